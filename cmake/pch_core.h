@@ -1,0 +1,6 @@
+#pragma once
+#include <QtCore>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>

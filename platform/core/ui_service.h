@@ -1,0 +1,105 @@
+#pragma once
+// Every modal interaction goes through this service, so that tests can script
+// the answers and check the exact texts without a screen. The window layer
+// installs an implementation with real dialogs; without one, the console
+// implementation below writes messages to stderr and takes the default answers.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <functional>
+
+enum class UiButton { None = 0, Ok, Cancel, Yes, No };
+enum class UiMessageKind { Information, Warning, Error, Confirmation };
+enum class BalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
+
+struct UiQuestion
+{
+    QString text;
+    QString caption;
+    bool withCancel = false;
+    UiButton defaultButton = UiButton::Yes;
+};
+
+class IUi
+{
+public:
+    virtual ~IUi() = default;
+    virtual void message(const QString &text, UiMessageKind kind = UiMessageKind::Information,
+                         const QString &caption = QString()) = 0;
+    virtual UiButton ask(const UiQuestion &q) = 0;
+    // False when the user cancelled; value holds the entered text.
+    virtual bool inputBox(const QString &caption, const QString &prompt, QString &value,
+                          bool password = false) = 0;
+    // Empty when cancelled.
+    virtual QString chooseOpenFile(const QString &caption, const QString &folder,
+                                   const QString &filter) = 0;
+    virtual QString chooseSaveFile(const QString &caption, const QString &folder,
+                                   const QString &filter) = 0;
+    virtual void trayBalloon(const QString &title, const QString &text, BalloonKind kind) = 0;
+    virtual void showWait(const QString &text) = 0;
+    virtual void hideWait() = 0;
+};
+
+// The installed service (never null).
+IUi &Ui();
+// Installs a service; returns the previous one. The caller keeps ownership.
+IUi *setUi(IUi *ui);
+
+// Console service: messages to stderr, questions answered with their default.
+class ConsoleUi : public IUi
+{
+public:
+    void message(const QString &text, UiMessageKind kind, const QString &caption) override;
+    UiButton ask(const UiQuestion &q) override;
+    bool inputBox(const QString &caption, const QString &prompt, QString &value, bool password) override;
+    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
+    void showWait(const QString &) override {}
+    void hideWait() override {}
+};
+
+// Scripted service for tests: records every interaction and answers from queues.
+class ScriptedUi : public IUi
+{
+public:
+    struct Record
+    {
+        QString what; // "message", "ask", "input", "open", "save", "balloon"
+        QString text;
+        QString caption;
+        int kind = 0;
+    };
+
+    ScriptedUi();  // installs itself
+    ~ScriptedUi() override; // restores the previous service
+
+    std::deque<UiButton> answers;     // for ask(); default button when empty
+    std::deque<QVariant> inputs;      // for inputBox(); a null QVariant means Cancel
+    std::deque<QString> files;        // for the file dialogs
+    QList<Record> records;
+    int waitDepth = 0;
+
+    QStringList messages() const;     // texts of message() calls, in order
+    QStringList questions() const;    // texts of ask() calls
+    void clear() { records.clear(); }
+
+    void message(const QString &text, UiMessageKind kind, const QString &caption) override;
+    UiButton ask(const UiQuestion &q) override;
+    bool inputBox(const QString &caption, const QString &prompt, QString &value, bool password) override;
+    QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) override;
+    QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) override;
+    void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
+    void showWait(const QString &text) override;
+    void hideWait() override;
+
+private:
+    IUi *m_previous = nullptr;
+};
+
+// Shorthands used across the program.
+void ShowMessage(const QString &text);
+void ShowTrayBalloon(const QString &title, const QString &text, BalloonKind kind);
+// Yes/No question captioned "Вопрос"; defaultYes chooses the default button.
+bool AskYesNo(const QString &text, bool defaultYes = true);

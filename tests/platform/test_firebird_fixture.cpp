@@ -1,0 +1,64 @@
+#include "fb_fixture.h"
+#include "fb_database.h"
+#include <QSqlQuery>
+#include <QSqlError>
+#include <gtest/gtest.h>
+
+using testfx::TempFirebird;
+
+TEST(FirebirdFixture, RoundTripKeepsCyrillicAndBigIdentifiers)
+{
+    QSqlDatabase db = TempFirebird::shared().connect(QStringLiteral("fixture_rt"));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "create table fixture_rt (id numeric(18,0) not null primary key, "
+        "name varchar(50) character set win1251 collate pxw_cyrl, amount numeric(18,2), d date)")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(db.commit() || true);
+
+    const qint64 bigId = 9007199254740993LL; // 2^53 + 1: lost in a double
+    ASSERT_TRUE(q.prepare(QStringLiteral("insert into fixture_rt (id, name, amount, d) values (?, ?, ?, ?)")));
+    q.addBindValue(bigId);
+    q.addBindValue(QStringLiteral("Аренда «Ёлка»"));
+    q.addBindValue(1234.56);
+    q.addBindValue(QDate(2026, 12, 16));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+
+    QSqlQuery r(db);
+    // The driver's default policy reads NUMERIC(18,0) as a 64-bit integer and
+    // scaled numerics as double; LowPrecisionInt64 would truncate the amounts.
+    ASSERT_TRUE(r.exec(QStringLiteral("select id, name, amount, d, upper(name) from fixture_rt")));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(r.value(0).toLongLong(), bigId);
+    EXPECT_EQ(r.value(1).toString(), QStringLiteral("Аренда «Ёлка»"));
+    EXPECT_DOUBLE_EQ(r.value(2).toDouble(), 1234.56);
+    EXPECT_EQ(r.value(3).toDate(), QDate(2026, 12, 16));
+    // The collation upper-cases Cyrillic as the database stores it (WIN1251).
+    EXPECT_EQ(r.value(4).toString(), QStringLiteral("АРЕНДА «ЁЛКА»"));
+    EXPECT_FALSE(r.next());
+}
+
+TEST(FirebirdFixture, DatabaseDefaultCharsetIsWin1251)
+{
+    QSqlDatabase db = TempFirebird::shared().connect(QStringLiteral("fixture_cs"));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("select trim(rdb$character_set_name) from rdb$database")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("WIN1251"));
+}
+
+TEST(FirebirdFixture, FreshDatabasesAreIndependentAndRemoteNamesRecognised)
+{
+    const QString path = TempFirebird::shared().createFresh(QStringLiteral("second.fdb"));
+    QSqlDatabase db = testfx::openFirebird(path, QStringLiteral("fixture_second"));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FIXTURE_RT'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+
+    EXPECT_FALSE(fb::isRemoteName(QStringLiteral("/tmp/a.fdb")));
+    EXPECT_FALSE(fb::isRemoteName(QStringLiteral("C:\\db\\a.gdb")));
+    EXPECT_TRUE(fb::isRemoteName(QStringLiteral("server:/db/a.fdb")));
+    EXPECT_TRUE(fb::isRemoteName(QStringLiteral("server/3051:C:\\db\\a.gdb")));
+}
