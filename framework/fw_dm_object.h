@@ -1,0 +1,232 @@
+#pragma once
+// The persistence protocol between domain objects and the database: the mapper
+// interface and its base with the identity cache, the session that owns the
+// mappers, and the singleton factory pairing domain and mapper classes.
+#include "fw_pd_object.h"
+#include "veltra_error.h"
+
+class QSqlQuery;
+class TDMSession;
+
+class IDMObject
+{
+public:
+    virtual ~IDMObject() = default;
+    virtual void SetID(TPDObject *Obj, TObjectID ID) = 0;
+    virtual void Load(TPDObject *Obj) = 0;
+    virtual void Save(TPDObject *Obj, bool ForceInsert) = 0;
+    virtual void Delete(TPDObject *Obj) = 0;
+    virtual bool NotEof() = 0;
+    virtual bool Fetch(TPDObject *Obj) = 0;
+    virtual void Assign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo) = 0;
+    virtual void OpenAll() = 0;
+    virtual void OpenWhere(const QString &Filter) = 0;
+    virtual void CreateByFilterValues(const QString &PropNames, const QVariant &Values) = 0;
+    virtual int Lock(TPDObject *Obj) = 0;
+    virtual QSqlQuery *OpenSQL(const QString &SQL, const QString &Name) = 0;
+    virtual void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const QString &Name) = 0;
+};
+
+// Record lock results.
+enum TLockResult { lrLocked = 0, lrError = 1, lrMissing = 2, lrChanged = 3 };
+
+class TDMObject : public QObject, public IDMObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TDMObject(TDMSession *Session);
+    ~TDMObject() override;
+
+    // IDMObject
+    void SetID(TPDObject *Obj, TObjectID ID) override;
+    void Load(TPDObject *Obj) override;
+    void Save(TPDObject *Obj, bool ForceInsert) override;
+    void Delete(TPDObject *Obj) override;
+    bool NotEof() override { return InternalNotEof(); }
+    bool Fetch(TPDObject *Obj) override;
+    void Assign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo) override;
+    void OpenAll() override { InternalOpenAll(); }
+    void OpenWhere(const QString &Filter) override { InternalOpenWhere(Filter); }
+    void CreateByFilterValues(const QString &PropNames, const QVariant &Values) override
+    {
+        InternalCreateByFilterValues(PropNames, Values);
+    }
+    int Lock(TPDObject *Obj) override { return InternalLock(Obj); }
+    QSqlQuery *OpenSQL(const QString &SQL, const QString &Name) override { return InternalOpenSQL(SQL, Name); }
+    void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const QString &Name) override
+    {
+        InternalExecSQL(DataSet, SQL, Name);
+    }
+
+    // Operations the concrete mappers supply; the base raises.
+    virtual bool InternalLoad(TPDObject *Obj);
+    virtual void InternalInsert(TPDObject *Obj);
+    virtual void InternalUpdate(TPDObject *Obj);
+    virtual void InternalDelete(TPDObject *Obj);
+    virtual TObjectID GetNextID();
+    virtual bool InternalNotEof();
+    virtual bool InternalFetch(TPDObject *Obj);
+    virtual void InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo);
+    virtual void InternalOpenAll();
+    virtual void InternalOpenWhere(const QString &Filter);
+    virtual void CreateByFilterEx(const QStringList &Fields, const QString &Filter);
+    virtual void InternalCreateByFilterValues(const QString &PropNames, const QVariant &Values);
+    virtual void Commit() { ClearCache(); }
+    virtual void Rollback() { ClearCache(); }
+    virtual void ClearCache();
+    virtual int InternalLock(TPDObject *Obj);
+    virtual void GetTableName(QString &Name) const;
+    virtual void GetKeyField(QString &Name) const;
+    virtual QSqlQuery *InternalOpenSQL(const QString &SQL, const QString &Name);
+    virtual void InternalExecSQL(QSqlQuery *DataSet, const QString &SQL, const QString &Name);
+    virtual void Prepare() {}
+
+    QString TableName() const { QString n; GetTableName(n); return n; }
+    QString KeyField() const { QString n; GetKeyField(n); return n; }
+
+    // Identity cache.
+    void CacheObject(TPDObject *Obj);
+    bool LoadFromCache(TPDObject *Obj);
+    void RemoveFromCache(TPDObject *Obj);
+    void LoadAllToCache(const QMetaObject *PDClass);
+    bool CacheComplete() const { return m_cacheComplete; }
+    void SetCacheComplete(bool v) { m_cacheComplete = v; }
+    int CacheCount() const { return m_cache.Count(); }
+
+    int ImportMode() const { return m_importMode; }
+    void SetImportMode(int Mode) { m_importMode = Mode; }
+
+    TDMSession *Session() const { return m_session; }
+
+protected:
+    [[noreturn]] void abstractError(const char *op) const;
+
+private:
+    TDMSession *m_session;
+    TSparseOIDArray<TPDObject> m_cache;
+    bool m_cacheComplete = false;
+    int m_importMode = 0;
+};
+
+using TProgressEvent = std::function<void(TFWObject *Sender, const QString &Text, int Count, int Percent, bool &Cancel)>;
+
+class TDMSession : public TFWObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TDMSession(TFWObject *AOwner = nullptr);
+    ~TDMSession() override;
+
+    virtual void Connect();
+    virtual void Disconnect();
+    void SetConnected(bool Value);
+    bool Connected() const { return m_connected; }
+    virtual void CheckTransaction() {}
+    virtual void Commit();
+    virtual void Rollback();
+    virtual void ClearCache();
+    virtual TObjectID IncSequence(const QString &Name, qint64 Increment);
+    virtual void DecSequence(const QString &Name, qint64 Decrement, TObjectID Expected);
+    virtual void SetSequence(const QString &Name, TObjectID Value);
+    virtual QString FormatSQLDate(TDateTime Date) const;
+    virtual QString FormatSQLDateTime(TDateTime DateTime) const;
+
+    TDMObject *GetDMObject(const QMetaObject *PDClass, bool Quiet = false);
+    TDMObject *GetDMObjectByObject(const TPDObject *Obj);
+    void DoProgress(const QString &Text, int Count, int Percent, bool &Cancel);
+    TSparseStringArray<TDMObject> &Mappers() { return m_mappers; }
+
+    QStringList Params;
+    QString UserName;
+    TProgressEvent OnProgress;
+
+protected:
+    [[noreturn]] void abstractError(const char *op) const;
+    // Mappers in the order of their class names, for walking them.
+    QList<TDMObject *> mapperList() const;
+
+private:
+    TSparseStringArray<TDMObject> m_mappers;
+    bool m_connected = false;
+};
+
+// Objects kept by the cached accessors of system constants; freed at every disconnect.
+QList<TFWObject *> &CachedReferenceObjects();
+void FreeCachedReferenceObjects();
+
+// Process-wide identifier allocation.
+struct TIDAllocation
+{
+    int Mode = 0;            // USE_SEPARETE_ID: 0 shared blocks, 1 and 2 per table
+    qint64 Increment = 0;    // INC_OBJECT_ID; 0 means unset
+    TObjectID NextID = 0;    // mode 0: next identifier of the current block
+    TObjectID BlockEnd = 0;  // mode 0: end of the current block
+};
+TIDAllocation &IDAllocation();
+// The increment in force: INC_OBJECT_ID, or 1000 when unset.
+qint64 EffectiveIDIncrement();
+
+class TDMObjectFactory : public TFWObject
+{
+    Q_OBJECT
+public:
+    // Constructing a factory directly is refused: use Instance().
+    Q_INVOKABLE explicit TDMObjectFactory(TFWObject *AOwner = nullptr);
+    ~TDMObjectFactory() override;
+
+    static TDMObjectFactory *AccessInstance(int Request);
+    static TDMObjectFactory *Instance() { return AccessInstance(1); }
+    static void ReleaseInstance() { delete AccessInstance(0); }
+
+    virtual void Shutdown();
+    void RegisterClasses(const QMetaObject *PDClass, const QMetaObject *DMClass);
+    template <class PD, class DM> void RegisterClasses() { RegisterClasses(&PD::staticMetaObject, &DM::staticMetaObject); }
+    virtual const QMetaObject *GetDMClass(const QMetaObject *PDClass) const;
+    virtual const QMetaObject *SessionClass() const { return &TDMSession::staticMetaObject; }
+    virtual TDMSession *CreateSession();
+    const TSparseStringCArray &ClassMap() const { return m_classes; }
+
+protected:
+    TDMObjectFactory(TFWObject *AOwner, const QMetaObject *ConcreteClass);
+
+    template <class F> static F *accessInstanceOf(F *&storage, int Request)
+    {
+        switch (Request) {
+        case 0:
+            return storage;
+        case 1:
+            if (!storage) {
+                s_constructing = true;
+                try {
+                    storage = new F(nullptr);
+                } catch (...) {
+                    s_constructing = false;
+                    throw;
+                }
+                storage->m_instanceSlot = reinterpret_cast<TDMObjectFactory **>(&storage);
+            }
+            return storage;
+        case 2:
+            storage = nullptr;
+            return nullptr;
+        default:
+            throw EVeltraError(QStringLiteral("Illegal request %1 in AccessInstance").arg(Request));
+        }
+    }
+
+private:
+    static inline bool s_constructing = false;
+    TDMObjectFactory **m_instanceSlot = nullptr;
+    TSparseStringCArray m_classes;
+};
+
+// Declares the single instance of a factory class with storage of its own.
+#define VELTRA_FACTORY_INSTANCE(Class)                                                                 \
+public:                                                                                                \
+    static Class *AccessInstance(int Request)                                                          \
+    {                                                                                                  \
+        static Class *storage = nullptr;                                                               \
+        return accessInstanceOf<Class>(storage, Request);                                              \
+    }                                                                                                  \
+    static Class *Instance() { return AccessInstance(1); }                                             \
+    static void ReleaseInstance() { delete AccessInstance(0); }
