@@ -68,8 +68,14 @@ public:
 
     // The column type; empty when the column gets no statement (blob, untyped).
     // WithCollation: the column is being created or added (not compared or changed).
+    // InterBase and SQL Server make a number without precision NUMERIC(18,6);
+    // SQL Server gets its own forms (Cyrillic collation, DATETIME, MAX types).
     QString ColumnTypeSQL(const TSqlColumnDef &Column, bool WithCollation) const;
+    // Live row against the declaration: InterBase type codes (also for SQL Server,
+    // which has no catalogue), Oracle type names. A number without precision
+    // matches NUMERIC(18,6) and a live number whose catalogue precision is 0.
     bool ColumnTypeMatches(const TSqlColumnDef &Column, const TSqlLiveColumn &Live) const;
+    // "ALTER COLUMN %1 TYPE", "MODIFY %1", "ALTER COLUMN %1" (SQL Server).
     QString AlterColumnTypeFormat() const;
 
     // "CREATE TABLE T (" CR LF " KEY <key type>": the head only, open for the columns.
@@ -77,7 +83,8 @@ public:
     QString AddPrimaryKeySQL(const QString &Table, const QString &Key) const;
     // Ends in ";" (a collected script line).
     QString AddForeignKeySQL(const QString &Table, const TSqlColumnDef &Column) const;
-    // Oracle only ("CREATE INDEX XFK_..."); empty on the other kinds.
+    // Oracle only: "CREATE INDEX XFK_<Position + 2>_<Table> ON Table(Column);", the
+    // name cut to 30 characters with a checksum when longer; empty on the other kinds.
     QString ForeignKeyIndexSQL(const QString &Table, const TSqlColumnDef &Column) const;
     // Live == nullptr: "ALTER TABLE T ADD C type" (code 2); otherwise no statement
     // when the types match, else the kind's change of type (code 1). Empty when
@@ -87,7 +94,8 @@ public:
 
     // The whole create statement list of a missing table (code 0): table, key and
     // the DBCheck columns upper-cased, then the primary key and the foreign keys,
-    // joined by ";" CR LF.
+    // joined by ";" CR LF. Columns without a type are left out. Description: the
+    // table name in upper case.
     QString CreateTableScript(const QString &Table, const QString &Key,
                               const QList<TSqlColumnDef> &Columns) const;
     // AddForeignKeySQL, then CR LF and ForeignKeyIndexSQL when there is one (code 3).

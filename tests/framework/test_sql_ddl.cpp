@@ -6,7 +6,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
-#include <functional>
 
 namespace {
 
@@ -423,6 +422,21 @@ TEST(SqlDdl, FirebirdAgreesWithTheTemplates)
         while (q.next())
             collations << q.value(0).toString() + "=" + q.value(1).toString();
         EXPECT_EQ(collations.join(","), "INFO=PXW_CYRL,NAME=PXW_CYRL");
+
+        // The foreign key as collected (with its ";") runs, and the catalogue then reports it.
+        exec(db, ddl.CreateTableSQL("DDL_ORGS", "ID") + "\r\n)");
+        exec(db, ddl.AddPrimaryKeySQL("DDL_ORGS", "ID"));
+        exec(db, ddl.ForeignKeyScript("DDL_DOCS", col("ref_id", T::Float, 0, 18, 0, "DDL_ORGS", 4)));
+        QSqlQuery fk(db);
+        ASSERT_TRUE(fk.prepare(ddl.ForeignKeysCatalogSQL())) << fk.lastError().text().toStdString();
+        fk.bindValue(QStringLiteral(":table_name"), QStringLiteral("DDL_DOCS"));
+        ASSERT_TRUE(fk.exec()) << fk.lastError().text().toStdString();
+        QStringList keys;
+        while (fk.next()) {
+            const TSqlLiveForeignKey k = TSqlDdl::ReadLiveForeignKey(fk.record());
+            keys << k.Column + "->" + k.RefTable;
+        }
+        EXPECT_EQ(keys, QStringList{"REF_ID->DDL_ORGS"});
     }
     QSqlDatabase::removeDatabase(QStringLiteral("ddl"));
 }
