@@ -34,7 +34,7 @@ function(veltra_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINK} veltra_test_fixtures ${_main} GTest::gtest Qt6::Test)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
-  target_precompile_headers(${name} REUSE_FROM veltra_test_fixtures)
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h <gtest/gtest.h> ${PROJECT_SOURCE_DIR}/tests/fixtures/qt_print.h)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"

@@ -5,10 +5,16 @@
 
 TPDList::TPDList(TFWObject *AOwner) : TFWObject(AOwner)
 {
+    // The session is checked by the named constructors, once the list is whole
+    // and its class name is the real one.
     cacheSession();
-    if (!m_session)
-        throw EVeltraError(className() + QStringLiteral(".Session is nil"));
-    m_deleted = new TFWObject(m_session);
+}
+
+TFWObject *TPDList::deletedHolder()
+{
+    if (!m_deleted)
+        m_deleted = new TFWObject(Session());
+    return m_deleted;
 }
 
 TPDList::~TPDList()
@@ -41,7 +47,9 @@ TDMSession *TPDList::Session() const
 
 TPDList *TPDList::make(const QMetaObject *ListClass, TFWObject *AOwner)
 {
-    return static_cast<TPDList *>(CreateFWObject(ListClass ? ListClass : &TPDList::staticMetaObject, AOwner));
+    std::unique_ptr<TPDList> l(static_cast<TPDList *>(CreateFWObject(ListClass ? ListClass : &TPDList::staticMetaObject, AOwner)));
+    l->Session();
+    return l.release();
 }
 
 TPDList *TPDList::CreateFor(const QMetaObject *ListClass, TFWObject *AOwner, const QMetaObject *PDClass, IDMObject *DM)
@@ -212,7 +220,7 @@ void TPDList::DeleteAt(int Index)
     auto *o = static_cast<TPDObject *>(Children(Index));
     if (OnNotify)
         OnNotify(this, o, ncDeleted);
-    o->SetParent(m_deleted);
+    o->SetParent(deletedHolder());
 }
 
 void TPDList::Delete(TPDObject *Obj)
@@ -270,7 +278,7 @@ void TPDList::Save()
     for (TFWObject *c : items)
         if (auto *o = qobject_cast<TPDObject *>(c))
             o->Save();
-    while (m_deleted->ChildCount() > 0) {
+    while (m_deleted && m_deleted->ChildCount() > 0) {
         TFWObject *c = m_deleted->Children(0);
         if (auto *o = qobject_cast<TPDObject *>(c))
             o->Delete();

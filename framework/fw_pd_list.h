@@ -83,6 +83,7 @@ protected:
 private:
     bool matches(TPDObject *item, const QStringList &fields, const QVariantList &values) const;
     void cacheSession();
+    TFWObject *deletedHolder();
 
     const QMetaObject *m_pdClass = nullptr;
     TFWObject *m_deleted = nullptr;
