@@ -1,0 +1,220 @@
+#pragma once
+// The grid core: filters, sorts and groups the rows of a source model after
+// the settings of a GridColumnSet and computes footer and group summaries.
+// All of it happens once per change of data or settings, never while
+// painting. The rows it shows (group rows and data rows, collapsed groups
+// left out) are offered as a table model with one column per grid column.
+#include "grid_column.h"
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+#include <vector>
+
+class GridDataController : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum class RowKind { Data, Group, GroupFooter };
+    enum Role : int {
+        RowKindRole = Qt::UserRole + 0x200, // int(RowKind)
+        SourceRowRole,                      // data rows: row of the source model
+        LevelRole,                          // grouping depth of the row
+        ExpandedRole,                       // group rows
+        RowNumberRole,                      // data rows: position in the view from 1
+        SelectedRole
+    };
+    struct SortKey
+    {
+        QString field;
+        GridSortOrder order = GridSortOrder::Ascending;
+        bool operator==(const SortKey &o) const { return field == o.field && order == o.order; }
+    };
+    // Asked to sort the source itself (in SQL); true when it did or will.
+    using SortHandler = std::function<bool(const QList<SortKey> &keys)>;
+    // A fixed condition on source rows besides the user's filter (detail levels).
+    using RowFilter = std::function<bool(int sourceRow)>;
+
+    explicit GridDataController(QObject *parent = nullptr);
+    ~GridDataController() override;
+
+    void setColumns(GridColumnSet *columns); // not owned
+    GridColumnSet *columns() const { return m_columns; }
+    void setSourceModel(QAbstractItemModel *model); // not owned
+    QAbstractItemModel *sourceModel() const { return m_source; }
+    void setSortHandler(SortHandler handler);
+    void setRowFilter(RowFilter filter);
+    // "ORDER BY" text for sort keys, e.g. "NAME, SUMMA DESC".
+    static QString orderByText(const QList<SortKey> &keys);
+
+    // Begin/end update: changes in between cost one rebuild at the end.
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return m_updateDepth > 0; }
+    void refresh(); // rebuilds now
+
+    // Rows of the view.
+    int visibleRowCount() const { return int(m_vis.size()); }
+    RowKind rowKind(int row) const { return m_vis[row].kind; }
+    int sourceRow(int row) const; // -1 for group and group footer rows
+    int level(int row) const { return m_vis[row].level; }
+    int rowNumber(int row) const; // data rows: position in the view's order from 1
+    int visibleRowOfSource(int sourceRow) const; // -1 when filtered out or collapsed
+    // Rows that passed the filter, in the view's order.
+    int dataRowCount() const { return int(m_order.size()); }
+    int sourceRowAt(int position) const { return m_order[position]; }
+    int positionOfSource(int sourceRow) const;
+
+    // Groups.
+    int groupColumn(int row) const; // the grid column of a group row
+    QVariant groupValue(int row) const;
+    QString groupText(int row) const; // "Caption : value (summaries)"
+    bool isExpanded(int row) const;
+    void setExpanded(int row, bool expanded);
+    void expandAll();
+    void collapseAll();
+    // Expands the groups above a source row so that it is shown.
+    void makeVisible(int sourceRow);
+    // Data rows under a group row, in view order.
+    QList<int> groupSourceRows(int row) const;
+
+    // Values of data rows.
+    int sourceColumn(int column) const; // -1 for unbound columns
+    int sourceColumnOfField(const QString &field) const;
+    FieldType fieldType(int column) const;
+    QVariant value(int row, int column) const;
+    QString displayText(int row, int column) const;
+    QVariant sourceValue(int sourceRow, int column) const;
+    QString sourceDisplayText(int sourceRow, int column) const;
+    bool setValue(int row, int column, const QVariant &value);
+
+    // Summaries.
+    QVariant footerValue(int item) const; // index into columns()->footerItems()
+    QString footerText(int item) const;
+    QList<int> footerItemsOfColumn(int column) const;
+    // The summary items that apply to the groups of a grouping column.
+    QList<SummaryItem> groupItemsFor(int groupColumn) const;
+    QVariant groupSummaryValue(int row, int item) const; // item of groupItemsFor()
+    QString groupSummaryText(int row, int item) const;
+    QString summaryText(const SummaryItem &item, const QVariant &value) const;
+
+    // Selection: source rows in the order they were selected.
+    QList<int> selectedSourceRows() const { return m_selection; }
+    int selectedCount() const { return m_selection.size(); }
+    bool isSourceRowSelected(int sourceRow) const { return m_selected.contains(sourceRow); }
+    bool isRowSelected(int row) const;
+    void selectSourceRow(int sourceRow, bool select = true);
+    void selectRow(int row, bool select = true); // a group row selects its data rows
+    void selectRange(int fromRow, int toRow);    // data rows between, both included
+    void selectAll();                            // every row that passed the filter
+    void clearSelection();
+
+    // The focused row of the view (-1 none); it follows its record across
+    // rebuilds.
+    int focusedRow() const { return m_focused; }
+    void setFocusedRow(int row);
+    int focusedSourceRow() const;
+    bool locateSourceRow(int sourceRow); // focus it, expanding its groups
+
+    // Condition test of one source row against the filter.
+    bool matchesFilter(int sourceRow) const;
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void rebuilt();               // rows, groups and summaries made anew
+    void summariesChanged();
+    void focusedRowChanged(int row);
+    void selectionChanged();
+
+private:
+    struct Key
+    {
+        quint8 kind = 0; // 0 null, 1 number, 2 text
+        double num = 0;
+        QString str;
+    };
+    struct Node
+    {
+        int parent = -1;
+        int level = 0;
+        int column = -1;
+        int begin = 0, end = 0; // positions in m_order
+        QString path;
+        bool expanded = false;
+        std::vector<int> children;
+        QVector<QVariant> sums;
+    };
+    struct VisRow
+    {
+        RowKind kind;
+        int ref;   // data: position in m_order; group, footer: node
+        int level;
+    };
+    struct CompiledCondition;
+
+    void onSourceReset();
+    void onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br);
+    void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
+    void onSourceRowsRemoved(const QModelIndex &parent, int first, int last);
+    void onSettingsChanged();
+    void onAppearanceChanged();
+
+    void rebuild();
+    void resolveBindings();
+    QString settingsSignature() const;
+    QList<SortKey> sortKeys() const;
+    Key makeKey(const QVariant &v) const;
+    static int compareKeys(const Key &a, const Key &b);
+    QVariant fetch(int sourceRow, int sourceColumn) const;
+    std::vector<CompiledCondition> compileFilter() const;
+    bool passes(int sourceRow, const std::vector<CompiledCondition> &conds) const;
+    void computeSummaries();
+    QVariant aggregate(SummaryKind kind, int sourceColumn, FieldType type, int begin, int end) const;
+    void flatten();
+    void appendNodeRows(int node, std::vector<VisRow> &out) const;
+    void rebuildReverseMaps();
+    bool nodeHasFooter(int node) const;
+    void restoreFocus();
+    int nodeOfRow(int row) const;
+    void setFocusInternal(int row, bool notify);
+
+    QPointer<GridColumnSet> m_columns;
+    QPointer<QAbstractItemModel> m_source;
+    QList<QMetaObject::Connection> m_sourceConnections;
+    SortHandler m_sortHandler;
+    RowFilter m_rowFilter;
+    int m_updateDepth = 0;
+    bool m_dirty = false;
+    int m_boundColumns = -1;
+
+    // Per grid column.
+    std::vector<int> m_srcCol;
+    std::vector<FieldType> m_types;
+
+    std::vector<int> m_order;          // filtered, sorted source rows
+    std::vector<int> m_posOfSource;    // source row -> position, -1
+    std::vector<Node> m_nodes;
+    std::vector<int> m_roots;
+    std::vector<VisRow> m_vis;
+    std::vector<int> m_visOfPos;       // position -> visible row, -1
+    std::vector<int> m_visOfNode;
+    QVector<QVariant> m_footerValues;
+    QSet<QString> m_expanded;          // paths of expanded groups
+    QString m_signature;
+    QList<SortKey> m_delegatedKeys;
+    bool m_delegated = false;
+
+    QList<int> m_selection;
+    QSet<int> m_selected;
+    int m_focused = -1;
+    int m_focusSource = -1;
+    QString m_focusPath;               // a focused group row
+    bool m_showGroupFooters = true;
+};
