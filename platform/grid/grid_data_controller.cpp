@@ -137,7 +137,8 @@ void GridDataController::onSourceDataChanged(const QModelIndex &tl, const QModel
     }
     const int c0 = tl.column(), c1 = br.column();
     auto touched = [&](int srcCol) { return srcCol >= c0 && srcCol <= c1; };
-    bool keys = false;
+    // A fixed row condition may read any column.
+    bool keys = bool(m_rowFilter);
     for (int i = 0; i < m_columns->count() && !keys; ++i) {
         const GridColumn &c = m_columns->at(i);
         if (i < int(m_srcCol.size()) && touched(m_srcCol[i])
