@@ -1,0 +1,706 @@
+#include "fw_sd_session.h"
+#include "fb_database.h"
+#include "ui_service.h"
+#include <QDir>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+#include <cstdlib>
+
+namespace {
+QString paramValue(const QStringList &params, const QString &name)
+{
+    for (const QString &l : params) {
+        const int eq = l.indexOf(QLatin1Char('='));
+        if (eq > 0 && l.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return l.mid(eq + 1);
+    }
+    return QString();
+}
+
+std::function<void()> &terminateHandler()
+{
+    static std::function<void()> h = [] { std::exit(1); };
+    return h;
+}
+
+// Firebird answers a lock or update conflict with SQLCODE -913 and a unique
+// key violation with -803; both are worth one more try on the counters.
+constexpr int kConflictCode = -913;
+constexpr int kUniqueCode = -803;
+
+int errorCode(const QSqlError &e) { return e.nativeErrorCode().toInt(); }
+
+QString errorText(const QSqlError &e)
+{
+    const QString t = e.databaseText().trimmed();
+    return t.isEmpty() ? e.text().trimmed() : t;
+}
+
+QVariant bindValue(const TSQLParam &p)
+{
+    if (p.Value.isNull())
+        return QVariant();
+    switch (p.DataType) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        const double v = p.Value.toDouble();
+        return v == 0 ? QVariant() : QVariant(dt::toDateTime(v));
+    }
+    case ftFloat:
+        if (p.IsID()) {
+            const qint64 id = p.Value.typeId() == QMetaType::Double ? qint64(std::llround(p.Value.toDouble()))
+                                                                    : p.Value.toLongLong();
+            return id == 0 ? QVariant() : QVariant(id);
+        }
+        return p.Value.toDouble();
+    case ftInteger:
+    case ftBoolean:
+        return p.Value.toInt();
+    case ftString:
+    case ftMemo:
+        return p.Value.toString();
+    case ftGraphic:
+    case ftBlob:
+        return p.Value.toByteArray();
+    default:
+        return p.Value;
+    }
+}
+
+qint64 msecs(TDateTime v) { return std::llround(v * 86400000.0); }
+} // namespace
+
+TSDSession::TSDSession(TFWObject *AOwner) : TSQLSession(AOwner)
+{
+    m_dataName = QUuid::createUuid().toString();
+    m_serviceName = QUuid::createUuid().toString();
+    m_lockQuery = makeQuery(false);
+    m_seqQuery = makeQuery(true);
+    m_ddlQuery = makeQuery(true);
+    m_columnsQuery = makeQuery(true);
+    m_foreignKeysQuery = makeQuery(true);
+}
+
+TSDSession::~TSDSession()
+{
+    if (Connected())
+        Disconnect();
+    // Mappers hold queries of this session: free them while it is whole.
+    Mappers().Clear();
+    const QList<QSqlQuery *> qs = m_queries.keys();
+    m_queries.clear();
+    qDeleteAll(qs);
+    dropConnection(m_dataName);
+    dropConnection(m_serviceName);
+}
+
+void TSDSession::SetTerminateHandler(std::function<void()> Handler) { terminateHandler() = std::move(Handler); }
+
+void TSDSession::UseDriver(const std::function<QSqlDriver *()> &Make)
+{
+    if (Connected())
+        Disconnect();
+    m_driverMaker = Make;
+}
+
+QSqlQuery *TSDSession::makeQuery(bool Service)
+{
+    const QString name = Service ? m_serviceName : m_dataName;
+    auto *q = QSqlDatabase::contains(name) ? new QSqlQuery(QSqlDatabase::database(name, false)) : new QSqlQuery();
+    q->setForwardOnly(true);
+    m_queries.insert(q, Service);
+    return q;
+}
+
+QSqlQuery *TSDSession::CreateQuery() { return makeQuery(false); }
+
+void TSDSession::ReleaseQuery(QSqlQuery *Query)
+{
+    if (m_queries.remove(Query)) {
+        m_prepared.remove(Query);
+        delete Query;
+    }
+}
+
+// Results keep the connection's handles of the moment they were made, so the
+// queries are dropped before a connection closes and made anew after it opens.
+void TSDSession::resetQueries(bool Recreate)
+{
+    m_prepared.clear();
+    for (auto it = m_queries.begin(); it != m_queries.end(); ++it) {
+        const QString name = it.value() ? m_serviceName : m_dataName;
+        if (Recreate && QSqlDatabase::contains(name))
+            *it.key() = QSqlQuery(QSqlDatabase::database(name, false));
+        else
+            *it.key() = QSqlQuery();
+        it.key()->setForwardOnly(true);
+    }
+}
+
+QString TSDSession::DatabaseName() const { return paramValue(Params, QStringLiteral("REMOTE DATABASE")); }
+
+// Every connect makes the connection anew: a driver whose attachment was lost
+// keeps handles of it that would refuse the next transaction.
+void TSDSession::openConnection(const QString &Name)
+{
+    dropConnection(Name);
+    if (m_driverMaker) {
+        QSqlDatabase::addDatabase(m_driverMaker(), Name);
+    } else {
+        if (!QSqlDatabase::isDriverAvailable(DriverName()))
+            throw EDatabaseError(QStringLiteral("Драйвер базы данных %1 не установлен").arg(DriverName()), 0, QString());
+        QSqlDatabase::addDatabase(DriverName(), Name);
+    }
+    QSqlDatabase db = QSqlDatabase::database(Name, false);
+    const QString database = DatabaseName();
+    if (Kind() == TSqlDbKind::InterBase) {
+        if (!fb::isRemoteName(database))
+            fb::prepareEmbedded();
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    }
+    db.setDatabaseName(database);
+    db.setUserName(paramValue(Params, QStringLiteral("USER NAME")));
+    db.setPassword(paramValue(Params, QStringLiteral("PASSWORD")));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e));
+    }
+}
+
+void TSDSession::Connect()
+{
+    if (Connected())
+        Disconnect();
+    openConnection(m_dataName);
+    try {
+        openConnection(m_serviceName);
+    } catch (...) {
+        QSqlDatabase::database(m_dataName, false).close();
+        throw;
+    }
+    resetQueries(true);
+    AfterConnect();
+    TSQLSession::Connect();
+}
+
+void TSDSession::dropConnection(const QString &Name)
+{
+    if (!QSqlDatabase::contains(Name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(Name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(Name);
+}
+
+void TSDSession::Disconnect()
+{
+    TSQLSession::Disconnect();
+    resetQueries(false);
+    if (m_dataTransaction)
+        DataConnection().rollback();
+    if (m_serviceTransaction)
+        ServiceConnection().rollback();
+    m_dataTransaction = m_serviceTransaction = m_dataChanged = false;
+    dropConnection(m_dataName);
+    dropConnection(m_serviceName);
+}
+
+void TSDSession::CheckTransaction()
+{
+    if (m_dataTransaction)
+        return;
+    QSqlDatabase db = DataConnection();
+    if (!db.transaction()) {
+        const QSqlError e = db.lastError();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e));
+    }
+    m_dataTransaction = true;
+    m_dataChanged = false;
+}
+
+// A prepared statement keeps the transaction it first ran in: prepare again in the next one.
+void TSDSession::forgetPrepared(bool Service)
+{
+    for (auto it = m_prepared.begin(); it != m_prepared.end();)
+        if (m_queries.value(it.key(), false) == Service)
+            it = m_prepared.erase(it);
+        else
+            ++it;
+}
+
+void TSDSession::Commit()
+{
+    CheckTransaction();
+    TSQLSession::Commit();
+    forgetPrepared(false);
+    QSqlDatabase db = DataConnection();
+    m_dataTransaction = false;
+    m_dataChanged = false;
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        writeErrorLog(QStringLiteral("COMMIT"), errorText(e));
+        db.rollback();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e), QStringLiteral("COMMIT"));
+    }
+}
+
+void TSDSession::Rollback()
+{
+    TSQLSession::Rollback();
+    forgetPrepared(false);
+    if (m_dataTransaction) {
+        m_dataTransaction = false;
+        m_dataChanged = false;
+        DataConnection().rollback();
+    }
+}
+
+void TSDSession::serviceBegin()
+{
+    if (m_serviceTransaction)
+        return;
+    QSqlDatabase db = ServiceConnection();
+    if (!db.transaction()) {
+        const QSqlError e = db.lastError();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e));
+    }
+    m_serviceTransaction = true;
+}
+
+void TSDSession::serviceCommit()
+{
+    if (!m_serviceTransaction)
+        return;
+    m_serviceTransaction = false;
+    forgetPrepared(true);
+    QSqlDatabase db = ServiceConnection();
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e), QStringLiteral("COMMIT"));
+    }
+}
+
+void TSDSession::serviceRollback()
+{
+    for (QSqlQuery *q : {m_seqQuery, m_ddlQuery, m_columnsQuery, m_foreignKeysQuery})
+        q->finish();
+    if (!m_serviceTransaction)
+        return;
+    m_serviceTransaction = false;
+    forgetPrepared(true);
+    ServiceConnection().rollback();
+}
+
+// ---- statements
+
+const QStringList &TSDSession::placeholders(const QString &SQL)
+{
+    auto it = m_placeholders.constFind(SQL);
+    if (it != m_placeholders.constEnd())
+        return *it;
+    QStringList names;
+    QChar quote;
+    for (int i = 0; i < SQL.size(); ++i) {
+        const QChar c = SQL.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(':') && i + 1 < SQL.size() &&
+                   (SQL.at(i + 1).isLetter() || SQL.at(i + 1) == QLatin1Char('_')) &&
+                   (i == 0 || SQL.at(i - 1) != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < SQL.size() && (SQL.at(j).isLetterOrNumber() || SQL.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString n = SQL.mid(i, j - i);
+            if (!names.contains(n))
+                names << n;
+            i = j - 1;
+        }
+    }
+    if (m_placeholders.size() > 2000)
+        m_placeholders.clear();
+    return *m_placeholders.insert(SQL, names);
+}
+
+void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
+{
+    for (const QString &holder : placeholders(SQL)) {
+        const QString name = holder.mid(1);
+        QVariant v;
+        if (Obj && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+            if (Obj->GetID() != 0)
+                v = qint64(Obj->GetID());
+        } else if (Obj && name.compare(QLatin1String("OWNER"), Qt::CaseInsensitive) == 0) {
+            v = Obj->GetOwner();
+        } else if (Obj && name.compare(QLatin1String("CHANGETIME"), Qt::CaseInsensitive) == 0) {
+            if (Obj->GetChangeTime() != 0)
+                v = dt::toDateTime(Obj->GetChangeTime());
+        } else if (const TSQLParam *p = Params ? Params->FindParam(name) : nullptr) {
+            v = bindValue(*p);
+        }
+        DataSet->bindValue(holder, v);
+    }
+}
+
+void TSDSession::runStatement(QSqlQuery *Query, const QString &SQL, const TSQLParams *Params, TPDObject *Obj, bool Open)
+{
+    const bool own = m_queries.contains(Query);
+    if (!own || m_prepared.value(Query) != SQL) {
+        m_prepared.remove(Query);
+        if (!Query->prepare(SQL))
+            fail(Query, SQL, !m_queries.value(Query, false));
+        if (own)
+            m_prepared.insert(Query, SQL);
+    }
+    BindSessionParams(Query, SQL, Params, Obj);
+    if (!Query->exec())
+        fail(Query, SQL, !m_queries.value(Query, false));
+    if (Open)
+        Query->next();
+    else if (m_dataTransaction && !m_queries.value(Query, false))
+        m_dataChanged = true;
+}
+
+void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
+{
+    DataSet->finish();
+    const QString head = SQL.trimmed().left(8).toUpper();
+    if (head.startsWith(QLatin1String("SELECT"))) {
+        runStatement(DataSet, SQL, Params, Obj, true);
+    } else if (head.startsWith(QLatin1String("BEGIN")) || head.startsWith(QLatin1String("DECLARE")) ||
+               !SQL.contains(QLatin1Char(';'))) {
+        if (!SQL.trimmed().isEmpty())
+            runStatement(DataSet, SQL, Params, Obj, false);
+    } else {
+        QString script = SQL;
+        while (!script.trimmed().isEmpty()) {
+            const QString statement = TakeStatement(script);
+            if (!statement.trimmed().isEmpty())
+                runStatement(DataSet, statement, Params, Obj, false);
+        }
+    }
+}
+
+void TSDSession::AppendLineToFile(const QString &FileName, const QString &Text)
+{
+    if (Text.isEmpty())
+        return;
+    QFile f(FileName);
+    // Logs may hold statement texts: readable by their owner only.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return;
+    f.write((Text + QStringLiteral("\r\n")).toUtf8());
+    f.flush();
+}
+
+void TSDSession::writeErrorLog(const QString &SQL, const QString &Message)
+{
+    QStringList lines;
+    lines << QString() << QStringLiteral("Ошибка произошла: ") + FormatSQLDateTime(dt::now())
+          << QStringLiteral("Пользователь: ") + UserName << QStringLiteral("Параметры сессии:");
+    bool password = false;
+    for (const QString &l : Params) {
+        const int eq = l.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? l : l.left(eq);
+        if (name.contains(QLatin1String("PASS"), Qt::CaseInsensitive)) {
+            lines << name + QStringLiteral("=*");
+            password = password || name.trimmed().compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0;
+        } else {
+            lines << l;
+        }
+    }
+    if (!password)
+        lines << QStringLiteral("PASSWORD=*");
+    lines << QStringLiteral("SQL строка:") << SQL << QStringLiteral("Сообщение : ") + Message << QString();
+    // One write: the empty first and last lines of the block are kept.
+    const QString path = QDir(ProgramFolder()).filePath(QStringLiteral("errors.log"));
+    QString block = lines.join(QStringLiteral("\r\n"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        f.write((block + QStringLiteral("\r\n")).toUtf8());
+        f.flush();
+    }
+}
+
+void TSDSession::fail(QSqlQuery *Query, const QString &SQL, bool DataConnection)
+{
+    const QSqlError e = Query->lastError();
+    const QString message = errorText(e);
+    const int code = errorCode(e);
+    Query->finish();
+    writeErrorLog(SQL, message);
+    if (DataConnection && Connected()) {
+        // Only a lost connection is reconnected: an ordinary failure leaves the
+        // transaction and the work done in it as they are.
+        QSqlDatabase db = this->DataConnection();
+        bool lost = !db.isOpen();
+        if (!lost) {
+            QSqlQuery ping(db);
+            lost = !ping.exec(PingSQL());
+        }
+        if (lost) {
+            const bool workLost = m_dataTransaction && m_dataChanged;
+            try {
+                Connect();
+            } catch (const EVeltraError &) {
+                Ui().message(QStringLiteral("Нет доступа к базе ") + DatabaseName() +
+                                 QStringLiteral("\r\nРабота с приложением будет прекращена принудительно"),
+                             UiMessageKind::Error);
+                terminateHandler()();
+                throw EDatabaseError(message, code, message, SQL);
+            }
+            if (workLost)
+                Ui().message(QStringLiteral("Связь с базой данных была потеряна и восстановлена. "
+                                            "Несохранённые изменения утеряны."),
+                             UiMessageKind::Warning);
+        }
+    }
+    throw EDatabaseError(message, code, message, SQL);
+}
+
+void TSDSession::ExecDDL(const QString &SQL)
+{
+    serviceBegin();
+    if (SQL.isEmpty())
+        return;
+    m_ddlQuery->finish();
+    m_prepared.remove(m_ddlQuery);
+    if (!m_ddlQuery->exec(SQL)) {
+        const QSqlError e = m_ddlQuery->lastError();
+        serviceRollback();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e), SQL);
+    }
+    serviceCommit();
+}
+
+// ---- counters
+
+QString TSDSession::SequenceReadSQL() const
+{
+    return QStringLiteral("select fvalue from sequences where name=:name") + ForUpdateClause();
+}
+
+QString TSDSession::SequenceUpdateSQL() const
+{
+    return QStringLiteral("update sequences set fvalue=:fvalue where name=:name");
+}
+
+QStringList TSDSession::SequencesTableDDL() const
+{
+    return {QStringLiteral("CREATE TABLE SEQUENCES (ID NUMERIC(18,0), NAME VARCHAR(250) CHARACTER SET WIN1251 "
+                           "NOT NULL COLLATE PXW_CYRL, FVALUE NUMERIC(18,0))"),
+            QStringLiteral("CREATE UNIQUE INDEX SEQUENCES_NAME_UQ ON SEQUENCES COMPUTED BY (UPPER(NAME))")};
+}
+
+TObjectID TSDSession::IncSequence(const QString &Name, qint64 Step)
+{
+    if (Name.isEmpty())
+        return 1;
+    const QString name = Name.toUpper();
+    TSQLParams params;
+    params.Add(QStringLiteral("name"))->Value = name;
+    params.Items(0)->DataType = ftString;
+    TSQLParam *value = params.Add(QStringLiteral("fvalue"));
+    value->DataType = ftFloat;
+    value->Precision = 18;
+    // A concurrent writer of the same counter (a lock conflict, or the same
+    // missing row inserted twice) makes this transaction retry on fresh data.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            serviceBegin();
+            runStatement(m_seqQuery, SequenceReadSQL(), &params, nullptr, true);
+            const bool exists = m_seqQuery->isValid();
+            const qint64 result = (exists ? m_seqQuery->value(0).toLongLong() : 0) + Step;
+            m_seqQuery->finish();
+            if (exists) {
+                value->Value = result;
+                runStatement(m_seqQuery, SequenceUpdateSQL(), &params, nullptr, false);
+            } else if (IDAllocation().Mode == 0) {
+                runStatement(m_seqQuery, QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)"),
+                             &params, nullptr, false);
+            } else {
+                runStatement(m_seqQuery, QStringLiteral("insert into sequences (name, fvalue) values(:name,1)"), &params,
+                             nullptr, false);
+            }
+            serviceCommit();
+            return result;
+        } catch (const EDatabaseError &e) {
+            serviceRollback();
+            if (attempt < 3 && (e.code() == kConflictCode || e.code() == kUniqueCode))
+                continue;
+            throw;
+        } catch (...) {
+            serviceRollback();
+            throw;
+        }
+    }
+}
+
+void TSDSession::DecSequence(const QString &Name, qint64 Count, TObjectID Expected)
+{
+    TSQLParams params;
+    params.Add(QStringLiteral("name"))->Value = Name.toUpper();
+    params.Items(0)->DataType = ftString;
+    TSQLParam *value = params.Add(QStringLiteral("fvalue"));
+    value->DataType = ftFloat;
+    value->Precision = 18;
+    try {
+        serviceBegin();
+        runStatement(m_seqQuery, QStringLiteral("select fvalue from sequences where Upper(name)=:name") + ForUpdateClause(),
+                     &params, nullptr, true);
+        if (m_seqQuery->isValid() && m_seqQuery->value(0).toLongLong() == Expected) {
+            value->Value = qint64(Expected - Count);
+            m_seqQuery->finish();
+            runStatement(m_seqQuery, QStringLiteral("update sequences set fvalue=:fvalue where Upper(name)=:name"),
+                         &params, nullptr, false);
+        }
+        m_seqQuery->finish();
+        serviceCommit();
+    } catch (...) {
+        serviceRollback();
+        throw;
+    }
+}
+
+void TSDSession::SetSequence(const QString &Name, TObjectID Value)
+{
+    TSQLParams params;
+    params.Add(QStringLiteral("name"))->Value = Name.toUpper();
+    params.Items(0)->DataType = ftString;
+    TSQLParam *value = params.Add(QStringLiteral("fvalue"));
+    value->DataType = ftFloat;
+    value->Precision = 18;
+    value->Value = qint64(Value);
+    try {
+        serviceBegin();
+        runStatement(m_seqQuery, QStringLiteral("select fvalue from sequences where name=:name") + ForUpdateClause(),
+                     &params, nullptr, true);
+        m_seqQuery->finish();
+        runStatement(m_seqQuery, QStringLiteral("update sequences set fvalue=:fvalue where name=:name"), &params,
+                     nullptr, false);
+        serviceCommit();
+    } catch (...) {
+        serviceRollback();
+        throw;
+    }
+}
+
+// ---- row locks
+
+QString TSDSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+{
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QLatin1Char('=') +
+           QString::number(ID) + ForUpdateClause();
+}
+
+int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj)
+{
+    QSqlQuery *q = m_lockQuery;
+    int result = lrError;
+    try {
+        CheckTransaction();
+        q->finish();
+        m_prepared.remove(q);
+        if (!q->exec(RowLockSQL(Table, KeyColumn, Obj->GetID()))) {
+            // Under snapshot isolation a row changed and committed by another
+            // user since this transaction began cannot be locked: it changed.
+            result = errorCode(q->lastError()) == kConflictCode ? lrChanged : lrError;
+        } else if (!q->next()) {
+            result = lrMissing;
+        } else {
+            result = lrLocked;
+            const int i = q->record().indexOf(QStringLiteral("changetime"));
+            if (i >= 0 && !q->value(i).isNull()) {
+                const QVariant v = q->value(i);
+                const TDateTime t = v.typeId() == QMetaType::QDateTime ? dt::fromDateTime(v.toDateTime()) : v.toDouble();
+                if (msecs(t) > msecs(Obj->GetChangeTime()))
+                    result = lrChanged;
+            }
+        }
+    } catch (const EVeltraError &) {
+        result = lrError;
+    }
+    q->finish();
+    return result;
+}
+
+// ---- Oracle
+
+QString TSDOraSession::SequenceReadSQL() const
+{
+    return QStringLiteral("select fvalue from sequences where Upper(name)=:name for update");
+}
+
+QString TSDOraSession::SequenceUpdateSQL() const
+{
+    return QStringLiteral("update sequences set fvalue=:fvalue where Upper(name)=:name");
+}
+
+QString TSDOraSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+{
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QLatin1Char('=') +
+           QString::number(ID) + ForUpdateClause() + QStringLiteral(" nowait");
+}
+
+QStringList TSDOraSession::SequencesTableDDL() const
+{
+    return {QStringLiteral("CREATE TABLE SEQUENCES (ID NUMBER(19), NAME VARCHAR2(250) NOT NULL, FVALUE NUMBER(19))"),
+            QStringLiteral("CREATE UNIQUE INDEX SEQUENCES_NAME_UQ ON SEQUENCES (UPPER(NAME))")};
+}
+
+void TSDOraSession::AfterConnect()
+{
+    m_lockQuery->finish();
+    ReleasePrepared(m_lockQuery);
+    if (!m_lockQuery->exec(QStringLiteral("alter session set nls_date_format='DD.MM.YYYY'"))) {
+        const QSqlError e = m_lockQuery->lastError();
+        throw EDatabaseError(errorText(e), errorCode(e), errorText(e));
+    }
+}
+
+// ---- MS SQL Server
+
+QString TSDMSSession::SequenceReadSQL() const { return QStringLiteral("select fvalue from sequences where name=:name"); }
+
+// That server has no "for update" on a select: the lock is a table hint.
+QString TSDMSSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+{
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" with (updlock, rowlock, nowait) where ") +
+           KeyColumn + QLatin1Char('=') + QString::number(ID);
+}
+
+QStringList TSDMSSession::SequencesTableDDL() const
+{
+    return {QStringLiteral("CREATE TABLE SEQUENCES (ID NUMERIC(18,0), NAME VARCHAR(250) NOT NULL, FVALUE NUMERIC(18,0))"),
+            QStringLiteral("CREATE UNIQUE INDEX SEQUENCES_NAME_UQ ON SEQUENCES (NAME)")};
+}
+
+// ---- factories
+
+const QMetaObject *TSDObjectFactory::GetDMClass(const QMetaObject *PDClass) const
+{
+    if (const QMetaObject *m = TDMObjectFactory::GetDMClass(PDClass))
+        return m;
+    return TSQLObjectFactory::Instance()->GetDMClass(PDClass);
+}
+
+const QMetaObject *TSDObjectFactory::kindDMClass(const QMetaObject *PDClass) const
+{
+    if (const QMetaObject *m = TDMObjectFactory::GetDMClass(PDClass))
+        return m;
+    if (const QMetaObject *m = TSQLObjectFactory::Instance()->GetDMClass(PDClass))
+        return m;
+    return TSDObjectFactory::Instance()->GetDMClass(PDClass);
+}

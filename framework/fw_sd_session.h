@@ -1,0 +1,214 @@
+#pragma once
+// The concrete database session over two Qt SQL connections (data, service)
+// and its three kinds: InterBase/Firebird, Oracle, MS SQL Server.
+#include "fw_sql_ddl.h"
+#include "fw_sql_object.h"
+#include <QHash>
+#include <QSqlDatabase>
+
+class QSqlDriver;
+
+class TSDSession : public TSQLSession
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TSDSession(TFWObject *AOwner = nullptr);
+    ~TSDSession() override;
+
+    void Connect() override;
+    void Disconnect() override;
+    void CheckTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    TObjectID IncSequence(const QString &Name, qint64 Step) override;
+    void DecSequence(const QString &Name, qint64 Count, TObjectID Expected) override;
+    void SetSequence(const QString &Name, TObjectID Value) override;
+    void SyncTable(TSQLObjectBase *Mapper, QStringList *Statements, QStringList *Descriptions) override;
+    QSqlQuery *CreateQuery() override;
+    void ReleaseQuery(QSqlQuery *Query) override;
+    void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj) override;
+    void ExecDDL(const QString &SQL) override;
+    int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj) override;
+    QString FormatSQLDate(TDateTime Date) const override { return Ddl().FormatSQLDate(Date); }
+    QString FormatSQLDateTime(TDateTime DateTime) const override { return Ddl().FormatSQLDateTime(DateTime); }
+    bool IsInterBase() const override { return Kind() == TSqlDbKind::InterBase; }
+
+    // Catalogue and DDL texts of the kind.
+    virtual TSqlDbKind Kind() const { return TSqlDbKind::InterBase; }
+    TSqlDdl Ddl() const { return TSqlDdl(Kind()); }
+    QString ColumnsCatalogSQL() const { return Ddl().ColumnsCatalogSQL(); }
+    QString ForeignKeysCatalogSQL() const { return Ddl().ForeignKeysCatalogSQL(); }
+    QString AlterColumnTypeFormat() const { return Ddl().AlterColumnTypeFormat(); }
+    QString ColumnTypeSQL(const TSqlColumnDef &Column, bool WithCollation) const
+    {
+        return Ddl().ColumnTypeSQL(Column, WithCollation);
+    }
+    bool ColumnTypeMatches(const TSqlColumnDef &Column, const TSqlLiveColumn &Live) const
+    {
+        return Ddl().ColumnTypeMatches(Column, Live);
+    }
+    QString AlterColumnSQL(const QString &Table, const TSqlColumnDef &Column, const TSqlLiveColumn *Live) const
+    {
+        return Ddl().AlterColumnSQL(Table, Column, Live);
+    }
+    QString AddForeignKeySQL(const QString &Table, const TSqlColumnDef &Column) const
+    {
+        return Ddl().AddForeignKeySQL(Table, Column);
+    }
+    QString ForeignKeyIndexSQL(const QString &Table, const TSqlColumnDef &Column) const
+    {
+        return Ddl().ForeignKeyIndexSQL(Table, Column);
+    }
+    QString CreateTableSQL(const QString &Table, const QString &Key) const { return Ddl().CreateTableSQL(Table, Key); }
+    QString AddPrimaryKeySQL(const QString &Table, const QString &Key) const { return Ddl().AddPrimaryKeySQL(Table, Key); }
+
+    // Statements of the kind (values travel as the parameters :name and :fvalue).
+    virtual QString DriverName() const { return QStringLiteral("QIBASE"); }
+    virtual QString SequenceReadSQL() const;
+    virtual QString SequenceUpdateSQL() const;
+    virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const;
+    // Locks the rows a select reads. Firebird: "with lock" alone, because the
+    // Qt driver cannot fetch from a statement that says "for update".
+    virtual QString ForUpdateClause() const { return QStringLiteral(" with lock"); }
+    virtual QString PingSQL() const { return QStringLiteral("select 1 from rdb$database"); }
+    // The table of named counters with a unique index on the upper-cased name.
+    virtual QStringList SequencesTableDDL() const;
+    // SQL script files of the kind: ".sqlib" or ".sqlora".
+    virtual QString ScriptVariant() const { return QStringLiteral(".sqlib"); }
+
+    void BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj);
+    // The database named by REMOTE DATABASE.
+    QString DatabaseName() const;
+    bool InTransaction() const { return m_dataTransaction; }
+    QSqlDatabase DataConnection() const { return QSqlDatabase::database(m_dataName, false); }
+    QSqlDatabase ServiceConnection() const { return QSqlDatabase::database(m_serviceName, false); }
+
+    // Both connections go through drivers made by Make (a recording driver in
+    // tests of the kinds that cannot run here). Call before Connect.
+    void UseDriver(const std::function<QSqlDriver *()> &Make);
+
+    static void AppendLineToFile(const QString &FileName, const QString &Text);
+    // What happens when the database cannot be reached again: the process stops
+    // (replaceable for tests).
+    static void SetTerminateHandler(std::function<void()> Handler);
+
+protected:
+    virtual void AfterConnect() {}
+    // Runs one statement on Query; raises EDatabaseError after logging.
+    void runStatement(QSqlQuery *Query, const QString &SQL, const TSQLParams *Params, TPDObject *Obj, bool Open);
+    [[noreturn]] void fail(QSqlQuery *Query, const QString &SQL, bool DataConnection);
+    void writeErrorLog(const QString &SQL, const QString &Message);
+    void ReleasePrepared(QSqlQuery *Query) { m_prepared.remove(Query); }
+    void serviceBegin();
+    void serviceCommit();
+    void serviceRollback();
+    QSqlQuery *m_lockQuery = nullptr;
+    QSqlQuery *m_seqQuery = nullptr;
+    QSqlQuery *m_ddlQuery = nullptr;
+    QSqlQuery *m_columnsQuery = nullptr;
+    QSqlQuery *m_foreignKeysQuery = nullptr;
+
+private:
+    void openConnection(const QString &Name);
+    void dropConnection(const QString &Name);
+    void resetQueries(bool Recreate);
+    void forgetPrepared(bool Service);
+    QSqlQuery *makeQuery(bool Service);
+    const QStringList &placeholders(const QString &SQL);
+
+    QString m_dataName, m_serviceName;
+    std::function<QSqlDriver *()> m_driverMaker;
+    bool m_dataTransaction = false;
+    bool m_dataChanged = false;   // a statement changed data in the open transaction
+    bool m_serviceTransaction = false;
+    QHash<QSqlQuery *, bool> m_queries;       // every query made here -> on the service connection
+    QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
+    QHash<QString, QStringList> m_placeholders;
+};
+
+class TSDIBSession : public TSDSession
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TSDIBSession(TFWObject *AOwner = nullptr) : TSDSession(AOwner) {}
+};
+
+class TSDOraSession : public TSDSession
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TSDOraSession(TFWObject *AOwner = nullptr) : TSDSession(AOwner) {}
+    TSqlDbKind Kind() const override { return TSqlDbKind::Oracle; }
+    QString DriverName() const override { return QStringLiteral("QOCI"); }
+    QString SequenceReadSQL() const override;
+    QString SequenceUpdateSQL() const override;
+    QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
+    QString ForUpdateClause() const override { return QStringLiteral(" for update"); }
+    QString PingSQL() const override { return QStringLiteral("select 1 from dual"); }
+    QStringList SequencesTableDDL() const override;
+    QString ScriptVariant() const override { return QStringLiteral(".sqlora"); }
+
+protected:
+    void AfterConnect() override;
+};
+
+class TSDMSSession : public TSDSession
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TSDMSSession(TFWObject *AOwner = nullptr) : TSDSession(AOwner) {}
+    TSqlDbKind Kind() const override { return TSqlDbKind::MSSql; }
+    QString DriverName() const override { return QStringLiteral("QODBC"); }
+    QString SequenceReadSQL() const override;
+    QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
+    // That server locks through table hints, not a clause at the end.
+    QString ForUpdateClause() const override { return QString(); }
+    QString PingSQL() const override { return QStringLiteral("select 1"); }
+    QStringList SequencesTableDDL() const override;
+    QString ScriptVariant() const override { return QStringLiteral(".sqlora"); }
+};
+
+class TSDObjectFactory : public TDMObjectFactory
+{
+    Q_OBJECT
+    VELTRA_FACTORY_INSTANCE(TSDObjectFactory)
+public:
+    Q_INVOKABLE explicit TSDObjectFactory(TFWObject *AOwner = nullptr) : TDMObjectFactory(AOwner, &staticMetaObject) {}
+    const QMetaObject *SessionClass() const override { return &TSDSession::staticMetaObject; }
+    const QMetaObject *GetDMClass(const QMetaObject *PDClass) const override;
+
+protected:
+    TSDObjectFactory(TFWObject *AOwner, const QMetaObject *Concrete) : TDMObjectFactory(AOwner, Concrete) {}
+    // The kind factories: own registry, the SQL layer's, then TSDObjectFactory's.
+    const QMetaObject *kindDMClass(const QMetaObject *PDClass) const;
+};
+
+class TSDIBObjectFactory : public TSDObjectFactory
+{
+    Q_OBJECT
+    VELTRA_FACTORY_INSTANCE(TSDIBObjectFactory)
+public:
+    Q_INVOKABLE explicit TSDIBObjectFactory(TFWObject *AOwner = nullptr) : TSDObjectFactory(AOwner, &staticMetaObject) {}
+    const QMetaObject *SessionClass() const override { return &TSDIBSession::staticMetaObject; }
+    const QMetaObject *GetDMClass(const QMetaObject *PDClass) const override { return kindDMClass(PDClass); }
+};
+
+class TSDOraObjectFactory : public TSDObjectFactory
+{
+    Q_OBJECT
+    VELTRA_FACTORY_INSTANCE(TSDOraObjectFactory)
+public:
+    Q_INVOKABLE explicit TSDOraObjectFactory(TFWObject *AOwner = nullptr) : TSDObjectFactory(AOwner, &staticMetaObject) {}
+    const QMetaObject *SessionClass() const override { return &TSDOraSession::staticMetaObject; }
+    const QMetaObject *GetDMClass(const QMetaObject *PDClass) const override { return kindDMClass(PDClass); }
+};
+
+class TSDMSObjectFactory : public TSDObjectFactory
+{
+    Q_OBJECT
+    VELTRA_FACTORY_INSTANCE(TSDMSObjectFactory)
+public:
+    Q_INVOKABLE explicit TSDMSObjectFactory(TFWObject *AOwner = nullptr) : TSDObjectFactory(AOwner, &staticMetaObject) {}
+    const QMetaObject *SessionClass() const override { return &TSDMSSession::staticMetaObject; }
+    const QMetaObject *GetDMClass(const QMetaObject *PDClass) const override { return kindDMClass(PDClass); }
+};

@@ -1,0 +1,356 @@
+#include "fw_sql_object3.h"
+#include "fw_sd_session.h"
+#include <QSqlRecord>
+
+namespace {
+QString clsName(const QObject *o) { return QString::fromLatin1(o->metaObject()->className()); }
+
+TDateTime toDateTimeValue(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QDateTime)
+        return dt::fromDateTime(v.toDateTime());
+    if (v.typeId() == QMetaType::QDate)
+        return dt::fromDate(v.toDate());
+    return v.toDouble();
+}
+
+QString blobText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+}
+
+TSqlParamType columnType(TFieldType t)
+{
+    switch (t) {
+    case ftInteger: case ftBoolean: return TSqlParamType::Integer;
+    case ftFloat: return TSqlParamType::Float;
+    case ftString: return TSqlParamType::String;
+    case ftDate: return TSqlParamType::Date;
+    case ftTime: return TSqlParamType::Time;
+    case ftDateTime: return TSqlParamType::DateTime;
+    case ftMemo: return TSqlParamType::Memo;
+    case ftGraphic: return TSqlParamType::Graphic;
+    case ftBlob: return TSqlParamType::Blob;
+    default: return TSqlParamType::None;
+    }
+}
+} // namespace
+
+TSQLObject3::TSQLObject3(TDMSession *Session) : TSQLObject2(Session) {}
+
+bool TSQLObject3::IsInterBaseSession() const
+{
+    return qstrcmp(Session()->metaObject()->className(), "TSDIBSession") == 0;
+}
+
+TSQLParam *TSQLObject3::CreateParam(const QMetaObject *PDClass, const QString &Path, int Scale, int SizeOrPrecision,
+                                    const QString &RefTable, const QString &Column)
+{
+    const QMetaProperty prop = GetPropPathInfo(PDClass, Path);
+    if (!prop.isValid())
+        throw EVeltraError(QStringLiteral("%1.CreateParam. %2 is not published!").arg(clsName(this), Path));
+    const QString name = Column.isEmpty() ? Path : Column;
+    TSQLParam *p = Params().FindParam(name);
+    if (!p) {
+        if (Params().Count() >= MaxColumns)
+            throw EVeltraError(QStringLiteral("%1.CreateParam. Более %2 колонок для %3").arg(clsName(this)).arg(MaxColumns).arg(Path));
+        p = Params().Add(name);
+    }
+    p->Name = name;
+    p->PropertyName = Path;
+    p->RefTable = RefTable;
+    p->Prop = prop;
+    p->HasSetter = prop.isWritable();
+    p->Direct = !Path.contains(QLatin1Char('.'));
+    // The class that owns the last property decides its declared kind.
+    const QMetaObject *owner = PDClass;
+    const QStringList parts = Path.split(QLatin1Char('.'));
+    for (int i = 0; i < parts.size() - 1 && owner; ++i)
+        owner = GetPropPathInfo(owner, parts.at(i)).metaType().metaObject();
+    p->PropType = PropTypeName(owner ? owner : PDClass, prop);
+    p->Precision = p->NumericScale = p->Size = 0;
+
+    const QString &t = p->PropType;
+    const int id = prop.metaType().id();
+    if (prop.metaType().flags() & QMetaType::PointerToQObject) {
+        p->DataType = ftUnknown;
+    } else if (t == QLatin1String("TDateTime")) {
+        p->DataType = ftDateTime;
+    } else if (t == QLatin1String("TDate")) {
+        p->DataType = ftDate;
+    } else if (t == QLatin1String("TTime")) {
+        p->DataType = ftTime;
+    } else if (t == QLatin1String("TObjectID")) {
+        p->DataType = ftFloat;
+        p->Precision = 18;
+    } else if (id == QMetaType::Double || id == QMetaType::Float) {
+        p->DataType = ftFloat;
+        p->Precision = SizeOrPrecision == 0 ? 18 : SizeOrPrecision;
+        p->NumericScale = SizeOrPrecision == 0 ? 6 : Scale;
+    } else if (id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::Bool || prop.isEnumType()) {
+        p->DataType = ftInteger;
+        p->Precision = SizeOrPrecision;
+    } else if (id == QMetaType::QString) {
+        p->DataType = ftString;
+        p->Size = SizeOrPrecision == 0 ? 250 : SizeOrPrecision;
+    } else if (id == QMetaType::QStringList) {
+        p->DataType = ftMemo;
+    } else if (t == QLatin1String("QImage")) {
+        p->DataType = ftGraphic;
+    } else if (id == QMetaType::QByteArray) {
+        p->DataType = ftBlob;
+    } else {
+        throw EVeltraError(QStringLiteral("%1.CreateParam. Ошибка создания параметра для %2").arg(clsName(this), Path));
+    }
+    invalidateStatements();
+    return p;
+}
+
+TSQLParam *TSQLObject3::MapProperty(const QMetaObject *PDClass, const QString &Path, int Scale, int SizeOrPrecision,
+                                    const QString &RefTable, const QString &Column)
+{
+    TSQLParam *p = CreateParam(PDClass, Path, Scale, SizeOrPrecision, RefTable, Column);
+    p->DBCheck = true;
+    m_tableCheckPending = true;
+    return p;
+}
+
+void TSQLObject3::RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet)
+{
+    m_positionsValid = false;
+    TSQLObject2::RunSQL(SQL, Obj, Name, DataSet);
+}
+
+void TSQLObject3::WriteParams(TPDObject *Obj)
+{
+    for (int i = 0; i < Params().Count(); ++i) {
+        TSQLParam *p = Params().Items(i);
+        if (p->PropertyName.isEmpty() || p->DataType == ftUnknown)
+            continue;
+        const QVariant v = p->Direct ? p->Prop.read(Obj) : PropPathValue(Obj, p->PropertyName);
+        switch (p->DataType) {
+        case ftMemo: {
+            const QStringList l = v.toStringList();
+            p->Value = l.isEmpty() ? QVariant() : QVariant(StringListToText(l));
+            break;
+        }
+        case ftGraphic: {
+            const QByteArray b = PictureToBytes(v);
+            p->Value = b.isEmpty() ? QVariant() : QVariant(b);
+            break;
+        }
+        case ftBlob:
+            p->Value = v.toByteArray();
+            break;
+        case ftString: {
+            const QString s = v.toString();
+            p->Value = s.size() > p->Size ? s.left(p->Size) : s;
+            break;
+        }
+        case ftFloat:
+            if (p->IsID()) {
+                const qint64 id = v.toLongLong();
+                p->Value = id == 0 ? QVariant() : QVariant(id);
+            } else {
+                p->Value = v.toDouble();
+            }
+            break;
+        case ftInteger:
+            p->Value = v.toInt();
+            break;
+        default:
+            p->Value = v.isValid() ? QVariant(v.toDouble()) : QVariant();
+            break;
+        }
+    }
+}
+
+void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant &Value)
+{
+    if (!P->HasSetter)
+        return;
+    QVariant v;
+    switch (P->DataType) {
+    case ftDate: case ftTime: case ftDateTime:
+        v = toDateTimeValue(Value);
+        break;
+    case ftFloat:
+        if (P->IsID())
+            v = Value.isNull() ? qint64(0)
+                               : (Value.typeId() == QMetaType::Double ? qint64(std::llround(Value.toDouble()))
+                                                                       : Value.toLongLong());
+        else
+            v = Value.isNull() ? 0.0 : Value.toDouble();
+        break;
+    case ftInteger:
+        v = Value.isNull() ? 0 : Value.toInt();
+        break;
+    case ftString:
+        v = Value.isNull() ? QString() : Value.toString();
+        break;
+    case ftMemo:
+        v = TextToStringList(blobText(Value));
+        break;
+    case ftGraphic:
+        v = BytesToPicture(Value.isNull() ? QByteArray() : Value.toByteArray(), P->Prop.metaType());
+        break;
+    case ftBlob:
+        v = Value.isNull() ? QByteArray() : Value.toByteArray();
+        break;
+    default:
+        return;
+    }
+    if (P->Direct) {
+        if (v.metaType() != P->Prop.metaType())
+            v.convert(P->Prop.metaType());
+        P->Prop.write(Obj, v);
+    } else {
+        SetPropPathValue(Obj, P->PropertyName, v);
+    }
+}
+
+void TSQLObject3::ReadRow(TPDObject *Obj)
+{
+    QSqlQuery *ds = DataSet();
+    QSqlRecord rec;
+    if (m_reading && !m_positionsValid)
+        rec = ds->record();
+    for (int i = 0; i < Params().Count(); ++i) {
+        const TSQLParam *p = Params().Items(i);
+        if (p->PropertyName.isEmpty() || p->DataType == ftUnknown)
+            continue;
+        if (m_reading) {
+            if (!m_positionsValid)
+                m_positions[i] = rec.indexOf(p->Name);
+            if (m_positions[i] < 0)
+                continue;
+            assignValue(Obj, p, ds->value(m_positions[i]));
+        } else {
+            assignValue(Obj, p, p->Value);
+        }
+    }
+    if (m_reading)
+        m_positionsValid = true;
+}
+
+void TSQLObject3::SyncTable(QStringList *Statements, QStringList *Descriptions)
+{
+    if (m_tableCheckPending) {
+        try {
+            SQLSession()->SyncTable(this, Statements, Descriptions);
+        } catch (...) {
+            m_tableCheckPending = false;
+            throw;
+        }
+        m_tableCheckPending = false;
+    }
+    TSQLObject2::SyncTable(Statements, Descriptions);
+}
+
+QList<TSqlColumnDef> TSQLObject3::ColumnDefs() const
+{
+    QList<TSqlColumnDef> r;
+    auto &params = const_cast<TSQLObject3 *>(this)->Params();
+    for (int i = 0; i < params.Count(); ++i) {
+        const TSQLParam *p = params.Items(i);
+        if (!p->DBCheck)
+            continue;
+        TSqlColumnDef c;
+        c.Name = p->Name;
+        c.Type = columnType(p->DataType);
+        c.Size = p->Size;
+        c.Precision = p->Precision;
+        c.Scale = p->NumericScale;
+        c.RefTable = p->RefTable;
+        c.DBCheck = true;
+        c.Position = i;
+        r << c;
+    }
+    return r;
+}
+
+void TSQLObject3::InternalCreateByFilterValues(const QString &PropNames, const QVariant &Values)
+{
+    const QStringList paths = PropNames.split(QLatin1Char(';'));
+    const bool isList = Values.typeId() == QMetaType::QVariantList || Values.typeId() == QMetaType::QStringList;
+    const QVariantList values = (paths.size() == 1 && !isList) ? QVariantList{Values} : Values.toList();
+    QString condition;
+    for (int i = 0; i < paths.size(); ++i) {
+        TSQLParam *p = nullptr;
+        for (int j = 0; j < Params().Count() && !p; ++j)
+            if (Params().Items(j)->PropertyName.compare(paths.at(i), Qt::CaseInsensitive) == 0)
+                p = Params().Items(j);
+        if (!p)
+            throw EVeltraError(QStringLiteral("%1.InternalCreateByFilterValues. Параметр для property %2 не найден!")
+                                   .arg(clsName(this), paths.at(i)));
+        const QVariant v = values.value(i);
+        const bool empty = !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()) ||
+                           (p->IsID() && v.toLongLong() == 0);
+        if (i > 0)
+            condition += QStringLiteral(" and ");
+        condition += empty ? p->Name + QStringLiteral(" is null ") : p->Name + QStringLiteral("=:") + p->Name;
+        p->Value = empty ? QVariant() : v;
+    }
+    InternalOpenWhere(condition);
+}
+
+void TSQLObject3::CreateByFilterEx(const QStringList &Fields, const QString &Filter)
+{
+    if (Filter.isEmpty()) {
+        InternalOpenAll();
+        return;
+    }
+    // MS SQL Server takes the ANSI join too; only Oracle gets "(+)".
+    const bool ansi = IsInterBaseSession() ||
+                      (qobject_cast<TSDSession *>(Session()) &&
+                       static_cast<TSDSession *>(Session())->Kind() == TSqlDbKind::MSSql);
+    QStringList selects, tables;
+    QString joins;
+    for (const QString &entry : Fields) {
+        const int sep = entry.indexOf(QLatin1String("___"));
+        if (sep < 0)
+            throw EVeltraError(QStringLiteral("Неверное поле для CreateByFilterEx ") + entry);
+        // The entry becomes a column alias in the statement text.
+        TSqlDdl::CheckIdentifier(entry);
+        const QString path1 = entry.left(sep), path2 = entry.mid(sep + 3);
+        const TSQLParam *col1 = ParamByProperty(path1);
+        const QString badParam = QStringLiteral("Неверно заполнен DM параметр %1 для %2").arg(path1, clsName(this));
+        if (col1->RefTable.isEmpty() || col1->Name.isEmpty())
+            throw EVeltraError(badParam);
+        TSQLObjectBase *ref = FindMapperByTable(col1->RefTable);
+        auto *ref3 = qobject_cast<TSQLObject3 *>(ref);
+        if (!ref3)
+            throw EVeltraError(QStringLiteral("Dm %1 не является TSQLObject3").arg(clsName(ref)));
+        const TSQLParam *col2 = ref3->ParamByProperty(path2);
+        if (col2->Name.isEmpty())
+            throw EVeltraError(badParam);
+        const QString &refTable = col1->RefTable;
+        selects << refTable + QLatin1Char('.') + col2->Name + QLatin1Char(' ') + entry + QLatin1Char(' ');
+        if (ansi) {
+            joins += QStringLiteral(" left outer join ") + refTable + QStringLiteral(" on ( a.") + col1->Name +
+                     QStringLiteral(" = ") + refTable + QLatin1Char('.') + ref3->KeyField() + QStringLiteral(" ) ");
+        } else {
+            tables << refTable;
+            joins += QStringLiteral(" and a.") + col1->Name + QStringLiteral(" = ") + refTable + QLatin1Char('.') +
+                     ref3->KeyField() + QStringLiteral("(+) ");
+        }
+    }
+    QString selectList = selects.join(QStringLiteral(", "));
+    QString tableList = tables.join(QStringLiteral(", "));
+    if (!selectList.isEmpty())
+        selectList.prepend(QStringLiteral(", "));
+    if (!tableList.isEmpty())
+        tableList.prepend(QStringLiteral(", "));
+    QString sql;
+    if (ansi)
+        sql = QStringLiteral(" select a.* ") + selectList + QStringLiteral("from ") + TableName() + QStringLiteral(" a ") +
+              joins + QStringLiteral(" where ") + Filter;
+    else
+        sql = QStringLiteral(" select a.* ") + selectList + QStringLiteral("from ") + TableName() + QStringLiteral(" a ") +
+              tableList + QStringLiteral(" where 0 = 0 ") + joins + QStringLiteral(" and ") + Filter;
+    RunSQL(sql, nullptr, QStringLiteral("CreateByFilterEx"));
+}

@@ -1,0 +1,88 @@
+#include "sql_fixture.h"
+#include "fb_fixture.h"
+#include <QFile>
+
+TdmSqlTOrg::TdmSqlTOrg(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdSqlTOrg::staticMetaObject;
+    MapProperty(c, QStringLiteral("Name"), 0, 60, QString(), QStringLiteral("name"));
+    MapProperty(c, QStringLiteral("Owner"), 0, 30, QString(), QStringLiteral("owner"));
+    MapProperty(c, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("changetime"));
+}
+
+TdmSqlTItem::TdmSqlTItem(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdSqlTItem::staticMetaObject;
+    MapProperty(c, QStringLiteral("Name"), 0, 40, QString(), QStringLiteral("name"));
+    MapProperty(c, QStringLiteral("Kod"), 0, 9, QString(), QStringLiteral("kod"));
+    MapProperty(c, QStringLiteral("Dat"), 0, 0, QString(), QStringLiteral("dat"));
+    MapProperty(c, QStringLiteral("Moment"), 0, 0, QString(), QStringLiteral("moment"));
+    MapProperty(c, QStringLiteral("Summa"), 2, 15, QString(), QStringLiteral("summa"));
+    MapProperty(c, QStringLiteral("Flag"), 0, 1, QString(), QStringLiteral("flag"));
+    MapProperty(c, QStringLiteral("OrgID"), 0, 0, QStringLiteral("SQLT_ORG"), QStringLiteral("org_id"));
+    MapProperty(c, QStringLiteral("Lines"), 0, 0, QString(), QStringLiteral("lines"));
+    MapProperty(c, QStringLiteral("Picture"), 0, 0, QString(), QStringLiteral("picture"));
+    MapProperty(c, QStringLiteral("Owner"), 0, 30, QString(), QStringLiteral("owner"));
+    MapProperty(c, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("changetime"));
+}
+
+namespace sqlfx {
+
+void registerClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterPDClass<TpdSqlTOrg>(QStringLiteral("Организация (тест)"));
+    RegisterPDClass<TpdSqlTItem>(QStringLiteral("Запись (тест)"));
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdSqlTOrg, TdmSqlTOrg>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdSqlTItem, TdmSqlTItem>();
+}
+
+QString logFolder()
+{
+    static QTemporaryDir dir;
+    SetProgramFolder(dir.path());
+    return dir.path();
+}
+
+void createTables(TSDSession *s)
+{
+    for (const QString &ddl : s->SequencesTableDDL())
+        s->ExecDDL(ddl);
+    for (const QMetaObject *cls : {&TpdSqlTOrg::staticMetaObject, &TpdSqlTItem::staticMetaObject}) {
+        QStringList statements, descriptions;
+        auto *m = static_cast<TSQLObject3 *>(s->GetDMObject(cls));
+        m->SyncTable(&statements, &descriptions);
+        for (QString st : statements) {
+            st = st.mid(1);
+            while (!st.trimmed().isEmpty()) {
+                const QString piece = TakeStatement(st).trimmed();
+                if (!piece.isEmpty())
+                    s->ExecDDL(piece);
+            }
+        }
+    }
+}
+
+QString preparedDatabase()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        path = testfx::TempFirebird::shared().createFresh(QStringLiteral("sql_persistence.fdb"));
+        std::unique_ptr<TSDSession> s(connect<TSDIBObjectFactory>(path));
+        createTables(s.get());
+    }
+    return path;
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace sqlfx

@@ -1,0 +1,443 @@
+// Mappers and the Firebird session on a real embedded database.
+#include "fb_fixture.h"
+#include "sql_fixture.h"
+#include "ui_service.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqlPersistence : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sqlfx::logFolder();
+        IDAllocation() = TIDAllocation();
+        session.reset(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
+    }
+    void TearDown() override
+    {
+        if (session && session->Connected())
+            session->Rollback();
+        session.reset();
+        IDAllocation() = TIDAllocation();
+    }
+    template <class T> std::unique_ptr<T> make() { return std::unique_ptr<T>(new T(session.get())); }
+    // Runs one statement on a connection of its own (another user).
+    static bool rawExec(const QString &sql)
+    {
+        bool ok;
+        {
+            QSqlDatabase raw = testfx::openFirebird(sqlfx::preparedDatabase(), QStringLiteral("raw"));
+            QSqlQuery q(raw);
+            ok = q.exec(sql);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        return ok;
+    }
+
+    // Ends the session's data attachment from another connection, as a server restart would.
+    void killDataAttachment(TSDSession *s, const QString &path)
+    {
+        QSqlQuery id(s->DataConnection());
+        ASSERT_TRUE(id.exec(QStringLiteral("select current_connection from rdb$database")) && id.next());
+        const qint64 attachment = id.value(0).toLongLong();
+        id.finish();
+        {
+            QSqlDatabase raw = testfx::openFirebird(path, QStringLiteral("raw-kill"));
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id=%1").arg(attachment)))
+                << q.lastError().text().toStdString();
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw-kill"));
+    }
+
+    std::unique_ptr<TSDSession> session;
+};
+
+QImage testPicture()
+{
+    QImage img(4, 3, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    img.setPixel(1, 2, qRgba(200, 10, 20, 255));
+    return img;
+}
+
+TEST_F(SqlPersistence, EveryPropertyKindRoundTrips)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("ООО «Ромашка»"));
+    org->Save();
+    auto item = make<TpdSqlTItem>();
+    item->SetName(QStringLiteral("Помещение 12") + QString(300, QLatin1Char('x')));
+    item->SetKod(77);
+    item->SetDat(dt::encodeDate(2024, 3, 5));
+    item->SetMoment(dt::encodeDate(2024, 3, 5) + dt::encodeTime(10, 7, 9));
+    item->SetSumma(1234.56);
+    item->SetFlag(true);
+    item->SetOrgID(org->GetID());
+    item->SetLines({QStringLiteral("первая строка"), QString(), QStringLiteral("третья")});
+    item->SetPicture(testPicture());
+    item->Save();
+    const TObjectID id = item->GetID();
+    ASSERT_NE(id, 0);
+    session->Commit();
+
+    auto back = make<TpdSqlTItem>();
+    back->Load(id);
+    ASSERT_EQ(back->GetID(), id);
+    // The string column is 40 wide: the value is cut, not refused.
+    EXPECT_EQ(back->Name(), (QStringLiteral("Помещение 12") + QString(300, QLatin1Char('x'))).left(40));
+    EXPECT_EQ(back->Kod(), 77);
+    EXPECT_EQ(back->Dat(), dt::encodeDate(2024, 3, 5));
+    EXPECT_EQ(dt::dateTimeToStr(back->Moment()), QStringLiteral("05.03.2024 10:07:09"));
+    EXPECT_DOUBLE_EQ(back->Summa(), 1234.56);
+    EXPECT_TRUE(back->Flag());
+    EXPECT_EQ(back->OrgID(), org->GetID());
+    EXPECT_EQ(back->Org()->Name(), QStringLiteral("ООО «Ромашка»"));
+    EXPECT_EQ(back->Lines(), item->Lines());
+    EXPECT_EQ(back->Picture().pixel(1, 2), testPicture().pixel(1, 2));
+    EXPECT_EQ(back->Picture().size(), QSize(4, 3));
+    EXPECT_EQ(back->GetOwner(), QStringLiteral("tester"));
+    EXPECT_NE(back->GetChangeTime(), 0);
+    session->Commit();
+
+    // Empty values: a zero identifier is NULL in the table and reads back as 0.
+    back->SetOrgID(0);
+    back->SetLines({});
+    back->SetPicture(QImage());
+    back->SetDat(0);
+    back->Save();
+    session->Commit();
+    {
+        {
+            QSqlDatabase raw = testfx::openFirebird(sqlfx::preparedDatabase(), QStringLiteral("raw"));
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(QStringLiteral("select org_id, dat, lines, picture from SQLT_ITEM where id=%1").arg(id)));
+            ASSERT_TRUE(q.next());
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(q.isNull(i)) << i;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    auto again = make<TpdSqlTItem>();
+    again->Load(id);
+    EXPECT_EQ(again->OrgID(), 0);
+    EXPECT_EQ(again->Dat(), 0);
+    EXPECT_TRUE(again->Lines().isEmpty());
+    EXPECT_TRUE(again->Picture().isNull());
+}
+
+TEST_F(SqlPersistence, IdentifiersAreExact64BitIntegers)
+{
+    // Above 2^53 a double would lose the last digits.
+    const TObjectID big = 9007199254740993LL;
+    auto item = make<TpdSqlTItem>();
+    item->SetID(big);
+    item->SetName(QStringLiteral("big"));
+    item->DMObject()->Save(item.get(), true);
+    session->Commit();
+    auto back = make<TpdSqlTItem>();
+    back->Load(big);
+    EXPECT_EQ(back->GetID(), big);
+    EXPECT_EQ(back->Name(), QStringLiteral("big"));
+}
+
+TEST_F(SqlPersistence, ListsFilterByValuesAndJoinReferencedTables)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("Арендодатель"));
+    org->Save();
+    for (int i = 0; i < 3; ++i) {
+        auto item = make<TpdSqlTItem>();
+        item->SetName(QStringLiteral("filter-me"));
+        item->SetKod(i);
+        item->SetOrgID(i == 0 ? 0 : org->GetID());
+        item->Save();
+    }
+    session->Commit();
+
+    std::unique_ptr<TPDList> withOrg(TPDList::CreateByFilterValues(nullptr, session.get(), &TpdSqlTItem::staticMetaObject,
+                                                                    QStringLiteral("Name;OrgID"),
+                                                                    QVariantList{QStringLiteral("filter-me"), org->GetID()}));
+    EXPECT_EQ(withOrg->Count(), 2);
+    // A zero identifier filters with "is null".
+    std::unique_ptr<TPDList> noOrg(TPDList::CreateByFilterValues(nullptr, session.get(), &TpdSqlTItem::staticMetaObject,
+                                                                  QStringLiteral("name;orgid"),
+                                                                  QVariantList{QStringLiteral("filter-me"), 0}));
+    ASSERT_EQ(noOrg->Count(), 1);
+    EXPECT_EQ(static_cast<TpdSqlTItem *>(noOrg->Items(0))->Kod(), 0);
+    // Single value without a list.
+    std::unique_ptr<TPDList> byName(TPDList::CreateByFilterValues(nullptr, session.get(), &TpdSqlTItem::staticMetaObject,
+                                                                   QStringLiteral("Name"), QStringLiteral("filter-me")));
+    EXPECT_EQ(byName->Count(), 3);
+
+    auto *mapper = static_cast<TSQLObject3 *>(session->GetDMObject(&TpdSqlTItem::staticMetaObject));
+    EXPECT_THROW(mapper->CreateByFilterValues(QStringLiteral("Nope"), 1), EVeltraError);
+    try {
+        mapper->CreateByFilterValues(QStringLiteral("Nope"), 1);
+    } catch (const EVeltraError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TdmSqlTItem.InternalCreateByFilterValues. Параметр для property Nope не найден!"));
+    }
+
+    mapper->CreateByFilterEx({QStringLiteral("OrgID___Name")}, QStringLiteral("a.name='filter-me' order by a.kod"));
+    QSqlQuery *ds = mapper->DataSet();
+    QStringList names;
+    while (ds->isValid()) {
+        names << ds->value(QStringLiteral("OrgID___Name")).toString();
+        ds->next();
+    }
+    EXPECT_EQ(names, (QStringList{QString(), QStringLiteral("Арендодатель"), QStringLiteral("Арендодатель")}));
+    EXPECT_THROW(mapper->CreateByFilterEx({QStringLiteral("OrgID.Name")}, QStringLiteral("1=1")), EVeltraError);
+}
+
+TEST_F(SqlPersistence, ColumnPositionsAreLookedUpAgainForEachResult)
+{
+    auto item = make<TpdSqlTItem>();
+    item->SetName(QStringLiteral("positions"));
+    item->SetKod(5);
+    item->Save();
+    auto *mapper = static_cast<TSQLObject3 *>(session->GetDMObject(&TpdSqlTItem::staticMetaObject));
+    auto read = [&](const QString &sql) {
+        mapper->OpenSQL(sql, QStringLiteral("test"));
+        auto o = make<TpdSqlTItem>();
+        EXPECT_TRUE(mapper->Fetch(o.get()));
+        mapper->Fetch(o.get());
+        return std::make_pair(o->Name(), o->Kod());
+    };
+    const QString where = QStringLiteral(" from SQLT_ITEM where id=%1").arg(item->GetID());
+    EXPECT_EQ(read(QStringLiteral("select id, name, kod") + where), std::make_pair(QStringLiteral("positions"), 5));
+    EXPECT_EQ(read(QStringLiteral("select id, kod, name") + where), std::make_pair(QStringLiteral("positions"), 5));
+}
+
+TEST_F(SqlPersistence, ScriptsRunStatementByStatement)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("a"));
+    org->Save();
+    const QString id = QString::number(org->GetID());
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    session->ExecSQL(q.get(), QString(), nullptr, nullptr);  // nothing at all
+    session->ExecSQL(q.get(),
+                     QStringLiteral("update SQLT_ORG set name='b' where id=%1; update SQLT_ORG set owner='x' where id=%1").arg(id),
+                     nullptr, nullptr);
+    session->ExecSQL(q.get(), QStringLiteral("select name, owner from SQLT_ORG where id=") + id, nullptr, nullptr);
+    ASSERT_TRUE(q->isValid());
+    EXPECT_EQ(q->value(1).toString(), QStringLiteral("x"));
+    session->ReleaseQuery(q.release());
+}
+
+TEST_F(SqlPersistence, FailedStatementIsLoggedAndRaisedWithoutLosingTheTransaction)
+{
+    const QString log = sqlfx::logFolder() + QStringLiteral("/errors.log");
+    QFile::remove(log);
+    session->Params << QStringLiteral("SERVER PASSWORD=secret2");
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("unsaved before the failure"));
+    org->Save();
+    ScriptedUi ui;
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    try {
+        session->ExecSQL(q.get(), QStringLiteral("update SQLT_ORG set name='a' where id=1;\r\nupdate NO_SUCH_TABLE set x=1"),
+                         nullptr, nullptr);
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.code(), -204);  // table unknown
+        EXPECT_TRUE(e.serverMessage().contains(QLatin1String("NO_SUCH_TABLE"))) << e.serverMessage().toStdString();
+    }
+    session->ReleaseQuery(q.release());
+    const QString text = sqlfx::readFile(log);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 12);
+    EXPECT_EQ(lines.at(0), QString());
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Ошибка произошла: '")));
+    EXPECT_EQ(lines.at(2), QStringLiteral("Пользователь: tester"));
+    EXPECT_EQ(lines.at(3), QStringLiteral("Параметры сессии:"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("PASSWORD=*")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("SERVER PASSWORD=*")));
+    EXPECT_FALSE(text.contains(QLatin1String("masterkey")));
+    EXPECT_FALSE(text.contains(QLatin1String("secret2")));
+    // Only the failing piece of the script.
+    const int sqlAt = lines.indexOf(QStringLiteral("SQL строка:"));
+    ASSERT_GT(sqlAt, 0);
+    EXPECT_EQ(lines.at(sqlAt + 1), QStringLiteral("update NO_SUCH_TABLE set x=1"));
+    EXPECT_TRUE(lines.at(sqlAt + 3).startsWith(QStringLiteral("Сообщение : ")));
+    EXPECT_FALSE(text.contains(QLatin1String("where id=1")));
+    EXPECT_EQ(QFile::permissions(log) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                         QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // An ordinary failure keeps the connection and the work of the transaction.
+    EXPECT_TRUE(ui.records.isEmpty());
+    auto back = make<TpdSqlTOrg>();
+    back->Load(org->GetID());
+    EXPECT_EQ(back->Name(), QStringLiteral("unsaved before the failure"));
+}
+
+TEST_F(SqlPersistence, LostConnectionReconnectsAndTellsThatWorkWasLost)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("lost"));
+    org->Save();
+    const TObjectID id = org->GetID();
+    ScriptedUi ui;
+    killDataAttachment(session.get(), sqlfx::preparedDatabase());
+    auto other = make<TpdSqlTOrg>();
+    EXPECT_THROW(other->Load(id), EDatabaseError);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().at(0).contains(QStringLiteral("Несохранённые изменения утеряны")));
+    // Connected again; the uncommitted row is gone.
+    EXPECT_TRUE(session->Connected());
+    auto again = make<TpdSqlTOrg>();
+    again->Load(id);
+    EXPECT_EQ(again->GetID(), 0);
+}
+
+TEST_F(SqlPersistence, UnreachableDatabaseStopsTheProgramWithItsName)
+{
+    ScriptedUi ui;
+    int stops = 0;
+    TSDSession::SetTerminateHandler([&] { ++stops; });
+    const QString path = sqlfx::logFolder() + QStringLiteral("/gone.fdb");
+    QFile::copy(sqlfx::preparedDatabase(), path);
+    std::unique_ptr<TSDSession> s(sqlfx::connect<TSDIBObjectFactory>(path));
+    killDataAttachment(s.get(), path);
+    s->Params.replaceInStrings(QRegularExpression(QStringLiteral("^REMOTE DATABASE=.*")),
+                               QStringLiteral("REMOTE DATABASE=") + sqlfx::logFolder() + QStringLiteral("/none.fdb"));
+    std::unique_ptr<QSqlQuery> q(s->CreateQuery());
+    EXPECT_THROW(s->ExecSQL(q.get(), QStringLiteral("select * from SQLT_ORG"), nullptr, nullptr), EDatabaseError);
+    s->ReleaseQuery(q.release());
+    EXPECT_EQ(stops, 1);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages().at(0), QStringLiteral("Нет доступа к базе ") + sqlfx::logFolder() +
+                                       QStringLiteral("/none.fdb\r\nРабота с приложением будет прекращена принудительно"));
+    TSDSession::SetTerminateHandler([] { std::exit(1); });
+}
+
+TEST_F(SqlPersistence, LockRecordSeesOtherUsersChangesAndDeletes)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("lock me"));
+    org->Save();
+    session->Commit();
+    auto mine = make<TpdSqlTOrg>();
+    mine->Load(org->GetID());
+    session->Commit();
+    EXPECT_EQ(mine->Lock(), lrLocked);
+    session->Rollback();
+
+    // Another user changes the row and commits.
+    {
+        std::unique_ptr<TSDSession> other(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
+        auto theirs = std::unique_ptr<TpdSqlTOrg>(new TpdSqlTOrg(other.get()));
+        theirs->Load(org->GetID());
+        theirs->SetChangeTime(0);
+        theirs->SetName(QStringLiteral("changed by them"));
+        theirs->SetChangeTime(mine->GetChangeTime() + 1.0 / 86400);
+        theirs->DMObject()->Save(theirs.get(), false);
+        other->Commit();
+    }
+    EXPECT_EQ(mine->Lock(), lrChanged);
+    session->Rollback();
+
+    ASSERT_TRUE(rawExec(QStringLiteral("delete from SQLT_ORG where id=%1").arg(org->GetID())));
+    EXPECT_EQ(mine->Lock(), lrMissing);
+}
+
+TEST_F(SqlPersistence, SequencesHandOutIdentifiersByMode)
+{
+    EXPECT_EQ(session->IncSequence(QString(), 10), 1);
+    EXPECT_EQ(session->IncSequence(QStringLiteral("test_counter"), 10), 10);
+    EXPECT_EQ(session->IncSequence(QStringLiteral("TEST_COUNTER"), 10), 11);
+    // A name is a value, never SQL text.
+    const QString odd = QStringLiteral("x' or '1'='1");
+    EXPECT_EQ(session->IncSequence(odd, 5), 5);
+    EXPECT_EQ(session->IncSequence(odd, 5), 6);
+    session->SetSequence(QStringLiteral("test_counter"), 100);
+    session->DecSequence(QStringLiteral("test_counter"), 3, 99);  // moved on: left alone
+    EXPECT_EQ(session->IncSequence(QStringLiteral("test_counter"), 1), 101);
+    session->DecSequence(QStringLiteral("test_counter"), 1, 101);
+    EXPECT_EQ(session->IncSequence(QStringLiteral("test_counter"), 1), 101);
+
+    // Two rows for one name are refused by the database.
+    EXPECT_FALSE(rawExec(QStringLiteral("insert into sequences (name, fvalue) values ('test_counter', 1)")));
+
+    auto *mapper = static_cast<TSQLObjectBase *>(session->GetDMObject(&TpdSqlTOrg::staticMetaObject));
+    IDAllocation().Mode = 1;
+    // A new counter row starts at 1 while the first call hands out the step.
+    EXPECT_EQ(mapper->GetNextID(), 1000);
+    EXPECT_EQ(IDAllocation().Increment, 1000);
+    EXPECT_EQ(mapper->GetNextID(), 1001);
+    EXPECT_EQ(session->IncSequence(QStringLiteral("OBJECTID_SQLT_ORG"), 0), 1001);
+
+    IDAllocation().Mode = 2;
+    QString asked;
+    TSQLObjectBase::SetNextIDScript([&](TSQLObjectBase *, const QString &name, TObjectID &) {
+        asked = name;
+        return false;
+    });
+    try {
+        mapper->GetNextID();
+        FAIL() << "no error";
+    } catch (const EVeltraError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Последовательность S_SQLT_ORG не найдена."));
+    }
+    EXPECT_EQ(asked, QStringLiteral("S_SQLT_ORG"));
+    TSQLObjectBase::SetNextIDScript({});
+}
+
+struct MonitorLog
+{
+    static QStringList &texts()
+    {
+        static QStringList t;
+        return t;
+    }
+    static void proc(QObject *, QObject *, const QString &Text, const QString &, const TSQLParams *, TPDObject *)
+    {
+        texts() << Text;
+    }
+};
+
+TEST_F(SqlPersistence, MonitorSeesStatementsTransactionsAndLocks)
+{
+    MonitorLog::texts().clear();
+    QObject owner;
+    SetSQLMonitor(&owner, &MonitorLog::proc);
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("watched"));
+    org->Save();
+    org->Lock();
+    session->Commit();
+    session->Rollback();
+    SetSQLMonitor(nullptr, nullptr);
+    const QStringList t = MonitorLog::texts();
+    EXPECT_TRUE(t.contains(QStringLiteral("GetNextID OBJECTID")));
+    EXPECT_TRUE(t.contains(QStringLiteral("INSERT INTO SQLT_ORG (ID,name,owner,changetime) VALUES (:ID, :name, :owner, :changetime)")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Lock SQLT_ORG")));
+    EXPECT_EQ(t.mid(t.size() - 2), (QStringList{QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK")}));
+}
+
+TEST_F(SqlPersistence, CommitAndRollbackEmptyTheMapperCaches)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("cached"));
+    org->Save();
+    auto *mapper = session->GetDMObject(&TpdSqlTOrg::staticMetaObject);
+    auto reader = make<TpdSqlTOrg>();
+    reader->Load(org->GetID());
+    EXPECT_GT(mapper->CacheCount(), 0);
+    session->Commit();
+    EXPECT_EQ(mapper->CacheCount(), 0);
+    reader->Load(org->GetID());
+    EXPECT_GT(mapper->CacheCount(), 0);
+    session->Rollback();
+    EXPECT_EQ(mapper->CacheCount(), 0);
+}
+
+} // namespace
