@@ -1,0 +1,267 @@
+#include "sys_tree.h"
+#include "fw_dm_object.h"
+#include "sys_condition.h"
+#include "sys_rights.h"
+#include "veltra_error.h"
+#include <QSet>
+#include <functional>
+#include <memory>
+
+void TpdIcon::SetIcon(const QByteArray &v)
+{
+    if (v == m_icon)
+        return;
+    m_icon = v;
+    SetModified(true);
+}
+
+// ---- TpdTree
+
+TpdTree::~TpdTree()
+{
+    delete m_parent;
+    delete m_icon;
+    delete m_condition;
+}
+
+IDMTree *TpdTree::treeDM()
+{
+    auto *dm = dynamic_cast<IDMTree *>(DMObject());
+    if (!dm)
+        throw EVeltraError(QStringLiteral("TpdTree: the mapper has no IDMTree"));
+    return dm;
+}
+
+TpdTree *TpdTree::CreateByNum(TFWObject *AOwner, qint64 Num)
+{
+    auto *t = new TpdTree(AOwner);
+    try {
+        t->treeDM()->SelectByNum(Num);
+        t->DMObject()->Fetch(t);
+    } catch (...) {
+        delete t;
+        throw;
+    }
+    return t;
+}
+
+bool TpdTree::LoadByKodValue(const QVariant &Value)
+{
+    treeDM()->SelectByNum(Value.toLongLong());
+    const bool found = DMObject()->Fetch(this);
+    SetModified(false);
+    return found;
+}
+
+qint64 TpdTree::ParentID()
+{
+    TpdTree *owner = nullptr;
+    if (auto *list = qobject_cast<TpdTreeList *>(Parent()))
+        owner = qobject_cast<TpdTree *>(list->Parent());
+    if (owner)
+        m_parentID = owner->GetID();
+    else if (m_parent && m_parent->HasID())
+        m_parentID = m_parent->GetID();
+    return m_parentID;
+}
+
+void TpdTree::SetParentID(qint64 v)
+{
+    if (v == m_parentID)
+        return;
+    if (IsIdle() && v != 0 && HasID()) {
+        // Walk up from the new parent: meeting this node means a cycle.
+        if (v == GetID())
+            throw EVeltraError(QStringLiteral("Узел дерева задач не может быть подчинен самому себе."));
+        QSet<TObjectID> seen;
+        TObjectID id = v;
+        while (id != 0 && !seen.contains(id)) {
+            seen.insert(id);
+            std::unique_ptr<TpdTree> n(new TpdTree(Session()));
+            n->Load(id);
+            if (!n->HasID())
+                break;
+            id = n->m_parentID;
+            if (id == GetID())
+                throw EVeltraError(QStringLiteral("Узел дерева задач не может быть подчинен своему потомку."));
+        }
+    }
+    m_parentID = v;
+    delete m_parent;
+    m_parent = nullptr;
+    SetModified(true);
+}
+
+TpdTree *TpdTree::ParentNode()
+{
+    if (auto *list = qobject_cast<TpdTreeList *>(Parent()))
+        if (auto *owner = qobject_cast<TpdTree *>(list->Parent()))
+            return owner;
+    if (m_parentID == 0)
+        return nullptr;
+    if (!m_parent || m_parent->GetID() != m_parentID) {
+        delete m_parent;
+        m_parent = nullptr;
+        auto *p = new TpdTree(Session());
+        p->Load(m_parentID);
+        m_parent = p;
+    }
+    return m_parent->HasID() ? m_parent : nullptr;
+}
+
+TpdTreeList *TpdTree::Children()
+{
+    if (!m_children)
+        m_children = TpdTreeList::CreateChildren(this);
+    return m_children;
+}
+
+void TpdTree::SetChildren(TpdTreeList *v)
+{
+    if (v)
+        throw EVeltraError(QStringLiteral("Can't assign value for Children property"));
+    delete m_children;
+    m_children = nullptr;
+}
+
+QString TpdTree::ParentNum() const { return m_name.size() >= 10 ? m_name.left(10) : QString(); }
+
+qint64 TpdTree::IconID() const { return m_icon ? m_icon->GetID() : m_iconID; }
+
+qint64 TpdTree::ConditionID() const { return m_condition ? m_condition->GetID() : m_conditionID; }
+
+void TpdTree::SetConditionID(qint64 v) { SetLinkedID(m_conditionID, m_condition, v); }
+
+TpdCondition *TpdTree::Condition() { return GetLinkedObject(m_condition, m_conditionID); }
+
+bool TpdTree::GetPropertyCaption(const QString &PropName, QString &Caption) const
+{
+    static const QList<QPair<QString, QString>> captions = {
+        {QStringLiteral("name"), QStringLiteral("название")}, {QStringLiteral("dll"), QStringLiteral("модуль")},
+        {QStringLiteral("form"), QStringLiteral("форма")},    {QStringLiteral("dat"), QStringLiteral("дата")},
+        {QStringLiteral("owner"), QStringLiteral("владелец")}};
+    for (const auto &c : captions)
+        if (PropName.compare(c.first, Qt::CaseInsensitive) == 0) {
+            Caption = c.second;
+            return true;
+        }
+    return TPDObject::GetPropertyCaption(PropName, Caption);
+}
+
+QString TpdTree::GetPathIDs()
+{
+    QStringList ids{QString::number(GetID())};
+    QSet<TObjectID> seen{GetID()};
+    // A damaged parent chain stops at the first node met twice.
+    for (TpdTree *n = ParentNode(); n && !seen.contains(n->GetID()); n = n->ParentNode()) {
+        seen.insert(n->GetID());
+        ids << QString::number(n->GetID());
+    }
+    return ids.join(QStringLiteral(", "));
+}
+
+void TpdTree::LoadSubtree()
+{
+    QSet<TObjectID> seen;
+    std::function<void(TpdTree *)> walk = [&](TpdTree *n) {
+        if (seen.contains(n->GetID()))
+            return;
+        seen.insert(n->GetID());
+        TpdTreeList *c = n->Children();
+        for (int i = 0; i < c->Count(); ++i)
+            walk(c->Items(i));
+    };
+    walk(this);
+}
+
+void TpdTree::ClearSubtreeRights()
+{
+    QSet<TObjectID> seen{GetID()};
+    std::function<void(TpdTree *)> walk = [&](TpdTree *n) {
+        TpdTreeList *c = n->Children();
+        for (int i = c->Count() - 1; i >= 0; --i) {
+            TpdTree *child = c->Items(i);
+            if (seen.contains(child->GetID()))
+                continue;
+            seen.insert(child->GetID());
+            DeleteTreeNodeRights(child);
+            walk(child);
+        }
+    };
+    walk(this);
+}
+
+void TpdTree::Delete()
+{
+    Children()->DeleteAll();
+    TPDObject::Delete();
+}
+
+// ---- TpdTreeList
+
+namespace {
+template <class F> TpdTreeList *openTreeList(TFWObject *AOwner, F query)
+{
+    auto *l = TPDListCreate<TpdTreeList>::Empty(AOwner);
+    try {
+        IDMObject *dm = l->DMObject(&TpdTree::staticMetaObject);
+        auto *q = dynamic_cast<IDMTree *>(dm);
+        if (!q)
+            throw EVeltraError(QStringLiteral("TpdTreeList: the mapper has no IDMTree"));
+        query(q);
+        l->LoadFrom(&TpdTree::staticMetaObject, dm);
+    } catch (...) {
+        delete l;
+        throw;
+    }
+    return l;
+}
+} // namespace
+
+TpdTreeList *TpdTreeList::CreateAll(TFWObject *AOwner)
+{
+    return openTreeList(AOwner, [](IDMTree *q) { q->SelectNumbered(); });
+}
+
+TpdTreeList *TpdTreeList::CreateChildren(TpdTree *Parent)
+{
+    return openTreeList(Parent, [Parent](IDMTree *q) { q->SelectChildren(Parent); });
+}
+
+TpdTreeList *TpdTreeList::CreateByNum(TFWObject *AOwner, qint64 Num)
+{
+    return openTreeList(AOwner, [Num](IDMTree *q) { q->SelectByNum(Num); });
+}
+
+// ---- routines
+
+void DeleteTreeNodeRights(TpdTree *Node)
+{
+    std::unique_ptr<TpdTreeRightsList> rights(TpdTreeRightsList::CreateForTree(Node->Session(), Node));
+    for (int i = 0; i < rights->Count(); ++i) {
+        std::unique_ptr<TpdTreeRightsAddList> adds(
+            TpdTreeRightsAddList::CreateForRights(Node->Session(), rights->Items(i)->GetID()));
+        adds->DeleteAll();
+    }
+    rights->DeleteAll();
+}
+
+TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID)
+{
+    if (!Node)
+        return nullptr;
+    QSet<TObjectID> seen;
+    std::function<TpdTree *(TpdTree *)> find = [&](TpdTree *n) -> TpdTree * {
+        if (n->GetID() == ID)
+            return n;
+        if (seen.contains(n->GetID()))
+            return nullptr;
+        seen.insert(n->GetID());
+        TpdTreeList *c = n->Children();
+        for (int i = 0; i < c->Count(); ++i)
+            if (TpdTree *r = find(c->Items(i)))
+                return r;
+        return nullptr;
+    };
+    return find(Node);
+}

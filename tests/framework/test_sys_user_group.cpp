@@ -1,0 +1,118 @@
+// Users, groups and membership on an embedded database.
+#include "sys_fixture.h"
+#include "veltra_error.h"
+#include <QSqlQuery>
+
+using SysUserGroup = SysDatabaseTest;
+
+namespace {
+QStringList names(TpdUserGroupList *l)
+{
+    QStringList r;
+    for (int i = 0; i < l->Count(); ++i)
+        r << l->Items(i)->Name();
+    return r;
+}
+} // namespace
+
+TEST_F(SysUserGroup, NestedGroupsAndTheirMembers)
+{
+    TDMSession *s = admin.get();
+    TpdUserGroup *user = sysfx::addUser(s, QStringLiteral("ivan"));
+    TpdUserGroup *a = sysfx::group(s, QStringLiteral("A"));
+    TpdUserGroup *b = sysfx::group(s, QStringLiteral("B"));
+    sysfx::addMember(s, a, user);
+    sysfx::addMember(s, b, a);
+
+    EXPECT_EQ(user->Name(), QStringLiteral("IVAN"));
+    EXPECT_EQ(names(user->Groups()), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(names(user->AllGroups()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(user->IsMemberOf(b));
+    EXPECT_FALSE(b->IsMemberOf(user));
+    EXPECT_EQ(names(b->AllMembers()), (QStringList{QStringLiteral("A"), QStringLiteral("IVAN")}));
+    EXPECT_FALSE(user->IsAdmin());
+
+    // Administrators only directly.
+    sysfx::addMember(s, sysfx::group(s, QStringLiteral("ADMINISTRATORS")), a);
+    EXPECT_FALSE(user->IsAdmin());
+    EXPECT_TRUE(a->IsAdmin());
+    // A group named so in lower case is another group.
+    TpdUserGroup *lower = sysfx::group(s, QStringLiteral("administrators"));
+    EXPECT_EQ(lower->Name(), QStringLiteral("ADMINISTRATORS"));
+}
+
+TEST_F(SysUserGroup, MembershipThatClosesACycleIsRefused)
+{
+    TDMSession *s = admin.get();
+    TpdUserGroup *a = sysfx::group(s, QStringLiteral("A"));
+    TpdUserGroup *b = sysfx::group(s, QStringLiteral("B"));
+    TpdUserGroup *c = sysfx::group(s, QStringLiteral("C"));
+    sysfx::addMember(s, a, b);
+    sysfx::addMember(s, b, c);
+    std::unique_ptr<TpdUserGroupMemberList> l(TPDListCreate<TpdUserGroupMemberList>::All(s));
+    const int before = l->Count();
+    EXPECT_THROW(l->AddMember(c, a, true), EVeltraError);
+    EXPECT_THROW(l->AddMember(a, a, true), EVeltraError);
+    l->AddMember(a, b, true); // the pair exists: nothing is added
+    EXPECT_EQ(l->Count(), before);
+
+    // Rows written around the check (older data) cannot hang a lookup.
+    QSqlQuery q(admin->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (-5, %1, %2)")
+                           .arg(c->GetID())
+                           .arg(a->GetID())));
+    admin->Commit();
+    a->ResetLists();
+    EXPECT_EQ(names(a->AllGroups()), (QStringList{QStringLiteral("C"), QStringLiteral("B")}));
+    EXPECT_FALSE(a->IsMemberOf(sysfx::group(s, QStringLiteral("EVERYONE"))));
+}
+
+TEST_F(SysUserGroup, DeleteMarksTheRowAndListsFilterByType)
+{
+    TDMSession *s = admin.get();
+    TpdUserGroup *u = sysfx::addUser(s, QStringLiteral("OLD"));
+    sysfx::addUser(s, QStringLiteral("BLK"), QString(), QStringLiteral("8"));
+    u->Delete();
+    s->Commit();
+    std::unique_ptr<TpdUserGroup> again(TPDObject::CreateById<TpdUserGroup>(s, u->GetID()));
+    EXPECT_EQ(again->StatusIndex(), 1);
+    EXPECT_TRUE(again->IsDeleted());
+    EXPECT_EQ(again->Status()->Name(), QStringLiteral("Удален"));
+
+    std::unique_ptr<TpdUserGroupList> all(TpdUserGroupList::CreateAllButBlocked(s));
+    EXPECT_TRUE(all->FindByName(QStringLiteral("OLD")));
+    EXPECT_FALSE(all->FindByName(QStringLiteral("BLK")));
+    std::unique_ptr<TpdUserGroupList> groups(TpdUserGroupList::CreateByType(s, 1));
+    EXPECT_EQ(groups->Count(), 5);
+    EXPECT_THROW(again->SetName(QString()), EVeltraError);
+}
+
+TEST_F(SysUserGroup, LookupByLoginAndSorting)
+{
+    TDMSession *s = admin.get();
+    TpdUserGroup *u = sysfx::addUser(s, QStringLiteral("NULLPW"));
+    TpdUserGroup *e = sysfx::addUser(s, QStringLiteral("EMPTYPW"));
+    QSqlQuery q(admin->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("update user_groups set fpassword='' where group_id=") + QString::number(e->GetID())));
+    TpdUserGroup *p = sysfx::addUser(s, QStringLiteral("FORM"));
+    p->SetPassword(EncodePassword(QStringLiteral("FORM x")));
+    p->Save();
+    s->Commit();
+    for (auto [name, form, id] : {std::tuple{QStringLiteral("nullpw"), QString(), u->GetID()},
+                                  std::tuple{QStringLiteral("EmptyPW"), QString(), e->GetID()},
+                                  std::tuple{QStringLiteral("form"), EncodePassword(QStringLiteral("form X")), p->GetID()},
+                                  std::tuple{QStringLiteral("form"), QString(), TObjectID(0)}}) {
+        std::unique_ptr<TpdUserGroup> found(TpdUserGroup::CreateByLogin(s, name, form));
+        EXPECT_EQ(found->GetID(), id) << name.toStdString();
+    }
+
+    std::unique_ptr<TpdUserGroupList> l(TPDListCreate<TpdUserGroupList>::Empty(s));
+    for (auto [n, t] : {std::pair{QStringLiteral("B"), QStringLiteral("0")}, std::pair{QStringLiteral("Z"), QStringLiteral("1")},
+                        std::pair{QStringLiteral("A"), QStringLiteral("0")}}) {
+        TpdUserGroup *x = l->New();
+        x->SetName(n);
+        x->SetGType(t);
+    }
+    l->Sort();
+    EXPECT_EQ(names(l.get()), (QStringList{QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("B")}));
+}
