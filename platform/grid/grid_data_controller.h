@@ -44,6 +44,7 @@ public:
     QAbstractItemModel *sourceModel() const { return m_source; }
     void setSortHandler(SortHandler handler);
     void setRowFilter(RowFilter filter);
+    const RowFilter &rowFilter() const { return m_rowFilter; }
     // "ORDER BY" text for sort keys, e.g. "NAME, SUMMA DESC".
     static QString orderByText(const QList<SortKey> &keys);
 
