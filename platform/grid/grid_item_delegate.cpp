@@ -1,0 +1,55 @@
+#include "grid_item_delegate.h"
+#include <QPainter>
+#include <QPersistentModelIndex>
+
+GridItemDelegate::GridItemDelegate(SpecFor specFor, QObject *parent)
+    : QStyledItemDelegate(parent), m_specFor(std::move(specFor))
+{
+}
+
+QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const GridEditorSpec spec = m_specFor(index);
+    QWidget *w = createGridEditor(spec, parent);
+    if (auto *be = qobject_cast<GridButtonEdit *>(w)) {
+        const QPersistentModelIndex pi(index);
+        auto *self = const_cast<GridItemDelegate *>(this);
+        connect(be, &GridButtonEdit::buttonClicked, self, [self, pi](int b) { emit self->buttonClicked(pi, b); });
+    }
+    return w;
+}
+
+void GridItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    setGridEditorValue(editor, m_specFor(index), index.data(Qt::EditRole));
+}
+
+void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const GridEditorSpec spec = m_specFor(index);
+    if (spec.readOnly)
+        return;
+    const QVariant v = gridEditorValue(editor, spec);
+    const QVariant old = index.data(Qt::EditRole);
+    if (v.toString() == old.toString() && v.isNull() == old.isNull())
+        return;
+    if (!model->setData(index, v, Qt::EditRole))
+        emit const_cast<GridItemDelegate *>(this)->valueRejected(index);
+}
+
+void GridItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
+void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!m_gridLines)
+        return;
+    painter->save();
+    painter->setPen(QColor(0xD0, 0xD0, 0xD0));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The item delegate of the tree list and the vertical grid: it opens the grid
+// kit's editor for the kind its model gives for a cell.
+#include "grid_editors.h"
+#include <QStyledItemDelegate>
+#include <functional>
+
+class GridItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using SpecFor = std::function<GridEditorSpec(const QModelIndex &)>;
+    GridItemDelegate(SpecFor specFor, QObject *parent = nullptr);
+    // Thin lines right and below each cell, as grids have them.
+    void setGridLines(bool on) { m_gridLines = on; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+signals:
+    void buttonClicked(const QModelIndex &index, int button);
+    // The model refused the value; the editor closes with the old value.
+    void valueRejected(const QModelIndex &index);
+
+private:
+    SpecFor m_specFor;
+    bool m_gridLines = false;
+};

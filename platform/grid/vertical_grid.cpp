@@ -1,0 +1,433 @@
+#include "vertical_grid.h"
+#include "grid_format.h"
+#include "grid_item_delegate.h"
+#include <QHeaderView>
+
+int VerticalGridModel::Node::position() const
+{
+    if (!parent)
+        return 0;
+    for (size_t i = 0; i < parent->children.size(); ++i)
+        if (parent->children[i].get() == this)
+            return int(i);
+    return 0;
+}
+
+VerticalGridModel::VerticalGridModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
+
+VerticalGridModel::~VerticalGridModel()
+{
+    for (const auto &c : m_sourceConnections)
+        disconnect(c);
+}
+
+VerticalGridModel::Node *VerticalGridModel::nodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
+}
+
+QModelIndex VerticalGridModel::indexOf(const Node *node, int column) const
+{
+    if (!node || node == m_root.get())
+        return QModelIndex();
+    return createIndex(node->position(), column, const_cast<Node *>(node));
+}
+
+QModelIndex VerticalGridModel::addCategory(const QModelIndex &parent, const QString &name, const QString &caption,
+                                           const QString &hint)
+{
+    VerticalGridRow r;
+    r.kind = VerticalGridRow::Kind::Category;
+    r.name = name;
+    r.caption = caption;
+    r.hint = hint;
+    r.bold = true;
+    return addRow(parent, r);
+}
+
+QModelIndex VerticalGridModel::addRow(const QModelIndex &parent, const VerticalGridRow &row)
+{
+    const QModelIndex p = parent.isValid() ? parent.siblingAtColumn(0) : QModelIndex();
+    Node *pn = nodeOf(p);
+    const int at = int(pn->children.size());
+    beginInsertRows(p, at, at);
+    auto n = std::make_unique<Node>();
+    n->parent = pn;
+    n->row = row;
+    Node *raw = n.get();
+    pn->children.push_back(std::move(n));
+    endInsertRows();
+    return indexOf(raw);
+}
+
+void VerticalGridModel::clear()
+{
+    beginResetModel();
+    m_root = std::make_unique<Node>();
+    endResetModel();
+}
+
+QModelIndex VerticalGridModel::findRow(const QString &name) const
+{
+    std::function<const Node *(const Node *)> walk = [&](const Node *n) -> const Node * {
+        for (const auto &c : n->children) {
+            if (c->row.name == name)
+                return c.get();
+            if (const Node *f = walk(c.get()))
+                return f;
+        }
+        return nullptr;
+    };
+    return indexOf(walk(m_root.get()));
+}
+
+const VerticalGridRow &VerticalGridModel::row(const QModelIndex &index) const { return nodeOf(index)->row; }
+
+void VerticalGridModel::updateRow(const QModelIndex &index, const std::function<void(VerticalGridRow &)> &change)
+{
+    if (!index.isValid())
+        return;
+    Node *n = nodeOf(index);
+    change(n->row);
+    emit dataChanged(indexOf(n, 0), indexOf(n, 1));
+}
+
+QList<QModelIndex> VerticalGridModel::allRows() const
+{
+    QList<QModelIndex> out;
+    std::function<void(const Node *)> walk = [&](const Node *n) {
+        for (const auto &c : n->children) {
+            out << indexOf(c.get());
+            walk(c.get());
+        }
+    };
+    walk(m_root.get());
+    return out;
+}
+
+QList<QModelIndex> VerticalGridModel::editorRows() const
+{
+    QList<QModelIndex> out;
+    for (const QModelIndex &i : allRows())
+        if (row(i).kind == VerticalGridRow::Kind::Editor)
+            out << i;
+    return out;
+}
+
+int VerticalGridModel::sourceColumn(const QString &field) const
+{
+    if (!m_source || field.isEmpty())
+        return -1;
+    for (int c = 0; c < m_source->columnCount(); ++c) {
+        QVariant h = m_source->headerData(c, Qt::Horizontal, DataRole::FieldName);
+        if (!h.isValid())
+            h = m_source->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        if (h.toString().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+QVariant VerticalGridModel::value(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const VerticalGridRow &r = row(index);
+    if (r.kind == VerticalGridRow::Kind::Category)
+        return {};
+    if (!r.fieldName.isEmpty() && m_source) {
+        const int c = sourceColumn(r.fieldName);
+        if (c < 0 || m_sourceRow < 0 || m_sourceRow >= m_source->rowCount())
+            return {};
+        return m_source->data(m_source->index(m_sourceRow, c), Qt::EditRole);
+    }
+    return r.value;
+}
+
+bool VerticalGridModel::setValue(const QModelIndex &index, const QVariant &value)
+{
+    if (!index.isValid())
+        return false;
+    Node *n = nodeOf(index);
+    VerticalGridRow &r = n->row;
+    if (r.kind == VerticalGridRow::Kind::Category)
+        return false;
+    if (!r.fieldName.isEmpty() && m_source) {
+        const int c = sourceColumn(r.fieldName);
+        if (c < 0 || m_sourceRow < 0 || m_sourceRow >= m_source->rowCount())
+            return false;
+        return m_source->setData(m_source->index(m_sourceRow, c), value, Qt::EditRole); // comes back as sourceChanged
+    }
+    QVariant v = value;
+    if (r.editorKind != GridEditorKind::Check && r.editorKind != GridEditorKind::Image && r.type != FieldType::Unknown
+        && !coerceToField(DataField{r.name, r.type, 0, false}, value, v))
+        return false;
+    r.value = v;
+    const QModelIndex vi = indexOf(n, 1);
+    emit dataChanged(indexOf(n, 0), vi);
+    emit valueChanged(r.name);
+    return true;
+}
+
+QString VerticalGridModel::displayText(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QString();
+    const VerticalGridRow &r = row(index);
+    const QVariant v = value(index);
+    switch (r.editorKind) {
+    case GridEditorKind::Check: return QString();
+    case GridEditorKind::Image:
+        for (const GridImageItem &it : r.imageItems)
+            if (it.value.toString() == v.toString())
+                return it.description;
+        return QString();
+    case GridEditorKind::Time:
+        return formatValue(v, FieldType::Time, r.displayFormat.isEmpty() ? QStringLiteral("hh:nn") : r.displayFormat);
+    default: break;
+    }
+    FieldType t = r.type;
+    if (r.editorKind == GridEditorKind::Date && t == FieldType::String)
+        t = FieldType::Date;
+    return formatValue(v, t, r.displayFormat);
+}
+
+GridEditorSpec VerticalGridModel::editorSpec(const QModelIndex &index) const
+{
+    GridEditorSpec s;
+    if (!index.isValid())
+        return s;
+    const VerticalGridRow &r = row(index);
+    s.kind = r.editorKind;
+    s.type = r.type;
+    s.pickItems = r.pickItems;
+    s.imageItems = r.imageItems;
+    s.images = m_images;
+    s.editMask = r.editMask;
+    s.buttonCount = r.buttonCount;
+    s.readOnly = r.readOnly;
+    s.checkedValue = r.checkedValue;
+    s.uncheckedValue = r.uncheckedValue;
+    return s;
+}
+
+void VerticalGridModel::setDataSource(QAbstractItemModel *model)
+{
+    for (const auto &c : m_sourceConnections)
+        disconnect(c);
+    m_sourceConnections.clear();
+    beginResetModel();
+    m_source = model;
+    m_sourceRow = -1;
+    endResetModel();
+    if (model) {
+        m_sourceConnections << connect(model, &QAbstractItemModel::dataChanged, this, &VerticalGridModel::sourceChanged)
+                            << connect(model, &QAbstractItemModel::modelReset, this, [this] { setSourceRow(-1); })
+                            << connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { setSourceRow(-1); })
+                            << connect(model, &QAbstractItemModel::rowsInserted, this, [this] { setSourceRow(-1); });
+    }
+}
+
+void VerticalGridModel::setSourceRow(int row)
+{
+    m_sourceRow = row;
+    sourceChanged();
+}
+
+void VerticalGridModel::sourceChanged()
+{
+    for (const QModelIndex &i : editorRows())
+        if (!row(i).fieldName.isEmpty()) {
+            emit dataChanged(i, i.siblingAtColumn(1));
+            emit valueChanged(row(i).name);
+        }
+}
+
+QModelIndex VerticalGridModel::index(int r, int column, const QModelIndex &parent) const
+{
+    if (column < 0 || column > 1 || (parent.isValid() && parent.column() != 0))
+        return QModelIndex();
+    const Node *p = nodeOf(parent);
+    if (r < 0 || r >= int(p->children.size()))
+        return QModelIndex();
+    return createIndex(r, column, p->children[size_t(r)].get());
+}
+
+QModelIndex VerticalGridModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    return indexOf(nodeOf(child)->parent);
+}
+
+int VerticalGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return int(nodeOf(parent)->children.size());
+}
+
+int VerticalGridModel::columnCount(const QModelIndex &) const { return 2; }
+
+QVariant VerticalGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const VerticalGridRow &r = row(index);
+    const bool category = r.kind == VerticalGridRow::Kind::Category;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == 0 || category)
+            return index.column() == 0 ? QVariant(r.caption) : QVariant();
+        return displayText(index);
+    case Qt::EditRole: return index.column() == 1 ? value(index) : QVariant(r.caption);
+    case Qt::ToolTipRole: return r.hint.isEmpty() ? QVariant() : QVariant(r.hint);
+    case Qt::CheckStateRole:
+        if (index.column() == 1 && r.editorKind == GridEditorKind::Check && !category)
+            return isCheckedValue(editorSpec(index), value(index)) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == 0 && r.imageIndex >= 0)
+            return m_images.value(r.imageIndex);
+        return {};
+    case Qt::BackgroundRole:
+        if (r.background.isValid())
+            return r.background;
+        if (category)
+            return QColor(0xDD, 0xE3, 0xEC);
+        return index.column() == 0 ? QVariant(QColor(0xF3, 0xF3, 0xF3)) : QVariant();
+    case Qt::ForegroundRole: return r.textColor.isValid() ? QVariant(r.textColor) : QVariant();
+    case Qt::FontRole:
+        if (r.bold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (category && r.centred)
+            return int(Qt::AlignCenter);
+        return {};
+    case RowNameRole: return r.name;
+    case RowKindRole: return int(r.kind);
+    default: return {};
+    }
+}
+
+bool VerticalGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != 1)
+        return false;
+    const VerticalGridRow &r = row(index);
+    if (r.kind == VerticalGridRow::Kind::Category || r.readOnly)
+        return false;
+    if (role == Qt::CheckStateRole && r.editorKind == GridEditorKind::Check)
+        return setValue(index, value.toInt() == Qt::Checked ? r.checkedValue : r.uncheckedValue);
+    if (role != Qt::EditRole)
+        return false;
+    return setValue(index, value);
+}
+
+Qt::ItemFlags VerticalGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const VerticalGridRow &r = row(index);
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (r.kind == VerticalGridRow::Kind::Category || index.column() == 0)
+        return f;
+    if (r.editorKind == GridEditorKind::Check) {
+        if (!r.readOnly)
+            f |= Qt::ItemIsUserCheckable;
+    } else if (!r.readOnly || r.editorKind == GridEditorKind::Button) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+QVariant VerticalGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    if (section == 0)
+        return QStringLiteral("Параметр");
+    if (section == 1)
+        return QStringLiteral("Значение");
+    return {};
+}
+
+// ---------------------------------------------------------------- view
+
+VerticalGrid::VerticalGrid(QWidget *parent) : QTreeView(parent)
+{
+    m_model = new VerticalGridModel(this);
+    setModel(m_model);
+    m_delegate = new GridItemDelegate([this](const QModelIndex &i) { return m_model->editorSpec(i); }, this);
+    m_delegate->setGridLines(true);
+    setItemDelegate(m_delegate);
+    connect(m_delegate, &GridItemDelegate::buttonClicked, this, [this](const QModelIndex &i, int b) {
+        emit editButtonClicked(m_model->row(i.siblingAtColumn(0)).name, b);
+    });
+    connect(m_delegate, &GridItemDelegate::valueRejected, this, [this](const QModelIndex &i) {
+        emit editValueRejected(m_model->row(i.siblingAtColumn(0)).name);
+    });
+    connect(m_model, &VerticalGridModel::valueChanged, this, &VerticalGrid::valueChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &VerticalGrid::rowsAdded);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &VerticalGrid::refreshRows);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setIndentation(12);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    header()->setStretchLastSection(true);
+    setColumnWidth(0, 200);
+}
+
+void VerticalGrid::setCaptionWidth(int width) { setColumnWidth(0, width); }
+
+int VerticalGrid::captionWidth() const { return columnWidth(0); }
+
+void VerticalGrid::setImages(const QList<QIcon> &images)
+{
+    m_model->setImages(images);
+    viewport()->update();
+}
+
+QModelIndex VerticalGrid::focusedRow() const { return currentIndex().siblingAtColumn(0); }
+
+bool VerticalGrid::focusRow(const QString &name)
+{
+    const QModelIndex i = m_model->findRow(name);
+    if (!i.isValid())
+        return false;
+    for (QModelIndex p = i.parent(); p.isValid(); p = p.parent())
+        expand(p);
+    setCurrentIndex(i.siblingAtColumn(1));
+    scrollTo(i);
+    return true;
+}
+
+void VerticalGrid::shapeRow(const QModelIndex &i)
+{
+    const VerticalGridRow &r = m_model->row(i);
+    if (r.kind != VerticalGridRow::Kind::Category)
+        return;
+    setFirstColumnSpanned(i.row(), i.parent(), true);
+    setExpanded(i, r.expanded);
+}
+
+void VerticalGrid::rowsAdded(const QModelIndex &parent, int first, int last)
+{
+    for (int r = first; r <= last; ++r)
+        shapeRow(m_model->index(r, 0, parent));
+    // A category opens when it gets its first row (an empty one has nothing to open).
+    if (parent.isValid() && first == 0)
+        shapeRow(parent);
+}
+
+void VerticalGrid::refreshRows()
+{
+    for (const QModelIndex &i : m_model->allRows())
+        shapeRow(i);
+}
