@@ -250,13 +250,18 @@ void TpdListTxt::ReadFromFile(const QMetaObject *PDClass, const QString &FileNam
             LastID = o->GetID();
             o->ReadFields(FieldBuffer);
         }
-    } catch (const EVeltraError &e) {
+    } catch (...) {
+        // Nothing of the file stays: the list is as it was before.
         while (Count() > oldCount)
             delete Children(Count() - 1);
         this->FileName = oldFile;
         Lines = oldLines;
         LastID = oldLast;
-        throw EVeltraError(QStringLiteral("Ошибка в файле %1, строка %2: %3").arg(FileName).arg(lineNo).arg(e.message()));
+        try {
+            throw;
+        } catch (const EVeltraError &e) {
+            throw EVeltraError(QStringLiteral("Ошибка в файле %1, строка %2: %3").arg(FileName).arg(lineNo).arg(e.message()));
+        }
     }
     SetModified(false);
     ChildIterator().First();
