@@ -122,8 +122,9 @@ void TpdUserGroup::SetName(const QString &v)
 {
     if (v.isEmpty() && !Loading() && IsIdle())
         throw EVeltraError(QStringLiteral("Имя не может быть пустым!"));
-    // Names are looked up in upper case, so they are kept so.
-    SetStrField(m_name, Loading() ? v : upperWin1251(v));
+    // Kept as written: lookups compare in upper case, and a group named in
+    // other letters than a well-known one must stay another group.
+    SetStrField(m_name, v);
 }
 
 TPickObject *TpdUserGroup::Status()

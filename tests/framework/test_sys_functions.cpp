@@ -2,6 +2,7 @@
 #include "sys_functions.h"
 #include "sys_user_group.h"
 #include <QRegularExpression>
+#include "ui_service.h"
 #include <gtest/gtest.h>
 
 TEST(SysScramble, EveryByteAndCyrillicTextRoundTrips)
@@ -65,4 +66,13 @@ TEST(SysMembership, ReachabilityStopsOnCycles)
     EXPECT_TRUE(MembershipReaches(rows, 5, 5));
     EXPECT_FALSE(MembershipReaches(rows, 1, 4));
     EXPECT_FALSE(MembershipReaches(rows, 5, 4));
+}
+
+TEST(SysOutput, ConsoleRunWritesToStandardOutputWithoutAWindow)
+{
+    ScriptedUi ui;
+    testing::internal::CaptureStdout();
+    OutputMessage(QStringLiteral("Трассировка 1"));
+    EXPECT_EQ(QString::fromLocal8Bit(testing::internal::GetCapturedStdout()), QStringLiteral("Трассировка 1\n"));
+    EXPECT_TRUE(ui.records.isEmpty());
 }

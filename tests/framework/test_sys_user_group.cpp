@@ -18,7 +18,7 @@ QStringList names(TpdUserGroupList *l)
 TEST_F(SysUserGroup, NestedGroupsAndTheirMembers)
 {
     TDMSession *s = admin.get();
-    TpdUserGroup *user = sysfx::addUser(s, QStringLiteral("ivan"));
+    TpdUserGroup *user = sysfx::addUser(s, QStringLiteral("IVAN"));
     TpdUserGroup *a = sysfx::group(s, QStringLiteral("A"));
     TpdUserGroup *b = sysfx::group(s, QStringLiteral("B"));
     sysfx::addMember(s, a, user);
@@ -37,8 +37,14 @@ TEST_F(SysUserGroup, NestedGroupsAndTheirMembers)
     EXPECT_FALSE(user->IsAdmin());
     EXPECT_TRUE(a->IsAdmin());
     // A group named so in lower case is another group.
-    TpdUserGroup *lower = sysfx::group(s, QStringLiteral("administrators"));
-    EXPECT_EQ(lower->Name(), QStringLiteral("ADMINISTRATORS"));
+    auto *lower = new TpdUserGroup(s);
+    lower->SetName(QStringLiteral("administrators"));
+    lower->SetGType(QStringLiteral("1"));
+    lower->Save();
+    TpdUserGroup *petr = sysfx::addUser(s, QStringLiteral("PETR"));
+    sysfx::addMember(s, lower, petr);
+    EXPECT_EQ(names(petr->Groups()), QStringList{QStringLiteral("administrators")});
+    EXPECT_FALSE(petr->IsAdmin());
 }
 
 TEST_F(SysUserGroup, MembershipThatClosesACycleIsRefused)
