@@ -1,4 +1,5 @@
 #include "fw_register.h"
+#include "sys_register.h"
 
 void registerFrameworkModule()
 {
@@ -6,4 +7,5 @@ void registerFrameworkModule()
     if (done)
         return;
     done = true;
+    registerSystemObjects();
 }
