@@ -211,6 +211,9 @@ void GridColumnSet::setShowGroupPanel(bool on)
 void GridColumnSet::setSortOrder(int column, GridSortOrder order, bool additive)
 {
     GridColumn &target = m_columns[column];
+    // The numbering column and columns made unsortable refuse sorting.
+    if (order != GridSortOrder::None && (target.isRowNumber() || !target.sortable || target.fieldName.isEmpty()))
+        return;
     if (!additive) {
         for (int i = 0; i < m_columns.size(); ++i) {
             GridColumn &c = m_columns[i];

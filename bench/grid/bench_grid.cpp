@@ -1,0 +1,189 @@
+// The grid over a 100,000-row, 12-column model. Targets: the first screen
+// within 200 ms of attaching the model; footer sums, grouping and layouts
+// computed once per change, so their cost is what a user waits after a click.
+#include "grid_layout.h"
+#include "grid_view.h"
+#include "mem_table_model.h"
+#include <QApplication>
+#include <QDate>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int kRows = 100000;
+
+const MemTable &bigTable()
+{
+    static const MemTable table = [] {
+        MemTable t({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                    {QStringLiteral("NAME"), FieldType::String, 60, false},
+                    {QStringLiteral("ORG"), FieldType::String, 60, false},
+                    {QStringLiteral("SUMMA"), FieldType::Currency, 0, false},
+                    {QStringLiteral("QTY"), FieldType::Integer, 0, false},
+                    {QStringLiteral("DAT"), FieldType::Date, 0, false},
+                    {QStringLiteral("NDS"), FieldType::Currency, 0, false},
+                    {QStringLiteral("KOD"), FieldType::String, 20, false},
+                    {QStringLiteral("STATUS"), FieldType::Integer, 0, false},
+                    {QStringLiteral("CITY"), FieldType::String, 40, false},
+                    {QStringLiteral("NOTE"), FieldType::String, 200, false},
+                    {QStringLiteral("TOTAL"), FieldType::Float, 0, false}});
+        t.reserve(kRows);
+        const QDate start(2020, 1, 1);
+        for (int i = 0; i < kRows; ++i) {
+            const double sum = (i * 37 % 100000) / 100.0;
+            t.appendRow({i + 1, QStringLiteral("Арендатор %1").arg(i * 7919 % kRows),
+                         QStringLiteral("Организация %1").arg(i % 50), sum, i % 17, start.addDays(i % 1500),
+                         sum * 0.2, QStringLiteral("K-%1").arg(i), i % 5, QStringLiteral("Город %1").arg(i % 20),
+                         QStringLiteral("Примечание к строке %1").arg(i), sum * 1.2});
+        }
+        return t;
+    }();
+    return table;
+}
+
+MemTableModel &bigModel()
+{
+    static MemTableModel model(bigTable());
+    return model;
+}
+
+void addColumns(GridColumnSet &set)
+{
+    set.beginUpdate();
+    for (const DataField &f : bigTable().fields()) {
+        GridColumn c;
+        c.name = QStringLiteral("col") + f.name;
+        c.fieldName = f.name;
+        c.caption = f.name;
+        c.width = 90;
+        set.addColumn(c);
+    }
+    set.endUpdate();
+}
+
+void BM_AttachToFirstPaint(benchmark::State &state)
+{
+    MemTableModel &model = bigModel();
+    QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        GridView view;
+        view.resize(target.size());
+        addColumns(*view.columns());
+        view.columns()->setShowFooter(true);
+        view.setModel(&model);
+        view.render(&target);
+        benchmark::DoNotOptimize(target.bits());
+    }
+}
+BENCHMARK(BM_AttachToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPage(benchmark::State &state)
+{
+    GridView view;
+    view.resize(1200, 800);
+    addColumns(*view.columns());
+    view.setModel(&bigModel());
+    QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + view.visibleRowCapacity()) % kRows;
+        view.setFocusedRow(row);
+        view.render(&target);
+        benchmark::DoNotOptimize(target.bits());
+    }
+}
+BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+
+void BM_FooterSum(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    GridDataController controller;
+    controller.setColumns(&set);
+    controller.setSourceModel(&bigModel());
+    const QList<SummaryItem> items{{QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")}};
+    for (auto _ : state) {
+        set.setFooterItems(items); // the rows stay; only the sums are made anew
+        benchmark::DoNotOptimize(controller.footerValue(0));
+    }
+}
+BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond);
+
+void BM_GroupByOneColumn(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    set.addSummaryGroup({{}, {{QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, {}}}});
+    GridDataController controller;
+    controller.setColumns(&set);
+    controller.setSourceModel(&bigModel());
+    const int org = set.indexOf(QStringLiteral("colORG"));
+    for (auto _ : state) {
+        set.setGroupIndex(org, 0);
+        benchmark::DoNotOptimize(controller.visibleRowCount());
+        state.PauseTiming();
+        set.setGroupIndex(org, -1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GroupByOneColumn)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutSaveRestore(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    set.setWidth(1, 200);
+    set.setVisible(2, false);
+    set.setSortOrder(3, GridSortOrder::Descending);
+    set.addFilterCondition({QStringLiteral("colCITY"), FilterOperator::Equal, QStringLiteral("Город 3"), {}});
+    GridColumnSet target;
+    addColumns(target);
+    for (auto _ : state) {
+        const QByteArray blob = gridLayoutToBlob(captureGridLayout(set));
+        GridLayout layout;
+        gridLayoutFromBlob(blob, layout);
+        applyGridLayout(target, layout);
+        benchmark::DoNotOptimize(target.count());
+    }
+}
+BENCHMARK(BM_LayoutSaveRestore)->Unit(benchmark::kMicrosecond);
+
+// The same with the grid attached: restoring a sorted and filtered layout
+// re-reads the 100,000 rows once.
+void BM_LayoutRestoreOnData(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    set.setSortOrder(3, GridSortOrder::Descending);
+    set.addFilterCondition({QStringLiteral("colCITY"), FilterOperator::Equal, QStringLiteral("Город 3"), {}});
+    const GridLayout sorted = captureGridLayout(set);
+    GridColumnSet plainSet;
+    addColumns(plainSet);
+    const GridLayout plain = captureGridLayout(plainSet);
+    GridColumnSet target;
+    addColumns(target);
+    GridDataController controller;
+    controller.setColumns(&target);
+    controller.setSourceModel(&bigModel());
+    for (auto _ : state) {
+        applyGridLayout(target, sorted, &controller);
+        benchmark::DoNotOptimize(controller.dataRowCount());
+        state.PauseTiming();
+        applyGridLayout(target, plain, &controller);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayoutRestoreOnData)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bigModel(); // the data are made once, outside the measurements
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
