@@ -142,11 +142,10 @@ void TdxDBGridFooterPopupMenu::CreateItems()
         m_kinds[k]->setCheckable(true);
         m_radio->addAction(m_kinds[k]);
     }
-    QAction *sep = AddMenuItem(QStringLiteral("-"), -1, nullptr);
+    AddMenuItem(QStringLiteral("-"), -1, nullptr);
     // "None" goes below the separator.
     m_menu->removeAction(m_kinds[0]);
-    m_menu->insertAction(nullptr, m_kinds[0]);
-    Q_UNUSED(sep);
+    m_menu->addAction(m_kinds[0]);
 }
 
 void TdxDBGridFooterPopupMenu::setGroupFooterMode(bool on, int summaryGroup, int item, int groupRow)

@@ -63,7 +63,7 @@ GridView::GridView(QWidget *parent) : QAbstractScrollArea(parent)
     m_columns = new GridColumnSet(this);
     m_controller = new GridDataController(this);
     m_controller->setColumns(m_columns);
-    m_groupPanelText = QStringLiteral("Перетащите сюда заголовок колонки для группировки по этой колонке");
+    m_groupPanelText = QStringLiteral("Переместите заголовок колонки сюда для группировки по этой колонке");
     m_filterRowHint = QStringLiteral("Нажмите для ввода фильтра");
 
     const QPalette pal = palette();
@@ -451,13 +451,11 @@ QList<QRect> GridView::groupPanelButtons() const
     QList<QRect> out;
     const QFontMetrics fm(font());
     int x = 8;
-    int i = 0;
     for (int c : m_columns->groupedColumns()) {
         const GridColumn &col = m_columns->at(c);
         const int w = fm.horizontalAdvance(col.caption.isEmpty() ? col.name : col.caption) + 30;
-        out << QRect(x, 7 + (i % 2) * 0, w, m_lineH);
+        out << QRect(x, 7, w, m_lineH);
         x += w + 10;
-        ++i;
     }
     return out;
 }

@@ -154,6 +154,53 @@ TEST(GridView, SampleGridLooksLikeABusinessGrid)
     EXPECT_EQ(f.view.controller()->footerText(1), QStringLiteral("Кол-во: 10"));
 }
 
+TEST(GridView, BandsOverBandsAndRecordsOfSeveralLines)
+{
+    ViewFixture f(false);
+    GridColumnSet &s = *f.view.columns();
+    s.beginUpdate();
+    s.editBand(0).caption = QStringLiteral("Сотрудник");
+    const int contract = s.addBand({QStringLiteral("Договор"), true, -1, 0});
+    const int money = s.addBand({QStringLiteral("Деньги"), true, contract, 0});
+    const int dates = s.addBand({QStringLiteral("Даты"), true, contract, 0});
+    s.moveColumn(f.col("colSumma"), money, 0, 0);
+    s.moveColumn(f.col("colQty"), money, 1, 0); // the second line of the record
+    s.moveColumn(f.col("colDat"), dates, 0, 0);
+    s.moveColumn(f.col("colOrg"), dates, 0, 1);
+    s.setShowBands(true);
+    s.endUpdate();
+    EXPECT_EQ(s.bandDepth(), 2);
+    GridView &v = f.view;
+    EXPECT_EQ(v.rowHeight(), 2 * v.lineHeight());
+
+    const QRect summa = v.headerRect(f.col("colSumma"));
+    const QRect qty = v.headerRect(f.col("colQty"));
+    const QRect name = v.headerRect(f.col("colName"));
+    const int bandTop = v.groupPanelRect().bottom() + 1;
+    auto bandAt = [&](int x, int level) { return v.hitTest(QPoint(x, bandTop + level * v.lineHeight() + 3)).band; };
+    EXPECT_EQ(bandAt(summa.center().x(), 0), contract);
+    EXPECT_EQ(bandAt(summa.center().x(), 1), money);
+    EXPECT_EQ(bandAt(v.headerRect(f.col("colOrg")).center().x(), 1), dates);
+    EXPECT_EQ(bandAt(v.headerRect(f.col("colOrg")).center().x(), 0), contract);
+    EXPECT_EQ(bandAt(name.center().x(), 1), 0) << "a band without sub-bands covers both band rows";
+
+    // The second line: under the first, as wide as its band.
+    EXPECT_EQ(qty.top(), summa.bottom() + 1);
+    EXPECT_EQ(qty.left(), summa.left());
+    EXPECT_EQ(qty.width(), summa.width());
+    const QRect cell = v.cellRect(2, f.col("colQty"));
+    EXPECT_EQ(cell.top(), v.cellRect(2, f.col("colSumma")).bottom() + 1);
+    const GridView::HitInfo hit = v.hitTest(cell.center());
+    EXPECT_EQ(hit.column, f.col("colQty"));
+    EXPECT_EQ(hit.row, 2);
+    EXPECT_EQ(v.cellRect(2, f.col("colName")).height(), 2 * v.lineHeight()) << "one line spans the record";
+
+    // Hiding the parent band hides its columns.
+    s.editBand(contract).visible = false;
+    s.changed(false);
+    EXPECT_EQ(v.shownColumns(), (QList<int>{f.col("colID"), f.col("colName")}));
+}
+
 TEST(GridView, KeyboardAndMouseSelection)
 {
     ViewFixture f;
