@@ -1,6 +1,7 @@
 #include "fw_types.h"
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace dt {
 
@@ -35,7 +36,21 @@ QDateTime toDateTime(TDateTime v)
     return QDateTime(toDate(v), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-TDateTime now() { return fromDateTime(QDateTime::currentDateTime()); }
+TDateTime now()
+{
+    // Every change of a domain object is stamped with the time: asking the C
+    // library for the local time each time re-reads the time-zone file, so the
+    // offset from UTC is taken again only once a minute.
+    static qint64 offsetMs = 0;
+    static qint64 offsetTakenAt = std::numeric_limits<qint64>::min();
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    if (utcMs - offsetTakenAt > 60000 || utcMs < offsetTakenAt) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+        offsetTakenAt = utcMs;
+    }
+    constexpr double kUnixEpochDay = 25569.0; // 01.01.1970
+    return kUnixEpochDay + double(utcMs + offsetMs) / 86400000.0;
+}
 TDateTime today() { return fromDate(QDate::currentDate()); }
 
 TDateTime encodeDate(int year, int month, int day)

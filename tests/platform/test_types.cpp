@@ -15,6 +15,8 @@ TEST(DateTime, DelphiDayNumbers)
     EXPECT_EQ(dt::dateToStr(0), QString());
     EXPECT_EQ(dt::dateToStr(dt::encodeDate(2026, 3, 5)), QStringLiteral("05.03.2026"));
     EXPECT_EQ(dt::incMonth(dt::encodeDate(2024, 1, 31), 1), dt::encodeDate(2024, 2, 29));
+    // The stamp clock agrees with the local clock.
+    EXPECT_NEAR(dt::now(), dt::fromDateTime(QDateTime::currentDateTime()), 2.0 / 86400);
 
     struct Case { const char *text; bool ok; double value; };
     const Case cases[] = {
