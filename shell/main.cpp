@@ -1,17 +1,93 @@
 // Entry point of the program.
+#include "fw_main_session.h"
 #include "fw_register.h"
-#include <QCoreApplication>
+#include "fw_ui_settings.h"
+#include "form_first_admin.h"
+#include "form_internal_login.h"
+#include "login_frames.h"
+#include "main_form.h"
+#include "refbooks_register.h"
+#include "shell_init.h"
+#include "shell_login.h"
+#include "shell_register.h"
+#include "sys_functions.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "sys_user_group.h"
+#include "veltra_error.h"
+#include "widgets_ui.h"
+#include <QApplication>
+#include <QDialog>
+#include <QSystemTrayIcon>
+#include <QTreeWidget>
 #include <cstdio>
+#include <memory>
+
+namespace {
+int countNodes(QTreeWidgetItem *Item)
+{
+    int n = 1;
+    for (int i = 0; i < Item->childCount(); ++i)
+        n += countNodes(Item->child(i));
+    return n;
+}
+
+void print(const QString &Text) { std::fprintf(stdout, "%s\n", Text.toUtf8().constData()); }
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Veltra - Аренда"));
+    // Without a screen the program runs unattended: it can create the database
+    // and log in through [AUTOLOGIN], then reports and ends instead of waiting
+    // for windows nobody can see.
+    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                          && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veltra - Аренда"));
     registerFrameworkModule();
+    registerFrameworkUiModule();
+    registerRefbooksModule();
+    registerShellModule();
+    SetFrameworkProgramFolder(TVeltraInit::ProgramFolder());
+    TVeltraInit::OnProgramFolderChanged(SetFrameworkProgramFolder);
 
-    // The main window comes with the shell; until then the program reports
-    // what its build holds and exits.
-    std::printf("%s\n", QStringLiteral("Veltra - Аренда: собраны каркас объектов и хранилище ресурсов. "
-                                       "Окна программы ещё не готовы.").toUtf8().constData());
-    return 0;
+    std::unique_ptr<WidgetsUi> ui;
+    if (headless) {
+        FirstAdminPrompt() = [](QString &, QString &) {
+            print(QStringLiteral("Новая база данных: нет экрана, чтобы спросить первого администратора. "
+                                 "Задайте VELTRA_FIRST_ADMIN=\"имя:пароль\" или раздел [AUTOLOGIN]."));
+            return false;
+        };
+        LoginWindowExec() = [](TFormInternalLogin *) {
+            print(QStringLiteral("Нет экрана для окна входа: включите раздел [AUTOLOGIN] в файле ")
+                  + TVeltraInit::ExeIniPath() + QStringLiteral(" или запустите программу на рабочем столе."));
+            return int(QDialog::Rejected);
+        };
+        LoginCancelledExit() = [] {};
+    } else {
+        ui = std::make_unique<WidgetsUi>();
+    }
+
+    TMainForm w;
+    try {
+        if (!w.FormCreate())
+            return w.ExitCode();
+    } catch (const EAbort &) {
+        return 1;
+    } catch (const EVeltraError &e) {
+        OutputMessage(e.message());
+        return 1;
+    }
+    if (headless) {
+        const QString user = LoginContext().User ? LoginContext().User->Name() : QString();
+        const int nodes = w.TreeView->topLevelItemCount() ? countNodes(w.TreeView->topLevelItem(0)) : 0;
+        print(QStringLiteral("Вход выполнен: %1; узлов в дереве задач: %2.").arg(user).arg(nodes));
+        return 0;
+    }
+    if (ui)
+        ui->setTrayIcon(w.TrayIcon);
+    w.show();
+    return app.exec();
 }

@@ -1,0 +1,99 @@
+#include "fw_ui_settings.h"
+#include "sys_functions.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+QString &folderOverride()
+{
+    static QString f;
+    return f;
+}
+} // namespace
+
+QString FrameworkProgramFolder()
+{
+    return folderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride();
+}
+
+void SetFrameworkProgramFolder(const QString &Folder) { folderOverride() = Folder; }
+
+QString ReadProgramIni(const QString &FileName, const QString &Section, const QString &Key, const QString &Default)
+{
+    QFile f(QFileInfo(FileName).isAbsolute() ? FileName : FrameworkProgramFolder() + QLatin1Char('/') + FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return Default;
+    bool inSection = false;
+    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(Section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (inSection && eq > 0 && line.left(eq).trimmed().compare(Key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return Default;
+}
+
+int FrameworkLocale()
+{
+    bool ok = false;
+    const int v = ReadProgramIni(QStringLiteral("Settings.ini"), QStringLiteral("Main"), QStringLiteral("Locale"),
+                                 QStringLiteral("1049")).toInt(&ok);
+    return ok ? v : 1049;
+}
+
+bool FrameworkIsRussian()
+{
+    const int l = FrameworkLocale();
+    return l == 0 || l == 1049;
+}
+
+QString FrameworkExeIni()
+{
+    QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (exe.isEmpty())
+        exe = QStringLiteral("veltra");
+    return FrameworkProgramFolder() + QLatin1Char('/') + exe + QStringLiteral(".ini");
+}
+
+QString UserSettingsFile()
+{
+    QString dir = qEnvironmentVariable("VELTRA_CONFIG_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/veltra");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/registry.ini");
+}
+
+std::unique_ptr<QSettings> OpenUserSettings()
+{
+    const QString file = UserSettingsFile();
+    if (!QFile::exists(file)) {
+        // Created private: it holds the users' saved choices.
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+QString RegistryKey(const QString &Path)
+{
+    return QStringLiteral("Software/Tarviso/Велтра 3/") + QString(Path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+void WriteScrambled(QSettings &S, const QString &Key, const QString &Value) { S.setValue(Key, ScrambleText(Value)); }
+
+QString ReadScrambled(QSettings &S, const QString &Key, const QString &Default)
+{
+    if (!S.contains(Key))
+        return Default;
+    return UnscrambleText(S.value(Key).toString());
+}

@@ -1,0 +1,123 @@
+#include "sql_err_forms.h"
+#include "fw_sql_object.h"
+#include "fw_ui_settings.h"
+#include "veltra_error.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDeleteRu = QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц");
+const QString kDeleteEn = QStringLiteral("Cannot delete! The record has links from another tables");
+} // namespace
+
+std::function<void(TFormSqlDBErr *)> &TFormSqlDBErr::ShowHook()
+{
+    static std::function<void(TFormSqlDBErr *)> hook;
+    return hook;
+}
+
+TFormSqlDBErr::TFormSqlDBErr(TErrDbKind Kind, QWidget *Parent)
+    : QDialog(Parent), m_kind(Kind), m_russian(FrameworkIsRussian())
+{
+    setWindowTitle(m_russian ? QStringLiteral("Ошибка базы данных") : QStringLiteral("Database error"));
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    ErrorMessage = new QLabel(m_russian ? QStringLiteral("Неизвестная ошибка") : QStringLiteral("Unknown error"), this);
+    ErrorMessage->setObjectName(QStringLiteral("ErrorMessage"));
+    QFont bold = ErrorMessage->font();
+    bold.setBold(true);
+    ErrorMessage->setFont(bold);
+    ErrorMessage->setAlignment(Qt::AlignCenter);
+    ErrorMessage->setWordWrap(true);
+    ErrText = new QPlainTextEdit(this);
+    ErrText->setObjectName(QStringLiteral("ErrText"));
+    ErrText->setReadOnly(true);
+    ErrText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setDefault(true);
+    btnDetails = new QPushButton(this);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnDetails, &QPushButton::clicked, this, &TFormSqlDBErr::ToggleDetails);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(ErrorMessage, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnDetails);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(top);
+    lay->addLayout(buttons);
+    lay->addWidget(ErrText, 1);
+    setFixedWidth(420);
+    m_expanded = true;
+    ToggleDetails();
+}
+
+void TFormSqlDBErr::ToggleDetails()
+{
+    m_expanded = !m_expanded;
+    ErrText->setVisible(m_expanded);
+    if (m_russian)
+        btnDetails->setText(m_expanded ? QStringLiteral("Скрыть <<") : QStringLiteral("Подробно >>"));
+    else
+        btnDetails->setText(m_expanded ? QStringLiteral("Hide <<") : QStringLiteral("Details >>"));
+    setFixedHeight(m_expanded ? 308 : 116);
+}
+
+QString TFormSqlDBErr::LabelForCode(TErrDbKind Kind, int Code, bool Russian)
+{
+    if (Kind == TErrDbKind::InterBase) {
+        if (Code == -530)
+            return Russian ? kDeleteRu : kDeleteEn;
+        if (Code == -902)
+            return Russian ? QStringLiteral("Неправильно введены имя и(или) пароль INTERBASE")
+                           : QStringLiteral("The password or(and) name for INTERBASE has entered incorrectly");
+    } else {
+        if (Code == 2292)
+            return Russian ? kDeleteRu : kDeleteEn;
+        if (Code == 1017 || Code == 1012)
+            return Russian ? QStringLiteral("Неправильно введены имя и(или) пароль ORACLE")
+                           : QStringLiteral("The password or(and) name for ORACLE has entered incorrectly");
+    }
+    return Russian ? QStringLiteral("Неизвестная ошибка") : QStringLiteral("Unknown error");
+}
+
+void TFormSqlDBErr::SetError(int Code, const QString &ServerMessage)
+{
+    ErrText->setPlainText(ServerMessage);
+    ErrorMessage->setText(LabelForCode(m_kind, Code, m_russian));
+}
+
+namespace {
+[[noreturn]] void showError(TErrDbKind Kind, std::exception_ptr Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EDatabaseError &e) {
+        const QString server = e.serverMessage().isEmpty() ? e.message() : e.serverMessage();
+        if (Kind == TErrDbKind::InterBase && !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            QString text = server;
+            if (e.code() == -530)
+                text = kDeleteRu + QStringLiteral("\n\r") + text;
+            throw EVeltraError(text);
+        }
+        TFormSqlDBErr w(Kind, QApplication::activeWindow());
+        w.SetError(e.code(), server);
+        if (TFormSqlDBErr::ShowHook())
+            TFormSqlDBErr::ShowHook()(&w);
+        else
+            w.exec();
+        throw EAbort();
+    }
+}
+} // namespace
+
+void ShowSDIBError(std::exception_ptr Error) { showError(TErrDbKind::InterBase, Error); }
+void ShowSDORAError(std::exception_ptr Error) { showError(TErrDbKind::Oracle, Error); }

@@ -1,0 +1,133 @@
+#include "widgets_ui.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+WidgetsUi::WidgetsUi() { m_previous = setUi(this); }
+
+WidgetsUi::~WidgetsUi()
+{
+    delete m_wait;
+    setUi(m_previous);
+}
+
+static QWidget *dialogParent() { return QApplication::activeWindow(); }
+
+void WidgetsUi::message(const QString &text, UiMessageKind kind, const QString &caption)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case UiMessageKind::Warning: icon = QMessageBox::Warning; break;
+    case UiMessageKind::Error: icon = QMessageBox::Critical; break;
+    case UiMessageKind::Confirmation: icon = QMessageBox::Question; break;
+    default: break;
+    }
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationName() : caption, text,
+                    QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+UiButton WidgetsUi::ask(const UiQuestion &q)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (q.defaultButton == UiButton::Ok)
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    if (q.withCancel)
+        buttons |= QMessageBox::Cancel;
+    QMessageBox box(QMessageBox::Question, q.caption.isEmpty() ? QStringLiteral("Вопрос") : q.caption, q.text,
+                    buttons, dialogParent());
+    switch (q.defaultButton) {
+    case UiButton::Ok: box.setDefaultButton(QMessageBox::Ok); break;
+    case UiButton::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+    case UiButton::No: box.setDefaultButton(QMessageBox::No); break;
+    default: box.setDefaultButton(QMessageBox::Yes); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return UiButton::Ok;
+    case QMessageBox::Yes: return UiButton::Yes;
+    case QMessageBox::No: return UiButton::No;
+    default: return UiButton::Cancel;
+    }
+}
+
+bool WidgetsUi::inputBox(const QString &caption, const QString &prompt, QString &value, bool password)
+{
+    bool ok = false;
+    const QString r = QInputDialog::getText(dialogParent(), caption, prompt,
+                                            password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = r;
+    return ok;
+}
+
+QString WidgetsUi::qtFilter(const QString &filter)
+{
+    // Pairs of "caption|mask"; Qt wants the caption with the masks in brackets.
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString caption = parts[i].trimmed();
+        const QString masks = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (!caption.contains(QLatin1Char('(')))
+            caption += QStringLiteral(" (") + masks + QLatin1Char(')');
+        else
+            caption = caption.left(caption.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + masks + QLatin1Char(')');
+        out << caption;
+    }
+    return out.isEmpty() ? filter : out.join(QStringLiteral(";;"));
+}
+
+QString WidgetsUi::chooseOpenFile(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(dialogParent(), caption, folder, qtFilter(filter));
+}
+
+QString WidgetsUi::chooseSaveFile(const QString &caption, const QString &folder, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), caption, folder, qtFilter(filter));
+}
+
+void WidgetsUi::trayBalloon(const QString &title, const QString &text, BalloonKind kind)
+{
+    if (!m_tray || !QSystemTrayIcon::isSystemTrayAvailable() || !m_tray->isVisible())
+        return;
+    QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::NoIcon;
+    switch (kind) {
+    case BalloonKind::Info: icon = QSystemTrayIcon::Information; break;
+    case BalloonKind::Warning: icon = QSystemTrayIcon::Warning; break;
+    case BalloonKind::Error: icon = QSystemTrayIcon::Critical; break;
+    default: break;
+    }
+    m_tray->showMessage(title, text, icon, 10000);
+}
+
+void WidgetsUi::showWait(const QString &text)
+{
+    ++m_waitDepth;
+    if (!m_wait) {
+        m_wait = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        auto *lay = new QVBoxLayout(m_wait);
+        m_waitLabel = new QLabel(m_wait);
+        m_waitLabel->setAlignment(Qt::AlignCenter);
+        m_waitLabel->setMinimumSize(280, 60);
+        lay->addWidget(m_waitLabel);
+        m_wait->setStyleSheet(QStringLiteral("QWidget{background:#fff8dc;border:1px solid #888;}"));
+    }
+    m_waitLabel->setText(text);
+    m_wait->adjustSize();
+    m_wait->show();
+    m_wait->raise();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WidgetsUi::hideWait()
+{
+    if (m_waitDepth > 0)
+        --m_waitDepth;
+    if (m_waitDepth == 0 && m_wait)
+        m_wait->hide();
+}

@@ -1,0 +1,270 @@
+#include "shell_first_start.h"
+#include "fb_database.h"
+#include "fw_sd_session.h"
+#include "fw_sql_object.h"
+#include "shell_ini.h"
+#include "shell_init.h"
+#include "sys_condition.h"
+#include "sys_constants.h"
+#include "sys_register.h"
+#include "sys_tree.h"
+#include "sys_user_group.h"
+#include "veltra_error.h"
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <memory>
+
+TDbAccount ReadDbAccount()
+{
+    const TIniFile ini(TVeltraInit::ExeIniPath());
+    TDbAccount a;
+    a.User = ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbUser"), a.User);
+    a.Password = ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbPassword"), a.Password);
+    return a;
+}
+
+QString DefaultDatabaseName()
+{
+    const TIniFile ini(TVeltraInit::ExeIniPath());
+    return ini.ReadString(QStringLiteral("IB"), QStringLiteral("ServerName"),
+                          TVeltraInit::ProgramFilePath(QStringLiteral("DB/veltra.fdb")));
+}
+
+bool DatabaseMissing(const QString &Database)
+{
+    return !Database.trimmed().isEmpty() && !fb::isRemoteName(Database) && !QFileInfo::exists(Database);
+}
+
+TSDSession *OpenFirebirdSession(const QString &Database, const TDbAccount &Account)
+{
+    auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    s->Params = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                 QStringLiteral("USER NAME=") + Account.User, QStringLiteral("PASSWORD=") + Account.Password,
+                 QStringLiteral("REMOTE DATABASE=") + Database};
+    try {
+        s->Connect();
+    } catch (...) {
+        delete s;
+        throw;
+    }
+    return s;
+}
+
+namespace {
+void runScript(TSDSession *Session, QString Script)
+{
+    while (!Script.trimmed().isEmpty()) {
+        const QString statement = TakeStatement(Script).trimmed();
+        if (!statement.isEmpty())
+            Session->ExecDDL(statement);
+    }
+}
+
+void createModuleTables(TSDSession *Session)
+{
+    // The system tables come first (others refer to them); then every other
+    // registered class whose mapper synchronises a table.
+    const QSet<QString> system = {QStringLiteral("TpdUserGroup"),  QStringLiteral("TpdUserGroupMember"),
+                                  QStringLiteral("TpdCondition"),  QStringLiteral("TpdTree"),
+                                  QStringLiteral("TpdIcon"),       QStringLiteral("TpdTreeRights"),
+                                  QStringLiteral("TpdTreeRightsAdd"), QStringLiteral("TpdConstants")};
+    for (const QString &ddl : Session->SequencesTableDDL())
+        runScript(Session, ddl);
+    CreateSystemTables(Session);
+    for (const QMetaObject *cls : GetPDClassList()) {
+        if (system.contains(QString::fromLatin1(cls->className())))
+            continue;
+        auto *m = dynamic_cast<TSQLObjectBase *>(Session->GetDMObject(cls, true));
+        if (!m)
+            continue;
+        QStringList statements, descriptions;
+        m->SyncTable(&statements, &descriptions);
+        for (const QString &s : statements)
+            runScript(Session, s.mid(1));
+    }
+}
+
+QString initFile(const QString &Name) { return TVeltraInit::ProgramFilePath(QStringLiteral("init/") + Name); }
+} // namespace
+
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
+{
+    QDir().mkpath(QFileInfo(Database).absolutePath());
+    fb::prepareEmbedded();
+    fb::createDatabase(Database, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(Database, Account));
+    try {
+        createModuleTables(s.get());
+        s->Commit();
+        CreateSystemRows(s.get());
+        LoadInitialConstants(s.get(), initFile(QStringLiteral("constants.ini")));
+        LoadInitialConditions(s.get(), initFile(QStringLiteral("conditions.txt")));
+        ImportTaskTreeXml(s.get(), initFile(QStringLiteral("tree.xml")), -1);
+        // A new database is of the program's own version.
+        std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
+        common->SetValue(QStringLiteral("OLD_VER_NUM"), TVeltraInit::GetProgramVersion(), 0, 0);
+        common->SetValue(QStringLiteral("OLD_VER_BUILD"), TVeltraInit::GetProgramBuild(), 0, 0);
+        s->Commit();
+        s->Disconnect();
+    } catch (...) {
+        try {
+            s->Rollback();
+            s->Disconnect();
+        } catch (...) {
+        }
+        s.reset();
+        // A half-built database would be taken for a finished one next time.
+        QFile::remove(Database);
+        throw;
+    }
+}
+
+bool NeedsFirstAdministrator(TDMSession *Session)
+{
+    std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(Session, 0));
+    return users->Count() == 0;
+}
+
+void CreateFirstAdministrator(TDMSession *Session, const QString &Name, const QString &Password)
+{
+    const QString name = Name.trimmed();
+    if (name.isEmpty())
+        raiseError(QStringLiteral("Введите имя администратора."));
+    if (Password.isEmpty())
+        raiseError(QStringLiteral("Введите пароль администратора."));
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(Session));
+    if (all->FindByName(name))
+        raiseError(QStringLiteral("Имя ") + name + QStringLiteral(" уже занято."));
+    TpdUserGroup *user = all->New();
+    user->SetName(name);
+    user->SetGType(QStringLiteral("0"));
+    user->SetPasswordText(Password);
+    user->Save();
+    std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(Session));
+    for (const QString &group : {SysGroups::Administrators, SysGroups::Everyone}) {
+        TpdUserGroup *g = all->FindByName(group);
+        if (!g)
+            raiseError(QStringLiteral("В базе нет группы ") + group);
+        members->AddMember(g, user, true);
+    }
+    Session->Commit();
+}
+
+bool FirstAdministratorFromEnvironment(QString &Name, QString &Password)
+{
+    const QString v = qEnvironmentVariable(kFirstAdminVariable);
+    const int colon = v.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == v.size() - 1)
+        return false;
+    Name = v.left(colon);
+    Password = v.mid(colon + 1);
+    return true;
+}
+
+void LoadInitialConstants(TDMSession *Session, const QString &FileName)
+{
+    // [Common]: code=default value of the common rows.
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    std::unique_ptr<TpdConstantsList> list(TpdConstantsList::CreateCommon(Session));
+    bool common = false;
+    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            common = line.compare(QLatin1String("[Common]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!common || eq <= 0)
+            continue;
+        const QString value = line.mid(eq + 1).trimmed();
+        if (!value.isEmpty())
+            list->SetValue(line.left(eq).trimmed(), value, 0, 0);
+    }
+}
+
+void LoadInitialConditions(TDMSession *Session, const QString &FileName)
+{
+    // TreeNum;Code;Name;IsAuto;IsBlocked per line.
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QStringList p = line.split(QLatin1Char(';'));
+        if (p.size() < 3)
+            continue;
+        std::unique_ptr<TpdCondition> c(new TpdCondition(Session));
+        c->SetTreeNum(p[0].trimmed().toInt());
+        c->SetCode(p[1].trimmed());
+        c->SetName(p[2].trimmed());
+        c->SetIsAuto(p.value(3).trimmed().toInt());
+        c->SetIsBlocked(p.value(4).trimmed().toInt());
+        c->Save();
+    }
+}
+
+namespace {
+QString childText(const QDomElement &e, const char *name) { return e.firstChildElement(QLatin1String(name)).text(); }
+
+double readNumber(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+void readTreeNodes(TDMSession *Session, const QDomElement &Parent, qint64 ParentID)
+{
+    for (QDomElement e = Parent.firstChildElement(QStringLiteral("tree")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("tree"))) {
+        std::unique_ptr<TpdTree> node(new TpdTree(Session));
+        node->SetName(childText(e, "Name"));
+        node->SetNum(qRound64(readNumber(childText(e, "Num"))));
+        node->SetDll(childText(e, "Dll"));
+        node->SetForm(childText(e, "Form"));
+        node->SetIconID(childText(e, "IconID").trimmed().toLongLong());
+        node->SetFilterName(childText(e, "FilterName"));
+        node->SetFilterSQL(childText(e, "FilterSQL"));
+        const QString code = childText(e, "Condition");
+        if (!code.isEmpty()) {
+            std::unique_ptr<TpdConditionList> states(TPDListCreate<TpdConditionList>::All(Session));
+            for (int i = 0; i < states->Count(); ++i)
+                if (states->Items(i)->TreeNum() == node->Num() && states->Items(i)->Code() == code)
+                    node->SetConditionID(states->Items(i)->GetID());
+        }
+        node->SetSyncURL(childText(e, "SyncUrl"));
+        node->SetHelpURL(childText(e, "HelpUrl"));
+        node->SetOrder(readNumber(childText(e, "Order")));
+        node->SetDescription(childText(e, "Description"));
+        node->SetShowToolbar(childText(e, "ShowToolbar").trimmed().toInt());
+        node->SetIsClone(childText(e, "IsClone").trimmed().toInt());
+        node->SetParentID(ParentID);
+        node->Save();
+        readTreeNodes(Session, e, node->GetID());
+    }
+}
+} // namespace
+
+void ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QDomDocument doc;
+    QString error;
+    int line = 0;
+    if (!doc.setContent(&f, &error, &line))
+        raiseError(QStringLiteral("Ошибка в файле ") + FileName + QStringLiteral(" (строка %1): ").arg(line) + error);
+    readTreeNodes(Session, doc.documentElement(), ParentID);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A new installation: the embedded database is created on first start, its
+// tables built by the table synchronisation, its initial rows loaded from the
+// resources folder; then the first administrator is added.
+#include <QString>
+
+class TDMSession;
+class TSDSession;
+
+// The database account the Firebird login connects with, a setting of the
+// installation: [IB] DbUser and DbPassword of <program>.ini (the embedded
+// engine ignores the password).
+struct TDbAccount
+{
+    QString User = QStringLiteral("SYSDBA");
+    QString Password;
+};
+TDbAccount ReadDbAccount();
+
+// "<program folder>/DB/veltra.fdb", or [IB] ServerName of <program>.ini.
+QString DefaultDatabaseName();
+
+// True when Database names a local file that does not exist yet.
+bool DatabaseMissing(const QString &Database);
+// Creates the database file, every registered mapper's table and the initial
+// rows (groups, constants, record states, task tree) from <program>/init.
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account);
+// True when the database has no user (type "0") yet.
+bool NeedsFirstAdministrator(TDMSession *Session);
+// Adds the user as a member of ADMINISTRATORS and EVERYONE and commits.
+// Refuses an empty name or password and a name that is taken.
+void CreateFirstAdministrator(TDMSession *Session, const QString &Name, const QString &Password);
+
+// The unattended first administrator: VELTRA_FIRST_ADMIN="name:password".
+inline const char kFirstAdminVariable[] = "VELTRA_FIRST_ADMIN";
+bool FirstAdministratorFromEnvironment(QString &Name, QString &Password);
+
+// Connects a new Firebird session to Database with the account.
+TSDSession *OpenFirebirdSession(const QString &Database, const TDbAccount &Account);
+
+// Loading of the initial rows (each file may be missing).
+void LoadInitialConstants(TDMSession *Session, const QString &FileName);
+void LoadInitialConditions(TDMSession *Session, const QString &FileName);
+// Task-tree XML: the "tree" children of the root become children of ParentID.
+void ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID);

@@ -1,0 +1,24 @@
+#pragma once
+// Start-up routines shared by the start-up, the login and the main window:
+// version texts and paths beside the executable.
+#include <QString>
+#include <functional>
+
+class TVeltraInit
+{
+public:
+    // Product version as four numbers ("3.0.0.0"); empty without a version record.
+    static QString GetProgramVersion();
+    // File version with every "." removed ("3000").
+    static QString GetProgramBuild();
+    // The program folder with a trailing separator, followed by Name.
+    static QString ProgramFilePath(const QString &Name = QString());
+    // The folder of the executable unless a test pointed it elsewhere.
+    static QString ProgramFolder();
+    static void SetProgramFolder(const QString &Folder);
+    // The window layer keeps its own copy of the folder (login frames read it).
+    static void OnProgramFolderChanged(std::function<void(const QString &)> Handler);
+    // "<program folder>/<executable name>.ini".
+    static QString ExeIniPath();
+};
+

@@ -1,0 +1,124 @@
+#include "shell_login.h"
+#include "fw_bin.h"
+#include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "fw_sd_session.h"
+#include "shell_archive.h"
+#include "shell_ini.h"
+#include "shell_init.h"
+#include "sys_login.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
+#include "veltra_error.h"
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+namespace {
+QPointer<TDMSession> g_service;
+QPointer<TDMSession> g_exchange;
+TDMObjectFactory *g_factory = nullptr;
+QString g_exchangeFolder;
+
+void closeSession(TDMSession *s)
+{
+    if (!s)
+        return;
+    try {
+        if (s->Connected()) {
+            s->Rollback();
+            s->Disconnect();
+        }
+    } catch (...) {
+    }
+    delete s;
+}
+
+void unpackAndDelete(const QString &Name)
+{
+    const QString zip = TVeltraInit::ProgramFilePath(Name);
+    if (!QFile::exists(zip))
+        return;
+    UnpackArchive(zip, TVeltraInit::ProgramFolder());
+    QFile::remove(zip);
+}
+} // namespace
+
+void CheckLogin(TDMSession *Session, const QString &UserName, TDMObjectFactory *Factory, const QString &Password)
+{
+    TDMSession *previous = MainSession();
+    // Refusals free Session and raise; the previous login stays as it was.
+    LoginUser(Session, UserName, Password);
+    if (previous && previous != Session)
+        closeSession(previous);
+    g_factory = Factory;
+    ReloadPackedStore();
+}
+
+void SetServiceSession(TDMSession *Session)
+{
+    if (g_service && g_service != Session)
+        closeSession(g_service);
+    g_service = Session;
+    if (Session && LoginContext().User)
+        Session->UserName = LoginContext().User->Name();
+}
+
+TDMSession *ServiceSession() { return g_service; }
+TDMObjectFactory *CurrentObjectFactory() { return g_factory; }
+
+void CloseLoginSessions()
+{
+    TDMSession *main = MainSession();
+    Logout();
+    closeSession(main);
+    closeSession(g_service);
+    closeSession(g_exchange);
+}
+
+void ReloadPackedStore()
+{
+    TVeltraBin &store = VeltraStore();
+    store.Clear();
+    unpackAndDelete(QStringLiteral("veltra.zip"));
+    unpackAndDelete(QStringLiteral("Reports.zip"));
+    const QString bin = TVeltraInit::ProgramFilePath(QStringLiteral("veltra.bin"));
+    if (!QFile::exists(bin))
+        raiseError(QStringLiteral("Файл ") + TVeltraInit::ProgramFilePath() + QStringLiteral("veltra.bin не найден!"));
+    store.LoadFromFile(bin);
+    const QString reports = TVeltraInit::ProgramFilePath(QStringLiteral("Reports.bin"));
+    if (QFile::exists(reports))
+        store.LoadFromFile(reports);
+    unpackAndDelete(QStringLiteral("tickets.zip"));
+    const QString tickets = TVeltraInit::ProgramFilePath(QStringLiteral("tickets.bin"));
+    if (QFile::exists(tickets))
+        store.LoadFromFile(tickets);
+}
+
+TDMSession *PrepareExchangeSession()
+{
+    closeSession(g_exchange);
+    TDMSession *s = TSDIBObjectFactory::Instance()->CreateSession();
+    g_exchange = s;
+    g_exchangeFolder = TVeltraInit::ProgramFilePath(QStringLiteral("DB"));
+    QDir().mkpath(g_exchangeFolder);
+    const TIniFile ini(TVeltraInit::ExeIniPath());
+    s->Params = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                 QStringLiteral("USER NAME=SYSDBA"),
+                 QStringLiteral("PASSWORD=") + ini.ReadString(QStringLiteral("Exchange"), QStringLiteral("Password"),
+                                                              kDefaultExchangePassword)};
+    QString mainDb;
+    if (TDMSession *main = MainSession())
+        for (const QString &l : main->Params)
+            if (l.startsWith(QLatin1String("REMOTE DATABASE="), Qt::CaseInsensitive))
+                mainDb = l.mid(16);
+    // A server alias ("host:alias") has no local folder to put the exchange file in.
+    if (!mainDb.contains(QLatin1Char('\\')) && !mainDb.contains(QLatin1Char('/')) && mainDb.contains(QLatin1Char(':')))
+        s->Params << QStringLiteral("REMOTE DATABASE=localhost:empty");
+    else
+        s->Params << QStringLiteral("REMOTE DATABASE=") + g_exchangeFolder + QStringLiteral("/expimp.gdb");
+    return s;
+}
+
+TDMSession *ExchangeSession() { return g_exchange; }
+QString ExchangeFolder() { return g_exchangeFolder; }

@@ -1,0 +1,184 @@
+// The system-constant accessors over a real database.
+#include "fb_fixture.h"
+#include "fw_main_session.h"
+#include "fw_register.h"
+#include "fw_sd_session.h"
+#include "refbooks_constants.h"
+#include "refbooks_register.h"
+#include "sys_constants.h"
+#include "sys_login.h"
+#include "sys_register.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class ConstantsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        registerFrameworkModule();
+        registerSystemObjects();
+        registerRefbooksModule();
+        auto &fb = testfx::TempFirebird::shared();
+        std::unique_ptr<TSDSession> s(open(fb.databasePath()));
+        for (const QString &ddl : s->SequencesTableDDL()) {
+            QString script = ddl;
+            while (!script.trimmed().isEmpty()) {
+                const QString statement = TakeStatement(script).trimmed();
+                if (!statement.isEmpty())
+                    s->ExecDDL(statement);
+            }
+        }
+        CreateSystemTables(s.get());
+        s->Commit();
+        CreateSystemRows(s.get());
+        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+        for (const char *name : {"Ann", "Bob"}) {
+            TpdUserGroup *u = all->New();
+            u->SetName(QString::fromLatin1(name));
+            u->SetPasswordText(QStringLiteral("pw"));
+            u->Save();
+        }
+        s->Commit();
+        s->Disconnect();
+    }
+
+    static TSDSession *open(const QString &Path)
+    {
+        auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+        s->Params = {QStringLiteral("USER NAME=") + testfx::TempFirebird::user(),
+                     QStringLiteral("PASSWORD=") + testfx::TempFirebird::password(),
+                     QStringLiteral("REMOTE DATABASE=") + Path};
+        s->Connect();
+        return s;
+    }
+
+    void login(const QString &Name)
+    {
+        logout();
+        TSDSession *s = open(testfx::TempFirebird::shared().databasePath());
+        LoginUser(s, Name, QStringLiteral("pw"));
+        m_session = s;
+        LoadSessionConstants(s, LoginContext().User->GetID());
+    }
+
+    void logout()
+    {
+        FreeSessionConstants();
+        if (m_session) {
+            Logout();
+            m_session->Rollback();
+            m_session->Disconnect();
+            delete m_session;
+            m_session = nullptr;
+        }
+    }
+
+    void TearDown() override { logout(); }
+
+    // Clears every constant row the test wrote.
+    static void wipe()
+    {
+        std::unique_ptr<TSDSession> s(open(testfx::TempFirebird::shared().databasePath()));
+        std::unique_ptr<TpdConstantsList> all(TPDListCreate<TpdConstantsList>::All(s.get()));
+        for (int i = all->Count() - 1; i >= 0; --i)
+            all->Items(i)->Delete();
+        s->Commit();
+        s->Disconnect();
+    }
+
+    TSDSession *m_session = nullptr;
+};
+} // namespace
+
+TEST_F(ConstantsTest, DefaultsWithoutRows)
+{
+    wipe();
+    login(QStringLiteral("Ann"));
+    EXPECT_EQ(GetDateWork(), 0.0);
+    EXPECT_EQ(GetDateWPeriodBegin(), -700000.0);
+    EXPECT_EQ(GetDateWPeriodEnd(), -700000.0);
+    EXPECT_EQ(GetDateClose(), -700000.0);
+    EXPECT_EQ(GetDefaultFont(), 8);
+    EXPECT_EQ(GetBaseCurrencyID(), 0);
+    EXPECT_EQ(GetConstValue(QStringLiteral("NO_SUCH")), QString());
+    EXPECT_FALSE(GetConstBool(QStringLiteral("NO_SUCH")));
+    FreeSessionConstants();
+    EXPECT_EQ(ConstValue(QStringLiteral("DATE_WORK")), QString()) << "no list, no values";
+}
+
+TEST_F(ConstantsTest, OwnRowsComeBeforeCommonOnes)
+{
+    wipe();
+    login(QStringLiteral("Ann"));
+    ASSERT_TRUE(SetReportsFolder(QStringLiteral("/common/reports")));
+    ASSERT_TRUE(SetUserConstValue(QStringLiteral("REPORTS_FOLDER"), QStringLiteral("/ann/reports")));
+    EXPECT_EQ(GetReportsFolder(), QStringLiteral("/ann/reports"));
+    ASSERT_TRUE(SetReportsFolder(QStringLiteral("/new/common")));
+    EXPECT_EQ(GetReportsFolder(), QStringLiteral("/ann/reports")) << "the setter writes the common row only";
+    ASSERT_TRUE(SetDateWork(dt::encodeDate(2024, 2, 15)));
+    ASSERT_TRUE(SetDefaultFont(11));
+    m_session->Commit();
+
+    login(QStringLiteral("Bob"));
+    EXPECT_EQ(GetReportsFolder(), QStringLiteral("/new/common"));
+    EXPECT_EQ(GetDateWork(), 0.0) << "the work date is Ann's own";
+    EXPECT_EQ(GetDefaultFont(), 8);
+
+    login(QStringLiteral("Ann"));
+    EXPECT_EQ(GetDateWork(), dt::encodeDate(2024, 2, 15));
+    EXPECT_EQ(GetDefaultFont(), 11);
+}
+
+TEST_F(ConstantsTest, NumbersAndBooleansAsTheTableSays)
+{
+    wipe();
+    login(QStringLiteral("Ann"));
+    const struct { const char *text; bool openForms; bool asBool; } cases[] = {
+        {"1", true, true}, {"01", true, true}, {"true", false, true}, {"2", false, true}, {"0", false, false}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(SetConstValue(QStringLiteral("OPEN_FORMS"), QString::fromLatin1(c.text)));
+        EXPECT_EQ(GetOpenForms(), c.openForms) << c.text;
+        EXPECT_EQ(GetConstBool(QStringLiteral("OPEN_FORMS")), c.asBool) << c.text;
+    }
+    // The identifier step is common: Ann's own row does not change her scheme.
+    ASSERT_TRUE(SetIncObjectID(500));
+    ASSERT_TRUE(SetUserConstValue(QStringLiteral("INC_OBJECT_ID"), QStringLiteral("7")));
+    EXPECT_EQ(GetIncObjectID(), 500);
+    // Only the modes the server knows reach the statement.
+    EXPECT_FALSE(SetOptimizerMode(QStringLiteral("all_rows; drop table x")));
+    EXPECT_TRUE(SetOptimizerMode(QStringLiteral("all_rows")));
+    EXPECT_EQ(GetOptimizerMode(), QStringLiteral("ALL_ROWS"));
+    ASSERT_TRUE(SetConstValue(QStringLiteral("OPTIMIZER_MODE"), QStringLiteral("first rows")));
+    EXPECT_EQ(GetOptimizerMode(), QString());
+}
+
+TEST_F(ConstantsTest, WorkDateHookAndCache)
+{
+    wipe();
+    login(QStringLiteral("Ann"));
+    int calls = 0;
+    ConstantHooks().OnWorkDateChanged = [&] { ++calls; };
+    ConstantHooks().OnWorkPeriodChanged = [&] { calls += 10; };
+    ASSERT_TRUE(SetDateWork(dt::encodeDate(2024, 3, 1)));
+    ASSERT_TRUE(SetWorkPeriod(dt::encodeDate(2024, 1, 1), dt::encodeDate(2024, 1, 31)));
+    EXPECT_EQ(calls, 11);
+    ConstantHooks() = {};
+    EXPECT_EQ(GetDateWPeriodEnd(), dt::encodeDate(2024, 1, 31));
+    // A value read once is cached: a change by another session is seen after the next login.
+    EXPECT_EQ(GetDateClose(), -700000.0);
+    {
+        std::unique_ptr<TSDSession> other(open(testfx::TempFirebird::shared().databasePath()));
+        std::unique_ptr<TpdConstantsList> list(TpdConstantsList::CreateCommon(other.get()));
+        list->SetValue(QStringLiteral("DATE_CLOSE"), QStringLiteral("31.12.2023"), 0, 0);
+        other->Commit();
+        other->Disconnect();
+    }
+    EXPECT_EQ(GetDateClose(), -700000.0);
+    m_session->Commit();
+    login(QStringLiteral("Ann"));
+    EXPECT_EQ(GetDateClose(), dt::encodeDate(2023, 12, 31));
+}

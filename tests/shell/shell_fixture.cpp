@@ -1,0 +1,139 @@
+#include "shell_fixture.h"
+#include "fb_database.h"
+#include "form_first_admin.h"
+#include "form_internal_login.h"
+#include "fw_bin.h"
+#include "fw_register.h"
+#include "fw_sd_session.h"
+#include "fw_ui_settings.h"
+#include "login_frames.h"
+#include "sql_err_forms.h"
+#include <QPlainTextEdit>
+#include "refbooks_constants.h"
+#include "refbooks_register.h"
+#include "shell_first_start.h"
+#include "shell_init.h"
+#include "shell_login.h"
+#include "shell_register.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace shellfx {
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_config;
+
+void copyTree(const QString &From, const QString &To)
+{
+    QDirIterator it(From, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString rel = QDir(From).relativeFilePath(f);
+        if (rel.startsWith(QLatin1String("stores/")))
+            continue;
+        QDir().mkpath(QFileInfo(To + QLatin1Char('/') + rel).absolutePath());
+        QFile::copy(f, To + QLatin1Char('/') + rel);
+    }
+}
+
+void pack(const QString &Folder, const QString &Out)
+{
+    TVeltraBin store;
+    QDirIterator it(Folder, QDir::Files);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        file.open(QIODevice::ReadOnly);
+        store.AddEntry(QFileInfo(f).fileName(), file.readAll());
+    }
+    store.SaveToFile(Out);
+}
+} // namespace
+
+void init()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    g_config = std::make_unique<QTemporaryDir>();
+    qputenv("VELTRA_CONFIG_DIR", g_config->path().toUtf8());
+    fb::prepareEmbedded(g_config->filePath(QStringLiteral("lock")));
+    registerFrameworkModule();
+    registerFrameworkUiModule();
+    registerRefbooksModule();
+    registerShellModule();
+    TVeltraInit::OnProgramFolderChanged(SetFrameworkProgramFolder);
+    FirstAdminPrompt() = [](QString &, QString &) -> bool {
+        ADD_FAILURE() << "the first-administrator window was shown";
+        return false;
+    };
+    LoginWindowExec() = [](TFormInternalLogin *) -> int {
+        ADD_FAILURE() << "the login window was shown";
+        return 0;
+    };
+    LoginCancelledExit() = [] {};
+    TFormSqlDBErr::ShowHook() = [](TFormSqlDBErr *w) {
+        ADD_FAILURE() << "database error window: " << w->ErrText->toPlainText().toStdString();
+    };
+}
+
+TempProgram::TempProgram(bool WithStores) : m_dir(std::make_unique<QTemporaryDir>())
+{
+    init();
+    copyTree(QStringLiteral(VELTRA_RESOURCES_DIR), m_dir->path());
+    if (WithStores) {
+        pack(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/settings"), path(QStringLiteral("settings.bin")));
+        pack(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra"), path(QStringLiteral("veltra.bin")));
+    }
+}
+
+TempProgram::~TempProgram() = default;
+
+QString TempProgram::path(const QString &Name) const { return m_dir->path() + QLatin1Char('/') + Name; }
+
+void TempProgram::write(const QString &Name, const QByteArray &Content) const
+{
+    QDir().mkpath(QFileInfo(path(Name)).absolutePath());
+    QFile f(path(Name));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(Content);
+}
+
+QString TempProgram::exeIni() const
+{
+    return path(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini"));
+}
+
+void use(const TempProgram &Folder)
+{
+    TVeltraInit::SetProgramFolder(Folder.path());
+    // The saved choices of the login window belong to the previous folder.
+    QFile::remove(UserSettingsFile());
+}
+
+TempProgram &sharedInstallation()
+{
+    static TempProgram *folder = [] {
+        auto *f = new TempProgram(true);
+        use(*f);
+        const QString db = DefaultDatabaseName();
+        CreateNewDatabase(db, ReadDbAccount());
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
+        CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
+        s->Disconnect();
+        return f;
+    }();
+    use(*folder);
+    return *folder;
+}
+
+void logout()
+{
+    FreeSessionConstants();
+    CloseLoginSessions();
+}
+
+} // namespace shellfx

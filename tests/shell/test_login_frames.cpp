@@ -1,0 +1,252 @@
+// Login frames, connectors, database error windows and the login window.
+#include "form_internal_login.h"
+#include "fw_sd_session.h"
+#include "fw_sql_object.h"
+#include "fw_ui_settings.h"
+#include "login_frames.h"
+#include "shell_fixture.h"
+#include "sql_err_forms.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace shellfx;
+
+TEST(ErrorWindows, LabelFollowsTheServerCode)
+{
+    const struct { TErrDbKind kind; int code; const char *ru; const char *en; } cases[] = {
+        {TErrDbKind::InterBase, -530, "Удаление невозможно! На запись имеются ссылки из других таблиц",
+         "Cannot delete! The record has links from another tables"},
+        {TErrDbKind::InterBase, -902, "Неправильно введены имя и(или) пароль INTERBASE",
+         "The password or(and) name for INTERBASE has entered incorrectly"},
+        {TErrDbKind::InterBase, 1017, "Неизвестная ошибка", "Unknown error"},
+        {TErrDbKind::Oracle, 2292, "Удаление невозможно! На запись имеются ссылки из других таблиц",
+         "Cannot delete! The record has links from another tables"},
+        {TErrDbKind::Oracle, 1017, "Неправильно введены имя и(или) пароль ORACLE",
+         "The password or(and) name for ORACLE has entered incorrectly"},
+        {TErrDbKind::Oracle, 1012, "Неправильно введены имя и(или) пароль ORACLE",
+         "The password or(and) name for ORACLE has entered incorrectly"},
+        {TErrDbKind::Oracle, -530, "Неизвестная ошибка", "Unknown error"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TFormSqlDBErr::LabelForCode(c.kind, c.code, true), QString::fromUtf8(c.ru)) << c.code;
+        EXPECT_EQ(TFormSqlDBErr::LabelForCode(c.kind, c.code, false), QString::fromUtf8(c.en)) << c.code;
+    }
+}
+
+TEST(ErrorWindows, DatabaseErrorIsShownThenAbortsSilently)
+{
+    TempProgram f(false);
+    SetFrameworkProgramFolder(f.path());
+    QString label, memo;
+    QList<int> heights;
+    TFormSqlDBErr::ShowHook() = [&](TFormSqlDBErr *w) {
+        label = w->ErrorMessage->text();
+        memo = w->ErrText->toPlainText();
+        heights << w->height();
+        w->btnDetails->click();
+        heights << w->height();
+        EXPECT_EQ(w->btnDetails->text(), QStringLiteral("Скрыть <<"));
+        w->btnDetails->click();
+        heights << w->height();
+        EXPECT_EQ(w->btnDetails->text(), QStringLiteral("Подробно >>"));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Ошибка базы данных"));
+    };
+    try {
+        ShowSDIBError(std::make_exception_ptr(EDatabaseError(QStringLiteral("x"), -530, QStringLiteral("violation of FOREIGN KEY"))));
+        FAIL() << "no abort";
+    } catch (const EAbort &) {
+    }
+    TFormSqlDBErr::ShowHook() = [](TFormSqlDBErr *) { ADD_FAILURE() << "database error window"; };
+    EXPECT_EQ(label, QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц"));
+    EXPECT_EQ(memo, QStringLiteral("violation of FOREIGN KEY"));
+    EXPECT_EQ(heights, QList<int>({116, 308, 116}));
+
+    // Anything that is not a database error passes unchanged.
+    try {
+        ShowSDORAError(std::make_exception_ptr(EVeltraError(QStringLiteral("другое"))));
+        FAIL() << "no error";
+    } catch (const EAbort &) {
+        FAIL() << "turned into an abort";
+    } catch (const EVeltraError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("другое"));
+    }
+}
+
+TEST(LoginFrames, ConnectorsBuildTheirParameterLines)
+{
+    EXPECT_EQ(TLoginSqlSdIBConnect::Params(QStringLiteral("SYSDBA"), QStringLiteral("srv:/db/v.fdb"), QStringLiteral("pw")),
+              QStringList({QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                           QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=pw"),
+                           QStringLiteral("REMOTE DATABASE=srv:/db/v.fdb")}));
+    EXPECT_EQ(TLoginSqlSdIBConnect::Params(QStringLiteral("u"), QString(), QStringLiteral("p")).size(), 4);
+    EXPECT_EQ(TLoginSqlSdOraConnect::Params(QStringLiteral("u"), QStringLiteral("orcl"), QStringLiteral("p")),
+              QStringList({QStringLiteral("USER NAME=u"), QStringLiteral("PASSWORD=p"), QStringLiteral("REMOTE DATABASE=orcl")}));
+
+    std::unique_ptr<TDMSession> ora(TSDOraObjectFactory::Instance()->CreateSession());
+    try {
+        TLoginSqlSdIBConnect::Connect(ora.get(), QStringLiteral("u"), QString(), QString());
+        FAIL() << "no error";
+    } catch (const EVeltraError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TLoginSqlSdIBConnect.Connect. Session id not TSDIBSession"));
+    }
+    std::unique_ptr<TDMSession> ib(TSDIBObjectFactory::Instance()->CreateSession());
+    try {
+        TLoginSqlSdOraConnect::Connect(ib.get(), QStringLiteral("u"), QString(), QString());
+        FAIL() << "no error";
+    } catch (const EVeltraError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TLoginSqlSdOraConnect.Connect. Session id not TSDORASession"));
+    }
+}
+
+TEST(LoginFrames, InterBaseFrameDatabaseTextAndBackupChecks)
+{
+    EXPECT_EQ(TFrameSDIBLogin::DatabaseTextFromPath(QStringLiteral("\\\\srv\\data\\main.gdb")), QStringLiteral("srv:main"));
+    EXPECT_EQ(TFrameSDIBLogin::DatabaseTextFromPath(QStringLiteral("/home/u/db/v.fdb")), QStringLiteral("/home/u/db/v.fdb"));
+
+    TempProgram f(false);
+    SetFrameworkProgramFolder(f.path());
+    ScriptedUi ui;
+    QWidget owner;
+    TFrameSDIBLogin frame(&owner);
+    EXPECT_EQ(frame.ServerName(), f.path(QStringLiteral("DB/veltra.fdb"))) << "the embedded database by default";
+    frame.SetServerName(QStringLiteral("srv:main"));
+    for (auto op : {&TFrameSDIBLogin::Backup, &TFrameSDIBLogin::Restore}) {
+        try {
+            (frame.*op)();
+            FAIL() << "no error";
+        } catch (const EVeltraError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Операция сохранения/восстановления доступна только в локальном режиме."));
+        }
+    }
+    EXPECT_TRUE(ui.records.isEmpty()) << "no dialog before the check";
+}
+
+TEST(LoginFrames, BackupAndRestoreOfALocalDatabase)
+{
+    TempProgram f(false);
+    SetFrameworkProgramFolder(f.path());
+    const QByteArray content(60 * 1024, 'd');
+    f.write(QStringLiteral("DB/v.fdb"), content);
+    ScriptedUi ui;
+    QWidget owner;
+    TFrameSDIBLogin frame(&owner);
+    frame.SetServerName(f.path(QStringLiteral("DB/v.fdb")));
+    ui.files = {f.path(QStringLiteral("backup.zip"))};
+    frame.Backup();
+    EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База сохранена в файл ") + f.path(QStringLiteral("backup.zip"))}));
+
+    f.write(QStringLiteral("DB/v.fdb"), "changed");
+    ui.clear();
+    ui.files = {f.path(QStringLiteral("backup.zip"))};
+    frame.Restore();
+    EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База восстановлена ") + f.path(QStringLiteral("DB/v.fdb"))}));
+    QFile db(f.path(QStringLiteral("DB/v.fdb")));
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), content);
+    db.close();
+
+    // An archive whose database is under 50 kB is refused and the old file comes back.
+    f.write(QStringLiteral("DB/small.fdb"), "tiny");
+    frame.SetServerName(f.path(QStringLiteral("DB/small.fdb")));
+    ui.files = {f.path(QStringLiteral("small.zip"))};
+    frame.Backup();
+    f.write(QStringLiteral("DB/small.fdb"), "current");
+    ui.clear();
+    ui.files = {f.path(QStringLiteral("small.zip"))};
+    frame.Restore();
+    EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("Ошибка при восстановлении Размер восстановленного файла меньше 50 kb.")}));
+    QFile small(f.path(QStringLiteral("DB/small.fdb")));
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    EXPECT_EQ(small.readAll(), QByteArray("current"));
+}
+
+TEST(LoginFrames, EnglishTextsWithAnotherLocale)
+{
+    TempProgram f(false);
+    SetFrameworkProgramFolder(f.path());
+    use(f);
+    QWidget owner;
+    {
+        TFrameSDIBLogin ru(&owner);
+        EXPECT_EQ(ru.lblServerName->text(), QStringLiteral("Сервер"));
+        EXPECT_EQ(ru.btnSave->text(), QStringLiteral("Сохранить"));
+    }
+    f.write(QStringLiteral("Settings.ini"), "[Main]\nLocale=1033\n");
+    TFrameSDIBLogin en(&owner);
+    EXPECT_EQ(en.lblServerName->text(), QStringLiteral("Server"));
+    EXPECT_EQ(en.btnSave->text(), QStringLiteral("Backup"));
+    EXPECT_EQ(en.GroupBox1->title(), QStringLiteral("Backup/restore"));
+    TFrameSDORALogin ora(&owner);
+    EXPECT_EQ(ora.lblPassword->text(), QStringLiteral("Password"));
+    TFormInternalLogin login;
+    EXPECT_EQ(login.btnCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(login.Title(), QStringLiteral("Veltra"));
+}
+
+TEST(LoginFrames, OraclePasswordIsNeverStored)
+{
+    TempProgram f(false);
+    SetFrameworkProgramFolder(f.path());
+    QWidget owner;
+    {
+        TFrameSDORALogin frame(&owner);
+        frame.edUserName->setText(QStringLiteral("scott"));
+        frame.edPassword->setText(QStringLiteral("tiger-secret"));
+        frame.edServerName->setCurrentText(QStringLiteral("orcl"));
+        frame.SaveSettings();
+    }
+    QFile reg(UserSettingsFile());
+    ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
+    const QByteArray text = reg.readAll();
+    EXPECT_FALSE(text.contains("tiger"));
+    EXPECT_FALSE(text.contains("scott")) << "stored values are scrambled";
+    TFrameSDORALogin again(&owner);
+    again.LoadSettings();
+    EXPECT_EQ(again.edUserName->text(), QStringLiteral("scott"));
+    EXPECT_EQ(again.edServerName->currentText(), QStringLiteral("orcl"));
+    EXPECT_TRUE(again.edPassword->text().isEmpty());
+}
+
+TEST(LoginWindow, KindsComeFromTheFrameRegistry)
+{
+    TempProgram f(false);
+    use(f);
+    TFormInternalLogin w;
+    ASSERT_EQ(w.cbFactoryType->count(), 2);
+    EXPECT_EQ(w.cbFactoryType->itemText(0), QStringLiteral("INTERBASE"));
+    EXPECT_EQ(w.cbFactoryType->itemText(1), QStringLiteral("ORACLE"));
+    EXPECT_TRUE(w.btnOK->isEnabled());
+    TFrameLogin *ib = w.Frame();
+    ASSERT_TRUE(ib);
+    EXPECT_EQ(ib->GetFactoryType(), QStringLiteral("INTERBASE"));
+    w.cbFactoryTypeChange();
+    EXPECT_EQ(w.Frame(), ib) << "choosing the kind shown keeps its frame";
+    EXPECT_TRUE(w.SelectFactoryType(QStringLiteral("oracle")));
+    EXPECT_EQ(w.Frame()->GetFactoryType(), QStringLiteral("ORACLE"));
+    EXPECT_FALSE(w.SelectFactoryType(QStringLiteral("MSSQL")));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Veltra - Аренда"));
+    EXPECT_EQ(w.size(), QSize(524, 304));
+}
+
+TEST(LoginWindow, AutoLoginWithAnUnknownKindShowsTheWindow)
+{
+    TempProgram f(false);
+    use(f);
+    f.write(QFileInfo(f.exeIni()).fileName(), "[AUTOLOGIN]\nEnable=1\nType=MSSQL\nGUser=a\nGPassWord=b\n");
+    int shown = 0;
+    auto saved = LoginWindowExec();
+    LoginWindowExec() = [&](TFormInternalLogin *) { ++shown; return int(QDialog::Rejected); };
+    TFormInternalLogin w;
+    EXPECT_FALSE(RunLogin(&w));
+    LoginWindowExec() = saved;
+    EXPECT_EQ(shown, 1);
+}
