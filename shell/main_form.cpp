@@ -161,7 +161,8 @@ bool TMainForm::FormCreate()
         }
         SetCurrentPdrID(TObjectID(Settings.Pdr));
         ConstantHooks().OnWorkDateChanged = [this] {
-            StatusText->setText(QStringLiteral("Рабочая дата: ") + dt::dateToStr(GetDateWork()));
+            const TDateTime d = GetDateWork();
+            StatusText->setText(d > 0 ? QStringLiteral("Рабочая дата: ") + dt::dateToStr(d) : QString());
         };
 
         TFormInternalLogin *loginWindow = nullptr;

@@ -6,6 +6,7 @@
 #include "sys_functions.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -177,7 +178,10 @@ void TFrameSDIBLogin::LoadSettings()
 {
     loadCombo(QStringLiteral("edServerName"), edServerName);
     // Back-up and restore only before the main window exists (at program start).
-    const bool atStart = !window() || window()->parentWidget() == nullptr;
+    bool atStart = true;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow") && w->isVisible())
+            atStart = false;
     btnSave->setEnabled(atStart);
     btnRestore->setEnabled(atStart);
     // The installation's database account, never typed by the user.

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -128,6 +129,15 @@ TEST(LoginFrames, InterBaseFrameDatabaseTextAndBackupChecks)
         }
     }
     EXPECT_TRUE(ui.records.isEmpty()) << "no dialog before the check";
+
+    // Back-up and restore are offered only at program start, before the main window shows.
+    frame.LoadSettings();
+    EXPECT_TRUE(frame.btnSave->isEnabled());
+    QMainWindow main;
+    main.show();
+    frame.LoadSettings();
+    EXPECT_FALSE(frame.btnSave->isEnabled());
+    EXPECT_FALSE(frame.btnRestore->isEnabled());
 }
 
 TEST(LoginFrames, BackupAndRestoreOfALocalDatabase)
