@@ -1,0 +1,325 @@
+#include "fs_stringlist.h"
+#include "veltra_error.h"
+#include <algorithm>
+
+TfsStringList::TfsStringList(QObject *parent) : QObject(parent) {}
+
+TfsStringList::TfsStringList(const QStringList &items, QObject *parent) : QObject(parent), m_items(items) {}
+
+void TfsStringList::setItems(const QStringList &items)
+{
+    m_items = items;
+    if (m_sorted)
+        Sort();
+}
+
+void TfsStringList::checkIndex(int index, bool allowEnd) const
+{
+    if (index < 0 || index > m_items.size() || (!allowEnd && index == m_items.size()))
+        raiseError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+}
+
+int TfsStringList::compareItems(const QString &a, const QString &b) const
+{
+    return QString::compare(a, b, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+int TfsStringList::findSorted(const QString &s, bool &found) const
+{
+    int lo = 0, hi = int(m_items.size()) - 1;
+    found = false;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const int c = compareItems(m_items.at(mid), s);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (m_duplicates != dupAccept)
+                    lo = mid;
+            }
+        }
+    }
+    return lo;
+}
+
+int TfsStringList::Add(const QString &s)
+{
+    if (!m_sorted) {
+        m_items.append(s);
+        return int(m_items.size()) - 1;
+    }
+    bool found = false;
+    const int at = findSorted(s, found);
+    if (found) {
+        if (m_duplicates == dupIgnore)
+            return at;
+        if (m_duplicates == dupError)
+            raiseError(QStringLiteral("Список не допускает повторов"));
+    }
+    m_items.insert(at, s);
+    return at;
+}
+
+void TfsStringList::Insert(int index, const QString &s)
+{
+    if (m_sorted)
+        raiseError(QStringLiteral("Операция недопустима для упорядоченного списка"));
+    checkIndex(index, true);
+    m_items.insert(index, s);
+}
+
+void TfsStringList::Delete(int index)
+{
+    checkIndex(index);
+    m_items.removeAt(index);
+}
+
+void TfsStringList::Clear()
+{
+    m_items.clear();
+}
+
+int TfsStringList::IndexOf(const QString &s) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (compareItems(m_items.at(i), s) == 0)
+            return i;
+    return -1;
+}
+
+int TfsStringList::IndexOfName(const QString &name) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QString &it = m_items.at(i);
+        const int eq = int(it.indexOf(QLatin1Char('=')));
+        if (eq >= 0 && compareItems(it.left(eq), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TfsStringList::Strings(int index) const
+{
+    checkIndex(index);
+    return m_items.at(index);
+}
+
+void TfsStringList::setStrings(int index, const QString &s)
+{
+    if (m_sorted)
+        raiseError(QStringLiteral("Операция недопустима для упорядоченного списка"));
+    checkIndex(index);
+    m_items[index] = s;
+}
+
+QString TfsStringList::Names(int index) const
+{
+    checkIndex(index);
+    const QString &it = m_items.at(index);
+    const int eq = int(it.indexOf(QLatin1Char('=')));
+    return eq >= 0 ? it.left(eq) : QString();
+}
+
+QString TfsStringList::ValueFromIndex(int index) const
+{
+    checkIndex(index);
+    const QString &it = m_items.at(index);
+    const int eq = int(it.indexOf(QLatin1Char('=')));
+    return eq >= 0 ? it.mid(eq + 1) : QString();
+}
+
+QString TfsStringList::Values(const QString &name) const
+{
+    const int i = IndexOfName(name);
+    return i >= 0 ? ValueFromIndex(i) : QString();
+}
+
+void TfsStringList::setValues(const QString &name, const QString &value)
+{
+    const int i = IndexOfName(name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            m_items.removeAt(i);
+        return;
+    }
+    if (i >= 0)
+        m_items[i] = name + QLatin1Char('=') + value;
+    else
+        Add(name + QLatin1Char('=') + value);
+}
+
+void TfsStringList::Sort()
+{
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [this](const QString &a, const QString &b) { return compareItems(a, b) < 0; });
+}
+
+void TfsStringList::setSorted(bool on)
+{
+    if (on && !m_sorted)
+        Sort();
+    m_sorted = on;
+}
+
+void TfsStringList::Exchange(int a, int b)
+{
+    checkIndex(a);
+    checkIndex(b);
+    m_items.swapItemsAt(a, b);
+}
+
+void TfsStringList::AddStrings(QObject *other)
+{
+    if (auto *o = qobject_cast<TfsStringList *>(other))
+        for (const QString &s : o->m_items)
+            Add(s);
+}
+
+void TfsStringList::Assign(QObject *other)
+{
+    if (auto *o = qobject_cast<TfsStringList *>(other)) {
+        m_items = o->m_items;
+        if (m_sorted)
+            Sort();
+    }
+}
+
+QString TfsStringList::text() const
+{
+    QString r;
+    for (const QString &s : m_items) {
+        r += s;
+        r += QStringLiteral("\r\n");
+    }
+    return r;
+}
+
+void TfsStringList::setText(const QString &text)
+{
+    m_items.clear();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            m_items.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        m_items.append(text.mid(start));
+    if (m_sorted)
+        Sort();
+}
+
+QString TfsStringList::delimited(QChar delimiter, QChar quote, bool strict) const
+{
+    if (m_items.size() == 1 && m_items.at(0).isEmpty())
+        return QString(quote) + quote;
+    QString r;
+    for (int k = 0; k < m_items.size(); ++k) {
+        QString s = m_items.at(k);
+        bool needQuote = false;
+        for (QChar c : s) {
+            if ((!strict && c.unicode() <= 32) || c == quote || c == delimiter) {
+                needQuote = true;
+                break;
+            }
+        }
+        if (needQuote) {
+            s.replace(quote, QString(quote) + quote);
+            s = quote + s + quote;
+        }
+        if (k > 0)
+            r += delimiter;
+        r += s;
+    }
+    return r;
+}
+
+void TfsStringList::parseDelimited(const QString &text, QChar delimiter, QChar quote, bool strict)
+{
+    m_items.clear();
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    auto isBlank = [&](qsizetype i) { return !strict && i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= 32; };
+    while (isBlank(p))
+        ++p;
+    while (p < n) {
+        QString s;
+        if (text.at(p) == quote) {
+            ++p;
+            while (p < n) {
+                if (text.at(p) == quote) {
+                    if (p + 1 < n && text.at(p + 1) == quote) {
+                        s += quote;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                s += text.at(p++);
+            }
+            // text after the closing quote up to the delimiter is dropped
+            while (p < n && text.at(p) != delimiter && !isBlank(p))
+                ++p;
+        } else {
+            const qsizetype b = p;
+            while (p < n && text.at(p) != delimiter && (strict || text.at(p).unicode() > 32))
+                ++p;
+            s = text.mid(b, p - b);
+        }
+        Add(s);
+        while (isBlank(p))
+            ++p;
+        if (p < n && text.at(p) == delimiter) {
+            if (p + 1 == n)
+                Add(QString());
+            ++p;
+            while (isBlank(p))
+                ++p;
+        }
+    }
+}
+
+QString TfsStringList::commaText() const
+{
+    return delimited(QLatin1Char(','), QLatin1Char('"'), false);
+}
+
+void TfsStringList::setCommaText(const QString &text)
+{
+    parseDelimited(text, QLatin1Char(','), QLatin1Char('"'), false);
+}
+
+QString TfsStringList::delimitedText() const
+{
+    return delimited(m_delimiter, m_quote, m_strict);
+}
+
+void TfsStringList::setDelimitedText(const QString &text)
+{
+    parseDelimited(text, m_delimiter, m_quote, m_strict);
+}
+
+void TfsStringList::setDelimiter(const QString &d)
+{
+    if (!d.isEmpty())
+        m_delimiter = d.at(0);
+}
+
+void TfsStringList::setQuoteChar(const QString &q)
+{
+    if (!q.isEmpty())
+        m_quote = q.at(0);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// Values of the script engine (internal): a small tagged value that is cheaper
+// than QVariant, with the language's conversions.
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <variant>
+#include <vector>
+
+class QObject;
+
+namespace fs {
+
+struct ArrayData;
+struct TypeInfo;
+
+// Null of the language (a database NULL); distinct from an unset value.
+struct NullT
+{
+};
+// A TDateTime (days since 30.12.1899).
+struct DateT
+{
+    double v;
+};
+
+// A reference to an object. A script-created object is owned: it is freed with
+// the last reference or by Free. A program object is only observed.
+struct ObjectHandle
+{
+    QPointer<QObject> obj;
+    bool owned = false;
+    ObjectHandle(QObject *o, bool own) : obj(o), owned(own) {}
+    ~ObjectHandle();
+    void free();
+};
+
+using ArrayPtr = std::shared_ptr<ArrayData>;
+using ObjPtr = std::shared_ptr<ObjectHandle>; // a null pointer is nil
+
+// Limits that keep a bad script from exhausting the memory.
+constexpr qsizetype kMaxStringLength = 64 * 1024 * 1024;
+constexpr qsizetype kMaxArrayLength = 1024 * 1024;
+// Comparing and handing over arrays inside arrays goes at most this deep.
+constexpr int kMaxArrayNesting = 64;
+
+class Value
+{
+public:
+    enum Type { Empty, Null, Bool, Int, Double, Date, String, Array, Object };
+
+    Value() = default;
+    Value(bool b) : v(b) {}
+    Value(int i) : v(qint64(i)) {}
+    Value(qint64 i) : v(i) {}
+    Value(double d) : v(d) {}
+    Value(const QString &s) : v(s) {}
+    Value(QString &&s) : v(std::move(s)) {}
+    Value(DateT d) : v(d) {}
+    Value(NullT n) : v(n) {}
+    Value(ArrayPtr a) : v(std::move(a)) {}
+    Value(ObjPtr o) : v(std::move(o)) {}
+    static Value null() { return Value(NullT{}); }
+    static Value date(double d) { return Value(DateT{d}); }
+    static Value nil() { return Value(ObjPtr()); }
+
+    Type type() const { return Type(v.index()); }
+    bool isEmpty() const { return v.index() == Empty; }
+    bool isNull() const { return v.index() == Null; }
+    bool isString() const { return v.index() == String; }
+    bool isInt() const { return v.index() == Int; }
+    bool isNumber() const { return v.index() == Int || v.index() == Double || v.index() == Date; }
+    bool isArray() const { return v.index() == Array; }
+    bool isObject() const { return v.index() == Object; }
+
+    bool b() const { return std::get<bool>(v); }
+    qint64 i() const { return std::get<qint64>(v); }
+    double d() const { return std::get<double>(v); }
+    double dt() const { return std::get<DateT>(v).v; }
+    const QString &s() const { return std::get<QString>(v); }
+    QString &s() { return std::get<QString>(v); }
+    const ArrayPtr &arr() const { return std::get<ArrayPtr>(v); }
+    ArrayPtr &arr() { return std::get<ArrayPtr>(v); }
+    const ObjPtr &obj() const { return std::get<ObjPtr>(v); }
+
+    std::variant<std::monostate, NullT, bool, qint64, double, DateT, QString, ArrayPtr, ObjPtr> v;
+};
+
+struct ArrayData
+{
+    std::vector<Value> items;
+    qint64 low = 0;
+    std::shared_ptr<const TypeInfo> elemType; // null: Variant elements
+
+    ArrayData() = default;
+    ArrayData(const ArrayData &) = default;
+    // Frees arrays nested in arrays without recursion, however deep they are.
+    ~ArrayData();
+};
+
+// The declared type of a variable, parameter or result.
+struct TypeInfo
+{
+    enum Kind { Variant, Integer, Float, Currency, String, Boolean, DateTime, Array, Object };
+    Kind kind = Variant;
+    QString name;                          // as written
+    std::shared_ptr<const TypeInfo> elem;  // arrays
+    bool staticArray = false;
+    qint64 low = 0, high = -1;             // static arrays
+
+    static std::shared_ptr<const TypeInfo> variant();
+    static TypeInfo of(Kind k)
+    {
+        TypeInfo t;
+        t.kind = k;
+        return t;
+    }
+};
+using TypePtr = std::shared_ptr<const TypeInfo>;
+
+// A simple type by name (Integer, string, TDateTime ...); null when unknown.
+TypePtr typeByName(const QString &name);
+bool isClassTypeName(const QString &upperName);
+
+// A run-time error of a script (caught by try..except).
+struct RuntimeError
+{
+    QString msg;
+};
+// An error that ends the script whatever it does (budget, recursion).
+struct FatalError
+{
+    QString msg;
+};
+[[noreturn]] void rtError(const QString &msg);
+
+// Conversions with the language's rules; they raise RuntimeError.
+QString toText(const Value &v);
+double toDouble(const Value &v);
+qint64 toInt(const Value &v);   // doubles round half to even, like a variant
+bool toBool(const Value &v);
+bool tryTextToDouble(const QString &s, double &out);
+bool tryTextToInt(const QString &s, qint64 &out);
+QString typeName(const Value &v);
+
+Value defaultValue(const TypeInfo &t);
+Value coerce(const TypeInfo &t, Value v);           // raises on failure
+Value coerceLenient(const TypeInfo &t, const Value &v); // the type's empty value on failure
+
+Value fromQVariant(const QVariant &q);
+QVariant toQVariant(const Value &v, int depth = 0);
+
+// A copy of an element (safe to assign to the value that holds the array).
+Value elementCopy(const ArrayData &a, size_t index);
+// Detaches a shared array before it is changed.
+ArrayData &mutableArray(Value &v);
+ArrayPtr makeArray(std::vector<Value> items, qint64 low = 0, TypePtr elem = nullptr);
+
+// Comparison: -1, 0, 1; "unordered" when the values cannot be ordered (Null).
+enum class Cmp { Less, Equal, Greater, Unordered };
+Cmp compare(const Value &a, const Value &b, int depth = 0);
+bool equals(const Value &a, const Value &b);
+
+// Guards the length of a string that a script builds.
+void checkLength(qsizetype n);
+
+} // namespace fs
