@@ -1,4 +1,5 @@
 #include "fw_register.h"
+#include "fw_functions.h"
 #include "sys_register.h"
 
 void registerFrameworkModule()
@@ -7,5 +8,6 @@ void registerFrameworkModule()
     if (done)
         return;
     done = true;
+    RegisterFunctionsModule();
     registerSystemObjects();
 }
