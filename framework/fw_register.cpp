@@ -1,5 +1,6 @@
 #include "fw_register.h"
 #include "fw_functions.h"
+#include "fw_sequences.h"
 #include "sys_register.h"
 
 void registerFrameworkModule()
@@ -9,5 +10,6 @@ void registerFrameworkModule()
         return;
     done = true;
     RegisterFunctionsModule();
+    registerSequences();
     registerSystemObjects();
 }

@@ -1,6 +1,7 @@
 #include "codepage.h"
 #include "fb_fixture.h"
 #include "fw_bin.h"
+#include "fw_sequences.h"
 #include "fw_sql_script.h"
 #include "sql_fixture.h"
 #include "veltra_error.h"
@@ -106,5 +107,35 @@ TEST(SqlScript, ChoosesTheVariantOfTheDatabaseKindAndOpensThroughTheMapper)
     } catch (const EVeltraError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Файл SQL\\SQLT_ORG\\nothing.sql не найден!"));
     }
+    s->Rollback();
+}
+
+TEST(SqlScript, ShippedIdentifierScriptTakesTheTablesGenerator)
+{
+    StoreScripts store;
+    QFile f(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra/SQL/SEQUENCES/GetNextID.sqlib"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    VeltraStore().AddEntry(QStringLiteral("SQL\\SEQUENCES\\GetNextID.sqlib"), f.readAll());
+    registerSequences();
+
+    std::unique_ptr<TSDSession> s = firebirdSession();
+    s->ExecDDL(QStringLiteral("CREATE SEQUENCE S_SQLT_ORG"));
+    s->ExecDDL(QStringLiteral("ALTER SEQUENCE S_SQLT_ORG RESTART WITH 41"));
+
+    const TIDAllocation saved = IDAllocation();
+    IDAllocation().Mode = 2;
+    TpdSqlTOrg a(s.get()), b(s.get());
+    a.SetName(QStringLiteral("a"));
+    b.SetName(QStringLiteral("b"));
+    try {
+        a.Save();
+        b.Save();
+    } catch (...) {
+        IDAllocation() = saved;
+        throw;
+    }
+    IDAllocation() = saved;
+    EXPECT_EQ(a.GetID(), 42);
+    EXPECT_EQ(b.GetID(), 43);
     s->Rollback();
 }

@@ -1,0 +1,34 @@
+#pragma once
+// A row of the identifier counters and its mapper. Identifier scripts are
+// found by this class's table ("SQL\SEQUENCES\GetNextID.sql").
+#include "fw_sql_object3.h"
+
+class TpdSequences : public TPDObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    Q_PROPERTY(qint64 FValue READ FValue WRITE SetFValue)
+public:
+    Q_INVOKABLE explicit TpdSequences(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+    QString Name() const { return m_name; }
+    void SetName(const QString &v) { SetStrField(m_name, v); }
+    qint64 FValue() const { return m_value; }
+    void SetFValue(qint64 v) { SetIDField(m_value, v); }
+
+private:
+    QString m_name;
+    qint64 m_value = 0;
+};
+
+class TSQLpdSequences : public TSQLObject3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TSQLpdSequences(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("SEQUENCES"); }
+};
+
+// Registers the class and installs the identifier script of mode 2: the
+// script "GetNextID" of TpdSequences with the variable Name ("S_" + table)
+// gives the new identifier in the first column of its first row.
+void registerSequences();
