@@ -288,6 +288,8 @@ TEST(Parser, RandomFormulasNeverCrash)
     p.OnFunction = [&p](const QString &, const QString &a1, const QString &, const QString &, QVariant &r) {
         r = a1.size() < 20 ? p.Calculate(a1.isEmpty() ? QStringLiteral("0") : a1) : QVariant(0);
     };
+    // Any outcome but a crash or a foreign exception is fine; both outcomes must occur.
+    int computed = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
         QString f;
         const int len = int(rng.bounded(1, 30));
@@ -295,10 +297,14 @@ TEST(Parser, RandomFormulasNeverCrash)
             f += alphabet.at(int(rng.bounded(int(alphabet.size()))));
         try {
             p.Calculate(f);
-        } catch (const EVeltraError &) {
+            ++computed;
+        } catch (const EVeltraError &e) {
+            EXPECT_FALSE(e.message().isEmpty()) << f.toStdString();
+            ++refused;
         }
     }
-    SUCCEED();
+    EXPECT_GT(computed, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
