@@ -77,24 +77,24 @@ QString editMaskToInputMask(const QString &mask)
     return out;
 }
 
-QWidget *createGridEditor(const GridEditorSpec &spec, QWidget *parent)
+QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 {
     QWidget *w = nullptr;
-    switch (spec.kind) {
+    switch (opts.kind) {
     case GridEditorKind::Check:
     case GridEditorKind::RowNumber:
     case GridEditorKind::Picture:
         return nullptr;
     case GridEditorKind::Pick: {
         auto *cb = new QComboBox(parent);
-        cb->addItems(spec.pickItems);
+        cb->addItems(opts.pickItems);
         w = cb;
         break;
     }
     case GridEditorKind::Image: {
         auto *cb = new QComboBox(parent);
-        for (const GridImageItem &it : spec.imageItems)
-            cb->addItem(spec.images.value(it.imageIndex), it.description, it.value);
+        for (const GridImageItem &it : opts.imageItems)
+            cb->addItem(opts.images.value(it.imageIndex), it.description, it.value);
         w = cb;
         break;
     }
@@ -120,7 +120,7 @@ QWidget *createGridEditor(const GridEditorSpec &spec, QWidget *parent)
         break;
     }
     case GridEditorKind::Button: {
-        w = new GridButtonEdit(spec.buttonCount, parent);
+        w = new GridButtonEdit(opts.buttonCount, parent);
         break;
     }
     case GridEditorKind::Number:
@@ -136,11 +136,11 @@ QWidget *createGridEditor(const GridEditorSpec &spec, QWidget *parent)
     case GridEditorKind::Text:
     case GridEditorKind::Hyperlink: {
         auto *le = new QLineEdit(parent);
-        if (spec.maxLength > 0)
-            le->setMaxLength(spec.maxLength);
-        if (!spec.editMask.isEmpty())
-            le->setInputMask(editMaskToInputMask(spec.editMask));
-        if (isNumericField(spec.type)) {
+        if (opts.maxLength > 0)
+            le->setMaxLength(opts.maxLength);
+        if (!opts.editMask.isEmpty())
+            le->setInputMask(editMaskToInputMask(opts.editMask));
+        if (isNumericField(opts.type)) {
             le->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[-+]?[0-9\\s\u00A0]*[.,]?[0-9]*")), le));
             le->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -149,7 +149,7 @@ QWidget *createGridEditor(const GridEditorSpec &spec, QWidget *parent)
         break;
     }
     }
-    if (w && spec.readOnly) {
+    if (w && opts.readOnly) {
         if (auto *le = qobject_cast<QLineEdit *>(w))
             le->setReadOnly(true);
         else if (auto *be = qobject_cast<GridButtonEdit *>(w))
@@ -160,10 +160,10 @@ QWidget *createGridEditor(const GridEditorSpec &spec, QWidget *parent)
     return w;
 }
 
-void setGridEditorValue(QWidget *editor, const GridEditorSpec &spec, const QVariant &value)
+void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QVariant &value)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
-        if (spec.kind == GridEditorKind::Image)
+        if (opts.kind == GridEditorKind::Image)
             cb->setCurrentIndex(cb->findData(value.toString()) >= 0 ? cb->findData(value.toString())
                                                                     : cb->findData(value));
         else
@@ -179,7 +179,7 @@ void setGridEditorValue(QWidget *editor, const GridEditorSpec &spec, const QVari
     } else if (auto *be = qobject_cast<GridButtonEdit *>(editor)) {
         be->lineEdit()->setText(value.toString());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
-        if (isNumericField(spec.type) || spec.kind == GridEditorKind::Number || spec.kind == GridEditorKind::Currency) {
+        if (isNumericField(opts.type) || opts.kind == GridEditorKind::Number || opts.kind == GridEditorKind::Currency) {
             QString s = isNullValue(value) ? QString() : QString::number(value.toDouble(), 'g', 15);
             s.replace(QLatin1Char('.'), gridFormatSettings().decimalSeparator);
             le->setText(s);
@@ -190,12 +190,12 @@ void setGridEditorValue(QWidget *editor, const GridEditorSpec &spec, const QVari
     }
 }
 
-QVariant gridEditorValue(QWidget *editor, const GridEditorSpec &spec)
+QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         if (cb->currentIndex() < 0)
             return QVariant();
-        return spec.kind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
+        return opts.kind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
     }
     if (auto *de = qobject_cast<QDateEdit *>(editor))
         return de->date() == kNoDate ? QVariant(QMetaType::fromType<QDate>()) : QVariant(de->date());
@@ -207,7 +207,7 @@ QVariant gridEditorValue(QWidget *editor, const GridEditorSpec &spec)
         return be->lineEdit()->text();
     if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         const QString s = le->text();
-        if (s.trimmed().isEmpty() && !isTextField(spec.type))
+        if (s.trimmed().isEmpty() && !isTextField(opts.type))
             return QVariant();
         return s;
     }
@@ -231,18 +231,18 @@ QString gridEditorText(QWidget *editor)
     return QString();
 }
 
-bool isCheckedValue(const GridEditorSpec &spec, const QVariant &value)
+bool isCheckedValue(const GridEditorOptions &opts, const QVariant &value)
 {
     if (isNullValue(value))
         return false;
-    if (spec.checkedValue.typeId() == QMetaType::Bool && value.typeId() == QMetaType::Bool)
-        return value.toBool() == spec.checkedValue.toBool();
-    if (spec.checkedValue.typeId() == QMetaType::Bool)
+    if (opts.checkedValue.typeId() == QMetaType::Bool && value.typeId() == QMetaType::Bool)
+        return value.toBool() == opts.checkedValue.toBool();
+    if (opts.checkedValue.typeId() == QMetaType::Bool)
         return value.toBool();
-    return value.toString() == spec.checkedValue.toString();
+    return value.toString() == opts.checkedValue.toString();
 }
 
-QVariant toggledCheckValue(const GridEditorSpec &spec, const QVariant &current)
+QVariant toggledCheckValue(const GridEditorOptions &opts, const QVariant &current)
 {
-    return isCheckedValue(spec, current) ? spec.uncheckedValue : spec.checkedValue;
+    return isCheckedValue(opts, current) ? opts.uncheckedValue : opts.checkedValue;
 }

@@ -8,7 +8,7 @@
 class QLineEdit;
 class QToolButton;
 
-struct GridEditorSpec
+struct GridEditorOptions
 {
     GridEditorKind kind = GridEditorKind::Text;
     FieldType type = FieldType::Unknown;
@@ -48,11 +48,11 @@ private:
 QString editMaskToInputMask(const QString &mask);
 
 // Null for kinds that are edited without an editor (check boxes, numbering).
-QWidget *createGridEditor(const GridEditorSpec &spec, QWidget *parent);
-void setGridEditorValue(QWidget *editor, const GridEditorSpec &spec, const QVariant &value);
-QVariant gridEditorValue(QWidget *editor, const GridEditorSpec &spec);
+QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent);
+void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QVariant &value);
+QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts);
 // The editor's own text, as the user sees it.
 QString gridEditorText(QWidget *editor);
 // The value a check box gets when clicked.
-QVariant toggledCheckValue(const GridEditorSpec &spec, const QVariant &current);
-bool isCheckedValue(const GridEditorSpec &spec, const QVariant &value);
+QVariant toggledCheckValue(const GridEditorOptions &opts, const QVariant &current);
+bool isCheckedValue(const GridEditorOptions &opts, const QVariant &value);

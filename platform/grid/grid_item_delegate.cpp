@@ -2,15 +2,15 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 
-GridItemDelegate::GridItemDelegate(SpecFor specFor, QObject *parent)
-    : QStyledItemDelegate(parent), m_specFor(std::move(specFor))
+GridItemDelegate::GridItemDelegate(OptionsFor optionsFor, QObject *parent)
+    : QStyledItemDelegate(parent), m_optionsFor(std::move(optionsFor))
 {
 }
 
 QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const GridEditorSpec spec = m_specFor(index);
-    QWidget *w = createGridEditor(spec, parent);
+    const GridEditorOptions opts = m_optionsFor(index);
+    QWidget *w = createGridEditor(opts, parent);
     if (auto *be = qobject_cast<GridButtonEdit *>(w)) {
         const QPersistentModelIndex pi(index);
         auto *self = const_cast<GridItemDelegate *>(this);
@@ -21,15 +21,15 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 
 void GridItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    setGridEditorValue(editor, m_specFor(index), index.data(Qt::EditRole));
+    setGridEditorValue(editor, m_optionsFor(index), index.data(Qt::EditRole));
 }
 
 void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    const GridEditorSpec spec = m_specFor(index);
-    if (spec.readOnly)
+    const GridEditorOptions opts = m_optionsFor(index);
+    if (opts.readOnly)
         return;
-    const QVariant v = gridEditorValue(editor, spec);
+    const QVariant v = gridEditorValue(editor, opts);
     const QVariant old = index.data(Qt::EditRole);
     if (v.toString() == old.toString() && v.isNull() == old.isNull())
         return;

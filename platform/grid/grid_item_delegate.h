@@ -9,8 +9,8 @@ class GridItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    using SpecFor = std::function<GridEditorSpec(const QModelIndex &)>;
-    GridItemDelegate(SpecFor specFor, QObject *parent = nullptr);
+    using OptionsFor = std::function<GridEditorOptions(const QModelIndex &)>;
+    GridItemDelegate(OptionsFor optionsFor, QObject *parent = nullptr);
     // Thin lines right and below each cell, as grids have them.
     void setGridLines(bool on) { m_gridLines = on; }
 
@@ -26,6 +26,6 @@ signals:
     void valueRejected(const QModelIndex &index);
 
 private:
-    SpecFor m_specFor;
+    OptionsFor m_optionsFor;
     bool m_gridLines = false;
 };

@@ -684,7 +684,7 @@ void GridView::paintCell(QPainter &p, const QRect &r, int row, int column, bool 
             QStyleOptionButton opt;
             opt.rect = QRect(r.center().x() - 7, r.center().y() - 7, 14, 14);
             opt.state = QStyle::State_Enabled
-                | (isCheckedValue(editorSpec(column), m_controller->value(row, column)) ? QStyle::State_On
+                | (isCheckedValue(editorOptions(column), m_controller->value(row, column)) ? QStyle::State_On
                                                                                       : QStyle::State_Off);
             p.save();
             style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
@@ -1390,9 +1390,9 @@ bool GridView::incrementalSearch(const QString &text)
 
 // ---------------------------------------------------------------- editing
 
-GridEditorSpec GridView::editorSpec(int column) const
+GridEditorOptions GridView::editorOptions(int column) const
 {
-    GridEditorSpec s;
+    GridEditorOptions s;
     const GridColumn &c = m_columns->at(column);
     s.kind = c.editorKind;
     s.type = m_controller->fieldType(column);
@@ -1436,8 +1436,8 @@ bool GridView::columnEditable(int row, int column) const
 
 void GridView::toggleCheck(int row, int column)
 {
-    const GridEditorSpec spec = editorSpec(column);
-    m_controller->setValue(row, column, toggledCheckValue(spec, m_controller->value(row, column)));
+    const GridEditorOptions opts = editorOptions(column);
+    m_controller->setValue(row, column, toggledCheckValue(opts, m_controller->value(row, column)));
 }
 
 bool GridView::showEditor()
@@ -1448,8 +1448,8 @@ bool GridView::showEditor()
     const int column = m_focusColumn;
     if (!columnEditable(row, column))
         return false;
-    GridEditorSpec spec = editorSpec(column);
-    if (spec.kind == GridEditorKind::Check) {
+    GridEditorOptions opts = editorOptions(column);
+    if (opts.kind == GridEditorKind::Check) {
         toggleCheck(row, column);
         return true;
     }
@@ -1459,16 +1459,16 @@ bool GridView::showEditor()
         return false;
     if (m_controller->columns()->at(column).readOnly
         || !(m_controller->flags(m_controller->index(row, column)) & Qt::ItemIsEditable))
-        spec.readOnly = true;
-    QWidget *w = createGridEditor(spec, viewport());
+        opts.readOnly = true;
+    QWidget *w = createGridEditor(opts, viewport());
     if (!w)
         return false;
-    setGridEditorValue(w, spec, m_controller->value(row, column));
-    m_editSpec = spec;
+    setGridEditorValue(w, opts, m_controller->value(row, column));
+    m_editOptions = opts;
     m_editRow = row;
     m_editColumn = column;
     m_editor = w;
-    w->setGeometry(spec.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
+    w->setGeometry(opts.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
     w->installEventFilter(this);
     if (auto *be = qobject_cast<GridButtonEdit *>(w)) {
         be->lineEdit()->installEventFilter(this);
@@ -1487,12 +1487,12 @@ bool GridView::postEditor()
 {
     if (!m_editor)
         return true;
-    const QVariant value = gridEditorValue(m_editor, m_editSpec);
+    const QVariant value = gridEditorValue(m_editor, m_editOptions);
     const QVariant old = m_controller->value(m_editRow, m_editColumn);
     const bool same = (value.isNull() || !value.isValid()) ? (old.isNull() || !old.isValid()
                                                                 || (old.typeId() == QMetaType::QString && old.toString().isEmpty()))
                                                            : value.toString() == old.toString();
-    if (!same && !m_editSpec.readOnly) {
+    if (!same && !m_editOptions.readOnly) {
         QPointer<QWidget> editor = m_editor;
         const int row = m_editRow, column = m_editColumn;
         if (!m_controller->setValue(row, column, value)) {
@@ -1564,7 +1564,7 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (m_editSpec.kind == GridEditorKind::Memo && !(ke->modifiers() & Qt::ControlModifier))
+            if (m_editOptions.kind == GridEditorKind::Memo && !(ke->modifiers() & Qt::ControlModifier))
                 return false;
             if (postEditor() && m_enterNextCell) {
                 const int next = nextEditableColumn(m_focusColumn, 1);

@@ -134,7 +134,7 @@ public:
     void cancelEditor();
     bool isEditing() const { return m_editor != nullptr; }
     QWidget *activeEditor() const { return m_editor; }
-    GridEditorSpec editorSpec(int column) const;
+    GridEditorOptions editorOptions(int column) const;
 
     // Customising.
     void showColumnChooser(bool show);
@@ -287,7 +287,7 @@ private:
 
     // Editing.
     QPointer<QWidget> m_editor;
-    GridEditorSpec m_editSpec;
+    GridEditorOptions m_editOptions;
     int m_editRow = -1;
     int m_editColumn = -1;
     QPointer<QLineEdit> m_filterEdit;

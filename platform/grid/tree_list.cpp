@@ -217,9 +217,9 @@ QList<QModelIndex> TreeListModel::checkedNodes() const
     return out;
 }
 
-GridEditorSpec TreeListModel::editorSpec(const QModelIndex &index) const
+GridEditorOptions TreeListModel::editorOptions(const QModelIndex &index) const
 {
-    GridEditorSpec s;
+    GridEditorOptions s;
     if (!index.isValid() || index.column() >= int(m_columns.size()))
         return s;
     const TreeListColumn &c = m_columns[size_t(index.column())];
@@ -274,7 +274,7 @@ QVariant TreeListModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole: return v;
     case Qt::CheckStateRole:
         if (c.editorKind == GridEditorKind::Check)
-            return isCheckedValue(editorSpec(index), v) ? Qt::Checked : Qt::Unchecked;
+            return isCheckedValue(editorOptions(index), v) ? Qt::Checked : Qt::Unchecked;
         if (index.column() == 0 && m_checkBoxes)
             return n->check;
         return {};
@@ -341,7 +341,7 @@ TreeList::TreeList(QWidget *parent) : QTreeView(parent)
 {
     m_model = new TreeListModel(this);
     setModel(m_model);
-    m_delegate = new GridItemDelegate([this](const QModelIndex &i) { return m_model->editorSpec(i); }, this);
+    m_delegate = new GridItemDelegate([this](const QModelIndex &i) { return m_model->editorOptions(i); }, this);
     m_delegate->setGridLines(true);
     setItemDelegate(m_delegate);
     connect(m_delegate, &GridItemDelegate::buttonClicked, this, &TreeList::editButtonClicked);

@@ -67,7 +67,7 @@ public:
     QModelIndex findNode(int column, const QVariant &value) const;
     QModelIndex findNodeByData(const QVariant &data) const;
     QList<QModelIndex> checkedNodes() const; // depth first
-    GridEditorSpec editorSpec(const QModelIndex &index) const;
+    GridEditorOptions editorOptions(const QModelIndex &index) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

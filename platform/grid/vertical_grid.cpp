@@ -192,9 +192,9 @@ QString VerticalGridModel::displayText(const QModelIndex &index) const
     return formatValue(v, t, r.displayFormat);
 }
 
-GridEditorSpec VerticalGridModel::editorSpec(const QModelIndex &index) const
+GridEditorOptions VerticalGridModel::editorOptions(const QModelIndex &index) const
 {
-    GridEditorSpec s;
+    GridEditorOptions s;
     if (!index.isValid())
         return s;
     const VerticalGridRow &r = row(index);
@@ -284,7 +284,7 @@ QVariant VerticalGridModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole: return r.hint.isEmpty() ? QVariant() : QVariant(r.hint);
     case Qt::CheckStateRole:
         if (index.column() == 1 && r.editorKind == GridEditorKind::Check && !category)
-            return isCheckedValue(editorSpec(index), value(index)) ? Qt::Checked : Qt::Unchecked;
+            return isCheckedValue(editorOptions(index), value(index)) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DecorationRole:
         if (index.column() == 0 && r.imageIndex >= 0)
@@ -362,7 +362,7 @@ VerticalGrid::VerticalGrid(QWidget *parent) : QTreeView(parent)
 {
     m_model = new VerticalGridModel(this);
     setModel(m_model);
-    m_delegate = new GridItemDelegate([this](const QModelIndex &i) { return m_model->editorSpec(i); }, this);
+    m_delegate = new GridItemDelegate([this](const QModelIndex &i) { return m_model->editorOptions(i); }, this);
     m_delegate->setGridLines(true);
     setItemDelegate(m_delegate);
     connect(m_delegate, &GridItemDelegate::buttonClicked, this, [this](const QModelIndex &i, int b) {

@@ -67,7 +67,7 @@ public:
     bool setValue(const QModelIndex &index, const QVariant &value);
     bool setValue(const QString &name, const QVariant &value) { return setValue(findRow(name), value); }
     QString displayText(const QModelIndex &index) const;
-    GridEditorSpec editorSpec(const QModelIndex &index) const;
+    GridEditorOptions editorOptions(const QModelIndex &index) const;
     void setImages(const QList<QIcon> &images) { m_images = images; }
 
     // The record detail view: rows with a field name show and edit that
