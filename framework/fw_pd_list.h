@@ -3,6 +3,8 @@
 // and sorted by property paths, and saved as a whole (removed items are kept
 // until the save deletes their rows).
 #include "fw_pd_object.h"
+#include "veltra_error.h"
+#include <memory>
 
 class QSqlQuery;
 
@@ -123,5 +125,20 @@ template <class L> struct TPDListCreate
     static L *Empty(TFWObject *AOwner)
     {
         return static_cast<L *>(TPDList::CreateFor(&L::staticMetaObject, AOwner, nullptr, nullptr));
+    }
+    // A list filled from the rows that Open leaves on the mapper of the list's
+    // class, reached through the mapper's query interface Q (named Interface).
+    template <class Q, class F> static L *Opened(TFWObject *AOwner, const char *Interface, F &&Open)
+    {
+        std::unique_ptr<L> l(Empty(AOwner));
+        const QMetaObject *c = l->DefaultPDClass();
+        IDMObject *dm = l->DMObject(c);
+        auto *q = dynamic_cast<Q *>(dm);
+        if (!q)
+            throw EVeltraError(QLatin1String(L::staticMetaObject.className()) + QStringLiteral(": the mapper has no ") +
+                               QLatin1String(Interface));
+        Open(q);
+        l->LoadFrom(c, dm);
+        return l.release();
     }
 };

@@ -33,31 +33,16 @@ TpdConstants *TpdConstants::CreateByKod(TFWObject *AOwner, const QString &Kod)
 
 TpdConstantsList *TpdConstantsList::CreateForUser(TFWObject *AOwner, TObjectID UserID)
 {
-    auto *l = TPDListCreate<TpdConstantsList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdConstants::staticMetaObject);
-        constantsDM(dm)->SelectForUser(UserID);
-        l->LoadFrom(&TpdConstants::staticMetaObject, dm);
-        l->m_userID = UserID;
-    } catch (...) {
-        delete l;
-        throw;
-    }
+    auto *l = TPDListCreate<TpdConstantsList>::Opened<IDMConstants>(AOwner, "IDMConstants",
+        [&](IDMConstants *q) { q->SelectForUser(UserID); });
+    l->m_userID = UserID;
     return l;
 }
 
 TpdConstantsList *TpdConstantsList::CreateCommon(TFWObject *AOwner)
 {
-    auto *l = TPDListCreate<TpdConstantsList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdConstants::staticMetaObject);
-        constantsDM(dm)->SelectCommon();
-        l->LoadFrom(&TpdConstants::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdConstantsList>::Opened<IDMConstants>(AOwner, "IDMConstants",
+                                                                [](IDMConstants *q) { q->SelectCommon(); });
 }
 
 bool TpdConstantsList::locate(const QString &Kod, int Indication)

@@ -35,13 +35,8 @@ void LoginUser(TDMSession *Session, const QString &UserName, const QString &Pass
     TpdUserGroup *user = nullptr;
     bool legacy = false;
     {
-        std::unique_ptr<TpdUserGroupList> candidates(TPDListCreate<TpdUserGroupList>::Empty(Session));
-        IDMObject *dm = candidates->DMObject(&TpdUserGroup::staticMetaObject);
-        auto *q = dynamic_cast<IDMUserGroup *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("LoginUser: the mapper has no IDMUserGroup"));
-        q->OpenAllByName(UserName);
-        candidates->LoadFrom(&TpdUserGroup::staticMetaObject, dm);
+        std::unique_ptr<TpdUserGroupList> candidates(TPDListCreate<TpdUserGroupList>::Opened<IDMUserGroup>(
+            Session, "IDMUserGroup", [&](IDMUserGroup *q) { q->OpenAllByName(UserName); }));
         for (int i = 0; i < candidates->Count() && !user; ++i) {
             TpdUserGroup *c = candidates->Items(i);
             const auto check = c->CheckPassword(Password);

@@ -173,55 +173,22 @@ TpdUserGroup *TpdTreeRightsAdd::Group() { return GetLinkedObject(m_group, m_grou
 
 TpdTreeRightsList *TpdTreeRightsList::CreateForGroup(TFWObject *AOwner, TpdUserGroup *User)
 {
-    auto *l = TPDListCreate<TpdTreeRightsList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdTreeRights::staticMetaObject);
-        auto *q = dynamic_cast<IDMTreeRights *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("TpdTreeRightsList: the mapper has no IDMTreeRights"));
-        q->OpenForUser(User);
-        l->LoadFrom(&TpdTreeRights::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdTreeRightsList>::Opened<IDMTreeRights>(AOwner, "IDMTreeRights",
+                                                                  [&](IDMTreeRights *q) { q->OpenForUser(User); });
 }
 
 TpdTreeRightsList *TpdTreeRightsList::CreateForTree(TFWObject *AOwner, TpdTree *Node)
 {
-    auto *l = TPDListCreate<TpdTreeRightsList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdTreeRights::staticMetaObject);
-        auto *q = dynamic_cast<IDMTreeRights *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("TpdTreeRightsList: the mapper has no IDMTreeRights"));
-        q->OpenForTree(Node);
-        l->LoadFrom(&TpdTreeRights::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdTreeRightsList>::Opened<IDMTreeRights>(AOwner, "IDMTreeRights",
+                                                                  [&](IDMTreeRights *q) { q->OpenForTree(Node); });
 }
 
 TpdTreeRightsAddList::~TpdTreeRightsAddList() { delete m_allUsers.data(); }
 
 TpdTreeRightsAddList *TpdTreeRightsAddList::CreateForRights(TFWObject *AOwner, TObjectID RightsID)
 {
-    auto *l = TPDListCreate<TpdTreeRightsAddList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdTreeRightsAdd::staticMetaObject);
-        auto *q = dynamic_cast<IDMTreeRightsAdd *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("TpdTreeRightsAddList: the mapper has no IDMTreeRightsAdd"));
-        q->OpenForRights(RightsID);
-        l->LoadFrom(&TpdTreeRightsAdd::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdTreeRightsAddList>::Opened<IDMTreeRightsAdd>(
+        AOwner, "IDMTreeRightsAdd", [&](IDMTreeRightsAdd *q) { q->OpenForRights(RightsID); });
 }
 
 TpdUserGroupList *TpdTreeRightsAddList::AllUsers()

@@ -202,19 +202,7 @@ void TpdTree::Delete()
 namespace {
 template <class F> TpdTreeList *openTreeList(TFWObject *AOwner, F query)
 {
-    auto *l = TPDListCreate<TpdTreeList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdTree::staticMetaObject);
-        auto *q = dynamic_cast<IDMTree *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("TpdTreeList: the mapper has no IDMTree"));
-        query(q);
-        l->LoadFrom(&TpdTree::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdTreeList>::Opened<IDMTree>(AOwner, "IDMTree", query);
 }
 } // namespace
 

@@ -294,19 +294,7 @@ int TpdUserGroup::CompareForSort(TpdUserGroup *A, TpdUserGroup *B)
 
 TpdUserGroupList *TpdUserGroupList::open(TFWObject *AOwner, const std::function<void(IDMUserGroup *)> &Query)
 {
-    auto *l = TPDListCreate<TpdUserGroupList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdUserGroup::staticMetaObject);
-        auto *q = dynamic_cast<IDMUserGroup *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("TpdUserGroupList: the mapper has no IDMUserGroup"));
-        Query(q);
-        l->LoadFrom(&TpdUserGroup::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdUserGroupList>::Opened<IDMUserGroup>(AOwner, "IDMUserGroup", Query);
 }
 
 TpdUserGroupList *TpdUserGroupList::CreateMembers(TFWObject *AOwner, TpdUserGroup *Group)
@@ -388,19 +376,8 @@ TpdUserGroupMember::~TpdUserGroupMember()
 
 TpdUserGroupMemberList *TpdUserGroupMemberList::CreateForUserOrGroup(TFWObject *AOwner, TpdUserGroup *UserOrGroup)
 {
-    auto *l = TPDListCreate<TpdUserGroupMemberList>::Empty(AOwner);
-    try {
-        IDMObject *dm = l->DMObject(&TpdUserGroupMember::staticMetaObject);
-        auto *q = dynamic_cast<IDMUserGroupMember *>(dm);
-        if (!q)
-            throw EVeltraError(QStringLiteral("TpdUserGroupMemberList: the mapper has no IDMUserGroupMember"));
-        q->OpenForUserOrGroup(UserOrGroup);
-        l->LoadFrom(&TpdUserGroupMember::staticMetaObject, dm);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    return TPDListCreate<TpdUserGroupMemberList>::Opened<IDMUserGroupMember>(
+        AOwner, "IDMUserGroupMember", [&](IDMUserGroupMember *q) { q->OpenForUserOrGroup(UserOrGroup); });
 }
 
 bool TpdUserGroupMemberList::FindMembership(TObjectID MemberID, TObjectID GroupID)
