@@ -14,46 +14,18 @@
 class TpdBenchRow : public TPDObject
 {
     Q_OBJECT
-    Q_CLASSINFO("PropTypes", "Dat=TDate;Moment=TDateTime")
-    Q_PROPERTY(QString Name READ Name WRITE SetName)
-    Q_PROPERTY(QString Note READ Note WRITE SetNote)
-    Q_PROPERTY(int Kod READ Kod WRITE SetKod)
-    Q_PROPERTY(int Num READ Num WRITE SetNum)
-    Q_PROPERTY(double Dat READ Dat WRITE SetDat)
-    Q_PROPERTY(double Moment READ Moment WRITE SetMoment)
-    Q_PROPERTY(double Summa READ Summa WRITE SetSumma)
-    Q_PROPERTY(double Qty READ Qty WRITE SetQty)
-    Q_PROPERTY(bool Flag READ Flag WRITE SetFlag)
-    Q_PROPERTY(qint64 OrgID READ OrgID WRITE SetOrgID)
+    V_STR(Name)
+    V_STR(Note)
+    V_INT(Kod)
+    V_INT(Num)
+    V_DATE(Dat)
+    V_DATETIME(Moment)
+    V_FLOAT(Summa)
+    V_FLOAT(Qty)
+    V_BOOL(Flag)
+    V_ID(OrgID)
 public:
     Q_INVOKABLE explicit TpdBenchRow(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-    QString Name() const { return m_name; }
-    void SetName(const QString &v) { SetStrField(m_name, v); }
-    QString Note() const { return m_note; }
-    void SetNote(const QString &v) { SetStrField(m_note, v); }
-    int Kod() const { return m_kod; }
-    void SetKod(int v) { SetIntField(m_kod, v); }
-    int Num() const { return m_num; }
-    void SetNum(int v) { SetIntField(m_num, v); }
-    double Dat() const { return m_dat; }
-    void SetDat(double v) { SetDateField(m_dat, v); }
-    double Moment() const { return m_moment; }
-    void SetMoment(double v) { SetDateField(m_moment, v); }
-    double Summa() const { return m_summa; }
-    void SetSumma(double v) { SetFloatField(m_summa, v); }
-    double Qty() const { return m_qty; }
-    void SetQty(double v) { SetFloatField(m_qty, v); }
-    bool Flag() const { return m_flag; }
-    void SetFlag(bool v) { SetBoolField(m_flag, v); }
-    qint64 OrgID() const { return m_org; }
-    void SetOrgID(qint64 v) { SetIDField(m_org, v); }
-
-private:
-    QString m_name, m_note;
-    int m_kod = 0, m_num = 0;
-    double m_dat = 0, m_moment = 0, m_summa = 0, m_qty = 0;
-    bool m_flag = false;
-    qint64 m_org = 0;
 };
 
 class TdmBenchRow : public TSQLObject3

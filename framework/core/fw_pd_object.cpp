@@ -81,23 +81,28 @@ bool isIntegral(const QVariant &v)
 
 QString PropTypeName(const QMetaObject *cls, const QMetaProperty &prop)
 {
-    const QByteArray name = prop.name();
-    for (const QMetaObject *m = cls; m; m = m->superClass()) {
-        for (int i = m->classInfoOffset(); i < m->classInfoCount(); ++i) {
-            const QMetaClassInfo ci = m->classInfo(i);
-            if (qstrcmp(ci.name(), "PropTypes") != 0)
-                continue;
-            const QList<QByteArray> pairs = QByteArray(ci.value()).split(';');
-            for (const QByteArray &p : pairs) {
-                const int eq = p.indexOf('=');
-                if (eq > 0 && p.left(eq).trimmed() == name)
-                    return QString::fromLatin1(p.mid(eq + 1).trimmed());
-            }
-        }
-    }
+    const QByteArray key = QByteArrayLiteral("Type.") + prop.name();
+    const int i = cls->indexOfClassInfo(key.constData());
+    if (i >= 0)
+        return QString::fromLatin1(cls->classInfo(i).value());
     if (prop.metaType().id() == QMetaType::LongLong)
         return QStringLiteral("TObjectID");
     return QString::fromLatin1(prop.metaType().name());
+}
+
+void CheckPropTypes(const QMetaObject *cls)
+{
+    for (int i = 0; i < cls->classInfoCount(); ++i) {
+        const QMetaClassInfo ci = cls->classInfo(i);
+        if (qstrncmp(ci.name(), "Type.", 5) != 0)
+            continue;
+        const char *prop = ci.name() + 5;
+        const int p = cls->indexOfProperty(prop);
+        if (p < 0 || cls->property(p).metaType().id() != QMetaType::Double)
+            throw EVeltraError(QStringLiteral("%1: the kind %2 names no date property %3")
+                                   .arg(QLatin1String(cls->className()), QLatin1String(ci.value()),
+                                        QLatin1String(prop)));
+    }
 }
 
 QString PropTypeName(const QMetaObject *cls, const char *propName)
@@ -561,6 +566,7 @@ void TPDObject::CopyChildren(TPDObject *Source, const QMetaObject *TypeInfo, boo
 
 void RegisterPDClass(const QMetaObject *PDClass, const QString &Caption, std::function<TFWObject *(TFWObject *)> Factory)
 {
+    CheckPropTypes(PDClass);
     if (Factory)
         RegisterFactory(PDClass, std::move(Factory));
     auto &r = registry();

@@ -2,6 +2,7 @@
 // The persistent domain object, the domain-class registry and the helpers on
 // identifiers and property paths shared by lists, mappers and windows.
 #include "fw_object.h"
+#include "fw_props.h"
 #include <QMetaProperty>
 #include <QVariant>
 
@@ -16,16 +17,20 @@ enum TNotifyCode { ncCreated = 0, ncAdded = 1, ncModified = 2, ncDeleted = 3 };
 using TPDNotifyEvent = std::function<void(TFWObject *Sender, TPDObject *Obj, int Code)>;
 
 // Published properties whose Qt type does not tell their kind (dates and times
-// are doubles) are named in a class info entry of their class:
-//   Q_CLASSINFO("PropTypes", "Dat=TDate;ChangeTime=TDateTime;Start=TTime")
-// 64-bit integer properties are always identifiers (TObjectID).
+// are doubles) carry it in a class info entry "Type.<property>" (the V_DATE,
+// V_DATETIME and V_TIME lines of fw_props.h write it; a long-form property
+// writes Q_CLASSINFO("Type.Dat", "TDate") itself). 64-bit integer properties
+// are always identifiers (TObjectID).
 QString PropTypeName(const QMetaObject *cls, const QMetaProperty &prop);
 QString PropTypeName(const QMetaObject *cls, const char *propName);
+// Throws when a "Type.<property>" entry names no date property of the class;
+// the domain-class registry runs it for every class it registers.
+void CheckPropTypes(const QMetaObject *cls);
 
 class TPDObject : public TFWObject
 {
     Q_OBJECT
-    Q_CLASSINFO("PropTypes", "ChangeTime=TDateTime")
+    Q_CLASSINFO("Type.ChangeTime", "TDateTime")
     Q_PROPERTY(qint64 ID READ GetID)
     Q_PROPERTY(QString Owner READ GetOwner WRITE SetOwner)
     Q_PROPERTY(double ChangeTime READ GetChangeTime WRITE SetChangeTime)

@@ -6,18 +6,10 @@
 class TpdSequences : public TPDObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString Name READ Name WRITE SetName)
-    Q_PROPERTY(qint64 FValue READ FValue WRITE SetFValue)
+    V_STR(Name)
+    V_ID(FValue)
 public:
     Q_INVOKABLE explicit TpdSequences(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-    QString Name() const { return m_name; }
-    void SetName(const QString &v) { SetStrField(m_name, v); }
-    qint64 FValue() const { return m_value; }
-    void SetFValue(qint64 v) { SetIDField(m_value, v); }
-
-private:
-    QString m_name;
-    qint64 m_value = 0;
 };
 
 class TSQLpdSequences : public TSQLObject3

@@ -6,34 +6,18 @@
 class TpdConstants : public TPDObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString Kod READ Kod WRITE SetKod)
-    Q_PROPERTY(int Indication READ Indication WRITE SetIndication)
-    Q_PROPERTY(qint64 UserID READ UserID WRITE SetUserID)
-    Q_PROPERTY(QString Value READ Value WRITE SetValue)
-    Q_PROPERTY(int IsEncoded READ IsEncoded WRITE SetIsEncoded)
+    V_STR(Kod)
+    V_INT(Indication)
+    V_ID(UserID)
+    V_STR(Value)
+    V_INT(IsEncoded)
 public:
     Q_INVOKABLE explicit TpdConstants(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
 
     // The common row of the code, or a new unsaved object carrying the code.
     static TpdConstants *CreateByKod(TFWObject *AOwner, const QString &Kod);
 
-    QString Kod() const { return m_kod; }
-    void SetKod(const QString &v) { SetStrField(m_kod, v); }
-    int Indication() const { return m_indication; }
-    void SetIndication(int v) { SetIntField(m_indication, v); }
-    qint64 UserID() const { return m_userID; }
-    void SetUserID(qint64 v) { SetIDField(m_userID, v); }
-    QString Value() const { return m_value; }
-    void SetValue(const QString &v) { SetStrField(m_value, v); }
-    int IsEncoded() const { return m_isEncoded; }
-    void SetIsEncoded(int v) { SetIntField(m_isEncoded, v); }
-
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
-
-private:
-    QString m_kod, m_value;
-    int m_indication = 0, m_isEncoded = 0;
-    qint64 m_userID = 0;
 };
 
 class IDMConstants

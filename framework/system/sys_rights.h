@@ -18,9 +18,9 @@ class TpdTreeRights : public TPDObject
     Q_OBJECT
     Q_PROPERTY(qint64 TreeId READ TreeId WRITE SetTreeId)
     Q_PROPERTY(qint64 GroupId READ GroupId WRITE SetGroupId)
-    Q_PROPERTY(QString Enabled READ Enabled WRITE SetEnabled)
-    Q_PROPERTY(QString TreeAdmin READ TreeAdmin WRITE SetTreeAdmin)
-    Q_PROPERTY(QString OnlyOwn READ OnlyOwn WRITE SetOnlyOwn)
+    V_STR(Enabled)
+    V_STR(TreeAdmin)
+    V_STR(OnlyOwn)
     Q_PROPERTY(TpdUserGroup *Group READ Group)
     Q_PROPERTY(TpdTree *Tree READ Tree)
     Q_PROPERTY(TpdTreeRightsAddList *TreeRightsAdd READ TreeRightsAdd)
@@ -32,12 +32,6 @@ public:
     void SetTreeId(qint64 v);
     qint64 GroupId() const { return m_groupId; }
     void SetGroupId(qint64 v);
-    QString Enabled() const { return m_enabled; }
-    void SetEnabled(const QString &v) { SetStrField(m_enabled, v); }
-    QString TreeAdmin() const { return m_treeAdmin; }
-    void SetTreeAdmin(const QString &v) { SetStrField(m_treeAdmin, v); }
-    QString OnlyOwn() const { return m_onlyOwn; }
-    void SetOnlyOwn(const QString &v) { SetStrField(m_onlyOwn, v); }
     TpdUserGroup *Group();
     TpdTree *Tree();
     TpdTreeRightsAddList *TreeRightsAdd();
@@ -47,7 +41,6 @@ public:
 
 private:
     qint64 m_treeId = 0, m_groupId = 0;
-    QString m_enabled, m_treeAdmin, m_onlyOwn;
     TpdUserGroup *m_group = nullptr;
     TpdTree *m_tree = nullptr;
     QPointer<TpdTreeRightsAddList> m_adds;
@@ -56,28 +49,21 @@ private:
 class TpdTreeRightsAdd : public TPDObject
 {
     Q_OBJECT
-    Q_PROPERTY(qint64 ParentId READ ParentId WRITE SetParentId)
+    V_ID(ParentId)
     Q_PROPERTY(qint64 GroupId READ GroupId WRITE SetGroupId)
-    Q_PROPERTY(QString CanRead READ CanRead WRITE SetCanRead)
-    Q_PROPERTY(QString CanWrite READ CanWrite WRITE SetCanWrite)
+    V_STR(CanRead)
+    V_STR(CanWrite)
     Q_PROPERTY(TpdUserGroup *Group READ Group)
 public:
     Q_INVOKABLE explicit TpdTreeRightsAdd(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     ~TpdTreeRightsAdd() override;
 
-    qint64 ParentId() const { return m_parentId; }
-    void SetParentId(qint64 v) { SetIDField(m_parentId, v); }
     qint64 GroupId() const { return m_groupId; }
     void SetGroupId(qint64 v);
-    QString CanRead() const { return m_canRead; }
-    void SetCanRead(const QString &v) { SetStrField(m_canRead, v); }
-    QString CanWrite() const { return m_canWrite; }
-    void SetCanWrite(const QString &v) { SetStrField(m_canWrite, v); }
     TpdUserGroup *Group();
 
 private:
-    qint64 m_parentId = 0, m_groupId = 0;
-    QString m_canRead, m_canWrite;
+    qint64 m_groupId = 0;
     TpdUserGroup *m_group = nullptr;
 };
 

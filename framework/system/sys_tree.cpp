@@ -124,7 +124,7 @@ void TpdTree::SetChildren(TpdTreeList *v)
     m_children = nullptr;
 }
 
-QString TpdTree::ParentNum() const { return m_name.size() >= 10 ? m_name.left(10) : QString(); }
+QString TpdTree::ParentNum() const { return m_Name.size() >= 10 ? m_Name.left(10) : QString(); }
 
 qint64 TpdTree::IconID() const { return m_icon ? m_icon->GetID() : m_iconID; }
 

@@ -24,17 +24,14 @@ class TpdIcon : public TPDObject
 {
     Q_OBJECT
     Q_PROPERTY(QByteArray Icon READ Icon WRITE SetIcon)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription)
+    V_STR(Description)
 public:
     Q_INVOKABLE explicit TpdIcon(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     QByteArray Icon() const { return m_icon; }
     void SetIcon(const QByteArray &v);
-    QString Description() const { return m_description; }
-    void SetDescription(const QString &v) { SetStrField(m_description, v); }
 
 private:
     QByteArray m_icon;
-    QString m_description;
 };
 
 class TpdIconList : public TPDListT<TpdIcon>
@@ -47,28 +44,27 @@ public:
 class TpdTree : public TPDObject
 {
     Q_OBJECT
-    Q_CLASSINFO("PropTypes", "ChangeTime=TDateTime;Dat=TDate")
     Q_PROPERTY(qint64 ParentID READ ParentID WRITE SetParentID)
     Q_PROPERTY(TpdTreeList *Children READ Children WRITE SetChildren)
-    Q_PROPERTY(QString Name READ Name WRITE SetName)
-    Q_PROPERTY(qint64 Num READ Num WRITE SetNum)
+    V_STR(Name)
+    V_ID(Num)
     Q_PROPERTY(QString ParentNum READ ParentNum)
-    Q_PROPERTY(QString Dll READ Dll WRITE SetDll)
-    Q_PROPERTY(QString Form READ Form WRITE SetForm)
-    Q_PROPERTY(QString FormSettings READ FormSettings WRITE SetFormSettings)
-    Q_PROPERTY(double Dat READ Dat WRITE SetDat)
+    V_STR(Dll)
+    V_STR(Form)
+    V_STR(FormSettings)
+    V_DATE(Dat)
     Q_PROPERTY(qint64 IconID READ IconID WRITE SetIconID)
     Q_PROPERTY(TpdIcon *Icon READ Icon)
     Q_PROPERTY(qint64 ConditionID READ ConditionID WRITE SetConditionID)
     Q_PROPERTY(TpdCondition *Condition READ Condition)
-    Q_PROPERTY(QString FilterName READ FilterName WRITE SetFilterName)
-    Q_PROPERTY(QString FilterSQL READ FilterSQL WRITE SetFilterSQL)
-    Q_PROPERTY(double Order READ Order WRITE SetOrder)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription)
-    Q_PROPERTY(int ShowToolbar READ ShowToolbar WRITE SetShowToolbar)
-    Q_PROPERTY(int IsClone READ IsClone WRITE SetIsClone)
-    Q_PROPERTY(QString SyncURL READ SyncURL WRITE SetSyncURL)
-    Q_PROPERTY(QString HelpURL READ HelpURL WRITE SetHelpURL)
+    V_STR(FilterName)
+    V_STR(FilterSQL)
+    V_FLOAT(Order)
+    V_STR(Description)
+    V_INT(ShowToolbar)
+    V_INT(IsClone)
+    V_STR(SyncURL)
+    V_STR(HelpURL)
 public:
     Q_INVOKABLE explicit TpdTree(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     ~TpdTree() override;
@@ -83,47 +79,18 @@ public:
     void SetChildren(TpdTreeList *v);
     // The parent node: the owner of the Children list holding this node, else loaded on first use.
     TpdTree *ParentNode();
-
-    QString Name() const { return m_name; }
-    void SetName(const QString &v) { SetStrField(m_name, v); }
-    qint64 Num() const { return m_num; }
-    void SetNum(qint64 v) { SetIDField(m_num, v); }
     QString ParentNum() const;
-    QString Dll() const { return m_dll; }
-    void SetDll(const QString &v) { SetStrField(m_dll, v); }
-    QString Form() const { return m_form; }
-    void SetForm(const QString &v) { SetStrField(m_form, v); }
-    QString FormSettings() const { return m_formSettings; }
-    void SetFormSettings(const QString &v) { SetStrField(m_formSettings, v); }
-    double Dat() const { return m_dat; }
-    void SetDat(double v) { SetDateField(m_dat, v); }
     qint64 IconID() const;
     void SetIconID(qint64 v) { SetLinkedID(m_iconID, m_icon, v); }
     TpdIcon *Icon() { return GetLinkedObject(m_icon, m_iconID); }
     qint64 ConditionID() const;
     void SetConditionID(qint64 v);
     TpdCondition *Condition();
-    QString FilterName() const { return m_filterName; }
-    void SetFilterName(const QString &v) { SetStrField(m_filterName, v); }
-    QString FilterSQL() const { return m_filterSQL; }
-    void SetFilterSQL(const QString &v) { SetStrField(m_filterSQL, v); }
-    double Order() const { return m_order; }
-    void SetOrder(double v) { SetFloatField(m_order, v); }
-    QString Description() const { return m_description; }
-    void SetDescription(const QString &v) { SetStrField(m_description, v); }
-    int ShowToolbar() const { return m_showToolbar; }
-    void SetShowToolbar(int v) { SetIntField(m_showToolbar, v); }
-    int IsClone() const { return m_isClone; }
-    void SetIsClone(int v) { SetIntField(m_isClone, v); }
-    QString SyncURL() const { return m_syncURL; }
-    void SetSyncURL(const QString &v) { SetStrField(m_syncURL, v); }
-    QString HelpURL() const { return m_helpURL; }
-    void SetHelpURL(const QString &v) { SetStrField(m_helpURL, v); }
 
-    void GetKodValue(QVariant &Value) const override { Value = m_num; }
+    void GetKodValue(QVariant &Value) const override { Value = m_Num; }
     bool LoadByKodValue(const QVariant &Value) override;
     bool GetPropertyCaption(const QString &PropName, QString &Caption) const override;
-    void GetDisplayName(QString &Name) const override { Name = m_name; }
+    void GetDisplayName(QString &Name) const override { Name = m_Name; }
 
     // "17, 5, 1": this node, then each ancestor up to the root.
     QString GetPathIDs();
@@ -138,13 +105,9 @@ private:
     qint64 m_parentID = 0;
     TpdTreeList *m_children = nullptr;
     TpdTree *m_parent = nullptr;
-    QString m_name, m_dll, m_form, m_formSettings, m_filterName, m_filterSQL, m_description, m_syncURL, m_helpURL;
-    qint64 m_num = 0;
-    double m_dat = 0, m_order = 0;
     qint64 m_iconID = 0, m_conditionID = 0;
     TpdIcon *m_icon = nullptr;
     TpdCondition *m_condition = nullptr;
-    int m_showToolbar = 0, m_isClone = 0;
 };
 
 class TpdTreeList : public TPDListT<TpdTree>

@@ -91,7 +91,10 @@ bool MembershipReaches(const QMultiHash<TObjectID, TObjectID> &GroupMembers, TOb
 
 // ---- TpdUserGroup
 
-TpdUserGroup::TpdUserGroup(TFWObject *AOwner) : TPDObject(AOwner) {}
+TpdUserGroup::TpdUserGroup(TFWObject *AOwner) : TPDObject(AOwner)
+{
+    m_GType = QStringLiteral("0"); // a user unless said otherwise
+}
 
 TpdUserGroup::~TpdUserGroup()
 {
@@ -139,9 +142,9 @@ int TpdUserGroup::StatusIndex() { return Status()->ValueIndex(); }
 
 QString TpdUserGroup::GTypeName() const
 {
-    if (m_gtype == QLatin1String("0"))
+    if (m_GType == QLatin1String("0"))
         return QStringLiteral("Пользователь");
-    if (m_gtype == QLatin1String("1"))
+    if (m_GType == QLatin1String("1"))
         return QStringLiteral("Группа");
     return QString();
 }
@@ -252,11 +255,11 @@ void TpdUserGroup::SetPasswordText(const QString &Plain)
 TpdUserGroup::TPasswordCheck TpdUserGroup::CheckPassword(const QString &Plain) const
 {
     const QString login = m_name + QLatin1Char(' ') + Plain;
-    if (m_password.isEmpty())
+    if (m_Password.isEmpty())
         return pcWrong;
-    if (IsPasswordHash(m_password))
-        return VerifyPasswordHash(m_password, login) ? pcHash : pcWrong;
-    return m_password == EncodePassword(login) ? pcLegacy : pcWrong;
+    if (IsPasswordHash(m_Password))
+        return VerifyPasswordHash(m_Password, login) ? pcHash : pcWrong;
+    return m_Password == EncodePassword(login) ? pcLegacy : pcWrong;
 }
 
 void TpdUserGroup::Delete()

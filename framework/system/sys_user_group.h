@@ -36,17 +36,16 @@ public:
 class TpdUserGroup : public TPDObject
 {
     Q_OBJECT
-    Q_CLASSINFO("PropTypes", "ChangeTime=TDateTime;LoginTime=TDateTime")
-    Q_PROPERTY(double LoginTime READ LoginTime WRITE SetLoginTime)
+    V_DATETIME(LoginTime)
     Q_PROPERTY(QString Name READ Name WRITE SetName)
-    Q_PROPERTY(QString Password READ Password WRITE SetPassword)
-    Q_PROPERTY(QString GType READ GType WRITE SetGType)
+    V_STR(Password)
+    V_STR(GType)
     Q_PROPERTY(TPickObject *Status READ Status)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription)
-    Q_PROPERTY(qint64 MolID READ MolID WRITE SetMolID)
-    Q_PROPERTY(int CanChangePass READ CanChangePass WRITE SetCanChangePass)
-    Q_PROPERTY(QString ServerLogin READ ServerLogin WRITE SetServerLogin)
-    Q_PROPERTY(QString ServerPass READ ServerPass WRITE SetServerPass)
+    V_STR(Description)
+    V_ID(MolID)
+    V_INT(CanChangePass)
+    V_STR(ServerLogin)
+    V_STR(ServerPass)
     Q_PROPERTY(QString GTypeName READ GTypeName)
     Q_PROPERTY(bool IsGroup READ IsGroup)
     Q_PROPERTY(bool IsDeleted READ IsDeleted)
@@ -62,29 +61,12 @@ public:
     enum { stActive = 0, stDeleted = 1, stBlocked = 2 };
 
     static TpdUserGroup *CreateByLogin(TFWObject *AOwner, const QString &Name, const QString &PasswordForm);
-
-    double LoginTime() const { return m_loginTime; }
-    void SetLoginTime(double v) { SetDateField(m_loginTime, v); }
     QString Name() const { return m_name; }
     void SetName(const QString &v);
-    QString Password() const { return m_password; }
-    void SetPassword(const QString &v) { SetStrField(m_password, v); }
-    QString GType() const { return m_gtype; }
-    void SetGType(const QString &v) { SetStrField(m_gtype, v); }
     TPickObject *Status();
-    QString Description() const { return m_description; }
-    void SetDescription(const QString &v) { SetStrField(m_description, v); }
-    qint64 MolID() const { return m_molID; }
-    void SetMolID(qint64 v) { SetIDField(m_molID, v); }
-    int CanChangePass() const { return m_canChangePass; }
-    void SetCanChangePass(int v) { SetIntField(m_canChangePass, v); }
-    QString ServerLogin() const { return m_serverLogin; }
-    void SetServerLogin(const QString &v) { SetStrField(m_serverLogin, v); }
-    QString ServerPass() const { return m_serverPass; }
-    void SetServerPass(const QString &v) { SetStrField(m_serverPass, v); }
 
     QString GTypeName() const;
-    bool IsGroup() const { return m_gtype == QLatin1String("1"); }
+    bool IsGroup() const { return m_GType == QLatin1String("1"); }
     bool IsDeleted();
     bool IsAdmin();
     int StatusIndex();
@@ -116,11 +98,7 @@ public:
 private:
     TpdUserGroupList *makeList();
     void collect(TpdUserGroupList *Target, bool Groups, QList<TObjectID> &Path);
-
-    double m_loginTime = 0;
-    QString m_name, m_password, m_gtype = QStringLiteral("0"), m_description, m_serverLogin, m_serverPass;
-    qint64 m_molID = 0;
-    int m_canChangePass = 0;
+    QString m_name;
     TPickObject *m_status = nullptr;
     QPointer<TpdUserGroupList> m_members, m_groups, m_allMembers, m_allGroups;
 };

@@ -73,27 +73,16 @@ public:
 class TpdTestOrg : public TPDObject
 {
     Q_OBJECT
-    Q_CLASSINFO("PropTypes", "Dat=TDate")
     Q_PROPERTY(QString Kod READ Kod WRITE SetKod)
-    Q_PROPERTY(QString Name READ Name WRITE SetName)
-    Q_PROPERTY(double Sum READ Sum WRITE SetSum)
-    Q_PROPERTY(double Dat READ Dat WRITE SetDat)
-    Q_PROPERTY(int Num READ Num WRITE SetNum)
-    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+    V_STR(Name)
+    V_FLOAT(Sum)
+    V_DATE(Dat)
+    V_INT(Num)
+    V_BOOL(Active)
 public:
     Q_INVOKABLE explicit TpdTestOrg(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     QString Kod() const { return m_kod; }
     void SetKod(const QString &v) { SetStrField(m_kod, v, true); }
-    QString Name() const { return m_name; }
-    void SetName(const QString &v) { SetStrField(m_name, v); }
-    double Sum() const { return m_sum; }
-    void SetSum(double v) { SetFloatField(m_sum, v); }
-    TDateTime Dat() const { return m_dat; }
-    void SetDat(TDateTime v) { SetDateField(m_dat, v); }
-    int Num() const { return m_num; }
-    void SetNum(int v) { SetIntField(m_num, v); }
-    bool Active() const { return m_active; }
-    void SetActive(bool v) { SetBoolField(m_active, v); }
 
     void GetKodValue(QVariant &Value) const override { Value = m_kod; }
     void SetKodValue(const QVariant &Value) override { m_kod = Value.toString(); }
@@ -102,11 +91,7 @@ public:
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
 
 private:
-    QString m_kod, m_name;
-    double m_sum = 0;
-    TDateTime m_dat = 0;
-    int m_num = 0;
-    bool m_active = false;
+    QString m_kod;
 };
 
 class TpdTestOrgList : public TPDListT<TpdTestOrg>
@@ -128,18 +113,10 @@ public:
 class TpdTestLine : public TPDObject
 {
     Q_OBJECT
-    Q_PROPERTY(qint64 DocId READ DocId WRITE SetDocId)
-    Q_PROPERTY(double Sum READ Sum WRITE SetSum)
+    V_ID(DocId)
+    V_FLOAT(Sum)
 public:
     Q_INVOKABLE explicit TpdTestLine(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-    TObjectID DocId() const { return m_docId; }
-    void SetDocId(TObjectID v) { SetIDField(m_docId, v); }
-    double Sum() const { return m_sum; }
-    void SetSum(double v) { SetFloatField(m_sum, v); }
-
-private:
-    TObjectID m_docId = 0;
-    double m_sum = 0;
 };
 
 class TpdTestLineList : public TPDListT<TpdTestLine>
@@ -152,14 +129,12 @@ public:
 class TpdTestDoc : public TPDObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString Num READ Num WRITE SetNum)
+    V_STR(Num)
     Q_PROPERTY(qint64 OrgId READ OrgId WRITE SetOrgId)
     Q_PROPERTY(TpdTestOrg *Org READ Org)
     Q_PROPERTY(TpdTestLineList *Lines READ Lines)
 public:
     Q_INVOKABLE explicit TpdTestDoc(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-    QString Num() const { return m_num; }
-    void SetNum(const QString &v) { SetStrField(m_num, v); }
     TObjectID OrgId() const { return m_orgId; }
     void SetOrgId(TObjectID v) { SetLinkedID(m_orgId, m_org, v); }
     TpdTestOrg *Org() { return GetLinkedObject(m_org, m_orgId); }
@@ -167,10 +142,30 @@ public:
     TpdTestOrg *cachedOrg() const { return m_org; }
 
 private:
-    QString m_num;
     TObjectID m_orgId = 0;
     TpdTestOrg *m_org = nullptr;
     TpdTestLineList *m_lines = nullptr;
+};
+
+// Declared with the one-line property macros only.
+class TpdTestVisit : public TPDObject
+{
+    Q_OBJECT
+    V_TIME(Start)
+    V_DATETIME(Moment)
+    V_LINK(TpdTestOrg, Org)
+public:
+    Q_INVOKABLE explicit TpdTestVisit(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+};
+
+// A date kind given for a property the class does not have.
+class TpdTestBadKind : public TPDObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("Type.Dat", "TDate")
+    V_STR(Dat)
+public:
+    Q_INVOKABLE explicit TpdTestBadKind(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
 };
 
 class TMemOrgMapper : public TMemMapper

@@ -461,6 +461,41 @@ TEST(PDObject, InstanceCountingFollowsLiveObjects)
     SetInstanceCounting(false);
 }
 
+TEST(PDObject, OneLinePropertiesCarryTheirKindAndFreeTheirLinks)
+{
+    SessionHolder s;
+    const QMetaObject *m = &TpdTestVisit::staticMetaObject;
+    EXPECT_EQ(PropTypeName(m, "Start"), QStringLiteral("TTime"));
+    EXPECT_EQ(PropTypeName(m, "Moment"), QStringLiteral("TDateTime"));
+    EXPECT_EQ(PropTypeName(m, "OrgID"), QStringLiteral("TObjectID"));
+    EXPECT_EQ(PropTypeName(m, "ChangeTime"), QStringLiteral("TDateTime"));
+
+    SetInstanceCounting(true);
+    {
+        TpdTestVisit v(s.get());
+        v.SetStart(0.5);
+        EXPECT_TRUE(v.GetModified());
+        EXPECT_DOUBLE_EQ(v.property("Start").toDouble(), 0.5);
+        TpdTestOrg *org = v.Org();
+        ASSERT_NE(org, nullptr);
+        EXPECT_EQ(v.Org(), org);
+        EXPECT_EQ(InstanceTotal(), 2);
+        v.SetOrgID(0); // same identifier: the cached object stays
+        EXPECT_EQ(v.Org(), org);
+        v.SetOrgID(77); // another one drops it
+        EXPECT_EQ(InstanceTotal(), 1);
+        EXPECT_EQ(v.OrgID(), 77);
+        v.SetOrgID(0);
+        (void)v.Org();
+    }
+    EXPECT_EQ(InstanceTotal(), 0);
+    SetInstanceCounting(false);
+
+    // A kind that names a property of another type is a programming error.
+    EXPECT_THROW(RegisterPDClass<TpdTestBadKind>(QStringLiteral("bad")), EVeltraError);
+    EXPECT_EQ(FindPDClass(QStringLiteral("TpdTestBadKind")), nullptr);
+}
+
 // ---------------- typed lists
 
 namespace {

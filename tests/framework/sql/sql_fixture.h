@@ -10,49 +10,26 @@
 class TpdSqlTOrg : public TPDObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    V_STR(Name)
 public:
     Q_INVOKABLE explicit TpdSqlTOrg(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-    QString Name() const { return m_name; }
-    void SetName(const QString &v) { SetStrField(m_name, v); }
-
-private:
-    QString m_name;
 };
 
 // Every kind of mapped property.
 class TpdSqlTItem : public TPDObject
 {
     Q_OBJECT
-    Q_CLASSINFO("PropTypes", "Dat=TDate;Moment=TDateTime")
-    Q_PROPERTY(QString Name READ Name WRITE SetName)
-    Q_PROPERTY(int Kod READ Kod WRITE SetKod)
-    Q_PROPERTY(double Dat READ Dat WRITE SetDat)
-    Q_PROPERTY(double Moment READ Moment WRITE SetMoment)
-    Q_PROPERTY(double Summa READ Summa WRITE SetSumma)
-    Q_PROPERTY(bool Flag READ Flag WRITE SetFlag)
-    Q_PROPERTY(qint64 OrgID READ OrgID WRITE SetOrgID)
-    Q_PROPERTY(TpdSqlTOrg *Org READ Org)
+    V_STR(Name)
+    V_INT(Kod)
+    V_DATE(Dat)
+    V_DATETIME(Moment)
+    V_FLOAT(Summa)
+    V_BOOL(Flag)
+    V_LINK(TpdSqlTOrg, Org)
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
     Q_PROPERTY(QImage Picture READ Picture WRITE SetPicture)
 public:
     Q_INVOKABLE explicit TpdSqlTItem(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-    ~TpdSqlTItem() override { delete m_org; }
-    QString Name() const { return m_name; }
-    void SetName(const QString &v) { SetStrField(m_name, v); }
-    int Kod() const { return m_kod; }
-    void SetKod(int v) { SetIntField(m_kod, v); }
-    double Dat() const { return m_dat; }
-    void SetDat(double v) { SetDateField(m_dat, v); }
-    double Moment() const { return m_moment; }
-    void SetMoment(double v) { SetDateField(m_moment, v); }
-    double Summa() const { return m_summa; }
-    void SetSumma(double v) { SetFloatField(m_summa, v); }
-    bool Flag() const { return m_flag; }
-    void SetFlag(bool v) { SetBoolField(m_flag, v); }
-    qint64 OrgID() const { return m_orgID; }
-    void SetOrgID(qint64 v) { SetLinkedID(m_orgID, m_org, v); }
-    TpdSqlTOrg *Org() { return GetLinkedObject(m_org, m_orgID); }
     QStringList Lines() const { return m_lines; }
     void SetLines(const QStringList &v)
     {
@@ -69,12 +46,6 @@ public:
     }
 
 private:
-    QString m_name;
-    int m_kod = 0;
-    double m_dat = 0, m_moment = 0, m_summa = 0;
-    bool m_flag = false;
-    qint64 m_orgID = 0;
-    TpdSqlTOrg *m_org = nullptr;
     QStringList m_lines;
     QImage m_picture;
 };
