@@ -1,4 +1,5 @@
 // Entry point of the program.
+#include "conventions.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
 #include "fw_ui_settings.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltra - Аренда"));
+    InitFormatSettings();
     registerFrameworkModule();
     registerFrameworkUiModule();
     registerRefbooksModule();

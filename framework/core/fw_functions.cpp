@@ -1,4 +1,5 @@
 #include "fw_functions.h"
+#include "conventions.h"
 #include "fs_script.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
@@ -30,11 +31,6 @@ const char *const kGroupWords[4][3] = {
     {"миллиард ", "миллиарда ", "миллиардов "},
     {"триллион ", "триллиона ", "триллионов "}};
 const char *const kGroupWordsEnglish[4] = {"thousand ", "million ", "milliard ", "trillion "};
-
-const char *const kMonthsGenitive[12] = {"Января", "Февраля", "Марта", "Апреля", "Мая", "Июня",
-                                         "Июля", "Августа", "Сентября", "Октября", "Ноября", "Декабря"};
-const char *const kMonths[12] = {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь",
-                                 "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
 QString u8(const char *s)
 {
@@ -169,9 +165,11 @@ QString PSumToText(double PSum, int RoundTo, const QString &Inword1, const QStri
 
 QString GetMonth(int MonthNum, bool Genitive)
 {
-    if (MonthNum < 1 || MonthNum > 12)
-        return QString();
-    return u8(Genitive ? kMonthsGenitive[MonthNum - 1] : kMonths[MonthNum - 1]);
+    // Both cases begin with a capital letter here ("Января").
+    QString name = MonthName(MonthNum, Genitive);
+    if (!name.isEmpty())
+        name[0] = name.at(0).toUpper();
+    return name;
 }
 
 QString FilterByPeriod(const QString &Field, TDateTime DatBeg, TDateTime DatEnd)

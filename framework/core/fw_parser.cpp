@@ -1,5 +1,5 @@
 #include "fw_parser.h"
-#include "fs_format.h"
+#include "conventions.h"
 #include "fs_script.h"
 #include "fw_types.h"
 #include "veltra_error.h"
@@ -85,7 +85,7 @@ QVariant dateValue(double d)
 double textToNumber(const QString &s)
 {
     double d = 0;
-    if (!fsTryStrToFloat(s, d))
+    if (!TryStrToFloat(s, d))
         raiseError(QStringLiteral("'%1' не является допустимым числом").arg(s));
     return d;
 }
@@ -118,9 +118,9 @@ QString text(const QVariant &v)
     case QMetaType::QString: return v.toString();
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
-    case QMetaType::Float: return fsFloatToStr(v.toDouble());
+    case QMetaType::Float: return FloatToStr(v.toDouble());
     case QMetaType::QDateTime:
-    case QMetaType::QDate: return fsDateTimeToStr(dateNumber(v));
+    case QMetaType::QDate: return DateTimeToStr(dateNumber(v));
     default: return v.toString();
     }
 }
@@ -597,7 +597,7 @@ QVariant TParser::EvaluateCall(const QString &Name, const QStringList &Args)
     if (upper == QLatin1String("STRTOTIME")) {
         const QString s = text(Nested(a1));
         double d = 0;
-        if (!fsTryStrToTime(s, d))
+        if (!TryStrToTime(s, d))
             raiseError(QStringLiteral("'%1' не является допустимым временем").arg(s));
         return dateValue(d);
     }

@@ -1052,10 +1052,10 @@ QString GridDataController::groupSummaryText(int row, int item) const
 QString GridDataController::summaryText(const SummaryItem &item, const QVariant &value) const
 {
     if (item.kind == SummaryKind::Count)
-        return item.format.isEmpty() ? QString::number(value.toInt()) : formatFloat(item.format, value.toDouble());
+        return item.format.isEmpty() ? QString::number(value.toInt()) : FormatFloat(item.format, value.toDouble());
     if (!value.isValid() || value.isNull()) {
         if (item.kind == SummaryKind::Sum)
-            return formatFloat(item.format.isEmpty() ? QStringLiteral("0.##") : item.format, 0);
+            return FormatFloat(item.format.isEmpty() ? QStringLiteral("0.##") : item.format, 0);
         return QString();
     }
     QString field = item.field;
@@ -1068,10 +1068,10 @@ QString GridDataController::summaryText(const SummaryItem &item, const QVariant 
     const FieldType t = gi >= 0 ? fieldType(gi) : fieldTypeOf(value.metaType());
     if (item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average) {
         if (!item.format.isEmpty())
-            return formatFloat(item.format, value.toDouble());
+            return FormatFloat(item.format, value.toDouble());
         if (item.kind == SummaryKind::Sum && (t == FieldType::Integer || t == FieldType::LargeInt))
             return QString::number(qint64(value.toDouble()));
-        return formatFloat(QStringLiteral("0.##"), value.toDouble());
+        return FormatFloat(QStringLiteral("0.##"), value.toDouble());
     }
     QString format = item.format;
     if (format.isEmpty() && gi >= 0)

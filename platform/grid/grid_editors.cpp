@@ -180,9 +180,7 @@ void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QV
         be->lineEdit()->setText(value.toString());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         if (isNumericField(opts.type) || opts.kind == GridEditorKind::Number || opts.kind == GridEditorKind::Currency) {
-            QString s = isNullValue(value) ? QString() : QString::number(value.toDouble(), 'g', 15);
-            s.replace(QLatin1Char('.'), gridFormatSettings().decimalSeparator);
-            le->setText(s);
+            le->setText(isNullValue(value) ? QString() : FloatToStr(value.toDouble()));
         } else {
             le->setText(value.toString());
         }

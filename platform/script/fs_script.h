@@ -34,19 +34,9 @@ class TfsScript;
 // The process-wide unit that holds the functions of the registered modules.
 TfsScript *fsGlobalUnit();
 
-// Number and date conventions of the script functions (FloatToStr, StrToFloat,
-// FormatFloat, Format, DateToStr, FormatDateTime, implicit conversions).
-// The decimal separator starts as the system's; the program's start-up sets the
-// date separator ".", the time separator ":" and the thousand separator " ".
-// StrToFloat accepts both "." and "," whatever the setting.
-struct TfsFormatSettings
-{
-    QChar decimalSeparator;
-    QChar thousandSeparator = QLatin1Char(' ');
-    QChar dateSeparator = QLatin1Char('.');
-    QChar timeSeparator = QLatin1Char(':');
-};
-TfsFormatSettings &fsFormatSettings();
+// Number and date texts (FloatToStr, FormatFloat, Format, DateToStr,
+// FormatDateTime, implicit conversions) follow the program's conventions
+// (conventions.h).
 
 // A compile or run-time error of a script. message() is the text followed by
 // the position, text() the text alone, position() "line:column".

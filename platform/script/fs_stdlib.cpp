@@ -1,6 +1,6 @@
 // The standard functions of the script language.
 #include "fs_engine.h"
-#include "fs_format.h"
+#include "conventions.h"
 #include "fw_types.h"
 #include "ui_service.h"
 #include <QDate>
@@ -21,7 +21,7 @@ double dateArg(const Value &v)
 {
     if (v.type() == Value::String) {
         double d = 0;
-        if (!fsTryStrToDateTime(v.s(), d))
+        if (!TryStrToDateTime(v.s(), d))
             rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)));
         return d;
     }
@@ -74,13 +74,13 @@ Value fStrToIntDef(Exec &, A a, int)
     return Value(v);
 }
 
-Value fFloatToStr(Exec &, A a, int) { return Value(fsFloatToStr(toDouble(a[0]))); }
+Value fFloatToStr(Exec &, A a, int) { return Value(FloatToStr(toDouble(a[0]))); }
 
 Value fStrToFloat(Exec &, A a, int)
 {
     double d = 0;
     const QString t = str(a[0]);
-    if (!fsTryStrToFloat(t, d))
+    if (!TryStrToFloat(t, d))
         rtError(QStringLiteral("'%1' не является допустимым числом").arg(t.left(100)));
     return Value(d);
 }
@@ -88,7 +88,7 @@ Value fStrToFloat(Exec &, A a, int)
 Value fStrToFloatDef(Exec &, A a, int)
 {
     double d = 0;
-    if (!fsTryStrToFloat(str(a[0]), d))
+    if (!TryStrToFloat(str(a[0]), d))
         return Value(toDouble(a[1]));
     return Value(d);
 }
@@ -103,12 +103,12 @@ Value fSqlFloat(Exec &, A a, int)
     return Value(QString::number(d, 'g', 15));
 }
 
-Value fFormatFloat(Exec &, A a, int) { return Value(fsFormatFloat(str(a[0]), toDouble(a[1]))); }
+Value fFormatFloat(Exec &, A a, int) { return Value(FormatFloat(str(a[0]), toDouble(a[1]))); }
 
 Value fFormat(Exec &, A a, int)
 {
     try {
-        return Value(fsFormat(str(a[0]), argsList(a[1])));
+        return Value(Format(str(a[0]), argsList(a[1])));
     } catch (const EVeltraError &e) {
         rtError(e.message());
     }
@@ -364,15 +364,15 @@ Value fSetLength(Exec &, A a, int)
 Value fDate(Exec &, A, int) { return mkDate(dt::today()); }
 Value fTime(Exec &, A, int) { return mkDate(dt::now() - dt::today()); }
 Value fNow(Exec &, A, int) { return mkDate(dt::now()); }
-Value fDateToStr(Exec &, A a, int) { return Value(dt::dateToStr(std::floor(dateArg(a[0]) + 1e-9))); }
-Value fTimeToStr(Exec &, A a, int) { return Value(fsTimeToStr(dateArg(a[0]))); }
-Value fDateTimeToStr(Exec &, A a, int) { return Value(fsDateTimeToStr(dateArg(a[0]))); }
+Value fDateToStr(Exec &, A a, int) { return Value(DateToStr(dateArg(a[0]))); }
+Value fTimeToStr(Exec &, A a, int) { return Value(TimeToStr(dateArg(a[0]))); }
+Value fDateTimeToStr(Exec &, A a, int) { return Value(DateTimeToStr(dateArg(a[0]))); }
 
 Value fStrToDate(Exec &, A a, int)
 {
     double d = 0;
     const QString t = str(a[0]);
-    if (!dt::tryStrToDate(t, d))
+    if (!TryStrToDate(t, d))
         rtError(QStringLiteral("'%1' не является допустимой датой").arg(t.left(100)));
     return mkDate(d);
 }
@@ -380,7 +380,7 @@ Value fStrToDate(Exec &, A a, int)
 Value fStrToDateDef(Exec &, A a, int)
 {
     double d = 0;
-    if (!dt::tryStrToDate(str(a[0]), d))
+    if (!TryStrToDate(str(a[0]), d))
         return mkDate(dateArg(a[1]));
     return mkDate(d);
 }
@@ -389,7 +389,7 @@ Value fStrToTime(Exec &, A a, int)
 {
     double d = 0;
     const QString t = str(a[0]);
-    if (!fsTryStrToTime(t, d))
+    if (!TryStrToTime(t, d))
         rtError(QStringLiteral("'%1' не является допустимым временем").arg(t.left(100)));
     return mkDate(d);
 }
@@ -398,12 +398,12 @@ Value fStrToDateTime(Exec &, A a, int)
 {
     double d = 0;
     const QString t = str(a[0]);
-    if (!fsTryStrToDateTime(t, d))
+    if (!TryStrToDateTime(t, d))
         rtError(QStringLiteral("'%1' не является допустимой датой").arg(t.left(100)));
     return mkDate(d);
 }
 
-Value fFormatDateTime(Exec &, A a, int) { return Value(fsFormatDateTime(str(a[0]), dateArg(a[1]))); }
+Value fFormatDateTime(Exec &, A a, int) { return Value(FormatDateTime(str(a[0]), dateArg(a[1]))); }
 
 Value fEncodeDate(Exec &, A a, int)
 {

@@ -1,6 +1,6 @@
 #include "fs_value.h"
 #include "fs_engine.h"
-#include "fs_format.h"
+#include "conventions.h"
 #include "fw_types.h"
 #include <QDate>
 #include <QDateTime>
@@ -79,7 +79,7 @@ qint64 doubleToInt(double d)
 {
     const double r = bankersRound(d);
     if (!std::isfinite(r) || r >= 9223372036854775807.0 || r < -9223372036854775808.0)
-        rtError(QStringLiteral("Число %1 вне допустимого диапазона целых").arg(fsFloatToStr(d)));
+        rtError(QStringLiteral("Число %1 вне допустимого диапазона целых").arg(FloatToStr(d)));
     return qint64(r);
 }
 
@@ -148,8 +148,8 @@ QString toText(const Value &v)
     case Value::Null: return QString();
     case Value::Bool: return v.b() ? QStringLiteral("True") : QStringLiteral("False");
     case Value::Int: return QString::number(v.i());
-    case Value::Double: return fsFloatToStr(v.d());
-    case Value::Date: return fsDateTimeToStr(v.dt());
+    case Value::Double: return FloatToStr(v.d());
+    case Value::Date: return DateTimeToStr(v.dt());
     case Value::String: return v.s();
     case Value::Array: cannotConvert(v, "String");
     case Value::Object:
@@ -162,7 +162,7 @@ QString toText(const Value &v)
 
 bool tryTextToDouble(const QString &s, double &out)
 {
-    return fsTryStrToFloat(s, out);
+    return TryStrToFloat(s, out);
 }
 
 bool tryTextToInt(const QString &s, qint64 &out)
@@ -310,7 +310,7 @@ Value coerce(const TypeInfo &t, Value v)
             if (v.s().trimmed().isEmpty())
                 return Value::date(0);
             double d = 0;
-            if (!fsTryStrToDateTime(v.s(), d))
+            if (!TryStrToDateTime(v.s(), d))
                 rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)));
             return Value::date(d);
         }
@@ -551,7 +551,7 @@ Cmp compare(const Value &a, const Value &b, int depth)
                 d = 0;
             c = cmpNum(d, numOf(n));
         } else if (n.type() == Value::Date && !tryTextToDouble(s.s(), d)) {
-            if (!fsTryStrToDateTime(s.s(), d))
+            if (!TryStrToDateTime(s.s(), d))
                 return Cmp::Unordered;
             c = cmpNum(d, numOf(n));
         } else if (tryTextToDouble(s.s(), d)) {

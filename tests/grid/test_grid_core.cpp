@@ -33,14 +33,13 @@ TEST(GridCore, GroupingWithGroupAndFooterSums)
     ASSERT_EQ(f.controller.visibleRowCount(), 4);
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(f.controller.rowKind(r), RowKind::Group);
-    EXPECT_EQ(f.controller.groupText(0), QStringLiteral("Организация :  (1") + QChar(0x00A0)
-                  + QStringLiteral("000,00, Кол-во: 1)"));
+    EXPECT_EQ(f.controller.groupText(0), QStringLiteral("Организация :  (1 000,00, Кол-во: 1)"));
     EXPECT_EQ(f.controller.groupText(1), QStringLiteral("Организация : Альфа (150,75, Кол-во: 4)"));
     EXPECT_DOUBLE_EQ(sumOf(f.controller, 2), 235.5);
     EXPECT_EQ(f.controller.groupSummaryValue(2, 1).toInt(), 3);
     EXPECT_DOUBLE_EQ(sumOf(f.controller, 3), 375);
     EXPECT_DOUBLE_EQ(f.controller.footerValue(0).toDouble(), 1761.25);
-    EXPECT_EQ(f.controller.footerText(0), QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("761,25"));
+    EXPECT_EQ(f.controller.footerText(0), QStringLiteral("1 761,25"));
     EXPECT_EQ(f.controller.footerItemsOfColumn(summa), QList<int>{0});
 
     // Expanding shows the group's rows under it; collapsing hides them again.

@@ -88,7 +88,7 @@ TEST(GridExport, TableOfWhatTheGridShows)
                                                QStringLiteral("01.01.2024")}));
     EXPECT_EQ(t.rows.at(3).values.at(2), QVariant(0.0));
     EXPECT_EQ(t.rows.last().kind, GridExportTable::RowKind::Footer);
-    EXPECT_EQ(t.rows.last().texts.at(2), QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("761,25"));
+    EXPECT_EQ(t.rows.last().texts.at(2), QStringLiteral("1 761,25"));
     EXPECT_EQ(f.controller.visibleRowCount(), 4) << "the grid on screen keeps its groups closed";
 
     // Only the selected rows, with their groups and their own sums.

@@ -191,7 +191,7 @@ TEST(GridMenus, FooterMenu)
     m->kindItem(SummaryKind::Max)->trigger();
     EXPECT_EQ(s.summaryGroups().first().items.first().kind, SummaryKind::Max);
     EXPECT_EQ(f.view.controller()->data(f.view.controller()->index(footerRow, f.col("colSumma"))).toString(),
-              QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("000,00"));
+              QStringLiteral("1 000,00"));
 }
 
 TEST(GridMenus, OnlyHeadersAndFootersHaveMenus)

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the script engine tests.
+#include "conventions.h"
 #include "fs_script.h"
 #include <QString>
 #include <QVariant>
@@ -69,12 +70,8 @@ inline QString runtimeError(const QString &text, qint64 maxSteps = 0, int maxDep
 class DecimalSeparatorScope
 {
 public:
-    explicit DecimalSeparatorScope(QChar c) : m_saved(fsFormatSettings().decimalSeparator)
-    {
-        fsFormatSettings().decimalSeparator = c;
-    }
-    ~DecimalSeparatorScope() { fsFormatSettings().decimalSeparator = m_saved; }
+    explicit DecimalSeparatorScope(QChar c) { FormatSettings().DecimalSeparator = c; }
 
 private:
-    QChar m_saved;
+    TFormatSettingsSaver m_saved;
 };

@@ -187,7 +187,7 @@ TEST_F(FunctionsModule, DeclaresTheFunctionsInCategoryVeltra)
 
 TEST_F(FunctionsModule, ScriptsCallTheFunctions)
 {
-    EXPECT_EQ(run(QStringLiteral("begin Result := fwRoundTo(-1.005, 2); end.")), QStringLiteral("-1.01"));
+    EXPECT_EQ(run(QStringLiteral("begin Result := fwRoundTo(-1.005, 2); end.")), QStringLiteral("-1,01"));
     EXPECT_EQ(run(QStringLiteral("begin Result := PSumToText(1234.56, 2, 'рубль', 'рубля', 'рублей', 'копейка', "
                                  "'копейки', 'копеек', False, False, ' '); end.")),
               QStringLiteral(" Одна тысяча двести тридцать четыре рубля 56 копеек"));

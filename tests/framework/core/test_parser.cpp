@@ -1,5 +1,6 @@
 // The formula evaluator of the accounting postings.
 #include "fw_parser.h"
+#include "conventions.h"
 #include "fs_script.h"
 #include "veltra_error.h"
 #include <QDateTime>
@@ -11,11 +12,10 @@ namespace {
 class SeparatorScope
 {
 public:
-    explicit SeparatorScope(QChar c) : m_saved(fsFormatSettings().decimalSeparator) { fsFormatSettings().decimalSeparator = c; }
-    ~SeparatorScope() { fsFormatSettings().decimalSeparator = m_saved; }
+    explicit SeparatorScope(QChar c) { FormatSettings().DecimalSeparator = c; }
 
 private:
-    QChar m_saved;
+    TFormatSettingsSaver m_saved;
 };
 
 QVariant calc(const QString &formula)
@@ -266,7 +266,7 @@ TEST(Parser, ConversionErrorsReachTheCaller)
 {
     EXPECT_EQ(errorOf(QStringLiteral("2x + 1")), QStringLiteral("'2x' не является допустимым числом"));
     EXPECT_EQ(errorOf(QStringLiteral("IF(TRUE, 1, 2)")), QStringLiteral("'True' не является допустимым числом"));
-    EXPECT_EQ(errorOf(QStringLiteral("COPY('abc', 1.5, 1)")), QStringLiteral("'1.5' не является допустимым целым числом"));
+    EXPECT_EQ(errorOf(QStringLiteral("COPY('abc', 1.5, 1)")), QStringLiteral("'1,5' не является допустимым целым числом"));
     EXPECT_EQ(errorOf(QStringLiteral("'a' * 2")), QStringLiteral("'a' не является допустимым числом"));
     EXPECT_EQ(errorOf(QStringLiteral("5 MOD 0")), QStringLiteral("Деление на ноль"));
 }

@@ -1,42 +1,75 @@
-#include "fs_format.h"
-#include "fs_script.h"
-#include "fw_types.h"
+#include "conventions.h"
 #include "veltra_error.h"
-#include <QDate>
 #include <QLocale>
 #include <cmath>
 
-TfsFormatSettings &fsFormatSettings()
+namespace {
+
+QStringList names(std::initializer_list<const char *> list)
 {
-    static TfsFormatSettings settings = [] {
-        TfsFormatSettings s;
-        const QString dp = QLocale::system().decimalPoint();
-        s.decimalSeparator = dp.isEmpty() ? QLatin1Char('.') : dp.at(0);
-        return s;
-    }();
+    QStringList r;
+    for (const char *s : list)
+        r << QString::fromUtf8(s);
+    return r;
+}
+
+} // namespace
+
+TFormatSettings TFormatSettings::russian()
+{
+    TFormatSettings s;
+    s.DecimalSeparator = QLatin1Char(',');
+    s.ThousandSeparator = QLatin1Char(' ');
+    s.DateSeparator = QLatin1Char('.');
+    s.TimeSeparator = QLatin1Char(':');
+    s.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    s.LongDateFormat = QStringLiteral("d mmmm yyyy 'г.'");
+    s.ShortTimeFormat = QStringLiteral("hh:nn");
+    s.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    s.CurrencyString = QStringLiteral("р.");
+    s.LongMonthNames = names({"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль", "Август", "Сентябрь",
+                              "Октябрь", "Ноябрь", "Декабрь"});
+    s.GenitiveMonthNames = names({"января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа",
+                                  "сентября", "октября", "ноября", "декабря"});
+    s.ShortMonthNames = names({"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"});
+    s.LongDayNames = names({"воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"});
+    s.ShortDayNames = names({"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"});
+    return s;
+}
+
+TFormatSettings &FormatSettings()
+{
+    static TFormatSettings settings = TFormatSettings::russian();
     return settings;
 }
 
+void InitFormatSettings()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    FormatSettings() = TFormatSettings::russian();
+}
+
+QString MonthName(int month, bool genitive)
+{
+    if (month < 1 || month > 12)
+        return QString();
+    const TFormatSettings &fs = FormatSettings();
+    return (genitive ? fs.GenitiveMonthNames : fs.LongMonthNames).value(month - 1);
+}
+
+// ---- numbers ------------------------------------------------------------------------
+
 namespace {
 
-const char *const kShortMonths[12] = {"янв", "фев", "мар", "апр", "май", "июн",
-                                      "июл", "авг", "сен", "окт", "ноя", "дек"};
-const char *const kLongMonths[12] = {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь",
-                                     "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-const char *const kGenitiveMonths[12] = {"января", "февраля", "марта", "апреля", "мая", "июня",
-                                         "июля", "августа", "сентября", "октября", "ноября", "декабря"};
-const char *const kShortDays[7] = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
-const char *const kLongDays[7] = {"воскресенье", "понедельник", "вторник", "среда",
-                                  "четверг", "пятница", "суббота"};
-
-[[noreturn]] void formatError(const QString &pattern)
+[[noreturn]] void formatError(const QString &format)
 {
-    raiseError(QStringLiteral("Неверный формат '%1'").arg(pattern));
+    raiseError(QStringLiteral("Неверный формат '%1'").arg(format));
 }
 
 // The decimal digits of |value| rounded half away from zero to `decimals`
-// places, from its 17 significant digits: integer digits (no leading zeros,
-// "0" for none) and exactly `decimals` fraction digits.
+// places, judged on its 15 significant digits (so 1.005, stored as
+// 1.00499999999999989…, rounds to 1.01 as a person expects): the integer
+// digits ("0" for none) and exactly `decimals` fraction digits.
 void decimalDigits(double value, int decimals, QString &intPart, QString &fracPart)
 {
     value = std::fabs(value);
@@ -45,7 +78,7 @@ void decimalDigits(double value, int decimals, QString &intPart, QString &fracPa
     QString digits;
     int pointPos = 0;
     if (value != 0 && std::isfinite(value)) {
-        const QString e = QString::number(value, 'e', 16); // d.dddddddddddddddde+XX
+        const QString e = QString::number(value, 'e', 14); // d.dddddddddddddde+XX
         const int ePos = e.indexOf(QLatin1Char('e'));
         digits = e.left(1) + e.mid(2, ePos - 2);
         pointPos = e.mid(ePos + 1).toInt() + 1;
@@ -84,7 +117,7 @@ void decimalDigits(double value, int decimals, QString &intPart, QString &fracPa
         intPart = QStringLiteral("0");
         fracPart = QString(-pointPos, QLatin1Char('0')) + digits;
     }
-    while (!intPart.isEmpty() && intPart.size() > 1 && intPart.at(0) == QLatin1Char('0'))
+    while (intPart.size() > 1 && intPart.at(0) == QLatin1Char('0'))
         intPart.remove(0, 1);
     if (fracPart.size() > decimals)
         fracPart.truncate(decimals);
@@ -94,7 +127,7 @@ void decimalDigits(double value, int decimals, QString &intPart, QString &fracPa
 
 QString groupThousands(const QString &intPart)
 {
-    const QChar sep = fsFormatSettings().thousandSeparator;
+    const QChar sep = FormatSettings().ThousandSeparator;
     if (sep.isNull())
         return intPart;
     QString r;
@@ -124,7 +157,7 @@ QString fixedText(double v, int decimals, bool thousands)
     decimalDigits(v, decimals, ip, fp);
     QString r = thousands ? groupThousands(ip) : ip;
     if (decimals > 0)
-        r += fsFormatSettings().decimalSeparator + fp;
+        r += FormatSettings().DecimalSeparator + fp;
     if (v < 0 && !allZero(ip, fp))
         r.prepend(QLatin1Char('-'));
     return r;
@@ -153,7 +186,7 @@ QString scientificText(double v, int digits, int expDigits, bool plusSign, QChar
     }
     QString r = ip;
     if (!fp.isEmpty())
-        r += fsFormatSettings().decimalSeparator + fp;
+        r += FormatSettings().DecimalSeparator + fp;
     r += eChar;
     if (exp < 0)
         r += QLatin1Char('-');
@@ -168,12 +201,12 @@ QString scientificText(double v, int digits, int expDigits, bool plusSign, QChar
     return r;
 }
 
-QStringList splitSections(const QString &pattern)
+QStringList splitSections(const QString &format)
 {
     QStringList r;
     QString cur;
     QChar quote;
-    for (QChar c : pattern) {
+    for (QChar c : format) {
         if (!quote.isNull()) {
             cur += c;
             if (c == quote)
@@ -192,6 +225,31 @@ QStringList splitSections(const QString &pattern)
     return r;
 }
 
+bool isDigitPlaceholder(QChar c)
+{
+    return c == QLatin1Char('0') || c == QLatin1Char('#');
+}
+
+// Whether a digit placeholder follows position i outside quotes.
+bool placeholderAfter(const QString &sec, int i)
+{
+    QChar quote;
+    for (int k = i + 1; k < sec.size(); ++k) {
+        const QChar c = sec.at(k);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (isDigitPlaceholder(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One section applied to a value; withSign puts "-" before the digits of a
+// negative value that does not round to zero.
 QString formatSection(const QString &sec, double v, bool withSign)
 {
     int intPh = 0, minInt = 0, fracPh = 0, minFrac = 0, expDigits = -1;
@@ -206,14 +264,13 @@ QString formatSection(const QString &sec, double v, bool withSign)
             const QString lit = end < 0 ? sec.mid(i + 1) : sec.mid(i + 1, end - i - 1);
             (anyPh ? suffix : prefix) += lit;
             i = end < 0 ? sec.size() : end;
-        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+        } else if (isDigitPlaceholder(c)) {
             if (expDigits >= 0) {
                 ++expDigits;
                 continue;
             }
             anyPh = true;
-            if (!suffix.isEmpty())
-                suffix.clear();
+            suffix.clear(); // text between digits is not shown
             if (!point) {
                 ++intPh;
                 if (c == QLatin1Char('0'))
@@ -225,14 +282,16 @@ QString formatSection(const QString &sec, double v, bool withSign)
                 if (c == QLatin1Char('0'))
                     minFrac = fracPh;
             }
-        } else if (c == QLatin1Char('.') && !point && expDigits < 0) {
+        } else if (c == QLatin1Char('.') && !point && expDigits < 0
+                   && (placeholderAfter(sec, i) || (i > 0 && isDigitPlaceholder(sec.at(i - 1))))) {
+            // a "." after the text of the unit ("0 руб.") is text
             point = true;
             anyPh = true;
         } else if (c == QLatin1Char(',') && expDigits < 0) {
             thousands = true;
         } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < sec.size()
-                   && (sec.at(i + 1) == QLatin1Char('+') || sec.at(i + 1) == QLatin1Char('-'))
-                   && anyPh && expDigits < 0) {
+                   && (sec.at(i + 1) == QLatin1Char('+') || sec.at(i + 1) == QLatin1Char('-')) && anyPh
+                   && expDigits < 0) {
             eChar = c.toUpper();
             expPlus = sec.at(i + 1) == QLatin1Char('+');
             expDigits = 0;
@@ -243,18 +302,18 @@ QString formatSection(const QString &sec, double v, bool withSign)
     }
     if (!anyPh)
         return prefix + suffix;
+    const QChar dp = FormatSettings().DecimalSeparator;
     QString body;
     if (expDigits >= 0) {
         body = scientificText(std::fabs(v), std::max(1, intPh) + fracPh, expDigits, expPlus, eChar);
-        if (minFrac < fracPh) {
-            // trailing optional digits of the mantissa
+        if (minFrac < fracPh) { // trailing optional digits of the mantissa
             const int e = body.indexOf(eChar);
             QString mant = body.left(e);
-            const int dp = mant.indexOf(fsFormatSettings().decimalSeparator);
-            if (dp >= 0) {
-                while (mant.size() > dp + 1 + minFrac && mant.endsWith(QLatin1Char('0')))
+            const int at = mant.indexOf(dp);
+            if (at >= 0) {
+                while (mant.size() > at + 1 + minFrac && mant.endsWith(QLatin1Char('0')))
                     mant.chop(1);
-                if (mant.endsWith(fsFormatSettings().decimalSeparator))
+                if (mant.endsWith(dp))
                     mant.chop(1);
             }
             body = mant + body.mid(e);
@@ -276,18 +335,20 @@ QString formatSection(const QString &sec, double v, bool withSign)
         ip = groupThousands(ip);
     body = ip;
     if (!fp.isEmpty())
-        body += fsFormatSettings().decimalSeparator + fp;
-    QString r = prefix + body + suffix;
+        body += dp + fp;
     if (withSign && v < 0 && !zero)
-        r.prepend(QLatin1Char('-'));
-    return r;
+        body.prepend(QLatin1Char('-'));
+    return prefix + body + suffix;
 }
 
-QString pad2(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 } // namespace
 
-QString fsFloatToStr(double value)
+QString FloatToStr(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -299,13 +360,13 @@ QString fsFloatToStr(double value)
     const int e = s.indexOf(QLatin1Char('e'));
     if (e >= 0)
         s = s.left(e) + QLatin1Char('E') + QString::number(s.mid(e + 1).toInt());
-    const QChar dp = fsFormatSettings().decimalSeparator;
+    const QChar dp = FormatSettings().DecimalSeparator;
     if (dp != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), dp);
     return s;
 }
 
-bool fsTryStrToFloat(const QString &text, double &value)
+bool TryStrToFloat(const QString &text, double &value)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -317,14 +378,14 @@ bool fsTryStrToFloat(const QString &text, double &value)
     if (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))
         norm += t.at(i++);
     int digits = 0;
-    while (i < n && t.at(i).isDigit() && t.at(i).unicode() < 128) {
+    while (i < n && isAsciiDigit(t.at(i))) {
         norm += t.at(i++);
         ++digits;
     }
     if (i < n && (t.at(i) == QLatin1Char('.') || t.at(i) == QLatin1Char(','))) {
         norm += QLatin1Char('.');
         ++i;
-        while (i < n && t.at(i).isDigit() && t.at(i).unicode() < 128) {
+        while (i < n && isAsciiDigit(t.at(i))) {
             norm += t.at(i++);
             ++digits;
         }
@@ -337,7 +398,7 @@ bool fsTryStrToFloat(const QString &text, double &value)
         if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
             norm += t.at(i++);
         int ed = 0;
-        while (i < n && t.at(i).isDigit() && t.at(i).unicode() < 128) {
+        while (i < n && isAsciiDigit(t.at(i))) {
             norm += t.at(i++);
             ++ed;
         }
@@ -354,56 +415,55 @@ bool fsTryStrToFloat(const QString &text, double &value)
     return true;
 }
 
-QString fsFormatFloat(const QString &pattern, double value)
+QString FormatFloat(const QString &format, double value)
 {
-    if (pattern.isEmpty())
-        return fsFloatToStr(value);
-    if (!std::isfinite(value))
-        return fsFloatToStr(value);
-    const QStringList sec = splitSections(pattern);
+    if (format.isEmpty() || !std::isfinite(value))
+        return FloatToStr(value);
+    const QStringList sec = splitSections(format);
+    if (value == 0 && sec.size() >= 3 && !sec.at(2).isEmpty())
+        return formatSection(sec.at(2), 0, false);
     if (value < 0 && sec.size() >= 2 && !sec.at(1).isEmpty())
         return formatSection(sec.at(1), std::fabs(value), false);
-    if (value == 0 && sec.size() >= 3 && !sec.at(2).isEmpty())
-        return formatSection(sec.at(2), value, false);
     return formatSection(sec.at(0), value, true);
 }
 
-QString fsFormat(const QString &pattern, const QVariantList &args)
+QString Format(const QString &format, const QVariantList &args)
 {
     QString r;
     int argIndex = 0;
-    const int n = pattern.size();
+    const int n = format.size();
     auto nextArg = [&](int idx) -> QVariant {
         if (idx < 0 || idx >= args.size())
-            formatError(pattern);
+            formatError(format);
         return args.at(idx);
     };
+    auto mismatch = [&]() { raiseError(QStringLiteral("Формат '%1' не соответствует аргументу").arg(format)); };
     for (int i = 0; i < n; ++i) {
-        const QChar c = pattern.at(i);
+        const QChar c = format.at(i);
         if (c != QLatin1Char('%')) {
             r += c;
             continue;
         }
         ++i;
         if (i >= n)
-            formatError(pattern);
-        if (pattern.at(i) == QLatin1Char('%')) {
+            formatError(format);
+        if (format.at(i) == QLatin1Char('%')) {
             r += QLatin1Char('%');
             continue;
         }
         // [index:][-][width][.prec]type
         auto readNum = [&](int &out) -> bool {
-            if (i < n && pattern.at(i) == QLatin1Char('*')) {
+            if (i < n && format.at(i) == QLatin1Char('*')) {
                 out = nextArg(argIndex++).toInt();
                 ++i;
                 return true;
             }
             bool any = false;
             qint64 v = 0;
-            while (i < n && pattern.at(i).isDigit() && pattern.at(i).unicode() < 128) {
-                v = v * 10 + pattern.at(i).digitValue();
+            while (i < n && isAsciiDigit(format.at(i))) {
+                v = v * 10 + format.at(i).digitValue();
                 if (v > 100000)
-                    formatError(pattern);
+                    formatError(format);
                 ++i;
                 any = true;
             }
@@ -414,51 +474,46 @@ QString fsFormat(const QString &pattern, const QVariantList &args)
         bool left = false;
         int width = -1, prec = -1;
         const int save = i;
-        if (readNum(num) && i < n && pattern.at(i) == QLatin1Char(':')) {
+        if (readNum(num) && i < n && format.at(i) == QLatin1Char(':')) {
             argIndex = num;
             ++i;
         } else {
             i = save;
         }
-        if (i < n && pattern.at(i) == QLatin1Char('-')) {
+        if (i < n && format.at(i) == QLatin1Char('-')) {
             left = true;
             ++i;
         }
         readNum(width);
-        if (i < n && pattern.at(i) == QLatin1Char('.')) {
+        if (i < n && format.at(i) == QLatin1Char('.')) {
             ++i;
             if (!readNum(prec))
                 prec = 0;
         }
         if (i >= n)
-            formatError(pattern);
-        const QChar type = pattern.at(i).toLower();
+            formatError(format);
+        const QChar type = format.at(i).toLower();
         const QVariant arg = nextArg(argIndex++);
-        QString piece;
-        auto isNumberArg = [&](const QVariant &a) {
-            const int t = a.metaType().id();
-            return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
-                || t == QMetaType::ULongLong || t == QMetaType::Double || t == QMetaType::Float
-                || t == QMetaType::Long || t == QMetaType::ULong || t == QMetaType::Short
-                || t == QMetaType::UShort || t == QMetaType::Bool;
-        };
-        auto isIntArg = [&](const QVariant &a) {
-            const int t = a.metaType().id();
-            if (t == QMetaType::Double || t == QMetaType::Float) {
-                const double d = a.toDouble();
+        const int t = arg.metaType().id();
+        const bool isFloat = t == QMetaType::Double || t == QMetaType::Float;
+        const bool isNumber = isFloat || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
+            || t == QMetaType::ULongLong || t == QMetaType::Long || t == QMetaType::ULong || t == QMetaType::Short
+            || t == QMetaType::UShort;
+        auto isWhole = [&] {
+            if (isFloat) {
+                const double d = arg.toDouble();
                 return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18;
             }
-            return isNumberArg(a) && t != QMetaType::Bool;
+            return isNumber;
         };
+        QString piece;
         switch (type.unicode()) {
         case 'd':
         case 'u': {
-            if (!isIntArg(arg))
-                raiseError(QStringLiteral("Формат '%1' не соответствует аргументу").arg(pattern));
-            qint64 v = arg.toLongLong();
-            if (arg.metaType().id() == QMetaType::Double || arg.metaType().id() == QMetaType::Float)
-                v = qint64(arg.toDouble());
-            QString digits = QString::number(v < 0 ? -(v + 1) + 1ULL : quint64(v));
+            if (!isWhole())
+                mismatch();
+            const qint64 v = isFloat ? qint64(arg.toDouble()) : arg.toLongLong();
+            QString digits = QString::number(v < 0 ? quint64(-(v + 1)) + 1ULL : quint64(v));
             if (v < 0 && type == QLatin1Char('u'))
                 digits = QString::number(quint64(v) & 0xffffffffULL);
             if (prec > 0 && digits.size() < prec)
@@ -467,9 +522,9 @@ QString fsFormat(const QString &pattern, const QVariantList &args)
             break;
         }
         case 'x': {
-            if (!isIntArg(arg))
-                raiseError(QStringLiteral("Формат '%1' не соответствует аргументу").arg(pattern));
-            piece = QString::number(quint64(arg.toLongLong()), 16).toUpper();
+            if (!isWhole())
+                mismatch();
+            piece = QString::number(quint64(isFloat ? qint64(arg.toDouble()) : arg.toLongLong()), 16).toUpper();
             if (prec > 0 && piece.size() < prec)
                 piece.prepend(QString(prec - piece.size(), QLatin1Char('0')));
             break;
@@ -479,40 +534,35 @@ QString fsFormat(const QString &pattern, const QVariantList &args)
         case 'm':
         case 'e':
         case 'g': {
-            if (!isNumberArg(arg) || arg.metaType().id() == QMetaType::Bool)
-                raiseError(QStringLiteral("Формат '%1' не соответствует аргументу").arg(pattern));
+            if (!isNumber)
+                mismatch();
             const double v = arg.toDouble();
-            if (prec > 30)
-                prec = 30;
-            if (type == QLatin1Char('f'))
+            prec = std::min(prec, 30);
+            if (type == QLatin1Char('f')) {
                 piece = fixedText(v, prec < 0 ? 2 : prec, false);
-            else if (type == QLatin1Char('n'))
+            } else if (type == QLatin1Char('n')) {
                 piece = fixedText(v, prec < 0 ? 2 : prec, true);
-            else if (type == QLatin1Char('m'))
-                piece = fixedText(v, prec < 0 ? 2 : prec, true) + QStringLiteral(" р.");
-            else if (type == QLatin1Char('e'))
+            } else if (type == QLatin1Char('m')) {
+                piece = fixedText(v, prec < 0 ? 2 : prec, true) + QLatin1Char(' ') + FormatSettings().CurrencyString;
+            } else if (type == QLatin1Char('e')) {
                 piece = scientificText(v, prec < 0 ? 15 : std::max(1, prec), 3, true, QLatin1Char('E'));
-            else {
-                const int p = prec <= 0 ? 15 : std::min(prec, 17);
-                piece = QString::number(v, 'g', p);
+            } else {
+                piece = QString::number(v, 'g', prec <= 0 ? 15 : std::min(prec, 17));
                 const int e = piece.indexOf(QLatin1Char('e'));
                 if (e >= 0)
                     piece = piece.left(e) + QLatin1Char('E') + QString::number(piece.mid(e + 1).toInt());
-                if (fsFormatSettings().decimalSeparator != QLatin1Char('.'))
-                    piece.replace(QLatin1Char('.'), fsFormatSettings().decimalSeparator);
+                piece.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
             }
             break;
         }
-        case 's': {
-            if (arg.metaType().id() == QMetaType::QVariantList)
-                raiseError(QStringLiteral("Формат '%1' не соответствует аргументу").arg(pattern));
+        case 's':
+            if (t == QMetaType::QVariantList)
+                mismatch();
             piece = arg.toString();
             if (prec >= 0 && piece.size() > prec)
                 piece.truncate(prec);
             break;
-        }
-        default:
-            formatError(pattern);
+        default: formatError(format);
         }
         if (width > 0 && piece.size() < width) {
             const QString fill(width - piece.size(), QLatin1Char(' '));
@@ -520,43 +570,69 @@ QString fsFormat(const QString &pattern, const QVariantList &args)
         }
         r += piece;
         if (r.size() > 64 * 1024 * 1024)
-            formatError(pattern);
+            formatError(format);
     }
     return r;
 }
 
-QString fsFormatDateTime(const QString &pattern, double value)
+// ---- dates --------------------------------------------------------------------------
+
+namespace {
+
+QString pad2(int v)
 {
-    const QDateTime dtm = dt::toDateTime(value);
-    const QDate date = dtm.date();
-    const QTime time = dtm.time();
-    const TfsFormatSettings &fs = fsFormatSettings();
-    const bool hasAmPm = pattern.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
-        || pattern.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
-        || pattern.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
-    auto shortDate = [&] {
-        return pad2(date.day()) + fs.dateSeparator + pad2(date.month()) + fs.dateSeparator
-            + QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+
+// Whether the format shows the day of the month ("d" or "dd" outside quotes),
+// which puts "mmmm" in the genitive.
+bool showsDayOfMonth(const QString &format)
+{
+    const int n = format.size();
+    for (int i = 0; i < n;) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = format.indexOf(c, i + 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        int k = 1;
+        while (i + k < n && format.at(i + k).toLower() == c.toLower())
+            ++k;
+        if (c.toLower() == QLatin1Char('d') && (k <= 2 || k == 6))
+            return true;
+        i += k;
+    }
+    return false;
+}
+
+void formatDateTimeTo(QString &r, const QString &format, const QDate &date, const QTime &time, int nesting)
+{
+    const TFormatSettings &fs = FormatSettings();
+    const bool hasAmPm = format.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
+        || format.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
+        || format.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    const bool genitive = showsDayOfMonth(format);
+    // The named formats are expanded once: a short date format that names
+    // itself cannot loop.
+    auto nested = [&](const QString &f) {
+        if (nesting < 1)
+            formatDateTimeTo(r, f, date, time, nesting + 1);
     };
-    auto longTime = [&] {
-        return pad2(time.hour()) + fs.timeSeparator + pad2(time.minute()) + fs.timeSeparator
-            + pad2(time.second());
-    };
-    QString r;
-    const int n = pattern.size();
+    const int n = format.size();
     bool lastWasHour = false;
     auto count = [&](int i, QChar c) {
         int k = 0;
-        while (i + k < n && pattern.at(i + k).toLower() == c)
+        while (i + k < n && format.at(i + k).toLower() == c)
             ++k;
         return k;
     };
     for (int i = 0; i < n;) {
-        const QChar c = pattern.at(i);
+        const QChar c = format.at(i);
         const QChar lc = c.toLower();
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const int end = pattern.indexOf(c, i + 1);
-            r += end < 0 ? pattern.mid(i + 1) : pattern.mid(i + 1, end - i - 1);
+            const int end = format.indexOf(c, i + 1);
+            r += end < 0 ? format.mid(i + 1) : format.mid(i + 1, end - i - 1);
             i = end < 0 ? n : end + 1;
             continue;
         }
@@ -565,14 +641,10 @@ QString fsFormatDateTime(const QString &pattern, double value)
             switch (k) {
             case 1: r += QString::number(date.day()); break;
             case 2: r += pad2(date.day()); break;
-            case 3: r += QString::fromUtf8(kShortDays[date.dayOfWeek() % 7]); break;
-            case 4: r += QString::fromUtf8(kLongDays[date.dayOfWeek() % 7]); break;
-            case 5: r += shortDate(); break;
-            default:
-                r += QString::number(date.day()) + QLatin1Char(' ')
-                    + QString::fromUtf8(kGenitiveMonths[date.month() - 1]) + QLatin1Char(' ')
-                    + QString::number(date.year()) + QStringLiteral(" г.");
-                break;
+            case 3: r += fs.ShortDayNames.value(date.dayOfWeek() % 7); break;
+            case 4: r += fs.LongDayNames.value(date.dayOfWeek() % 7); break;
+            case 5: nested(fs.ShortDateFormat); break;
+            default: nested(fs.LongDateFormat); break;
             }
             i += k;
             lastWasHour = false;
@@ -586,17 +658,16 @@ QString fsFormatDateTime(const QString &pattern, double value)
             lastWasHour = false;
         } else if (lc == QLatin1Char('m')) {
             const int k = count(i, lc);
-            if (lastWasHour && k <= 2) {
+            if (lastWasHour && k <= 2)
                 r += k == 1 ? QString::number(time.minute()) : pad2(time.minute());
-            } else if (k == 1) {
+            else if (k == 1)
                 r += QString::number(date.month());
-            } else if (k == 2) {
+            else if (k == 2)
                 r += pad2(date.month());
-            } else if (k == 3) {
-                r += QString::fromUtf8(kShortMonths[date.month() - 1]);
-            } else {
-                r += QString::fromUtf8(kLongMonths[date.month() - 1]);
-            }
+            else if (k == 3)
+                r += fs.ShortMonthNames.value(date.month() - 1);
+            else
+                r += (genitive ? fs.GenitiveMonthNames : fs.LongMonthNames).value(date.month() - 1);
             i += k;
             lastWasHour = false;
         } else if (lc == QLatin1Char('h')) {
@@ -627,28 +698,28 @@ QString fsFormatDateTime(const QString &pattern, double value)
             i += k;
         } else if (lc == QLatin1Char('t')) {
             const int k = count(i, lc);
-            if (k == 1)
-                r += pad2(time.hour()) + fs.timeSeparator + pad2(time.minute());
-            else
-                r += longTime();
+            nested(k == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat);
             i += k;
             lastWasHour = false;
         } else if (lc == QLatin1Char('c')) {
-            r += shortDate();
-            if (time.msecsSinceStartOfDay() != 0)
-                r += QLatin1Char(' ') + longTime();
+            nested(fs.ShortDateFormat);
+            if (time.msecsSinceStartOfDay() != 0) {
+                r += QLatin1Char(' ');
+                nested(fs.LongTimeFormat);
+            }
             ++i;
+            lastWasHour = false;
         } else if (lc == QLatin1Char('a')) {
             const bool pm = time.hour() >= 12;
-            if (pattern.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            if (format.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
                 const QString t = pm ? QStringLiteral("pm") : QStringLiteral("am");
                 r += c.isUpper() ? t.toUpper() : t;
                 i += 5;
-            } else if (pattern.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+            } else if (format.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
                 const QString t = pm ? QStringLiteral("p") : QStringLiteral("a");
                 r += c.isUpper() ? t.toUpper() : t;
                 i += 3;
-            } else if (pattern.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
+            } else if (format.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
                 r += pm ? QStringLiteral("PM") : QStringLiteral("AM");
                 i += 4;
             } else {
@@ -656,38 +727,54 @@ QString fsFormatDateTime(const QString &pattern, double value)
                 ++i;
             }
         } else if (c == QLatin1Char('/')) {
-            r += fs.dateSeparator;
+            r += fs.DateSeparator;
             ++i;
         } else if (c == QLatin1Char(':')) {
-            r += fs.timeSeparator;
+            r += fs.TimeSeparator;
             ++i;
         } else {
             r += c;
             ++i;
         }
     }
+}
+
+} // namespace
+
+QString FormatDateTime(const QString &format, const QDateTime &value)
+{
+    QString r;
+    formatDateTimeTo(r, format.isEmpty() ? QStringLiteral("c") : format, value.date(), value.time(), 0);
     return r;
 }
 
-QString fsDateTimeToStr(double value)
+QString FormatDateTime(const QString &format, TDateTime value)
+{
+    return FormatDateTime(format, dt::toDateTime(value));
+}
+
+QString DateToStr(TDateTime value)
 {
     if (value == 0)
         return QString();
-    const QDateTime d = dt::toDateTime(value);
-    if (d.time().msecsSinceStartOfDay() == 0)
-        return fsFormatDateTime(QStringLiteral("dd/mm/yyyy"), value);
-    return fsFormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), value);
+    return FormatDateTime(FormatSettings().ShortDateFormat, std::floor(value + 1e-9));
 }
 
-QString fsTimeToStr(double value)
+QString DateTimeToStr(TDateTime value)
 {
-    return fsFormatDateTime(QStringLiteral("hh:nn:ss"), value);
+    if (value == 0)
+        return QString();
+    return FormatDateTime(QStringLiteral("c"), value);
 }
 
-bool fsTryStrToTime(const QString &text, double &value)
+QString TimeToStr(TDateTime value)
 {
-    const QString t = text.trimmed();
-    const QStringList parts = t.split(fsFormatSettings().timeSeparator);
+    return FormatDateTime(FormatSettings().LongTimeFormat, value);
+}
+
+bool TryStrToTime(const QString &text, TDateTime &value)
+{
+    const QStringList parts = text.trimmed().split(FormatSettings().TimeSeparator);
     if (parts.size() < 2 || parts.size() > 3)
         return false;
     int v[3] = {0, 0, 0};
@@ -699,17 +786,17 @@ bool fsTryStrToTime(const QString &text, double &value)
             if (dot < 0)
                 dot = p.indexOf(QLatin1Char(','));
             if (dot >= 0) {
-                bool ok = false;
-                ms = p.mid(dot + 1).left(3).leftJustified(3, QLatin1Char('0')).toInt(&ok);
+                const QString frac = p.mid(dot + 1).left(3);
+                bool ok = !frac.isEmpty();
+                ms = frac.leftJustified(3, QLatin1Char('0')).toInt(&ok);
                 if (!ok)
                     return false;
                 p = p.left(dot);
             }
         }
-        bool ok = false;
-        v[i] = p.toInt(&ok);
-        if (!ok || p.isEmpty() || v[i] < 0)
+        if (p.isEmpty() || p.size() > 2 || !isAsciiDigit(p.at(0)) || !isAsciiDigit(p.back()))
             return false;
+        v[i] = p.toInt();
     }
     if (v[0] > 23 || v[1] > 59 || v[2] > 59)
         return false;
@@ -717,9 +804,54 @@ bool fsTryStrToTime(const QString &text, double &value)
     return true;
 }
 
-bool fsTryStrToDateTime(const QString &text, double &value)
+bool TryStrToDate(const QString &text, TDateTime &value)
 {
-    if (dt::tryStrToDate(text, value))
-        return true;
-    return fsTryStrToTime(text, value);
+    const TFormatSettings &fs = FormatSettings();
+    const QString t = text.trimmed();
+    const int blank = t.indexOf(QLatin1Char(' '));
+    const QString datePart = blank < 0 ? t : t.left(blank);
+    const QStringList parts = datePart.split(fs.DateSeparator);
+    if (parts.size() != 3)
+        return false;
+    int numbers[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString &p = parts.at(i);
+        if (p.isEmpty() || p.size() > 4)
+            return false;
+        for (QChar c : p)
+            if (!isAsciiDigit(c))
+                return false;
+        numbers[i] = p.toInt();
+    }
+    // The order of day, month and year is that of the short date format.
+    const QString order = fs.ShortDateFormat.toLower();
+    int posD = order.indexOf(QLatin1Char('d')), posM = order.indexOf(QLatin1Char('m')),
+        posY = order.indexOf(QLatin1Char('y'));
+    if (posD < 0 || posM < 0 || posY < 0) {
+        posD = 0;
+        posM = 1;
+        posY = 2;
+    }
+    auto rank = [&](int pos) { return int(pos > posD) + int(pos > posM) + int(pos > posY); };
+    const int day = numbers[rank(posD)], month = numbers[rank(posM)];
+    int year = numbers[rank(posY)];
+    if (parts.at(rank(posY)).size() <= 2)
+        year += year < 50 ? 2000 : 1900;
+    const QDate d(year, month, day);
+    if (!d.isValid() || year < 1)
+        return false;
+    TDateTime r = dt::fromDate(d);
+    if (blank >= 0) {
+        TDateTime time = 0;
+        if (!TryStrToTime(t.mid(blank + 1), time))
+            return false;
+        r += time;
+    }
+    value = r;
+    return true;
+}
+
+bool TryStrToDateTime(const QString &text, TDateTime &value)
+{
+    return TryStrToDate(text, value) || TryStrToTime(text, value);
 }
