@@ -2,6 +2,7 @@
 #include "fs_engine.h"
 #include <QMutex>
 #include <QObject>
+#include "fw_types.h"
 
 using namespace fs;
 
@@ -486,4 +487,55 @@ void TfsScript::setMaxCallDepth(int depth)
 int TfsScript::maxCallDepth() const
 {
     return d->maxDepth;
+}
+
+// ---- TfsExpression ------------------------------------------------------------------------------
+
+struct TfsExpression::Impl
+{
+    TfsScript *script = nullptr;
+    QString text;
+    ProgramPtr program; // the script's program the expression was compiled against
+    ExprPtr expr;
+
+    void compile()
+    {
+        TfsScript::Impl &s = *script->impl();
+        if (!s.compiled && !script->compile())
+            throw EfsScriptError(s.errorMsg, s.errorLine, s.errorCol);
+        expr = compileExpression(s, text);
+        program = s.program;
+    }
+};
+
+TfsExpression::TfsExpression(TfsScript &script, const QString &text) : d(std::make_unique<Impl>())
+{
+    d->script = &script;
+    d->text = text;
+    d->compile();
+}
+
+TfsExpression::~TfsExpression() = default;
+
+const QString &TfsExpression::text() const
+{
+    return d->text;
+}
+
+QVariant TfsExpression::evaluate()
+{
+    TfsScript::Impl &s = *d->script->impl();
+    if (!s.compiled || s.program != d->program)
+        d->compile();
+    if (!s.globalsReady)
+        s.initGlobals();
+    Exec ex;
+    s.prepareExec(ex);
+    ex.pos = d->expr->pos;
+    QVariant out;
+    s.guarded(ex, [&] {
+        const Value v = d->expr->eval(ex);
+        out = v.type() == Value::Date ? QVariant(dt::toDateTime(v.dt())) : toQVariant(v);
+    });
+    return out;
 }

@@ -171,3 +171,26 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// An expression compiled once in the scope of a script and evaluated many
+// times (report texts evaluate the same expressions for every row). It is
+// compiled again when its script is. Unlike TfsScript::evaluate, dates come
+// back as QDateTime, so that the caller can tell them from numbers.
+class TfsExpression
+{
+public:
+    // Compiles the script when needed, then the expression; a compile error
+    // raises EfsScriptError.
+    TfsExpression(TfsScript &script, const QString &text);
+    ~TfsExpression();
+    TfsExpression(const TfsExpression &) = delete;
+    TfsExpression &operator=(const TfsExpression &) = delete;
+
+    const QString &text() const;
+    QVariant evaluate();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};

@@ -534,3 +534,28 @@ TEST(ParentUnits, AParentScriptLendsItsVariablesAndFunctions)
 }
 
 } // namespace
+
+namespace {
+
+// A compiled expression keeps the script's globals between evaluations, sees
+// host variables set later, survives a recompile of its script and hands dates
+// back as dates.
+TEST(HostExpression, EvaluatesRepeatedlyInTheScriptScope)
+{
+    TfsScript s;
+    s.addVariable(QStringLiteral("Base"), QStringLiteral("Integer"), 10);
+    s.setText(QStringLiteral("var Counter: Integer;\nfunction Next: Integer; begin Counter := Counter + 1; Result := Counter; end;\nbegin end."));
+    TfsExpression e(s, QStringLiteral("Base + Next"));
+    EXPECT_EQ(e.evaluate().toLongLong(), 11);
+    EXPECT_EQ(e.evaluate().toLongLong(), 12);
+    s.setVariable(QStringLiteral("Base"), 100);
+    EXPECT_EQ(e.evaluate().toLongLong(), 103);
+    s.addVariable(QStringLiteral("Other"), QStringLiteral("Integer"), 1); // forces a recompile
+    EXPECT_EQ(e.evaluate().toLongLong(), 101);
+
+    TfsExpression d(s, QStringLiteral("EncodeDate(2025, 3, 3) + 1"));
+    EXPECT_EQ(d.evaluate(), QVariant(QDateTime(QDate(2025, 3, 4), QTime(0, 0))));
+    EXPECT_THROW(TfsExpression(s, QStringLiteral("Base +")), EfsScriptError);
+}
+
+} // namespace
