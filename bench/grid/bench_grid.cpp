@@ -1,6 +1,8 @@
 // The grid over a 100,000-row, 12-column model. Targets: the first screen
 // within 200 ms of attaching the model; footer sums, grouping and layouts
-// computed once per change, so their cost is what a user waits after a click.
+// computed once per change, so their cost is what a user waits after a click;
+// 10,000 rows added one at a time to a sorted, grouped grid on screen in
+// under 1 s (each insert is followed row by row, never by a rebuild).
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "mem_table_model.h"
@@ -174,6 +176,45 @@ void BM_LayoutRestoreOnData(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LayoutRestoreOnData)->Unit(benchmark::kMillisecond);
+// Rows added one by one, as a window adds the records it creates: the grid
+// on screen is grouped by organisation (two groups open), sorted by name,
+// with a footer sum and group counts.
+void BM_SingleInsertsSortedGrouped(benchmark::State &state)
+{
+    constexpr int kInserts = 10000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MemTableModel model;
+        model.setFields(bigTable().fields());
+        GridView view;
+        view.resize(1200, 800);
+        addColumns(*view.columns());
+        GridColumnSet &set = *view.columns();
+        set.beginUpdate();
+        set.setShowFooter(true);
+        set.addFooterItem({QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")});
+        set.addSummaryGroup({{}, {{QStringLiteral("colSUMMA"), QString(), SummaryKind::Count, {}}}});
+        set.setGroupIndex(set.indexOf(QStringLiteral("colORG")), 0);
+        set.setSortOrder(set.indexOf(QStringLiteral("colNAME")), GridSortOrder::Ascending);
+        set.endUpdate();
+        view.setModel(&model);
+        // Two groups exist and are open before the inserts.
+        for (int i = 0; i < 2; ++i)
+            model.appendRow(bigTable().row(i).toList());
+        view.controller()->expandAll();
+        QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
+        state.ResumeTiming();
+        for (int i = 2; i < kInserts + 2; ++i)
+            model.appendRow(bigTable().row(i).toList());
+        view.render(&target);
+        benchmark::DoNotOptimize(view.controller()->footerValue(0));
+        state.PauseTiming();
+        if (view.controller()->dataRowCount() != kInserts + 2)
+            state.SkipWithError("rows lost");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SingleInsertsSortedGrouped)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char **argv)

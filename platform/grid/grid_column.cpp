@@ -1,5 +1,20 @@
 #include "grid_column.h"
+#include "veltra_error.h"
 #include <algorithm>
+
+int GridColumnSet::checkColumn(int i) const
+{
+    if (i < 0 || i >= m_columns.size())
+        raiseError(QStringLiteral("GridColumnSet: no column %1 (%2 columns)").arg(i).arg(m_columns.size()));
+    return i;
+}
+
+int GridColumnSet::checkBand(int i) const
+{
+    if (i < 0 || i >= m_bands.size())
+        raiseError(QStringLiteral("GridColumnSet: no band %1 (%2 bands)").arg(i).arg(m_bands.size()));
+    return i;
+}
 
 GridColumnSet::GridColumnSet(QObject *parent) : QObject(parent)
 {
@@ -52,6 +67,7 @@ int GridColumnSet::addColumn(const GridColumn &column)
 
 void GridColumnSet::removeColumn(int i)
 {
+    checkColumn(i);
     const GridColumn c = m_columns.takeAt(i);
     if (c.groupIndex >= 0)
         for (GridColumn &o : m_columns)
@@ -83,6 +99,7 @@ int GridColumnSet::addBand(const GridBand &band)
 
 void GridColumnSet::removeBand(int i)
 {
+    checkBand(i);
     if (m_bands.size() <= 1 || i <= 0 || i >= m_bands.size())
         return;
     m_bands.removeAt(i);
@@ -210,6 +227,7 @@ void GridColumnSet::setShowGroupPanel(bool on)
 
 void GridColumnSet::setSortOrder(int column, GridSortOrder order, bool additive)
 {
+    checkColumn(column);
     GridColumn &target = m_columns[column];
     // The numbering column and columns made unsortable refuse sorting.
     if (order != GridSortOrder::None && (target.isRowNumber() || !target.sortable || target.fieldName.isEmpty()))
@@ -268,6 +286,7 @@ QList<int> GridColumnSet::sortedColumns() const
 
 void GridColumnSet::setGroupIndex(int column, int index)
 {
+    checkColumn(column);
     GridColumn &target = m_columns[column];
     const int old = target.groupIndex;
     if (old >= 0) {
@@ -322,6 +341,7 @@ QList<int> GridColumnSet::groupedColumns() const
 
 bool GridColumnSet::canGroup(int column) const
 {
+    checkColumn(column);
     const GridColumn &c = m_columns.at(column);
     return c.groupable && !c.isRowNumber() && !c.fieldName.isEmpty() && c.fieldType != FieldType::Blob
         && c.editorKind != GridEditorKind::Picture;
@@ -431,6 +451,7 @@ void GridColumnSet::addFooterItem(const SummaryItem &item)
 
 SummaryKind GridColumnSet::footerKind(int column) const
 {
+    checkColumn(column);
     const QString &name = m_columns.at(column).name;
     for (const SummaryItem &s : m_footer)
         if (s.column == name)
@@ -440,6 +461,7 @@ SummaryKind GridColumnSet::footerKind(int column) const
 
 void GridColumnSet::setFooterKind(int column, SummaryKind kind)
 {
+    checkColumn(column);
     const GridColumn &c = m_columns.at(column);
     QString format;
     for (int k = m_footer.size() - 1; k >= 0; --k)
@@ -474,6 +496,7 @@ void GridColumnSet::renumberLine(int band, int row)
 
 void GridColumnSet::moveColumn(int column, int band, int row, int colIndex)
 {
+    checkColumn(column);
     if (band < 0 || band >= m_bands.size())
         return;
     GridColumn &c = m_columns[column];
@@ -494,6 +517,7 @@ void GridColumnSet::moveColumn(int column, int band, int row, int colIndex)
 
 void GridColumnSet::setVisible(int column, bool visible)
 {
+    checkColumn(column);
     if (m_columns.at(column).visible == visible)
         return;
     m_columns[column].visible = visible;
@@ -502,6 +526,7 @@ void GridColumnSet::setVisible(int column, bool visible)
 
 void GridColumnSet::setWidth(int column, int width)
 {
+    checkColumn(column);
     width = std::max(width, m_columns.at(column).minWidth);
     if (m_columns.at(column).width == width)
         return;
@@ -511,12 +536,14 @@ void GridColumnSet::setWidth(int column, int width)
 
 void GridColumnSet::setCaption(int column, const QString &caption)
 {
+    checkColumn(column);
     m_columns[column].caption = caption;
     emitChanges(true, false);
 }
 
 void GridColumnSet::setAlignment(int column, Qt::Alignment alignment)
 {
+    checkColumn(column);
     m_columns[column].alignment = alignment;
     emitChanges(true, false);
 }

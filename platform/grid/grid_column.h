@@ -56,8 +56,10 @@ public:
     explicit GridColumnSet(QObject *parent = nullptr);
 
     // Columns in the grid's column order (the order of stored layouts).
+    // Calls that take a column or band index raise an error for an index
+    // outside the set (an index from indexOf of a name the set lacks is -1).
     int count() const { return m_columns.size(); }
-    const GridColumn &at(int i) const { return m_columns.at(i); }
+    const GridColumn &at(int i) const { return m_columns.at(checkColumn(i)); }
     const QList<GridColumn> &columns() const { return m_columns; }
     int indexOf(const QString &name) const;           // by name, exact
     int indexOfField(const QString &fieldName) const; // case-insensitive
@@ -67,11 +69,11 @@ public:
     void clearColumns();
     // Direct access for several changes at once; call changed() afterwards
     // (or wrap the changes in beginUpdate/endUpdate with changed() inside).
-    GridColumn &edit(int i) { return m_columns[i]; }
+    GridColumn &edit(int i) { return m_columns[checkColumn(i)]; }
 
     int bandCount() const { return m_bands.size(); }
-    const GridBand &band(int i) const { return m_bands.at(i); }
-    GridBand &editBand(int i) { return m_bands[i]; }
+    const GridBand &band(int i) const { return m_bands.at(checkBand(i)); }
+    GridBand &editBand(int i) { return m_bands[checkBand(i)]; }
     int addBand(const GridBand &band);
     void removeBand(int i);   // its columns move to band 0
     void clearBands();        // leaves one empty band
@@ -153,6 +155,8 @@ signals:
     void dataSettingsChanged();
 
 private:
+    int checkColumn(int i) const;
+    int checkBand(int i) const;
     void renumberLine(int band, int row);
     void emitChanges(bool appearance, bool data);
 

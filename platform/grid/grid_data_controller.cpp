@@ -2,6 +2,7 @@
 #include "grid_format.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 struct GridDataController::CompiledCondition
 {
@@ -15,6 +16,10 @@ struct GridDataController::CompiledCondition
 
 namespace {
 const QChar kPathSep(0x1F);
+
+// More rows than this in one signal, and more than an eighth of the rows
+// shown, are taken up by one rebuild rather than row by row.
+constexpr int kRowByRowLimit = 64;
 
 QRegularExpression likePattern(const QString &pattern)
 {
@@ -30,6 +35,26 @@ QRegularExpression likePattern(const QString &pattern)
     }
     return QRegularExpression(QStringLiteral("\\A(?:") + rx + QStringLiteral(")\\z"),
                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+// A group's part of its path: its key, so that groups whose values read
+// alike (null and an empty text) keep apart, and equal keys meet.
+QString keyPathPart(quint8 kind, double num, qint64 whole, const QString &str)
+{
+    switch (kind) {
+    case 0: return QStringLiteral("~");
+    case 2: return QLatin1Char('T') + str;
+    case 3: return QLatin1Char('N') + QString::number(whole);
+    default:
+        if (num == std::floor(num) && std::fabs(num) < 9.0e15)
+            return QLatin1Char('N') + QString::number(qint64(num));
+        return QLatin1Char('N') + QString::number(num, 'g', 17);
+    }
+}
+
+bool isBlank(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 } // namespace
 
@@ -67,7 +92,9 @@ void GridDataController::setSourceModel(QAbstractItemModel *model)
     m_delegatedKeys.clear();
     m_delegated = false;
     if (model) {
-        m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, &GridDataController::onSourceReset)
+        m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &GridDataController::onSourceAboutToBeReset)
+                            << connect(model, &QAbstractItemModel::modelReset, this, &GridDataController::onSourceReset)
+                            << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridDataController::onSourceAboutToBeReset)
                             << connect(model, &QAbstractItemModel::layoutChanged, this, &GridDataController::onSourceReset)
                             << connect(model, &QAbstractItemModel::rowsMoved, this, &GridDataController::onSourceReset)
                             << connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { rebuild(); })
@@ -113,7 +140,72 @@ void GridDataController::endUpdate()
 
 void GridDataController::refresh() { rebuild(); }
 
+// ---------------------------------------------------------------- lazy models
+
+bool GridDataController::canFetchMore() const { return m_source && m_source->canFetchMore(QModelIndex()); }
+
+void GridDataController::fetchMore()
+{
+    if (canFetchMore())
+        m_source->fetchMore(QModelIndex()); // its rows come in through rowsInserted
+}
+
+void GridDataController::fetchAll()
+{
+    if (!canFetchMore())
+        return;
+    fetchAllQuietly();
+    rebuild();
+}
+
+void GridDataController::fetchAllQuietly()
+{
+    // The batches are read by the rebuild that follows, not row by row.
+    m_fetching = true;
+    while (m_source && m_source->canFetchMore(QModelIndex()))
+        m_source->fetchMore(QModelIndex());
+    m_fetching = false;
+}
+
+bool GridDataController::needsAllRows() const
+{
+    if (!m_columns)
+        return false;
+    if (m_rowFilter || !m_columns->footerItems().isEmpty())
+        return true;
+    if (m_columns->filterActive() && !m_columns->filter().isEmpty())
+        return true;
+    if (!m_columns->groupedColumns().isEmpty())
+        return true;
+    return !m_delegated && !m_columns->sortedColumns().isEmpty();
+}
+
 // ---------------------------------------------------------------- source events
+
+QString GridDataController::keyText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    default:
+        return v.toString();
+    }
+}
+
+
+void GridDataController::onSourceAboutToBeReset() {}
 
 void GridDataController::onSourceReset()
 {
@@ -127,37 +219,43 @@ void GridDataController::onSourceReset()
         emit selectionChanged();
 }
 
+bool GridDataController::bigBatch(int rows) const
+{
+    return rows > kRowByRowLimit && rows * 8 > int(m_order.size());
+}
+
 void GridDataController::onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br)
 {
     if (!m_columns || tl.parent().isValid())
         return;
-    if (m_updateDepth > 0) {
+    if (m_updateDepth > 0 || m_boundColumns != m_columns->count()) {
         m_dirty = true;
+        if (m_updateDepth == 0)
+            rebuild();
         return;
     }
     const int c0 = tl.column(), c1 = br.column();
     auto touched = [&](int srcCol) { return srcCol >= c0 && srcCol <= c1; };
     // A fixed row condition may read any column.
     bool keys = bool(m_rowFilter);
-    for (int i = 0; i < m_columns->count() && !keys; ++i) {
-        const GridColumn &c = m_columns->at(i);
-        if (i < int(m_srcCol.size()) && touched(m_srcCol[i])
-            && (c.groupIndex >= 0 || c.sortOrder != GridSortOrder::None))
-            keys = true;
-    }
-    if (!keys && m_columns->filterActive())
-        for (const FilterCondition &f : m_columns->filter()) {
-            const int ci = m_columns->indexOf(f.column);
-            if (ci >= 0 && ci < int(m_srcCol.size()) && touched(m_srcCol[ci]))
-                keys = true;
-        }
+    for (int sc : m_keySrc)
+        keys = keys || touched(sc);
+    for (const CompiledCondition &c : m_conds)
+        keys = keys || touched(c.srcCol);
+    const int last = std::min(br.row(), int(m_posOfSource.size()) - 1);
     if (keys) {
-        rebuild();
+        if (bigBatch(last - tl.row() + 1)) {
+            rebuild();
+            return;
+        }
+        for (int r = tl.row(); r <= last; ++r)
+            moveSourceRow(r);
+        restoreFocus();
+        summariesDirty();
         return;
     }
-    computeSummaries();
+    summariesDirty();
     // The changed rows and every group row (their summaries may have moved).
-    const int last = std::min(br.row(), int(m_posOfSource.size()) - 1);
     for (int r = tl.row(); r <= last; ++r) {
         const int pos = m_posOfSource[r];
         const int vr = pos >= 0 ? m_visOfPos[pos] : -1;
@@ -166,12 +264,11 @@ void GridDataController::onSourceDataChanged(const QModelIndex &tl, const QModel
     }
     if (!m_nodes.empty() && !m_vis.empty())
         emit dataChanged(index(0, 0), index(int(m_vis.size()) - 1, columnCount() - 1), {Qt::DisplayRole});
-    emit summariesChanged();
 }
 
 void GridDataController::onSourceRowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid())
+    if (parent.isValid() || m_fetching)
         return;
     const int n = last - first + 1;
     bool changed = false;
@@ -184,7 +281,21 @@ void GridDataController::onSourceRowsInserted(const QModelIndex &parent, int fir
         m_selected = QSet<int>(m_selection.begin(), m_selection.end());
     if (m_focusSource >= first)
         m_focusSource += n;
-    rebuild();
+    if (m_updateDepth > 0 || !m_columns || m_boundColumns != m_columns->count() || bigBatch(n)
+        || first > int(m_posOfSource.size()) || (needsAllRows() && canFetchMore())) {
+        rebuild();
+        return;
+    }
+    // The source rows after the new ones moved down; then each new row
+    // takes its place.
+    for (int &s : m_order)
+        if (s >= first)
+            s += n;
+    m_posOfSource.insert(m_posOfSource.begin() + first, size_t(n), -1);
+    for (int s = first; s <= last; ++s)
+        insertPosition(s);
+    restoreFocus();
+    summariesDirty();
 }
 
 void GridDataController::onSourceRowsRemoved(const QModelIndex &parent, int first, int last)
@@ -206,7 +317,28 @@ void GridDataController::onSourceRowsRemoved(const QModelIndex &parent, int firs
         m_focusSource -= n;
     else if (m_focusSource >= first)
         m_focusSource = -1; // its row is gone; the focus stays where it was
-    rebuild();
+    if (m_updateDepth > 0 || !m_columns || m_boundColumns != m_columns->count() || bigBatch(n)
+        || last >= int(m_posOfSource.size())) {
+        rebuild();
+    } else {
+        // First the numbering of the source rows, so that every row still
+        // shown reads its own values; the removed rows read nothing.
+        std::vector<int> positions;
+        for (int s = first; s <= last; ++s)
+            if (m_posOfSource[s] >= 0)
+                positions.push_back(m_posOfSource[s]);
+        for (int &s : m_order)
+            if (s > last)
+                s -= n;
+            else if (s >= first)
+                s = -1;
+        m_posOfSource.erase(m_posOfSource.begin() + first, m_posOfSource.begin() + last + 1);
+        std::sort(positions.begin(), positions.end(), std::greater<int>());
+        for (int q : positions)
+            removePosition(q);
+        restoreFocus();
+        summariesDirty();
+    }
     if (selChanged)
         emit selectionChanged();
 }
@@ -217,7 +349,7 @@ void GridDataController::onSettingsChanged()
         m_dirty = true;
         return;
     }
-    if (!m_columns || m_boundColumns != m_columns->count()) {
+    if (!m_columns || m_boundColumns != m_columns->count() || (needsAllRows() && canFetchMore())) {
         rebuild();
         return;
     }
@@ -227,16 +359,133 @@ void GridDataController::onSettingsChanged()
         return;
     }
     // Only summaries changed: the rows stay as they are.
-    computeSummaries();
+    summariesDirty();
     if (!m_vis.empty())
         emit dataChanged(index(0, 0), index(int(m_vis.size()) - 1, columnCount() - 1), {Qt::DisplayRole});
-    emit summariesChanged();
 }
 
 void GridDataController::onAppearanceChanged()
 {
     if (m_columns && m_boundColumns == m_columns->count() && columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+// ---------------------------------------------------------------- keys
+
+QVariant GridDataController::typedValue(const QVariant &value, FieldType type)
+{
+    if (type == FieldType::Unknown || !value.isValid() || value.isNull())
+        return value;
+    const QMetaType want = metaTypeOf(type);
+    if (!want.isValid() || value.metaType() == want)
+        return value;
+    QVariant out;
+    if (coerceToField(DataField{QString(), type, 0, false}, value, out))
+        return out;
+    return value;
+}
+
+GridDataController::Key GridDataController::makeKey(const QVariant &v, FieldType type) const
+{
+    Key k;
+    if (!v.isValid() || v.isNull())
+        return k;
+    const QVariant t = isTextField(type) ? v : typedValue(v, type);
+    if (t.isNull())
+        return k; // an empty text in a field that is not text
+    switch (t.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        k.kind = 3;
+        k.whole = t.toLongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        k.kind = 1;
+        k.num = t.toDouble();
+        break;
+    case QMetaType::QDate:
+        k.kind = 3;
+        k.whole = t.toDate().toJulianDay();
+        break;
+    case QMetaType::QDateTime:
+        k.kind = 3;
+        k.whole = t.toDateTime().toMSecsSinceEpoch();
+        break;
+    case QMetaType::QTime:
+        k.kind = 3;
+        k.whole = t.toTime().msecsSinceStartOfDay();
+        break;
+    default:
+        k.kind = 2;
+        k.str = t.toString().toCaseFolded();
+        k.str.replace(QChar(0x0451), QChar(0x0435)); // "ё" sorts with "е"
+        break;
+    }
+    return k;
+}
+
+int GridDataController::compareKeys(const Key &a, const Key &b)
+{
+    // Nulls first, then numbers (whole or not), then texts.
+    auto rank = [](quint8 kind) { return kind == 0 ? 0 : (kind == 2 ? 2 : 1); };
+    const int ra = rank(a.kind), rb = rank(b.kind);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 2)
+        return a.str.compare(b.str);
+    if (a.kind == 3 && b.kind == 3)
+        return a.whole < b.whole ? -1 : (a.whole > b.whole ? 1 : 0);
+    const double x = a.kind == 3 ? double(a.whole) : a.num;
+    const double y = b.kind == 3 ? double(b.whole) : b.num;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool GridDataController::rowLess(const Key *a, int sourceA, const Key *b, int sourceB) const
+{
+    for (size_t k = 0; k < m_keySrc.size(); ++k) {
+        const int c = compareKeys(a[k], b[k]);
+        if (c != 0)
+            return m_keyDesc[k] ? c > 0 : c < 0;
+    }
+    return sourceA < sourceB;
+}
+
+void GridDataController::prepareKeys()
+{
+    m_keySrc.clear();
+    m_keyTypes.clear();
+    m_keyDesc.clear();
+    m_groupCols.clear();
+    if (!m_columns)
+        return;
+    const QList<int> grouped = m_columns->groupedColumns();
+    QList<int> keyCols = grouped;
+    if (!m_delegated)
+        keyCols += m_columns->sortedColumns();
+    for (int k = 0; k < keyCols.size(); ++k) {
+        const int ci = keyCols.at(k);
+        const int sc = m_srcCol[ci];
+        if (sc < 0) {
+            if (k < grouped.size())
+                break; // an unbound grouping column ends the grouping there
+            continue;
+        }
+        m_keySrc.push_back(sc);
+        m_keyTypes.push_back(m_types[ci]);
+        m_keyDesc.push_back(m_columns->at(ci).sortOrder == GridSortOrder::Descending);
+        if (k < grouped.size())
+            m_groupCols.push_back(ci);
+    }
 }
 
 // ---------------------------------------------------------------- rebuilding
@@ -254,14 +503,16 @@ void GridDataController::resolveBindings()
         }
         const int sc = sourceColumnOfField(c.fieldName);
         m_srcCol[i] = sc;
-        FieldType t = c.fieldType;
-        if (t == FieldType::Unknown && sc >= 0) {
+        FieldType t = FieldType::Unknown;
+        if (sc >= 0) {
             const QVariant h = m_source->headerData(sc, Qt::Horizontal, DataRole::FieldType);
             if (h.isValid())
                 t = FieldType(h.toInt());
         }
+        if (t == FieldType::Unknown)
+            t = c.fieldType;
         if (t == FieldType::Unknown && sc >= 0) {
-            // Models without field types: the first values tell.
+            // Models that declare no field types: the first values tell.
             const int rows = std::min(m_source->rowCount(), 20);
             for (int r = 0; r < rows && t == FieldType::Unknown; ++r) {
                 const QVariant v = fetch(r, sc);
@@ -313,6 +564,7 @@ QString GridDataController::settingsSignature() const
     for (int i = 0; i < m_columns->count(); ++i) {
         const GridColumn &c = m_columns->at(i);
         s += c.name + QLatin1Char('/') + QString::number(i < int(m_srcCol.size()) ? m_srcCol[i] : -1)
+            + QLatin1Char('/') + QString::number(i < int(m_types.size()) ? int(m_types[i]) : 0)
             + QLatin1Char('/') + QString::number(c.groupIndex) + QLatin1Char('/') + QString::number(int(c.sortOrder))
             + QLatin1Char('/') + QString::number(c.sortIndex) + QLatin1Char('|');
     }
@@ -333,59 +585,6 @@ QVariant GridDataController::fetch(int sourceRow, int sourceColumn) const
     return v;
 }
 
-GridDataController::Key GridDataController::makeKey(const QVariant &v) const
-{
-    Key k;
-    if (!v.isValid() || v.isNull())
-        return k;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        k.kind = 1;
-        k.num = v.toDouble();
-        break;
-    case QMetaType::QDate:
-        k.kind = 1;
-        k.num = double(v.toDate().toJulianDay());
-        break;
-    case QMetaType::QDateTime:
-        k.kind = 1;
-        k.num = double(v.toDateTime().toMSecsSinceEpoch());
-        break;
-    case QMetaType::QTime:
-        k.kind = 1;
-        k.num = double(v.toTime().msecsSinceStartOfDay());
-        break;
-    default: {
-        k.kind = 2;
-        k.str = v.toString().toCaseFolded();
-        k.str.replace(QChar(0x0451), QChar(0x0435)); // "ё" sorts with "е"
-        break;
-    }
-    }
-    return k;
-}
-
-int GridDataController::compareKeys(const Key &a, const Key &b)
-{
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.kind == 1)
-        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
-    if (a.kind == 2)
-        return a.str.compare(b.str);
-    return 0;
-}
-
 std::vector<GridDataController::CompiledCondition> GridDataController::compileFilter() const
 {
     std::vector<CompiledCondition> out;
@@ -400,16 +599,10 @@ std::vector<GridDataController::CompiledCondition> GridDataController::compileFi
         c.srcCol = m_srcCol[ci];
         c.type = m_types[ci];
         c.op = f.op;
-        if (f.op == FilterOperator::Like || f.op == FilterOperator::NotLike) {
+        if (f.op == FilterOperator::Like || f.op == FilterOperator::NotLike)
             c.re = likePattern(f.value.toString());
-        } else if (f.op != FilterOperator::Blank && f.op != FilterOperator::NonBlank) {
-            QVariant v = f.value;
-            QVariant typed;
-            if (v.typeId() == QMetaType::QString && c.type != FieldType::Unknown && !isTextField(c.type)
-                && coerceToField(DataField{QString(), c.type, 0, false}, v, typed))
-                v = typed;
-            c.key = makeKey(v);
-        }
+        else if (f.op != FilterOperator::Blank && f.op != FilterOperator::NonBlank)
+            c.key = makeKey(f.value, c.type);
         out.push_back(std::move(c));
     }
     std::stable_sort(out.begin(), out.end(), [](const CompiledCondition &a, const CompiledCondition &b) {
@@ -429,15 +622,14 @@ bool GridDataController::passes(int sourceRow, const std::vector<CompiledConditi
                 continue;
             const CompiledCondition &c = conds[i];
             const QVariant v = fetch(sourceRow, c.srcCol);
-            const bool blank = !v.isValid() || v.isNull()
-                || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+            const bool blank = isBlank(v);
             switch (c.op) {
             case FilterOperator::Blank: any = blank; break;
             case FilterOperator::NonBlank: any = !blank; break;
             case FilterOperator::Like:
             case FilterOperator::NotLike: {
                 const QString text = v.typeId() == QMetaType::QString ? v.toString()
-                                                                      : formatValue(v, c.type);
+                                                                      : formatValue(typedValue(v, c.type), c.type);
                 const bool m = !blank && c.re.match(text).hasMatch();
                 any = c.op == FilterOperator::Like ? m : !m;
                 break;
@@ -450,7 +642,7 @@ bool GridDataController::passes(int sourceRow, const std::vector<CompiledConditi
                                                         : (c.op == FilterOperator::NotEqual && !condBlank);
                     break;
                 }
-                const int cmp = compareKeys(makeKey(v), c.key);
+                const int cmp = compareKeys(makeKey(v, c.type), c.key);
                 switch (c.op) {
                 case FilterOperator::Equal: any = cmp == 0; break;
                 case FilterOperator::NotEqual: any = cmp != 0; break;
@@ -467,6 +659,11 @@ bool GridDataController::passes(int sourceRow, const std::vector<CompiledConditi
             return false;
     }
     return true;
+}
+
+bool GridDataController::accepts(int sourceRow) const
+{
+    return (!m_rowFilter || m_rowFilter(sourceRow)) && (m_conds.empty() || passes(sourceRow, m_conds));
 }
 
 bool GridDataController::matchesFilter(int sourceRow) const
@@ -497,11 +694,16 @@ void GridDataController::rebuild()
         m_dirty = false;
         resolveBindings();
     }
+    if (m_source && needsAllRows())
+        fetchAllQuietly();
 
     beginResetModel();
     m_boundColumns = m_columns ? m_columns->count() : 0;
     m_signature = settingsSignature();
+    prepareKeys();
+    m_conds = compileFilter();
     m_order.clear();
+    m_keys.clear();
     m_nodes.clear();
     m_roots.clear();
     m_vis.clear();
@@ -509,101 +711,69 @@ void GridDataController::rebuild()
     m_posOfSource.assign(rows, -1);
 
     if (m_source && m_columns) {
-        // Filter.
-        const std::vector<CompiledCondition> conds = compileFilter();
         m_order.reserve(rows);
         for (int r = 0; r < rows; ++r)
-            if ((!m_rowFilter || m_rowFilter(r)) && (conds.empty() || passes(r, conds)))
+            if (accepts(r))
                 m_order.push_back(r);
 
-        // Sort keys: grouped columns first, then the sorted ones.
-        QList<int> keyCols = m_columns->groupedColumns();
-        const int groupCount = keyCols.size();
-        if (!m_delegated)
-            keyCols += m_columns->sortedColumns();
-        std::vector<int> keySrc;
-        std::vector<bool> desc;
-        int usableGroups = 0;
-        for (int k = 0; k < keyCols.size(); ++k) {
-            const int ci = keyCols.at(k);
-            const int sc = m_srcCol[ci];
-            if (sc < 0) {
-                if (k < groupCount)
-                    break; // an unbound grouping column ends the grouping there
-                continue;
-            }
-            keySrc.push_back(sc);
-            desc.push_back(m_columns->at(ci).sortOrder == GridSortOrder::Descending);
-            if (k < groupCount)
-                ++usableGroups;
-        }
-        const int kc = int(keySrc.size());
+        const int kc = int(m_keySrc.size());
         const int n = int(m_order.size());
-        std::vector<Key> keyValues;
         if (kc > 0) {
-            keyValues.resize(size_t(n) * kc);
+            std::vector<Key> keyValues(size_t(n) * kc);
             for (int p = 0; p < n; ++p)
                 for (int k = 0; k < kc; ++k)
-                    keyValues[size_t(p) * kc + k] = makeKey(fetch(m_order[p], keySrc[k]));
+                    keyValues[size_t(p) * kc + k] = makeKey(fetch(m_order[p], m_keySrc[k]), m_keyTypes[k]);
             std::vector<int> perm(n);
             for (int p = 0; p < n; ++p)
                 perm[p] = p;
-            if (!m_delegated) {
-                std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-                    for (int k = 0; k < kc; ++k) {
-                        const int c = compareKeys(keyValues[size_t(a) * kc + k], keyValues[size_t(b) * kc + k]);
-                        if (c != 0)
-                            return desc[k] ? c > 0 : c < 0;
-                    }
-                    return false;
-                });
-            }
+            std::sort(perm.begin(), perm.end(), [&](int a, int b) {
+                return rowLess(&keyValues[size_t(a) * kc], m_order[a], &keyValues[size_t(b) * kc], m_order[b]);
+            });
             std::vector<int> order(n);
-            std::vector<Key> sortedKeys(size_t(n) * kc);
+            m_keys.resize(size_t(n) * kc);
             for (int p = 0; p < n; ++p) {
                 order[p] = m_order[perm[p]];
                 for (int k = 0; k < kc; ++k)
-                    sortedKeys[size_t(p) * kc + k] = std::move(keyValues[size_t(perm[p]) * kc + k]);
+                    m_keys[size_t(p) * kc + k] = std::move(keyValues[size_t(perm[p]) * kc + k]);
             }
             m_order.swap(order);
-            keyValues.swap(sortedKeys);
         }
         for (int p = 0; p < n; ++p)
             m_posOfSource[m_order[p]] = p;
 
         // Groups over contiguous ranges of the sorted rows.
-        if (usableGroups > 0) {
-            const QList<int> grouped = m_columns->groupedColumns().mid(0, usableGroups);
-            std::function<void(int, int, int, int, const QString &)> build =
-                [&](int parent, int lvl, int begin, int end, const QString &prefix) {
-                    int i = begin;
-                    while (i < end) {
-                        int j = i + 1;
-                        while (j < end && compareKeys(keyValues[size_t(j) * kc + lvl], keyValues[size_t(i) * kc + lvl]) == 0)
-                            ++j;
-                        Node node;
-                        node.parent = parent;
-                        node.level = lvl;
-                        node.column = grouped.at(lvl);
-                        node.begin = i;
-                        node.end = j;
-                        node.path = prefix + kPathSep + sourceDisplayText(m_order[i], node.column);
-                        node.expanded = m_expanded.contains(node.path);
-                        m_nodes.push_back(std::move(node));
-                        const int idx = int(m_nodes.size()) - 1;
-                        if (parent < 0)
-                            m_roots.push_back(idx);
-                        else
-                            m_nodes[parent].children.push_back(idx);
-                        if (lvl + 1 < usableGroups)
-                            build(idx, lvl + 1, i, j, m_nodes[idx].path);
-                        i = j;
-                    }
-                };
-            build(-1, 0, 0, n, QString());
+        const int levels = int(m_groupCols.size());
+        if (levels > 0) {
+            std::function<void(int, int, int, int)> build = [&](int parent, int lvl, int begin, int end) {
+                int i = begin;
+                while (i < end) {
+                    int j = i + 1;
+                    while (j < end && compareKeys(m_keys[size_t(j) * kc + lvl], m_keys[size_t(i) * kc + lvl]) == 0)
+                        ++j;
+                    Node node;
+                    node.parent = parent;
+                    node.level = lvl;
+                    node.column = m_groupCols[lvl];
+                    node.begin = i;
+                    node.end = j;
+                    node.value = sourceValue(m_order[i], node.column);
+                    node.text = sourceDisplayText(m_order[i], node.column);
+                    const Key &key = m_keys[size_t(i) * kc + lvl];
+                    node.path = (parent < 0 ? QString() : m_nodes[parent].path) + kPathSep
+                        + keyPathPart(key.kind, key.num, key.whole, key.str);
+                    node.expanded = m_expanded.contains(node.path);
+                    m_nodes.push_back(std::move(node));
+                    const int idx = int(m_nodes.size()) - 1;
+                    childList(parent).push_back(idx);
+                    if (lvl + 1 < levels)
+                        build(idx, lvl + 1, i, j);
+                    i = j;
+                }
+            };
+            build(-1, 0, 0, n);
         }
     }
-    computeSummaries();
+    m_sumsDirty = true;
     flatten();
     // Rows the filter hides are no longer selected.
     QList<int> kept;
@@ -623,6 +793,302 @@ void GridDataController::rebuild()
         emit selectionChanged();
 }
 
+// ---------------------------------------------------------------- row by row
+
+int GridDataController::findChild(int parent, int level, const Key &key) const
+{
+    const std::vector<int> &list = parent < 0 ? m_roots : m_nodes[parent].children;
+    const int kc = int(m_keySrc.size());
+    const bool desc = m_keyDesc[level];
+    // Siblings follow the order of their keys.
+    int lo = 0, hi = int(list.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        int c = compareKeys(m_keys[size_t(m_nodes[list[mid]].begin) * kc + level], key);
+        if (desc)
+            c = -c;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < int(list.size()) && compareKeys(m_keys[size_t(m_nodes[list[lo]].begin) * kc + level], key) == 0)
+        return list[lo];
+    return -1;
+}
+
+int GridDataController::visEnd(int node) const
+{
+    const Node &nd = m_nodes[node];
+    if (!nd.expanded)
+        return m_visOfNode[node] + 1;
+    const int content = nd.children.empty() ? m_visOfPos[nd.end - 1] + 1 : visEnd(nd.children.back());
+    return content + (nodeHasFooter(node) ? 1 : 0);
+}
+
+void GridDataController::reindexFrom(int visRow)
+{
+    for (int vr = std::max(0, visRow); vr < int(m_vis.size()); ++vr) {
+        const VisRow &v = m_vis[vr];
+        if (v.kind == RowKind::Data)
+            m_visOfPos[v.ref] = vr;
+        else if (v.kind == RowKind::Group)
+            m_visOfNode[v.ref] = vr;
+    }
+}
+
+void GridDataController::announceGroups(const std::vector<int> &chain)
+{
+    // Counts and sums in the group rows and footers above a changed row.
+    const int cols = std::max(0, columnCount() - 1);
+    for (int ni : chain) {
+        if (m_nodes[ni].dead || m_visOfNode[ni] < 0)
+            continue;
+        const int vr = m_visOfNode[ni];
+        emit dataChanged(index(vr, 0), index(vr, cols), {Qt::DisplayRole});
+        if (m_nodes[ni].expanded && nodeHasFooter(ni)) {
+            const int fr = visEnd(ni) - 1;
+            emit dataChanged(index(fr, 0), index(fr, cols), {Qt::DisplayRole});
+        }
+    }
+}
+
+void GridDataController::insertPosition(int s)
+{
+    if (!accepts(s)) {
+        m_posOfSource[s] = -1;
+        return;
+    }
+    const int kc = int(m_keySrc.size());
+    std::vector<Key> kk(kc);
+    for (int k = 0; k < kc; ++k)
+        kk[k] = makeKey(fetch(s, m_keySrc[k]), m_keyTypes[k]);
+    const int n = int(m_order.size());
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (rowLess(kk.data(), s, kc ? &m_keys[size_t(mid) * kc] : nullptr, m_order[mid]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int p = lo;
+
+    // The groups of the row, made where missing. New groups are not shown
+    // yet and hold the new row alone.
+    const int oldNodes = int(m_nodes.size());
+    std::vector<int> chain;
+    int firstNew = -1;
+    int parent = -1;
+    for (int level = 0; level < int(m_groupCols.size()); ++level) {
+        int child = firstNew >= 0 ? -1 : findChild(parent, level, kk[level]);
+        if (child < 0) {
+            Node node;
+            node.parent = parent;
+            node.level = level;
+            node.column = m_groupCols[level];
+            node.begin = p;
+            node.end = p + 1;
+            node.value = sourceValue(s, node.column);
+            node.text = sourceDisplayText(s, node.column);
+            const Key &key = kk[level];
+            node.path = (parent < 0 ? QString() : m_nodes[parent].path) + kPathSep
+                + keyPathPart(key.kind, key.num, key.whole, key.str);
+            node.expanded = m_expanded.contains(node.path);
+            m_nodes.push_back(std::move(node));
+            child = int(m_nodes.size()) - 1;
+            m_visOfNode.push_back(-1);
+            std::vector<int> &list = childList(parent);
+            list.insert(std::find_if(list.begin(), list.end(), [&](int c) { return m_nodes[c].begin >= p; }), child);
+            if (firstNew < 0)
+                firstNew = level;
+        }
+        chain.push_back(child);
+        parent = child;
+    }
+
+    // Where the new rows go on screen, if they show at all.
+    const int openLevels = firstNew >= 0 ? firstNew : int(chain.size());
+    bool shown = true;
+    for (int level = 0; level < openLevels && shown; ++level)
+        shown = m_nodes[chain[level]].expanded;
+    int at = -1;
+    std::vector<VisRow> rows;
+    if (shown) {
+        if (firstNew >= 0) {
+            const int top = chain[firstNew];
+            const int up = m_nodes[top].parent;
+            const std::vector<int> &list = childList(up);
+            const auto it = std::find(list.begin(), list.end(), top);
+            at = it != list.begin() ? visEnd(*(it - 1)) : (up >= 0 ? m_visOfNode[up] + 1 : 0);
+            // Its data row is at position p once the others moved on.
+            appendNodeRows(top, rows);
+        } else {
+            if (chain.empty())
+                at = p;
+            else
+                at = p < m_nodes[chain.back()].end ? m_visOfPos[p] : m_visOfPos[p - 1] + 1;
+            rows.push_back({RowKind::Data, p, int(chain.size())});
+        }
+    }
+
+    // Existing groups whose first row this becomes take their text from it.
+    std::vector<int> newFirst;
+    for (int ni : chain)
+        if (ni < oldNodes && m_nodes[ni].begin == p)
+            newFirst.push_back(ni);
+
+    if (shown)
+        beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
+    for (int ni = 0; ni < oldNodes; ++ni) {
+        Node &nd = m_nodes[ni];
+        if (nd.dead)
+            continue;
+        if (std::find(chain.begin(), chain.end(), ni) != chain.end())
+            ++nd.end;
+        else if (nd.begin >= p) {
+            ++nd.begin;
+            ++nd.end;
+        }
+    }
+    m_order.insert(m_order.begin() + p, s);
+    if (kc)
+        m_keys.insert(m_keys.begin() + size_t(p) * kc, std::make_move_iterator(kk.begin()), std::make_move_iterator(kk.end()));
+    for (int q = p; q <= n; ++q)
+        m_posOfSource[m_order[q]] = q;
+    const int from = shown ? at : 0;
+    for (int vr = from; vr < int(m_vis.size()); ++vr)
+        if (m_vis[vr].kind == RowKind::Data && m_vis[vr].ref >= p)
+            ++m_vis[vr].ref;
+    if (shown)
+        m_vis.insert(m_vis.begin() + at, rows.begin(), rows.end());
+    m_visOfPos.insert(m_visOfPos.begin() + p, -1);
+    reindexFrom(from);
+    if (shown)
+        endInsertRows();
+    for (int ni : newFirst)
+        takeGroupText(ni);
+    chain.resize(firstNew >= 0 ? firstNew : chain.size());
+    announceGroups(chain);
+}
+
+void GridDataController::removePosition(int q)
+{
+    const int kc = int(m_keySrc.size());
+    const int s = m_order[q];
+    std::vector<int> chain;
+    int parent = -1;
+    for (int level = 0; level < int(m_groupCols.size()); ++level) {
+        const std::vector<int> &list = childList(parent);
+        const auto it = std::upper_bound(list.begin(), list.end(), q,
+                                         [this](int pos, int node) { return pos < m_nodes[node].begin; });
+        if (it == list.begin())
+            break;
+        chain.push_back(*(it - 1));
+        parent = chain.back();
+    }
+    // The outermost group that holds this row alone goes with it.
+    int dying = -1;
+    for (int level = 0; level < int(chain.size()) && dying < 0; ++level)
+        if (m_nodes[chain[level]].end - m_nodes[chain[level]].begin == 1)
+            dying = level;
+    int at = -1, count = 0;
+    if (dying >= 0) {
+        const int top = chain[dying];
+        if (m_visOfNode[top] >= 0) {
+            at = m_visOfNode[top];
+            count = visEnd(top) - at;
+        }
+    } else if (m_visOfPos[q] >= 0) {
+        at = m_visOfPos[q];
+        count = 1;
+    }
+
+    if (count)
+        beginRemoveRows(QModelIndex(), at, at + count - 1);
+    if (dying >= 0) {
+        for (int level = dying; level < int(chain.size()); ++level) {
+            m_nodes[chain[level]].dead = true;
+            m_visOfNode[chain[level]] = -1;
+        }
+        std::vector<int> &list = childList(m_nodes[chain[dying]].parent);
+        list.erase(std::find(list.begin(), list.end(), chain[dying]));
+        chain.resize(dying);
+    }
+    for (int ni = 0; ni < int(m_nodes.size()); ++ni) {
+        Node &nd = m_nodes[ni];
+        if (nd.dead)
+            continue;
+        if (std::find(chain.begin(), chain.end(), ni) != chain.end())
+            --nd.end;
+        else if (nd.begin > q) {
+            --nd.begin;
+            --nd.end;
+        }
+    }
+    if (s >= 0 && s < int(m_posOfSource.size()))
+        m_posOfSource[s] = -1;
+    m_order.erase(m_order.begin() + q);
+    if (kc)
+        m_keys.erase(m_keys.begin() + size_t(q) * kc, m_keys.begin() + size_t(q + 1) * kc);
+    for (int pos = q; pos < int(m_order.size()); ++pos)
+        if (m_order[pos] >= 0)
+            m_posOfSource[m_order[pos]] = pos;
+    if (count)
+        m_vis.erase(m_vis.begin() + at, m_vis.begin() + at + count);
+    const int from = count ? at : 0;
+    for (int vr = from; vr < int(m_vis.size()); ++vr)
+        if (m_vis[vr].kind == RowKind::Data && m_vis[vr].ref > q)
+            --m_vis[vr].ref;
+    m_visOfPos.erase(m_visOfPos.begin() + q);
+    reindexFrom(from);
+    if (count)
+        endRemoveRows();
+    for (int ni : chain)
+        if (m_nodes[ni].begin == q)
+            takeGroupText(ni);
+    announceGroups(chain);
+}
+
+void GridDataController::takeGroupText(int node)
+{
+    Node &nd = m_nodes[node];
+    const int s = nd.begin < nd.end ? m_order[nd.begin] : -1;
+    if (s < 0)
+        return; // a row that is going too; its removal comes back here
+    nd.value = sourceValue(s, nd.column);
+    nd.text = sourceDisplayText(s, nd.column);
+}
+
+void GridDataController::moveSourceRow(int s)
+{
+    const int q = m_posOfSource[s];
+    if (q >= 0 && accepts(s)) {
+        // Still in: it stays where it is when its keys did not change.
+        const int kc = int(m_keySrc.size());
+        bool same = true;
+        for (int k = 0; k < kc && same; ++k)
+            same = compareKeys(makeKey(fetch(s, m_keySrc[k]), m_keyTypes[k]), m_keys[size_t(q) * kc + k]) == 0;
+        if (same) {
+            const int vr = m_visOfPos[q];
+            if (vr >= 0)
+                emit dataChanged(index(vr, 0), index(vr, std::max(0, columnCount() - 1)));
+            return;
+        }
+    }
+    if (q >= 0)
+        removePosition(q);
+    insertPosition(s);
+}
+
+void GridDataController::summariesDirty()
+{
+    m_sumsDirty = true;
+    emit summariesChanged();
+}
+
+// ---------------------------------------------------------------- summaries
+
 QVariant GridDataController::aggregate(SummaryKind kind, int srcCol, FieldType type, int begin, int end) const
 {
     if (kind == SummaryKind::None)
@@ -634,8 +1100,9 @@ QVariant GridDataController::aggregate(SummaryKind kind, int srcCol, FieldType t
     if (kind == SummaryKind::Sum || kind == SummaryKind::Average) {
         double sum = 0;
         int count = 0;
+        const FieldType numeric = isNumericField(type) ? type : FieldType::Float;
         for (int p = begin; p < end; ++p) {
-            const QVariant v = fetch(m_order[p], srcCol);
+            const QVariant v = typedValue(fetch(m_order[p], srcCol), numeric);
             if (!v.isValid() || v.isNull())
                 continue;
             bool ok = false;
@@ -653,22 +1120,16 @@ QVariant GridDataController::aggregate(SummaryKind kind, int srcCol, FieldType t
     Key bestKey;
     for (int p = begin; p < end; ++p) {
         const QVariant v = fetch(m_order[p], srcCol);
-        const Key k = makeKey(v);
+        const Key k = makeKey(v, type);
         if (k.kind == 0)
             continue;
-        if (bestKey.kind == 0) {
-            best = v;
-            bestKey = k;
-            continue;
-        }
-        const int c = compareKeys(k, bestKey);
-        if ((kind == SummaryKind::Min && c < 0) || (kind == SummaryKind::Max && c > 0)) {
+        const int c = bestKey.kind == 0 ? 0 : compareKeys(k, bestKey);
+        if (bestKey.kind == 0 || (kind == SummaryKind::Min && c < 0) || (kind == SummaryKind::Max && c > 0)) {
             best = v;
             bestKey = k;
         }
     }
-    Q_UNUSED(type);
-    return best;
+    return typedValue(best, type);
 }
 
 QList<SummaryItem> GridDataController::groupItemsFor(int groupColumn) const
@@ -686,8 +1147,11 @@ QList<SummaryItem> GridDataController::groupItemsFor(int groupColumn) const
     return linked.isEmpty() ? defaults : linked;
 }
 
-void GridDataController::computeSummaries()
+void GridDataController::ensureSummaries() const
 {
+    if (!m_sumsDirty)
+        return;
+    m_sumsDirty = false;
     m_footerValues.clear();
     if (!m_columns)
         return;
@@ -706,15 +1170,92 @@ void GridDataController::computeSummaries()
         const int sc = fieldOf(it, t);
         m_footerValues.append(aggregate(it.kind, sc, t, 0, n));
     }
-    for (Node &node : m_nodes) {
-        const QList<SummaryItem> items = groupItemsFor(node.column);
+    for (const Node &node : m_nodes) {
         node.sums.clear();
-        for (const SummaryItem &it : items) {
+        if (node.dead)
+            continue;
+        for (const SummaryItem &it : groupItemsFor(node.column)) {
             FieldType t;
             const int sc = fieldOf(it, t);
             node.sums.append(aggregate(it.kind, sc, t, node.begin, node.end));
         }
     }
+}
+
+QVariant GridDataController::footerValue(int item) const
+{
+    ensureSummaries();
+    return item >= 0 && item < m_footerValues.size() ? m_footerValues.at(item) : QVariant();
+}
+
+QString GridDataController::footerText(int item) const
+{
+    if (!m_columns || item < 0 || item >= m_columns->footerItems().size())
+        return QString();
+    return summaryText(m_columns->footerItems().at(item), footerValue(item));
+}
+
+QList<int> GridDataController::footerItemsOfColumn(int column) const
+{
+    QList<int> out;
+    if (!m_columns)
+        return out;
+    const QString &name = m_columns->at(column).name;
+    const QList<SummaryItem> &items = m_columns->footerItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).column == name)
+            out << i;
+    return out;
+}
+
+QVariant GridDataController::groupSummaryValue(int row, int item) const
+{
+    const int n = nodeOfRow(row);
+    ensureSummaries();
+    if (n < 0 || item < 0 || item >= m_nodes[n].sums.size())
+        return {};
+    return m_nodes[n].sums.at(item);
+}
+
+QString GridDataController::groupSummaryText(int row, int item) const
+{
+    const int n = nodeOfRow(row);
+    if (n < 0)
+        return QString();
+    const QList<SummaryItem> items = groupItemsFor(m_nodes[n].column);
+    if (item < 0 || item >= items.size())
+        return QString();
+    return summaryText(items.at(item), groupSummaryValue(row, item));
+}
+
+QString GridDataController::summaryText(const SummaryItem &item, const QVariant &value) const
+{
+    if (item.kind == SummaryKind::Count)
+        return item.format.isEmpty() ? QString::number(value.toInt()) : FormatFloat(item.format, value.toDouble());
+    if (!value.isValid() || value.isNull()) {
+        if (item.kind == SummaryKind::Sum)
+            return FormatFloat(item.format.isEmpty() ? QStringLiteral("0.##") : item.format, 0);
+        return QString();
+    }
+    QString field = item.field;
+    if (field.isEmpty() && m_columns) {
+        const int ci = m_columns->indexOf(item.column);
+        if (ci >= 0)
+            field = m_columns->at(ci).fieldName;
+    }
+    const int gi = m_columns ? m_columns->indexOfField(field) : -1;
+    const FieldType t = gi >= 0 ? fieldType(gi) : fieldTypeOf(value.metaType());
+    if (item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average) {
+        if (!item.format.isEmpty())
+            return FormatFloat(item.format, value.toDouble());
+        if (item.kind == SummaryKind::Sum && (t == FieldType::Integer || t == FieldType::LargeInt))
+            return QString::number(qint64(value.toDouble()));
+        return FormatFloat(QStringLiteral("0.##"), value.toDouble());
+    }
+    QString format = item.format;
+    if (format.isEmpty() && gi >= 0)
+        format = m_columns->at(gi).displayFormat;
+    return formatValue(value, t, format);
 }
 
 bool GridDataController::nodeHasFooter(int node) const
@@ -747,7 +1288,7 @@ void GridDataController::appendNodeRows(int node, std::vector<VisRow> &out) cons
 void GridDataController::flatten()
 {
     m_vis.clear();
-    if (m_roots.empty()) {
+    if (m_roots.empty() && m_groupCols.empty()) {
         m_vis.reserve(m_order.size());
         for (int p = 0; p < int(m_order.size()); ++p)
             m_vis.push_back({RowKind::Data, p, 0});
@@ -762,13 +1303,7 @@ void GridDataController::rebuildReverseMaps()
 {
     m_visOfPos.assign(m_order.size(), -1);
     m_visOfNode.assign(m_nodes.size(), -1);
-    for (int vr = 0; vr < int(m_vis.size()); ++vr) {
-        const VisRow &v = m_vis[vr];
-        if (v.kind == RowKind::Data)
-            m_visOfPos[v.ref] = vr;
-        else if (v.kind == RowKind::Group)
-            m_visOfNode[v.ref] = vr;
-    }
+    reindexFrom(0);
 }
 
 // ---------------------------------------------------------------- rows and groups
@@ -816,7 +1351,7 @@ int GridDataController::groupColumn(int row) const
 QVariant GridDataController::groupValue(int row) const
 {
     const int n = nodeOfRow(row);
-    return n < 0 ? QVariant() : sourceValue(m_order[m_nodes[n].begin], m_nodes[n].column);
+    return n < 0 ? QVariant() : m_nodes[n].value;
 }
 
 QString GridDataController::groupText(int row) const
@@ -827,8 +1362,9 @@ QString GridDataController::groupText(int row) const
     const Node &node = m_nodes[n];
     const GridColumn &c = m_columns->at(node.column);
     QString text = (c.caption.isEmpty() ? c.name : c.caption) + QStringLiteral(" : ")
-        + sourceDisplayText(m_order[node.begin], node.column);
+        + node.text;
     const QList<SummaryItem> items = groupItemsFor(node.column);
+    ensureSummaries();
     QStringList sums;
     for (int i = 0; i < items.size(); ++i)
         if (!items.at(i).groupFooter && i < node.sums.size())
@@ -883,6 +1419,8 @@ void GridDataController::expandAll()
 {
     beginResetModel();
     for (Node &n : m_nodes) {
+        if (n.dead)
+            continue;
         n.expanded = true;
         m_expanded.insert(n.path);
     }
@@ -955,7 +1493,7 @@ QVariant GridDataController::sourceValue(int sourceRow, int column) const
     const int sc = sourceColumn(column);
     if (sc < 0 || !m_source)
         return {};
-    return fetch(sourceRow, sc);
+    return typedValue(fetch(sourceRow, sc), fieldType(column));
 }
 
 QString GridDataController::sourceDisplayText(int sourceRow, int column) const
@@ -1003,81 +1541,6 @@ bool GridDataController::setValue(int row, int column, const QVariant &value)
     return m_source->setData(m_source->index(sr, sc), value, Qt::EditRole);
 }
 
-// ---------------------------------------------------------------- summaries
-
-QVariant GridDataController::footerValue(int item) const
-{
-    return item >= 0 && item < m_footerValues.size() ? m_footerValues.at(item) : QVariant();
-}
-
-QString GridDataController::footerText(int item) const
-{
-    if (!m_columns || item < 0 || item >= m_columns->footerItems().size())
-        return QString();
-    return summaryText(m_columns->footerItems().at(item), footerValue(item));
-}
-
-QList<int> GridDataController::footerItemsOfColumn(int column) const
-{
-    QList<int> out;
-    if (!m_columns)
-        return out;
-    const QString &name = m_columns->at(column).name;
-    const QList<SummaryItem> &items = m_columns->footerItems();
-    for (int i = 0; i < items.size(); ++i)
-        if (items.at(i).column == name)
-            out << i;
-    return out;
-}
-
-QVariant GridDataController::groupSummaryValue(int row, int item) const
-{
-    const int n = nodeOfRow(row);
-    if (n < 0 || item < 0 || item >= m_nodes[n].sums.size())
-        return {};
-    return m_nodes[n].sums.at(item);
-}
-
-QString GridDataController::groupSummaryText(int row, int item) const
-{
-    const int n = nodeOfRow(row);
-    if (n < 0)
-        return QString();
-    const QList<SummaryItem> items = groupItemsFor(m_nodes[n].column);
-    if (item < 0 || item >= items.size())
-        return QString();
-    return summaryText(items.at(item), groupSummaryValue(row, item));
-}
-
-QString GridDataController::summaryText(const SummaryItem &item, const QVariant &value) const
-{
-    if (item.kind == SummaryKind::Count)
-        return item.format.isEmpty() ? QString::number(value.toInt()) : FormatFloat(item.format, value.toDouble());
-    if (!value.isValid() || value.isNull()) {
-        if (item.kind == SummaryKind::Sum)
-            return FormatFloat(item.format.isEmpty() ? QStringLiteral("0.##") : item.format, 0);
-        return QString();
-    }
-    QString field = item.field;
-    if (field.isEmpty() && m_columns) {
-        const int ci = m_columns->indexOf(item.column);
-        if (ci >= 0)
-            field = m_columns->at(ci).fieldName;
-    }
-    const int gi = m_columns ? m_columns->indexOfField(field) : -1;
-    const FieldType t = gi >= 0 ? fieldType(gi) : fieldTypeOf(value.metaType());
-    if (item.kind == SummaryKind::Sum || item.kind == SummaryKind::Average) {
-        if (!item.format.isEmpty())
-            return FormatFloat(item.format, value.toDouble());
-        if (item.kind == SummaryKind::Sum && (t == FieldType::Integer || t == FieldType::LargeInt))
-            return QString::number(qint64(value.toDouble()));
-        return FormatFloat(QStringLiteral("0.##"), value.toDouble());
-    }
-    QString format = item.format;
-    if (format.isEmpty() && gi >= 0)
-        format = m_columns->at(gi).displayFormat;
-    return formatValue(value, t, format);
-}
 
 // ---------------------------------------------------------------- selection
 
@@ -1149,6 +1612,7 @@ void GridDataController::selectRange(int fromRow, int toRow)
 
 void GridDataController::selectAll()
 {
+    fetchAll(); // every record, not only the rows fetched so far
     for (int sr : m_order)
         if (!m_selected.contains(sr)) {
             m_selected.insert(sr);
@@ -1231,7 +1695,7 @@ void GridDataController::restoreFocus()
         }
     } else if (!m_focusPath.isEmpty()) {
         for (int ni = 0; ni < int(m_nodes.size()); ++ni)
-            if (m_nodes[ni].path == m_focusPath) {
+            if (!m_nodes[ni].dead && m_nodes[ni].path == m_focusPath) {
                 target = m_visOfNode[ni];
                 break;
             }
@@ -1298,6 +1762,7 @@ QVariant GridDataController::data(const QModelIndex &index, int role) const
         return col == 0 ? QVariant(groupText(row)) : QVariant();
     // Group footer: the items shown under this column.
     const QList<SummaryItem> items = groupItemsFor(m_nodes[v.ref].column);
+    ensureSummaries();
     QStringList texts;
     const QString &name = m_columns->at(col).name;
     for (int i = 0; i < items.size(); ++i)

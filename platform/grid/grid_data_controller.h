@@ -1,9 +1,17 @@
 #pragma once
 // The grid core: filters, sorts and groups the rows of a source model after
 // the settings of a GridColumnSet and computes footer and group summaries.
-// All of it happens once per change of data or settings, never while
-// painting. The rows it shows (group rows and data rows, collapsed groups
-// left out) are offered as a table model with one column per grid column.
+// Sort, filter and group keys follow the declared field type of each column
+// (the model's DataRole::FieldType, else the column's fieldType), never the
+// run-time type of a value: "10" in an Integer field is the number 10.
+// A change of settings or a reset of the source rebuilds the rows once;
+// single inserts, removals and changes of the source are taken up row by
+// row, with the matching row signals. Models that fetch lazily are read as
+// far as needed: everything when sorting, grouping, a filter or a summary
+// asks for every row, else batch by batch as the view scrolls. Summaries
+// are computed when they are first read after a change. The rows it shows
+// (group rows and data rows, collapsed groups left out) are offered as a
+// table model with one column per grid column.
 #include "grid_column.h"
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -48,11 +56,21 @@ public:
     // "ORDER BY" text for sort keys, e.g. "NAME, SUMMA DESC".
     static QString orderByText(const QList<SortKey> &keys);
 
+    // A key value as text, the same for 42, 42LL, 42.0 and "42".
+    static QString keyText(const QVariant &value);
+
     // Begin/end update: changes in between cost one rebuild at the end.
     void beginUpdate();
     void endUpdate();
     bool isUpdating() const { return m_updateDepth > 0; }
     void refresh(); // rebuilds now
+
+    // Lazy models: more rows the source can fetch, one more batch, all of them.
+    bool canFetchMore() const;
+    void fetchMore();
+    void fetchAll();
+    // Sorting, grouping, a filter or a summary needs every row of the source.
+    bool needsAllRows() const;
 
     // Rows of the view.
     int visibleRowCount() const { return int(m_vis.size()); }
@@ -85,6 +103,8 @@ public:
     FieldType fieldType(int column) const;
     QVariant value(int row, int column) const;
     QString displayText(int row, int column) const;
+    // Values come typed after the column's field type ("10" in an Integer
+    // field is 10); a value that does not convert comes as it is.
     QVariant sourceValue(int sourceRow, int column) const;
     QString sourceDisplayText(int sourceRow, int column) const;
     bool setValue(int row, int column, const QVariant &value);
@@ -119,6 +139,8 @@ public:
 
     // Condition test of one source row against the filter.
     bool matchesFilter(int sourceRow) const;
+    // A value converted to the field type when it is not of it already.
+    static QVariant typedValue(const QVariant &value, FieldType type);
 
     // QAbstractItemModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -137,8 +159,9 @@ signals:
 private:
     struct Key
     {
-        quint8 kind = 0; // 0 null, 1 number, 2 text
+        quint8 kind = 0; // 0 null, 1 number, 2 text, 3 whole number
         double num = 0;
+        qint64 whole = 0;
         QString str;
     };
     struct Node
@@ -147,10 +170,13 @@ private:
         int level = 0;
         int column = -1;
         int begin = 0, end = 0; // positions in m_order
+        QVariant value;         // the grouped value and its text, as the group was made
+        QString text;
         QString path;
         bool expanded = false;
+        bool dead = false;      // removed since the last rebuild
         std::vector<int> children;
-        QVector<QVariant> sums;
+        mutable QVector<QVariant> sums;
     };
     struct VisRow
     {
@@ -160,6 +186,7 @@ private:
     };
     struct CompiledCondition;
 
+    void onSourceAboutToBeReset();
     void onSourceReset();
     void onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br);
     void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
@@ -168,23 +195,41 @@ private:
     void onAppearanceChanged();
 
     void rebuild();
+    void fetchAllQuietly();
     void resolveBindings();
+    void prepareKeys();
     QString settingsSignature() const;
     QList<SortKey> sortKeys() const;
-    Key makeKey(const QVariant &v) const;
+    Key makeKey(const QVariant &v, FieldType type) const;
     static int compareKeys(const Key &a, const Key &b);
+    // Order of two rows: their keys, then their source rows.
+    bool rowLess(const Key *a, int sourceA, const Key *b, int sourceB) const;
     QVariant fetch(int sourceRow, int sourceColumn) const;
     std::vector<CompiledCondition> compileFilter() const;
     bool passes(int sourceRow, const std::vector<CompiledCondition> &conds) const;
-    void computeSummaries();
+    bool accepts(int sourceRow) const;
+    void ensureSummaries() const;
+    void summariesDirty();
     QVariant aggregate(SummaryKind kind, int sourceColumn, FieldType type, int begin, int end) const;
     void flatten();
     void appendNodeRows(int node, std::vector<VisRow> &out) const;
     void rebuildReverseMaps();
+    void reindexFrom(int visRow);
     bool nodeHasFooter(int node) const;
     void restoreFocus();
     int nodeOfRow(int row) const;
     void setFocusInternal(int row, bool notify);
+
+    // Row by row.
+    std::vector<int> &childList(int parent) { return parent < 0 ? m_roots : m_nodes[parent].children; }
+    int findChild(int parent, int level, const Key &key) const;
+    int visEnd(int node) const;
+    void insertPosition(int sourceRow);
+    void removePosition(int position);
+    void moveSourceRow(int sourceRow);
+    void takeGroupText(int node);
+    void announceGroups(const std::vector<int> &chain);
+    bool bigBatch(int rows) const;
 
     QPointer<GridColumnSet> m_columns;
     QPointer<QAbstractItemModel> m_source;
@@ -193,20 +238,30 @@ private:
     RowFilter m_rowFilter;
     int m_updateDepth = 0;
     bool m_dirty = false;
+    bool m_fetching = false;
     int m_boundColumns = -1;
 
     // Per grid column.
     std::vector<int> m_srcCol;
     std::vector<FieldType> m_types;
 
+    // Keys: the grouped columns, then (unless the source sorts) the sorted ones.
+    std::vector<int> m_keySrc;
+    std::vector<FieldType> m_keyTypes;
+    std::vector<bool> m_keyDesc;
+    std::vector<int> m_groupCols;      // grid columns of the usable grouping levels
+    std::vector<CompiledCondition> m_conds;
+
     std::vector<int> m_order;          // filtered, sorted source rows
+    std::vector<Key> m_keys;           // keys per position, keyCount() each
     std::vector<int> m_posOfSource;    // source row -> position, -1
     std::vector<Node> m_nodes;
     std::vector<int> m_roots;
     std::vector<VisRow> m_vis;
     std::vector<int> m_visOfPos;       // position -> visible row, -1
     std::vector<int> m_visOfNode;
-    QVector<QVariant> m_footerValues;
+    mutable QVector<QVariant> m_footerValues;
+    mutable bool m_sumsDirty = true;
     QSet<QString> m_expanded;          // paths of expanded groups
     QString m_signature;
     QList<SortKey> m_delegatedKeys;

@@ -1,22 +1,170 @@
 #include "grid_editors.h"
 #include "grid_format.h"
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
-const QDate kNoDate(1899, 12, 30); // shown as an empty box
+const char kStartState[] = "gridEditorStart";
 
 bool isNullValue(const QVariant &v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
+
+// What the user can change in an editor, to tell later whether he did.
+QString editorState(QWidget *editor)
+{
+    if (auto *cb = qobject_cast<QComboBox *>(editor))
+        return QString::number(cb->currentIndex()) + QChar(0x1F) + cb->currentText();
+    if (auto *de = qobject_cast<GridDateEdit *>(editor))
+        return de->lineEdit()->text();
+    return gridEditorText(editor);
+}
 } // namespace
+
+GridEditorKind gridEditorKindFor(GridEditorKind kind, FieldType type)
+{
+    if (kind == GridEditorKind::Text) {
+        switch (type) {
+        case FieldType::Date: return GridEditorKind::Date;
+        case FieldType::DateTime: return GridEditorKind::DateTime;
+        case FieldType::Time: return GridEditorKind::Time;
+        case FieldType::Memo: return GridEditorKind::Memo;
+        case FieldType::Boolean: return GridEditorKind::Check;
+        default: break;
+        }
+    }
+    if (kind == GridEditorKind::Date && type == FieldType::DateTime)
+        return GridEditorKind::DateTime;
+    return kind;
+}
+
+GridDateEdit::GridDateEdit(GridEditorKind kind, bool seconds, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_seconds(seconds)
+{
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_edit = new QLineEdit(this);
+    m_edit->setFrame(false);
+    const QString time = seconds ? QStringLiteral("00:00:00") : QStringLiteral("00:00");
+    switch (kind) {
+    case GridEditorKind::Time: m_edit->setInputMask(time + QStringLiteral(";_")); break;
+    case GridEditorKind::DateTime: m_edit->setInputMask(QStringLiteral("00.00.0000 ") + time + QStringLiteral(";_")); break;
+    default: m_edit->setInputMask(QStringLiteral("00.00.0000;_")); break;
+    }
+    lay->addWidget(m_edit, 1);
+    if (kind != GridEditorKind::Time) {
+        m_button = new QToolButton(this);
+        m_button->setText(QStringLiteral("▾"));
+        m_button->setFocusPolicy(Qt::NoFocus);
+        connect(m_button, &QToolButton::clicked, this, &GridDateEdit::showCalendar);
+        lay->addWidget(m_button);
+    }
+    setFocusProxy(m_edit);
+}
+
+void GridDateEdit::setValue(const QVariant &value)
+{
+    if (isNullValue(value)) {
+        m_edit->clear();
+        return;
+    }
+    const QString timeFormat = m_seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    switch (m_kind) {
+    case GridEditorKind::Time: {
+        const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        m_edit->setText(t.isValid() ? t.toString(timeFormat) : QString());
+        break;
+    }
+    case GridEditorKind::DateTime: {
+        const QDateTime dt = value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        m_edit->setText(dt.isValid() ? dt.toString(QStringLiteral("dd.MM.yyyy ") + timeFormat) : QString());
+        break;
+    }
+    default: {
+        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        m_edit->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+        break;
+    }
+    }
+}
+
+QString GridDateEdit::text() const
+{
+    const QString t = m_edit->text();
+    return t.contains(QRegularExpression(QStringLiteral("\\d"))) ? t : QString();
+}
+
+QVariant GridDateEdit::value(bool *ok) const
+{
+    if (ok)
+        *ok = true;
+    QList<int> parts;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\d+")).globalMatch(m_edit->text());
+    while (it.hasNext())
+        parts << it.next().captured().toInt();
+    const QMetaType type = m_kind == GridEditorKind::Time ? QMetaType::fromType<QTime>()
+        : m_kind == GridEditorKind::DateTime               ? QMetaType::fromType<QDateTime>()
+                                                           : QMetaType::fromType<QDate>();
+    if (parts.isEmpty())
+        return QVariant(type);
+    auto bad = [&] {
+        if (ok)
+            *ok = false;
+        return QVariant(type);
+    };
+    if (m_kind == GridEditorKind::Time) {
+        const QTime t(parts.value(0), parts.value(1), parts.value(2));
+        return parts.size() >= 2 && t.isValid() ? QVariant(t) : bad();
+    }
+    if (parts.size() < 3)
+        return bad();
+    const QDate d(parts.at(2) < 100 ? 2000 + parts.at(2) : parts.at(2), parts.at(1), parts.at(0));
+    if (!d.isValid())
+        return bad();
+    if (m_kind != GridEditorKind::DateTime)
+        return d;
+    const QTime t(parts.value(3), parts.value(4), parts.value(5));
+    return t.isValid() ? QVariant(QDateTime(d, t)) : bad();
+}
+
+void GridDateEdit::showCalendar()
+{
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::Box);
+    auto *lay = new QVBoxLayout(popup);
+    lay->setContentsMargins(1, 1, 1, 1);
+    auto *cal = new QCalendarWidget(popup);
+    cal->setGridVisible(true);
+    bool ok = false;
+    const QVariant v = value(&ok);
+    const QDate current = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+    cal->setSelectedDate(ok && current.isValid() ? current : QDate::currentDate());
+    lay->addWidget(cal);
+    connect(cal, &QCalendarWidget::clicked, this, [this, popup](const QDate &d) {
+        bool ok = false;
+        const QVariant old = value(&ok);
+        if (m_kind == GridEditorKind::DateTime)
+            setValue(QDateTime(d, ok && !old.isNull() ? old.toDateTime().time() : QTime(0, 0)));
+        else
+            setValue(d);
+        popup->close();
+        m_edit->setFocus();
+    });
+    popup->adjustSize();
+    popup->move(mapToGlobal(QPoint(0, height())));
+    popup->show();
+    cal->setFocus();
+}
 
 GridButtonEdit::GridButtonEdit(int buttons, QWidget *parent) : QWidget(parent)
 {
@@ -80,7 +228,8 @@ QString editMaskToInputMask(const QString &mask)
 QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 {
     QWidget *w = nullptr;
-    switch (opts.kind) {
+    const GridEditorKind kind = gridEditorKindFor(opts.kind, opts.type);
+    switch (kind) {
     case GridEditorKind::Check:
     case GridEditorKind::RowNumber:
     case GridEditorKind::Picture:
@@ -98,21 +247,11 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
         w = cb;
         break;
     }
-    case GridEditorKind::Date: {
-        auto *de = new QDateEdit(parent);
-        de->setCalendarPopup(true);
-        de->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        de->setMinimumDate(kNoDate);
-        de->setSpecialValueText(QStringLiteral(" "));
-        w = de;
+    case GridEditorKind::Date:
+    case GridEditorKind::DateTime:
+    case GridEditorKind::Time:
+        w = new GridDateEdit(kind, opts.seconds, parent);
         break;
-    }
-    case GridEditorKind::Time: {
-        auto *te = new QTimeEdit(parent);
-        te->setDisplayFormat(QStringLiteral("HH:mm"));
-        w = te;
-        break;
-    }
     case GridEditorKind::Memo: {
         auto *pe = new QPlainTextEdit(parent);
         pe->setTabChangesFocus(true);
@@ -154,6 +293,8 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
             le->setReadOnly(true);
         else if (auto *be = qobject_cast<GridButtonEdit *>(w))
             be->lineEdit()->setReadOnly(true);
+        else if (auto *de = qobject_cast<GridDateEdit *>(w))
+            de->lineEdit()->setReadOnly(true);
         else
             w->setEnabled(false);
     }
@@ -163,42 +304,74 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QVariant &value)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
-        if (opts.kind == GridEditorKind::Image)
-            cb->setCurrentIndex(cb->findData(value.toString()) >= 0 ? cb->findData(value.toString())
-                                                                    : cb->findData(value));
-        else
-            cb->setCurrentIndex(cb->findText(value.toString()));
-    } else if (auto *de = qobject_cast<QDateEdit *>(editor)) {
-        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        de->setDate(isNullValue(value) || !d.isValid() ? kNoDate : d);
-    } else if (auto *te = qobject_cast<QTimeEdit *>(editor)) {
-        const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
-        te->setTime(t.isValid() ? t : QTime(0, 0));
+        if (opts.kind == GridEditorKind::Image) {
+            const int i = cb->findData(value.toString());
+            cb->setCurrentIndex(i >= 0 ? i : cb->findData(value));
+        } else {
+            int i = cb->findText(value.toString());
+            if (i < 0 && !isNullValue(value)) {
+                // A value outside the list is shown as it is and stays unless another is chosen.
+                cb->insertItem(0, value.toString());
+                i = 0;
+            }
+            cb->setCurrentIndex(i);
+        }
+    } else if (auto *de = qobject_cast<GridDateEdit *>(editor)) {
+        de->setValue(value);
     } else if (auto *pe = qobject_cast<QPlainTextEdit *>(editor)) {
         pe->setPlainText(value.toString());
     } else if (auto *be = qobject_cast<GridButtonEdit *>(editor)) {
         be->lineEdit()->setText(value.toString());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         if (isNumericField(opts.type) || opts.kind == GridEditorKind::Number || opts.kind == GridEditorKind::Currency) {
-            le->setText(isNullValue(value) ? QString() : FloatToStr(value.toDouble()));
+            QVariant number;
+            QString s;
+            if (!isNullValue(value) && coerceToField(DataField{QString(), FieldType::Float, 0, false}, value, number))
+                s = FloatToStr(number.toDouble());
+            else if (!isNullValue(value))
+                s = value.toString();
+            le->setText(s);
         } else {
             le->setText(value.toString());
         }
         le->selectAll();
     }
+    editor->setProperty(kStartState, editorState(editor));
 }
 
-QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts)
+bool gridEditorChanged(QWidget *editor)
 {
+    const QVariant start = editor->property(kStartState);
+    return !start.isValid() || start.toString() != editorState(editor);
+}
+
+bool gridValuesEqual(const QVariant &a, const QVariant &b, FieldType type)
+{
+    const bool textField = isTextField(type) || type == FieldType::Unknown;
+    const bool na = !a.isValid() || a.isNull() || (!textField && isNullValue(a));
+    const bool nb = !b.isValid() || b.isNull() || (!textField && isNullValue(b));
+    if (na || nb)
+        return na == nb;
+    if (textField)
+        return a.toString() == b.toString();
+    const DataField field{QString(), type, 0, false};
+    QVariant ta, tb;
+    if (!coerceToField(field, a, ta) || !coerceToField(field, b, tb))
+        return a.toString() == b.toString();
+    return ta == tb;
+}
+
+QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *ok)
+{
+    if (ok)
+        *ok = true;
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         if (cb->currentIndex() < 0)
             return QVariant();
         return opts.kind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
     }
-    if (auto *de = qobject_cast<QDateEdit *>(editor))
-        return de->date() == kNoDate ? QVariant(QMetaType::fromType<QDate>()) : QVariant(de->date());
-    if (auto *te = qobject_cast<QTimeEdit *>(editor))
-        return te->time();
+    if (auto *de = qobject_cast<GridDateEdit *>(editor))
+        return de->value(ok);
     if (auto *pe = qobject_cast<QPlainTextEdit *>(editor))
         return pe->toPlainText();
     if (auto *be = qobject_cast<GridButtonEdit *>(editor))
@@ -216,10 +389,8 @@ QString gridEditorText(QWidget *editor)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor))
         return cb->currentText();
-    if (auto *de = qobject_cast<QDateEdit *>(editor))
-        return de->date() == kNoDate ? QString() : de->text();
-    if (auto *te = qobject_cast<QTimeEdit *>(editor))
-        return te->text();
+    if (auto *de = qobject_cast<GridDateEdit *>(editor))
+        return de->text();
     if (auto *pe = qobject_cast<QPlainTextEdit *>(editor))
         return pe->toPlainText();
     if (auto *be = qobject_cast<GridButtonEdit *>(editor))

@@ -21,7 +21,13 @@ struct GridEditorOptions
     QVariant checkedValue = true;
     QVariant uncheckedValue = false;
     bool readOnly = false;
+    bool seconds = true;  // time editors: hours, minutes and seconds, else hours and minutes
 };
+
+// The editor a kind opens on a field of a type: a text editor on a date,
+// time, date-time, memo or boolean field becomes that field's editor, and a
+// date editor on a date-time field a date-time editor (it keeps the time).
+GridEditorKind gridEditorKindFor(GridEditorKind kind, FieldType type);
 
 // A text box with buttons at its right (reference choosers, file choosers).
 class GridButtonEdit : public QWidget
@@ -42,6 +48,29 @@ private:
     QList<QToolButton *> m_buttons;
 };
 
+// Date, time and date-time: a masked text box ("dd.MM.yyyy", "HH:mm:ss",
+// both) whose empty text is no value; dates have a calendar button.
+class GridDateEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    GridDateEdit(GridEditorKind kind, bool seconds, QWidget *parent = nullptr);
+    GridEditorKind kind() const { return m_kind; }
+    QLineEdit *lineEdit() const { return m_edit; }
+    QToolButton *button() const { return m_button; }
+    void setValue(const QVariant &value);
+    // Null for an empty box; false in ok for a text that is no date or time.
+    QVariant value(bool *ok = nullptr) const;
+    QString text() const; // empty when no digit was typed
+    void showCalendar();
+
+private:
+    GridEditorKind m_kind;
+    bool m_seconds;
+    QLineEdit *m_edit;
+    QToolButton *m_button = nullptr;
+};
+
 // The settings' edit mask as a Qt input mask: "0" and "9" swap meaning
 // (required and optional digits), "L"/"l" letters, "A"/"a" letters and
 // digits, "C"/"c" any character; "!" is dropped, the blank character kept.
@@ -50,9 +79,17 @@ QString editMaskToInputMask(const QString &mask);
 // Null for kinds that are edited without an editor (check boxes, numbering).
 QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent);
 void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QVariant &value);
-QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts);
+// The editor's value; false in ok when its text is no value of the kind
+// (a date that does not exist).
+QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *ok = nullptr);
 // The editor's own text, as the user sees it.
 QString gridEditorText(QWidget *editor);
+// Whether the user changed anything since setGridEditorValue: an editor
+// left alone writes nothing back.
+bool gridEditorChanged(QWidget *editor);
+// Two values of a field are the same value ("1234,50" and 1234.5 in a
+// currency field; null and an empty text outside text fields).
+bool gridValuesEqual(const QVariant &a, const QVariant &b, FieldType type);
 // The value a check box gets when clicked.
 QVariant toggledCheckValue(const GridEditorOptions &opts, const QVariant &current);
 bool isCheckedValue(const GridEditorOptions &opts, const QVariant &value);

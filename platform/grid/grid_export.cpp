@@ -108,6 +108,7 @@ GridExportTable makeGridExportTable(const GridView &view, const GridExportOption
 {
     GridExportOptions o = options;
     o.hideGroupedColumns = true; // the view does not show them either
+    view.controller()->fetchAll(); // every record of a lazily fetched model
     return makeGridExportTable(*view.controller(), view.shownColumns(), o);
 }
 

@@ -27,13 +27,14 @@ void GridItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
 void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     const GridEditorOptions opts = m_optionsFor(index);
-    if (opts.readOnly)
+    // An editor left alone writes nothing, and neither does the same value typed again.
+    if (opts.readOnly || !gridEditorChanged(editor))
         return;
-    const QVariant v = gridEditorValue(editor, opts);
-    const QVariant old = index.data(Qt::EditRole);
-    if (v.toString() == old.toString() && v.isNull() == old.isNull())
+    bool ok = true;
+    const QVariant v = gridEditorValue(editor, opts, &ok);
+    if (ok && gridValuesEqual(v, index.data(Qt::EditRole), opts.type))
         return;
-    if (!model->setData(index, v, Qt::EditRole))
+    if (!ok || !model->setData(index, v, Qt::EditRole))
         emit const_cast<GridItemDelegate *>(this)->valueRejected(index);
 }
 

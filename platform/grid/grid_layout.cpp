@@ -384,7 +384,7 @@ QByteArray gridLayoutToRecords(const GridLayout &l)
 {
     QByteArray out;
     QByteArray header = emptyRecord();
-    header[0] = l.filterActive && !l.filter.isEmpty() ? 1 : 0;
+    header[0] = l.filterActive ? 1 : 0; // the grid's own filter is on, with or without conditions
     header[1] = l.showBands ? 1 : 0;
     putInt(header, 56, HeaderRecord);
     header[60] = l.showGroupPanel ? 1 : 0;

@@ -25,7 +25,8 @@ enum class GridEditorKind {
     Memo,      // long text, edited in a multi-line editor
     Picture,   // bytes shown as a picture
     Hyperlink, // text shown as a link
-    RowNumber  // the numbering column: the row's position in the view from 1
+    RowNumber, // the numbering column: the row's position in the view from 1
+    DateTime   // date and time of day
 };
 
 enum class FilterOperator {

@@ -20,27 +20,6 @@ namespace {
 constexpr int kIndent = 18;
 constexpr int kEdge = 4;
 
-QString keyText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    default:
-        return v.toString();
-    }
-}
 } // namespace
 
 QColor gridReadOnlyColor()
@@ -94,11 +73,16 @@ GridView::GridView(QWidget *parent) : QAbstractScrollArea(parent)
     connect(m_controller, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
     auto rowsMoved = [this] {
         updateScrollBars();
+        followEditor();
         placeDetails();
+        scheduleFetch();
         viewport()->update();
     };
     connect(m_controller, &QAbstractItemModel::rowsInserted, this, rowsMoved);
-    connect(m_controller, &QAbstractItemModel::rowsRemoved, this, rowsMoved);
+    connect(m_controller, &QAbstractItemModel::rowsRemoved, this, [this, rowsMoved] {
+        pruneDetails();
+        rowsMoved();
+    });
     connect(m_controller, &QAbstractItemModel::modelReset, this, rowsMoved);
     relayout();
 }
@@ -926,6 +910,7 @@ void GridView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     placeDetails();
+    scheduleFetch();
 }
 
 void GridView::scrollContentsBy(int, int)
@@ -941,6 +926,7 @@ void GridView::scrollContentsBy(int, int)
     if (m_filterEdit)
         closeFilterEdit();
     placeDetails();
+    scheduleFetch();
     viewport()->update();
 }
 
@@ -960,6 +946,14 @@ bool GridView::viewportEvent(QEvent *event)
 
 void GridView::onRebuilt()
 {
+    pruneDetails();
+    followEditor();
+    relayout();
+    scheduleFetch();
+}
+
+void GridView::pruneDetails()
+{
     // Detail grids of masters that are gone go with them.
     if (!m_details.isEmpty()) {
         QSet<QString> keys;
@@ -975,16 +969,14 @@ void GridView::onRebuilt()
             }
         }
     }
-    if (m_editor && m_controller->sourceRow(m_editRow) < 0)
-        cancelEditor();
-    relayout();
 }
 
 void GridView::onFocusedRowChanged(int row)
 {
-    if (m_editor && row != m_editRow)
+    if (m_editor && row != m_editRow && !m_posting)
         postEditor();
     scrollToRow(row);
+    scheduleFetch();
     viewport()->update();
     emit focusedRowChanged(row);
 }
@@ -1235,7 +1227,6 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
-    const int rows = m_controller->visibleRowCount();
     const int row = focusedRow();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
@@ -1255,8 +1246,11 @@ void GridView::keyPressEvent(QKeyEvent *event)
             setFocusedColumn(shown.first());
         return;
     case Qt::Key_End:
-        if (ctrl)
-            moveFocus(rows - 1, -1, mods & ~Qt::ControlModifier);
+        if (ctrl) {
+            // The last record of the data, not of the rows fetched so far.
+            m_controller->fetchAll();
+            moveFocus(m_controller->visibleRowCount() - 1, -1, mods & ~Qt::ControlModifier);
+        }
         else if (!shown.isEmpty())
             setFocusedColumn(shown.last());
         return;
@@ -1394,18 +1388,8 @@ GridEditorOptions GridView::editorOptions(int column) const
 {
     GridEditorOptions s;
     const GridColumn &c = m_columns->at(column);
-    s.kind = c.editorKind;
     s.type = m_controller->fieldType(column);
-    if (s.kind == GridEditorKind::Text) {
-        switch (s.type) {
-        case FieldType::Date:
-        case FieldType::DateTime: s.kind = GridEditorKind::Date; break;
-        case FieldType::Time: s.kind = GridEditorKind::Time; break;
-        case FieldType::Memo: s.kind = GridEditorKind::Memo; break;
-        case FieldType::Boolean: s.kind = GridEditorKind::Check; break;
-        default: break;
-        }
-    }
+    s.kind = gridEditorKindFor(c.editorKind, s.type);
     s.pickItems = c.pickItems;
     s.imageItems = c.imageItems;
     s.images = m_images;
@@ -1416,6 +1400,8 @@ GridEditorOptions GridView::editorOptions(int column) const
     s.checkedValue = c.checkedValue;
     s.uncheckedValue = c.uncheckedValue;
     s.readOnly = c.readOnly;
+    // A time column shown without seconds is edited without them.
+    s.seconds = c.displayFormat.isEmpty() || c.displayFormat.contains(QLatin1Char('s'), Qt::CaseInsensitive);
     return s;
 }
 
@@ -1466,6 +1452,7 @@ bool GridView::showEditor()
     setGridEditorValue(w, opts, m_controller->value(row, column));
     m_editOptions = opts;
     m_editRow = row;
+    m_editSource = m_controller->sourceRow(row);
     m_editColumn = column;
     m_editor = w;
     w->setGeometry(opts.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
@@ -1487,46 +1474,81 @@ bool GridView::postEditor()
 {
     if (!m_editor)
         return true;
-    const QVariant value = gridEditorValue(m_editor, m_editOptions);
-    const QVariant old = m_controller->value(m_editRow, m_editColumn);
-    const bool same = (value.isNull() || !value.isValid()) ? (old.isNull() || !old.isValid()
-                                                                || (old.typeId() == QMetaType::QString && old.toString().isEmpty()))
-                                                           : value.toString() == old.toString();
-    if (!same && !m_editOptions.readOnly) {
-        QPointer<QWidget> editor = m_editor;
+    // An editor left alone, or given the value it had, writes nothing.
+    if (!m_editOptions.readOnly && gridEditorChanged(m_editor)) {
         const int row = m_editRow, column = m_editColumn;
-        if (!m_controller->setValue(row, column, value)) {
+        bool ok = true;
+        const QVariant value = gridEditorValue(m_editor, m_editOptions, &ok);
+        if (!ok) {
             emit editValueRejected(row, column);
             return false;
         }
-        if (!editor)
-            return true; // the change took the editor with it
+        if (!gridValuesEqual(value, m_controller->value(row, column), m_editOptions.type)) {
+            // The row may move while it takes the value; the editor stays with it.
+            m_posting = true;
+            const bool taken = m_controller->setValue(row, column, value);
+            m_posting = false;
+            if (!taken) {
+                emit editValueRejected(row, column);
+                return false;
+            }
+            if (!m_editor)
+                return true;
+        }
     }
-    QWidget *w = m_editor;
-    m_editor = nullptr;
-    m_editRow = m_editColumn = -1;
-    w->removeEventFilter(this);
-    w->hide();
-    w->deleteLater();
-    setFocus(Qt::OtherFocusReason);
-    viewport()->update();
-    emit editorHidden();
+    closeEditor();
     return true;
 }
 
 void GridView::cancelEditor()
 {
+    closeEditor();
+}
+
+void GridView::closeEditor()
+{
     if (!m_editor)
         return;
     QWidget *w = m_editor;
     m_editor = nullptr;
-    m_editRow = m_editColumn = -1;
+    m_editRow = m_editColumn = m_editSource = -1;
     w->removeEventFilter(this);
     w->hide();
     w->deleteLater();
     setFocus(Qt::OtherFocusReason);
     viewport()->update();
     emit editorHidden();
+}
+
+void GridView::followEditor()
+{
+    // Rows came or went: the editor stays on its record, or closes with it.
+    if (!m_editor || m_posting)
+        return;
+    m_editRow = m_controller->visibleRowOfSource(m_editSource);
+    if (m_editRow < 0 || m_editSource < 0) {
+        cancelEditor();
+        return;
+    }
+    const QRect r = cellRect(m_editRow, m_editColumn);
+    if (r.isEmpty())
+        cancelEditor();
+    else
+        m_editor->setGeometry(m_editOptions.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
+}
+
+void GridView::scheduleFetch()
+{
+    // Not from inside the controller's own signals: queued.
+    if (m_fetchPending || !m_controller->canFetchMore())
+        return;
+    m_fetchPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_fetchPending = false;
+        const int shownTo = firstVisibleRow() + 2 * visibleRowCapacity();
+        if (std::max(shownTo, focusedRow() + visibleRowCapacity()) >= m_controller->visibleRowCount())
+            m_controller->fetchMore();
+    }, Qt::QueuedConnection);
 }
 
 int GridView::nextEditableColumn(int from, int step) const
@@ -1769,7 +1791,7 @@ QString GridView::masterKey(int sourceRow) const
     const int kc = m_controller->sourceColumnOfField(m_levels.first().masterKeyField);
     if (kc < 0)
         return QStringLiteral("#") + QString::number(sourceRow);
-    return keyText(model()->data(model()->index(sourceRow, kc), Qt::EditRole));
+    return GridDataController::keyText(model()->data(model()->index(sourceRow, kc), Qt::EditRole));
 }
 
 GridView::DetailHost *GridView::hostFor(int sourceRow) const
@@ -1836,10 +1858,10 @@ void GridView::setDetailExpanded(int sourceRow, bool expanded)
                 }
             }
             const int mk = m_controller->sourceColumnOfField(level.masterKeyField);
-            const QString value = mk >= 0 ? keyText(model()->data(model()->index(sourceRow, mk), Qt::EditRole))
+            const QString value = mk >= 0 ? GridDataController::keyText(model()->data(model()->index(sourceRow, mk), Qt::EditRole))
                                           : QString();
             v->m_controller->setRowFilter([dm, dc, value](int r) {
-                return dm && dc >= 0 && keyText(dm->data(dm->index(r, dc), Qt::EditRole)) == value;
+                return dm && dc >= 0 && GridDataController::keyText(dm->data(dm->index(r, dc), Qt::EditRole)) == value;
             });
             v->setModel(dm);
             h->stack->addWidget(v);

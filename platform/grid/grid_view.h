@@ -200,6 +200,10 @@ private:
 
     void relayout();
     void updateScrollBars();
+    void closeEditor();
+    void followEditor();
+    void scheduleFetch();
+    void pruneDetails();
     void onRebuilt();
     void onFocusedRowChanged(int row);
     int groupIndent() const;
@@ -290,6 +294,9 @@ private:
     GridEditorOptions m_editOptions;
     int m_editRow = -1;
     int m_editColumn = -1;
+    int m_editSource = -1;
+    bool m_posting = false;
+    bool m_fetchPending = false;
     QPointer<QLineEdit> m_filterEdit;
     int m_filterColumn = -1;
 

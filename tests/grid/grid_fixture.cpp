@@ -45,6 +45,18 @@ void addSampleColumns(GridColumnSet &set)
     set.endUpdate();
 }
 
+void addFieldColumns(GridColumnSet &set, const QList<DataField> &fields, const QString &prefix)
+{
+    set.beginUpdate();
+    for (const DataField &f : fields) {
+        GridColumn c;
+        c.name = prefix + f.name;
+        c.fieldName = f.name;
+        set.addColumn(c);
+    }
+    set.endUpdate();
+}
+
 GridFixture::GridFixture()
 {
     model.setTable(sampleTable());
@@ -95,7 +107,107 @@ int GridFixture::groupRow(const QString &textStart) const
 {
     for (int r = 0; r < controller.visibleRowCount(); ++r)
         if (controller.rowKind(r) == GridDataController::RowKind::Group
-            && controller.groupText(r).startsWith(textStart))
+            && controller.groupText(r).startsWith(textStart, Qt::CaseInsensitive))
             return r;
     return -1;
+}
+
+TextTableModel::TextTableModel(int rows, int batch, QObject *parent) : QAbstractTableModel(parent), m_batch(batch)
+{
+    const QDate start(2024, 1, 1);
+    for (int i = 0; i < rows; ++i) {
+        const QDate d = start.addDays(i);
+        m_rows << QStringList{QString::number(i + 1),
+                              QString::number(i + 1),
+                              QStringLiteral("Имя %1").arg(i + 1),
+                              QString::number((i + 1) * 1.5),
+                              d.toString(QStringLiteral("dd.MM.yyyy")),
+                              d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" 10:30:00"),
+                              i % 2 == 0 ? QString() : QStringLiteral("08:15")};
+    }
+    m_fetched = std::min(rows, m_batch);
+}
+
+QList<DataField> TextTableModel::fields()
+{
+    return {{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+            {QStringLiteral("N"), FieldType::Integer, 0, false},
+            {QStringLiteral("NAME"), FieldType::String, 40, false},
+            {QStringLiteral("SUMMA"), FieldType::Currency, 0, false},
+            {QStringLiteral("DAT"), FieldType::Date, 0, false},
+            {QStringLiteral("DT"), FieldType::DateTime, 0, false},
+            {QStringLiteral("TM"), FieldType::Time, 0, false}};
+}
+
+int TextTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_fetched; }
+
+int TextTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 7; }
+
+QVariant TextTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const QString &t = m_rows.at(index.row()).at(index.column());
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+bool TextTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() == 0)
+        return false;
+    ++writes;
+    m_rows[index.row()][index.column()] = value.toString();
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TextTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() > 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= 7)
+        return {};
+    const DataField f = fields().at(section);
+    switch (role) {
+    case Qt::DisplayRole:
+    case DataRole::FieldName: return f.name;
+    case DataRole::FieldType: return int(f.type);
+    case DataRole::FieldSize: return f.size;
+    case DataRole::FieldReadOnly: return f.readOnly;
+    default: return {};
+    }
+}
+
+bool TextTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_fetched < m_rows.size();
+}
+
+void TextTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int n = std::min(m_batch, int(m_rows.size()) - m_fetched);
+    beginInsertRows(QModelIndex(), m_fetched, m_fetched + n - 1);
+    m_fetched += n;
+    endInsertRows();
+}
+
+void TextTableModel::appendRow(const QStringList &texts)
+{
+    const bool allFetched = m_fetched == m_rows.size();
+    if (!allFetched) {
+        m_rows << texts;
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_fetched, m_fetched);
+    m_rows << texts;
+    ++m_fetched;
+    endInsertRows();
 }

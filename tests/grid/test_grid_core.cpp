@@ -1,6 +1,7 @@
 // The grid core: grouping with group and footer summaries, sorting by
 // several columns, the filter, selection and focus, and how all of them
 // follow changes of the data.
+#include "error_of.h"
 #include "grid_fixture.h"
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -321,10 +322,12 @@ TEST(GridCore, ChangesOfDataAreFollowedOnce)
     EXPECT_DOUBLE_EQ(sumOf(f.controller, f.groupRow(QStringLiteral("Организация : Альфа"))), 51.75);
     EXPECT_EQ(f.controller.visibleRowOfSource(f.sourceOfId(1)), row1);
 
-    // A sort key: the row moves once, keeps the focus, groups stay open.
+    // A sort key: the row moves alone, keeps the focus, groups stay open.
     f.controller.setFocusedRow(row1);
+    QSignalSpy moved(&f.controller, &QAbstractItemModel::rowsInserted);
     ASSERT_TRUE(f.controller.setValue(row1, f.col("colQty"), 99));
-    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(f.idOfSource(f.controller.focusedSourceRow()), 1);
     const int alfa = f.groupRow(QStringLiteral("Организация : Альфа"));
     EXPECT_EQ(f.controller.groupSourceRows(alfa).last(), f.sourceOfId(1));
@@ -353,4 +356,24 @@ TEST(GridCore, ChangesOfDataAreFollowedOnce)
     MemTableModel other(sampleTable());
     f.controller.setSourceModel(&other);
     EXPECT_EQ(f.controller.dataRowCount(), 2);
+}
+
+TEST(GridCore, ColumnCallsCheckTheirIndex)
+{
+    // An index from a name the set does not have is an error, not a crash.
+    GridFixture f;
+    const int missing = f.col("colNope");
+    ASSERT_EQ(missing, -1);
+    const QString expected = QStringLiteral("GridColumnSet: no column -1 (6 columns)");
+    EXPECT_EQ(errorOf([&] { (void)f.columns.at(missing); }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.edit(missing).readOnly = true; }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.setVisible(missing, false); }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.setWidth(6, 10); }), QStringLiteral("GridColumnSet: no column 6 (6 columns)"));
+    EXPECT_EQ(errorOf([&] { f.columns.setSortOrder(missing, GridSortOrder::Ascending); }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.setGroupIndex(missing, 0); }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.setFooterKind(missing, SummaryKind::Sum); }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.moveColumn(missing, 0, 0, 0); }), expected);
+    EXPECT_EQ(errorOf([&] { f.columns.removeColumn(missing); }), expected);
+    EXPECT_EQ(errorOf([&] { (void)f.columns.band(3); }), QStringLiteral("GridColumnSet: no band 3 (1 bands)"));
+    EXPECT_EQ(f.columns.count(), 6) << "nothing changed";
 }

@@ -166,6 +166,31 @@ TEST(GridLayout, FixedRecordsOfTheOlderWindows)
     EXPECT_EQ(g.visibleIds(), (QList<qint64>{2, 8, 5}));
 }
 
+TEST(GridLayout, RecordsWithoutFilterKeepTheGridsFilterOn)
+{
+    // A layout saved with no filter condition: the grid's own filter is
+    // still on, and it works again as soon as a condition is set.
+    QTemporaryDir dir;
+    FileGridLayoutStore store(dir.path(), FileGridLayoutStore::Format::Records);
+    GridFixture f;
+    ASSERT_TRUE(store.save(QStringLiteral("Лист 1"), captureGridLayout(f.columns)));
+    QFile file(store.fileName(QStringLiteral("Лист 1")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(byteAt(file.readAll(), 0, 0), 1);
+    GridFixture g;
+    GridLayout l;
+    ASSERT_EQ(store.load(QStringLiteral("Лист 1"), l), GridLayoutStore::LoadResult::Loaded);
+    applyGridLayout(g.columns, l, &g.controller);
+    EXPECT_TRUE(g.columns.filterActive());
+    g.columns.addFilterCondition({QStringLiteral("colOrg"), FilterOperator::Equal, QStringLiteral("Гамма"), {}});
+    EXPECT_EQ(g.controller.dataRowCount(), 2);
+    // Switched off by the user, it is stored and restored off.
+    g.columns.setFilterActive(false);
+    ASSERT_TRUE(store.save(QStringLiteral("Лист 2"), captureGridLayout(g.columns)));
+    ASSERT_EQ(store.load(QStringLiteral("Лист 2"), l), GridLayoutStore::LoadResult::Loaded);
+    EXPECT_FALSE(l.filterActive);
+}
+
 TEST(GridLayout, RecordsLoseWhatTheyCannotHold)
 {
     GridFixture f;

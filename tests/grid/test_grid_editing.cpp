@@ -1,0 +1,249 @@
+// In-place editors opened and left without typing write nothing and report
+// nothing, on every kind of field, in the grid, the vertical grid and the
+// tree list; date-time fields are edited with their time.
+#include "grid_fixture.h"
+#include "grid_view.h"
+#include "tree_list.h"
+#include "vertical_grid.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// Counts what reaches the model.
+class WatchedModel : public MemTableModel
+{
+public:
+    using MemTableModel::MemTableModel;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        ++writes;
+        return MemTableModel::setData(index, value, role);
+    }
+    int writes = 0;
+};
+
+MemTable everyKindTable()
+{
+    MemTable t({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                {QStringLiteral("NAME"), FieldType::String, 40, false},
+                {QStringLiteral("QTY"), FieldType::Integer, 0, false},
+                {QStringLiteral("RATE"), FieldType::Float, 0, false},
+                {QStringLiteral("SUMMA"), FieldType::Currency, 0, false},
+                {QStringLiteral("DAT"), FieldType::Date, 0, false},
+                {QStringLiteral("DT"), FieldType::DateTime, 0, false},
+                {QStringLiteral("TM"), FieldType::Time, 0, false},
+                {QStringLiteral("NOTE"), FieldType::Memo, 0, false},
+                {QStringLiteral("KIND"), FieldType::String, 20, false},
+                {QStringLiteral("REF"), FieldType::String, 40, false},
+                {QStringLiteral("CUR"), FieldType::String, 3, false},
+                {QStringLiteral("URL"), FieldType::String, 100, false}});
+    const QVariant null;
+    // Full values, then empty ones, then a pick and an image value outside their lists.
+    t.appendRow({1, QStringLiteral("Склад"), 7, 0.1 + 0.2, 1234.565, QDate(2024, 3, 5),
+                 QDateTime(QDate(2024, 3, 5), QTime(14, 45, 10)), QTime(8, 15), QStringLiteral("две\nстроки"),
+                 QStringLiteral("Аренда"), QStringLiteral("Договор 5"), QStringLiteral("USD"),
+                 QStringLiteral("https://example.org/a")});
+    t.appendRow({2, null, null, null, null, null, null, null, null, null, null, null, null});
+    t.appendRow({3, QStringLiteral("x"), 1, 1.0, 1.0, QDate(2024, 1, 1), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                 QTime(0, 0), QStringLiteral("x"), QStringLiteral("Субаренда"), QStringLiteral("x"),
+                 QStringLiteral("XYZ"), QStringLiteral("x")});
+    return t;
+}
+
+void addEveryKindColumns(GridColumnSet &s)
+{
+    s.beginUpdate();
+    for (const DataField &f : everyKindTable().fields()) {
+        GridColumn c;
+        c.name = f.name;
+        c.fieldName = f.name;
+        c.width = 70;
+        if (f.name == QLatin1String("SUMMA")) {
+            c.editorKind = GridEditorKind::Currency;
+            c.displayFormat = QStringLiteral(",0.00");
+        } else if (f.name == QLatin1String("KIND")) {
+            c.editorKind = GridEditorKind::Pick;
+            c.pickItems = QStringList{QStringLiteral("Аренда"), QStringLiteral("Продажа")};
+        } else if (f.name == QLatin1String("REF")) {
+            c.editorKind = GridEditorKind::Button;
+        } else if (f.name == QLatin1String("CUR")) {
+            c.editorKind = GridEditorKind::Image;
+            c.imageItems = {{QStringLiteral("USD"), 54, QStringLiteral("USD")}, {QStringLiteral("EUR"), 55, QStringLiteral("EUR")}};
+        } else if (f.name == QLatin1String("URL")) {
+            c.editorKind = GridEditorKind::Hyperlink;
+        }
+        s.addColumn(c);
+    }
+    s.endUpdate();
+}
+} // namespace
+
+TEST(GridEditing, LeavingAnEditorUntouchedWritesNothing)
+{
+    WatchedModel model(everyKindTable());
+    GridView v;
+    addEveryKindColumns(*v.columns());
+    v.setModel(&model);
+    v.setEditable(true);
+    v.resize(1000, 200);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    const MemTable before = model.table();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 1; c < v.columns()->count(); ++c) {
+            v.setFocusedRow(row);
+            v.setFocusedColumn(c);
+            ASSERT_TRUE(v.showEditor()) << row << " " << c;
+            EXPECT_TRUE(v.postEditor()) << row << " " << c;
+            EXPECT_FALSE(v.isEditing());
+        }
+    }
+    EXPECT_EQ(model.writes, 0);
+    EXPECT_EQ(changed.count(), 0);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(model.table().row(r), before.row(r)) << r;
+
+    // What the editors showed: the time of a date-time, an empty time, the
+    // pick value outside the list.
+    v.setFocusedRow(0);
+    v.setFocusedColumn(v.columns()->indexOf(QStringLiteral("DT")));
+    ASSERT_TRUE(v.showEditor());
+    EXPECT_EQ(gridEditorText(v.activeEditor()), QStringLiteral("05.03.2024 14:45:10"));
+    // Changing the day keeps the time.
+    auto *dt = v.activeEditor()->findChild<QLineEdit *>();
+    ASSERT_NE(dt, nullptr);
+    dt->setText(QStringLiteral("06.03.2024 14:45:10"));
+    EXPECT_TRUE(v.postEditor());
+    EXPECT_EQ(model.table().value(0, 6), QVariant(QDateTime(QDate(2024, 3, 6), QTime(14, 45, 10))));
+    v.setFocusedRow(1);
+    v.setFocusedColumn(v.columns()->indexOf(QStringLiteral("TM")));
+    ASSERT_TRUE(v.showEditor());
+    EXPECT_EQ(gridEditorText(v.activeEditor()), QString());
+    v.cancelEditor();
+    v.setFocusedRow(2);
+    v.setFocusedColumn(v.columns()->indexOf(QStringLiteral("KIND")));
+    ASSERT_TRUE(v.showEditor());
+    EXPECT_EQ(gridEditorText(v.activeEditor()), QStringLiteral("Субаренда"));
+    // Typing the same number again is no change either.
+    v.cancelEditor();
+    v.setFocusedRow(0);
+    v.setFocusedColumn(v.columns()->indexOf(QStringLiteral("SUMMA")));
+    ASSERT_TRUE(v.showEditor());
+    auto *le = qobject_cast<QLineEdit *>(v.activeEditor());
+    ASSERT_NE(le, nullptr);
+    le->setText(le->text() + QStringLiteral("0"));
+    EXPECT_TRUE(v.postEditor());
+    EXPECT_EQ(model.writes, 1) << "only the date-time above";
+}
+
+TEST(GridEditing, TextModelRoundTripsWithoutTyping)
+{
+    // Declared types over text values: the editors get typed values and
+    // give nothing back when left alone.
+    TextTableModel model(4);
+    GridView v;
+    addFieldColumns(*v.columns(), TextTableModel::fields());
+    v.setModel(&model);
+    v.setEditable(true);
+    v.resize(800, 200);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    for (int row = 0; row < 2; ++row)
+        for (int c = 1; c < 7; ++c) {
+            v.setFocusedRow(row);
+            v.setFocusedColumn(c);
+            ASSERT_TRUE(v.showEditor()) << c;
+            EXPECT_TRUE(v.postEditor()) << c;
+        }
+    EXPECT_EQ(model.writes, 0);
+    v.setFocusedRow(1);
+    v.setFocusedColumn(3);
+    ASSERT_TRUE(v.showEditor());
+    EXPECT_EQ(gridEditorText(v.activeEditor()), QStringLiteral("3"));
+    v.cancelEditor();
+    v.setFocusedColumn(5);
+    ASSERT_TRUE(v.showEditor());
+    EXPECT_EQ(gridEditorText(v.activeEditor()), QStringLiteral("02.01.2024 10:30:00"));
+    v.cancelEditor();
+}
+
+TEST(GridEditing, VerticalGridAndTreeListLeaveValuesAlone)
+{
+    VerticalGrid g;
+    VerticalGridModel *m = g.gridModel();
+    const QModelIndex top = m->addCategory({}, QStringLiteral("top"), QStringLiteral("Значения"));
+    struct Kind
+    {
+        const char *name;
+        GridEditorKind kind;
+        FieldType type;
+        QVariant value;
+    };
+    const Kind kinds[] = {
+        {"Text", GridEditorKind::Text, FieldType::String, QStringLiteral("a")},
+        {"Num", GridEditorKind::Text, FieldType::Float, 1234.565},
+        {"Cur", GridEditorKind::Currency, FieldType::Currency, 0.1 + 0.2},
+        {"Dat", GridEditorKind::Date, FieldType::Date, QDate(2024, 3, 5)},
+        {"Dt", GridEditorKind::Text, FieldType::DateTime, QDateTime(QDate(2024, 3, 5), QTime(9, 5))},
+        {"Tm", GridEditorKind::Time, FieldType::Time, QVariant()},
+        {"Pick", GridEditorKind::Pick, FieldType::String, QStringLiteral("нет в списке")},
+        {"Btn", GridEditorKind::Button, FieldType::String, QStringLiteral("Договор")},
+        {"Link", GridEditorKind::Hyperlink, FieldType::String, QStringLiteral("https://example.org")},
+    };
+    for (const Kind &k : kinds) {
+        VerticalGridRow r;
+        r.name = QString::fromLatin1(k.name);
+        r.caption = r.name;
+        r.editorKind = k.kind;
+        r.type = k.type;
+        r.pickItems = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        r.value = k.value;
+        m->addRow(top, r);
+    }
+    g.resize(400, 400);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy changed(&g, &VerticalGrid::valueChanged);
+    for (const Kind &k : kinds) {
+        const QModelIndex value = m->findRow(QString::fromLatin1(k.name)).siblingAtColumn(1);
+        g.setCurrentIndex(value);
+        g.edit(value);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << k.name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m->value(QString::fromLatin1(k.name)), k.value) << k.name;
+    }
+    EXPECT_EQ(changed.count(), 0);
+
+    TreeList tree;
+    TreeListModel *tm = tree.treeModel();
+    TreeListColumn name{QStringLiteral("name"), QStringLiteral("Имя"), 100};
+    TreeListColumn rate{QStringLiteral("rate"), QStringLiteral("Ставка"), 80};
+    rate.type = FieldType::Float;
+    TreeListColumn kind{QStringLiteral("kind"), QStringLiteral("Вид"), 80};
+    kind.editorKind = GridEditorKind::Pick;
+    kind.pickItems = QStringList{QStringLiteral("Аренда")};
+    tm->addColumn(name);
+    tm->addColumn(rate);
+    tm->addColumn(kind);
+    const QModelIndex node = tm->addNode({}, {QStringLiteral("Узел"), 0.1 + 0.2, QStringLiteral("Продажа")});
+    tree.resize(400, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    QSignalSpy treeChanged(tm, &TreeListModel::valueChanged);
+    for (int c = 0; c < 3; ++c) {
+        tree.setCurrentIndex(node.siblingAtColumn(c));
+        tree.edit(node.siblingAtColumn(c));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(treeChanged.count(), 0);
+    EXPECT_EQ(tm->value(node, 2).toString(), QStringLiteral("Продажа"));
+    EXPECT_DOUBLE_EQ(tm->value(node, 1).toDouble(), 0.1 + 0.2);
+}

@@ -1,0 +1,245 @@
+// What the grid core asks of its source model and gives back: keys that
+// follow the declared field types, lazily fetched models read as far as
+// needed, and single inserts, removals and changes followed row by row.
+#include "grid_fixture.h"
+#include "grid_view.h"
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using RowKind = GridDataController::RowKind;
+
+namespace {
+struct TextGrid
+{
+    explicit TextGrid(int rows, int batch = 256) : model(rows, batch)
+    {
+        addFieldColumns(columns, TextTableModel::fields(), QStringLiteral("col"));
+        controller.setColumns(&columns);
+        controller.setSourceModel(&model);
+    }
+    int col(const char *field) const { return columns.indexOf(QStringLiteral("col") + QLatin1String(field)); }
+    QStringList ordered(const char *field, int count) const
+    {
+        QStringList out;
+        for (int p = 0; p < std::min(count, controller.dataRowCount()); ++p)
+            out << model.text(controller.sourceRowAt(p), col(field)); // grid columns in model order
+        return out;
+    }
+    TextTableModel model;
+    GridColumnSet columns;
+    GridDataController controller;
+};
+} // namespace
+
+TEST(GridSource, KeysFollowTheDeclaredFieldType)
+{
+    TextGrid g(12, 1000);
+    // Numbers handed over as text sort as numbers.
+    g.columns.setSortOrder(g.col("N"), GridSortOrder::Descending);
+    EXPECT_EQ(g.ordered("N", 4), (QStringList{"12", "11", "10", "9"}));
+    g.columns.setSortOrder(g.col("SUMMA"), GridSortOrder::Ascending);
+    EXPECT_EQ(g.ordered("SUMMA", 3), (QStringList{"1.5", "3", "4.5"}));
+    // Dates handed over as "dd.MM.yyyy" sort by the calendar, not the text.
+    g.model.setData(g.model.index(0, 4), QStringLiteral("15.12.2023"));
+    g.columns.setSortOrder(g.col("DAT"), GridSortOrder::Ascending);
+    EXPECT_EQ(g.ordered("DAT", 3), (QStringList{"15.12.2023", "02.01.2024", "03.01.2024"}));
+
+    // Filter conditions compare with the declared type.
+    g.columns.setFilter({{QStringLiteral("colN"), FilterOperator::Equal, QStringLiteral("9"), {}}});
+    ASSERT_EQ(g.controller.dataRowCount(), 1);
+    EXPECT_EQ(g.model.text(g.controller.sourceRowAt(0), 0), QStringLiteral("9"));
+    g.columns.setFilter({{QStringLiteral("colN"), FilterOperator::Greater, 10, {}}});
+    EXPECT_EQ(g.controller.dataRowCount(), 2);
+    g.columns.setFilter({{QStringLiteral("colDAT"), FilterOperator::Less, QDate(2024, 1, 3), {}}});
+    EXPECT_EQ(g.controller.dataRowCount(), 2);
+    g.columns.clearFilter();
+
+    // Groups of equal numbers written differently are one group.
+    g.model.setData(g.model.index(1, 1), QStringLiteral("1.0"));
+    g.columns.setGroupIndex(g.col("N"), 0);
+    EXPECT_EQ(g.controller.groupSourceRows(0), (QList<int>{0, 1}));
+    EXPECT_EQ(g.controller.visibleRowCount(), 11);
+
+    // Values come out typed: the footer sums text numbers, editors get numbers.
+    g.columns.clearGrouping();
+    g.columns.clearSorting();
+    g.columns.setFooterItems({{QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, {}},
+                              {QStringLiteral("colDAT"), QString(), SummaryKind::Max, {}}});
+    EXPECT_DOUBLE_EQ(g.controller.footerValue(0).toDouble(), 1.5 * 78);
+    EXPECT_EQ(g.controller.footerValue(1), QVariant(QDate(2024, 1, 12)));
+    EXPECT_EQ(g.controller.value(0, g.col("N")), QVariant(1));
+    EXPECT_EQ(g.controller.value(0, g.col("DAT")), QVariant(QDate(2023, 12, 15)));
+    EXPECT_EQ(g.controller.displayText(0, g.col("SUMMA")), QStringLiteral("1,5"));
+}
+
+TEST(GridSource, LazyModelIsFetchedAsFarAsNeeded)
+{
+    TextGrid g(1000);
+    QAbstractItemModelTester tester(&g.controller, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Nothing asks for every row: the first batch is shown.
+    EXPECT_EQ(g.model.rowCount(), 256);
+    EXPECT_EQ(g.controller.dataRowCount(), 256);
+    EXPECT_TRUE(g.controller.canFetchMore());
+    g.controller.fetchMore();
+    EXPECT_EQ(g.controller.dataRowCount(), 512);
+
+    // Totals cover the whole data.
+    g.columns.setFooterItems({{QStringLiteral("colID"), QString(), SummaryKind::Count, {}}});
+    EXPECT_EQ(g.controller.footerValue(0).toInt(), 1000);
+    EXPECT_EQ(g.controller.dataRowCount(), 1000);
+    EXPECT_FALSE(g.controller.canFetchMore());
+
+    // Sorting, grouping and filters see every row too.
+    TextGrid sorted(1000);
+    sorted.columns.setSortOrder(sorted.col("N"), GridSortOrder::Descending);
+    EXPECT_EQ(sorted.ordered("N", 1), QStringList{"1000"});
+    TextGrid filtered(1000);
+    filtered.columns.setFilter({{QStringLiteral("colN"), FilterOperator::Greater, 990, {}}});
+    EXPECT_EQ(filtered.controller.dataRowCount(), 10);
+}
+
+TEST(GridSource, ViewFetchesWhenScrolledToTheEnd)
+{
+    TextTableModel model(1000);
+    GridView v;
+    addFieldColumns(*v.columns(), TextTableModel::fields());
+    v.setModel(&model);
+    v.resize(600, 300);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    EXPECT_EQ(model.rowCount(), 256) << "the first screen needs the first batch only";
+    // Ctrl+End goes to the last record of the data, not of the first batch.
+    v.setFocus();
+    QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(v.controller()->focusedSourceRow(), 999);
+    // Paging down near the end of a batch fetches the next one.
+    TextTableModel model2(1000);
+    v.setModel(&model2);
+    v.setFocusedRow(250);
+    QCoreApplication::processEvents();
+    EXPECT_GE(model2.rowCount(), 512);
+}
+
+TEST(GridSource, SingleChangesAreFollowedRowByRow)
+{
+    GridFixture f;
+    QAbstractItemModelTester tester(&f.controller, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    f.columns.beginUpdate();
+    f.columns.addFooterItem({QStringLiteral("colSumma"), QString(), SummaryKind::Sum, {}});
+    f.columns.addSummaryGroup({{}, {{QStringLiteral("colSumma"), QString(), SummaryKind::Count, {}}}});
+    f.columns.setGroupIndex(f.col("colOrg"), 0);
+    f.columns.setSortOrder(f.col("colName"), GridSortOrder::Ascending);
+    f.columns.endUpdate();
+    const int alfa = f.groupRow(QStringLiteral("Организация : Альфа"));
+    f.controller.setExpanded(alfa, true);
+    f.controller.setFocusedRow(f.controller.visibleRowOfSource(f.sourceOfId(3)));
+    f.controller.selectSourceRow(f.sourceOfId(8));
+    QSignalSpy rebuilt(&f.controller, &GridDataController::rebuilt);
+    QSignalSpy inserted(&f.controller, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&f.controller, &QAbstractItemModel::rowsRemoved);
+
+    // A row into an open group: one row appears at its sorted place.
+    f.model.appendRow({11, QStringLiteral("Борисенко"), QStringLiteral("Альфа"), 5, 1, QDate(2024, 5, 1)});
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), alfa + 2) << "after the nameless row, before Иванов";
+    EXPECT_EQ(f.controller.sourceRow(alfa + 2), f.sourceOfId(11));
+    EXPECT_EQ(f.controller.groupSummaryValue(alfa, 0).toInt(), 5);
+    EXPECT_DOUBLE_EQ(f.controller.footerValue(0).toDouble(), 1766.25);
+    // Into a closed group: no row shows, the group's count follows.
+    const int beta = f.groupRow(QStringLiteral("Организация : Бета"));
+    f.model.appendRow({12, QStringLiteral("Аксенов"), QStringLiteral("Бета"), 1, 1, QDate(2024, 5, 1)});
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(f.controller.groupSummaryValue(beta, 0).toInt(), 4);
+    // A new group appears in its place among the groups.
+    f.model.appendRow({13, QStringLiteral("Вагин"), QStringLiteral("Вега"), 1, 1, QDate(2024, 5, 1)});
+    EXPECT_EQ(inserted.count(), 2);
+    const int vega = f.groupRow(QStringLiteral("Организация : Вега"));
+    EXPECT_EQ(vega, f.groupRow(QStringLiteral("Организация : Бета")) + 1);
+    EXPECT_EQ(f.controller.rowKind(vega), RowKind::Group);
+    // A changed sort key moves its row; a changed group key moves it between groups.
+    const int row1 = f.controller.visibleRowOfSource(f.sourceOfId(1));
+    ASSERT_TRUE(f.controller.setValue(row1, f.col("colName"), QStringLiteral("Ястребов")));
+
+    EXPECT_EQ(f.controller.groupSourceRows(f.groupRow(QStringLiteral("Организация : Альфа"))).last(), f.sourceOfId(1));
+    ASSERT_TRUE(f.model.setData(f.model.index(f.sourceOfId(9), 2), QStringLiteral("Вега")));
+    EXPECT_EQ(f.controller.groupSourceRows(f.groupRow(QStringLiteral("Организация : Вега"))),
+              (QList<int>{f.sourceOfId(9), f.sourceOfId(13)}));
+    // Removing the last row of a group removes the group.
+    f.model.removeRows(f.sourceOfId(10), 1);
+    EXPECT_EQ(f.groupRow(QStringLiteral("Организация :  ")), -1);
+    EXPECT_EQ(f.controller.visibleRowCount(), 4 + 4);
+
+    // None of it rebuilt the view; focus and selection kept their records.
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_GE(removed.count(), 3);
+    EXPECT_EQ(f.idOfSource(f.controller.focusedSourceRow()), 3);
+    EXPECT_EQ(f.ids(f.controller.selectedSourceRows()), QList<qint64>{8});
+    // And the result is what a rebuild makes of the same data.
+    QList<int> incremental;
+    for (int r = 0; r < f.controller.visibleRowCount(); ++r)
+        incremental << f.controller.sourceRow(r) << int(f.controller.rowKind(r));
+    const QString sums = f.controller.groupText(f.groupRow(QStringLiteral("Организация : Альфа")));
+    f.controller.refresh();
+    QList<int> full;
+    for (int r = 0; r < f.controller.visibleRowCount(); ++r)
+        full << f.controller.sourceRow(r) << int(f.controller.rowKind(r));
+    EXPECT_EQ(incremental, full);
+    EXPECT_EQ(sums, f.controller.groupText(f.groupRow(QStringLiteral("Организация : Альфа"))));
+}
+
+TEST(GridSource, InsertsAndRemovalsMatchARebuild)
+{
+    // Random single inserts, removals and key changes into a sorted grid
+    // grouped on two levels, each step checked against a fresh rebuild.
+    MemTableModel model(sampleTable());
+    GridColumnSet columns;
+    addSampleColumns(columns);
+    columns.beginUpdate();
+    columns.setGroupIndex(columns.indexOf(QStringLiteral("colOrg")), 0);
+    columns.setGroupIndex(columns.indexOf(QStringLiteral("colQty")), 1);
+    columns.setSortOrder(columns.indexOf(QStringLiteral("colSumma")), GridSortOrder::Descending);
+    columns.addSummaryGroup({{}, {{QStringLiteral("colSumma"), QString(), SummaryKind::Sum, {},  true}}});
+    columns.endUpdate();
+    GridDataController live;
+    live.setColumns(&columns);
+    live.setSourceModel(&model);
+    live.expandAll();
+    QAbstractItemModelTester tester(&live, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QStringList orgs{QStringLiteral("Альфа"), QStringLiteral("Бета"), QStringLiteral("Дельта"), QString()};
+    quint32 seed = 7;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto shape = [](const GridDataController &c) {
+        QStringList out;
+        for (int r = 0; r < c.visibleRowCount(); ++r)
+            out << QString::number(int(c.rowKind(r))) + QLatin1Char(':') + QString::number(c.sourceRow(r))
+                    + QLatin1Char(':') + c.displayText(r, 0) + c.groupText(r) + c.data(c.index(r, 3)).toString();
+        return out;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int op = rnd(4);
+        if (op == 0 && model.rowCount() > 0) {
+            model.removeRows(rnd(model.rowCount()), 1);
+        } else if (op == 1 && model.rowCount() > 0) {
+            const int r = rnd(model.rowCount());
+            model.setData(model.index(r, rnd(2) ? 2 : 4), rnd(2) ? QVariant(orgs.at(rnd(4))) : QVariant(rnd(3)));
+        } else {
+            const int at = rnd(model.rowCount() + 1);
+            model.insertRows(at, 1);
+            model.setData(model.index(at, 2), orgs.at(rnd(4)));
+            model.setData(model.index(at, 3), double(rnd(50)));
+            model.setData(model.index(at, 4), rnd(3));
+        }
+        if (rnd(10) == 0 && live.visibleRowCount() > 0 && live.rowKind(0) == RowKind::Group)
+            live.setExpanded(0, !live.isExpanded(0));
+        const QStringList before = shape(live);
+        live.refresh(); // keeps the open groups
+        ASSERT_EQ(before, shape(live)) << "step " << step;
+    }
+}
+
