@@ -5,6 +5,18 @@
 #include <climits>
 #include <cmath>
 
+QVariant dataFieldHeader(const DataField &f, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case DataRole::FieldName: return f.name;
+    case DataRole::FieldType: return int(f.type);
+    case DataRole::FieldSize: return f.size;
+    case DataRole::FieldReadOnly: return f.readOnly;
+    default: return {};
+    }
+}
+
 bool isNumericField(FieldType t)
 {
     return t == FieldType::Integer || t == FieldType::LargeInt || t == FieldType::Float

@@ -38,6 +38,10 @@ enum : int {
 };
 }
 
+// What a model answers for a field in headerData(section, Qt::Horizontal,
+// role): its name for DisplayRole and the DataRole roles; nothing otherwise.
+QVariant dataFieldHeader(const DataField &field, int role);
+
 bool isNumericField(FieldType t);   // sums and averages make sense
 bool isOrderedField(FieldType t);   // minimum and maximum make sense
 bool isTextField(FieldType t);

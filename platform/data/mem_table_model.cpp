@@ -97,15 +97,7 @@ QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int
     }
     if (section < 0 || section >= m_table.fieldCount())
         return {};
-    const DataField &f = m_table.field(section);
-    switch (role) {
-    case Qt::DisplayRole:
-    case DataRole::FieldName: return f.name;
-    case DataRole::FieldType: return int(f.type);
-    case DataRole::FieldSize: return f.size;
-    case DataRole::FieldReadOnly: return f.readOnly;
-    default: return {};
-    }
+    return dataFieldHeader(m_table.field(section), role);
 }
 
 bool MemTableModel::insertRows(int row, int count, const QModelIndex &parent)

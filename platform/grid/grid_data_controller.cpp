@@ -1,5 +1,6 @@
 #include "grid_data_controller.h"
 #include "grid_format.h"
+#include "grid_source.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,11 @@ void GridDataController::setSourceModel(QAbstractItemModel *model)
                             << connect(model, &QAbstractItemModel::columnsInserted, this, [this] { rebuild(); })
                             << connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { rebuild(); })
                             << connect(model, &QObject::destroyed, this, [this] { setSourceModel(nullptr); });
+#ifndef QT_NO_DEBUG
+        // A model that declares no field types gets guessed keys: say so while developing.
+        for (const QString &problem : checkGridSource(model, QString(), 20))
+            qWarning("GridDataController: the source model breaks the contract: %s", qPrintable(problem));
+#endif
     }
     rebuild();
 }
@@ -182,6 +188,8 @@ bool GridDataController::needsAllRows() const
 
 // ---------------------------------------------------------------- source events
 
+void GridDataController::setKeyField(const QString &field) { m_keyField = field; }
+
 QString GridDataController::keyText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -204,8 +212,26 @@ QString GridDataController::keyText(const QVariant &v)
     }
 }
 
+QVariant GridDataController::keyOfSource(int sourceRow) const
+{
+    const int kc = sourceColumnOfField(m_keyField);
+    if (kc < 0 || sourceRow < 0 || !m_source || sourceRow >= m_source->rowCount())
+        return {};
+    return fetch(sourceRow, kc);
+}
 
-void GridDataController::onSourceAboutToBeReset() {}
+void GridDataController::onSourceAboutToBeReset()
+{
+    // The records, by key, so that they are found again afterwards.
+    m_keysSaved = false;
+    if (!m_source || sourceColumnOfField(m_keyField) < 0 || m_updateDepth > 0)
+        return;
+    m_savedSelection.clear();
+    for (int s : std::as_const(m_selection))
+        m_savedSelection << keyText(keyOfSource(s));
+    m_savedFocus = m_focusSource >= 0 ? keyText(keyOfSource(m_focusSource)) : QString();
+    m_keysSaved = true;
+}
 
 void GridDataController::onSourceReset()
 {
@@ -213,10 +239,83 @@ void GridDataController::onSourceReset()
     m_selection.clear();
     m_selected.clear();
     m_focusSource = -1;
+    if (!m_keysSaved) {
+        m_focusPath.clear();
+        rebuild();
+        if (hadSelection)
+            emit selectionChanged();
+        return;
+    }
+    m_keysSaved = false;
+    const QString focusPath = m_focusPath;
     m_focusPath.clear();
+    QHash<QString, int> rows;
+    const int kc = sourceColumnOfField(m_keyField);
+    if (kc >= 0 && (!m_savedSelection.isEmpty() || !m_savedFocus.isEmpty()))
+        for (int r = 0; r < m_source->rowCount(); ++r)
+            rows.insert(keyText(fetch(r, kc)), r);
+    for (const QString &k : std::as_const(m_savedSelection)) {
+        const int r = rows.value(k, -1);
+        if (r >= 0 && !m_selected.contains(r)) {
+            m_selection << r;
+            m_selected.insert(r);
+        }
+    }
+    m_focusSource = m_savedFocus.isEmpty() ? -1 : rows.value(m_savedFocus, -1);
+    if (m_focusSource < 0)
+        m_focusPath = focusPath; // a focused group row stays, when it is still there
     rebuild();
-    if (hadSelection)
+    if (hadSelection || !m_selection.isEmpty())
         emit selectionChanged();
+}
+
+int GridDataController::findSourceRow(const QString &fields, const QVariant &value, bool caseInsensitive, bool partial)
+{
+    if (!m_source)
+        return -1;
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList values;
+    if (names.size() > 1 && value.canConvert<QVariantList>() && value.typeId() != QMetaType::QString)
+        values = value.toList();
+    else
+        values << value;
+    std::vector<int> cols;
+    std::vector<FieldType> types;
+    for (const QString &n : names) {
+        const int sc = sourceColumnOfField(n.trimmed());
+        if (sc < 0)
+            return -1;
+        cols.push_back(sc);
+        const QVariant t = m_source->headerData(sc, Qt::Horizontal, DataRole::FieldType);
+        types.push_back(t.isValid() ? FieldType(t.toInt()) : FieldType::Unknown);
+    }
+    if (cols.empty() || int(values.size()) < int(cols.size()))
+        return -1;
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](int r) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const QVariant v = fetch(r, cols[i]);
+            const QVariant want = values.at(int(i));
+            const FieldType t = types[i] == FieldType::Unknown ? fieldTypeOf(v.metaType()) : types[i];
+            if (isTextField(t) || t == FieldType::Unknown) {
+                const QString a = v.toString(), b = want.toString();
+                if (partial ? !a.startsWith(b, cs) : a.compare(b, cs) != 0)
+                    return false;
+            } else if (compareKeys(makeKey(v, t), makeKey(want, t)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int r = 0;
+    for (;;) {
+        for (; r < m_source->rowCount(); ++r)
+            if (matches(r))
+                return r;
+        if (!m_source->canFetchMore(QModelIndex()))
+            return -1;
+        m_source->fetchMore(QModelIndex());
+    }
 }
 
 bool GridDataController::bigBatch(int rows) const
@@ -385,7 +484,12 @@ QVariant GridDataController::typedValue(const QVariant &value, FieldType type)
     return value;
 }
 
-GridDataController::Key GridDataController::makeKey(const QVariant &v, FieldType type) const
+int GridDataController::compareValues(const QVariant &a, const QVariant &b, FieldType type)
+{
+    return compareKeys(makeKey(a, type), makeKey(b, type));
+}
+
+GridDataController::Key GridDataController::makeKey(const QVariant &v, FieldType type)
 {
     Key k;
     if (!v.isValid() || v.isNull())

@@ -56,8 +56,21 @@ public:
     // "ORDER BY" text for sort keys, e.g. "NAME, SUMMA DESC".
     static QString orderByText(const QList<SortKey> &keys);
 
+    // The field whose values identify the records ("ID"): through it the
+    // selection and the focused record survive a reset of the source.
+    void setKeyField(const QString &field);
+    QString keyField() const { return m_keyField; }
     // A key value as text, the same for 42, 42LL, 42.0 and "42".
     static QString keyText(const QVariant &value);
+    QVariant keyOfSource(int sourceRow) const;
+
+    // The first record whose fields (";"-separated names) hold the value (an
+    // array of values for several fields): texts without regard to letter
+    // case when asked, and by their beginning with partial; other values as
+    // values of their field. A lazily fetched model is read on until found.
+    // The source row, -1 when there is none.
+    int findSourceRow(const QString &fields, const QVariant &value, bool caseInsensitive = true,
+                      bool partial = false);
 
     // Begin/end update: changes in between cost one rebuild at the end.
     void beginUpdate();
@@ -141,6 +154,9 @@ public:
     bool matchesFilter(int sourceRow) const;
     // A value converted to the field type when it is not of it already.
     static QVariant typedValue(const QVariant &value, FieldType type);
+    // The order of two values of a field as the grid sorts them: nulls
+    // first, then values of the type, then what does not convert.
+    static int compareValues(const QVariant &a, const QVariant &b, FieldType type);
 
     // QAbstractItemModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -200,7 +216,7 @@ private:
     void prepareKeys();
     QString settingsSignature() const;
     QList<SortKey> sortKeys() const;
-    Key makeKey(const QVariant &v, FieldType type) const;
+    static Key makeKey(const QVariant &v, FieldType type);
     static int compareKeys(const Key &a, const Key &b);
     // Order of two rows: their keys, then their source rows.
     bool rowLess(const Key *a, int sourceA, const Key *b, int sourceB) const;
@@ -273,4 +289,10 @@ private:
     int m_focusSource = -1;
     QString m_focusPath;               // a focused group row
     bool m_showGroupFooters = true;
+
+    // Records by key across a reset of the source.
+    QString m_keyField = QStringLiteral("ID");
+    QStringList m_savedSelection;
+    QString m_savedFocus;
+    bool m_keysSaved = false;
 };

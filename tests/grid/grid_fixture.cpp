@@ -173,15 +173,7 @@ QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= 7)
         return {};
-    const DataField f = fields().at(section);
-    switch (role) {
-    case Qt::DisplayRole:
-    case DataRole::FieldName: return f.name;
-    case DataRole::FieldType: return int(f.type);
-    case DataRole::FieldSize: return f.size;
-    case DataRole::FieldReadOnly: return f.readOnly;
-    default: return {};
-    }
+    return dataFieldHeader(fields().at(section), role);
 }
 
 bool TextTableModel::canFetchMore(const QModelIndex &parent) const

@@ -2,7 +2,9 @@
 // follow the declared field types, lazily fetched models read as far as
 // needed, and single inserts, removals and changes followed row by row.
 #include "grid_fixture.h"
+#include "grid_source.h"
 #include "grid_view.h"
+#include <QStandardItemModel>
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
@@ -243,3 +245,96 @@ TEST(GridSource, InsertsAndRemovalsMatchARebuild)
     }
 }
 
+TEST(GridSource, ModelsAreCheckedAgainstTheContract)
+{
+    MemTableModel mem(sampleTable());
+    EXPECT_EQ(checkGridSource(&mem), QStringList());
+    TextTableModel text(10);
+    EXPECT_EQ(checkGridSource(&text), QStringList()) << "text values of the declared types";
+
+    // A model that declares nothing, and one with bad keys and values.
+    QStandardItemModel plain(2, 2);
+    plain.setItem(0, 0, new QStandardItem(QStringLiteral("a")));
+    plain.item(0, 0)->appendRow(new QStandardItem(QStringLiteral("child")));
+    const QStringList p = checkGridSource(&plain);
+    EXPECT_TRUE(p.contains(QStringLiteral("column 0 has no field name"))) << p.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(p.contains(QStringLiteral("no key field ID")));
+    EXPECT_TRUE(p.contains(QStringLiteral("row 0 has children")));
+    MemTable t({{QStringLiteral("ID"), FieldType::String, 0, true}, {QStringLiteral("N"), FieldType::String, 0, false}});
+    t.appendRow({QStringLiteral("7"), QStringLiteral("abc")});
+    t.appendRow({QStringLiteral("7.0"), QStringLiteral("1")});
+    t.appendRow({QVariant(), QStringLiteral("2")});
+    MemTableModel bad(t);
+    EXPECT_EQ(checkGridSource(&bad), (QStringList{QStringLiteral("row 2 has a null key")}));
+    // A declared Integer field holding a word.
+    class Lying : public MemTableModel
+    {
+    public:
+        using MemTableModel::MemTableModel;
+        QVariant headerData(int section, Qt::Orientation o, int role) const override
+        {
+            if (role == DataRole::FieldType && section == 1)
+                return int(FieldType::Integer);
+            return MemTableModel::headerData(section, o, role);
+        }
+    } lying(t);
+    EXPECT_TRUE(checkGridSource(&lying).contains(QStringLiteral("row 0, field N: abc is no value of its type")));
+}
+
+TEST(GridSource, RecordsSurviveAResetByTheirKey)
+{
+    GridFixture f;
+    f.columns.setSortOrder(f.col("colName"), GridSortOrder::Ascending);
+    f.controller.selectSourceRow(f.sourceOfId(7));
+    f.controller.selectSourceRow(f.sourceOfId(2));
+    f.controller.selectSourceRow(f.sourceOfId(4));
+    f.controller.locateSourceRow(f.sourceOfId(5));
+    QSignalSpy selection(&f.controller, &GridDataController::selectionChanged);
+
+    // The list is read again: other order, record 4 gone, one new record.
+    MemTable reloaded(sampleTable().fields());
+    for (int r = sampleTable().rowCount() - 1; r >= 0; --r)
+        if (sampleTable().value(r, 0).toLongLong() != 4)
+            reloaded.appendRow(sampleTable().row(r).toList());
+    reloaded.appendRow({11, QStringLiteral("Новиков"), QStringLiteral("Альфа"), 1, 1, QDate(2024, 5, 1)});
+    f.model.setTable(reloaded);
+    EXPECT_EQ(f.ids(f.controller.selectedSourceRows()), (QList<qint64>{7, 2})) << "in the order they were chosen";
+    EXPECT_EQ(f.idOfSource(f.controller.focusedSourceRow()), 5);
+    EXPECT_GE(selection.count(), 1);
+
+    // Without a key field there is nothing to follow.
+    f.controller.setKeyField(QStringLiteral("NOSUCH"));
+    f.model.setTable(sampleTable());
+    EXPECT_EQ(f.controller.selectedCount(), 0);
+}
+
+TEST(GridSource, FindsRecordsByKeyValues)
+{
+    GridFixture f;
+    const struct
+    {
+        const char *fields;
+        QVariant value;
+        bool caseInsensitive, partial;
+        qint64 id; // 0: none
+    } cases[] = {
+        {"ID", 8, true, false, 8},
+        {"ID", QStringLiteral("8"), true, false, 8},
+        {"NAME", QStringLiteral("ПЕТРОВ"), true, false, 2},
+        {"NAME", QStringLiteral("ПЕТРОВ"), false, false, 0},
+        {"NAME", QStringLiteral("иван"), true, true, 1},
+        {"NAME", QStringLiteral("иван"), true, false, 0},
+        {"ORG;NAME", QVariantList{QStringLiteral("бета"), QStringLiteral("Иваненко")}, true, false, 8},
+        {"ORG;NAME", QVariantList{QStringLiteral("Гамма"), QStringLiteral("Иваненко")}, true, false, 0},
+        {"DAT", QStringLiteral("14.02.2024"), true, false, 8},
+        {"NOSUCH", 1, true, false, 0},
+    };
+    for (const auto &c : cases) {
+        const int r = f.controller.findSourceRow(QString::fromLatin1(c.fields), c.value, c.caseInsensitive, c.partial);
+        EXPECT_EQ(r < 0 ? 0 : f.idOfSource(r), c.id) << c.fields << " " << c.value.toString().toStdString();
+    }
+    // A lazily fetched model is read on until the record turns up.
+    TextGrid g(1000);
+    EXPECT_EQ(g.controller.findSourceRow(QStringLiteral("N"), 900), 899);
+    EXPECT_GE(g.model.rowCount(), 900);
+}
