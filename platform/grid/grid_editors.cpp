@@ -46,6 +46,46 @@ GridEditorKind gridEditorKindFor(GridEditorKind kind, FieldType type)
     return kind;
 }
 
+namespace {
+// The editor's fixed-width form of a date by the program's short date format
+// (day, month and year in its order, two, two and four digits, its
+// separator) and of a time ("hh:nn" or "hh:nn:ss" with its separator), as
+// FormatDateTime writes it; the input mask has a digit wherever it has one.
+QString dateEditFormat(GridEditorKind kind, bool seconds)
+{
+    QString date;
+    if (kind != GridEditorKind::Time) {
+        const QString order = FormatSettings().ShortDateFormat.toLower();
+        QList<QPair<int, QString>> parts{{int(order.indexOf(QLatin1Char('d'))), QStringLiteral("dd")},
+                                          {int(order.indexOf(QLatin1Char('m'))), QStringLiteral("mm")},
+                                          {int(order.indexOf(QLatin1Char('y'))), QStringLiteral("yyyy")}};
+        std::stable_sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        date = parts.at(0).second + QLatin1Char('/') + parts.at(1).second + QLatin1Char('/') + parts.at(2).second;
+    }
+    const QString time = seconds ? QStringLiteral("hh:nn:ss") : QStringLiteral("hh:nn");
+    if (kind == GridEditorKind::Time)
+        return time;
+    return kind == GridEditorKind::DateTime ? date + QLatin1Char(' ') + time : date;
+}
+
+QString maskOf(const QString &format)
+{
+    QString mask;
+    const TFormatSettings &fs = FormatSettings();
+    for (QChar c : format) {
+        if (c == QLatin1Char('/'))
+            mask += QStringLiteral("\\") + fs.DateSeparator;
+        else if (c == QLatin1Char(':'))
+            mask += QStringLiteral("\\") + fs.TimeSeparator;
+        else if (c == QLatin1Char(' '))
+            mask += c;
+        else
+            mask += QLatin1Char('0');
+    }
+    return mask + QStringLiteral(";_");
+}
+} // namespace
+
 GridDateEdit::GridDateEdit(GridEditorKind kind, bool seconds, QWidget *parent)
     : QWidget(parent), m_kind(kind), m_seconds(seconds)
 {
@@ -54,12 +94,7 @@ GridDateEdit::GridDateEdit(GridEditorKind kind, bool seconds, QWidget *parent)
     lay->setSpacing(0);
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
-    const QString time = seconds ? QStringLiteral("00:00:00") : QStringLiteral("00:00");
-    switch (kind) {
-    case GridEditorKind::Time: m_edit->setInputMask(time + QStringLiteral(";_")); break;
-    case GridEditorKind::DateTime: m_edit->setInputMask(QStringLiteral("00.00.0000 ") + time + QStringLiteral(";_")); break;
-    default: m_edit->setInputMask(QStringLiteral("00.00.0000;_")); break;
-    }
+    m_edit->setInputMask(maskOf(dateEditFormat(kind, seconds)));
     lay->addWidget(m_edit, 1);
     if (kind != GridEditorKind::Time) {
         m_button = new QToolButton(this);
@@ -73,28 +108,15 @@ GridDateEdit::GridDateEdit(GridEditorKind kind, bool seconds, QWidget *parent)
 
 void GridDateEdit::setValue(const QVariant &value)
 {
-    if (isNullValue(value)) {
-        m_edit->clear();
-        return;
+    QDateTime dt;
+    if (!isNullValue(value)) {
+        switch (value.typeId()) {
+        case QMetaType::QDate: dt = QDateTime(value.toDate(), QTime(0, 0)); break;
+        case QMetaType::QTime: dt = QDateTime(QDate(1899, 12, 30), value.toTime()); break;
+        default: dt = value.toDateTime(); break;
+        }
     }
-    const QString timeFormat = m_seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    switch (m_kind) {
-    case GridEditorKind::Time: {
-        const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
-        m_edit->setText(t.isValid() ? t.toString(timeFormat) : QString());
-        break;
-    }
-    case GridEditorKind::DateTime: {
-        const QDateTime dt = value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
-        m_edit->setText(dt.isValid() ? dt.toString(QStringLiteral("dd.MM.yyyy ") + timeFormat) : QString());
-        break;
-    }
-    default: {
-        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        m_edit->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
-        break;
-    }
-    }
+    m_edit->setText(dt.isValid() ? FormatDateTime(dateEditFormat(m_kind, m_seconds), dt) : QString());
 }
 
 QString GridDateEdit::text() const
@@ -107,33 +129,25 @@ QVariant GridDateEdit::value(bool *ok) const
 {
     if (ok)
         *ok = true;
-    QList<int> parts;
-    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\d+")).globalMatch(m_edit->text());
-    while (it.hasNext())
-        parts << it.next().captured().toInt();
     const QMetaType type = m_kind == GridEditorKind::Time ? QMetaType::fromType<QTime>()
         : m_kind == GridEditorKind::DateTime               ? QMetaType::fromType<QDateTime>()
                                                            : QMetaType::fromType<QDate>();
-    if (parts.isEmpty())
+    const QString t = text().trimmed();
+    if (t.isEmpty())
         return QVariant(type);
-    auto bad = [&] {
+    TDateTime v = 0;
+    const bool read = m_kind == GridEditorKind::Time ? TryStrToTime(t, v) : TryStrToDate(t, v);
+    if (!read) {
         if (ok)
             *ok = false;
         return QVariant(type);
-    };
-    if (m_kind == GridEditorKind::Time) {
-        const QTime t(parts.value(0), parts.value(1), parts.value(2));
-        return parts.size() >= 2 && t.isValid() ? QVariant(t) : bad();
     }
-    if (parts.size() < 3)
-        return bad();
-    const QDate d(parts.at(2) < 100 ? 2000 + parts.at(2) : parts.at(2), parts.at(1), parts.at(0));
-    if (!d.isValid())
-        return bad();
-    if (m_kind != GridEditorKind::DateTime)
-        return d;
-    const QTime t(parts.value(3), parts.value(4), parts.value(5));
-    return t.isValid() ? QVariant(QDateTime(d, t)) : bad();
+    const QDateTime dt = dt::toDateTime(v);
+    if (m_kind == GridEditorKind::Time)
+        return dt.time();
+    if (m_kind == GridEditorKind::DateTime)
+        return dt;
+    return dt.date();
 }
 
 void GridDateEdit::showCalendar()
