@@ -1,6 +1,7 @@
 #include "conventions.h"
 #include "veltra_error.h"
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -425,6 +426,92 @@ QString FormatFloat(const QString &format, double value)
     if (value < 0 && sec.size() >= 2 && !sec.at(1).isEmpty())
         return formatSection(sec.at(1), std::fabs(value), false);
     return formatSection(sec.at(0), value, true);
+}
+
+namespace {
+
+// The digits of |value| rounded half away from zero to `precision`
+// significant digits, trailing zeros kept, and where the decimal point falls
+// (1234.5 with 3: "123", 4). Zero gives "0" and 1.
+void significant(double value, int precision, QString &digits, int &pointPos)
+{
+    precision = std::clamp(precision, 1, 15);
+    value = std::fabs(value);
+    if (value == 0) {
+        digits = QString(precision, QLatin1Char('0'));
+        pointPos = 1;
+        return;
+    }
+    const QString e = QString::number(value, 'e', 14);
+    const int ePos = e.indexOf(QLatin1Char('e'));
+    digits = e.left(1) + e.mid(2, ePos - 2);
+    pointPos = e.mid(ePos + 1).toInt() + 1;
+    if (precision >= digits.size())
+        return;
+    const bool up = digits.at(precision) >= QLatin1Char('5');
+    digits.truncate(precision);
+    if (up) {
+        int i = precision - 1;
+        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i >= 0) {
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+        } else {
+            digits.prepend(QLatin1Char('1'));
+            digits.chop(1);
+            ++pointPos;
+        }
+    }
+}
+
+QString exponentText(const QString &mantissa, int exp, int expDigits, bool plus)
+{
+    QString r = mantissa.left(1);
+    if (mantissa.size() > 1)
+        r += FormatSettings().DecimalSeparator + mantissa.mid(1);
+    r += QLatin1Char('E');
+    r += exp < 0 ? QStringLiteral("-") : (plus ? QStringLiteral("+") : QString());
+    r += QString::number(std::abs(exp)).rightJustified(std::clamp(expDigits, 0, 4), QLatin1Char('0'));
+    return r;
+}
+
+} // namespace
+
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits)
+{
+    if (!std::isfinite(value))
+        return FloatToStr(value);
+    precision = std::clamp(precision, 1, 15);
+    digits = std::clamp(digits, 0, 18);
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    QString d;
+    int point = 0;
+    significant(value, precision, d, point);
+    const bool zero = value == 0 || d.count(QLatin1Char('0')) == d.size();
+    if (format == ffGeneral) {
+        while (d.size() > 1 && d.endsWith(QLatin1Char('0')))
+            d.chop(1);
+        if (zero)
+            return QStringLiteral("0");
+        if (point > precision || point < -3)
+            return sign + exponentText(d, point - 1, digits, false);
+        QString r;
+        if (point <= 0)
+            r = QStringLiteral("0") + FormatSettings().DecimalSeparator + QString(-point, QLatin1Char('0')) + d;
+        else if (point >= d.size())
+            r = d + QString(point - d.size(), QLatin1Char('0'));
+        else
+            r = d.left(point) + FormatSettings().DecimalSeparator + d.mid(point);
+        return sign + r;
+    }
+    if (format == ffExponent || point > precision)
+        return sign + exponentText(d, zero ? 0 : point - 1, format == ffExponent ? digits : 0, true);
+    // the value as rounded to the precision, then to the decimals
+    const double rounded = QString(QStringLiteral("%1e%2")).arg(d).arg(point - d.size()).toDouble() * (value < 0 ? -1 : 1);
+    QString r = fixedText(rounded, digits, format != ffFixed);
+    if (format == ffCurrency)
+        r += QLatin1Char(' ') + FormatSettings().CurrencyString;
+    return r;
 }
 
 QString Format(const QString &format, const QVariantList &args)

@@ -68,6 +68,14 @@ bool TryStrToFloat(const QString &text, double &value);
 // value's 15 significant digits: FormatFloat("0.00", 1.005) is "1,01". An
 // empty format gives FloatToStr.
 QString FormatFloat(const QString &format, double value);
+// FloatToStrF: ffGeneral the shortest form with up to `precision` significant
+// digits (scientific when the exponent reaches the precision or the value is
+// below 0.0001); ffExponent "d,dddE+dd" with `precision` digits and at least
+// `digits` exponent digits; ffFixed, ffNumber (thousands grouped) and
+// ffCurrency (with CurrencyString) with `digits` decimals, scientific when the
+// whole part has more than `precision` digits.
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 // Format("%d %s %.2f %n %m %e %g %x %u", args): "%[index:][-][width][.precision]type";
 // %n and %m group thousands, %m adds CurrencyString. Raises EVeltraError on a
 // bad format or an argument of the wrong kind.

@@ -1,6 +1,7 @@
 // Objects of the program seen from scripts: published properties and
 // invokable methods through Qt's meta-object system, and the class registry.
 #include "fs_engine.h"
+#include "fs_exception.h"
 #include "fs_stringlist.h"
 #include "fw_types.h"
 #include <QMetaMethod>
@@ -76,7 +77,7 @@ QString className(const QObject *o)
 
 bool isEngineObject(const QObject *o)
 {
-    return qobject_cast<const TfsStringList *>(o) != nullptr;
+    return qobject_cast<const TfsStringList *>(o) != nullptr || qobject_cast<const TfsException *>(o) != nullptr;
 }
 
 // The value converted to a parameter or property type.
@@ -202,7 +203,115 @@ Value readProperty(QObject *o, const QMetaProperty &p)
     return fromQVariant(p.read(o));
 }
 
+// Exception classes and the class each one derives from.
+const QHash<QString, QString> &exceptionParents()
+{
+    static const QHash<QString, QString> parents = [] {
+        QHash<QString, QString> h;
+        const char *const pairs[][2] = {
+            {"EXCEPTION", ""},
+            {"EABORT", "EXCEPTION"},
+            {"ECONVERTERROR", "EXCEPTION"},
+            {"EVARIANTERROR", "EXCEPTION"},
+            {"EINVALIDCAST", "EXCEPTION"},
+            {"EOUTOFMEMORY", "EXCEPTION"},
+            {"EINOUTERROR", "EXCEPTION"},
+            {"ESTRINGLISTERROR", "EXCEPTION"},
+            {"EMATHERROR", "EXCEPTION"},
+            {"EZERODIVIDE", "EMATHERROR"},
+            {"EINVALIDOP", "EMATHERROR"},
+            {"EOVERFLOW", "EMATHERROR"},
+            {"EINTERROR", "EXCEPTION"},
+            {"EDIVBYZERO", "EINTERROR"},
+            {"ERANGEERROR", "EINTERROR"},
+            {"EINTOVERFLOW", "EINTERROR"},
+        };
+        for (const auto &p : pairs)
+            h.insert(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]));
+        return h;
+    }();
+    return parents;
+}
+
+// The class names of the object and its bases, upper case.
+bool classChainHas(const QObject *o, const QString &classUpper)
+{
+    if (classUpper == QLatin1String("TOBJECT") || className(o).toUpper() == classUpper)
+        return true;
+    for (const QMetaObject *mo = o->metaObject(); mo; mo = mo->superClass()) {
+        if (QString::fromLatin1(mo->className()).toUpper() == classUpper)
+            return true;
+        const int ci = mo->indexOfClassInfo("ScriptClassName");
+        if (ci >= 0 && QString::fromLatin1(mo->classInfo(ci).value()).toUpper() == classUpper)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString scriptClassName(const QObject *o)
+{
+    if (!o)
+        return QStringLiteral("nil");
+    if (const auto *e = qobject_cast<const TfsException *>(o))
+        return e->className();
+    return className(o);
+}
+
+bool isExceptionClass(const QString &upper)
+{
+    return exceptionParents().contains(upper);
+}
+
+bool exceptionIs(const QString &raised, const QString &handlerUpper)
+{
+    if (handlerUpper == QLatin1String("EXCEPTION"))
+        return true;
+    QString c = raised.isEmpty() ? QStringLiteral("EXCEPTION") : raised.toUpper();
+    for (int guard = 0; guard < 16 && !c.isEmpty(); ++guard) {
+        if (c == handlerUpper)
+            return true;
+        c = exceptionParents().value(c, QStringLiteral("EXCEPTION") == c ? QString() : QStringLiteral("EXCEPTION"));
+    }
+    return false;
+}
+
+bool objectIs(const Value &v, const QString &classUpper)
+{
+    if (!v.isObject() || !v.obj() || !v.obj()->obj)
+        return false;
+    const QObject *o = v.obj()->obj.data();
+    if (const auto *e = qobject_cast<const TfsException *>(o))
+        return exceptionIs(e->className(), classUpper);
+    return classChainHas(o, classUpper);
+}
+
+Value recordField(const Value &base, const QString &name)
+{
+    const TypePtr &rt = base.arr()->recordType;
+    const int i = rt ? rt->fieldIndex(name.toUpper()) : -1;
+    if (i < 0) {
+        if (!rt)
+            rtError(QStringLiteral("Поле '%1' запрошено не у записи").arg(name));
+        rtError(QStringLiteral("В записи %1 нет поля '%2'").arg(rt->name, name));
+    }
+    return base.arr()->items[size_t(i)];
+}
+
+bool hasMember(const Value &base, const QString &name)
+{
+    if (base.isArray())
+        return base.arr()->recordType && base.arr()->recordType->fieldIndex(name.toUpper()) >= 0;
+    if (!base.isObject() || !base.obj() || !base.obj()->obj)
+        return false;
+    const QObject *o = base.obj()->obj.data();
+    const QMetaObject *mo = o->metaObject();
+    if (findProperty(mo, name) >= 0 || findMethod(mo, name, -1) != -1)
+        return true;
+    return name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0;
+}
 
 bool hasClass(const QString &upper)
 {

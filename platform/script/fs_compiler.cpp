@@ -23,19 +23,26 @@ struct Local
     bool isConst = false;
     Value constValue;
     bool resultAlias = false; // the function's own name
+    const FunctionDef *aliasOf = nullptr;
 };
 
 struct FuncCtx
 {
     FunctionDef *fn = nullptr;
+    FuncCtx *parent = nullptr; // the function this one is nested in
+    int level = 1;
     QHash<QString, Local> locals;
+    QHash<QString, FuncPtr> functions; // nested functions
+    QHash<QString, TypePtr> types;
     int nextSlot = 0;
 };
 
 struct Sym
 {
-    enum Kind { None, Local, Global, Const, Func, Method, Builtin, Class };
+    // Outer: a local of an enclosing function (level says which)
+    enum Kind { None, Local, Outer, Global, Const, Func, Method, Builtin, Class };
     Kind kind = None;
+    int level = 0;
     fs::Local local;
     SlotPtr slot;
     Value constValue;
@@ -98,6 +105,16 @@ private:
     bool lenientTypes = false;
     const char *stackLimit = nullptr;
     QHash<size_t, FuncPtr> prescanned;
+    // Names bound by a statement for its body ("on E: Exception do").
+    std::vector<std::pair<QString, Sym>> blockScope;
+    // "with" targets, innermost last: a record whose fields the compiler
+    // knows, or an object (or value of unknown kind) held in a hidden variable.
+    struct WithScope
+    {
+        const Expr *target;
+        TypePtr recordType; // null: resolved while running
+    };
+    std::vector<WithScope> withScopes;
 
     // ---- tokens ----
     const Token &cur() const { return toks[p]; }
@@ -168,17 +185,26 @@ private:
     Sym lookup(const QString &upper, int argc, bool allowImplicitResult = true);
     void checkFree(const QString &upper, const Token &at);
     SlotPtr implicitResult();
+    // A hidden variable of the current function (or of the script).
+    Sym newTemp(TypePtr type, const QString &name);
+    void declareConst(const Token &n, const Value &v, TypePtr type);
+    TypePtr findType(const QString &upper) const;
 
     // ---- declarations ----
     void prescan();
     FuncPtr parseHeader(bool &isFunction);
     void parseParams(std::vector<ParamDef> &params);
-    TypePtr parseType();
+    TypePtr parseType(const QString &declaredName = QString());
     TypePtr parseTypeName(const Token &t);
+    TypePtr parseRecord(const QString &name);
+    TypePtr parseEnum(const QString &name);
+    TypePtr parseSetType(const QString &name);
     Value parseConstValue();
     void parseVarSection();
     void parseConstSection();
+    void parseTypeSection();
     void parseFunction();
+    bool parseDeclarations(); // one section; false when none follows
 
     // ---- statements ----
     StmtPtr parseStatement();
@@ -190,6 +216,7 @@ private:
     StmtPtr parseWhile();
     StmtPtr parseRepeat();
     StmtPtr parseTry();
+    StmtPtr parseWith();
     StmtPtr parseRaise();
     StmtPtr parseExit();
     StmtPtr parseSimpleStatement();
@@ -207,7 +234,10 @@ private:
     ExprPtr parseTerm();
     ExprPtr parseFactor();
     ExprPtr parseDesignator();
+    ExprPtr parseNamed(const Token &id);
+    ExprPtr parseWithName(const Token &id);
     ExprPtr parseSuffixes(ExprPtr e);
+    ExprPtr makeIs(ExprPtr e, bool cast, const Token &at);
     std::vector<ExprPtr> parseArgs();
     ExprPtr makeCall(const Sym &sym, std::vector<ExprPtr> args, const Token &at);
     ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const Token &at);
@@ -284,14 +314,26 @@ Sym Compiler::lookup(const QString &upper, int argc, bool allowImplicitResult)
         return false;
     };
 
-    if (fctx) {
-        auto it = fctx->locals.constFind(upper);
-        if (it != fctx->locals.constEnd()) {
+    for (auto it = blockScope.rbegin(); it != blockScope.rend(); ++it)
+        if (it->first == upper)
+            return it->second;
+    for (FuncCtx *c = fctx; c; c = c->parent) {
+        auto it = c->locals.constFind(upper);
+        if (it != c->locals.constEnd()) {
             Sym sym;
-            sym.kind = it->isConst ? Sym::Const : Sym::Local;
+            sym.kind = it->isConst ? Sym::Const : (c == fctx ? Sym::Local : Sym::Outer);
+            sym.level = c->level;
             sym.local = it.value();
             sym.constValue = it->constValue;
             return sym;
+        }
+        auto f = c->functions.constFind(upper);
+        if (f != c->functions.constEnd()) {
+            Sym sym;
+            sym.kind = Sym::Func;
+            sym.fn = f.value().get();
+            if (consider(Sym(sym)))
+                return sym;
         }
     }
     {
@@ -338,7 +380,7 @@ Sym Compiler::lookup(const QString &upper, int argc, bool allowImplicitResult)
             if (consider(Sym(sym)))
                 return sym;
         }
-        if (upper == QLatin1String("EXCEPTION") || hasClass(upper)) {
+        if (isExceptionClass(upper) || hasClass(upper)) {
             Sym sym;
             sym.kind = Sym::Class;
             sym.className = upper;
@@ -352,22 +394,101 @@ void Compiler::checkFree(const QString &upper, const Token &at)
 {
     const QString msg = QStringLiteral("Идентификатор уже объявлен: '%1'").arg(at.text);
     if (fctx) {
-        if (fctx->locals.contains(upper))
+        if (fctx->locals.contains(upper) || fctx->functions.contains(upper) || fctx->types.contains(upper))
             errorAt(msg, at);
         return;
     }
-    if (prog->globalByName.contains(upper) || prog->functions.contains(upper))
+    if (prog->globalByName.contains(upper) || prog->functions.contains(upper) || prog->types.contains(upper))
         errorAt(msg, at);
     if (s && (s->vars.contains(upper) || s->methods.contains(upper)))
         errorAt(msg, at);
+}
+
+Sym Compiler::newTemp(TypePtr type, const QString &name)
+{
+    Sym sym;
+    if (fctx) {
+        sym.kind = Sym::Local;
+        sym.local.slot = fctx->nextSlot++;
+        sym.local.type = type;
+        fctx->fn->localInits.push_back({sym.local.slot, defaultValue(*type)});
+        return sym;
+    }
+    auto slot = std::make_shared<VarSlot>();
+    slot->name = name;
+    slot->type = type;
+    slot->initial = defaultValue(*type);
+    slot->value = slot->initial;
+    prog->globals.push_back(slot);
+    sym.kind = Sym::Global;
+    sym.slot = slot;
+    return sym;
+}
+
+void Compiler::declareConst(const Token &n, const Value &v, TypePtr type)
+{
+    checkFree(n.upper, n);
+    if (fctx) {
+        Local l;
+        l.isConst = true;
+        l.constValue = v;
+        l.type = type ? type : TypeInfo::variant();
+        fctx->locals.insert(n.upper, l);
+        return;
+    }
+    auto slot = std::make_shared<VarSlot>();
+    slot->name = n.text;
+    slot->type = type ? type : TypeInfo::variant();
+    slot->initial = v;
+    slot->value = v;
+    slot->isConst = true;
+    prog->globals.push_back(slot);
+    prog->globalByName.insert(n.upper, slot);
+}
+
+TypePtr Compiler::findType(const QString &upper) const
+{
+    for (const FuncCtx *c = fctx; c; c = c->parent)
+        if (TypePtr t = c->types.value(upper))
+            return t;
+    return prog->types.value(upper);
 }
 
 // ---- declarations ----------------------------------------------------------------------------
 
 void Compiler::prescan()
 {
+    // Functions of the script's own level may be called before they are
+    // declared; those nested in other functions may not. A header is of the
+    // script's own level when no function body is pending and no block is open.
+    int blockDepth = 0;
+    int pendingBodies = 0;
+    std::vector<int> bodyDepths;
     for (size_t i = 0; i < toks.size(); ++i) {
+        switch (toks[i].t) {
+        case Tok::KwBegin:
+        case Tok::KwCase:
+        case Tok::KwTry:
+        case Tok::KwRecord:
+            if (toks[i].t == Tok::KwBegin && blockDepth == 0 && pendingBodies > 0) {
+                --pendingBodies;
+                bodyDepths.push_back(blockDepth);
+            }
+            ++blockDepth;
+            continue;
+        case Tok::KwEnd:
+            if (blockDepth > 0)
+                --blockDepth;
+            if (!bodyDepths.empty() && bodyDepths.back() == blockDepth)
+                bodyDepths.pop_back();
+            continue;
+        default: break;
+        }
         if (toks[i].t != Tok::KwProcedure && toks[i].t != Tok::KwFunction)
+            continue;
+        const bool topLevel = blockDepth == 0 && pendingBodies == 0 && bodyDepths.empty();
+        ++pendingBodies;
+        if (!topLevel)
             continue;
         const size_t save = p;
         p = i;
@@ -389,6 +510,8 @@ void Compiler::prescan()
 
 TypePtr Compiler::parseTypeName(const Token &t)
 {
+    if (TypePtr own = findType(t.upper))
+        return own;
     TypePtr type = typeByName(t.text);
     if (!type) {
         if (!lenientTypes)
@@ -400,9 +523,34 @@ TypePtr Compiler::parseTypeName(const Token &t)
     return type;
 }
 
-TypePtr Compiler::parseType()
+TypePtr Compiler::parseType(const QString &declaredName)
 {
     const Token &start = cur();
+    if (is(Tok::Ident) && start.upper == QLatin1String("PACKED")
+        && (peekTok().t == Tok::KwRecord || peekTok().t == Tok::KwArray
+            || (peekTok().t == Tok::Ident && peekTok().upper == QLatin1String("SET"))))
+        advance();
+    if (accept(Tok::KwRecord))
+        return parseRecord(declaredName.isEmpty() ? QStringLiteral("record") : declaredName);
+    if (is(Tok::Ident) && cur().upper == QLatin1String("SET") && peekTok().t == Tok::KwOf)
+        return parseSetType(declaredName);
+    if (is(Tok::LParen))
+        return parseEnum(declaredName);
+    if (is(Tok::Ident) && (cur().upper == QLatin1String("CLASS") || cur().upper == QLatin1String("OBJECT")
+                           || cur().upper == QLatin1String("INTERFACE")))
+        errorAt(QStringLiteral("Объявление классов не поддерживается"), cur());
+    if (is(Tok::Int) || is(Tok::Str) || is(Tok::Minus)
+        || (is(Tok::Ident) && peekTok().t == Tok::DotDot)) { // a range: 1..31, 'a'..'z'
+        const Token &at = cur();
+        const Value lo = parseConstValue();
+        expect(Tok::DotDot);
+        const Value hi = parseConstValue();
+        if (lo.isString() != hi.isString() || (!lo.isString() && !lo.isInt()) || (!hi.isString() && !hi.isInt()))
+            errorAt(QStringLiteral("Неверный диапазон"), at);
+        return lo.isString() ? typeByName(QStringLiteral("Char")) : typeByName(QStringLiteral("Integer"));
+    }
+    if (is(Tok::KwProcedure) || is(Tok::KwFunction))
+        errorAt(QStringLiteral("Процедурные типы не поддерживаются"), cur());
     if (accept(Tok::KwArray)) {
         std::vector<std::pair<qint64, qint64>> ranges;
         if (accept(Tok::LBrack)) {
@@ -455,10 +603,90 @@ TypePtr Compiler::parseType()
         }
         return t;
     }
-    if (is(Tok::KwRecord) || is(Tok::Caret))
-        errorAt(QStringLiteral("Записи и указатели не поддерживаются"), cur());
+    if (is(Tok::Caret))
+        errorAt(QStringLiteral("Указатели не поддерживаются"), cur());
     const Token &t = expectIdent();
     return parseTypeName(t);
+}
+
+TypePtr Compiler::parseRecord(const QString &name)
+{
+    auto t = std::make_shared<TypeInfo>();
+    t->kind = TypeInfo::Record;
+    t->name = name;
+    while (!is(Tok::KwEnd)) {
+        if (is(Tok::KwCase))
+            errorAt(QStringLiteral("Вариантные записи не поддерживаются"), cur());
+        std::vector<const Token *> names;
+        names.push_back(&expectName());
+        while (accept(Tok::Comma))
+            names.push_back(&expectName());
+        expect(Tok::Colon);
+        TypePtr ft = parseType();
+        for (const Token *n : names) {
+            if (t->fieldIndex(n->upper) >= 0)
+                errorAt(QStringLiteral("Поле уже объявлено: '%1'").arg(n->text), *n);
+            t->fields.push_back({n->text, n->upper, ft});
+        }
+        if (!accept(Tok::Semi) && !is(Tok::KwEnd))
+            expected(QStringLiteral("';'"));
+    }
+    expect(Tok::KwEnd);
+    if (t->fields.empty())
+        errorAt(QStringLiteral("Запись без полей"), cur());
+    return t;
+}
+
+// (clRed, clGreen): the names become constants 0, 1 ... of the type.
+TypePtr Compiler::parseEnum(const QString &name)
+{
+    expect(Tok::LParen);
+    auto t = std::make_shared<TypeInfo>(*typeByName(QStringLiteral("Integer")));
+    t->name = name.isEmpty() ? QStringLiteral("Integer") : name;
+    qint64 next = 0;
+    do {
+        const Token &n = expectIdent();
+        if (accept(Tok::Eq)) {
+            const Token &at = cur();
+            const Value v = parseConstValue();
+            if (!v.isInt())
+                errorAt(QStringLiteral("Ожидается целое число"), at);
+            next = v.i();
+        }
+        declareConst(n, Value(next++), t);
+    } while (accept(Tok::Comma));
+    expect(Tok::RParen);
+    return t;
+}
+
+// set of 1..31, set of Char, set of TColor
+TypePtr Compiler::parseSetType(const QString &name)
+{
+    advance(); // set
+    expect(Tok::KwOf);
+    auto t = std::make_shared<TypeInfo>();
+    t->kind = TypeInfo::Set;
+    t->name = name.isEmpty() ? QStringLiteral("set") : name;
+    TypePtr elem = parseType();
+    if (elem->kind != TypeInfo::Integer && elem->kind != TypeInfo::String && elem->kind != TypeInfo::Boolean)
+        errorAt(QStringLiteral("Множество может состоять только из чисел, символов или перечисления"), cur());
+    t->elem = elem;
+    return t;
+}
+
+void Compiler::parseTypeSection()
+{
+    expect(Tok::KwType);
+    do {
+        const Token &n = expectIdent();
+        expect(Tok::Eq);
+        checkFree(n.upper, n);
+        if (findType(n.upper) && (fctx ? fctx->types.contains(n.upper) : prog->types.contains(n.upper)))
+            errorAt(QStringLiteral("Идентификатор уже объявлен: '%1'").arg(n.text), n);
+        TypePtr t = parseType(n.text);
+        expect(Tok::Semi);
+        (fctx ? fctx->types : prog->types).insert(n.upper, t);
+    } while (is(Tok::Ident) && peekTok().t == Tok::Eq);
 }
 
 Value Compiler::parseConstValue()
@@ -609,23 +837,7 @@ void Compiler::parseConstSection()
             }
         }
         expect(Tok::Semi);
-        checkFree(n.upper, n);
-        if (fctx) {
-            Local l;
-            l.isConst = true;
-            l.constValue = v;
-            l.type = type ? type : TypeInfo::variant();
-            fctx->locals.insert(n.upper, l);
-        } else {
-            auto slot = std::make_shared<VarSlot>();
-            slot->name = n.text;
-            slot->type = type ? type : TypeInfo::variant();
-            slot->initial = v;
-            slot->value = v;
-            slot->isConst = true;
-            prog->globals.push_back(slot);
-            prog->globalByName.insert(n.upper, slot);
-        }
+        declareConst(n, v, type);
     } while (is(Tok::Ident));
 }
 
@@ -633,24 +845,31 @@ void Compiler::parseFunction()
 {
     const size_t at = p;
     const Token &kwTok = cur();
-    if (fctx)
-        errorAt(QStringLiteral("Вложенные процедуры не поддерживаются"), kwTok);
+    FuncCtx *const outer = fctx;
+    if (outer && outer->level >= kMaxFunctionLevel)
+        errorAt(QStringLiteral("Слишком глубокая вложенность процедур"), kwTok);
     bool isFunction = false;
     FuncPtr parsed = parseHeader(isFunction);
-    FuncPtr def = prescanned.value(at);
+    FuncPtr def = outer ? nullptr : prescanned.value(at);
     const Token &nameTok = toks[at + 1];
     if (!def) {
         checkFree(parsed->upper, nameTok);
-        if (prog->functions.contains(parsed->upper))
+        if (!outer && prog->functions.contains(parsed->upper))
             errorAt(QStringLiteral("Идентификатор уже объявлен: '%1'").arg(nameTok.text), nameTok);
         def = parsed;
-        prog->functions.insert(def->upper, def);
+        if (outer)
+            outer->functions.insert(def->upper, def); // seen by its own body and the rest of outer
+        else
+            prog->functions.insert(def->upper, def);
         prog->functionList.push_back(def);
     }
+    def->level = outer ? outer->level + 1 : 1;
     expect(Tok::Semi);
 
     FuncCtx ctx;
     ctx.fn = def.get();
+    ctx.parent = outer;
+    ctx.level = def->level;
     for (const ParamDef &pd : def->params) {
         Local l;
         l.slot = ctx.nextSlot++;
@@ -667,6 +886,7 @@ void Compiler::parseFunction()
             ctx.locals.insert(QStringLiteral("RESULT"), r);
         Local alias = r;
         alias.resultAlias = true;
+        alias.aliasOf = def.get();
         if (!ctx.locals.contains(def->upper))
             ctx.locals.insert(def->upper, alias);
     }
@@ -674,17 +894,16 @@ void Compiler::parseFunction()
     struct Reset
     {
         Compiler &c;
-        ~Reset() { c.fctx = nullptr; }
-    } reset{*this};
-    for (;;) {
-        if (is(Tok::KwVar))
-            parseVarSection();
-        else if (is(Tok::KwConst))
-            parseConstSection();
-        else if (is(Tok::KwProcedure) || is(Tok::KwFunction))
-            errorAt(QStringLiteral("Вложенные процедуры не поддерживаются"), cur());
-        else
-            break;
+        FuncCtx *outer;
+        int loops;
+        ~Reset()
+        {
+            c.fctx = outer;
+            c.loopDepth = loops;
+        }
+    } reset{*this, outer, loopDepth};
+    loopDepth = 0;
+    while (parseDeclarations()) {
     }
     if (!is(Tok::KwBegin))
         expected(QStringLiteral("'begin'"));
@@ -692,6 +911,21 @@ void Compiler::parseFunction()
     def->frameSize = ctx.nextSlot;
     def->defined = true;
     accept(Tok::Semi);
+}
+
+bool Compiler::parseDeclarations()
+{
+    if (is(Tok::KwVar))
+        parseVarSection();
+    else if (is(Tok::KwConst))
+        parseConstSection();
+    else if (is(Tok::KwType))
+        parseTypeSection();
+    else if (is(Tok::KwProcedure) || is(Tok::KwFunction))
+        parseFunction();
+    else
+        return false;
+    return true;
 }
 
 // ---- program ------------------------------------------------------------------------------------
@@ -709,17 +943,7 @@ void Compiler::compileProgram()
             expectName();
         expect(Tok::Semi);
     }
-    for (;;) {
-        if (is(Tok::KwVar))
-            parseVarSection();
-        else if (is(Tok::KwConst))
-            parseConstSection();
-        else if (is(Tok::KwProcedure) || is(Tok::KwFunction))
-            parseFunction();
-        else if (is(Tok::KwType))
-            errorAt(QStringLiteral("Объявление типов не поддерживается"), cur());
-        else
-            break;
+    while (parseDeclarations()) {
     }
     auto main = std::make_unique<BlockStmt>();
     main->pos = posOf(cur());
@@ -831,7 +1055,7 @@ StmtPtr Compiler::parseStatement()
     case Tok::KwRepeat: return parseRepeat();
     case Tok::KwTry: return parseTry();
     case Tok::KwRaise: return parseRaise();
-    case Tok::KwWith: errorAt(QStringLiteral("Оператор 'with' не поддерживается"), t);
+    case Tok::KwWith: return parseWith();
     case Tok::Semi:
     case Tok::KwEnd:
     case Tok::KwUntil:
@@ -890,6 +1114,7 @@ StmtPtr Compiler::parseSimpleStatement()
         return st;
     }
     if (dynamic_cast<LocalVarExpr *>(d.get()) || dynamic_cast<GlobalVarExpr *>(d.get())
+        || dynamic_cast<OuterVarExpr *>(d.get()) || dynamic_cast<FieldExpr *>(d.get())
         || dynamic_cast<IndexExpr *>(d.get()) || d->isLiteral() || dynamic_cast<BinaryExpr *>(d.get()))
         expected(QStringLiteral("':='"));
     auto st = std::make_unique<ExprStmt>();
@@ -951,13 +1176,33 @@ StmtPtr Compiler::parseFor()
     st->pos = posOf(t);
     const Token &v = expectIdent();
     const Sym sym = lookup(v.upper, -1);
-    if (sym.kind != Sym::Local && sym.kind != Sym::Global)
+    if (sym.kind != Sym::Local && sym.kind != Sym::Outer && sym.kind != Sym::Global)
         errorAt(QStringLiteral("Ожидается переменная цикла"), v);
-    if (sym.kind == Sym::Local && sym.local.resultAlias)
+    if ((sym.kind == Sym::Local || sym.kind == Sym::Outer) && sym.local.resultAlias)
         errorAt(QStringLiteral("Ожидается переменная цикла"), v);
     st->var = varExpr(sym, posOf(v));
     if (!st->var->assignable())
         errorAt(QStringLiteral("Ожидается переменная цикла"), v);
+    if (accept(Tok::KwIn)) {
+        auto fi = std::make_unique<ForInStmt>();
+        fi->pos = st->pos;
+        fi->var = std::move(st->var);
+        const Token &at = cur();
+        fi->collection = parseExpression();
+        const Expr *c = fi->collection.get();
+        const bool literalOk = !c->isLiteral() || static_cast<const LiteralExpr *>(c)->v.isArray()
+            || static_cast<const LiteralExpr *>(c)->v.isString();
+        const TypePtr ct = c->staticType();
+        if (!literalOk
+            || (ct && ct->kind != TypeInfo::Array && ct->kind != TypeInfo::Set && ct->kind != TypeInfo::String
+                && ct->kind != TypeInfo::Object && ct->kind != TypeInfo::Variant))
+            errorAt(QStringLiteral("Для for..in ожидается массив, множество, строка или список"), at);
+        expect(Tok::KwDo);
+        ++loopDepth;
+        fi->body = parseStatement();
+        --loopDepth;
+        return fi;
+    }
     expect(Tok::Assign);
     st->from = parseExpression();
     if (accept(Tok::KwDownto))
@@ -1014,14 +1259,81 @@ StmtPtr Compiler::parseTry()
         return st;
     }
     expect(Tok::KwExcept);
-    if (is(Tok::Ident) && cur().upper == QLatin1String("ON"))
-        errorAt(QStringLiteral("Конструкция 'on' не поддерживается: используйте ExceptionMessage"), cur());
     auto st = std::make_unique<TryExceptStmt>();
     st->pos = posOf(t);
     st->body = std::move(body);
-    st->handler = parseStatementList({Tok::KwEnd});
+    if (!(is(Tok::Ident) && cur().upper == QLatin1String("ON"))) {
+        st->handler = parseStatementList({Tok::KwEnd});
+        expect(Tok::KwEnd);
+        return st;
+    }
+    // on [E:] EClass do Statement; ... [else Statements] end
+    while (is(Tok::Ident) && cur().upper == QLatin1String("ON")) {
+        advance();
+        const Token *name = &expectIdent();
+        const Token *cls = name;
+        if (accept(Tok::Colon))
+            cls = &expectIdent();
+        else
+            name = nullptr;
+        if (!isExceptionClass(cls->upper))
+            errorAt(QStringLiteral("Неизвестный класс исключения: '%1'").arg(cls->text), *cls);
+        expect(Tok::KwDo);
+        TryExceptStmt::On on;
+        on.className = cls->upper;
+        if (name) {
+            auto type = std::make_shared<TypeInfo>();
+            type->kind = TypeInfo::Object;
+            type->name = cls->text;
+            const Sym var = newTemp(type, name->text);
+            on.var = varExpr(var, posOf(*name));
+            blockScope.emplace_back(name->upper, var);
+        }
+        on.body = parseStatement();
+        if (name)
+            blockScope.pop_back();
+        st->ons.push_back(std::move(on));
+        if (!accept(Tok::Semi))
+            break;
+    }
+    if (accept(Tok::KwElse))
+        st->otherwise = parseStatementList({Tok::KwEnd});
     expect(Tok::KwEnd);
     return st;
+}
+
+StmtPtr Compiler::parseWith()
+{
+    const Token &t = cur();
+    advance();
+    // with A, B do S is with A do with B do S
+    std::vector<std::unique_ptr<WithStmt>> chain;
+    do {
+        const Token &at = cur();
+        auto w = std::make_unique<WithStmt>();
+        w->pos = posOf(t);
+        w->target = parseExpression();
+        const TypePtr st = w->target->staticType();
+        const bool literal = w->target->isLiteral() && !static_cast<LiteralExpr *>(w->target.get())->v.isObject();
+        if (literal || (st && st->kind != TypeInfo::Record && st->kind != TypeInfo::Object && st->kind != TypeInfo::Variant))
+            errorAt(QStringLiteral("Оператор with применим к записи или объекту"), at);
+        if (st && st->kind == TypeInfo::Record && w->target->assignable()) {
+            withScopes.push_back({w->target.get(), st});
+        } else {
+            w->temp = varExpr(newTemp(TypeInfo::variant(), QStringLiteral("(with)")), posOf(at));
+            withScopes.push_back({w->temp.get(), nullptr});
+        }
+        chain.push_back(std::move(w));
+    } while (accept(Tok::Comma));
+    expect(Tok::KwDo);
+    StmtPtr body = parseStatement();
+    for (size_t i = 0; i < chain.size(); ++i)
+        withScopes.pop_back();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->body = std::move(body);
+        body = std::move(*it);
+    }
+    return body;
 }
 
 StmtPtr Compiler::parseRaise()
@@ -1118,7 +1430,11 @@ ExprPtr Compiler::parseExpression()
     case Tok::Le: op = Op::Le; break;
     case Tok::Ge: op = Op::Ge; break;
     case Tok::KwIn: op = Op::In; break;
-    case Tok::KwIs: errorAt(QStringLiteral("Оператор 'is' не поддерживается"), cur());
+    case Tok::KwIs: {
+        const Token &at = cur();
+        advance();
+        return makeIs(std::move(l), false, at);
+    }
     default: return l;
     }
     const Token &at = cur();
@@ -1168,6 +1484,14 @@ ExprPtr Compiler::parseTerm()
         case Tok::KwAnd: op = Op::And; break;
         case Tok::KwShl: op = Op::Shl; break;
         case Tok::KwShr: op = Op::Shr; break;
+        case Tok::Ident:
+            if (cur().upper == QLatin1String("AS")) {
+                const Token &at = cur();
+                advance();
+                l = makeIs(std::move(l), true, at);
+                continue;
+            }
+            return l;
         default: return l;
         }
         const Token &at = cur();
@@ -1257,6 +1581,8 @@ ExprPtr Compiler::varExpr(const Sym &sym, Pos at)
         auto e = std::make_unique<LocalVarExpr>(sym.local.slot, sym.local.type);
         return finish(std::move(e), at);
     }
+    if (sym.kind == Sym::Outer)
+        return finish(std::make_unique<OuterVarExpr>(sym.level, sym.local.slot, sym.local.type), at);
     return finish(std::make_unique<GlobalVarExpr>(sym.slot), at);
 }
 
@@ -1306,6 +1632,104 @@ ExprPtr Compiler::makeCall(const Sym &sym, std::vector<ExprPtr> args, const Toke
 ExprPtr Compiler::parseDesignator()
 {
     const Token &id = expectIdent();
+    if (!withScopes.empty())
+        if (ExprPtr w = parseWithName(id))
+            return parseSuffixes(std::move(w));
+    return parseSuffixes(parseNamed(id));
+}
+
+namespace {
+// The argument expressions of a call node.
+std::vector<const Expr *> callArgs(const Expr *e)
+{
+    const std::vector<ExprPtr> *args = nullptr;
+    if (auto *b = dynamic_cast<const CallBuiltinExpr *>(e))
+        args = &b->args;
+    else if (auto *u = dynamic_cast<const CallUserExpr *>(e))
+        args = &u->args;
+    else if (auto *m = dynamic_cast<const CallMethodExpr *>(e))
+        args = &m->args;
+    std::vector<const Expr *> r;
+    if (args)
+        for (const ExprPtr &a : *args)
+            r.push_back(a.get());
+    return r;
+}
+} // namespace
+
+// A name inside "with": a field of a record target when the compiler knows
+// it; with object targets in between, a node that asks them while running.
+// Null when no with target can have the name.
+ExprPtr Compiler::parseWithName(const Token &id)
+{
+    std::vector<const Expr *> dynamic;
+    ExprPtr field;
+    for (auto it = withScopes.rbegin(); it != withScopes.rend() && !field; ++it) {
+        if (!it->recordType) {
+            dynamic.push_back(it->target);
+            continue;
+        }
+        const int i = it->recordType->fieldIndex(id.upper);
+        if (i < 0)
+            continue;
+        auto f = std::make_unique<FieldExpr>();
+        f->base = finish(std::make_unique<RefExpr>(it->target), posOf(id));
+        f->index = i;
+        f->type = it->recordType->fields[size_t(i)].type;
+        f->name = id.text;
+        field = finish(std::move(f), posOf(id));
+    }
+    if (dynamic.empty())
+        return field;
+    auto w = std::make_unique<WithMemberExpr>();
+    w->scopes = std::move(dynamic);
+    w->name = id.text;
+    w->call = is(Tok::LParen);
+    if (field) {
+        w->fallback = std::move(field);
+    } else if (lookup(id.upper, -1).kind != Sym::None) {
+        w->fallback = parseNamed(id);
+        if (w->call && !is(Tok::LParen))
+            w->args = callArgs(w->fallback.get());
+    }
+    if (w->call && is(Tok::LParen)) {
+        w->ownArgs = parseArgs();
+        for (const ExprPtr &a : w->ownArgs)
+            w->args.push_back(a.get());
+    }
+    if (!w->call && is(Tok::LBrack)) { // Strings[i]: an indexed property, or the fallback indexed
+        const Token &at = cur();
+        advance();
+        std::vector<ExprPtr> idx;
+        do {
+            idx.push_back(parseExpression());
+        } while (accept(Tok::Comma));
+        expect(Tok::RBrack);
+        for (const ExprPtr &i : idx)
+            w->index.push_back(i.get());
+        if (w->fallback) {
+            auto ix = std::make_unique<IndexExpr>();
+            ix->depth = w->fallback->depth + 1;
+            for (const ExprPtr &i : idx)
+                ix->depth = std::max(ix->depth, i->depth + 1);
+            ix->base = std::move(w->fallback);
+            ix->index = std::move(idx);
+            w->fallback = finish(std::move(ix), posOf(at));
+        } else {
+            w->ownIndex = std::move(idx);
+        }
+    }
+    for (const Expr *a : w->args)
+        w->depth = std::max(w->depth, a->depth + 1);
+    for (const Expr *i : w->index)
+        w->depth = std::max(w->depth, i->depth + 1);
+    if (w->fallback)
+        w->depth = std::max(w->depth, w->fallback->depth + 1);
+    return finish(std::move(w), posOf(id));
+}
+
+ExprPtr Compiler::parseNamed(const Token &id)
+{
     const bool hasArgs = is(Tok::LParen);
     Sym sym = lookup(id.upper, -1);
     if (sym.kind == Sym::None)
@@ -1313,11 +1737,12 @@ ExprPtr Compiler::parseDesignator()
     ExprPtr e;
     switch (sym.kind) {
     case Sym::Local:
+    case Sym::Outer:
         if (sym.local.resultAlias && !is(Tok::Assign)) {
             // the function's own name outside an assignment: a recursive call
             Sym call;
             call.kind = Sym::Func;
-            call.fn = fctx->fn;
+            call.fn = sym.local.aliasOf;
             std::vector<ExprPtr> args;
             if (hasArgs)
                 args = parseArgs();
@@ -1332,17 +1757,26 @@ ExprPtr Compiler::parseDesignator()
         if (!accept(Tok::Dot))
             expected(QStringLiteral("'.Create'"));
         const Token &m = expectName();
-        if (m.upper != QLatin1String("CREATE"))
+        const bool exception = isExceptionClass(sym.className);
+        const bool fmt = exception && m.upper == QLatin1String("CREATEFMT");
+        if (m.upper != QLatin1String("CREATE") && !fmt)
             errorAt(QStringLiteral("Ожидается 'Create'"), m);
         std::vector<ExprPtr> args;
         if (is(Tok::LParen))
             args = parseArgs();
-        if (sym.className == QLatin1String("EXCEPTION")) {
-            if (args.size() != 1)
-                errorAt(QStringLiteral("Exception.Create ожидает текст сообщения"), m);
+        if (exception) {
+            if (args.size() != (fmt ? 2u : 1u))
+                errorAt(fmt ? QStringLiteral("%1.CreateFmt ожидает текст и массив значений").arg(id.text)
+                            : QStringLiteral("%1.Create ожидает текст сообщения").arg(id.text),
+                        m);
             auto ex = std::make_unique<ExceptionCreateExpr>();
+            ex->className = id.text;
             ex->depth = args[0]->depth + 1;
             ex->msg = std::move(args[0]);
+            if (fmt) {
+                ex->depth = std::max(ex->depth, args[1]->depth + 1);
+                ex->fmtArgs = std::move(args[1]);
+            }
             e = finish(std::move(ex), posOf(id));
         } else {
             if (!args.empty())
@@ -1365,7 +1799,25 @@ ExprPtr Compiler::parseDesignator()
     }
     case Sym::None: break;
     }
-    return parseSuffixes(std::move(e));
+    return e;
+}
+
+ExprPtr Compiler::makeIs(ExprPtr e, bool cast, const Token &at)
+{
+    if (!is(Tok::Ident))
+        expected(QStringLiteral("имя класса"));
+    const Token &c = cur();
+    advance();
+    if (e->isLiteral() && !static_cast<LiteralExpr *>(e.get())->v.isObject())
+        errorAt(QStringLiteral("Оператор '%1' применим только к объектам").arg(at.text), at);
+    if (TypePtr st = e->staticType(); st && st->kind != TypeInfo::Object && st->kind != TypeInfo::Variant)
+        errorAt(QStringLiteral("Оператор '%1' применим только к объектам").arg(at.text), at);
+    auto x = std::make_unique<IsExpr>();
+    x->depth = e->depth + 1;
+    x->e = std::move(e);
+    x->className = c.text;
+    x->cast = cast;
+    return finish(std::move(x), posOf(at));
 }
 
 ExprPtr Compiler::parseSuffixes(ExprPtr e)
@@ -1374,6 +1826,21 @@ ExprPtr Compiler::parseSuffixes(ExprPtr e)
         if (is(Tok::Dot)) {
             advance();
             const Token &name = expectName();
+            if (TypePtr st = e->staticType(); st && st->kind == TypeInfo::Record) {
+                const int i = st->fieldIndex(name.upper);
+                if (i < 0)
+                    errorAt(QStringLiteral("В записи %1 нет поля '%2'").arg(st->name, name.text), name);
+                if (is(Tok::LParen))
+                    errorAt(QStringLiteral("Поле '%1' не является методом").arg(name.text), cur());
+                auto f = std::make_unique<FieldExpr>();
+                f->depth = e->depth + 1;
+                f->base = std::move(e);
+                f->index = i;
+                f->type = st->fields[size_t(i)].type;
+                f->name = name.text;
+                e = finish(std::move(f), posOf(name));
+                continue;
+            }
             if (is(Tok::LParen)) {
                 auto c = std::make_unique<MemberCallExpr>();
                 c->depth = e->depth + 1;

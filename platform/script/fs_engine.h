@@ -32,6 +32,9 @@ struct Expr
     virtual bool assignable() const { return false; }
     virtual void assign(Exec &ex, Value v) const;
     virtual bool isLiteral() const { return false; }
+    // The declared type when the compiler knows it (variables, record fields,
+    // elements of typed arrays), else null.
+    virtual TypePtr staticType() const { return nullptr; }
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -80,9 +83,13 @@ struct FunctionDef
     StmtPtr body;
     Pos pos;
     bool defined = false;
+    int level = 1; // 1 for the script's own functions, 2 for those nested in them ...
     int minArgs() const;
 };
 using FuncPtr = std::shared_ptr<FunctionDef>;
+
+// Lexical levels of nested functions a script may have.
+constexpr int kMaxFunctionLevel = 16;
 
 struct MethodDef
 {
@@ -104,8 +111,9 @@ struct Program
 {
     std::vector<SlotPtr> globals;          // declared by the script, reset on every run
     QHash<QString, SlotPtr> globalByName;  // upper-case name → slot
-    QHash<QString, FuncPtr> functions;     // upper-case name → function
-    std::vector<FuncPtr> functionList;
+    QHash<QString, FuncPtr> functions;     // upper-case name → function (the script's own level)
+    std::vector<FuncPtr> functionList;     // every function, nested ones too
+    QHash<QString, TypePtr> types;         // types the script declares
     StmtPtr main;
     std::vector<std::shared_ptr<Program>> parents; // programs of parents this one calls into
 };
@@ -116,6 +124,12 @@ using ProgramPtr = std::shared_ptr<Program>;
 struct Exec
 {
     Value *frame = nullptr;
+    // The frame of the latest call of each lexical level: a nested function
+    // reaches the variables of the functions around it through them.
+    Value *display[kMaxFunctionLevel + 1] = {};
+    // Frames of the calls under way, for measuring the memory they hold.
+    std::vector<std::pair<const Value *, int>> frames;
+    MemoryMeter *meter = nullptr;
     qint64 steps = 0;
     qint64 maxSteps = TfsScript::kDefaultMaxSteps;
     int depth = 0;
@@ -124,6 +138,13 @@ struct Exec
     Pos pos;
     int exceptDepth = 0;
     std::vector<QString> exceptionMessages;
+
+    // Storing a value counts what it holds against the memory cap.
+    void charge(const Value &v)
+    {
+        if (meter && v.type() >= Value::String)
+            meter->charge(storedSize(v));
+    }
 
     void tick()
     {
@@ -159,12 +180,28 @@ struct Builtin
     Value (*fn)(Exec &ex, Value *args, int n);
 };
 const Builtin *findBuiltin(const QString &upper);
+// The values of an array of const (Format's arguments) for the program.
+QVariantList formatArgs(const Value &v);
 bool findBuiltinConstant(const QString &upper, Value &out);
 
 // ---- objects ----------------------------------------------------------------
 
 bool hasClass(const QString &upper);
 QObject *createObject(const QString &upper);
+
+// Exception classes a script may raise and catch by name ("on E: EConvertError
+// do"): Exception and the library's kinds below it.
+bool isExceptionClass(const QString &upper);
+// Whether an exception of class raised (empty: Exception) is one of handler.
+bool exceptionIs(const QString &raised, const QString &handlerUpper);
+// The class name a script sees (ClassName).
+QString scriptClassName(const QObject *o);
+// obj is ClassName: the object's class or one of its bases carries the name.
+bool objectIs(const Value &v, const QString &classUpper);
+// Whether the object (or record) has a property, field or method of the name.
+bool hasMember(const Value &base, const QString &name);
+// Reads a field of a record by name.
+Value recordField(const Value &base, const QString &name);
 
 // Per-node cache of a member look-up.
 struct MemberCache
@@ -208,6 +245,7 @@ struct TfsScript::Impl
     int errorCol = 0;
     qint64 maxSteps = TfsScript::kDefaultMaxSteps;
     int maxDepth = TfsScript::kDefaultMaxCallDepth;
+    qint64 maxMemory = TfsScript::kDefaultMaxMemory;
 
     void ensureFresh();
     void invalidate();

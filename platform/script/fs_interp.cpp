@@ -1,5 +1,8 @@
 // Evaluation of the compiled tree.
 #include "fs_nodes.h"
+#include "conventions.h"
+#include "fs_exception.h"
+#include "fs_stringlist.h"
 #include <QObject>
 #include <cmath>
 #include <limits>
@@ -106,6 +109,23 @@ bool numericLike(const Value &v)
     }
 }
 
+bool isNumberType(const Value &v)
+{
+    return v.type() == Value::Int || v.type() == Value::Double || v.type() == Value::Date;
+}
+
+// A text beside a date may be a date ('05.03.2024' - d).
+double dateOperand(const Value &v)
+{
+    double d = 0;
+    if (v.isString() && !tryTextToDouble(v.s(), d)) {
+        if (!TryStrToDateTime(v.s(), d))
+            rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)), "EConvertError");
+        return d;
+    }
+    return toDouble(v);
+}
+
 Value arith(Op op, const Value &a, const Value &b)
 {
     if (!numericLike(a) || !numericLike(b))
@@ -131,8 +151,11 @@ Value arith(Op op, const Value &a, const Value &b)
         default: break;
         }
     }
-    const bool da = a.type() == Value::Date, db = b.type() == Value::Date;
-    const double x = toDouble(a), y = toDouble(b);
+    double scratch = 0;
+    // a date text beside a date counts as a date (d - '01.03.2024' is a number of days)
+    const bool da = a.type() == Value::Date || (b.type() == Value::Date && a.isString() && !tryTextToDouble(a.s(), scratch));
+    const bool db = b.type() == Value::Date || (a.type() == Value::Date && b.isString() && !tryTextToDouble(b.s(), scratch));
+    const double x = db ? dateOperand(a) : toDouble(a), y = da ? dateOperand(b) : toDouble(b);
     switch (op) {
     case Op::Add:
         if (da || db)
@@ -147,11 +170,39 @@ Value arith(Op op, const Value &a, const Value &b)
     case Op::Mul: return Value(x * y);
     case Op::FDiv:
         if (y == 0)
-            rtError(QStringLiteral("Деление на ноль"));
+            rtError(QStringLiteral("Деление на ноль"), "EZeroDivide");
         return Value(x / y);
     default: break;
     }
     return Value();
+}
+
+// Union, difference and intersection of sets (and of arrays taken as sets).
+Value setOp(Op op, const Value &a, const Value &b)
+{
+    const auto &x = a.arr()->items, &y = b.arr()->items;
+    if (a.arr()->recordType || b.arr()->recordType)
+        incompatible(op, a, b);
+    std::vector<Value> out;
+    if (op == Op::Add) {
+        if (x.size() + y.size() > size_t(kMaxArrayLength))
+            rtError(QStringLiteral("Слишком большое множество"));
+        out = x;
+        out.insert(out.end(), y.begin(), y.end());
+    } else {
+        const SetIndex inY(y);
+        for (const Value &e : x)
+            if (inY.contains(e) == (op == Op::Mul))
+                out.push_back(e);
+    }
+    return Value(makeSet(out, a.arr()->elemType ? a.arr()->elemType : b.arr()->elemType));
+}
+
+// a <= b: every element of a is in b.
+bool subset(const Value &a, const Value &b)
+{
+    const SetIndex inB(b.arr()->items);
+    return std::all_of(a.arr()->items.begin(), a.arr()->items.end(), [&](const Value &e) { return inB.contains(e); });
 }
 
 Value intOp(Op op, const Value &a, const Value &b)
@@ -162,13 +213,13 @@ Value intOp(Op op, const Value &a, const Value &b)
     switch (op) {
     case Op::IDiv:
         if (y == 0)
-            rtError(QStringLiteral("Деление на ноль"));
+            rtError(QStringLiteral("Деление на ноль"), "EDivByZero");
         if (y == -1)
             return x == std::numeric_limits<qint64>::min() ? Value(-double(x)) : Value(-x);
         return Value(x / y);
     case Op::Mod:
         if (y == 0)
-            rtError(QStringLiteral("Деление на ноль"));
+            rtError(QStringLiteral("Деление на ноль"), "EDivByZero");
         if (y == -1)
             return Value(qint64(0));
         return Value(x % y);
@@ -211,15 +262,24 @@ Value binaryOp(Op op, const Value &a, const Value &b)
             return Value(a.s() + b.s());
         }
         if (a.isString() || b.isString()) {
+            // A text and a number add as numbers, as variants do ('5' + 1 is 6);
+            // with anything else the text joins.
+            if (isNumberType(a.isString() ? b : a))
+                return arith(op, a, b);
             QString x = toText(a), y = toText(b);
             checkLength(x.size() + y.size());
             return Value(x + y);
         }
         if (a.isNull() || b.isNull())
             return Value::null();
+        if (a.isArray() && b.isArray())
+            return setOp(op, a, b);
         return arith(op, a, b);
     case Op::Sub:
     case Op::Mul:
+        if (a.isArray() && b.isArray())
+            return setOp(op, a, b);
+        [[fallthrough]];
     case Op::FDiv:
         if (a.isNull() || b.isNull())
             return Value::null();
@@ -239,10 +299,14 @@ Value binaryOp(Op op, const Value &a, const Value &b)
     case Op::Lt: return Value(compare(a, b) == Cmp::Less);
     case Op::Gt: return Value(compare(a, b) == Cmp::Greater);
     case Op::Le: {
+        if (a.isArray() && b.isArray() && !a.arr()->recordType && !b.arr()->recordType)
+            return Value(subset(a, b));
         const Cmp c = compare(a, b);
         return Value(c == Cmp::Less || c == Cmp::Equal);
     }
     case Op::Ge: {
+        if (a.isArray() && b.isArray() && !a.arr()->recordType && !b.arr()->recordType)
+            return Value(subset(b, a));
         const Cmp c = compare(a, b);
         return Value(c == Cmp::Greater || c == Cmp::Equal);
     }
@@ -301,22 +365,186 @@ Value unaryOp(Op op, const Value &a)
 
 // ---- variables -------------------------------------------------------------------------
 
-void LocalVarExpr::assign(Exec &ex, Value v) const
+void store(Exec &ex, Value &to, const TypeInfo &t, Value v)
 {
-    if (type->kind == TypeInfo::Variant)
-        ex.frame[slot] = std::move(v);
-    else
-        ex.frame[slot] = coerce(*type, std::move(v));
+    if (t.kind != TypeInfo::Variant)
+        v = coerce(t, std::move(v));
+    ex.charge(v);
+    to = std::move(v);
 }
 
-void GlobalVarExpr::assign(Exec &, Value v) const
+void GlobalVarExpr::assign(Exec &ex, Value v) const
 {
     if (slot->isConst)
         rtError(QStringLiteral("Нельзя присвоить значение константе '%1'").arg(slot->name));
-    if (slot->type->kind == TypeInfo::Variant)
-        slot->value = std::move(v);
-    else
-        slot->value = coerce(*slot->type, std::move(v));
+    store(ex, slot->value, *slot->type, std::move(v));
+}
+
+// ---- records, with, is/as ------------------------------------------------------------------
+
+namespace {
+
+size_t arrayIndex(const ArrayData &a, const Value &idx);
+[[noreturn]] void notIndexable(const Value &v);
+
+[[noreturn]] void notARecord(const QString &field)
+{
+    rtError(QStringLiteral("Поле '%1' запрошено не у записи").arg(field));
+}
+
+} // namespace
+
+Value FieldExpr::eval(Exec &ex) const
+{
+    const Value b = base->eval(ex);
+    if (!b.isArray() || !b.arr()->recordType || size_t(index) >= b.arr()->items.size()) {
+        ex.pos = pos;
+        notARecord(name);
+    }
+    return b.arr()->items[size_t(index)];
+}
+
+Value *FieldExpr::ref(Exec &ex) const
+{
+    Value *p = base->ref(ex);
+    if (!p || !p->isArray() || !p->arr()->recordType || size_t(index) >= p->arr()->items.size())
+        return nullptr;
+    return &mutableArray(*p).items[size_t(index)];
+}
+
+void FieldExpr::assign(Exec &ex, Value v) const
+{
+    Value *p = ref(ex);
+    ex.pos = pos;
+    if (!p)
+        rtError(QStringLiteral("Левая часть не может быть присвоена"));
+    store(ex, *p, *type, std::move(v));
+}
+
+const Value *WithMemberExpr::owner(Exec &ex, Value &holder) const
+{
+    for (const Expr *sc : scopes) {
+        holder = sc->eval(ex);
+        ex.pos = pos;
+        if (hasMember(holder, name))
+            return &holder;
+    }
+    return nullptr;
+}
+
+Value WithMemberExpr::eval(Exec &ex) const
+{
+    Value holder;
+    if (const Value *b = owner(ex, holder)) {
+        if (!index.empty()) {
+            std::vector<Value> idx;
+            for (const Expr *i : index)
+                idx.push_back(i->eval(ex));
+            ex.pos = pos;
+            if (!b->isArray())
+                return getIndexed(ex, *b, name, idx);
+            Value v = recordField(*b, name);
+            for (const Value &i : idx) {
+                if (!v.isArray())
+                    notIndexable(v);
+                v = elementCopy(*v.arr(), arrayIndex(*v.arr(), i));
+            }
+            return v;
+        }
+        if (b->isArray()) {
+            if (call)
+                rtError(QStringLiteral("Поле '%1' не является методом").arg(name));
+            return recordField(*b, name);
+        }
+        if (!call)
+            return getMember(ex, *b, name, cache);
+        std::vector<Value> argv;
+        argv.reserve(args.size());
+        for (const Expr *a : args)
+            argv.push_back(a->eval(ex));
+        ex.pos = pos;
+        return callMember(ex, *b, name, argv, cache);
+    }
+    if (fallback)
+        return fallback->eval(ex);
+    rtError(QStringLiteral("Неизвестный идентификатор: '%1'").arg(name));
+}
+
+void WithMemberExpr::assign(Exec &ex, Value v) const
+{
+    for (const Expr *sc : scopes) {
+        Value b = sc->eval(ex);
+        ex.pos = pos;
+        if (!hasMember(b, name))
+            continue;
+        std::vector<Value> idx;
+        for (const Expr *i : index)
+            idx.push_back(i->eval(ex));
+        ex.pos = pos;
+        if (b.isArray()) {
+            Value *p = sc->ref(ex);
+            if (!p || !p->isArray())
+                rtError(QStringLiteral("Левая часть не может быть присвоена"));
+            ArrayData &rec = mutableArray(*p);
+            const int i = rec.recordType->fieldIndex(name.toUpper());
+            Value *to = &rec.items[size_t(i)];
+            TypePtr type = rec.recordType->fields[size_t(i)].type;
+            for (const Value &k : idx) {
+                if (!to->isArray())
+                    notIndexable(*to);
+                ArrayData &a = mutableArray(*to);
+                to = &a.items[arrayIndex(a, k)];
+                type = a.elemType ? a.elemType : TypeInfo::variant();
+            }
+            store(ex, *to, *type, std::move(v));
+            return;
+        }
+        if (!idx.empty())
+            setIndexed(ex, b, name, idx, v);
+        else
+            setMember(ex, b, name, v, cache);
+        return;
+    }
+    if (fallback && fallback->assignable()) {
+        fallback->assign(ex, std::move(v));
+        return;
+    }
+    rtError(fallback ? QStringLiteral("Левая часть не может быть присвоена")
+                     : QStringLiteral("Неизвестный идентификатор: '%1'").arg(name));
+}
+
+Value IsExpr::eval(Exec &ex) const
+{
+    Value v = e->eval(ex);
+    ex.pos = pos;
+    const bool nil = v.isEmpty() || v.isNull() || (v.isObject() && !v.obj());
+    const QString upper = className.toUpper();
+    if (!cast)
+        return Value(!nil && v.isObject() && objectIs(v, upper));
+    if (nil || (v.isObject() && objectIs(v, upper)))
+        return v;
+    const QString what = v.isObject() ? scriptClassName(v.obj()->obj.data()) : typeName(v);
+    rtError(QStringLiteral("Неверное приведение типа: %1 не является %2").arg(what, className), "EInvalidCast");
+}
+
+Value ExceptionCreateExpr::eval(Exec &ex) const
+{
+    return Value(std::make_shared<ObjectHandle>(new TfsException(message(ex), className), true));
+}
+
+QString ExceptionCreateExpr::message(Exec &ex) const
+{
+    QString text = toText(msg->eval(ex));
+    if (fmtArgs) {
+        const Value a = fmtArgs->eval(ex);
+        ex.pos = pos;
+        try {
+            text = Format(text, formatArgs(a));
+        } catch (const EVeltraError &e) {
+            rtError(e.message());
+        }
+    }
+    return text;
 }
 
 Value UnaryExpr::eval(Exec &ex) const
@@ -464,7 +692,10 @@ void IndexExpr::assign(Exec &ex, Value v) const
             ArrayData &a = mutableArray(*p);
             const size_t i = arrayIndex(a, idx[k]);
             if (last) {
-                a.items[i] = a.elemType ? coerce(*a.elemType, std::move(v)) : std::move(v);
+                if (a.elemType)
+                    v = coerce(*a.elemType, std::move(v));
+                ex.charge(v);
+                a.items[i] = std::move(v);
                 return;
             }
             p = &a.items[i];
@@ -490,17 +721,45 @@ void IndexExpr::assign(Exec &ex, Value v) const
     }
 }
 
+TypePtr IndexExpr::staticType() const
+{
+    TypePtr t = base->staticType();
+    for (size_t k = 0; k < index.size() && t; ++k)
+        t = t->kind == TypeInfo::Array ? t->elem : nullptr;
+    return t;
+}
+
 // ---- members -------------------------------------------------------------------------------
 
 Value MemberExpr::eval(Exec &ex) const
 {
     Value b = base->eval(ex);
     ex.pos = pos;
+    if (b.isArray())
+        return recordField(b, name);
     return getMember(ex, b, name, cache);
+}
+
+Value *MemberExpr::ref(Exec &ex) const
+{
+    Value *p = base->ref(ex);
+    if (!p || !p->isArray() || !p->arr()->recordType)
+        return nullptr;
+    const int i = p->arr()->recordType->fieldIndex(name.toUpper());
+    return i < 0 ? nullptr : &mutableArray(*p).items[size_t(i)];
 }
 
 void MemberExpr::assign(Exec &ex, Value v) const
 {
+    if (Value *p = base->ref(ex); p && p->isArray()) {
+        ex.pos = pos;
+        const TypePtr rt = p->arr()->recordType;
+        const int i = rt ? rt->fieldIndex(name.toUpper()) : -1;
+        if (i < 0)
+            notARecord(name);
+        store(ex, mutableArray(*p).items[size_t(i)], *rt->fields[size_t(i)].type, std::move(v));
+        return;
+    }
     Value b = base->eval(ex);
     ex.pos = pos;
     setMember(ex, b, name, v, cache);
@@ -587,13 +846,19 @@ Value callUser(Exec &ex, const FunctionDef &fn, std::vector<Value> &args)
     {
         Exec &ex;
         Value *saved;
+        Value *savedLevel;
+        int level;
         ~Guard()
         {
             ex.frame = saved;
+            ex.display[level] = savedLevel;
+            ex.frames.pop_back();
             --ex.depth;
         }
-    } guard{ex, ex.frame};
+    } guard{ex, ex.frame, ex.display[fn.level], fn.level};
     ex.frame = frame.data();
+    ex.display[fn.level] = ex.frame;
+    ex.frames.emplace_back(ex.frame, fn.frameSize);
     ++ex.depth;
     if (fn.body)
         runStmt(ex, fn.body.get());
@@ -698,15 +963,13 @@ Flow AppendStmt::exec(Exec &ex) const
     Value r = add->eval(ex);
     ex.pos = pos;
     Value *p = target->ref(ex);
-    if (p && p->isString() && r.type() != Value::Array && r.type() != Value::Object) {
-        if (r.isString()) {
-            checkLength(p->s().size() + r.s().size());
-            p->s().append(r.s());
-        } else {
-            const QString t = toText(r);
-            checkLength(p->s().size() + t.size());
-            p->s().append(t);
-        }
+    // a number added to a text adds as a number: only texts join in place
+    if (p && p->isString() && (r.isString() || r.isEmpty() || r.isNull() || r.type() == Value::Bool)) {
+        const QString t = toText(r);
+        checkLength(p->s().size() + t.size());
+        if (ex.meter)
+            ex.meter->charge(qint64(t.size()) * 2);
+        p->s().append(t);
         return Flow::Normal;
     }
     Value cur = target->eval(ex);
@@ -851,8 +1114,20 @@ Flow TryFinallyStmt::exec(Exec &ex) const
     return f2 != Flow::Normal ? f2 : f;
 }
 
-Flow TryExceptStmt::handle(Exec &ex, const QString &msg) const
+Flow TryExceptStmt::handle(Exec &ex, const QString &msg, const QString &className) const
 {
+    const Stmt *run = handler.get();
+    const On *on = nullptr;
+    if (!ons.empty()) {
+        for (const On &o : ons)
+            if (exceptionIs(className, o.className)) {
+                on = &o;
+                break;
+            }
+        if (!on && !otherwise)
+            throw; // no clause for it: it goes on
+        run = on ? on->body.get() : otherwise.get();
+    }
     struct Guard
     {
         Exec &ex;
@@ -865,7 +1140,10 @@ Flow TryExceptStmt::handle(Exec &ex, const QString &msg) const
     ex.exceptionMessages.push_back(msg);
     ++ex.exceptDepth;
     Guard g{ex};
-    return handler ? handler->exec(ex) : Flow::Normal;
+    if (on && on->var)
+        on->var->assign(ex, Value(std::make_shared<ObjectHandle>(
+                                new TfsException(msg, className.isEmpty() ? QStringLiteral("Exception") : className), true)));
+    return run ? run->exec(ex) : Flow::Normal;
 }
 
 Flow TryExceptStmt::exec(Exec &ex) const
@@ -880,11 +1158,13 @@ Flow TryExceptStmt::exec(Exec &ex) const
         throw;
     } catch (const RuntimeError &e) {
         Q_ASSERT(ex.frame == savedFrame && ex.depth == savedDepth);
-        return handle(ex, e.msg);
+        return handle(ex, e.msg, e.className);
+    } catch (const EAbort &e) {
+        return handle(ex, e.message(), QStringLiteral("EAbort"));
     } catch (const EVeltraError &e) {
-        return handle(ex, e.message());
+        return handle(ex, e.message(), QString());
     } catch (const std::exception &e) {
-        return handle(ex, QString::fromUtf8(e.what()));
+        return handle(ex, QString::fromUtf8(e.what()), QString());
     }
     Q_UNUSED(savedFrame);
     Q_UNUSED(savedDepth);
@@ -893,13 +1173,98 @@ Flow TryExceptStmt::exec(Exec &ex) const
 Flow RaiseStmt::exec(Exec &ex) const
 {
     if (e) {
+        if (const auto *create = dynamic_cast<const ExceptionCreateExpr *>(e.get())) {
+            // raise EClass.Create(...) needs no object
+            QString text = create->message(ex);
+            ex.pos = pos;
+            throw RuntimeError{std::move(text), create->className};
+        }
         const Value v = e->eval(ex);
         ex.pos = pos;
+        if (v.isObject() && v.obj())
+            if (const auto *x = qobject_cast<const TfsException *>(v.obj()->obj.data()))
+                throw RuntimeError{x->message(), x->className()};
         rtError(toText(v));
     }
     if (ex.exceptDepth == 0)
         rtError(QStringLiteral("raise без исключения вне блока except"));
     throw;
+}
+
+Flow WithStmt::exec(Exec &ex) const
+{
+    if (!temp)
+        return body ? runStmt(ex, body.get()) : Flow::Normal;
+    temp->assign(ex, target->eval(ex));
+    // the hidden variable lets go of the object afterwards, so that an object
+    // made for the with statement alone goes with it
+    struct Release
+    {
+        Exec &ex;
+        const Expr *temp;
+        ~Release()
+        {
+            if (Value *p = temp->ref(ex))
+                *p = Value();
+        }
+    } release{ex, temp.get()};
+    return body ? runStmt(ex, body.get()) : Flow::Normal;
+}
+
+Flow ForInStmt::exec(Exec &ex) const
+{
+    const Value c = collection->eval(ex);
+    ex.pos = pos;
+    Flow result = Flow::Normal;
+    auto turn = [&](Value item) -> bool { // false: leave the loop
+        ex.tick();
+        ex.pos = pos;
+        var->assign(ex, std::move(item));
+        if (!body)
+            return true;
+        const Flow f = runStmt(ex, body.get());
+        if (f == Flow::Exit)
+            result = f;
+        return f != Flow::Break && f != Flow::Exit;
+    };
+    switch (c.type()) {
+    case Value::Empty:
+    case Value::Null: return Flow::Normal;
+    case Value::Array: {
+        const ArrayPtr keep = c.arr(); // the loop sees the elements as they were
+        for (const Value &item : keep->items)
+            if (!turn(item))
+                break;
+        break;
+    }
+    case Value::String: {
+        const QString text = c.s();
+        for (QChar ch : text)
+            if (!turn(Value(QString(ch))))
+                break;
+        break;
+    }
+    case Value::Object: {
+        QObject *o = objectOf(c, QStringLiteral("in"));
+        if (auto *list = qobject_cast<TfsStringList *>(o)) {
+            const QStringList items = list->items();
+            for (const QString &item : items)
+                if (!turn(Value(item)))
+                    break;
+            break;
+        }
+        MemberCache countCache;
+        const qint64 n = toInt(getMember(ex, c, QStringLiteral("Count"), countCache));
+        for (qint64 i = 0; i < n; ++i) {
+            ex.pos = pos;
+            if (!turn(getIndexed(ex, c, QString(), {Value(i)})))
+                break;
+        }
+        break;
+    }
+    default: rtError(QStringLiteral("Значение типа %1 нельзя перебрать в цикле for..in").arg(typeName(c)));
+    }
+    return result;
 }
 
 Flow ExitStmt::exec(Exec &ex) const

@@ -17,6 +17,9 @@ struct LiteralExpr : Expr
     bool isLiteral() const override { return true; }
 };
 
+// Stores v in the variable of type t: converted, and counted against the memory cap.
+void store(Exec &ex, Value &to, const TypeInfo &t, Value v);
+
 struct LocalVarExpr : Expr
 {
     int slot;
@@ -26,7 +29,22 @@ struct LocalVarExpr : Expr
     Value eval(Exec &ex) const override { return ex.frame[slot]; }
     Value *ref(Exec &ex) const override { return &ex.frame[slot]; }
     bool assignable() const override { return !readOnly; }
-    void assign(Exec &ex, Value v) const override;
+    void assign(Exec &ex, Value v) const override { store(ex, ex.frame[slot], *type, std::move(v)); }
+    TypePtr staticType() const override { return type; }
+};
+
+// A variable of an enclosing function, seen from a function nested in it.
+struct OuterVarExpr : Expr
+{
+    int level;
+    int slot;
+    TypePtr type;
+    OuterVarExpr(int l, int s, TypePtr t) : level(l), slot(s), type(std::move(t)) {}
+    Value eval(Exec &ex) const override { return ex.display[level][slot]; }
+    Value *ref(Exec &ex) const override { return &ex.display[level][slot]; }
+    bool assignable() const override { return true; }
+    void assign(Exec &ex, Value v) const override { store(ex, ex.display[level][slot], *type, std::move(v)); }
+    TypePtr staticType() const override { return type; }
 };
 
 struct GlobalVarExpr : Expr
@@ -37,6 +55,64 @@ struct GlobalVarExpr : Expr
     Value *ref(Exec &) const override { return slot->isConst ? nullptr : &slot->value; }
     bool assignable() const override { return !slot->isConst; }
     void assign(Exec &ex, Value v) const override;
+    TypePtr staticType() const override { return slot->type; }
+};
+
+// Another node's expression, not owned (the target of a with statement).
+struct RefExpr : Expr
+{
+    const Expr *target;
+    explicit RefExpr(const Expr *t) : target(t) {}
+    Value eval(Exec &ex) const override { return target->eval(ex); }
+    Value *ref(Exec &ex) const override { return target->ref(ex); }
+    bool assignable() const override { return target->assignable(); }
+    void assign(Exec &ex, Value v) const override { target->assign(ex, std::move(v)); }
+    TypePtr staticType() const override { return target->staticType(); }
+};
+
+// A field of a record whose type the compiler knows.
+struct FieldExpr : Expr
+{
+    ExprPtr base;
+    int index = 0;
+    TypePtr type;
+    QString name;
+    Value eval(Exec &ex) const override;
+    Value *ref(Exec &ex) const override;
+    bool assignable() const override { return true; }
+    void assign(Exec &ex, Value v) const override;
+    TypePtr staticType() const override { return type; }
+};
+
+// A name inside "with X do" where X is an object or a value the compiler
+// cannot see into: a member of the innermost such X that has one, else the
+// name as it resolves outside (fallback; none when it names nothing there).
+struct WithMemberExpr : Expr
+{
+    std::vector<const Expr *> scopes; // innermost first
+    QString name;
+    bool call = false;                // written with arguments
+    std::vector<ExprPtr> ownArgs;
+    std::vector<const Expr *> args;   // ownArgs, or those of the fallback call
+    std::vector<ExprPtr> ownIndex;
+    std::vector<const Expr *> index;  // Name[i]: ownIndex, or those of the fallback
+    ExprPtr fallback;
+    mutable MemberCache cache;
+    Value eval(Exec &ex) const override;
+    bool assignable() const override { return true; }
+    void assign(Exec &ex, Value v) const override;
+
+private:
+    const Value *owner(Exec &ex, Value &holder) const;
+};
+
+// x is TClass, x as TClass.
+struct IsExpr : Expr
+{
+    ExprPtr e;
+    QString className; // as written
+    bool cast = false; // "as"
+    Value eval(Exec &ex) const override;
 };
 
 struct UnaryExpr : Expr
@@ -69,14 +145,17 @@ struct IndexExpr : Expr
     Value *ref(Exec &ex) const override;
     bool assignable() const override { return true; }
     void assign(Exec &ex, Value v) const override;
+    TypePtr staticType() const override;
 };
 
+// obj.Name, and rec.Name of a record the compiler could not type.
 struct MemberExpr : Expr
 {
     ExprPtr base;
     QString name;
     mutable MemberCache cache;
     Value eval(Exec &ex) const override;
+    Value *ref(Exec &ex) const override;
     bool assignable() const override { return true; }
     void assign(Exec &ex, Value v) const override;
 };
@@ -133,11 +212,14 @@ struct CreateObjectExpr : Expr
     Value eval(Exec &ex) const override;
 };
 
-// Exception.Create(Msg): the message, for raise.
+// Exception.Create(Msg), EConvertError.CreateFmt(Msg, Args): an exception object, for raise.
 struct ExceptionCreateExpr : Expr
 {
+    QString className; // as written
     ExprPtr msg;
-    Value eval(Exec &ex) const override { return Value(toText(msg->eval(ex))); }
+    ExprPtr fmtArgs;   // CreateFmt
+    Value eval(Exec &ex) const override;
+    QString message(Exec &ex) const;
 };
 
 // ---- statements ---------------------------------------------------------------
@@ -224,9 +306,39 @@ struct TryFinallyStmt : Stmt
 
 struct TryExceptStmt : Stmt
 {
+    // "on [E:] EClass do Statement" clauses; without them the handler runs.
+    struct On
+    {
+        QString className; // upper case
+        ExprPtr var;       // E, when named
+        StmtPtr body;
+    };
     StmtPtr body, handler;
+    std::vector<On> ons;
+    StmtPtr otherwise; // "else" after the on clauses
     Flow exec(Exec &ex) const override;
-    Flow handle(Exec &ex, const QString &msg) const;
+    Flow handle(Exec &ex, const QString &msg, const QString &className) const;
+};
+
+// with X do Statement. An object (or a value of unknown kind) is taken once
+// into a hidden variable; a record is reached through X itself.
+struct WithStmt : Stmt
+{
+    ExprPtr target;
+    ExprPtr temp; // the hidden variable, or null for a record
+    StmtPtr body;
+    Flow exec(Exec &ex) const override;
+};
+
+// for X in Collection do Statement: the elements of an array or set, the
+// characters of a text, the lines of a string list or the items of an
+// object with Count and a default indexed property.
+struct ForInStmt : Stmt
+{
+    ExprPtr var;
+    ExprPtr collection;
+    StmtPtr body;
+    Flow exec(Exec &ex) const override;
 };
 
 struct RaiseStmt : Stmt

@@ -157,6 +157,45 @@ void TfsScript::Impl::prepareExec(Exec &ex) const
     ex.stackLimit = stackLimitForThisThread();
 }
 
+namespace {
+
+// Measures what a run holds: the variables of the script, of its parents and
+// of the host, and the frames of the calls under way.
+class ScriptMeter : public MemoryMeter
+{
+public:
+    ScriptMeter(qint64 limit, const TfsScript::Impl &script, const Exec &ex)
+        : MemoryMeter(limit), m_script(script), m_ex(ex)
+    {
+    }
+
+protected:
+    qint64 reachable(qint64 &values) const override
+    {
+        QSet<const void *> seen;
+        qint64 total = 0;
+        for (const TfsScript::Impl *u = &m_script; u; u = u->parent ? u->parent->impl() : nullptr) {
+            for (const SlotPtr &v : u->varOrder)
+                total += sizeOf(v->value, seen, values);
+            if (u->program)
+                for (const SlotPtr &g : u->program->globals)
+                    total += sizeOf(g->value, seen, values);
+            if (u->parent && u->parent->impl() == &m_script)
+                break;
+        }
+        for (const auto &f : m_ex.frames)
+            for (int i = 0; i < f.second; ++i)
+                total += sizeOf(f.first[i], seen, values);
+        return total;
+    }
+
+private:
+    const TfsScript::Impl &m_script;
+    const Exec &m_ex;
+};
+
+} // namespace
+
 template <typename F>
 void TfsScript::Impl::guarded(Exec &ex, F &&body)
 {
@@ -168,6 +207,15 @@ void TfsScript::Impl::guarded(Exec &ex, F &&body)
         explicit Running(bool &f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } run(running);
+    ScriptMeter meter(maxMemory > 0 ? maxMemory : TfsScript::kDefaultMaxMemory, *this, ex);
+    ex.meter = &meter;
+    // a script that a program function runs from inside another keeps its own meter
+    struct Metering
+    {
+        MemoryMeter *saved;
+        explicit Metering(MemoryMeter *m) : saved(currentMeter()) { currentMeter() = m; }
+        ~Metering() { currentMeter() = saved; }
+    } metering(&meter);
     errorMsg.clear();
     errorLine = errorCol = 0;
     try {
@@ -477,6 +525,16 @@ void TfsScript::setMaxSteps(qint64 steps)
 qint64 TfsScript::maxSteps() const
 {
     return d->maxSteps;
+}
+
+void TfsScript::setMaxMemory(qint64 bytes)
+{
+    d->maxMemory = bytes > 0 ? bytes : kDefaultMaxMemory;
+}
+
+qint64 TfsScript::maxMemory() const
+{
+    return d->maxMemory;
 }
 
 void TfsScript::setMaxCallDepth(int depth)

@@ -18,8 +18,8 @@
 // obj.Prop, obj.Prop := v, obj.Method(a, b). Names are case-insensitive.
 //
 // Bad scripts never crash or hang the program: an instruction budget stops
-// endless loops, deep recursion is refused, and every error carries its
-// position.
+// endless loops, deep recursion is refused, a cap on the memory a run holds
+// ends scripts that grow without end, and every error carries its position.
 #include "veltra_error.h"
 #include <QList>
 #include <QString>
@@ -162,8 +162,13 @@ public:
     qint64 maxSteps() const;
     void setMaxCallDepth(int depth);
     int maxCallDepth() const;
+    // The memory one run may hold in texts, arrays and string lists, in bytes;
+    // 0 means the default.
+    void setMaxMemory(qint64 bytes);
+    qint64 maxMemory() const;
     static constexpr qint64 kDefaultMaxSteps = 10'000'000;
     static constexpr int kDefaultMaxCallDepth = 1000;
+    static constexpr qint64 kDefaultMaxMemory = 512LL * 1024 * 1024;
 
     struct Impl;
     Impl *impl() const { return d.get(); }

@@ -4,6 +4,9 @@
 #include "fw_types.h"
 #include "ui_service.h"
 #include <QDate>
+#include <QDateTime>
+#include <climits>
+#include <random>
 #include <QObject>
 #include <cmath>
 
@@ -22,7 +25,7 @@ double dateArg(const Value &v)
     if (v.type() == Value::String) {
         double d = 0;
         if (!TryStrToDateTime(v.s(), d))
-            rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)));
+            rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)), "EConvertError");
         return d;
     }
     if (v.isNull())
@@ -37,7 +40,9 @@ qint64 checkedCount(qint64 n)
     return n;
 }
 
-QVariantList argsList(const Value &v)
+} // namespace
+
+QVariantList formatArgs(const Value &v)
 {
     QVariantList l;
     if (v.isArray()) {
@@ -53,6 +58,8 @@ QVariantList argsList(const Value &v)
     return l;
 }
 
+namespace {
+
 // ---- strings ----
 
 Value fIntToStr(Exec &, A a, int) { return Value(QString::number(toInt(a[0]))); }
@@ -62,7 +69,7 @@ Value fStrToInt(Exec &, A a, int)
     qint64 v = 0;
     const QString t = str(a[0]);
     if (!tryTextToInt(t, v))
-        rtError(QStringLiteral("'%1' не является допустимым целым числом").arg(t.left(100)));
+        rtError(QStringLiteral("'%1' не является допустимым целым числом").arg(t.left(100)), "EConvertError");
     return Value(v);
 }
 
@@ -81,7 +88,7 @@ Value fStrToFloat(Exec &, A a, int)
     double d = 0;
     const QString t = str(a[0]);
     if (!TryStrToFloat(t, d))
-        rtError(QStringLiteral("'%1' не является допустимым числом").arg(t.left(100)));
+        rtError(QStringLiteral("'%1' не является допустимым числом").arg(t.left(100)), "EConvertError");
     return Value(d);
 }
 
@@ -108,7 +115,7 @@ Value fFormatFloat(Exec &, A a, int) { return Value(FormatFloat(str(a[0]), toDou
 Value fFormat(Exec &, A a, int)
 {
     try {
-        return Value(Format(str(a[0]), argsList(a[1])));
+        return Value(Format(str(a[0]), formatArgs(a[1])));
     } catch (const EVeltraError &e) {
         rtError(e.message());
     }
@@ -373,7 +380,7 @@ Value fStrToDate(Exec &, A a, int)
     double d = 0;
     const QString t = str(a[0]);
     if (!TryStrToDate(t, d))
-        rtError(QStringLiteral("'%1' не является допустимой датой").arg(t.left(100)));
+        rtError(QStringLiteral("'%1' не является допустимой датой").arg(t.left(100)), "EConvertError");
     return mkDate(d);
 }
 
@@ -390,7 +397,7 @@ Value fStrToTime(Exec &, A a, int)
     double d = 0;
     const QString t = str(a[0]);
     if (!TryStrToTime(t, d))
-        rtError(QStringLiteral("'%1' не является допустимым временем").arg(t.left(100)));
+        rtError(QStringLiteral("'%1' не является допустимым временем").arg(t.left(100)), "EConvertError");
     return mkDate(d);
 }
 
@@ -399,7 +406,7 @@ Value fStrToDateTime(Exec &, A a, int)
     double d = 0;
     const QString t = str(a[0]);
     if (!TryStrToDateTime(t, d))
-        rtError(QStringLiteral("'%1' не является допустимой датой").arg(t.left(100)));
+        rtError(QStringLiteral("'%1' не является допустимой датой").arg(t.left(100)), "EConvertError");
     return mkDate(d);
 }
 
@@ -670,6 +677,316 @@ Value fExceptionMessage(Exec &ex, A, int)
 
 Value fRaiseException(Exec &, A a, int) { rtError(str(a[0])); }
 
+// ---- added for report and installation scripts ----
+
+double dateOnly(double d) { return std::floor(d + 1e-9); }
+
+Value fDaysBetween(Exec &, A a, int)
+{
+    // whole days; half a millisecond keeps 23:59:59.9995 from losing a day
+    return Value(qint64(std::trunc(std::fabs(dateArg(a[0]) - dateArg(a[1])) + 0.5 / 86400000.0)));
+}
+
+// Whole months from the earlier date to the later: the largest n for which
+// IncMonth(earlier, n) does not pass the later (31.01 to 29.02 is a month).
+Value fMonthsBetween(Exec &, A a, int)
+{
+    double lo = dateArg(a[0]), hi = dateArg(a[1]);
+    if (lo > hi)
+        std::swap(lo, hi);
+    const QDate from = dt::toDate(lo), to = dt::toDate(hi);
+    qint64 months = qint64(to.year() - from.year()) * 12 + to.month() - from.month();
+    if (months > 0 && dt::incMonth(lo, int(months)) > hi + 1e-9)
+        --months;
+    return Value(std::max<qint64>(months, 0));
+}
+
+Value fIncYear(Exec &, A a, int n)
+{
+    const qint64 k = n > 1 ? toInt(a[1]) : 1;
+    if (k > 10000 || k < -10000)
+        rtError(QStringLiteral("Слишком большое число лет"));
+    return mkDate(dt::incMonth(dateArg(a[0]), int(k * 12)));
+}
+
+Value fDateOf(Exec &, A a, int) { return mkDate(dateOnly(dateArg(a[0]))); }
+Value fTimeOf(Exec &, A a, int)
+{
+    const double d = dateArg(a[0]);
+    return mkDate(std::max(0.0, d - dateOnly(d)));
+}
+
+Value fStartOfTheMonth(Exec &, A a, int)
+{
+    const QDate d = dt::toDate(dateArg(a[0]));
+    return mkDate(dt::encodeDate(d.year(), d.month(), 1));
+}
+
+Value fEndOfTheMonth(Exec &, A a, int)
+{
+    const QDate d = dt::toDate(dateArg(a[0]));
+    return mkDate(dt::encodeDate(d.year(), d.month(), d.daysInMonth()) + dt::encodeTime(23, 59, 59, 999));
+}
+
+// ValidDate(Text) or ValidDate(Year, Month, Day)
+Value fValidDate(Exec &, A a, int n)
+{
+    if (n == 1) {
+        double d = 0;
+        return Value(TryStrToDate(str(a[0]), d));
+    }
+    if (n != 3)
+        rtError(QStringLiteral("ValidDate ожидает текст или год, месяц и день"));
+    const qint64 y = toInt(a[0]), m = toInt(a[1]), d = toInt(a[2]);
+    return Value(y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= 31
+                 && QDate(int(y), int(m), int(d)).isValid());
+}
+
+Value fVarToDateTime(Exec &, A a, int)
+{
+    switch (a[0].type()) {
+    case Value::Date: return a[0];
+    case Value::Empty: return mkDate(0);
+    case Value::Null: rtError(QStringLiteral("Нельзя преобразовать Null в TDateTime"), "EVariantError");
+    case Value::String: {
+        double d = 0;
+        if (TryStrToDateTime(a[0].s(), d) || TryStrToFloat(a[0].s(), d))
+            return mkDate(d);
+        rtError(QStringLiteral("'%1' не является допустимой датой").arg(a[0].s().left(100)), "EConvertError");
+    }
+    default: return mkDate(toDouble(a[0]));
+    }
+}
+
+Value fSin(Exec &, A a, int) { return Value(std::sin(num(a[0]))); }
+Value fCos(Exec &, A a, int) { return Value(std::cos(num(a[0]))); }
+Value fTan(Exec &, A a, int) { return Value(std::tan(num(a[0]))); }
+Value fArcTan(Exec &, A a, int) { return Value(std::atan(num(a[0]))); }
+
+// The generator starts from a fixed seed, as the platform's does, until Randomize.
+std::mt19937_64 &randomEngine()
+{
+    thread_local std::mt19937_64 engine(0);
+    return engine;
+}
+
+Value fRandom(Exec &, A a, int n)
+{
+    if (n == 0)
+        return Value(std::uniform_real_distribution<double>(0.0, 1.0)(randomEngine()));
+    const qint64 range = toInt(a[0]);
+    if (range <= 0)
+        return Value(qint64(0));
+    return Value(std::uniform_int_distribution<qint64>(0, range - 1)(randomEngine()));
+}
+
+Value fRandomize(Exec &, A, int)
+{
+    randomEngine().seed(std::random_device{}() ^ quint64(QDateTime::currentMSecsSinceEpoch()));
+    return Value();
+}
+
+// The platform's variant type codes.
+Value fVarType(Exec &, A a, int)
+{
+    const Value &v = a[0];
+    switch (v.type()) {
+    case Value::Empty: return Value(qint64(0));    // varEmpty
+    case Value::Null: return Value(qint64(1));     // varNull
+    case Value::Bool: return Value(qint64(11));    // varBoolean
+    case Value::Int:                               // varInteger, varInt64
+        return Value(qint64(v.i() >= INT_MIN && v.i() <= INT_MAX ? 3 : 20));
+    case Value::Double: return Value(qint64(5));   // varDouble
+    case Value::Date: return Value(qint64(7));     // varDate
+    case Value::String: return Value(qint64(256)); // varString
+    case Value::Array: return Value(qint64(0x200C)); // varArray or varVariant
+    case Value::Object: return Value(qint64(9));   // varDispatch
+    }
+    return Value(qint64(0));
+}
+
+Value fFloatToStrF(Exec &, A a, int)
+{
+    const qint64 f = toInt(a[1]);
+    if (f < ffGeneral || f > ffCurrency)
+        rtError(QStringLiteral("Неверный формат FloatToStrF: %1").arg(f));
+    return Value(FloatToStrF(num(a[0]), TFloatFormat(f), int(std::clamp<qint64>(toInt(a[2]), 1, 15)),
+                             int(std::clamp<qint64>(toInt(a[3]), 0, 18))));
+}
+
+double currency(double d) { return std::nearbyint(d * 10000.0) / 10000.0; }
+
+Value fCurrToStr(Exec &, A a, int) { return Value(FloatToStr(currency(num(a[0])))); }
+
+Value fStrToCurr(Exec &, A a, int)
+{
+    double d = 0;
+    const QString t = str(a[0]);
+    if (!TryStrToFloat(t, d) || std::fabs(d) > 922337203685477.0)
+        rtError(QStringLiteral("'%1' не является допустимым числом").arg(t.left(100)), "EConvertError");
+    return Value(currency(d));
+}
+
+Value fUpCase(Exec &, A a, int) { return Value(str(a[0]).toUpper()); }
+
+// Each word begins with a capital letter, the rest is lower case.
+Value fNameCase(Exec &, A a, int)
+{
+    QString s = str(a[0]).toLower();
+    bool start = true;
+    for (QChar &c : s) {
+        if (start && c.isLetter())
+            c = c.toUpper();
+        start = !c.isLetterOrNumber();
+    }
+    return Value(s);
+}
+
+Value fAnsiQuotedStr(Exec &, A a, int)
+{
+    const QString q = str(a[1]);
+    if (q.size() != 1)
+        rtError(QStringLiteral("AnsiQuotedStr ожидает один символ кавычки"));
+    QString s = str(a[0]);
+    s.replace(q, q + q);
+    checkLength(s.size() + 2);
+    return Value(q + s + q);
+}
+
+Value fLastDelimiter(Exec &, A a, int)
+{
+    const QString delims = str(a[0]), s = str(a[1]);
+    for (qsizetype i = s.size() - 1; i >= 0; --i)
+        if (delims.contains(s.at(i)))
+            return Value(qint64(i + 1));
+    return Value(qint64(0));
+}
+
+Value fExtractFileName(Exec &, A a, int)
+{
+    const QString s = str(a[0]);
+    qsizetype i = s.size() - 1;
+    while (i >= 0 && s.at(i) != QLatin1Char('\\') && s.at(i) != QLatin1Char('/') && s.at(i) != QLatin1Char(':'))
+        --i;
+    return Value(s.mid(i + 1));
+}
+
+// FormatMaskText("mask;save literals;blank", Value), the masks of edit
+// fields: 0 9 # digits, L l letters, A a letters and digits, C c any
+// character, > < <> letter case, \ the next character as it is, ":" and "/"
+// the separators, "_" a blank; other characters are shown as they are. With
+// "0" as the second field the value holds only what the user typed and the
+// mask's own characters are put in; else the value holds them too.
+Value fFormatMaskText(Exec &, A a, int)
+{
+    QString mask = str(a[0]);
+    const QString value = str(a[1]);
+    // the fields after the last two unquoted ";"
+    QStringList fields;
+    {
+        QString cur;
+        for (qsizetype i = 0; i < mask.size(); ++i) {
+            const QChar c = mask.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < mask.size()) {
+                cur += c;
+                cur += mask.at(++i);
+            } else if (c == QLatin1Char(';')) {
+                fields << cur;
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        fields << cur;
+    }
+    const bool saveLiterals = fields.size() < 2 || fields.at(1).trimmed() != QLatin1String("0");
+    const QChar blank = fields.size() >= 3 && !fields.at(2).isEmpty() ? fields.at(2).at(0) : QLatin1Char('_');
+    mask = fields.at(0);
+    const TFormatSettings &fs = FormatSettings();
+    QString out;
+    qsizetype vi = 0;
+    int caseMode = 0; // 1 upper, -1 lower
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        QChar literal;
+        switch (c.unicode()) {
+        case '!': continue;
+        case '>':
+            if (i + 1 < mask.size() && mask.at(i + 1) == QLatin1Char('<')) {
+                caseMode = 0;
+                ++i;
+            } else {
+                caseMode = 1;
+            }
+            continue;
+        case '<': caseMode = -1; continue;
+        case '\\':
+            if (i + 1 < mask.size())
+                literal = mask.at(++i);
+            break;
+        case ':': literal = fs.TimeSeparator; break;
+        case '/': literal = fs.DateSeparator; break;
+        case '_': literal = QLatin1Char(' '); break;
+        case '0': case '9': case '#': case 'L': case 'l': case 'A': case 'a': case 'C': case 'c': break;
+        default: literal = c; break;
+        }
+        if (!literal.isNull()) {
+            out += literal;
+            if (saveLiterals && vi < value.size())
+                ++vi;
+            continue;
+        }
+        if (vi < value.size()) {
+            QChar v = value.at(vi++);
+            if (caseMode > 0)
+                v = v.toUpper();
+            else if (caseMode < 0)
+                v = v.toLower();
+            out += v;
+        } else {
+            out += blank;
+        }
+    }
+    return Value(out);
+}
+
+Value setArg(const Value &v)
+{
+    if (v.isArray() && !v.arr()->recordType)
+        return v;
+    if (v.isEmpty() || v.isNull())
+        return Value(makeSet({}));
+    rtError(QStringLiteral("Ожидается множество"));
+}
+
+Value fInclude(Exec &, A a, int)
+{
+    Value s = setArg(a[0]);
+    if (!SetIndex(s.arr()->items).contains(a[1])) {
+        if (qint64(s.arr()->items.size()) >= kMaxArrayLength)
+            rtError(QStringLiteral("Слишком большое множество"));
+        ArrayData &d = mutableArray(s);
+        d.items.push_back(d.elemType ? coerce(*d.elemType, a[1]) : a[1]);
+        d.isSet = true;
+    }
+    a[0] = std::move(s);
+    return Value();
+}
+
+Value fExclude(Exec &, A a, int)
+{
+    Value s = setArg(a[0]);
+    auto &items = s.arr()->items;
+    const auto it = std::find_if(items.begin(), items.end(), [&](const Value &e) { return equals(e, a[1]); });
+    if (it != items.end()) {
+        const auto at = it - items.begin();
+        ArrayData &d = mutableArray(s);
+        d.items.erase(d.items.begin() + at);
+    }
+    a[0] = std::move(s);
+    return Value();
+}
+
 const Builtin kBuiltins[] = {
     {"INTTOSTR", 1, 1, 0, true, fIntToStr},
     {"STRTOINT", 1, 1, 0, true, fStrToInt},
@@ -763,6 +1080,33 @@ const Builtin kBuiltins[] = {
     {"SHOWMESSAGE", 1, 1, 0, false, fShowMessage},
     {"EXCEPTIONMESSAGE", 0, 0, 0, true, fExceptionMessage},
     {"RAISEEXCEPTION", 1, 1, 0, false, fRaiseException},
+    {"DAYSBETWEEN", 2, 2, 0, true, fDaysBetween},
+    {"MONTHSBETWEEN", 2, 2, 0, true, fMonthsBetween},
+    {"INCYEAR", 1, 2, 0, true, fIncYear},
+    {"DATEOF", 1, 1, 0, true, fDateOf},
+    {"TIMEOF", 1, 1, 0, true, fTimeOf},
+    {"STARTOFTHEMONTH", 1, 1, 0, true, fStartOfTheMonth},
+    {"ENDOFTHEMONTH", 1, 1, 0, true, fEndOfTheMonth},
+    {"VALIDDATE", 1, 3, 0, true, fValidDate},
+    {"VARTODATETIME", 1, 1, 0, true, fVarToDateTime},
+    {"SIN", 1, 1, 0, true, fSin},
+    {"COS", 1, 1, 0, true, fCos},
+    {"TAN", 1, 1, 0, true, fTan},
+    {"ARCTAN", 1, 1, 0, true, fArcTan},
+    {"RANDOM", 0, 1, 0, true, fRandom},
+    {"RANDOMIZE", 0, 0, 0, false, fRandomize},
+    {"VARTYPE", 1, 1, 0, true, fVarType},
+    {"FLOATTOSTRF", 4, 4, 0, true, fFloatToStrF},
+    {"CURRTOSTR", 1, 1, 0, true, fCurrToStr},
+    {"STRTOCURR", 1, 1, 0, true, fStrToCurr},
+    {"UPCASE", 1, 1, 0, true, fUpCase},
+    {"NAMECASE", 1, 1, 0, true, fNameCase},
+    {"ANSIQUOTEDSTR", 2, 2, 0, true, fAnsiQuotedStr},
+    {"LASTDELIMITER", 2, 2, 0, true, fLastDelimiter},
+    {"EXTRACTFILENAME", 1, 1, 0, true, fExtractFileName},
+    {"FORMATMASKTEXT", 2, 2, 0, true, fFormatMaskText},
+    {"INCLUDE", 2, 2, 1u, false, fInclude},
+    {"EXCLUDE", 2, 2, 1u, false, fExclude},
 };
 
 } // namespace
@@ -795,7 +1139,18 @@ bool findBuiltinConstant(const QString &upper, Value &out)
         h.insert(QStringLiteral("CRLF"), Value(QStringLiteral("\r\n")));
         h.insert(QStringLiteral("MAXINT"), Value(qint64(2147483647)));
         h.insert(QStringLiteral("PI"), Value(M_PI));
-        h.insert(QStringLiteral("VARVARIANT"), Value(qint64(12)));
+        const struct
+        {
+            const char *name;
+            qint64 value;
+        } codes[] = {{"VAREMPTY", 0},    {"VARNULL", 1},       {"VARSMALLINT", 2}, {"VARINTEGER", 3}, {"VARSINGLE", 4},
+                     {"VARDOUBLE", 5},   {"VARCURRENCY", 6},   {"VARDATE", 7},     {"VAROLESTR", 8},  {"VARDISPATCH", 9},
+                     {"VARERROR", 10},   {"VARBOOLEAN", 11},   {"VARVARIANT", 12}, {"VARUNKNOWN", 13}, {"VARBYTE", 17},
+                     {"VARINT64", 20},   {"VARSTRING", 256},   {"VARARRAY", 0x2000}, {"VARTYPEMASK", 0xFFF},
+                     {"FFGENERAL", ffGeneral}, {"FFEXPONENT", ffExponent}, {"FFFIXED", ffFixed},
+                     {"FFNUMBER", ffNumber},   {"FFCURRENCY", ffCurrency}};
+        for (const auto &c : codes)
+            h.insert(QString::fromLatin1(c.name), Value(c.value));
         return h;
     }();
     auto it = table.constFind(upper);

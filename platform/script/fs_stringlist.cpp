@@ -1,6 +1,18 @@
 #include "fs_stringlist.h"
+#include "codepage.h"
+#include "fs_value.h"
+#include "path_resolver.h"
 #include "veltra_error.h"
+#include <QFile>
+#include <QSaveFile>
 #include <algorithm>
+
+namespace {
+void charge(const QString &s)
+{
+    fs::chargeMemory(qint64(s.size()) * 2 + 32);
+}
+} // namespace
 
 TfsStringList::TfsStringList(QObject *parent) : QObject(parent) {}
 
@@ -47,6 +59,7 @@ int TfsStringList::findSorted(const QString &s, bool &found) const
 
 int TfsStringList::Add(const QString &s)
 {
+    charge(s);
     if (!m_sorted) {
         m_items.append(s);
         return int(m_items.size()) - 1;
@@ -68,6 +81,7 @@ void TfsStringList::Insert(int index, const QString &s)
     if (m_sorted)
         raiseError(QStringLiteral("Операция недопустима для упорядоченного списка"));
     checkIndex(index, true);
+    charge(s);
     m_items.insert(index, s);
 }
 
@@ -112,6 +126,7 @@ void TfsStringList::setStrings(int index, const QString &s)
     if (m_sorted)
         raiseError(QStringLiteral("Операция недопустима для упорядоченного списка"));
     checkIndex(index);
+    charge(s);
     m_items[index] = s;
 }
 
@@ -181,6 +196,7 @@ void TfsStringList::AddStrings(QObject *other)
 void TfsStringList::Assign(QObject *other)
 {
     if (auto *o = qobject_cast<TfsStringList *>(other)) {
+        fs::chargeMemory(qint64(o->m_items.size()) * 32);
         m_items = o->m_items;
         if (m_sorted)
             Sort();
@@ -199,6 +215,7 @@ QString TfsStringList::text() const
 
 void TfsStringList::setText(const QString &text)
 {
+    fs::chargeMemory(qint64(text.size()) * 2);
     m_items.clear();
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -322,4 +339,27 @@ void TfsStringList::setQuoteChar(const QString &q)
 {
     if (!q.isEmpty())
         m_quote = q.at(0);
+}
+
+void TfsStringList::LoadFromFile(const QString &fileName)
+{
+    QFile f(resolveFile(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        raiseError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString()));
+    if (f.size() > fs::kMaxStringLength)
+        raiseError(QStringLiteral("Файл %1 слишком велик").arg(fileName));
+    fs::chargeMemory(f.size() * 2);
+    const QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        setText(QString::fromUtf8(bytes.mid(3)));
+    else
+        setText(fromWin1251(bytes));
+}
+
+void TfsStringList::SaveToFile(const QString &fileName) const
+{
+    const QByteArray out = toWin1251(text());
+    QSaveFile f(resolveFile(fileName));
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+        raiseError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }

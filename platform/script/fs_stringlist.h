@@ -2,6 +2,7 @@
 // TStringList of the script language: a list of texts that scripts create with
 // TStringList.Create and that the program can hand to scripts (filter
 // parameters with several chosen records). Index errors raise EVeltraError.
+// What a running script adds to a list counts against its memory cap.
 #include <QObject>
 #include <QStringList>
 
@@ -66,6 +67,11 @@ public:
     Q_INVOKABLE void Exchange(int a, int b);
     Q_INVOKABLE void AddStrings(QObject *other);
     Q_INVOKABLE void Assign(QObject *other);
+    // Files in the system's code page (WIN1251; a file that starts with the
+    // UTF-8 mark is read as UTF-8), lines ended by CR LF; the path goes
+    // through the program's path resolver.
+    Q_INVOKABLE void LoadFromFile(const QString &fileName);
+    Q_INVOKABLE void SaveToFile(const QString &fileName) const;
 
 private:
     void checkIndex(int index, bool allowEnd = false) const;

@@ -1,5 +1,6 @@
 #include "fs_value.h"
 #include "fs_engine.h"
+#include "fs_stringlist.h"
 #include "conventions.h"
 #include "fw_types.h"
 #include <QDate>
@@ -79,13 +80,13 @@ qint64 doubleToInt(double d)
 {
     const double r = bankersRound(d);
     if (!std::isfinite(r) || r >= 9223372036854775807.0 || r < -9223372036854775808.0)
-        rtError(QStringLiteral("Число %1 вне допустимого диапазона целых").arg(FloatToStr(d)));
+        rtError(QStringLiteral("Число %1 вне допустимого диапазона целых").arg(FloatToStr(d)), "EConvertError");
     return qint64(r);
 }
 
 [[noreturn]] void cannotConvert(const Value &v, const char *to)
 {
-    rtError(QStringLiteral("Нельзя преобразовать %1 в %2").arg(typeName(v), QString::fromLatin1(to)));
+    rtError(QStringLiteral("Нельзя преобразовать %1 в %2").arg(typeName(v), QString::fromLatin1(to)), "EConvertError");
 }
 
 } // namespace
@@ -116,13 +117,98 @@ bool isClassTypeName(const QString &u)
 
 void rtError(const QString &msg)
 {
-    throw RuntimeError{msg};
+    throw RuntimeError{msg, QString()};
+}
+
+void rtError(const QString &msg, const char *className)
+{
+    throw RuntimeError{msg, QString::fromLatin1(className)};
 }
 
 void checkLength(qsizetype n)
 {
     if (n > kMaxStringLength)
         rtError(QStringLiteral("Слишком длинная строка (более %1 символов)").arg(kMaxStringLength));
+}
+
+int TypeInfo::fieldIndex(const QString &upper) const
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].upper == upper)
+            return int(i);
+    return -1;
+}
+
+// ---- memory -----------------------------------------------------------------------------
+
+MemoryMeter *&currentMeter()
+{
+    thread_local MemoryMeter *meter = nullptr;
+    return meter;
+}
+
+void MemoryMeter::measure()
+{
+    qint64 values = 0;
+    const qint64 live = reachable(values);
+    m_pending = 0;
+    if (live > m_limit)
+        fatal(QStringLiteral("Скрипт занял слишком много памяти (более %1 МБ): большие строки или массивы")
+                  .arg(m_limit / (1024 * 1024)));
+    m_step = std::clamp<qint64>(values * 64, minStep(), m_limit);
+}
+
+qint64 sizeOf(const Value &root, QSet<const void *> &seen, qint64 &values)
+{
+    // Without recursion: arrays may nest however deep.
+    qint64 total = 0;
+    std::vector<const Value *> pending{&root};
+    while (!pending.empty()) {
+        const Value &v = *pending.back();
+        pending.pop_back();
+        ++values;
+        switch (v.type()) {
+        case Value::String: {
+            const QString &s = v.s();
+            if (s.size() < 64 || !seen.contains(s.constData())) {
+                if (s.size() >= 64)
+                    seen.insert(s.constData());
+                total += qint64(s.size()) * 2 + 32;
+            }
+            break;
+        }
+        case Value::Array: {
+            const ArrayData *a = v.arr().get();
+            if (seen.contains(a))
+                break;
+            seen.insert(a);
+            total += qint64(a->items.capacity()) * qint64(sizeof(Value)) + 64;
+            for (const Value &e : a->items)
+                if (e.isString() || e.isArray() || e.isObject())
+                    pending.push_back(&e);
+            break;
+        }
+        case Value::Object: {
+            const auto *list = v.obj() ? qobject_cast<const TfsStringList *>(v.obj()->obj.data()) : nullptr;
+            if (!list || seen.contains(list))
+                break;
+            seen.insert(list);
+            const QStringList items = list->items();
+            values += items.size();
+            for (const QString &t : items) {
+                total += 32;
+                if (t.size() < 64 || !seen.contains(t.constData())) {
+                    if (t.size() >= 64)
+                        seen.insert(t.constData());
+                    total += qint64(t.size()) * 2;
+                }
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return total;
 }
 
 QString typeName(const Value &v)
@@ -135,7 +221,10 @@ QString typeName(const Value &v)
     case Value::Double: return QStringLiteral("Double");
     case Value::Date: return QStringLiteral("TDateTime");
     case Value::String: return QStringLiteral("String");
-    case Value::Array: return QStringLiteral("Array");
+    case Value::Array:
+        if (v.arr()->recordType)
+            return v.arr()->recordType->name;
+        return v.arr()->isSet ? QStringLiteral("Set") : QStringLiteral("Array");
     case Value::Object: return QStringLiteral("Object");
     }
     return QString();
@@ -194,7 +283,7 @@ double toDouble(const Value &v)
     case Value::String: {
         double d = 0;
         if (!tryTextToDouble(v.s(), d))
-            rtError(QStringLiteral("'%1' не является допустимым числом").arg(v.s().left(100)));
+            rtError(QStringLiteral("'%1' не является допустимым числом").arg(v.s().left(100)), "EConvertError");
         return d;
     }
     default: cannotConvert(v, "Double");
@@ -216,7 +305,7 @@ qint64 toInt(const Value &v)
         double d = 0;
         if (tryTextToDouble(v.s(), d))
             return doubleToInt(d);
-        rtError(QStringLiteral("'%1' не является допустимым целым числом").arg(v.s().left(100)));
+        rtError(QStringLiteral("'%1' не является допустимым целым числом").arg(v.s().left(100)), "EConvertError");
     }
     default: cannotConvert(v, "Integer");
     }
@@ -240,7 +329,7 @@ bool toBool(const Value &v)
         double d = 0;
         if (tryTextToDouble(t, d))
             return d != 0;
-        rtError(QStringLiteral("'%1' не является допустимым логическим значением").arg(v.s().left(100)));
+        rtError(QStringLiteral("'%1' не является допустимым логическим значением").arg(v.s().left(100)), "EConvertError");
     }
     default: cannotConvert(v, "Boolean");
     }
@@ -257,6 +346,20 @@ Value defaultValue(const TypeInfo &t)
     case TypeInfo::Boolean: return Value(false);
     case TypeInfo::DateTime: return Value::date(0);
     case TypeInfo::Object: return Value::nil();
+    case TypeInfo::Record: {
+        std::vector<Value> items;
+        items.reserve(t.fields.size());
+        for (const TypeInfo::Field &f : t.fields)
+            items.push_back(defaultValue(*f.type));
+        ArrayPtr a = makeArray(std::move(items));
+        a->recordType = t.shared_from_this();
+        return Value(std::move(a));
+    }
+    case TypeInfo::Set: {
+        ArrayPtr a = makeArray({}, 0, t.elem);
+        a->isSet = true;
+        return Value(std::move(a));
+    }
     case TypeInfo::Array: {
         std::vector<Value> items;
         if (t.staticArray) {
@@ -311,7 +414,7 @@ Value coerce(const TypeInfo &t, Value v)
                 return Value::date(0);
             double d = 0;
             if (!TryStrToDateTime(v.s(), d))
-                rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)));
+                rtError(QStringLiteral("'%1' не является допустимой датой").arg(v.s().left(100)), "EConvertError");
             return Value::date(d);
         }
         default: return Value::date(toDouble(v));
@@ -336,8 +439,62 @@ Value coerce(const TypeInfo &t, Value v)
         if (v.isEmpty() || v.isNull())
             return Value::nil();
         cannotConvert(v, "Object");
+    case TypeInfo::Record:
+        if (v.isArray() && v.arr()->recordType
+            && (v.arr()->recordType.get() == &t || v.arr()->recordType->name.compare(t.name, Qt::CaseInsensitive) == 0))
+            return v;
+        if (v.isEmpty())
+            return defaultValue(t);
+        rtError(QStringLiteral("Нельзя преобразовать %1 в %2").arg(typeName(v), t.name), "EConvertError");
+    case TypeInfo::Set:
+        if (v.isArray() && !v.arr()->recordType) {
+            if (v.arr()->isSet)
+                return v;
+            return Value(makeSet(v.arr()->items, t.elem));
+        }
+        if (v.isEmpty())
+            return defaultValue(t);
+        cannotConvert(v, "Set");
     }
     return v;
+}
+
+void SetIndex::add(const Value &e)
+{
+    if (e.isInt())
+        m_ints.insert(e.i());
+    else if (e.isString())
+        m_texts.insert(e.s());
+    else
+        m_other.push_back(e);
+}
+
+bool SetIndex::contains(const Value &e) const
+{
+    if (e.isInt() && m_ints.contains(e.i()))
+        return true;
+    if (e.type() == Value::Double && e.d() == std::floor(e.d()) && std::fabs(e.d()) < 9e18 && m_ints.contains(qint64(e.d())))
+        return true;
+    if (e.isString() && m_texts.contains(e.s()))
+        return true;
+    return std::any_of(m_other.begin(), m_other.end(), [&](const Value &x) { return equals(x, e); });
+}
+
+ArrayPtr makeSet(const std::vector<Value> &items, TypePtr elem)
+{
+    std::vector<Value> distinct;
+    distinct.reserve(items.size());
+    SetIndex index;
+    for (const Value &e : items) {
+        const Value x = elem ? coerce(*elem, e) : e;
+        if (!index.contains(x)) {
+            index.add(x);
+            distinct.push_back(x);
+        }
+    }
+    ArrayPtr a = makeArray(std::move(distinct), 0, std::move(elem));
+    a->isSet = true;
+    return a;
 }
 
 Value coerceLenient(const TypeInfo &t, const Value &v)
@@ -429,9 +586,15 @@ QVariant toQVariant(const Value &v, int depth)
     case Value::Date: return QVariant(v.dt());
     case Value::String: return QVariant(v.s());
     case Value::Array: {
+        checkDepth(depth);
+        if (const TypePtr &rt = v.arr()->recordType) {
+            QVariantMap m;
+            for (size_t i = 0; i < rt->fields.size() && i < v.arr()->items.size(); ++i)
+                m.insert(rt->fields[i].name, toQVariant(v.arr()->items[i], depth + 1));
+            return m;
+        }
         QVariantList l;
         l.reserve(qsizetype(v.arr()->items.size()));
-        checkDepth(depth);
         for (const Value &e : v.arr()->items)
             l << toQVariant(e, depth + 1);
         return l;
@@ -475,8 +638,10 @@ Value elementCopy(const ArrayData &a, size_t index)
 ArrayData &mutableArray(Value &v)
 {
     ArrayPtr &a = v.arr();
-    if (a.use_count() > 1)
+    if (a.use_count() > 1) {
+        chargeMemory(qint64(a->items.size()) * qint64(sizeof(Value)) + 64);
         a = std::make_shared<ArrayData>(*a);
+    }
     return *a;
 }
 
@@ -568,6 +733,16 @@ Cmp compare(const Value &a, const Value &b, int depth)
         const QObject *x = a.obj() ? a.obj()->obj.data() : nullptr;
         const QObject *y = b.obj() ? b.obj()->obj.data() : nullptr;
         return x == y ? Cmp::Equal : Cmp::Unordered;
+    }
+    if (ta == Value::Array && tb == Value::Array && (a.arr()->isSet || b.arr()->isSet)) {
+        // sets: the same elements in any order
+        checkDepth(depth);
+        const auto &x = a.arr()->items, &y = b.arr()->items;
+        const SetIndex inX(x), inY(y);
+        auto within = [](const std::vector<Value> &items, const SetIndex &other) {
+            return std::all_of(items.begin(), items.end(), [&](const Value &e) { return other.contains(e); });
+        };
+        return within(x, inY) && within(y, inX) ? Cmp::Equal : Cmp::Unordered;
     }
     if (ta == Value::Array && tb == Value::Array) {
         const auto &x = a.arr()->items, &y = b.arr()->items;

@@ -2,8 +2,10 @@
 // Values of the script engine (internal): a small tagged value that is cheaper
 // than QVariant, with the language's conversions.
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -87,11 +89,16 @@ public:
     std::variant<std::monostate, NullT, bool, qint64, double, DateT, QString, ArrayPtr, ObjPtr> v;
 };
 
+// Arrays, records and sets share one representation: a record keeps its
+// fields in declaration order (recordType names them), a set its distinct
+// elements in the order they came.
 struct ArrayData
 {
     std::vector<Value> items;
     qint64 low = 0;
-    std::shared_ptr<const TypeInfo> elemType; // null: Variant elements
+    std::shared_ptr<const TypeInfo> elemType;   // null: Variant elements
+    std::shared_ptr<const TypeInfo> recordType; // set for a record
+    bool isSet = false;
 
     ArrayData() = default;
     ArrayData(const ArrayData &) = default;
@@ -100,14 +107,22 @@ struct ArrayData
 };
 
 // The declared type of a variable, parameter or result.
-struct TypeInfo
+struct TypeInfo : std::enable_shared_from_this<TypeInfo>
 {
-    enum Kind { Variant, Integer, Float, Currency, String, Boolean, DateTime, Array, Object };
+    enum Kind { Variant, Integer, Float, Currency, String, Boolean, DateTime, Array, Object, Record, Set };
     Kind kind = Variant;
     QString name;                          // as written
-    std::shared_ptr<const TypeInfo> elem;  // arrays
+    std::shared_ptr<const TypeInfo> elem;  // arrays and sets
     bool staticArray = false;
     qint64 low = 0, high = -1;             // static arrays
+    struct Field
+    {
+        QString name;
+        QString upper;
+        std::shared_ptr<const TypeInfo> type;
+    };
+    std::vector<Field> fields;             // records
+    int fieldIndex(const QString &upper) const;
 
     static std::shared_ptr<const TypeInfo> variant();
     static TypeInfo of(Kind k)
@@ -123,10 +138,12 @@ using TypePtr = std::shared_ptr<const TypeInfo>;
 TypePtr typeByName(const QString &name);
 bool isClassTypeName(const QString &upperName);
 
-// A run-time error of a script (caught by try..except).
+// A run-time error of a script (caught by try..except); className is the
+// exception class that "on E: EConvertError do" matches, empty for Exception.
 struct RuntimeError
 {
     QString msg;
+    QString className;
 };
 // An error that ends the script whatever it does (budget, recursion).
 struct FatalError
@@ -134,6 +151,7 @@ struct FatalError
     QString msg;
 };
 [[noreturn]] void rtError(const QString &msg);
+[[noreturn]] void rtError(const QString &msg, const char *className);
 
 // Conversions with the language's rules; they raise RuntimeError.
 QString toText(const Value &v);
@@ -156,13 +174,87 @@ Value elementCopy(const ArrayData &a, size_t index);
 // Detaches a shared array before it is changed.
 ArrayData &mutableArray(Value &v);
 ArrayPtr makeArray(std::vector<Value> items, qint64 low = 0, TypePtr elem = nullptr);
+// A set of the distinct items (converted to elem when given).
+ArrayPtr makeSet(const std::vector<Value> &items, TypePtr elem = nullptr);
+// Membership of set elements without comparing each with each.
+class SetIndex
+{
+public:
+    SetIndex() = default;
+    explicit SetIndex(const std::vector<Value> &items)
+    {
+        for (const Value &e : items)
+            add(e);
+    }
+    void add(const Value &e);
+    bool contains(const Value &e) const;
+
+private:
+    QSet<qint64> m_ints;
+    QSet<QString> m_texts;
+    std::vector<Value> m_other;
+};
 
 // Comparison: -1, 0, 1; "unordered" when the values cannot be ordered (Null).
 enum class Cmp { Less, Equal, Greater, Unordered };
 Cmp compare(const Value &a, const Value &b, int depth = 0);
 bool equals(const Value &a, const Value &b);
 
-// Guards the length of a string that a script builds.
+// Guards the length of a string that a script builds, and counts it against
+// the running script's memory cap.
 void checkLength(qsizetype n);
+
+// The memory a running script takes, counted as its texts and arrays grow.
+// Growth is added up as it happens; when it reaches a step, the values the
+// script can still reach are measured, and over the cap the script ends. The
+// step grows with the number of values a measurement walks, so that walking
+// stays a small part of the work (a script may pass the cap by at most a step).
+class MemoryMeter
+{
+public:
+    virtual ~MemoryMeter() = default;
+    void charge(qint64 bytes)
+    {
+        m_pending += bytes;
+        if (m_pending >= m_step)
+            measure();
+    }
+    qint64 limit() const { return m_limit; }
+
+protected:
+    explicit MemoryMeter(qint64 limit) : m_limit(limit), m_step(minStep()) {}
+    // The bytes of everything the script still reaches; `values` counts what
+    // was walked.
+    virtual qint64 reachable(qint64 &values) const = 0;
+
+private:
+    qint64 minStep() const { return std::max<qint64>(m_limit / 8, 1 << 20); }
+    void measure();
+    qint64 m_limit;
+    qint64 m_step;
+    qint64 m_pending = 0;
+};
+// The meter of the script running on this thread (none outside a run).
+MemoryMeter *&currentMeter();
+inline void chargeMemory(qint64 bytes)
+{
+    if (MemoryMeter *m = currentMeter())
+        m->charge(bytes);
+}
+// The bytes a value holds (texts, arrays, records, sets and the texts of
+// string lists it reaches); data shared by several values counts once, through
+// `seen`.
+qint64 sizeOf(const Value &v, QSet<const void *> &seen, qint64 &values);
+
+// What storing the value adds at most: its text, or its own list of items.
+inline qint64 storedSize(const Value &v)
+{
+    // data shared with another value takes nothing new
+    if (v.isString())
+        return v.s().isDetached() ? qint64(v.s().size()) * 2 + 32 : 0;
+    if (v.isArray())
+        return v.arr().use_count() == 1 ? qint64(v.arr()->items.size()) * qint64(sizeof(Value)) + 64 : 0;
+    return 0;
+}
 
 } // namespace fs

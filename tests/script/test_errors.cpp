@@ -49,9 +49,27 @@ const BadScript kCompileErrors[] = {
     {"begin\n  Result := 12abc;\nend.", "Неверное число '12a' @ 2:13"},
     {"function F(a: Integer): Integer;\nbegin\n  Result := a;\nend;\nbegin\n  Result := F;\nend.", "Недостаточно параметров для 'F' @ 6:13"},
     {"procedure P;\nbegin\nend;\nprocedure P;\nbegin\nend;\nbegin end.", "Идентификатор уже объявлен: 'P' @ 4:11"},
-    {"procedure P;\n  procedure Q; begin end;\nbegin\nend;\nbegin end.", "Вложенные процедуры не поддерживаются @ 2:3"},
-    {"type T = Integer;\nbegin end.", "Объявление типов не поддерживается @ 1:1"},
-    {"begin\n  with X do ;\nend.", "Оператор 'with' не поддерживается @ 2:3"},
+    // the constructs of report and installation scripts, misused
+    {"procedure P;\n  procedure Q; begin end;\nbegin\nend;\nbegin\n  Q;\nend.", "Неизвестный идентификатор: 'Q' @ 6:3"},
+    {"procedure P;\n  procedure Q; begin end;\n  procedure Q; begin end;\nbegin\nend;\nbegin end.", "Идентификатор уже объявлен: 'Q' @ 3:13"},
+    {"type T = record A: Integer; end;\nvar r: T;\nbegin\n  r.B := 1;\nend.", "В записи T нет поля 'B' @ 4:5"},
+    {"type T = record A: Integer; end;\nvar r: T;\nbegin\n  r.A(1);\nend.", "Поле 'A' не является методом @ 4:6"},
+    {"type T = record A, A: Integer; end;\nbegin end.", "Поле уже объявлено: 'A' @ 1:20"},
+    {"type T = record case Integer of 1: (A: Integer); end;\nbegin end.", "Вариантные записи не поддерживаются @ 1:17"},
+    {"type T = class end;\nbegin end.", "Объявление классов не поддерживается @ 1:10"},
+    {"type T = Integer;\nvar T: String;\nbegin end.", "Идентификатор уже объявлен: 'T' @ 2:5"},
+    {"type S = set of Double;\nbegin end.", "Множество может состоять только из чисел, символов или перечисления @ 1:23"},
+    {"type C = (Red, Green);\nvar Red: Integer;\nbegin end.", "Идентификатор уже объявлен: 'Red' @ 2:5"},
+    {"var i: Integer;\nbegin\n  with i do ;\nend.", "Оператор with применим к записи или объекту @ 3:8"},
+    {"begin\n  with 5 do ;\nend.", "Оператор with применим к записи или объекту @ 2:8"},
+    {"begin\n  try\n  except\n    on E: ENoSuchError do ;\n  end;\nend.", "Неизвестный класс исключения: 'ENoSuchError' @ 4:11"},
+    {"begin\n  try\n  except\n    on E: Exception do ;\n  end;\n  Result := E.Message;\nend.", "Неизвестный идентификатор: 'E' @ 6:13"},
+    {"begin\n  try\n  except\n    on Exception ;\n  end;\nend.", "Ожидается 'do' @ 4:18"},
+    {"var i: Integer;\nbegin\n  Result := i is TStringList;\nend.", "Оператор 'is' применим только к объектам @ 3:15"},
+    {"var sl: TStringList;\nbegin\n  Result := sl as 5;\nend.", "Ожидается имя класса @ 3:19"},
+    {"var i, n: Integer;\nbegin\n  n := 5;\n  for i in n do ;\nend.", "Для for..in ожидается массив, множество, строка или список @ 4:12"},
+    {"var i: Integer;\nbegin\n  for i in 5 do ;\nend.", "Для for..in ожидается массив, множество, строка или список @ 3:12"},
+    {"var s: set of Byte;\nbegin\n  Include(s + [1], 2);\nend.", "Параметр 1 функции 'Include' должен быть переменной @ 3:13"},
     {"var sl: TStringList;\nbegin\n  sl := TStringList;\nend.", "Ожидается '.Create' @ 3:20"},
     {"begin\n  for 1 := 1 to 2 do ;\nend.", "Ожидается идентификатор @ 2:7"},
     {"const C = 1;\nbegin\n  for C := 1 to 2 do ;\nend.", "Ожидается переменная цикла @ 3:7"},
@@ -168,6 +186,19 @@ const BadScript kRuntimeErrors[] = {
     {"begin\n  Result := Format('%d', ['x']);\nend.", "Формат '%d' не соответствует аргументу @ 2:13"},
     {"begin\n  Result := 1 in 5;\nend.", "Справа от 'in' ожидается множество или массив @ 2:15"},
     {"begin\n  Result := True + 1;\nend.", "Несовместимые типы для операции '+': Boolean и Integer @ 2:18"},
+    // a text that is no number in arithmetic with a number
+    {"begin\n  Result := 'id=' + 5;\nend.", "'id=' не является допустимым числом @ 2:19"},
+    {"var n: Integer;\nbegin\n  n := 5;\n  Result := 'x' + n;\nend.", "'x' не является допустимым числом @ 4:17"},
+    {"var s: String;\nbegin\n  s := 'a';\n  s := s + 1;\nend.", "'a' не является допустимым числом @ 4:5"},
+    {"begin\n  Result := 'Дата: ' + Date;\nend.", "'Дата: ' не является допустимой датой @ 2:22"},
+    // records, sets, casts and loops over what cannot be looped
+    {"type T = record A: Integer; end;\nvar r: T;\nbegin\n  r := 5;\nend.", "Нельзя преобразовать Integer в T @ 4:5"},
+    {"var v: Variant;\nbegin\n  v := 5;\n  Result := v.A;\nend.", "'.A' применено не к объекту, а к значению типа Integer @ 4:15"},
+    {"var s: set of Byte;\nbegin\n  s := 5;\nend.", "Нельзя преобразовать Integer в Set @ 3:5"},
+    {"var o: TObject;\nbegin\n  o := TStringList.Create;\n  Result := (o as Exception).Message;\nend.", "Неверное приведение типа: TStringList не является Exception @ 4:16"},
+    {"var v: Variant;\nbegin\n  v := 5;\n  for Result in v do ;\nend.", "Значение типа Integer нельзя перебрать в цикле for..in @ 4:3"},
+    {"begin\n  with TStringList.Create do\n    NoSuch := 1;\nend.", "Неизвестный идентификатор: 'NoSuch' @ 3:5"},
+    {"begin\n  try\n    Result := 1 div 0;\n  except\n    on E: EConvertError do Result := 'no';\n  end;\nend.", "Деление на ноль @ 3:17"},
     {"var s: String;\nbegin\n  s := StringOfChar('x', 100000000);\nend.", "Слишком длинная строка (более 67108864 символов) @ 3:8"},
     {"var s: String;\nbegin\n  s := 'xxxxxxxxxxxxxxxx';\n  while True do s := s + s;\nend.", "Слишком длинная строка (более 67108864 символов) @ 4:19"},
 };
@@ -303,6 +334,76 @@ TEST(Limits, DeeplyNestedArraysDoNotExhaustTheStack)
     s.execute();
     EXPECT_FALSE(s.variable(QStringLiteral("Result")).isValid()); // too deep to hand over
     EXPECT_THROW(s.evaluate(QStringLiteral("a")), EfsScriptError);
+}
+
+// ---- memory ---------------------------------------------------------------------------------------
+
+namespace {
+// The run-time error of the script under a memory cap of `megabytes`.
+QString memoryError(const QString &text, qint64 megabytes)
+{
+    TfsScript s;
+    s.setText(text);
+    s.setMaxMemory(megabytes * 1024 * 1024);
+    try {
+        s.execute();
+    } catch (const EfsScriptError &e) {
+        return e.text() + QStringLiteral(" @ ") + e.position();
+    }
+    return QString();
+}
+} // namespace
+
+TEST(Limits, MemoryThatGrowsWithoutEndEndsTheScript)
+{
+    const QString over = QStringLiteral("Скрипт занял слишком много памяти (более 16 МБ): большие строки или массивы @ ");
+    const struct
+    {
+        const char *what;
+        const char *script;
+    } growing[] = {
+        {"texts kept in an array",
+         "var a: array of String; i: Integer;\nbegin\n  SetLength(a, 100000);\n"
+         "  for i := 0 to 99999 do\n    a[i] := StringOfChar('x', 10000) + IntToStr(i);\nend."},
+        {"arrays kept in arrays",
+         "var a, b: array of Variant; i: Integer;\nbegin\n  SetLength(a, 100000);\n"
+         "  for i := 0 to 99999 do begin\n    SetLength(b, 10000 + i);\n    a[i] := b;\n  end;\nend."},
+        {"a text built in place",
+         "var s: String;\nbegin\n  while True do\n    s := s + StringOfChar('y', 1000000);\nend."},
+        {"lines of a string list",
+         "var sl: TStringList; i: Integer;\nbegin\n  sl := TStringList.Create;\n"
+         "  for i := 1 to 100000 do\n    sl.Add(StringOfChar('z', 10000) + IntToStr(i));\nend."},
+        {"records in a list of fields",
+         "type TR = record S: String; end;\nvar a: array of TR; i: Integer;\nbegin\n  SetLength(a, 100000);\n"
+         "  for i := 0 to 99999 do\n    a[i].S := StringOfChar('r', 10000) + IntToStr(i);\nend."},
+        {"caught and tried again",
+         "var a: array of String; i: Integer;\nbegin\n  SetLength(a, 100000);\n  try\n"
+         "    for i := 0 to 99999 do a[i] := StringOfChar('x', 10000) + IntToStr(i);\n"
+         "  except\n    Result := 'caught';\n  end;\nend."},
+    };
+    for (const auto &g : growing) {
+        const QString err = memoryError(QString::fromUtf8(g.script), 16);
+        EXPECT_TRUE(err.startsWith(over)) << g.what << ": " << err;
+    }
+}
+
+TEST(Limits, MemoryThatIsLetGoDoesNotCount)
+{
+    // 2 GB made and dropped one text after another, and one text of 20 MB
+    // shared by a whole array: under a cap of 64 MB
+    EXPECT_EQ(memoryError(QStringLiteral("var s: String; i: Integer;\nbegin\n  for i := 1 to 1000 do\n"
+                                         "    s := StringOfChar('x', 1000000) + IntToStr(i);\nend."),
+                          64),
+              QString());
+    EXPECT_EQ(memoryError(QStringLiteral("var a: array of String; s: String; i: Integer;\nbegin\n"
+                                         "  s := StringOfChar('x', 10000000);\n  SetLength(a, 100000);\n"
+                                         "  for i := 0 to 99999 do a[i] := s;\nend."),
+                          64),
+              QString());
+    TfsScript s;
+    EXPECT_EQ(s.maxMemory(), TfsScript::kDefaultMaxMemory);
+    s.setMaxMemory(0);
+    EXPECT_EQ(s.maxMemory(), 512LL * 1024 * 1024);
 }
 
 TEST(Limits, ScriptRunsOnASmallThreadStackWithoutCrashing)

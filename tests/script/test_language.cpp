@@ -66,10 +66,17 @@ const Snippet kSnippets[] = {
     {"begin Result := 1e20; end.", "1E20"},
     {"begin Result := 1.5e-7; end.", "1.5E-7"},
     {"begin Result := $FF; end.", "255"},
-    // strings and numbers together
-    {"begin Result := 'id=' + 5; end.", "id=5"},
-    {"begin Result := 5 + '='; end.", "5="},
-    {"begin Result := 'x' + 2.5; end.", "x2.5"},
+    // texts and numbers together: the text is read as a number, as variants do
+    {"begin Result := '5' + 1; end.", "6"},
+    {"begin Result := 1 + '5'; end.", "6"},
+    {"begin Result := ' 2.5 ' + 0.25; end.", "2.75"},
+    {"begin Result := '1,5' + 1; end.", "2.5"},
+    {"begin Result := 'id=' + IntToStr(5); end.", "id=5"},
+    {"var s: String; begin s := '10'; s := s + 5; Result := s; end.", "15"},
+    {"var v: Variant; begin v := '7'; v := v + 1; Result := VarType(v) = varDouble; end.", "True"},
+    {"begin Result := EncodeDate(2024, 3, 5) + '1' = EncodeDate(2024, 3, 6); end.", "True"},
+    {"begin Result := EncodeDate(2024, 3, 5) - '01.03.2024'; end.", "4"},
+    {"begin Result := 'a' + True; end.", "aTrue"},
     {"begin Result := '10' - 3; end.", "7"},
     {"begin Result := '4' * '2'; end.", "8"},
     {"begin Result := 'a' + Null + 'b'; end.", "ab"},
@@ -204,7 +211,7 @@ const Snippet kSnippets[] = {
     {"var d: TDateTime; begin Result := d; end.", ""},
     {"begin Result := YearOf(EncodeDate(2020, 2, 29)) + MonthOf(EncodeDate(2020, 2, 29)); end.", "2022"},
     {"begin Result := EncodeDate(2024, 1, 1) > EncodeDate(2023, 12, 31); end.", "True"},
-    {"begin Result := 'Дата: ' + EncodeDate(2024, 1, 2); end.", "Дата: 02.01.2024"},
+    {"begin Result := 'Дата: ' + DateToStr(EncodeDate(2024, 1, 2)); end.", "Дата: 02.01.2024"},
     // exceptions
     {"begin try Result := 1 div 0; except Result := 'caught: ' + ExceptionMessage; end; end.", "caught: Деление на ноль"},
     {"begin try raise Exception.Create('boom'); except Result := ExceptionMessage; end; end.", "boom"},
@@ -223,6 +230,51 @@ const Snippet kSnippets[] = {
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Sorted := True; sl.Add('c'); sl.Add('a'); sl.Add('b'); sl.Add('a'); Result := sl.CommaText; end.", "a,b,c"},
     {"var sl: TStringList; i: Integer; begin sl := TStringList.Create; for i := 1 to 3 do sl.Add(IntToStr(i * 10)); sl.Delete(0); Result := sl.CommaText + ' ' + sl.ClassName; end.", "20,30 TStringList"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Free; Result := Assigned(sl); end.", "False"},
+    // type sections and records: values that copy on assignment
+    {"type TPoint = record X, Y: Integer; Name: String; end; var p, q: TPoint; begin p.X := 1; p.Name := 'a'; q := p; q.X := 5; Result := IntToStr(p.X) + p.Name + IntToStr(q.X) + IntToStr(q.Y); end.", "1a50"},
+    {"type TLine = record A, B: record X: Double; end; end; var l: TLine; begin l.B.X := 2.5; Result := l.A.X + l.B.X; end.", "2.5"},
+    {"type TP = record V: Integer; end; var a: array[1..3] of TP; i: Integer; begin for i := 1 to 3 do a[i].V := i * i; Result := a[1].V + a[2].V + a[3].V; end.", "14"},
+    {"type TP = record V: Integer; end; function Twice(p: TP): Integer; begin p.V := p.V * 2; Result := p.V; end; var r: TP; begin r.V := 4; Result := IntToStr(Twice(r)) + '/' + IntToStr(r.V); end.", "8/4"},
+    {"type TP = record V: Integer; end; procedure Bump(var p: TP); begin p.V := p.V + 1; end; var r: TP; begin Bump(r); Bump(r); Result := r.V; end.", "2"},
+    {"type TP = record V: String; end; var a, b: TP; begin a.V := 'x'; b.V := 'x'; Result := a = b; end.", "True"},
+    {"type TName = String; TList = array of Integer; var n: TName; l: TList; begin n := 'ok'; SetLength(l, 2); l[1] := 7; Result := n + IntToStr(l[1]); end.", "ok7"},
+    {"type TColor = (clRed, clGreen, clBlue); var c: TColor; begin c := clBlue; Result := IntToStr(c) + IntToStr(Ord(clGreen)); end.", "21"},
+    {"function F: Integer; type TR = record A: Integer; end; var r: TR; begin r.A := 3; Result := r.A; end; begin Result := F; end.", "3"},
+    // with
+    {"type TP = record X, Y: Integer; end; var p: TP; begin with p do begin X := 1; Y := X + 1; end; Result := p.Y; end.", "2"},
+    {"var sl: TStringList; begin sl := TStringList.Create; with sl do begin Add('a'); Add('b'); Result := IntToStr(Count) + Strings[1]; end; end.", "2b"},
+    {"begin with TStringList.Create do try Add('x'); Result := Text; finally Free; end; end.", "x\r\n"},
+    {"var Count: Integer; begin Count := 7; with TStringList.Create do begin Add('y'); Result := IntToStr(Count) + IntToStr(Length(Text)); Free; end; end.", "13"},
+    {"type TP = record X: Integer; end; var p: TP; sl: TStringList; begin sl := TStringList.Create; with p, sl do begin X := 4; Add(IntToStr(X)); end; Result := sl[0]; end.", "4"},
+    // try … except on E: … do
+    {"begin try StrToInt('x'); except on E: EConvertError do Result := 'conv: ' + E.Message; on E: Exception do Result := 'other'; end; end.", "conv: 'x' не является допустимым целым числом"},
+    {"begin try Result := 1 div 0; except on E: EConvertError do Result := 'conv'; on E: Exception do Result := E.ClassName + ' ' + E.Message; end; end.", "EDivByZero Деление на ноль"},
+    {"begin try Result := 1 / 0; except on EMathError do Result := 'math'; end; end.", "math"},
+    {"begin try raise EConvertError.CreateFmt('bad %s #%d', ['x', 3]); except on E: EConvertError do Result := E.Message; end; end.", "bad x #3"},
+    {"begin try try raise Exception.Create('inner'); except on E: EConvertError do Result := 'no'; end; except on E: Exception do Result := 'outer ' + E.Message; end; end.", "outer inner"},
+    {"begin try raise Exception.Create('x'); except on E: EConvertError do Result := 'no'; else Result := 'else ' + ExceptionMessage; end; end.", "else x"},
+    {"begin try try raise Exception.Create('a'); except on E: Exception do begin E.Message := E.Message + 'b'; raise E; end; end; except on E: Exception do Result := E.Message + ' ' + BoolToStr(E is Exception, True); end; end.", "ab True"},
+    // sets
+    {"var s: set of Byte; begin s := [1, 2, 3] + [5] - [2]; Include(s, 7); Exclude(s, 1); Result := BoolToStr(3 in s, True) + BoolToStr(1 in s, True) + IntToStr(Length(s)); end.", "TrueFalse3"},
+    {"var s: set of Char; begin s := ['a'..'c'] * ['b'..'z']; Result := BoolToStr('b' in s, True) + BoolToStr('a' in s, True); end.", "TrueFalse"},
+    {"type TDays = set of 1..31; var a, b: TDays; begin a := [3, 1]; b := [1, 3, 1]; Result := BoolToStr(a = b, True) + BoolToStr([1] <= a, True) + BoolToStr(a >= [1, 2], True) + BoolToStr(a <> [], True); end.", "TrueTrueFalseTrue"},
+    {"type TColor = (clRed, clGreen, clBlue); TColors = set of TColor; var c: TColors; begin c := []; Include(c, clGreen); Include(c, clGreen); Result := BoolToStr(clGreen in c, True) + IntToStr(Length(c)); end.", "True1"},
+    // is and as
+    {"var o: TObject; begin o := TStringList.Create; Result := BoolToStr(o is TStringList, True) + BoolToStr(o is TObject, True) + BoolToStr(o is Exception, True); end.", "TrueTrueFalse"},
+    {"var o: TObject; begin o := TStringList.Create; (o as TStringList).Add('z'); Result := BoolToStr(o is TStringList, True) + BoolToStr(nil is TObject, True) + (o as TStringList)[0]; end.", "TrueFalsez"},
+    // nested procedures
+    {"function Sum(n: Integer): Integer; var total: Integer; procedure Add(k: Integer); begin total := total + k; end; var i: Integer; begin total := 0; for i := 1 to n do Add(i); Result := total; end; begin Result := Sum(4); end.", "10"},
+    {"function Outer(x: Integer): String; function Inner(y: Integer): String; function Deepest: String; begin Result := IntToStr(x * 100 + y); end; begin Result := Deepest; end; begin Result := Inner(x + 1); end; begin Result := Outer(2); end.", "203"},
+    {"function Fact(n: Integer): Integer; function Step(k: Integer): Integer; begin if k <= 1 then Result := 1 else Result := k * Step(k - 1); end; begin Result := Step(n); end; begin Result := Fact(5); end.", "120"},
+    {"function F(n: Integer): Integer; procedure SetIt; begin Result := n * 2; end; begin SetIt; end; begin Result := F(21); end.", "42"},
+    {"function Depth(n: Integer): Integer; function Inner: Integer; begin if n = 0 then Result := 0 else Result := Depth(n - 1) + n; end; begin Result := Inner; end; begin Result := Depth(4); end.", "10"},
+    // for … in
+    {"var a: array of Integer; x, s: Integer; begin a := [3, 4, 5]; for x in a do s := s + x; Result := s; end.", "12"},
+    {"var c: String; begin for c in 'abc' do Result := c + Result; end.", "cba"},
+    {"var sl: TStringList; s: String; begin sl := TStringList.Create; sl.CommaText := 'x,y,z'; for s in sl do begin if s = 'z' then Break; Result := Result + s; end; end.", "xy"},
+    {"var x: Integer; begin for x in [1, 2, 3, 4] do begin if x = 2 then Continue; Result := Result + IntToStr(x); end; end.", "134"},
+    {"var a: array of Integer; x: Integer; begin a := [1, 2]; for x in a do begin SetLength(a, 5); Result := Result + IntToStr(x); end; Result := Result + IntToStr(Length(a)); end.", "125"},
+    {"function First(a: array of Integer): Integer; var x: Integer; begin for x in a do begin Result := x; Exit; end; Result := -1; end; begin Result := First([9, 8]) + First([]); end.", "8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Snippets, LanguageTable, ::testing::ValuesIn(kSnippets));
