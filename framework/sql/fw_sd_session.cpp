@@ -1,5 +1,6 @@
 #include "fw_sd_session.h"
 #include "fb_database.h"
+#include "fb_driver.h"
 #include "ui_service.h"
 #include <QDir>
 #include <QFile>
@@ -143,6 +144,15 @@ void TSDSession::resetQueries(bool Recreate)
 
 QString TSDSession::DatabaseName() const { return paramValue(Params, QStringLiteral("REMOTE DATABASE")); }
 
+QString TSDSession::DriverName() const { return fb::driverName(); }
+
+int TSDSession::LockTimeout() const
+{
+    bool ok = false;
+    const int seconds = paramValue(Params, QStringLiteral("LOCK TIMEOUT")).trimmed().toInt(&ok);
+    return ok ? seconds : 0;
+}
+
 // Every connect makes the connection anew: a driver whose attachment was lost
 // keeps handles of it that would refuse the next transaction.
 void TSDSession::openConnection(const QString &Name)
@@ -151,6 +161,8 @@ void TSDSession::openConnection(const QString &Name)
     if (m_driverMaker) {
         QSqlDatabase::addDatabase(m_driverMaker(), Name);
     } else {
+        if (Kind() == TSqlDbKind::InterBase)
+            fb::registerDriver();
         if (!QSqlDatabase::isDriverAvailable(DriverName()))
             throw EDatabaseError(QStringLiteral("Драйвер базы данных %1 не установлен").arg(DriverName()), 0, QString());
         QSqlDatabase::addDatabase(DriverName(), Name);
@@ -160,7 +172,12 @@ void TSDSession::openConnection(const QString &Name)
     if (Kind() == TSqlDbKind::InterBase) {
         if (!fb::isRemoteName(database))
             fb::prepareEmbedded();
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        // The data transaction answers a locked row after the session's lock
+        // wait (at once by default); the counters on the service connection
+        // wait for the other writer's short transaction instead.
+        const QString wait = Name == m_serviceName ? QString::number(kServiceLockWait)
+                                                   : QString::number(LockTimeout());
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;LOCK_TIMEOUT=") + wait);
     }
     db.setDatabaseName(database);
     db.setUserName(paramValue(Params, QStringLiteral("USER NAME")));
@@ -225,21 +242,10 @@ void TSDSession::CheckTransaction()
     m_dataChanged = false;
 }
 
-// A prepared statement keeps the transaction it first ran in: prepare again in the next one.
-void TSDSession::forgetPrepared(bool Service)
-{
-    for (auto it = m_prepared.begin(); it != m_prepared.end();)
-        if (m_queries.value(it.key(), false) == Service)
-            it = m_prepared.erase(it);
-        else
-            ++it;
-}
-
 void TSDSession::Commit()
 {
     CheckTransaction();
     TSQLSession::Commit();
-    forgetPrepared(false);
     QSqlDatabase db = DataConnection();
     m_dataTransaction = false;
     m_dataChanged = false;
@@ -254,7 +260,6 @@ void TSDSession::Commit()
 void TSDSession::Rollback()
 {
     TSQLSession::Rollback();
-    forgetPrepared(false);
     if (m_dataTransaction) {
         m_dataTransaction = false;
         m_dataChanged = false;
@@ -279,7 +284,6 @@ void TSDSession::serviceCommit()
     if (!m_serviceTransaction)
         return;
     m_serviceTransaction = false;
-    forgetPrepared(true);
     QSqlDatabase db = ServiceConnection();
     if (!db.commit()) {
         const QSqlError e = db.lastError();
@@ -295,7 +299,6 @@ void TSDSession::serviceRollback()
     if (!m_serviceTransaction)
         return;
     m_serviceTransaction = false;
-    forgetPrepared(true);
     ServiceConnection().rollback();
 }
 
@@ -614,11 +617,12 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
         q->finish();
         m_prepared.remove(q);
         if (!q->exec(RowLockSQL(Table, KeyColumn, Obj->GetID()))) {
-            // Under snapshot isolation a row changed and committed by another
-            // user since this transaction began cannot be locked: it changed.
-            result = errorCode(q->lastError()) == kConflictCode ? lrChanged : lrError;
+            // Another open transaction holds the row (the lock does not wait),
+            // or the row cannot be read at all.
+            result = lrError;
         } else if (!q->next()) {
-            result = lrMissing;
+            // The lock is taken as the row is fetched.
+            result = q->lastError().isValid() ? lrError : lrMissing;
         } else {
             result = lrLocked;
             const int i = q->record().indexOf(QStringLiteral("changetime"));

@@ -63,13 +63,16 @@ public:
     QString AddPrimaryKeySQL(const QString &Table, const QString &Key) const { return Ddl().AddPrimaryKeySQL(Table, Key); }
 
     // Statements of the kind (values travel as the parameters :name and :fvalue).
-    virtual QString DriverName() const { return QStringLiteral("QIBASE"); }
+    virtual QString DriverName() const;
+    // Seconds a data statement waits for a row another transaction holds: the
+    // session parameter LOCK TIMEOUT, 0 (answer at once) when not given.
+    int LockTimeout() const;
+    static constexpr int kServiceLockWait = 10;
     virtual QString SequenceReadSQL() const;
     virtual QString SequenceUpdateSQL() const;
     virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const;
-    // Locks the rows a select reads. Firebird: "with lock" alone, because the
-    // Qt driver cannot fetch from a statement that says "for update".
-    virtual QString ForUpdateClause() const { return QStringLiteral(" with lock"); }
+    // Locks the rows a select reads.
+    virtual QString ForUpdateClause() const { return QStringLiteral(" for update with lock"); }
     virtual QString PingSQL() const { return QStringLiteral("select 1 from rdb$database"); }
     // The table of named counters with a unique index on the upper-cased name.
     virtual QStringList SequencesTableDDL() const;
@@ -112,7 +115,6 @@ private:
     void openConnection(const QString &Name);
     void dropConnection(const QString &Name);
     void resetQueries(bool Recreate);
-    void forgetPrepared(bool Service);
     QSqlQuery *makeQuery(bool Service);
     const QStringList &placeholders(const QString &SQL);
 

@@ -73,16 +73,20 @@ bool TpdConstantsList::SetValue(const QString &Kod, const QString &Value, int In
     bool added = false;
     QString oldValue;
     int oldEncoded = 0;
+    auto refuse = [&] {
+        ShowTrayBalloon(QStringLiteral("Сохранение констант"),
+                        QStringLiteral("Невозможно сохранить константу ") + Kod +
+                            QStringLiteral("\nКонстанта заблокирована другим пользователем"),
+                        BalloonKind::Error);
+        return false;
+    };
     if (locate(Kod, Indication)) {
         row = Current();
+        // Locked before it changes: a change stamps the row, and the lock
+        // compares that stamp with the stored one to see another user's change.
+        if (row->HasID() && row->Lock() != lrLocked)
+            return refuse();
         if (isEmptyValue(stored)) {
-            if (row->HasID() && row->Lock() != lrLocked) {
-                ShowTrayBalloon(QStringLiteral("Сохранение констант"),
-                                QStringLiteral("Невозможно сохранить константу ") + Kod +
-                                    QStringLiteral("\nКонстанта заблокирована другим пользователем"),
-                                BalloonKind::Error);
-                return false;
-            }
             DeleteCurrent();
             Save();
             return true;
@@ -116,11 +120,7 @@ bool TpdConstantsList::SetValue(const QString &Kod, const QString &Value, int In
     };
     if (row->Lock() != lrLocked) {
         undo();
-        ShowTrayBalloon(QStringLiteral("Сохранение констант"),
-                        QStringLiteral("Невозможно сохранить константу ") + Kod +
-                            QStringLiteral("\nКонстанта заблокирована другим пользователем"),
-                        BalloonKind::Error);
-        return false;
+        return refuse();
     }
     try {
         row->Save();

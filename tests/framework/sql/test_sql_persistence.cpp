@@ -4,6 +4,7 @@
 #include "ui_service.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -347,6 +348,59 @@ TEST_F(SqlPersistence, LockRecordSeesOtherUsersChangesAndDeletes)
 
     ASSERT_TRUE(rawExec(QStringLiteral("delete from SQLT_ORG where id=%1").arg(org->GetID())));
     EXPECT_EQ(mine->Lock(), lrMissing);
+}
+
+TEST_F(SqlPersistence, TwoSessionsLockAtOnceAndSeeEachOthersCommits)
+{
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("shared"));
+    org->Save();
+    session->Commit();
+    std::unique_ptr<TSDSession> other(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
+    auto count = [](TSDSession *s) {
+        std::unique_ptr<TPDList> l(TPDList::CreateByFilterValues(nullptr, s, &TpdSqlTOrg::staticMetaObject,
+                                                                  QStringLiteral("Owner"), QStringLiteral("tester")));
+        return l->Count();
+    };
+
+    // Another session's open change: the lock check answers "held" (1) at once.
+    auto theirs = std::unique_ptr<TpdSqlTOrg>(new TpdSqlTOrg(other.get()));
+    theirs->Load(org->GetID());
+    theirs->SetName(QStringLiteral("being edited"));
+    theirs->Save();
+    auto mine = make<TpdSqlTOrg>();
+    mine->Load(org->GetID());
+    EXPECT_EQ(mine->Lock(), lrError);
+    // Reading does not wait either, and shows the committed version.
+    EXPECT_EQ(mine->Name(), QStringLiteral("shared"));
+    other->Rollback();
+    EXPECT_EQ(mine->Lock(), lrLocked);
+    session->Rollback();
+
+    // A commit of the other session is seen by this session's next read,
+    // inside the transaction this session already has open.
+    const int before = count(session.get());
+    auto added = std::unique_ptr<TpdSqlTOrg>(new TpdSqlTOrg(other.get()));
+    added->SetName(QStringLiteral("added by them"));
+    added->Save();
+    EXPECT_EQ(count(session.get()), before);
+    other->Commit();
+    EXPECT_EQ(count(session.get()), before + 1);
+
+    // New objects saved by both, interleaved in open transactions, never share an identifier.
+    QSet<TObjectID> ids;
+    for (int i = 0; i < 60; ++i)
+        for (TSDSession *s : {session.get(), other.get()}) {
+            TpdSqlTOrg o(s);
+            o.SetName(QStringLiteral("new %1").arg(i));
+            o.Save();
+            ids.insert(o.GetID());
+        }
+    other->Commit();
+    session->Commit();
+    EXPECT_EQ(ids.size(), 120);
+    EXPECT_FALSE(ids.contains(0));
+    EXPECT_EQ(count(session.get()), before + 121);
 }
 
 TEST_F(SqlPersistence, SequencesHandOutIdentifiersByMode)

@@ -198,7 +198,7 @@ TEST(SqlTexts, SessionKindsBuildTheirOwnStatements)
     ib.log->statements.clear();
     EXPECT_EQ(ib.session->IncSequence(QStringLiteral("new_one"), 1000), 1000);
     EXPECT_EQ(ib.log->texts(),
-              (QStringList{QStringLiteral("select fvalue from sequences where name=:name with lock"),
+              (QStringList{QStringLiteral("select fvalue from sequences where name=:name for update with lock"),
                            QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)")}));
     EXPECT_EQ(ib.session->FormatSQLDateTime(dt::encodeDate(2024, 3, 5)), QStringLiteral("'05.03.2024'"));
     EXPECT_TRUE(item->IsInterBaseSession() == false);

@@ -1,0 +1,29 @@
+#pragma once
+// Our Qt SQL driver for Firebird over the client library's object interface.
+//
+// Transactions are read committed (record versions), so a read sees what
+// others committed; a lock on a row that another open transaction changed
+// answers at once (or after the connection's lock wait) instead of hanging.
+// Statements are prepared once and run in any transaction of the connection.
+//
+// Connect options, "NAME=value" separated by ";":
+//   ISC_DPB_LC_CTYPE=UTF8   client character set (default UTF8)
+//   ISC_DPB_SQL_ROLE_NAME=R role
+//   LOCK_TIMEOUT=n          seconds a statement waits for a locked row:
+//                           0 answers at once (default), -1 waits for good
+#include <QString>
+
+namespace fb {
+
+// The name under which QSqlDatabase finds the driver.
+inline QString driverName() { return QStringLiteral("VFIREBIRD"); }
+
+// Registers the driver with QSqlDatabase; safe to call more than once.
+void registerDriver();
+
+// A select has no row count before its rows are read: a result counts its
+// rows once a reader has fetched this many of them (QSqlQuery::size() is -1
+// before that).
+constexpr int kSizeCountAfterRows = 10000;
+
+} // namespace fb

@@ -1,0 +1,281 @@
+// Our Firebird driver on a real embedded database: types both ways, prepared
+// statements across transactions, errors, locks, row counts, lost attachments.
+#include "fb_driver.h"
+#include "fb_fixture.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using testfx::TempFirebird;
+
+namespace {
+
+// A connection of its own, removed at the end of the scope.
+class Conn
+{
+public:
+    explicit Conn(const QString &name, const QString &path = TempFirebird::shared().databasePath())
+        : m_name(name), m_db(testfx::openFirebird(path, name))
+    {
+    }
+    ~Conn()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase &db() { return m_db; }
+    QSqlQuery query() const { return QSqlQuery(m_db); }
+    // Runs a statement, failing the test with the server's text.
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<failed: %1>").arg(q.lastError().text());
+        return q.value(0);
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+QString errorText(const QSqlQuery &q) { return q.lastError().text(); }
+
+} // namespace
+
+TEST(FbDriver, EveryColumnTypeRoundTripsBothWaysAndNullStaysNull)
+{
+    Conn c(QStringLiteral("drv_types"));
+    c.exec(QStringLiteral(
+        "create table drv_types (id numeric(18,0) not null primary key, amount numeric(15,2), qty numeric(9,3), "
+        "small smallint, num integer, big bigint, dbl double precision, d date, t time, ts timestamp, "
+        "name varchar(40) character set win1251 collate pxw_cyrl, code char(6) character set win1251, "
+        "memo blob sub_type 1 character set win1251, bin blob sub_type 0, flag boolean, raw varchar(8) character set octets)"));
+    const qint64 id = 9007199254740993LL;  // 2^53 + 1: lost in a double
+    QByteArray binary(100000, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 7 % 256);
+    const QString memo = QStringLiteral("Договор аренды №5\r\nвторая строка ") + QString(40000, QChar(0x0416));
+    const QDateTime ts(QDate(2024, 3, 5), QTime(10, 7, 9, 123));
+
+    QSqlQuery ins = c.query();
+    ASSERT_TRUE(ins.prepare(QStringLiteral("insert into drv_types values (:id, :amount, :qty, :small, :num, :big, :dbl, "
+                                           ":d, :t, :ts, :name, :code, :memo, :bin, :flag, :raw)")))
+        << errorText(ins).toStdString();
+    const QVariantList values{id, 1234.56, 0.125, 7, -2000000000, qint64(-5), 1.0 / 3, QDate(1900, 1, 1),
+                              QTime(23, 59, 58, 250), ts, QStringLiteral("Аренда «Ёлка»"), QStringLiteral("АБВ"),
+                              memo, binary, true, QByteArray("\x00\x01\xff", 3)};
+    for (int i = 0; i < values.size(); ++i)
+        ins.bindValue(i, values.at(i));
+    ASSERT_TRUE(ins.exec()) << errorText(ins).toStdString();
+    EXPECT_EQ(ins.numRowsAffected(), 1);
+    // The same statement again with every value NULL but the key.
+    ins.bindValue(0, qint64(2));
+    for (int i = 1; i < values.size(); ++i)
+        ins.bindValue(i, QVariant());
+    ASSERT_TRUE(ins.exec()) << errorText(ins).toStdString();
+
+    QSqlQuery q = c.query();
+    q.setForwardOnly(true);
+    ASSERT_TRUE(q.exec(QStringLiteral("select * from drv_types order by id desc"))) << errorText(q).toStdString();
+    ASSERT_TRUE(q.next());
+    const QList<int> types{QMetaType::LongLong, QMetaType::Double, QMetaType::Double, QMetaType::Int, QMetaType::Int,
+                           QMetaType::LongLong, QMetaType::Double, QMetaType::QDate, QMetaType::QTime,
+                           QMetaType::QDateTime, QMetaType::QString, QMetaType::QString, QMetaType::QString,
+                           QMetaType::QByteArray, QMetaType::Bool, QMetaType::QByteArray};
+    for (int i = 0; i < types.size(); ++i)
+        EXPECT_EQ(q.value(i).typeId(), types.at(i)) << q.record().fieldName(i).toStdString();
+    EXPECT_EQ(q.value(0).toLongLong(), id);
+    EXPECT_EQ(q.value(1).toDouble(), 1234.56);
+    EXPECT_EQ(q.value(2).toDouble(), 0.125);
+    EXPECT_EQ(q.value(3).toInt(), 7);
+    EXPECT_EQ(q.value(4).toInt(), -2000000000);
+    EXPECT_EQ(q.value(5).toLongLong(), -5);
+    EXPECT_EQ(q.value(6).toDouble(), 1.0 / 3);
+    EXPECT_EQ(q.value(7).toDate(), QDate(1900, 1, 1));
+    EXPECT_EQ(q.value(8).toTime(), QTime(23, 59, 58, 250));
+    EXPECT_EQ(q.value(9).toDateTime(), ts);
+    EXPECT_EQ(q.value(10).toString(), QStringLiteral("Аренда «Ёлка»"));
+    EXPECT_EQ(q.value(11).toString(), QStringLiteral("АБВ"));  // CHAR padding is not part of the value
+    EXPECT_EQ(q.value(12).toString(), memo);
+    EXPECT_EQ(q.value(13).toByteArray(), binary);
+    EXPECT_TRUE(q.value(14).toBool());
+    EXPECT_EQ(q.value(15).toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(q.record().fieldName(0), QStringLiteral("ID"));
+
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), 2);
+    for (int i = 1; i < types.size(); ++i) {
+        EXPECT_TRUE(q.isNull(i)) << i;
+        EXPECT_TRUE(q.value(i).isNull()) << i;
+        EXPECT_EQ(q.value(i).typeId(), types.at(i)) << i;
+    }
+    EXPECT_FALSE(q.next());
+
+    // Stored as the server keeps them: exact decimals, single-byte WIN1251 text.
+    EXPECT_EQ(c.scalar(QStringLiteral("select cast(amount as varchar(20)) || '|' || cast(qty as varchar(20)) || '|' || "
+                                      "octet_length(name) || '|' || octet_length(memo) from drv_types where id = %1")
+                           .arg(id))
+                  .toString(),
+              QStringLiteral("1234.56|0.125|13|%1").arg(memo.size()));
+
+    // A character the column's code page has no place for is refused, not stored as "?".
+    ins.bindValue(0, qint64(3));
+    ins.bindValue(10, QStringLiteral("漢字"));
+    EXPECT_FALSE(ins.exec());
+    EXPECT_TRUE(errorText(ins).contains(QLatin1String("transliterate"))) << errorText(ins).toStdString();
+    // Values that take another shape than the column's: the server converts them.
+    QSqlQuery conv = c.query();
+    ASSERT_TRUE(conv.prepare(QStringLiteral("update drv_types set amount = ?, d = ?, num = ?, name = ? where id = 2")));
+    conv.addBindValue(QStringLiteral("99.95"));
+    conv.addBindValue(QStringLiteral("05.03.2024"));
+    conv.addBindValue(QStringLiteral("42"));
+    conv.addBindValue(17);
+    ASSERT_TRUE(conv.exec()) << errorText(conv).toStdString();
+    EXPECT_EQ(c.scalar(QStringLiteral("select amount || ' ' || d || ' ' || num || ' ' || name from drv_types where id = 2"))
+                  .toString(),
+              QStringLiteral("99.95 2024-03-05 42 17"));
+    c.exec(QStringLiteral("drop table drv_types"));
+}
+
+TEST(FbDriver, PreparedOnceRunsInEveryTransactionOfTheConnection)
+{
+    Conn c(QStringLiteral("drv_prep"));
+    c.exec(QStringLiteral("create table drv_prep (id integer, name varchar(20))"));
+    QSqlQuery ins = c.query();
+    ASSERT_TRUE(ins.prepare(QStringLiteral("insert into drv_prep (id, name) values (:id, :name)")));
+    QSqlQuery sel = c.query();
+    ASSERT_TRUE(sel.prepare(QStringLiteral("select count(*), max(name) from drv_prep where id <= :id")));
+    auto count = [&](int upTo) {
+        sel.bindValue(QStringLiteral(":id"), upTo);
+        EXPECT_TRUE(sel.exec()) << errorText(sel).toStdString();
+        EXPECT_TRUE(sel.next());
+        return sel.value(0).toInt();
+    };
+    int committed = 0;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(c.db().transaction());
+        for (int i = 1; i <= 4; ++i) {
+            ins.bindValue(QStringLiteral(":id"), round * 10 + i);
+            ins.bindValue(QStringLiteral(":name"), QStringLiteral("строка %1").arg(i));
+            ASSERT_TRUE(ins.exec()) << errorText(ins).toStdString();
+        }
+        EXPECT_EQ(count(1000), committed + 4);
+        // A cursor still open at the end of the transaction is closed with it.
+        ASSERT_TRUE(round == 1 ? c.db().rollback() : c.db().commit()) << c.db().lastError().text().toStdString();
+        committed += round == 1 ? 0 : 4;
+        EXPECT_FALSE(sel.next());
+    }
+    EXPECT_EQ(count(1000), 8);
+    EXPECT_EQ(sel.value(1).toString(), QStringLiteral("строка 4"));
+    c.exec(QStringLiteral("drop table drv_prep"));
+}
+
+TEST(FbDriver, ErrorsCarryTheServersCodeAndText)
+{
+    Conn c(QStringLiteral("drv_err"));
+    QSqlQuery q = c.query();
+    EXPECT_FALSE(q.exec(QStringLiteral("select * from NO_SUCH_TABLE")));
+    EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("-204"));
+    EXPECT_TRUE(q.lastError().databaseText().contains(QLatin1String("NO_SUCH_TABLE")));
+    EXPECT_EQ(q.lastError().type(), QSqlError::StatementError);
+
+    c.exec(QStringLiteral("create table drv_err (id integer not null primary key)"));
+    c.exec(QStringLiteral("insert into drv_err values (1)"));
+    EXPECT_FALSE(q.exec(QStringLiteral("insert into drv_err values (1)")));
+    EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("-803"));
+    EXPECT_TRUE(q.lastError().databaseText().contains(QLatin1String("DRV_ERR"))) << errorText(q).toStdString();
+    // The connection goes on after a failure.
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from drv_err")).toInt(), 1);
+    c.exec(QStringLiteral("drop table drv_err"));
+}
+
+TEST(FbDriver, LockedRowAnswersAtOnceAndReadsSeeOtherCommits)
+{
+    Conn a(QStringLiteral("drv_lock_a")), b(QStringLiteral("drv_lock_b"));
+    a.exec(QStringLiteral("create table drv_lock (id integer not null primary key, name varchar(20))"));
+    a.exec(QStringLiteral("insert into drv_lock values (1, 'old')"));
+    ASSERT_TRUE(a.db().transaction());
+    a.exec(QStringLiteral("update drv_lock set name = 'new' where id = 1"));
+
+    ASSERT_TRUE(b.db().transaction());
+    // Readers do not wait for the writer and see the committed version.
+    EXPECT_EQ(b.scalar(QStringLiteral("select name from drv_lock where id = 1")).toString(), QStringLiteral("old"));
+    QSqlQuery lock = b.query();
+    EXPECT_FALSE(lock.exec(QStringLiteral("select * from drv_lock where id = 1 for update with lock")) && lock.next());
+    EXPECT_TRUE(lock.lastError().databaseText().contains(QLatin1String("concurrent")))
+        << errorText(lock).toStdString();
+
+    ASSERT_TRUE(a.db().commit());
+    // The same transaction of the reader now sees the commit, and may lock the row.
+    EXPECT_EQ(b.scalar(QStringLiteral("select name from drv_lock where id = 1")).toString(), QStringLiteral("new"));
+    ASSERT_TRUE(lock.exec(QStringLiteral("select name from drv_lock where id = 1 for update with lock")))
+        << errorText(lock).toStdString();
+    ASSERT_TRUE(lock.next());
+    EXPECT_EQ(lock.value(0).toString(), QStringLiteral("new"));
+    ASSERT_TRUE(b.db().rollback());
+    a.exec(QStringLiteral("drop table drv_lock"));
+}
+
+TEST(FbDriver, StatementsOutsideATransactionCommitThemselves)
+{
+    Conn a(QStringLiteral("drv_auto_a")), b(QStringLiteral("drv_auto_b"));
+    a.exec(QStringLiteral("create table drv_auto (id integer)"));
+    a.exec(QStringLiteral("insert into drv_auto values (1)"));
+    EXPECT_EQ(b.scalar(QStringLiteral("select count(*) from drv_auto")).toInt(), 1);
+    // A select read to its end leaves no transaction behind: a table it read can be dropped.
+    QSqlQuery q = a.query();
+    ASSERT_TRUE(q.exec(QStringLiteral("select id from drv_auto")));
+    while (q.next()) {
+    }
+    b.exec(QStringLiteral("drop table drv_auto"));
+}
+
+TEST(FbDriver, SizeIsKnownAtTheEndAndCountedForLongReads)
+{
+    Conn c(QStringLiteral("drv_size"));
+    c.exec(QStringLiteral("create table drv_size (id integer)"));
+    const int rows = fb::kSizeCountAfterRows + 7;
+    QSqlQuery q = c.query();
+    ASSERT_TRUE(c.db().transaction());
+    ASSERT_TRUE(q.prepare(QStringLiteral("insert into drv_size values (?)")));
+    for (int i = 0; i < rows; ++i) {
+        q.bindValue(0, i);
+        ASSERT_TRUE(q.exec());
+    }
+    ASSERT_TRUE(c.db().commit());
+    q.setForwardOnly(true);
+    ASSERT_TRUE(q.exec(QStringLiteral("select id from drv_size where id < 5")));
+    EXPECT_EQ(q.size(), -1);  // nothing read yet
+    int n = 0;
+    while (q.next())
+        ++n;
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(q.size(), 5);
+
+    ASSERT_TRUE(q.prepare(QStringLiteral("select id from drv_size where id >= ?")));
+    q.addBindValue(0);
+    ASSERT_TRUE(q.exec());
+    for (int i = 0; i < fb::kSizeCountAfterRows; ++i)
+        ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.size(), rows);
+    c.exec(QStringLiteral("drop table drv_size"));
+}
+
+TEST(FbDriver, LostAttachmentIsAConnectionErrorAndClosesTheConnection)
+{
+    Conn victim(QStringLiteral("drv_lost_v")), admin(QStringLiteral("drv_lost_a"));
+    const qint64 attachment = victim.scalar(QStringLiteral("select current_connection from rdb$database")).toLongLong();
+    admin.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachment));
+    QSqlQuery q = victim.query();
+    EXPECT_FALSE(q.exec(QStringLiteral("select 1 from rdb$database")));
+    EXPECT_EQ(q.lastError().type(), QSqlError::ConnectionError) << errorText(q).toStdString();
+    EXPECT_FALSE(victim.db().isOpen());
+}
