@@ -1,10 +1,13 @@
 // Saving and loading 10,000 objects of a 10-property class through the mapper,
-// against the same rows inserted and selected with a raw prepared QSqlQuery.
+// against the same rows inserted and selected with a raw prepared QSqlQuery,
+// on each Firebird driver: ours and Qt's QIBASE, side by side.
 #include "fb_database.h"
+#include "fb_driver.h"
 #include "fw_pd_list.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -52,8 +55,12 @@ public:
 
 namespace {
 constexpr int kRows = 10000;
-TSDSession *g_session = nullptr;
-double g_times[4] = {};  // mapper save, mapper load, raw insert, raw select (seconds)
+// Driver 0 is ours, 1 is Qt's; each has a session of its own on the same file.
+const QString kDrivers[] = {fb::driverName(), QStringLiteral("QIBASE")};
+constexpr int kBigRows = 100000;
+TSDSession *g_sessions[2] = {};
+// Per driver: mapper save, mapper load, raw insert, raw select, 100,000-row insert and fetch (seconds).
+double g_times[2][6] = {};
 
 void fill(TpdBenchRow *o, int i)
 {
@@ -78,27 +85,31 @@ template <class F> double seconds(F f)
 
 void MapperSaveAndLoad(benchmark::State &state)
 {
+    const int d = int(state.range(0));
+    TSDSession *session = g_sessions[d];
+    double *times = g_times[d];
+    state.SetLabel(kDrivers[d].toStdString());
     for (auto _ : state) {
-        std::unique_ptr<QSqlQuery> q(g_session->CreateQuery());
-        g_session->ExecSQL(q.get(), QStringLiteral("delete from BENCH_MAPPER"), nullptr, nullptr);
-        g_session->Commit();
-        g_session->ReleaseQuery(q.release());
-        g_times[0] = seconds([] {
+        std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+        session->ExecSQL(q.get(), QStringLiteral("delete from BENCH_MAPPER"), nullptr, nullptr);
+        session->Commit();
+        session->ReleaseQuery(q.release());
+        times[0] = seconds([&] {
             for (int i = 1; i <= kRows; ++i) {
-                TpdBenchRow o(g_session);
+                TpdBenchRow o(session);
                 fill(&o, i);
                 o.SetID(i);  // identifiers given, as in the raw insert
                 o.DMObject()->Save(&o, true);
             }
-            g_session->Commit();
+            session->Commit();
         });
-        g_times[1] = seconds([] {
-            std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, g_session, &TpdBenchRow::staticMetaObject));
+        times[1] = seconds([&] {
+            std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
             benchmark::DoNotOptimize(l->Count());
             if (l->Count() != kRows)
                 std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
         });
-        g_session->Commit();
+        session->Commit();
     }
 }
 
@@ -114,12 +125,16 @@ struct RawRow
 
 void RawSaveAndLoad(benchmark::State &state)
 {
+    const int d = int(state.range(0));
+    TSDSession *session = g_sessions[d];
+    double *times = g_times[d];
+    state.SetLabel(kDrivers[d].toStdString());
     for (auto _ : state) {
-        QSqlDatabase db = g_session->DataConnection();
+        QSqlDatabase db = session->DataConnection();
         QSqlQuery q(db);
         q.exec(QStringLiteral("delete from BENCH_RAW"));
         db.transaction();
-        g_times[2] = seconds([&] {
+        times[2] = seconds([&] {
             q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,note,kod,num,dat,moment,summa,qty,flag,org_id) "
                                      "VALUES (:ID,:name,:note,:kod,:num,:dat,:moment,:summa,:qty,:flag,:org_id)"));
             for (int i = 1; i <= kRows; ++i) {
@@ -140,7 +155,7 @@ void RawSaveAndLoad(benchmark::State &state)
             db.commit();
         });
         db.transaction();
-        g_times[3] = seconds([&] {
+        times[3] = seconds([&] {
             QSqlQuery s(db);
             s.setForwardOnly(true);
             s.exec(QStringLiteral("SELECT * FROM BENCH_RAW"));
@@ -154,10 +169,56 @@ void RawSaveAndLoad(benchmark::State &state)
         db.commit();
     }
 }
+// 100,000 rows of five columns inserted through one prepared statement in one
+// transaction, then fetched with every value read.
+void RawInsertAndFetch(benchmark::State &state)
+{
+    const int d = int(state.range(0));
+    QSqlDatabase db = g_sessions[d]->DataConnection();
+    double *times = g_times[d];
+    state.SetLabel(kDrivers[d].toStdString());
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("delete from BENCH_RAW"));
+        times[4] = seconds([&] {
+            db.transaction();
+            q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,kod,moment,summa) VALUES (?,?,?,?,?)"));
+            for (int i = 1; i <= kBigRows; ++i) {
+                q.bindValue(0, qint64(i));
+                q.bindValue(1, QStringLiteral("Помещение %1").arg(i));
+                q.bindValue(2, i);
+                q.bindValue(3, dt::toDateTime(45000.25 + i % 365));
+                q.bindValue(4, i * 1.25);
+                if (!q.exec())
+                    std::fprintf(stderr, "insert failed: %s\n", qPrintable(q.lastError().text()));
+            }
+            db.commit();
+        });
+        times[5] = seconds([&] {
+            db.transaction();
+            QSqlQuery s(db);
+            s.setForwardOnly(true);
+            s.exec(QStringLiteral("SELECT ID,name,kod,moment,summa FROM BENCH_RAW"));
+            qint64 sum = 0;
+            int rows = 0;
+            while (s.next()) {
+                sum += s.value(0).toLongLong() + s.value(1).toString().size() + s.value(2).toInt() +
+                       s.value(3).toDateTime().date().day() + qint64(s.value(4).toDouble());
+                ++rows;
+            }
+            benchmark::DoNotOptimize(sum);
+            if (rows != kBigRows)
+                std::fprintf(stderr, "fetched %d rows\n", rows);
+            s.finish();
+            db.commit();
+        });
+    }
+}
 } // namespace
 
-BENCHMARK(MapperSaveAndLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawSaveAndLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawInsertAndFetch)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapperSaveAndLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawSaveAndLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -169,10 +230,15 @@ int main(int argc, char **argv)
     RegisterPDClass<TpdBenchRow>(QStringLiteral("Строка"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdBenchRow, TdmBenchRow>();
     SetProgramFolder(dir.path());
-    auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-    s->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + path};
-    s->Connect();
-    g_session = s;
+    fb::registerDriver();
+    for (int d = 0; d < 2; ++d) {
+        auto *session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+        session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + path};
+        session->UseDriverName(kDrivers[d]);
+        session->Connect();
+        g_sessions[d] = session;
+    }
+    TSDSession *s = g_sessions[0];
     // Both tables from the mapper's own collected DDL.
     for (const QString &table : {QStringLiteral("BENCH_MAPPER"), QStringLiteral("BENCH_RAW")}) {
         TdmBenchRow m(s);
@@ -190,10 +256,22 @@ int main(int argc, char **argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d rows      mapper      raw    ratio\n", kRows);
-    std::printf("save    %9.1f ms %7.1f ms %6.2f\n", g_times[0] * 1000, g_times[2] * 1000, g_times[0] / g_times[2]);
-    std::printf("load    %9.1f ms %7.1f ms %6.2f\n", g_times[1] * 1000, g_times[3] * 1000, g_times[1] / g_times[3]);
-    delete s;
+    std::printf("\n%d rows        mapper        raw   ratio   driver\n", kRows);
+    for (int d = 0; d < 2; ++d) {
+        const double *t = g_times[d];
+        std::printf("save    %9.1f ms %7.1f ms %6.2f   %s\n", t[0] * 1000, t[2] * 1000, t[0] / t[2], qPrintable(kDrivers[d]));
+        std::printf("load    %9.1f ms %7.1f ms %6.2f   %s\n", t[1] * 1000, t[3] * 1000, t[1] / t[3], qPrintable(kDrivers[d]));
+    }
+    std::printf("\n%d rows raw    insert      fetch   driver\n", kBigRows);
+    for (int d = 0; d < 2; ++d)
+        std::printf("        %9.1f ms %7.1f ms   %s\n", g_times[d][4] * 1000, g_times[d][5] * 1000,
+                    qPrintable(kDrivers[d]));
+    std::printf("\nours against QIBASE (below 1 is faster): raw insert %.2f, raw fetch %.2f, "
+                "mapper save %.2f, mapper load %.2f\n",
+                g_times[0][4] / g_times[1][4], g_times[0][5] / g_times[1][5], g_times[0][0] / g_times[1][0],
+                g_times[0][1] / g_times[1][1]);
+    for (TSDSession *session : g_sessions)
+        delete session;
     return 0;
 }
 

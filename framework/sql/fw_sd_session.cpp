@@ -163,9 +163,10 @@ void TSDSession::openConnection(const QString &Name)
     } else {
         if (Kind() == TSqlDbKind::InterBase)
             fb::registerDriver();
-        if (!QSqlDatabase::isDriverAvailable(DriverName()))
-            throw EDatabaseError(QStringLiteral("Драйвер базы данных %1 не установлен").arg(DriverName()), 0, QString());
-        QSqlDatabase::addDatabase(DriverName(), Name);
+        const QString driver = m_driverName.isEmpty() ? DriverName() : m_driverName;
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            throw EDatabaseError(QStringLiteral("Драйвер базы данных %1 не установлен").arg(driver), 0, QString());
+        QSqlDatabase::addDatabase(driver, Name);
     }
     QSqlDatabase db = QSqlDatabase::database(Name, false);
     const QString database = DatabaseName();

@@ -89,6 +89,9 @@ public:
     // Both connections go through drivers made by Make (a recording driver in
     // tests of the kinds that cannot run here). Call before Connect.
     void UseDriver(const std::function<QSqlDriver *()> &Make);
+    // Both connections go through the Qt driver of that name instead of the
+    // kind's own (benchmarks compare drivers). Call before Connect.
+    void UseDriverName(const QString &Name) { m_driverName = Name; }
 
     static void AppendLineToFile(const QString &FileName, const QString &Text);
     // What happens when the database cannot be reached again: the process stops
@@ -120,6 +123,7 @@ private:
 
     QString m_dataName, m_serviceName;
     std::function<QSqlDriver *()> m_driverMaker;
+    QString m_driverName;
     bool m_dataTransaction = false;
     bool m_dataChanged = false;   // a statement changed data in the open transaction
     bool m_serviceTransaction = false;
