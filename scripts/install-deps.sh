@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libqt6sql6-ibase libqt6opengl6-dev
   qt6-charts-dev qt6-l10n-tools libqt6svg6
-  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
+  firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev zlib1g-dev libshp-dev libqrencode-dev libzint-dev libcurl4-openssl-dev
   libfreexl-dev libxlsxwriter-dev libqpdf-dev
