@@ -83,6 +83,20 @@ template <class F> double seconds(F f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Empties a table and reads it once, so that the deleted rows are collected
+// before the clock starts: the driver measured next does not pay for the
+// garbage the other one left.
+void emptyTable(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("delete from ") + table);
+    db.transaction();
+    q.exec(QStringLiteral("select count(*) from ") + table);
+    q.next();
+    q.finish();
+    db.commit();
+}
+
 void MapperSaveAndLoad(benchmark::State &state)
 {
     const int d = int(state.range(0));
@@ -90,10 +104,7 @@ void MapperSaveAndLoad(benchmark::State &state)
     double *times = g_times[d];
     state.SetLabel(kDrivers[d].toStdString());
     for (auto _ : state) {
-        std::unique_ptr<QSqlQuery> q(session->CreateQuery());
-        session->ExecSQL(q.get(), QStringLiteral("delete from BENCH_MAPPER"), nullptr, nullptr);
-        session->Commit();
-        session->ReleaseQuery(q.release());
+        emptyTable(session->DataConnection(), QStringLiteral("BENCH_MAPPER"));
         times[0] = seconds([&] {
             for (int i = 1; i <= kRows; ++i) {
                 TpdBenchRow o(session);
@@ -131,8 +142,8 @@ void RawSaveAndLoad(benchmark::State &state)
     state.SetLabel(kDrivers[d].toStdString());
     for (auto _ : state) {
         QSqlDatabase db = session->DataConnection();
+        emptyTable(db, QStringLiteral("BENCH_RAW"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("delete from BENCH_RAW"));
         db.transaction();
         times[2] = seconds([&] {
             q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,note,kod,num,dat,moment,summa,qty,flag,org_id) "
@@ -178,8 +189,8 @@ void RawInsertAndFetch(benchmark::State &state)
     double *times = g_times[d];
     state.SetLabel(kDrivers[d].toStdString());
     for (auto _ : state) {
+        emptyTable(db, QStringLiteral("BENCH_RAW"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("delete from BENCH_RAW"));
         times[4] = seconds([&] {
             db.transaction();
             q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,kod,moment,summa) VALUES (?,?,?,?,?)"));
