@@ -349,3 +349,18 @@ bool SetUseSeparateID(int Value)
 
 int GetStyleController() { return ConstValue(QStringLiteral("STYLE_CONTROLLER")).trimmed().toInt(); }
 bool SetStyleController(int Value) { return write(QStringLiteral("STYLE_CONTROLLER"), QString::number(Value), 0); }
+
+int GetMaxMDIWindows()
+{
+    bool ok = false;
+    const int v = cachedRow(QStringLiteral("MaxMDIWindows"), QStringLiteral("MAX_MDIWINDOWS"), false).trimmed().toInt(&ok);
+    return ok ? v : 10;
+}
+
+bool SetMaxMDIWindows(int Value)
+{
+    if (!write(QStringLiteral("MAX_MDIWINDOWS"), QString::number(Value), 0))
+        return false;
+    putCache(QStringLiteral("MaxMDIWindows"), QString::number(Value));
+    return true;
+}

@@ -87,6 +87,10 @@ bool SetIncObjectID(int Value);
 int GetUseSeparateID();
 bool SetUseSeparateID(int Value);
 int GetStyleController();
+// The limit of open child windows of the main window: the common MAX_MDIWINDOWS,
+// 10 when empty or not a number; 0 or less means no limit.
+int GetMaxMDIWindows();
+bool SetMaxMDIWindows(int Value);
 bool SetStyleController(int Value);
 
 inline constexpr TDateTime kEmptyPeriodDate = -700000;

@@ -3,7 +3,10 @@
 #include "fw_main_session.h"
 #include "fw_register.h"
 #include "fw_ui_settings.h"
+#include "form_class_browser.h"
 #include "form_first_admin.h"
+#include "form_services_ui.h"
+#include "forms_register.h"
 #include "form_internal_login.h"
 #include "login_frames.h"
 #include "main_form.h"
@@ -51,7 +54,10 @@ int main(int argc, char **argv)
     registerFrameworkModule();
     registerFrameworkUiModule();
     registerRefbooksModule();
+    registerFormsModule();
+    registerFormsUiModule();
     registerShellModule();
+    registerShellWindows();
     SetFrameworkProgramFolder(TVeltraInit::ProgramFolder());
     TVeltraInit::OnProgramFolderChanged(SetFrameworkProgramFolder);
 

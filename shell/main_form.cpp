@@ -6,6 +6,8 @@
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
+#include "form_base_db.h"
+#include "form_settings.h"
 #include "fw_ui_settings.h"
 #include "login_frames.h"
 #include "refbooks_constants.h"
@@ -42,12 +44,6 @@ constexpr int kNodeRole = Qt::UserRole + 1;
 } // namespace
 
 TMainForm *MainForm() { return g_mainForm; }
-
-std::function<QWidget *(TpdTree *, QWidget *)> &TMainForm::FormFactory()
-{
-    static std::function<QWidget *(TpdTree *, QWidget *)> f;
-    return f;
-}
 
 std::function<void(TMainForm *)> &TMainForm::FiscalRegisterCheck()
 {
@@ -122,6 +118,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
         }
     });
     g_mainForm = this;
+    SetApplicationMainWindow(this);
 }
 
 TMainForm::~TMainForm()
@@ -144,6 +141,7 @@ bool TMainForm::FormCreate()
     Splash = new TfrmLoading();
     try {
         Settings = ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+        SetCurrentLocale(Settings.Locale);
         if (!IsRussianLocale(Settings.Locale))
             QCoreApplication::setApplicationName(ApplicationTitle(Settings.Locale));
         Splash->pMain->setText(ApplicationTitle(Settings.Locale) + QLatin1Char(' ') + LoadingWord + QStringLiteral("..."));
@@ -410,34 +408,6 @@ void TMainForm::SelectTreePath(QTreeWidgetItem *Item)
         i->setExpanded(true);
         TreeView->setCurrentItem(i);
     }
-}
-
-void TMainForm::OpenNodeForm(TpdTree *Node, const QString &Caption)
-{
-    if (m_opening)
-        return;
-    m_opening = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_opening};
-    if (!Node)
-        raiseError(QStringLiteral("Необходимой формы нет в дереве."));
-    const QString name = NodeWindowName(Node->GetID());
-    for (QMdiSubWindow *w : MdiArea->subWindowList())
-        if (w->objectName() == name) {
-            w->setWindowTitle(Caption.isEmpty() ? Node->Name() : Caption);
-            MdiArea->setActiveSubWindow(w);
-            return;
-        }
-    QWidget *form = FormFactory() ? FormFactory()(Node, this) : nullptr;
-    if (!form)
-        return;
-    QMdiSubWindow *w = MdiArea->addSubWindow(form);
-    w->setObjectName(name);
-    w->setWindowTitle(Caption.isEmpty() ? Node->Name() : Caption);
-    w->showMaximized();
 }
 
 bool TMainForm::FormCloseQuery()

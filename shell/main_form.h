@@ -8,12 +8,15 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
 class QSystemTrayIcon;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrmLoading;
 class TFormInternalLogin;
 class TpdTree;
+struct TFormClass;
 
 class TMainForm : public QMainWindow
 {
@@ -32,7 +35,8 @@ public:
     bool LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow);
     // Rebuilds the tree of the nodes the user may open; NodeID 0 selects the saved node.
     void LoadTaskTree(qint64 NodeID);
-    // Opens or activates the window of Node. A class that no module registered opens nothing.
+    // Opens or activates the window of Node (main_form_windows.cpp). A class
+    // that no module registered opens nothing.
     void OpenNodeForm(TpdTree *Node, const QString &Caption = QString());
     static QString NodeWindowName(qint64 ID);
     TpdTree *SelectedNode() const;
@@ -42,9 +46,6 @@ public:
     // Asks "Выйти из программы?"; true when the program may close.
     bool FormCloseQuery();
 
-    // Windows of tree nodes come from the form registry (a later module); until
-    // one is installed, no node opens a window.
-    static std::function<QWidget *(TpdTree *Node, QWidget *Owner)> &FormFactory();
     // The fiscal-register check after login; run only in fiscal mode. The cash
     // register subsystem installs it.
     static std::function<void(TMainForm *)> &FiscalRegisterCheck();
@@ -61,11 +62,22 @@ public:
     QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
     QSystemTrayIcon *TrayIcon;
     QPointer<TfrmLoading> Splash;
+    // One button per open window of the tree, in opening order.
+    QToolBar *WindowsBar = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
 
 private:
+    // ---- opening the windows of the tree (main_form_windows.cpp)
+    bool reuseFilterWindow(TpdTree *Node);
+    bool activateNodeWindow(TpdTree *Node, const QString &Caption);
+    const TFormClass *nodeFormClass(TpdTree *Node);
+    void closeLeastRecentWindow();
+    void addWindowButton(QMdiSubWindow *Window, TpdTree *Node);
+    void setWindowButton(QMdiSubWindow *Window, TpdTree *Node);
+    void updateWindowsBar();
+
     void loadModules();
     void AddTreeChildren(TpdTree *Node, QTreeWidgetItem *Item);
     void SelectTreePath(QTreeWidgetItem *Item);

@@ -151,3 +151,20 @@ bool StoreFileExists(const QString &FileName, bool UseStore)
         return VeltraStore().Exists(FileName);
     return !FileName.isEmpty() && QFileInfo(resolveFile(FileName)).isFile();
 }
+
+bool ReadStoreFileText(const QString &FileName, QString &Text)
+{
+    if (UseVeltraStore()) {
+        if (!VeltraStore().Exists(FileName))
+            return false;
+        Text = VeltraStore().GetText(FileName);
+        return true;
+    }
+    QFile f(resolveFile(FileName));
+    if (!f.exists())
+        return false;
+    if (!f.open(QIODevice::ReadOnly))
+        throw EVeltraError(QStringLiteral("Не удалось открыть файл %1: %2").arg(FileName, f.errorString()));
+    Text = fromWin1251(f.readAll());
+    return true;
+}

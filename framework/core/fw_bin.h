@@ -58,3 +58,6 @@ void SetUseVeltraStore(bool On);
 // With UseStore and the switch on, whether the store holds FileName;
 // otherwise whether the file exists on disk ("\" separators, any letter case).
 bool StoreFileExists(const QString &FileName, bool UseStore = true);
+// The text of FileName from the store while the switch is on, else from disk
+// (the system's code page). False when there is no such file.
+bool ReadStoreFileText(const QString &FileName, QString &Text);

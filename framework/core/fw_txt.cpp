@@ -30,25 +30,6 @@ TObjectID recordID(const QString &line)
     return StrToID(tab < 0 ? line : line.left(tab));
 }
 
-// Reads the text list file from the store while the switch is on, else from
-// disk. False when there is no such file.
-bool readListText(const QString &FileName, QString &Text)
-{
-    if (UseVeltraStore()) {
-        if (!VeltraStore().Exists(FileName))
-            return false;
-        Text = VeltraStore().GetText(FileName);
-        return true;
-    }
-    QFile f(resolveFile(FileName));
-    if (!f.exists())
-        return false;
-    if (!f.open(QIODevice::ReadOnly))
-        throw EVeltraError(QStringLiteral("Не удалось открыть файл %1: %2").arg(FileName, f.errorString()));
-    Text = fromWin1251(f.readAll());
-    return true;
-}
-
 int percentOf(int done, int count) { return count > 0 ? int(std::lrint(100.0 * done / count)) : 0; }
 
 void report(const TProgressEvent &event, TDMSession *sender, const QString &text, int count, int percent)
@@ -226,7 +207,7 @@ void TpdListTxt::ReadFromFile(const QMetaObject *PDClass, const QString &FileNam
         throw EVeltraError(className() + QStringLiteral(".PDClass is nil"));
     SetPDClass(PDClass);
     QString text;
-    const bool found = readListText(FileName, text);
+    const bool found = ReadStoreFileText(FileName, text);
     const QString oldFile = this->FileName;
     const QStringList oldLines = Lines;
     const TObjectID oldLast = LastID;

@@ -104,7 +104,8 @@ TEST_F(StartupTest, FirstStartBuildsTheDatabaseAndTheAdministratorLogsInUnattend
     EXPECT_EQ(treeTexts(w.TreeView->topLevelItem(0)),
               QStringList({QStringLiteral("Задачи"), QStringLiteral("  Администрирование"),
                            QStringLiteral("    Пользователи и группы"), QStringLiteral("    Права доступа"),
-                           QStringLiteral("    Константы"), QStringLiteral("  Справочники"), QStringLiteral("  Документы"),
+                           QStringLiteral("    Константы"), QStringLiteral("    Браузер классов"),
+                           QStringLiteral("  Справочники"), QStringLiteral("  Документы"),
                            QStringLiteral("  Отчеты")}));
     EXPECT_FALSE(w.aCheckProgram->isEnabled());
     EXPECT_FALSE(w.aCheckBase->isEnabled());

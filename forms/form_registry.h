@@ -1,0 +1,103 @@
+#pragma once
+// The process-wide registries of window classes: the form-class registry,
+// from which the shell finds the window named by a task-tree node (loading the
+// node's modules on demand), and the registry of reference-book edit dialogs.
+//
+// A window class is known by its TFormClass, the class reference of the
+// window layer: its meta-object, its class functions and its virtual
+// constructors. The window layer fills it (TFormClass::Of<T>() in form_base.h);
+// this part needs no widgets, so domain code can read names and captions.
+#include "veltra_error.h"
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <functional>
+
+class QLibrary;
+class TpdTree;
+struct TChooseRequest;
+
+struct TFormClass
+{
+    const QMetaObject *Meta = nullptr;
+
+    // Class functions: answered without a window.
+    std::function<int()> GetTreeNum;
+    std::function<QString()> GetPackageName;
+    std::function<QString()> GetRevision;
+    std::function<const QMetaObject *()> GetPDClass;
+    std::function<const QMetaObject *()> GetPDListClass;
+
+    // Virtual constructors. Create makes the window with its registry section
+    // ("DEF" for dialogs, "temp_for_caption" for windows that keep nothing);
+    // CreateMDI makes the child window of the main window for a task-tree node.
+    std::function<QObject *(QObject *Owner, const QString &Section)> Create;
+    std::function<QObject *(QObject *Owner, TpdTree *Tree, const QString &Caption)> CreateMDI;
+    // List windows that can serve as choosers fill this (the reference-book
+    // choosers of form_services.h go through it); empty for other windows.
+    std::function<bool(TChooseRequest &Request)> Choose;
+    // Data-bound windows: offers to add a record missing from an import's
+    // lookup and gives its identifier.
+    std::function<qint64(const QVariant &Value)> AddNotFound;
+
+    QString ClassName() const { return QString::fromLatin1(Meta->className()); }
+    // Whether the window class is ClassName or derives from it.
+    bool InheritsFrom(const char *ClassName) const;
+};
+
+// Raised for duplicate registrations and modules loaded twice.
+class EFilerError : public EVeltraError
+{
+public:
+    using EVeltraError::EVeltraError;
+};
+
+// Raised when a class name asked for is not registered.
+class EClassNotFound : public EVeltraError
+{
+public:
+    using EVeltraError::EVeltraError;
+};
+
+// ---- form-class registry
+
+// Raises EFilerError "Класс <name> уже зарегистрирован" for a name registered already.
+void RegisterFormClass(const TFormClass *FormClass, const QString &Caption);
+// Removes the class; its caption line stays.
+void UnregisterFormClass(const TFormClass *FormClass);
+// The class of that name (ASCII letter case ignored), null when absent.
+const TFormClass *FindFormClass(const QString &ClassName);
+// FindFormClass, raising EClassNotFound "Класс <name> не найден" when absent.
+const TFormClass *GetFormClass(const QString &ClassName);
+[[noreturn]] void FormClassNotFound(const QString &ClassName);
+// The registered classes in registration order.
+QList<const TFormClass *> FormClassList();
+// The caption list: "class name=caption" lines in registration order.
+QStringList FormClassCaptions();
+QString GetFormClassCaption(const QString &ClassName);
+
+// ---- modules named by task-tree nodes
+
+// The module loaded already under that module text (letter case ignored), null when none.
+QLibrary *FindFormModule(const QString &ModuleText);
+// Loads the modules of a node's module text (one name, or a comma list) and
+// returns the last handle obtained. A text loaded before raises EFilerError
+// "Библиотека <text> уже зарегистрирована". Items are bare module names of
+// the "plugins" folder (form_modules.h); a package (".bpl") that fails to load
+// raises the loader's error, a library that fails is skipped.
+QLibrary *LoadFormModule(const QString &ModuleText);
+// The window class of a node: its Form, loading its Dll when the class is
+// missing; null without a node or when the class stays unknown.
+const TFormClass *GetTreeNodeFormClass(TpdTree *Tree);
+
+// ---- registry of reference-book dialogs
+
+// Raises EFilerError "Класс <name> уже зарегистрирован" for a name present already.
+void RegisterBaseDialogForm(const TFormClass *FormClass, const QString &Caption);
+void UnregisterBaseDialogForm(const TFormClass *FormClass);
+// An empty Name: null when Silent, else "Не подвязана диалоговая форма.";
+// an unknown Name: null when Silent, else "Форма <Name> не найдена \r\nили не
+// загружена соответствующая библиотека.".
+const TFormClass *FindBaseDialogForm(const QString &Name, bool Silent);
+QList<const TFormClass *> BaseDialogFormList();
+QStringList BaseDialogFormCaptions();

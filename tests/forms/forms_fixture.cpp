@@ -1,0 +1,227 @@
+#include "forms_fixture.h"
+#include "fb_fixture.h"
+#include "form_services_ui.h"
+#include "forms_register.h"
+#include "fw_main_session.h"
+#include "fw_register.h"
+#include "fw_sd_session.h"
+#include "fw_ui_settings.h"
+#include "refbooks_constants.h"
+#include "refbooks_register.h"
+#include "sys_constants.h"
+#include "sys_login.h"
+#include "sys_register.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "sys_user_group.h"
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+TdmFormTItem::TdmFormTItem(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdFormTItem::staticMetaObject;
+    MapProperty(c, QStringLiteral("Name"), 0, 60, QString(), QStringLiteral("name"));
+    MapProperty(c, QStringLiteral("Kod"), 0, 9, QString(), QStringLiteral("kod"));
+    MapProperty(c, QStringLiteral("Summa"), 2, 15, QString(), QStringLiteral("summa"));
+    MapProperty(c, QStringLiteral("Dat"), 0, 0, QString(), QStringLiteral("dat"));
+    MapProperty(c, QStringLiteral("Info"), 0, 200, QString(), QStringLiteral("info"));
+    MapProperty(c, QStringLiteral("GroupID"), 0, 0, QString(), QStringLiteral("group_id"));
+    MapProperty(c, QStringLiteral("Owner"), 0, 30, QString(), QStringLiteral("owner"));
+    MapProperty(c, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("changetime"));
+}
+
+namespace formsfx {
+
+namespace {
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void runScript(TSDSession *s, QString script)
+{
+    while (!script.trimmed().isEmpty()) {
+        const QString statement = TakeStatement(script).trimmed();
+        if (!statement.isEmpty())
+            s->ExecDDL(statement);
+    }
+}
+
+std::unique_ptr<TSDSession> &mainSession()
+{
+    static std::unique_ptr<TSDSession> s;
+    return s;
+}
+} // namespace
+
+void init()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qputenv("VELTRA_CONFIG_DIR", folder().filePath(QStringLiteral("config")).toUtf8());
+    SetProgramFolder(folder().path());
+    SetFrameworkProgramFolder(folder().path());
+    registerFrameworkModule();
+    registerRefbooksModule();
+    registerFormsModule();
+    registerFormsUiModule();
+    RegisterPDClass<TpdFormTItem>(QStringLiteral("Запись (тест форм)"));
+    RegisterFactory<TpdFormTItemList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFormTItem, TdmFormTItem>();
+}
+
+TSDSession *connect(const QString &UserName)
+{
+    auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    s->Params = QStringList{QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                            QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=masterkey"),
+                            QStringLiteral("REMOTE DATABASE=") + database()};
+    s->UserName = UserName;
+    s->Connect();
+    return s;
+}
+
+QString database()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = testfx::TempFirebird::shared().createFresh(QStringLiteral("forms.fdb"));
+    std::unique_ptr<TSDSession> s(connect());
+    for (const QString &ddl : s->SequencesTableDDL())
+        runScript(s.get(), ddl);
+    CreateSystemTables(s.get());
+    QStringList statements, descriptions;
+    static_cast<TSQLObject3 *>(s->GetDMObject(&TpdFormTItem::staticMetaObject))->SyncTable(&statements, &descriptions);
+    for (const QString &st : statements)
+        runScript(s.get(), st.mid(1));
+    s->Commit();
+    CreateSystemRows(s.get());
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+    TpdUserGroup *boss = nullptr;
+    for (const char *name : {"Ann", "Bob", "Boss"}) {
+        TpdUserGroup *u = all->New();
+        u->SetName(QString::fromLatin1(name));
+        u->SetPasswordText(QStringLiteral("pw"));
+        u->Save();
+        boss = u;
+    }
+    s->Commit();
+    std::unique_ptr<TpdUserGroup> admins(new TpdUserGroup(s.get()));
+    admins->LoadByKodValue(QStringLiteral("ADMINISTRATORS"));
+    std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(s.get()));
+    members->AddMember(admins.get(), boss, true);
+    s->Commit();
+    s->Disconnect();
+    return path;
+}
+
+void login(const QString &Name)
+{
+    logout();
+    TSDSession *s = connect(Name);
+    mainSession().reset(s);
+    LoginUser(s, Name, QStringLiteral("pw"));
+    LoginAndSetUp();
+    LoadTaskTree();
+    LoadSessionConstants(s, LoginContext().User->GetID());
+}
+
+void logout()
+{
+    FreeSessionConstants();
+    if (!mainSession())
+        return;
+    Logout();
+    mainSession()->Rollback();
+    mainSession()->Disconnect();
+    mainSession().reset();
+}
+
+TObjectID addItem(const QString &Name, int Kod, double Summa, TObjectID GroupID)
+{
+    // Through the main session when one is logged in, so that it sees the row at once.
+    std::unique_ptr<TSDSession> own(MainSession() ? nullptr : connect());
+    TDMSession *s = own ? own.get() : MainSession();
+    std::unique_ptr<TpdFormTItem> o(new TpdFormTItem(s));
+    o->SetName(Name);
+    o->SetKod(Kod);
+    o->SetSumma(Summa);
+    o->SetGroupID(GroupID);
+    o->Save();
+    s->Commit();
+    return o->GetID();
+}
+
+TpdTree *addNode(const QString &Name, qint64 Num, const QString &Form, const QString &Dll, int IsClone,
+                 const QString &FilterName, TObjectID Parent)
+{
+    {
+        std::unique_ptr<TSDSession> s(connect());
+        std::unique_ptr<TpdTree> n(new TpdTree(s.get()));
+        n->SetParentID(Parent);
+        n->SetName(Name);
+        n->SetNum(Num);
+        n->SetForm(Form);
+        n->SetDll(Dll);
+        n->SetIsClone(IsClone);
+        n->SetFilterName(FilterName);
+        n->Save();
+        s->Commit();
+    }
+    MainSession()->Commit();
+    LoadTaskTree();
+    return findNode(Name);
+}
+
+TpdTree *findNode(const QString &Name)
+{
+    std::function<TpdTree *(TpdTree *)> find = [&](TpdTree *n) -> TpdTree * {
+        if (n->Name() == Name)
+            return n;
+        for (int i = 0; i < n->Children()->Count(); ++i)
+            if (TpdTree *f = find(n->Children()->Items(i)))
+                return f;
+        return nullptr;
+    };
+    return find(LoginContext().Root);
+}
+
+void setConstant(const QString &Code, const QString &Value)
+{
+    SetConstValue(Code, Value);
+    MainSession()->Commit();
+}
+
+QString registryText()
+{
+    QFile f(UserSettingsFile());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QImage look(QWidget *Window, const QString &Name)
+{
+    const QImage image = Window->grab().toImage();
+    QDir().mkpath(QStringLiteral("looks"));
+    image.save(QStringLiteral("looks/") + Name + QStringLiteral(".png"));
+    return image;
+}
+
+} // namespace formsfx
+
+void FormsTest::SetUp() { formsfx::login(QStringLiteral("Ann")); }
+
+void FormsTest::TearDown()
+{
+    formsfx::logout();
+    auto s = OpenUserSettings();
+    s->clear();
+    s->sync();
+}

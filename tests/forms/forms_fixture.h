@@ -1,0 +1,78 @@
+#pragma once
+// One embedded database for the form framework's tests: the system tables
+// and rows, the table of a small domain class, the users "Ann" and "Bob"
+// (password "pw") and the administrator "Boss". Window state goes to a
+// temporary settings store.
+#include "error_of.h"
+#include "fw_pd_list.h"
+#include "fw_sql_object3.h"
+#include "ui_service.h"
+#include <QImage>
+#include <gtest/gtest.h>
+
+class TSDSession;
+class TpdTree;
+
+class TpdFormTItem : public TPDObject
+{
+    Q_OBJECT
+    V_STR(Name)
+    V_INT(Kod)
+    V_FLOAT(Summa)
+    V_DATE(Dat)
+    V_STR(Info)
+    V_ID(GroupID)
+public:
+    Q_INVOKABLE explicit TpdFormTItem(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+    void GetKodValue(QVariant &Value) const override { Value = Kod(); }
+};
+
+class TpdFormTItemList : public TPDListT<TpdFormTItem>
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdFormTItemList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+};
+
+class TdmFormTItem : public TSQLObject3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmFormTItem(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("FORMT_ITEM"); }
+};
+
+namespace formsfx {
+
+// Registers the modules and the test class; window state into a temporary store.
+void init();
+QString database();
+// A new connected session on the shared database.
+TSDSession *connect(const QString &UserName = QStringLiteral("TESTER"));
+// Logs Name in (password "pw") as the main session and loads the constants.
+void login(const QString &Name);
+void logout();
+// Rows of FORMT_ITEM, committed: the identifier of the new row.
+TObjectID addItem(const QString &Name, int Kod, double Summa = 0, TObjectID GroupID = 0);
+// A node under Parent (the root by default), committed; the loaded tree is
+// rebuilt and the node found in it by name.
+TpdTree *addNode(const QString &Name, qint64 Num, const QString &Form, const QString &Dll = QString(),
+                 int IsClone = 0, const QString &FilterName = QString(), TObjectID Parent = -1);
+TpdTree *findNode(const QString &Name);
+// Writes a common constant and reloads the session's constants.
+void setConstant(const QString &Code, const QString &Value);
+// The per-user settings file.
+QString registryText();
+// A window rendered as a user sees it, kept beside the test program for a look.
+QImage look(QWidget *Window, const QString &Name);
+
+} // namespace formsfx
+
+// Each test logs in as Ann and out afterwards; the window state store is emptied.
+class FormsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { formsfx::init(); }
+    void SetUp() override;
+    void TearDown() override;
+};

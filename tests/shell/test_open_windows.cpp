@@ -1,0 +1,224 @@
+// Opening the windows of the task tree in the main window: registered
+// classes, reused windows, filter nodes, the window limit, report nodes.
+#include "form_base_dbgrid.h"
+#include "form_class_browser.h"
+#include "form_services_ui.h"
+#include "forms_register.h"
+#include "fw_main_session.h"
+#include "main_form.h"
+#include "refbooks_constants.h"
+#include "shell_fixture.h"
+#include "shell_login.h"
+#include "sys_login.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "ui_service.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace shellfx;
+
+namespace {
+
+class TFormShellPlain : public TFormBaseMDI
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormShellPlain)
+public:
+    TFormShellPlain(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
+    void AfterOpenMDI() override { ++Opened; }
+    int Opened = 0;
+};
+
+class TFormShellList : public TFormBaseList
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormShellList)
+public:
+    TFormShellList(QWidget *AOwner, const QString &Section) : TFormBaseList(AOwner, Section) {}
+    void RefreshList() override { ++Refreshed; }
+    int Refreshed = 0;
+};
+
+// Stands for the generic pattern report of report nodes.
+class TFormBaseReportPattern : public TFormBaseMDI
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseReportPattern)
+public:
+    TFormBaseReportPattern(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
+};
+
+class OpenWindowsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        registerFormsModule();
+        registerFormsUiModule();
+        registerShellWindows();
+        RegisterFormClass(TFormClassOf<TFormShellPlain>(), QStringLiteral("Простое окно"));
+        RegisterFormClass(TFormClassOf<TFormShellList>(), QStringLiteral("Список"));
+        RegisterFormClass(TFormClassOf<TFormBaseReportPattern>(), QStringLiteral("Отчет"));
+    }
+    void SetUp() override
+    {
+        sharedInstallation();
+        TAutoLogin a;
+        a.Enable = true;
+        a.Type = QStringLiteral("INTERBASE");
+        a.GUser = kAdmin;
+        a.GPassWord = kAdminPassword;
+        WriteAutoLogin(sharedInstallation().exeIni(), a);
+        w = std::make_unique<TMainForm>();
+        ASSERT_TRUE(w->FormCreate());
+        w->resize(1000, 700);
+        w->show();
+    }
+    void TearDown() override
+    {
+        SetMaxMDIWindows(10);
+        MainSession()->Commit();
+        w->MdiArea->closeAllSubWindows();
+        w.reset();
+        logout();
+        QFile::remove(sharedInstallation().exeIni());
+    }
+    // A node under the root, saved; the tree is loaded again.
+    TpdTree *node(const QString &Name, const QString &Form, qint64 Num = 0, int IsClone = 0)
+    {
+        for (TpdTree *n = find(Name); !n;) {
+            std::unique_ptr<TpdTree> t(new TpdTree(MainSession()));
+            t->SetParentID(-1);
+            t->SetName(Name);
+            t->SetForm(Form);
+            t->SetNum(Num);
+            t->SetIsClone(IsClone);
+            t->Save();
+            MainSession()->Commit();
+            ::LoadTaskTree();
+            n = find(Name);
+        }
+        return find(Name);
+    }
+    static TpdTree *find(const QString &Name)
+    {
+        TpdTreeList *c = LoginContext().Root->Children();
+        for (int i = 0; i < c->Count(); ++i)
+            if (c->Items(i)->Name() == Name)
+                return c->Items(i);
+        return nullptr;
+    }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (QMdiSubWindow *s : w->MdiArea->subWindowList(QMdiArea::CreationOrder))
+            t.append(s->windowTitle());
+        return t;
+    }
+    QStringList buttons() const
+    {
+        QStringList t;
+        for (QToolButton *b : w->WindowsBar->findChildren<QToolButton *>())
+            if (b->isVisible())
+                t.append(b->text());
+        return t;
+    }
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); QCoreApplication::processEvents(); }
+    std::unique_ptr<TMainForm> w;
+};
+
+} // namespace
+
+TEST_F(OpenWindowsTest, PastTheLimitTheLeastRecentlyActiveWindowCloses)
+{
+    SetMaxMDIWindows(3);
+    MainSession()->Commit();
+    TpdTree *a = node(QStringLiteral("Окно А"), QStringLiteral("TFormShellPlain"));
+    TpdTree *b = node(QStringLiteral("Окно Б"), QStringLiteral("TFormShellPlain"));
+    TpdTree *c = node(QStringLiteral("Окно В"), QStringLiteral("TFormShellPlain"));
+    TpdTree *d = node(QStringLiteral("Окно Г"), QStringLiteral("TFormShellPlain"));
+    for (TpdTree *n : {a, b, c})
+        w->OpenNodeForm(n);
+    EXPECT_EQ(titles(), QStringList({QStringLiteral("Окно А"), QStringLiteral("Окно Б"), QStringLiteral("Окно В")}));
+    // Opening an open node brings its window to the front with the caption given.
+    w->OpenNodeForm(a, QStringLiteral("Окно А (снова)"));
+    EXPECT_EQ(w->MdiArea->subWindowList().size(), 3);
+    EXPECT_EQ(w->MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("Окно А (снова)"));
+    EXPECT_EQ(qobject_cast<TFormShellPlain *>(w->MdiArea->activeSubWindow()->widget())->Opened, 2);
+    w->OpenNodeForm(d);
+    settle();
+    EXPECT_EQ(titles(), QStringList({QStringLiteral("Окно А (снова)"), QStringLiteral("Окно В"), QStringLiteral("Окно Г")}));
+    EXPECT_EQ(buttons(), QStringList({QStringLiteral("Окно А"), QStringLiteral("Окно В"), QStringLiteral("Окно Г")}));
+    QDir().mkpath(QStringLiteral("looks"));
+    w->grab().save(QStringLiteral("looks/main_window_three.png"));
+    // With no limit nothing closes.
+    SetMaxMDIWindows(0);
+    w->OpenNodeForm(b);
+    settle();
+    EXPECT_EQ(w->MdiArea->subWindowList().size(), 4);
+}
+
+TEST_F(OpenWindowsTest, FilterNodesOfOneWindowShareItsWindow)
+{
+    TpdTree *f1 = node(QStringLiteral("Список: свои"), QStringLiteral("TFormShellList"), 0, 1);
+    TpdTree *f2 = node(QStringLiteral("Список: все"), QStringLiteral("TFormShellList"), 0, 1);
+    TpdTree *plain = node(QStringLiteral("Список"), QStringLiteral("TFormShellList"));
+    w->OpenNodeForm(f1);
+    w->OpenNodeForm(f2);
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    auto *list = qobject_cast<TFormShellList *>(w->MdiArea->activeSubWindow()->widget());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Tree, f2);
+    EXPECT_EQ(list->Refreshed, 1);
+    EXPECT_EQ(w->MdiArea->activeSubWindow()->windowTitle(), LoginContext().Root->Name() + QStringLiteral(" - Список: все"));
+    EXPECT_EQ(buttons(), QStringList{QStringLiteral("Список: все")});
+    w->OpenNodeForm(plain);
+    EXPECT_EQ(w->MdiArea->subWindowList().size(), 2);
+}
+
+TEST_F(OpenWindowsTest, ReportNodesFallBackToThePatternReportOtherNodesOpenNothing)
+{
+    w->OpenNodeForm(node(QStringLiteral("Справочник без окна"), QStringLiteral("TFormNotRegistered"), 6999));
+    EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
+    w->OpenNodeForm(node(QStringLiteral("Отчет без окна"), QStringLiteral("TFormNotRegistered"), -12));
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(qobject_cast<TFormBaseReportPattern *>(w->MdiArea->subWindowList().first()->widget()));
+}
+
+// The class browser of the initial tree opens from its node, as a user opens it.
+TEST_F(OpenWindowsTest, TheClassBrowserOpensFromTheInitialTree)
+{
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(w->TreeView); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Браузер классов"))
+            item = *it;
+    ASSERT_TRUE(item);
+    w->TreeView->setCurrentItem(item);
+    emit w->TreeView->itemActivated(item, 0);
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    auto *browser = qobject_cast<TFormClassBrowser *>(w->MdiArea->activeSubWindow()->widget());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(w->MdiArea->activeSubWindow()->objectName(), TMainForm::NodeWindowName(browser->Tree->GetID()));
+    QStringList under;
+    QTreeWidgetItem *root = browser->tvClasses->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("TPDObject"));
+    for (int i = 0; i < root->childCount(); ++i)
+        under.append(root->child(i)->text(0));
+    EXPECT_TRUE(under.contains(QStringLiteral("TpdUserGroup")));
+    EXPECT_TRUE(under.contains(QStringLiteral("TpdObjectTxt")));
+    QDir().mkpath(QStringLiteral("looks"));
+    w->grab().save(QStringLiteral("looks/main_window_class_browser.png"));
+}
+
+#include "test_open_windows.moc"
