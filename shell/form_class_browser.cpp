@@ -20,6 +20,8 @@ TFormClassBrowser::TFormClassBrowser(QWidget *AOwner, const QString &Section) : 
     tvClasses->setHeaderLabels({QStringLiteral("ClassName"), QStringLiteral("Название класса"), QStringLiteral("Версия"),
                            QStringLiteral("Описание класса")});
     tvClasses->setAlternatingRowColors(true);
+    for (auto [column, width] : {std::pair{ClassNameColumn, 280}, {CaptionColumn, 240}, {VersionColumn, 90}})
+        tvClasses->setColumnWidth(column, width);
     lay->addWidget(tvClasses);
     aRefresh = new QAction(QStringLiteral("Обновить"), this);
     aRefresh->setObjectName(QStringLiteral("aRefresh"));

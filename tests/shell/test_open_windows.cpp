@@ -4,6 +4,7 @@
 #include "form_class_browser.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
+#include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "main_form.h"
 #include "refbooks_constants.h"
@@ -62,8 +63,12 @@ public:
 class OpenWindowsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    static void registerWindows()
     {
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
         registerFormsModule();
         registerFormsUiModule();
         registerShellWindows();
@@ -74,6 +79,7 @@ protected:
     void SetUp() override
     {
         sharedInstallation();
+        registerWindows();
         TAutoLogin a;
         a.Enable = true;
         a.Type = QStringLiteral("INTERBASE");
@@ -88,13 +94,19 @@ protected:
     void TearDown() override
     {
         SetMaxMDIWindows(10);
+        // The shared installation keeps its initial tree for the other tests.
+        w->MdiArea->closeAllSubWindows();
+        for (const QString &name : std::as_const(made))
+            if (TpdTree *n = find(name))
+                n->Delete();
         MainSession()->Commit();
         w->MdiArea->closeAllSubWindows();
         w.reset();
         logout();
         QFile::remove(sharedInstallation().exeIni());
     }
-    // A node under the root, saved; the tree is loaded again.
+    // A node under the root, saved; the tree is loaded again, so pointers to
+    // nodes found before are gone: find them again after the last one is made.
     TpdTree *node(const QString &Name, const QString &Form, qint64 Num = 0, int IsClone = 0)
     {
         for (TpdTree *n = find(Name); !n;) {
@@ -106,7 +118,8 @@ protected:
             t->SetIsClone(IsClone);
             t->Save();
             MainSession()->Commit();
-            ::LoadTaskTree();
+            made.append(Name);
+            w->LoadTaskTree(-1);
             n = find(Name);
         }
         return find(Name);
@@ -136,6 +149,7 @@ protected:
     }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); QCoreApplication::processEvents(); }
     std::unique_ptr<TMainForm> w;
+    QStringList made;
 };
 
 } // namespace
@@ -144,10 +158,10 @@ TEST_F(OpenWindowsTest, PastTheLimitTheLeastRecentlyActiveWindowCloses)
 {
     SetMaxMDIWindows(3);
     MainSession()->Commit();
-    TpdTree *a = node(QStringLiteral("Окно А"), QStringLiteral("TFormShellPlain"));
-    TpdTree *b = node(QStringLiteral("Окно Б"), QStringLiteral("TFormShellPlain"));
-    TpdTree *c = node(QStringLiteral("Окно В"), QStringLiteral("TFormShellPlain"));
-    TpdTree *d = node(QStringLiteral("Окно Г"), QStringLiteral("TFormShellPlain"));
+    for (const char *name : {"Окно А", "Окно Б", "Окно В", "Окно Г"})
+        node(QString::fromUtf8(name), QStringLiteral("TFormShellPlain"));
+    TpdTree *a = find(QStringLiteral("Окно А")), *b = find(QStringLiteral("Окно Б"));
+    TpdTree *c = find(QStringLiteral("Окно В")), *d = find(QStringLiteral("Окно Г"));
     for (TpdTree *n : {a, b, c})
         w->OpenNodeForm(n);
     EXPECT_EQ(titles(), QStringList({QStringLiteral("Окно А"), QStringLiteral("Окно Б"), QStringLiteral("Окно В")}));
@@ -171,9 +185,11 @@ TEST_F(OpenWindowsTest, PastTheLimitTheLeastRecentlyActiveWindowCloses)
 
 TEST_F(OpenWindowsTest, FilterNodesOfOneWindowShareItsWindow)
 {
-    TpdTree *f1 = node(QStringLiteral("Список: свои"), QStringLiteral("TFormShellList"), 0, 1);
-    TpdTree *f2 = node(QStringLiteral("Список: все"), QStringLiteral("TFormShellList"), 0, 1);
-    TpdTree *plain = node(QStringLiteral("Список"), QStringLiteral("TFormShellList"));
+    node(QStringLiteral("Список: свои"), QStringLiteral("TFormShellList"), 0, 1);
+    node(QStringLiteral("Список: все"), QStringLiteral("TFormShellList"), 0, 1);
+    node(QStringLiteral("Список"), QStringLiteral("TFormShellList"));
+    TpdTree *f1 = find(QStringLiteral("Список: свои")), *f2 = find(QStringLiteral("Список: все"));
+    TpdTree *plain = find(QStringLiteral("Список"));
     w->OpenNodeForm(f1);
     w->OpenNodeForm(f2);
     ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
@@ -189,9 +205,11 @@ TEST_F(OpenWindowsTest, FilterNodesOfOneWindowShareItsWindow)
 
 TEST_F(OpenWindowsTest, ReportNodesFallBackToThePatternReportOtherNodesOpenNothing)
 {
-    w->OpenNodeForm(node(QStringLiteral("Справочник без окна"), QStringLiteral("TFormNotRegistered"), 6999));
+    node(QStringLiteral("Справочник без окна"), QStringLiteral("TFormNotRegistered"), 6999);
+    node(QStringLiteral("Отчет без окна"), QStringLiteral("TFormNotRegistered"), -12);
+    w->OpenNodeForm(find(QStringLiteral("Справочник без окна")));
     EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
-    w->OpenNodeForm(node(QStringLiteral("Отчет без окна"), QStringLiteral("TFormNotRegistered"), -12));
+    w->OpenNodeForm(find(QStringLiteral("Отчет без окна")));
     ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
     EXPECT_TRUE(qobject_cast<TFormBaseReportPattern *>(w->MdiArea->subWindowList().first()->widget()));
 }

@@ -219,7 +219,7 @@ TEST_F(StartupTest, TreeShowsOnlyPermittedNodes)
     EXPECT_EQ(treeTexts(w.TreeView->topLevelItem(0)),
               QStringList({QStringLiteral("Задачи"), QStringLiteral("  Администрирование"),
                            QStringLiteral("    Пользователи и группы"), QStringLiteral("    Константы"),
-                           QStringLiteral("  Справочники")}));
+                           QStringLiteral("    Браузер классов"), QStringLiteral("  Справочники")}));
 }
 
 TEST_F(StartupTest, ClosingAsksAndNoKeepsTheWindow)
