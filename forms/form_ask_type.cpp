@@ -1,6 +1,6 @@
 #include "form_ask_type.h"
 #include "form_base_db.h"
-#include "fs_format.h"
+#include "conventions.h"
 #include "fw_txt.h"
 #include "qdl_controls.h"
 #include "ui_service.h"
@@ -26,7 +26,7 @@ QString valueText(const QObject *Obj, const QMetaProperty &P)
         return dt::dateToStr(d);
     if (kind == QLatin1String("TDateTime"))
         return d == 0 ? QString() : dt::dateTimeToStr(d);
-    return fsFloatToStr(d);
+    return FloatToStr(d);
 }
 
 bool counts(const QMetaProperty &P)
@@ -150,7 +150,7 @@ void TFormAskType::ImportedValueEdited(const QString &PropName, const QString &T
         value = d;
     } else if (p.metaType().id() == QMetaType::Double) {
         double d = 0;
-        if (!Text.trimmed().isEmpty() && !fsTryStrToFloat(Text, d))
+        if (!Text.trimmed().isEmpty() && !TryStrToFloat(Text, d))
             raiseError(QStringLiteral("'%1' не является числом").arg(Text));
         value = d;
     } else if (p.metaType().id() != QMetaType::QString) {

@@ -1,7 +1,7 @@
 #include "form_base_db.h"
 #include "form_messages.h"
 #include "form_services_ui.h"
-#include "fs_script.h"
+#include "conventions.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "qdl_controls.h"
@@ -48,7 +48,7 @@ TqdlDBEdit *focusedFloatEdit()
 
 QString withDecimalSeparator(QString Text)
 {
-    const QChar sep = fsFormatSettings().decimalSeparator;
+    const QChar sep = FormatSettings().DecimalSeparator;
     for (QChar c : {QLatin1Char('.'), QLatin1Char(',')})
         if (c != sep)
             Text.replace(c, sep);
@@ -403,10 +403,10 @@ bool TFormBaseDB::FormKeyDown(QKeyEvent *Event)
 bool TFormBaseDB::FormKeyPress(QKeyEvent *Event)
 {
     const QString t = Event->text();
-    if ((t == QLatin1String(".") || t == QLatin1String(",")) && t.at(0) != fsFormatSettings().decimalSeparator) {
+    if ((t == QLatin1String(".") || t == QLatin1String(",")) && t.at(0) != FormatSettings().DecimalSeparator) {
         if (TqdlDBEdit *e = focusedFloatEdit()) {
             if (!e->isReadOnly())
-                e->insert(QString(fsFormatSettings().decimalSeparator));
+                e->insert(QString(FormatSettings().DecimalSeparator));
             return true;
         }
     }

@@ -1,5 +1,5 @@
 #include "form_base_parameter.h"
-#include "fs_script.h"
+#include "conventions.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,7 +25,7 @@ int TFormBaseParameter::InputParameter(const QString &Caption, QString &Value, b
     const int result = dlg.exec();
     QString text = dlg.edParam->text();
     if (IsNumber) {
-        const QChar sep = fsFormatSettings().decimalSeparator;
+        const QChar sep = FormatSettings().DecimalSeparator;
         text.replace(QLatin1Char('.'), sep).replace(QLatin1Char(','), sep);
     }
     Value = text;

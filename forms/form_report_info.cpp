@@ -1,6 +1,5 @@
 #include "form_report_info.h"
-#include "fs_format.h"
-#include "fs_script.h"
+#include "conventions.h"
 #include "fw_bin.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
@@ -87,16 +86,10 @@ QString join(const QStringList &Fields) { return Fields.join(QLatin1Char('\t'));
 QString num(int V) { return QString::number(V); }
 QString pick(const TPickObject *P) { return QString::number(P->ValueIndex()); }
 
-QString floatText(double V)
-{
-    QString s = fsFloatToStr(V);
-    return s.replace(QLatin1Char('.'), fsFormatSettings().decimalSeparator);
-}
-
 double readFloat(const QString &Text)
 {
     double v = 0;
-    return fsTryStrToFloat(Text, v) ? v : 0;
+    return TryStrToFloat(Text, v) ? v : 0;
 }
 
 std::unique_ptr<TpdReportInfoConstList> &constList()
@@ -240,7 +233,7 @@ void TpdReportInfoConst::WriteFields(QString &Text)
 {
     TpdReportInfoBase::WriteFields(Text);
     Text += QLatin1Char('\t')
-            + join({num(IsGlobal()), Task(), num(EncodeType()), floatText(Weight()), BoolText(InMainForm())});
+            + join({num(IsGlobal()), Task(), num(EncodeType()), FloatToStr(Weight()), BoolText(InMainForm())});
 }
 
 void TpdReportInfoConst::ReadFields(const QStringList &F)

@@ -1,6 +1,6 @@
 #include "qdl_controls.h"
-#include "fs_format.h"
-#include "fs_script.h"
+#include "conventions.h"
+#include "veltra_error.h"
 #include "ui_service.h"
 #include <QApplication>
 #include <QEvent>
@@ -14,12 +14,6 @@ QString &rememberedLayout()
 {
     static QString l;
     return l;
-}
-
-QString floatText(double v)
-{
-    QString s = fsFloatToStr(v);
-    return s.replace(QLatin1Char('.'), fsFormatSettings().decimalSeparator);
 }
 
 void setBackground(QWidget *w, const QColor &c)
@@ -209,7 +203,7 @@ void TqdlDBEdit::PostPending()
     }
     case TFieldKind::Float: {
         double v = 0;
-        if (!t.isEmpty() && !fsTryStrToFloat(QString(t).remove(fsFormatSettings().thousandSeparator), v)) {
+        if (!t.isEmpty() && !TryStrToFloat(QString(t).remove(FormatSettings().ThousandSeparator), v)) {
             Ui().message(QStringLiteral("\"%1\" не является числом").arg(t), UiMessageKind::Error);
             LoadValue();
             return;
@@ -230,7 +224,7 @@ QString TqdlDBEdit::FormatValue(const QVariant &Value) const
     if (!Value.isValid() || Value.isNull())
         return QString();
     if (Value.typeId() == QMetaType::Double)
-        return floatText(Value.toDouble());
+        return FloatToStr(Value.toDouble());
     return Value.toString();
 }
 
@@ -254,7 +248,7 @@ QString TqdlDBCurrencyEdit::FormatValue(const QVariant &Value) const
 {
     if (!Value.isValid() || Value.isNull())
         return QString();
-    return fsFormatFloat(QStringLiteral(",0.00"), Value.toDouble());
+    return FormatFloat(QStringLiteral(",0.00"), Value.toDouble());
 }
 
 // ---- TqdlDBMemo
@@ -371,7 +365,7 @@ TqdlDBButtonEdit::TqdlDBButtonEdit(QWidget *Parent) : GridButtonEdit(1, Parent),
 void TqdlDBButtonEdit::LoadValue()
 {
     const QVariant v = FieldValue();
-    lineEdit()->setText(v.typeId() == QMetaType::Double ? floatText(v.toDouble()) : v.toString());
+    lineEdit()->setText(v.typeId() == QMetaType::Double ? FloatToStr(v.toDouble()) : v.toString());
 }
 
 void TqdlDBButtonEdit::ChooseRecord()

@@ -2,7 +2,7 @@
 // modes and their captions, the question on Cancel and the modal results.
 #include "form_base_db.h"
 #include "forms_fixture.h"
-#include "fs_script.h"
+#include "conventions.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "qdl_controls.h"
@@ -252,8 +252,8 @@ TEST_F(EditDialogTest, TaggedControlsStayEditableUnlessTheParametersAreReadOnly)
 
 TEST_F(EditDialogTest, ANewObjectTakesTheTypedValuesIncludingTheDecimalKey)
 {
-    const QChar saved = fsFormatSettings().decimalSeparator;
-    fsFormatSettings().decimalSeparator = QLatin1Char(',');
+    TFormatSettingsSaver saved;
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
     TpdFormTItem fresh(MainSession());
     params.Object = &fresh;
     params.EditMode = emInsert;
@@ -265,7 +265,6 @@ TEST_F(EditDialogTest, ANewObjectTakesTheTypedValuesIncludingTheDecimalKey)
                   d.btnOk->click();
               }),
               mrOk);
-    fsFormatSettings().decimalSeparator = saved;
     EXPECT_EQ(fresh.Name(), QStringLiteral("Новая"));
     EXPECT_EQ(fresh.Summa(), 3.25);
     fresh.Save();

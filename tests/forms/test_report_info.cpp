@@ -5,7 +5,7 @@
 #include "forms_fixture.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
-#include "fs_script.h"
+#include "conventions.h"
 #include "refbooks_constants.h"
 #include "sys_functions.h"
 #include <QDir>
@@ -117,8 +117,8 @@ TEST_F(ReportInfoTest, ChoosingAnotherKindClearsTheSettingReadingDoesNot)
 
 TEST_F(ReportInfoTest, ConstantWeightsUseTheDecimalSeparator)
 {
-    const QChar saved = fsFormatSettings().decimalSeparator;
-    fsFormatSettings().decimalSeparator = QLatin1Char(',');
+    TFormatSettingsSaver saved;
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
     std::unique_ptr<TpdReportInfoConstList> l(read<TpdReportInfoConstList>(
         line({"1", "1", "MAX_MDIWINDOWS", "Окна", "", "", "0", "", "1", "Общие", "0", "2.5", "True"})));
     TpdReportInfoConst *c = l->Items(0);
@@ -127,7 +127,6 @@ TEST_F(ReportInfoTest, ConstantWeightsUseTheDecimalSeparator)
     QString text;
     c->WriteFields(text);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\t1\tОбщие\t0\t2,5\t-1"))) << text.toStdString();
-    fsFormatSettings().decimalSeparator = saved;
 }
 
 TEST_F(FormsTest, GlobalListsAreFoundInTheStoreOrUnderTheReportsFolder)

@@ -2,7 +2,7 @@
 #include "form_ask_type.h"
 #include "form_base_parameter.h"
 #include "forms_fixture.h"
-#include "fs_script.h"
+#include "conventions.h"
 #include "fw_main_session.h"
 #include "fw_txt.h"
 #include "qdl_button.h"
@@ -135,8 +135,8 @@ TEST_F(AskCopyTest, DifferencesAreListedAndTheButtonsAnswer)
 
 TEST_F(FormsTest, InputParameterGivesTheTextWithTheDecimalSeparator)
 {
-    const QChar saved = fsFormatSettings().decimalSeparator;
-    fsFormatSettings().decimalSeparator = QLatin1Char(',');
+    TFormatSettingsSaver saved;
+    FormatSettings().DecimalSeparator = QLatin1Char(',');
     for (const char *typed : {"1,5", "1.5"}) {
         QTimer::singleShot(0, [typed] {
             auto *d = qobject_cast<TFormBaseParameter *>(QApplication::activeModalWidget());
@@ -149,7 +149,6 @@ TEST_F(FormsTest, InputParameterGivesTheTextWithTheDecimalSeparator)
         EXPECT_EQ(TFormBaseParameter::InputParameter(QStringLiteral("Сумма"), value, false, true), 1);
         EXPECT_EQ(value, QStringLiteral("1,5"));
     }
-    fsFormatSettings().decimalSeparator = saved;
     // A cancelled input still hands back the edited text; a password is not shown.
     QTimer::singleShot(0, [] {
         auto *d = qobject_cast<TFormBaseParameter *>(QApplication::activeModalWidget());
