@@ -82,22 +82,39 @@ void TDMObject::Save(TPDObject *Obj, bool ForceInsert)
         if (a.Mode != 0) {
             SetID(Obj, GetNextID());
         } else {
-            if (a.NextID >= a.BlockEnd) {
+            TIDBlock &b = a.BlockOf(m_session->DatabaseKey());
+            if (b.NextID >= b.BlockEnd) {
+                // The shared counter moves on by eleven steps at once: the block
+                // starts one step past its old value and ends ten steps further,
+                // as two moves of one and of ten steps would place it, but in one
+                // short transaction, and no other user's move can fall between
+                // the two and hand out the same identifiers.
                 const qint64 inc = EffectiveIDIncrement();
-                const qint64 saved = a.Increment;
-                a.Increment = inc;
-                a.NextID = GetNextID();
-                a.Increment = 10 * inc;
-                try {
-                    a.BlockEnd = GetNextID();
-                } catch (...) {
-                    a.Increment = saved;
-                    throw;
+                auto advance = [&](qint64 step) {
+                    const qint64 saved = a.Increment;
+                    a.Increment = step;
+                    try {
+                        const TObjectID value = GetNextID();
+                        a.Increment = saved;
+                        return value;
+                    } catch (...) {
+                        a.Increment = saved;
+                        throw;
+                    }
+                };
+                TObjectID end = advance(11 * inc);
+                TObjectID next = end - 10 * inc;
+                if (end == 11 * inc) {
+                    // A counter row made just now starts at 1 and the move
+                    // returned only its step: move it past the block as well.
+                    end = advance(10 * inc);
+                    next = inc;
                 }
-                a.Increment = saved;
+                b.NextID = next;
+                b.BlockEnd = end;
             }
-            SetID(Obj, a.NextID);
-            a.NextID += EffectiveIDIncrement();
+            SetID(Obj, b.NextID);
+            b.NextID += EffectiveIDIncrement();
         }
         try {
             InternalInsert(Obj);
@@ -195,7 +212,13 @@ void TDMObject::LoadAllToCache(const QMetaObject *PDClass)
 
 // ---- TDMSession
 
-TDMSession::TDMSession(TFWObject *AOwner) : TFWObject(AOwner) {}
+TDMSession::TDMSession(TFWObject *AOwner) : TFWObject(AOwner)
+{
+    static quint64 serial = 0;
+    m_databaseKey = QStringLiteral("session:") + QString::number(++serial);
+}
+
+void TDMSession::ResetIDBlock() { IDAllocation().Blocks.remove(m_databaseKey); }
 
 TDMSession::~TDMSession()
 {
@@ -318,6 +341,8 @@ TIDAllocation &IDAllocation()
     static TIDAllocation a;
     return a;
 }
+
+void ResetIDBlocks() { IDAllocation().Blocks.clear(); }
 
 qint64 EffectiveIDIncrement()
 {

@@ -4,6 +4,7 @@
 // mappers, and the singleton factory pairing domain and mapper classes.
 #include "fw_pd_object.h"
 #include "veltra_error.h"
+#include <QHash>
 
 class QSqlQuery;
 class TDMSession;
@@ -108,6 +109,8 @@ private:
     int m_importMode = 0;
 };
 
+// Progress of a long operation; Percent is -1 when the total is not known,
+// and an empty Text ends the progress display.
 using TProgressEvent = std::function<void(TFWObject *Sender, const QString &Text, int Count, int Percent, bool &Cancel)>;
 
 class TDMSession : public TFWObject
@@ -131,6 +134,13 @@ public:
     virtual QString FormatSQLDate(TDateTime Date) const;
     virtual QString FormatSQLDateTime(TDateTime DateTime) const;
 
+    // Names the database this session works on; sessions on one database
+    // share its identifier block. Until a concrete session names its
+    // database, every session counts as a database of its own.
+    const QString &DatabaseKey() const { return m_databaseKey; }
+    // Forgets the identifier block of this session's database.
+    void ResetIDBlock();
+
     TDMObject *GetDMObject(const QMetaObject *PDClass, bool Quiet = false);
     TDMObject *GetDMObjectByObject(const TPDObject *Obj);
     void DoProgress(const QString &Text, int Count, int Percent, bool &Cancel);
@@ -144,25 +154,42 @@ protected:
     [[noreturn]] void abstractError(const char *op) const;
     // Mappers in the order of their class names, for walking them.
     QList<TDMObject *> mapperList() const;
+    void SetDatabaseKey(const QString &Key) { m_databaseKey = Key; }
 
 private:
     TSparseStringArray<TDMObject> m_mappers;
     bool m_connected = false;
+    QString m_databaseKey;
 };
 
 // Objects kept by the cached accessors of system constants; freed at every disconnect.
 QList<TFWObject *> &CachedReferenceObjects();
 void FreeCachedReferenceObjects();
 
-// Process-wide identifier allocation.
+// Mode 0 hands out identifiers from blocks taken from a database's shared
+// counter: the next identifier and the end of the current block.
+struct TIDBlock
+{
+    TObjectID NextID = 0;
+    TObjectID BlockEnd = 0;
+};
+
+// Process-wide identifier allocation: the settings read at login, and one
+// block per database, so that a block taken from one database is never spent
+// in another (an exchange session, a login into another database).
 struct TIDAllocation
 {
     int Mode = 0;            // USE_SEPARETE_ID: 0 shared blocks, 1 and 2 per table
     qint64 Increment = 0;    // INC_OBJECT_ID; 0 means unset
-    TObjectID NextID = 0;    // mode 0: next identifier of the current block
-    TObjectID BlockEnd = 0;  // mode 0: end of the current block
+    QHash<QString, TIDBlock> Blocks;  // by TDMSession::DatabaseKey
+
+    TIDBlock &BlockOf(const QString &DatabaseKey) { return Blocks[DatabaseKey]; }
 };
 TIDAllocation &IDAllocation();
+// Forgets every block: the next new object of any database takes a fresh
+// block from its counter. A login calls it (the counter may have been
+// restored or changed elsewhere while this process kept its block).
+void ResetIDBlocks();
 // The increment in force: INC_OBJECT_ID, or 1000 when unset.
 qint64 EffectiveIDIncrement();
 

@@ -1,6 +1,7 @@
 #include "fw_pd_list.h"
 #include "fw_dm_object.h"
 #include "veltra_error.h"
+#include <QSet>
 #include <algorithm>
 
 TPDList::TPDList(TFWObject *AOwner) : TFWObject(AOwner)
@@ -204,15 +205,17 @@ void TPDList::Append(TPDList *Source, bool Import)
         throw EVeltraError(QStringLiteral("Cannot append %1 to %2").arg(Source->className(), className()));
     for (int i = 0; i < Source->Count(); ++i) {
         auto *src = static_cast<TPDObject *>(Source->Children(i));
-        TPDObject *o = LocateByID(src->GetID()) ? Current() : New();
-        o->CopyFrom(src, Import, false);
+        itemFor(src)->CopyFrom(src, Import, false);
     }
 }
 
-void TPDList::AddCopy(TPDObject *Obj)
+void TPDList::AddCopy(TPDObject *Obj) { itemFor(Obj)->CopyFrom(Obj, false, false); }
+
+// The item that stands for Obj: the one with its identifier, or a new one. Unsaved
+// objects (identifier 0) never match each other.
+TPDObject *TPDList::itemFor(const TPDObject *Obj)
 {
-    TPDObject *o = LocateByID(Obj->GetID()) ? Current() : New();
-    o->CopyFrom(Obj, false, false);
+    return Obj->HasID() && LocateByID(Obj->GetID()) ? Current() : New();
 }
 
 void TPDList::DeleteAt(int Index)
@@ -278,11 +281,19 @@ void TPDList::Save()
     for (TFWObject *c : items)
         if (auto *o = qobject_cast<TPDObject *>(c))
             o->Save();
-    while (m_deleted && m_deleted->ChildCount() > 0) {
-        TFWObject *c = m_deleted->Children(0);
-        if (auto *o = qobject_cast<TPDObject *>(c))
-            o->Delete();
-        delete c;
+    if (m_deleted && m_deleted->ChildCount() > 0) {
+        // An item removed and then put back (a re-import of the same rows) is
+        // in the list again under its identifier: its row stays.
+        QSet<TObjectID> kept;
+        for (TFWObject *c : items)
+            if (auto *o = qobject_cast<TPDObject *>(c); o && o->HasID())
+                kept.insert(o->GetID());
+        while (m_deleted->ChildCount() > 0) {
+            TFWObject *c = m_deleted->Children(0);
+            if (auto *o = qobject_cast<TPDObject *>(c); o && !kept.contains(o->GetID()))
+                o->Delete();
+            delete c;
+        }
     }
     TFWObject::SetModified(false);
 }
@@ -360,4 +371,12 @@ void TPDList::Sort(const QString &Fields, bool Descending)
         return Descending ? c > 0 : c < 0;
     });
     reorderChildren(order);
+}
+
+TPDList *CopyItemsFrom(TFWObject *Owner, TPDList *List, const QString &, int &Pos, const QMetaObject *PDClass)
+{
+    std::unique_ptr<TPDList> copies(TPDList::CreateFor(nullptr, Owner, PDClass, nullptr));
+    for (; Pos < List->Count(); ++Pos)
+        copies->New()->Load(List->Items(Pos)->GetID());
+    return copies.release();
 }

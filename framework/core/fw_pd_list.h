@@ -84,6 +84,7 @@ protected:
 
 private:
     bool matches(TPDObject *item, const QStringList &fields, const QVariantList &values) const;
+    TPDObject *itemFor(const TPDObject *Obj);
     void cacheSession();
     TFWObject *deletedHolder();
 
@@ -91,6 +92,12 @@ private:
     TFWObject *m_deleted = nullptr;
     TDMSession *m_session = nullptr;
 };
+
+// A new list of PDClass under Owner with, for every item of List from Pos to
+// its end, a fresh PDClass object loaded by that item's identifier; Pos is left
+// at the end of List. Fields is not used: callers pass the field their list is
+// sorted on and group the copies themselves.
+TPDList *CopyItemsFrom(TFWObject *Owner, TPDList *List, const QString &Fields, int &Pos, const QMetaObject *PDClass);
 
 // Typed access for the list of one domain class: class TpdOrgList : public TPDListT<TpdOrg>.
 template <class T> class TPDListT : public TPDList

@@ -1,5 +1,6 @@
 #include "fw_pd_object.h"
 #include "fw_dm_object.h"
+#include "fw_functions.h"
 #include "fw_pd_list.h"
 #include "ui_service.h"
 #include "veltra_error.h"
@@ -274,8 +275,8 @@ bool TPDObject::SetIntField(int &Field, int Value, bool IsKod) { return storeIfC
 
 bool TPDObject::SetFloatField(double &Field, double Value, bool IsKod)
 {
-    const double v = roundTo(Value, 6);
-    return storeIfChanged(Field, v, IsKod, roundTo(Field, 6) == v);
+    const double v = fwRoundTo(6, Value);
+    return storeIfChanged(Field, v, IsKod, fwRoundTo(6, Field) == v);
 }
 
 bool TPDObject::SetStrField(QString &Field, const QString &Value, bool IsKod)

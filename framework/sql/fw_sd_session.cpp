@@ -4,6 +4,7 @@
 #include "ui_service.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -62,6 +63,8 @@ QVariant bindValue(const TSQLParam &p)
     case ftBoolean:
         return p.Value.toInt();
     case ftString:
+        // An empty text is stored as '' whatever form the value has, never as NULL.
+        return p.Value.toString().isNull() ? QStringLiteral("") : p.Value.toString();
     case ftMemo:
         return p.Value.toString();
     case ftGraphic:
@@ -95,6 +98,8 @@ TSDSession::~TSDSession()
     const QList<QSqlQuery *> qs = m_queries.keys();
     m_queries.clear();
     qDeleteAll(qs);
+    for (const QString &name : std::as_const(m_retired))
+        dropConnection(name);
     dropConnection(m_dataName);
     dropConnection(m_serviceName);
 }
@@ -117,14 +122,22 @@ QSqlQuery *TSDSession::makeQuery(bool Service)
     return q;
 }
 
-QSqlQuery *TSDSession::CreateQuery() { return makeQuery(false); }
+// The caller owns the query and may delete it whenever it likes: the session
+// keeps no pointer to it. A query left on a closed connection is moved to the
+// current one before its next statement.
+QSqlQuery *TSDSession::CreateQuery()
+{
+    auto *q = m_dataDriver ? new QSqlQuery(DataConnection()) : new QSqlQuery();
+    q->setForwardOnly(true);
+    return q;
+}
 
 void TSDSession::ReleaseQuery(QSqlQuery *Query)
 {
-    if (m_queries.remove(Query)) {
-        m_prepared.remove(Query);
-        delete Query;
-    }
+    if (m_queries.contains(Query))
+        return;
+    m_prepared.remove(Query);
+    delete Query;
 }
 
 // Results keep the connection's handles of the moment they were made, so the
@@ -193,6 +206,8 @@ void TSDSession::Connect()
 {
     if (Connected())
         Disconnect();
+    retireConnection(m_dataName);
+    retireConnection(m_serviceName);
     openConnection(m_dataName);
     try {
         openConnection(m_serviceName);
@@ -200,8 +215,19 @@ void TSDSession::Connect()
         QSqlDatabase::database(m_dataName, false).close();
         throw;
     }
+    m_dataDriver = DataConnection().driver();
+    m_serviceDriver = ServiceConnection().driver();
     resetQueries(true);
     AfterConnect();
+    // One identifier block per database, however many sessions reach it.
+    QString database = DatabaseName().trimmed();
+    if (!database.isEmpty()) {
+        if (Kind() == TSqlDbKind::InterBase && !fb::isRemoteName(database)) {
+            const QFileInfo file(database);
+            database = file.exists() ? file.canonicalFilePath() : file.absoluteFilePath();
+        }
+        SetDatabaseKey(QString::number(int(Kind())) + QLatin1Char(':') + database);
+    }
     TSQLSession::Connect();
 }
 
@@ -217,6 +243,22 @@ void TSDSession::dropConnection(const QString &Name)
     QSqlDatabase::removeDatabase(Name);
 }
 
+// A connection that was open is closed and kept under its name, with its
+// driver, until the session ends: queries of callers may still refer to it.
+// The next connection gets a fresh name.
+void TSDSession::retireConnection(QString &Name)
+{
+    if (!QSqlDatabase::contains(Name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(Name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    m_retired << Name;
+    Name = QUuid::createUuid().toString();
+}
+
 void TSDSession::Disconnect()
 {
     TSQLSession::Disconnect();
@@ -226,8 +268,9 @@ void TSDSession::Disconnect()
     if (m_serviceTransaction)
         ServiceConnection().rollback();
     m_dataTransaction = m_serviceTransaction = m_dataChanged = false;
-    dropConnection(m_dataName);
-    dropConnection(m_serviceName);
+    m_dataDriver = m_serviceDriver = nullptr;
+    retireConnection(m_dataName);
+    retireConnection(m_serviceName);
 }
 
 void TSDSession::CheckTransaction()
@@ -360,20 +403,30 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
 
 void TSDSession::runStatement(QSqlQuery *Query, const QString &SQL, const TSQLParams *Params, TPDObject *Obj, bool Open)
 {
-    const bool own = m_queries.contains(Query);
-    if (!own || m_prepared.value(Query) != SQL) {
+    const bool service = m_queries.value(Query, false);
+    const QSqlDriver *driver = service ? m_serviceDriver : m_dataDriver;
+    if (driver && Query->driver() != driver) {
+        // Made before the last reconnect: it moves to the current connection.
+        const bool forwardOnly = Query->isForwardOnly();
+        *Query = QSqlQuery(service ? ServiceConnection() : DataConnection());
+        Query->setForwardOnly(forwardOnly);
+        m_prepared.remove(Query);
+    }
+    // Kept prepared while the transaction lasts. The text check also covers a
+    // caller's query freed and another one made at the same address.
+    const auto prepared = m_prepared.constFind(Query);
+    if (prepared == m_prepared.constEnd() || *prepared != SQL || Query->lastQuery() != SQL) {
         m_prepared.remove(Query);
         if (!Query->prepare(SQL))
-            fail(Query, SQL, !m_queries.value(Query, false));
-        if (own)
-            m_prepared.insert(Query, SQL);
+            fail(Query, SQL, !service);
+        m_prepared.insert(Query, SQL);
     }
     BindSessionParams(Query, SQL, Params, Obj);
     if (!Query->exec())
-        fail(Query, SQL, !m_queries.value(Query, false));
+        fail(Query, SQL, !service);
     if (Open)
         Query->next();
-    else if (m_dataTransaction && !m_queries.value(Query, false))
+    else if (m_dataTransaction && !service)
         m_dataChanged = true;
 }
 
@@ -501,6 +554,14 @@ QString TSDSession::SequenceUpdateSQL() const
     return QStringLiteral("update sequences set fvalue=:fvalue where name=:name");
 }
 
+// One statement advances the counter and returns its new value. The name is
+// compared upper-cased, as the unique index on the table is built, so that the
+// row is found through the index rather than by reading the table.
+QString TSDSession::SequenceIncrementSQL() const
+{
+    return QStringLiteral("update sequences set fvalue=fvalue+:step where upper(name)=:name returning fvalue");
+}
+
 QStringList TSDSession::SequencesTableDDL() const
 {
     return {QStringLiteral("CREATE TABLE SEQUENCES (ID NUMERIC(18,0), NAME VARCHAR(250) CHARACTER SET WIN1251 "
@@ -519,25 +580,37 @@ TObjectID TSDSession::IncSequence(const QString &Name, qint64 Step)
     TSQLParam *value = params.Add(QStringLiteral("fvalue"));
     value->DataType = ftFloat;
     value->Precision = 18;
+    params.Add(QStringLiteral("step"))->Value = Step;  // as it is: a step of 0 is no NULL
+    const QString increment = SequenceIncrementSQL();
     // A concurrent writer of the same counter (a lock conflict, or the same
     // missing row inserted twice) makes this transaction retry on fresh data.
     for (int attempt = 0;; ++attempt) {
         try {
             serviceBegin();
-            runStatement(m_seqQuery, SequenceReadSQL(), &params, nullptr, true);
-            const bool exists = m_seqQuery->isValid();
-            const qint64 result = (exists ? m_seqQuery->value(0).toLongLong() : 0) + Step;
-            m_seqQuery->finish();
-            if (exists) {
-                value->Value = result;
-                runStatement(m_seqQuery, SequenceUpdateSQL(), &params, nullptr, false);
-            } else if (IDAllocation().Mode == 0) {
-                runStatement(m_seqQuery, QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)"),
-                             &params, nullptr, false);
+            bool exists;
+            qint64 result;
+            if (!increment.isEmpty()) {
+                runStatement(m_seqQuery, increment, &params, nullptr, true);
+                // Without the row the statement still answers, with a NULL.
+                exists = m_seqQuery->isValid() && !m_seqQuery->value(0).isNull();
+                result = exists ? m_seqQuery->value(0).toLongLong() : Step;
+                m_seqQuery->finish();
             } else {
-                runStatement(m_seqQuery, QStringLiteral("insert into sequences (name, fvalue) values(:name,1)"), &params,
-                             nullptr, false);
+                runStatement(m_seqQuery, SequenceReadSQL(), &params, nullptr, true);
+                exists = m_seqQuery->isValid();
+                result = (exists ? m_seqQuery->value(0).toLongLong() : 0) + Step;
+                m_seqQuery->finish();
+                if (exists) {
+                    value->Value = result;
+                    runStatement(m_seqQuery, SequenceUpdateSQL(), &params, nullptr, false);
+                }
             }
+            if (!exists)
+                runStatement(m_seqQuery,
+                             IDAllocation().Mode == 0
+                                 ? QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)")
+                                 : QStringLiteral("insert into sequences (name, fvalue) values(:name,1)"),
+                             &params, nullptr, false);
             serviceCommit();
             return result;
         } catch (const EDatabaseError &e) {

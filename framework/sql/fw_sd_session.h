@@ -70,6 +70,9 @@ public:
     static constexpr int kServiceLockWait = 10;
     virtual QString SequenceReadSQL() const;
     virtual QString SequenceUpdateSQL() const;
+    // Advances a counter by :step and returns the new value in one statement;
+    // empty where the kind reads and updates the row in two.
+    virtual QString SequenceIncrementSQL() const;
     virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const;
     // Locks the rows a select reads.
     virtual QString ForUpdateClause() const { return QStringLiteral(" for update with lock"); }
@@ -117,17 +120,20 @@ protected:
 private:
     void openConnection(const QString &Name);
     void dropConnection(const QString &Name);
+    void retireConnection(QString &Name);
     void resetQueries(bool Recreate);
     QSqlQuery *makeQuery(bool Service);
     const QStringList &placeholders(const QString &SQL);
 
     QString m_dataName, m_serviceName;
+    QStringList m_retired;                    // closed connections callers' queries may still refer to
+    const QSqlDriver *m_dataDriver = nullptr, *m_serviceDriver = nullptr;
     std::function<QSqlDriver *()> m_driverMaker;
     QString m_driverName;
     bool m_dataTransaction = false;
     bool m_dataChanged = false;   // a statement changed data in the open transaction
     bool m_serviceTransaction = false;
-    QHash<QSqlQuery *, bool> m_queries;       // every query made here -> on the service connection
+    QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QStringList> m_placeholders;
 };
@@ -148,6 +154,7 @@ public:
     QString DriverName() const override { return QStringLiteral("QOCI"); }
     QString SequenceReadSQL() const override;
     QString SequenceUpdateSQL() const override;
+    QString SequenceIncrementSQL() const override { return QString(); }
     QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
     QString ForUpdateClause() const override { return QStringLiteral(" for update"); }
     QString PingSQL() const override { return QStringLiteral("select 1 from dual"); }
@@ -166,6 +173,7 @@ public:
     TSqlDbKind Kind() const override { return TSqlDbKind::MSSql; }
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     QString SequenceReadSQL() const override;
+    QString SequenceIncrementSQL() const override { return QString(); }
     QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
     // That server locks through table hints, not a clause at the end.
     QString ForUpdateClause() const override { return QString(); }

@@ -7,6 +7,9 @@
 namespace {
 QString clsName(const QObject *o) { return QString::fromLatin1(o->metaObject()->className()); }
 
+// Reads of more rows than this report their progress.
+constexpr int kProgressRows = 500000;
+
 struct MonitorHook
 {
     QObject *owner = nullptr;
@@ -307,13 +310,18 @@ bool TSQLObjectBase::InternalFetch(TPDObject *Obj)
     ++m_fetched;
     if (!m_external) {
         const int count = m_query->size();
-        if (count > 500000) {
+        if (count > kProgressRows) {
             if (m_fetched == count - 1) {
                 Session()->DoProgress(QString(), 0, 0, cancel);
             } else if (m_fetched % 50 == 0) {
                 const int percent = int(std::lround(double(m_fetched) / count * 100));
                 Session()->DoProgress(Obj->GetClassDisplayName() + QStringLiteral(": чтение"), m_fetched, percent, cancel);
             }
+        } else if (count < 0 && m_fetched > kProgressRows && m_fetched % 50 == 0) {
+            // The driver cannot tell the size of a result before it is read:
+            // a read that has gone past the limit reports its rows without a
+            // total (percent -1) and can be cancelled all the same.
+            Session()->DoProgress(Obj->GetClassDisplayName() + QStringLiteral(": чтение"), m_fetched, -1, cancel);
         }
     }
     if (cancel)
@@ -442,6 +450,10 @@ void TSQLObject2::InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMe
         const QMetaProperty p = mo->property(i);
         const int t = p.metaType().id();
         if (p.metaType().flags() & QMetaType::PointerToQObject) {
+            // Only pick values are copied; the getters of references and lists
+            // load from the database and must not run while a row is copied.
+            if (!InheritsClass(p.metaType().metaObject(), &TPickObject::staticMetaObject))
+                continue;
             auto *from = qobject_cast<TPickObject *>(VariantObject(p.read(Src)));
             auto *to = qobject_cast<TPickObject *>(VariantObject(p.read(Dst)));
             if (from && to)

@@ -96,7 +96,8 @@ public:
     Q_INVOKABLE explicit TSQLSession(TFWObject *AOwner = nullptr);
 
     virtual void SyncTable(TSQLObjectBase *Mapper, QStringList *Statements, QStringList *Descriptions);
-    // A query on the data connection. The session keeps it; ReleaseQuery frees it early.
+    // A new query on the data connection, owned by the caller: delete it, or
+    // hand it to ReleaseQuery, before the session goes.
     virtual QSqlQuery *CreateQuery();
     virtual void ReleaseQuery(QSqlQuery *Query) { delete Query; }
     virtual int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj);

@@ -121,6 +121,8 @@ TSQLParam *TSQLObject3::MapProperty(const QMetaObject *PDClass, const QString &P
 
 void TSQLObject3::RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet)
 {
+    if (m_syncBeforeUse && m_tableCheckPending)
+        SyncTable(nullptr, nullptr);
     m_positionsValid = false;
     TSQLObject2::RunSQL(SQL, Obj, Name, DataSet);
 }
@@ -288,12 +290,20 @@ void TSQLObject3::InternalCreateByFilterValues(const QString &PropNames, const Q
             throw EVeltraError(QStringLiteral("%1.InternalCreateByFilterValues. Параметр для property %2 не найден!")
                                    .arg(clsName(this), paths.at(i)));
         const QVariant v = values.value(i);
-        const bool empty = !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()) ||
-                           (p->IsID() && v.toLongLong() == 0);
+        const bool null = !v.isValid() || v.isNull() || (p->IsID() && v.toLongLong() == 0);
+        // Texts are written as '' when empty; rows that other programs wrote,
+        // or columns added later, may hold NULL: an empty text finds both.
+        const bool emptyText = !null && v.typeId() == QMetaType::QString && v.toString().isEmpty();
         if (i > 0)
             condition += QStringLiteral(" and ");
-        condition += empty ? p->Name + QStringLiteral(" is null ") : p->Name + QStringLiteral("=:") + p->Name;
-        p->Value = empty ? QVariant() : v;
+        if (null)
+            condition += p->Name + QStringLiteral(" is null ");
+        else if (emptyText)
+            condition += QStringLiteral("(") + p->Name + QStringLiteral("=:") + p->Name + QStringLiteral(" or ") + p->Name +
+                         QStringLiteral(" is null)");
+        else
+            condition += p->Name + QStringLiteral("=:") + p->Name;
+        p->Value = null ? QVariant() : v;
     }
     InternalOpenWhere(condition);
 }

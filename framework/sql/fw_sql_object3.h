@@ -29,6 +29,11 @@ public:
 
     bool IsInterBaseSession() const;
     bool TableCheckPending() const { return m_tableCheckPending; }
+    // The system mappers bring their tables in line with their columns
+    // themselves, once, before their first statement (execute mode), so that
+    // an existing database follows the program's version.
+    void SetSyncBeforeUse(bool Value) { m_syncBeforeUse = Value; }
+    bool SyncBeforeUse() const { return m_syncBeforeUse; }
     // The mapped columns that take part in the table synchronisation.
     QList<TSqlColumnDef> ColumnDefs() const;
 
@@ -38,4 +43,5 @@ private:
     int m_positions[MaxColumns] = {};
     bool m_positionsValid = false;
     bool m_tableCheckPending = false;
+    bool m_syncBeforeUse = false;
 };

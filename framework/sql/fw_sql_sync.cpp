@@ -26,7 +26,9 @@ void TSDSession::SyncTable(TSQLObjectBase *Mapper, QStringList *Statements, QStr
     name->DataType = ftString;
     name->Value = table.toUpper();
 
-    // Catalogue reads never keep the service connection in a transaction.
+    // The catalogue is read in a short transaction of its own: one left open
+    // would hold back the database's cleanup of old row versions for as long
+    // as the session lives.
     auto readCatalogue = [&](QSqlQuery *q, const QString &sql) {
         q->finish();
         ReleasePrepared(q);
@@ -44,15 +46,22 @@ void TSDSession::SyncTable(TSQLObjectBase *Mapper, QStringList *Statements, QStr
     };
 
     QList<TSqlLiveColumn> live;
-    readCatalogue(m_columnsQuery, ddl.ColumnsCatalogSQL());
-    while (m_columnsQuery->next())
-        live << ddl.ReadLiveColumn(m_columnsQuery->record());
-    m_columnsQuery->finish();
     QList<TSqlLiveForeignKey> keys;
-    readCatalogue(m_foreignKeysQuery, ddl.ForeignKeysCatalogSQL());
-    while (m_foreignKeysQuery->next())
-        keys << TSqlDdl::ReadLiveForeignKey(m_foreignKeysQuery->record());
-    m_foreignKeysQuery->finish();
+    try {
+        serviceBegin();
+        readCatalogue(m_columnsQuery, ddl.ColumnsCatalogSQL());
+        while (m_columnsQuery->next())
+            live << ddl.ReadLiveColumn(m_columnsQuery->record());
+        m_columnsQuery->finish();
+        readCatalogue(m_foreignKeysQuery, ddl.ForeignKeysCatalogSQL());
+        while (m_foreignKeysQuery->next())
+            keys << TSqlDdl::ReadLiveForeignKey(m_foreignKeysQuery->record());
+        m_foreignKeysQuery->finish();
+        serviceCommit();
+    } catch (...) {
+        serviceRollback();
+        throw;
+    }
 
     auto emitStatement = [&](const QString &statement, TSqlSyncCode code, const QString &description) {
         if (statement.isEmpty())

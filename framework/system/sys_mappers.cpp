@@ -30,6 +30,7 @@ TSQLpdUserGroup::TSQLpdUserGroup(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("CanChangePass"), 0, 1, QString(), S("can_change_pass"));
     MapProperty(c, S("ServerPass"), 0, 32, QString(), S("server_pass"));
     MapProperty(c, S("ServerLogin"), 0, 32, QString(), S("server_login"));
+    SetSyncBeforeUse(true);
 }
 
 void TSQLpdUserGroup::OpenByLogin(const QString &Name, const QString &PasswordForm)
@@ -122,6 +123,7 @@ TSQLpdTree::TSQLpdTree(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("HelpURL"), 0, 0, QString(), S("help_url"));
     MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));
     MapProperty(c, S("ChangeTime"), 0, 0, QString(), S("changetime"));
+    SetSyncBeforeUse(true);
 }
 
 void TSQLpdTree::SelectChildren(TpdTree *Parent)
@@ -204,6 +206,7 @@ TSQLpdTreeRights::TSQLpdTreeRights(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("Enabled"), 0, 1, QString(), S("enabled"));
     MapProperty(c, S("TreeAdmin"), 0, 1, QString(), S("fadmin"));
     MapProperty(c, S("OnlyOwn"), 0, 1, QString(), S("only_own"));
+    SetSyncBeforeUse(true);
 }
 
 QString TSQLpdTreeRights::ForUserSQL(TpdUserGroup *User)
@@ -262,6 +265,7 @@ TSQLpdConstants::TSQLpdConstants(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("IsEncoded"), 0, 0, QString(), S("is_encoded"));
     MapProperty(c, S("Owner"), 0, 0, QString(), S("owner"));
     MapProperty(c, S("ChangeTime"), 0, 0, QString(), S("changetime"));
+    SetSyncBeforeUse(true);
 }
 
 void TSQLpdConstants::SelectForUser(TObjectID UserID)

@@ -26,7 +26,47 @@ TdmSqlTItem::TdmSqlTItem(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("changetime"));
 }
 
+TdmSqlTLine::TdmSqlTLine(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdSqlTLine::staticMetaObject;
+    MapProperty(c, QStringLiteral("DocID"), 0, 0, QStringLiteral("SQLT_DOC"), QStringLiteral("doc_id"));
+    MapProperty(c, QStringLiteral("Name"), 0, 40, QString(), QStringLiteral("name"));
+    MapProperty(c, QStringLiteral("Qty"), 0, 0, QString(), QStringLiteral("qty"));
+}
+
+TdmSqlTDoc::TdmSqlTDoc(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdSqlTDoc::staticMetaObject;
+    MapProperty(c, QStringLiteral("Num"), 0, 20, QString(), QStringLiteral("num"));
+    MapProperty(c, QStringLiteral("OrgID"), 0, 0, QStringLiteral("SQLT_ORG"), QStringLiteral("org_id"));
+    MapProperty(c, QStringLiteral("Owner"), 0, 30, QString(), QStringLiteral("owner"));
+    MapProperty(c, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("changetime"));
+}
+
+TdmSqlTNode::TdmSqlTNode(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdSqlTNode::staticMetaObject;
+    MapProperty(c, QStringLiteral("Name"), 0, 40, QString(), QStringLiteral("name"));
+    MapProperty(c, QStringLiteral("UpID"), 0, 0, QString(), QStringLiteral("up_id"));
+}
+
+TpdSqlTLineList *TpdSqlTDoc::Lines()
+{
+    if (!m_lines)
+        m_lines = TPDListCreate<TpdSqlTLineList>::ByFilterValues(this, QStringLiteral("DocID"), GetID());
+    return m_lines;
+}
+
 namespace sqlfx {
+
+StatementLog::StatementLog() { SetSQLMonitor(this, &StatementLog::proc); }
+
+StatementLog::~StatementLog() { SetSQLMonitor(nullptr, nullptr); }
+
+void StatementLog::proc(QObject *Owner, QObject *, const QString &Text, const QString &, const TSQLParams *, TPDObject *)
+{
+    static_cast<StatementLog *>(Owner)->m_texts << Text;
+}
 
 void registerClasses()
 {
@@ -36,8 +76,16 @@ void registerClasses()
     done = true;
     RegisterPDClass<TpdSqlTOrg>(QStringLiteral("Организация (тест)"));
     RegisterPDClass<TpdSqlTItem>(QStringLiteral("Запись (тест)"));
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdSqlTOrg, TdmSqlTOrg>();
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdSqlTItem, TdmSqlTItem>();
+    RegisterPDClass<TpdSqlTLine>(QStringLiteral("Строка (тест)"));
+    RegisterPDClass<TpdSqlTDoc>(QStringLiteral("Документ (тест)"));
+    RegisterPDClass<TpdSqlTNode>(QStringLiteral("Узел (тест)"));
+    RegisterFactory<TpdSqlTLineList>();
+    TSQLObjectFactory *f = TSQLObjectFactory::Instance();
+    f->RegisterClasses<TpdSqlTOrg, TdmSqlTOrg>();
+    f->RegisterClasses<TpdSqlTItem, TdmSqlTItem>();
+    f->RegisterClasses<TpdSqlTLine, TdmSqlTLine>();
+    f->RegisterClasses<TpdSqlTDoc, TdmSqlTDoc>();
+    f->RegisterClasses<TpdSqlTNode, TdmSqlTNode>();
 }
 
 QString logFolder()
@@ -51,7 +99,9 @@ void createTables(TSDSession *s)
 {
     for (const QString &ddl : s->SequencesTableDDL())
         s->ExecDDL(ddl);
-    for (const QMetaObject *cls : {&TpdSqlTOrg::staticMetaObject, &TpdSqlTItem::staticMetaObject}) {
+    for (const QMetaObject *cls : {&TpdSqlTOrg::staticMetaObject, &TpdSqlTItem::staticMetaObject,
+                                   &TpdSqlTDoc::staticMetaObject, &TpdSqlTLine::staticMetaObject,
+                                   &TpdSqlTNode::staticMetaObject}) {
         QStringList statements, descriptions;
         auto *m = static_cast<TSQLObject3 *>(s->GetDMObject(cls));
         m->SyncTable(&statements, &descriptions);

@@ -50,6 +50,49 @@ private:
     QImage m_picture;
 };
 
+// A document with a reference and a list of lines, and a tree node that
+// refers to a node of its own class.
+class TpdSqlTLine : public TPDObject
+{
+    Q_OBJECT
+    V_ID(DocID)
+    V_STR(Name)
+    V_FLOAT(Qty)
+public:
+    Q_INVOKABLE explicit TpdSqlTLine(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+};
+
+class TpdSqlTLineList : public TPDListT<TpdSqlTLine>
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdSqlTLineList(TFWObject *AOwner = nullptr) : TPDListT<TpdSqlTLine>(AOwner) {}
+};
+
+class TpdSqlTDoc : public TPDObject
+{
+    Q_OBJECT
+    V_STR(Num)
+    V_LINK(TpdSqlTOrg, Org)
+    Q_PROPERTY(TpdSqlTLineList *Lines READ Lines)
+public:
+    Q_INVOKABLE explicit TpdSqlTDoc(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+    // Filled from the lines of the document on first use.
+    TpdSqlTLineList *Lines();
+
+private:
+    TpdSqlTLineList *m_lines = nullptr;
+};
+
+class TpdSqlTNode : public TPDObject
+{
+    Q_OBJECT
+    V_STR(Name)
+    V_LINK(TpdSqlTNode, Up)
+public:
+    Q_INVOKABLE explicit TpdSqlTNode(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+};
+
 class TdmSqlTOrg : public TSQLObject3
 {
     Q_OBJECT
@@ -66,6 +109,30 @@ public:
     void GetTableName(QString &Name) const override { Name = QStringLiteral("SQLT_ITEM"); }
 };
 
+class TdmSqlTLine : public TSQLObject3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmSqlTLine(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("SQLT_LINE"); }
+};
+
+class TdmSqlTDoc : public TSQLObject3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmSqlTDoc(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("SQLT_DOC"); }
+};
+
+class TdmSqlTNode : public TSQLObject3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmSqlTNode(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("SQLT_NODE"); }
+};
+
 // A hand-written mapper that keeps the default table name.
 class TdmSqlTPlain : public TSQLObject
 {
@@ -77,6 +144,19 @@ public:
 };
 
 namespace sqlfx {
+
+// Every statement the mappers run while it lives, as the SQL monitor sees them.
+class StatementLog : public QObject
+{
+public:
+    StatementLog();
+    ~StatementLog() override;
+    const QStringList &statements() const { return m_texts; }
+
+private:
+    static void proc(QObject *Owner, QObject *, const QString &Text, const QString &, const TSQLParams *, TPDObject *);
+    QStringList m_texts;
+};
 
 void registerClasses();
 
@@ -96,7 +176,7 @@ template <class Factory> TSDSession *connect(const QString &path)
     return s;
 }
 
-// A database with the sequences table and the two test tables, made by the
+// A database with the sequences table and the test tables, made by the
 // table synchronisation's collected statements.
 QString preparedDatabase();
 void createTables(TSDSession *s);

@@ -196,10 +196,13 @@ TEST(SqlTexts, SessionKindsBuildTheirOwnStatements)
 
     Recorded<TSDIBObjectFactory> ib;
     ib.log->statements.clear();
+    // Firebird advances a counter in one statement that finds the row through the index.
     EXPECT_EQ(ib.session->IncSequence(QStringLiteral("new_one"), 1000), 1000);
     EXPECT_EQ(ib.log->texts(),
-              (QStringList{QStringLiteral("select fvalue from sequences where name=:name for update with lock"),
+              (QStringList{QStringLiteral("update sequences set fvalue=fvalue+:step where upper(name)=:name returning fvalue"),
                            QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)")}));
+    EXPECT_EQ(ib.log->statements.at(0).binds.value(QStringLiteral(":step")).toLongLong(), 1000);
+    EXPECT_EQ(ib.log->statements.at(0).binds.value(QStringLiteral(":name")).toString(), QStringLiteral("NEW_ONE"));
     EXPECT_EQ(ib.session->FormatSQLDateTime(dt::encodeDate(2024, 3, 5)), QStringLiteral("'05.03.2024'"));
     EXPECT_TRUE(item->IsInterBaseSession() == false);
     EXPECT_TRUE(static_cast<TSQLObject3 *>(ib.session->GetDMObject(&TpdSqlTItem::staticMetaObject))->IsInterBaseSession());

@@ -1,7 +1,10 @@
 // Users, groups and membership on an embedded database.
+#include "sql_fixture.h"
 #include "sys_fixture.h"
 #include "veltra_error.h"
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using SysUserGroup = SysDatabaseTest;
 
@@ -121,4 +124,48 @@ TEST_F(SysUserGroup, LookupByLoginAndSorting)
     }
     l->Sort();
     EXPECT_EQ(names(l.get()), (QStringList{QStringLiteral("Z"), QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(SysUserGroup, LoadingAUserReadsItsRowAndNothingElse)
+{
+    TDMSession *s = admin.get();
+    TpdUserGroup *user = sysfx::addUser(s, QStringLiteral("IVAN"));
+    sysfx::addMember(s, sysfx::group(s, QStringLiteral("A")), user);
+    s->Commit();
+    sqlfx::StatementLog log;
+    std::unique_ptr<TpdUserGroup> back(TPDObject::CreateById<TpdUserGroup>(s, user->GetID()));
+    EXPECT_EQ(log.statements().size(), 1) << log.statements().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(names(back->Groups()), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(SysUserGroup, AnOlderUsersTableGainsItsNewColumnsBeforeTheFirstStatement)
+{
+    QTemporaryDir folder;
+    SetProgramFolder(folder.path());
+    const QString log = folder.filePath(QStringLiteral("alter.log"));
+    admin.reset();
+    {
+        std::unique_ptr<TSDSession> old(sysfx::connect(path));
+        old->ExecDDL(QStringLiteral("ALTER TABLE USER_GROUPS DROP SERVER_LOGIN"));
+    }
+    std::unique_ptr<TSDSession> s(sysfx::connect(path));
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+    EXPECT_GT(all->Count(), 0);
+    QSqlQuery q(s->ServiceConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name='USER_GROUPS' "
+                                      "and trim(rdb$field_name)='SERVER_LOGIN'")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    q.finish();
+    // Only what was missing; the tables as the program made them need nothing.
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("ALTER TABLE user_groups ADD server_login VARCHAR(32) CHARACTER SET WIN1251 COLLATE PXW_CYRL\r\n"));
+    // The other system mappers find their tables as they are.
+    std::unique_ptr<TpdTree> root(TPDObject::CreateById<TpdTree>(s.get(), -1));
+    std::unique_ptr<TpdConstantsList> constants(TPDListCreate<TpdConstantsList>::All(s.get()));
+    std::unique_ptr<TpdTreeRightsList> rights(TPDListCreate<TpdTreeRightsList>::All(s.get()));
+    f.seek(0);
+    EXPECT_EQ(f.readAll().count('\n'), 1);
+    SetProgramFolder(QString());
 }
