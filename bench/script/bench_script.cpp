@@ -3,6 +3,8 @@
 //     run 10,000 times (a new engine each time, as the SQL script files do).
 //   RunCompiledSqlScript: the same script compiled once, run with new values.
 //   ScriptLoop: 100,000 turns of a loop with a call and string work.
+//   ScriptTextsAndArrays: 20,000 texts kept in an array and a text grown line
+//     by line, the work the memory meter counts.
 //   TParserFormula: a posting formula evaluated 100,000 times.
 #include "fs_script.h"
 #include "fw_parser.h"
@@ -106,6 +108,30 @@ void ScriptLoop(benchmark::State &state)
     state.counters["turns/s"] = benchmark::Counter(100000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ScriptLoop)->Unit(benchmark::kMillisecond);
+
+void ScriptTextsAndArrays(benchmark::State &state)
+{
+    TfsScript s;
+    s.setText(QStringLiteral(
+        "var a: array of String; i: Integer; t: String;\n"
+        "begin\n"
+        "  SetLength(a, 20000);\n"
+        "  for i := 0 to 19999 do\n"
+        "  begin\n"
+        "    a[i] := StringOfChar('x', 200) + IntToStr(i);\n"
+        "    if i mod 10 = 0 then t := t + a[i] + #13#10;\n"
+        "  end;\n"
+        "  Result := Length(t) + Length(a);\n"
+        "end."));
+    if (!s.compile())
+        state.SkipWithError("compile");
+    for (auto _ : state) {
+        s.execute();
+        benchmark::DoNotOptimize(s.variable(QStringLiteral("Result")));
+    }
+    state.counters["turns/s"] = benchmark::Counter(20000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ScriptTextsAndArrays)->Unit(benchmark::kMillisecond);
 
 void TParserFormula(benchmark::State &state)
 {

@@ -365,13 +365,6 @@ Value unaryOp(Op op, const Value &a)
 
 // ---- variables -------------------------------------------------------------------------
 
-void store(Exec &ex, Value &to, const TypeInfo &t, Value v)
-{
-    if (t.kind != TypeInfo::Variant)
-        v = coerce(t, std::move(v));
-    ex.charge(v);
-    to = std::move(v);
-}
 
 void GlobalVarExpr::assign(Exec &ex, Value v) const
 {

@@ -18,7 +18,15 @@ struct LiteralExpr : Expr
 };
 
 // Stores v in the variable of type t: converted, and counted against the memory cap.
-void store(Exec &ex, Value &to, const TypeInfo &t, Value v);
+// Converted straight into the variable: the loops of every script pass here.
+inline void store(Exec &ex, Value &to, const TypeInfo &t, Value v)
+{
+    if (t.kind == TypeInfo::Variant)
+        to = std::move(v);
+    else
+        to = coerce(t, std::move(v));
+    ex.charge(to);
+}
 
 struct LocalVarExpr : Expr
 {
