@@ -217,6 +217,15 @@ void GridColumnSet::setShowFooter(bool on)
     emitChanges(true, false);
 }
 
+void GridColumnSet::setPreview(const QString &column, int maxLines, bool autoHeight)
+{
+    const Preview p{column, std::max(1, maxLines), autoHeight};
+    if (p.column == m_preview.column && p.maxLines == m_preview.maxLines && p.autoHeight == m_preview.autoHeight)
+        return;
+    m_preview = p;
+    emitChanges(true, false);
+}
+
 void GridColumnSet::setShowGroupPanel(bool on)
 {
     if (m_showGroupPanel == on)

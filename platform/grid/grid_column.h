@@ -94,6 +94,16 @@ public:
     void setShowFooter(bool on);
     bool showGroupPanel() const { return m_showGroupPanel; }
     void setShowGroupPanel(bool on);
+    // Preview: a column's text in lines of its own under each record, at
+    // most maxLines of them, as many as the text takes when autoHeight.
+    struct Preview
+    {
+        QString column; // name of the column; empty: no preview
+        int maxLines = 3;
+        bool autoHeight = true;
+    };
+    const Preview &preview() const { return m_preview; }
+    void setPreview(const QString &column, int maxLines, bool autoHeight = true);
 
     // Sorting: without additive, every ungrouped column loses its sort first.
     void setSortOrder(int column, GridSortOrder order, bool additive = false);
@@ -169,6 +179,7 @@ private:
     bool m_showBands = false;
     bool m_showFooter = false;
     bool m_showGroupPanel = false;
+    Preview m_preview;
     int m_updateDepth = 0;
     bool m_pendingAppearance = false;
     bool m_pendingData = false;

@@ -628,20 +628,7 @@ void GridDataController::resolveBindings()
     }
 }
 
-int GridDataController::sourceColumnOfField(const QString &field) const
-{
-    if (!m_source || field.isEmpty())
-        return -1;
-    const int cols = m_source->columnCount();
-    for (int sc = 0; sc < cols; ++sc) {
-        QVariant h = m_source->headerData(sc, Qt::Horizontal, DataRole::FieldName);
-        if (!h.isValid())
-            h = m_source->headerData(sc, Qt::Horizontal, Qt::DisplayRole);
-        if (h.toString().compare(field, Qt::CaseInsensitive) == 0)
-            return sc;
-    }
-    return -1;
-}
+int GridDataController::sourceColumnOfField(const QString &field) const { return gridSourceColumn(m_source, field); }
 
 QList<GridDataController::SortKey> GridDataController::sortKeys() const
 {

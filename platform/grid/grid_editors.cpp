@@ -1,7 +1,11 @@
 #include "grid_editors.h"
+#include "grid_data_controller.h"
 #include "grid_format.h"
+#include "grid_popup_editors.h"
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,9 +13,21 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 const char kStartState[] = "gridEditorStart";
+
+bool isNullValue(const QVariant &v);
+
+// A number as an editor shows it: the short form with the program's decimal separator.
+QString numberEditText(const QVariant &value)
+{
+    QVariant number;
+    if (!isNullValue(value) && coerceToField(DataField{QString(), FieldType::Float, 0, false}, value, number))
+        return FloatToStr(number.toDouble());
+    return isNullValue(value) ? QString() : value.toString();
+}
 
 bool isNullValue(const QVariant &v)
 {
@@ -25,7 +41,23 @@ QString editorState(QWidget *editor)
         return QString::number(cb->currentIndex()) + QChar(0x1F) + cb->currentText();
     if (auto *de = qobject_cast<GridDateEdit *>(editor))
         return de->lineEdit()->text();
+    if (auto *lk = qobject_cast<GridLookupEdit *>(editor))
+        return GridDataController::keyText(lk->value()) + QChar(0x1F) + lk->lineEdit()->text();
     return gridEditorText(editor);
+}
+
+// The first button of an editor moves to the left of its text.
+void placeFirstButtonLeft(QWidget *editor)
+{
+    auto *box = qobject_cast<QBoxLayout *>(editor->layout());
+    if (!box)
+        return;
+    for (int i = 0; i < box->count(); ++i)
+        if (auto *b = qobject_cast<QToolButton *>(box->itemAt(i)->widget())) {
+            box->removeWidget(b);
+            box->insertWidget(0, b);
+            return;
+        }
 }
 } // namespace
 
@@ -276,6 +308,12 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
         w = new GridButtonEdit(opts.buttonCount, parent);
         break;
     }
+    case GridEditorKind::Lookup:
+        w = new GridLookupEdit(opts.lookup, parent);
+        break;
+    case GridEditorKind::Calc:
+        w = new GridCalcEdit(parent);
+        break;
     case GridEditorKind::Number:
     case GridEditorKind::Currency: {
         auto *le = new QLineEdit(parent);
@@ -302,9 +340,13 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
         break;
     }
     }
+    if (w && opts.firstButtonLeft)
+        placeFirstButtonLeft(w);
     if (w && opts.readOnly) {
         if (auto *le = qobject_cast<QLineEdit *>(w))
             le->setReadOnly(true);
+        else if (auto *ce = qobject_cast<GridCalcEdit *>(w))
+            ce->lineEdit()->setReadOnly(true);
         else if (auto *be = qobject_cast<GridButtonEdit *>(w))
             be->lineEdit()->setReadOnly(true);
         else if (auto *de = qobject_cast<GridDateEdit *>(w))
@@ -332,19 +374,19 @@ void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QV
         }
     } else if (auto *de = qobject_cast<GridDateEdit *>(editor)) {
         de->setValue(value);
+    } else if (auto *lk = qobject_cast<GridLookupEdit *>(editor)) {
+        lk->setValue(value);
+        lk->lineEdit()->selectAll();
+    } else if (auto *ce = qobject_cast<GridCalcEdit *>(editor)) {
+        ce->lineEdit()->setText(numberEditText(value));
+        ce->lineEdit()->selectAll();
     } else if (auto *pe = qobject_cast<QPlainTextEdit *>(editor)) {
         pe->setPlainText(value.toString());
     } else if (auto *be = qobject_cast<GridButtonEdit *>(editor)) {
         be->lineEdit()->setText(value.toString());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
         if (isNumericField(opts.type) || opts.kind == GridEditorKind::Number || opts.kind == GridEditorKind::Currency) {
-            QVariant number;
-            QString s;
-            if (!isNullValue(value) && coerceToField(DataField{QString(), FieldType::Float, 0, false}, value, number))
-                s = FloatToStr(number.toDouble());
-            else if (!isNullValue(value))
-                s = value.toString();
-            le->setText(s);
+            le->setText(numberEditText(value));
         } else {
             le->setText(value.toString());
         }
@@ -386,6 +428,12 @@ QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *o
     }
     if (auto *de = qobject_cast<GridDateEdit *>(editor))
         return de->value(ok);
+    if (auto *lk = qobject_cast<GridLookupEdit *>(editor))
+        return lk->value();
+    if (auto *ce = qobject_cast<GridCalcEdit *>(editor)) {
+        const QString s = ce->lineEdit()->text();
+        return s.trimmed().isEmpty() ? QVariant() : QVariant(s);
+    }
     if (auto *pe = qobject_cast<QPlainTextEdit *>(editor))
         return pe->toPlainText();
     if (auto *be = qobject_cast<GridButtonEdit *>(editor))
@@ -399,12 +447,41 @@ QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *o
     return QVariant();
 }
 
+bool openGridHyperlink(const QString &text)
+{
+    // Only web and mail links leave the program; a text without a scheme is a web address.
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    if (!t.contains(QStringLiteral("://")) && !t.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        t.prepend(QStringLiteral("http://"));
+    const QUrl url(t, QUrl::StrictMode);
+    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                        QStringLiteral("mailto")};
+    if (!url.isValid() || !allowed.contains(url.scheme().toLower()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+QString gridEditText(const GridEditorOptions &opts, const QVariant &value, const QString &displayText)
+{
+    const std::unique_ptr<QWidget> editor(createGridEditor(opts, nullptr));
+    if (!editor)
+        return displayText;
+    setGridEditorValue(editor.get(), opts, value);
+    return gridEditorText(editor.get());
+}
+
 QString gridEditorText(QWidget *editor)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor))
         return cb->currentText();
     if (auto *de = qobject_cast<GridDateEdit *>(editor))
         return de->text();
+    if (auto *lk = qobject_cast<GridLookupEdit *>(editor))
+        return lk->lineEdit()->text();
+    if (auto *ce = qobject_cast<GridCalcEdit *>(editor))
+        return ce->lineEdit()->text();
     if (auto *pe = qobject_cast<QPlainTextEdit *>(editor))
         return pe->toPlainText();
     if (auto *be = qobject_cast<GridButtonEdit *>(editor))

@@ -1,6 +1,7 @@
 #pragma once
 // In-place editors of the grid kit: one per editor kind, shared by the grid,
 // the tree list and the vertical grid.
+#include "grid_popup_editors.h"
 #include "grid_types.h"
 #include <QIcon>
 #include <QWidget>
@@ -22,6 +23,8 @@ struct GridEditorOptions
     QVariant uncheckedValue = false;
     bool readOnly = false;
     bool seconds = true;  // time editors: hours, minutes and seconds, else hours and minutes
+    bool firstButtonLeft = false; // the first button at the left of the text
+    GridLookupSettings lookup;
 };
 
 // The editor a kind opens on a field of a type: a text editor on a date,
@@ -84,6 +87,12 @@ void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QV
 QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *ok = nullptr);
 // The editor's own text, as the user sees it.
 QString gridEditorText(QWidget *editor);
+// The text an editor of the options would show for the value (the display
+// text for kinds edited without an editor).
+QString gridEditText(const GridEditorOptions &opts, const QVariant &value, const QString &displayText);
+// Opens a hyperlink value: web and mail links only, a text without a scheme
+// as a web address. False when it is no such link or cannot be opened.
+bool openGridHyperlink(const QString &text);
 // Whether the user changed anything since setGridEditorValue: an editor
 // left alone writes nothing back.
 bool gridEditorChanged(QWidget *editor);

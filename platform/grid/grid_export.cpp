@@ -2,6 +2,7 @@
 #include "codepage.h"
 #include "grid_view.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -211,10 +212,43 @@ bool exportGridToHtml(const GridExportTable &t, const QString &fileName, QString
     return writeFile(fileName, h.toUtf8(), error);
 }
 
+QString quotedTextCell(const QString &text, const QString &separator)
+{
+    // As spreadsheets read tab-separated text: a cell that would break its
+    // line or row, or that opens with a quote, is quoted, inner quotes doubled.
+    const bool quote = text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n'))
+        || text.contains(QLatin1Char('\r')) || text.startsWith(QLatin1Char('"'))
+        || (!separator.isEmpty() && text.contains(separator));
+    if (!quote)
+        return text;
+    QString q = text;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString textRow(const QStringList &cells, const QString &separator)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString &c : cells)
+        out << quotedTextCell(c, separator);
+    return out.join(separator);
+}
+
+QString excelExportFileName(const QString &chosen)
+{
+    const QFileInfo fi(chosen);
+    if (fi.suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return chosen;
+    if (fi.suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        return chosen + QLatin1Char('x');
+    return chosen + QStringLiteral(".xlsx");
+}
+
 bool exportGridToText(const GridExportTable &t, const QString &fileName, const GridTextOptions &o, QString *error)
 {
     QStringList lines;
-    auto line = [&](const QStringList &cells) { lines << o.lineBegin + cells.join(o.separator) + o.lineEnd; };
+    auto line = [&](const QStringList &cells) { lines << o.lineBegin + textRow(cells, o.separator) + o.lineEnd; };
     if (o.header) {
         QStringList caps;
         for (const GridExportTable::Column &c : t.columns)
@@ -302,6 +336,12 @@ QString spreadsheetNumberFormat(const QString &displayFormat, FieldType type)
 
 bool exportGridToXlsx(const GridExportTable &t, const QString &fileName, QString *error)
 {
+    // A workbook under another name (".xls") is a file Excel refuses or misreads.
+    if (excelExportFileName(fileName) != fileName) {
+        if (error)
+            *error = QStringLiteral("Книга Excel записывается в файл с расширением .xlsx: ") + fileName;
+        return false;
+    }
     const QByteArray path = QFile::encodeName(fileName);
     lxw_workbook *wb = workbook_new(path.constData());
     if (!wb) {

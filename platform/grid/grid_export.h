@@ -64,5 +64,14 @@ bool exportGridToText(const GridExportTable &table, const QString &fileName, con
                       QString *error = nullptr);
 bool exportGridToXml(const GridExportTable &table, const QString &fileName, QString *error = nullptr);
 bool exportGridToXlsx(const GridExportTable &table, const QString &fileName, QString *error = nullptr);
+// The file the Excel export writes for a chosen name: a workbook is always
+// an ".xlsx" file, so "a.xls" becomes "a.xlsx" and "a" "a.xlsx".
+// exportGridToXlsx refuses any other name.
+QString excelExportFileName(const QString &chosen);
+// A cell of tab-separated text (the text export, the clipboard): quoted,
+// inner quotes doubled, when it holds a tab, a line break or the separator,
+// or begins with a quote; a row of such cells.
+QString quotedTextCell(const QString &text, const QString &separator = QStringLiteral("\t"));
+QString textRow(const QStringList &cells, const QString &separator = QStringLiteral("\t"));
 // The display format of a column as a spreadsheet number format: ",0.00" -> "#,##0.00".
 QString spreadsheetNumberFormat(const QString &displayFormat, FieldType type);

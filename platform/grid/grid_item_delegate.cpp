@@ -11,6 +11,7 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 {
     const GridEditorOptions opts = m_optionsFor(index);
     QWidget *w = createGridEditor(opts, parent);
+    const_cast<GridItemDelegate *>(this)->m_editor = w;
     if (auto *be = qobject_cast<GridButtonEdit *>(w)) {
         const QPersistentModelIndex pi(index);
         auto *self = const_cast<GridItemDelegate *>(this);

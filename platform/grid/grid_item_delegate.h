@@ -2,6 +2,7 @@
 // The item delegate of the tree list and the vertical grid: it opens the grid
 // kit's editor for the kind its model gives for a cell.
 #include "grid_editors.h"
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -13,6 +14,8 @@ public:
     GridItemDelegate(OptionsFor optionsFor, QObject *parent = nullptr);
     // Thin lines right and below each cell, as grids have them.
     void setGridLines(bool on) { m_gridLines = on; }
+    // The editor opened last; null once it is closed.
+    QWidget *currentEditor() const { return m_editor; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -28,4 +31,5 @@ signals:
 private:
     OptionsFor m_optionsFor;
     bool m_gridLines = false;
+    QPointer<QWidget> m_editor;
 };

@@ -5,6 +5,20 @@
 #include <QHash>
 #include <QSet>
 
+int gridSourceColumn(const QAbstractItemModel *model, const QString &field)
+{
+    if (!model || field.isEmpty())
+        return -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        QVariant name = model->headerData(c, Qt::Horizontal, DataRole::FieldName);
+        if (!name.isValid())
+            name = model->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        if (name.toString().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
 QStringList checkGridSource(const QAbstractItemModel *model, const QString &keyField, int sampleRows)
 {
     QStringList problems;

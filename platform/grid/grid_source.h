@@ -11,5 +11,8 @@ class QAbstractItemModel;
 // children, a key field that is missing, null or not unique, values that do
 // not convert to their field's type. Values and keys are read from the first
 // sampleRows fetched rows (0: all of them).
+// The column of a field (by the field name role, else the caption), -1 none.
+int gridSourceColumn(const QAbstractItemModel *model, const QString &field);
+
 QStringList checkGridSource(const QAbstractItemModel *model, const QString &keyField = QStringLiteral("ID"),
                             int sampleRows = 1000);

@@ -26,7 +26,9 @@ enum class GridEditorKind {
     Picture,   // bytes shown as a picture
     Hyperlink, // text shown as a link
     RowNumber, // the numbering column: the row's position in the view from 1
-    DateTime   // date and time of day
+    DateTime,  // date and time of day
+    Lookup,    // drop-down list of the rows of a model, by key
+    Calc       // number with a calculator
 };
 
 enum class FilterOperator {

@@ -1,4 +1,5 @@
 #include "grid_view.h"
+#include "grid_export.h"
 #include "grid_format.h"
 #include <QApplication>
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
@@ -18,6 +20,7 @@
 
 namespace {
 constexpr int kIndent = 18;
+constexpr int kPreviewIndent = 16; // preview lines begin a little right of the record
 constexpr int kEdge = 4;
 
 } // namespace
@@ -58,6 +61,7 @@ GridView::GridView(QWidget *parent) : QAbstractScrollArea(parent)
     m_style.inactiveSelection = QColor(0xC8, 0xD4, 0xE6);
     m_style.focusedRow = QColor(0xDD, 0xE8, 0xF8);
     m_style.text = pal.color(QPalette::Text);
+    m_style.previewText = QColor(0x1F, 0x3C, 0x96);
 
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -70,8 +74,13 @@ GridView::GridView(QWidget *parent) : QAbstractScrollArea(parent)
     connect(m_controller, &GridDataController::focusedRowChanged, this, &GridView::onFocusedRowChanged);
     connect(m_controller, &GridDataController::summariesChanged, viewport(), qOverload<>(&QWidget::update));
     connect(m_controller, &GridDataController::selectionChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(m_controller, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_controller, &QAbstractItemModel::dataChanged, this, [this] {
+        m_previewH.clear();
+        updateScrollBars();
+        viewport()->update();
+    });
     auto rowsMoved = [this] {
+        m_previewH.clear();
         updateScrollBars();
         followEditor();
         placeDetails();
@@ -200,6 +209,7 @@ const GridView::ColGeom *GridView::geomOf(int column) const
 
 void GridView::relayout()
 {
+    m_previewH.clear();
     const QFontMetrics fm(font());
     m_lineH = fm.height() + 6;
     m_groupPanelH = m_columns->showGroupPanel() ? m_lineH + 14 : 0;
@@ -244,6 +254,8 @@ void GridView::relayout()
             for (int c : m_columns->bandLine(b, r, true)) {
                 if (m_hideGrouped && m_columns->at(c).groupIndex >= 0 && m_controller->sourceColumn(c) >= 0)
                     continue;
+                if (c == previewColumn())
+                    continue; // shown in the preview lines under the record
                 line << c;
                 w += m_columns->at(c).width;
             }
@@ -334,7 +346,16 @@ void GridView::updateScrollBars()
     const int rows = m_controller->visibleRowCount();
     const int cap = visibleRowCapacity();
     verticalScrollBar()->setPageStep(std::max(1, cap));
-    verticalScrollBar()->setRange(0, std::max(0, rows - cap));
+    int last = std::max(0, rows - cap);
+    if (previewColumn() >= 0 || !m_details.isEmpty()) {
+        // Rows of their own heights: the top row from which the last ones fill the screen.
+        int space = dataBottom() - dataTop();
+        last = rows;
+        while (last > 0 && space - rowHeightAt(last - 1) >= 0)
+            space -= rowHeightAt(--last);
+        last = std::min(last, std::max(0, rows - 1));
+    }
+    verticalScrollBar()->setRange(0, last);
     const int w = viewport()->width();
     horizontalScrollBar()->setPageStep(std::max(1, w));
     horizontalScrollBar()->setRange(0, std::max(0, m_totalW - w));
@@ -348,12 +369,54 @@ int GridView::visibleRowCapacity() const
 
 int GridView::firstVisibleRow() const { return verticalScrollBar()->value(); }
 
+int GridView::previewColumn() const
+{
+    const GridColumnSet::Preview &pv = m_columns->preview();
+    return pv.column.isEmpty() ? -1 : m_columns->indexOf(pv.column);
+}
+
+int GridView::previewHeight(int row) const
+{
+    const int pc = previewColumn();
+    if (pc < 0 || m_controller->rowKind(row) != GridDataController::RowKind::Data)
+        return 0;
+    const int sr = m_controller->sourceRow(row);
+    const auto cached = m_previewH.constFind(sr);
+    if (cached != m_previewH.constEnd())
+        return cached.value();
+    const GridColumnSet::Preview &pv = m_columns->preview();
+    const QFontMetrics fm(font());
+    int lines = std::max(1, pv.maxLines);
+    if (pv.autoHeight) {
+        // As many lines as the text takes at the record's width, up to the most allowed.
+        const QString text = m_controller->displayText(row, pc);
+        const int w = std::max(40, m_totalW - contentLeft() - 2 * kPreviewIndent);
+        const int needed = text.isEmpty() ? 0
+                                          : fm.boundingRect(QRect(0, 0, w, 1 << 20), Qt::TextWordWrap, text).height()
+                                                / std::max(1, fm.lineSpacing());
+        lines = std::min(lines, std::max(needed, 0));
+    }
+    const int h = lines > 0 ? lines * fm.lineSpacing() + 4 : 0;
+    m_previewH.insert(sr, h);
+    return h;
+}
+
+QRect GridView::previewRect(int row) const
+{
+    const int y = rowY(row);
+    const int h = y >= 0 ? previewHeight(row) : 0;
+    if (h <= 0)
+        return QRect();
+    return QRect(contentLeft() - m_hOffset, y + m_rowH, m_totalW - contentLeft(), h);
+}
+
 int GridView::rowHeightAt(int row) const
 {
+    int h = m_rowH + previewHeight(row);
     if (m_levels.isEmpty() || m_details.isEmpty())
-        return m_rowH;
+        return h;
     const int sr = m_controller->sourceRow(row);
-    return sr >= 0 && hostFor(sr) ? m_rowH + m_detailH : m_rowH;
+    return sr >= 0 && hostFor(sr) ? h + m_detailH : h;
 }
 
 int GridView::rowY(int row) const
@@ -382,7 +445,7 @@ void GridView::scrollToRow(int row)
     }
     // Fully on screen already?
     const int y = rowY(row);
-    if (y >= 0 && y + m_rowH <= dataBottom())
+    if (y >= 0 && y + rowHeightAt(row) <= dataBottom())
         return;
     // Make it the last row on screen.
     int space = dataBottom() - dataTop() - rowHeightAt(row);
@@ -518,7 +581,7 @@ GridView::HitInfo GridView::hitTest(const QPoint &pos) const
         if (y < ry + rh) {
             h.row = r;
             if (y >= ry + m_rowH) {
-                h.area = HitInfo::Detail;
+                h.area = y < ry + m_rowH + previewHeight(r) ? HitInfo::Preview : HitInfo::Detail;
                 return h;
             }
             if (m_showIndicator && x < m_indicatorW) {
@@ -580,15 +643,57 @@ void GridView::paintEvent(QPaintEvent *)
     }
 }
 
+void GridView::paintPreview(QPainter &p, int row, int y)
+{
+    const int h = previewHeight(row);
+    if (h <= 0)
+        return;
+    const int sr = m_controller->sourceRow(row);
+    const bool highlighted = m_controller->isSourceRowSelected(sr) || (!m_multiSelect && row == focusedRow());
+    const QRect r(contentLeft() - m_hOffset, y + m_rowH, m_totalW - contentLeft(), h);
+    p.fillRect(r, highlighted ? (hasFocus() ? m_style.selection : m_style.inactiveSelection) : m_style.content);
+    p.setPen(highlighted && hasFocus() ? m_style.selectionText : m_style.previewText);
+    const QFontMetrics fm(font());
+    const QRect tr = r.adjusted(kPreviewIndent, 2, -kPreviewIndent, -2);
+    // The lines that fit, the last one cut short with an ellipsis.
+    const QString text = m_controller->displayText(row, previewColumn());
+    QTextLayout layout(text, font());
+    layout.beginLayout();
+    int ly = 0;
+    QStringList lines;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(tr.width());
+        if (ly + 2 * fm.lineSpacing() > tr.height() + 1) { // the last line that fits takes the rest
+            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, tr.width());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        ly += fm.lineSpacing();
+    }
+    layout.endLayout();
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRect(tr.left(), tr.top() + i * fm.lineSpacing(), tr.width(), fm.lineSpacing()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines.at(i));
+    p.setPen(m_style.gridLine);
+    if (m_style.horizontalLines)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
 void GridView::paintRow(QPainter &p, int row, int y)
 {
     switch (m_controller->rowKind(row)) {
-    case GridDataController::RowKind::Data: paintDataRow(p, row, y); break;
+    case GridDataController::RowKind::Data:
+        paintDataRow(p, row, y);
+        paintPreview(p, row, y);
+        break;
     case GridDataController::RowKind::Group: paintGroupRow(p, row, y); break;
     case GridDataController::RowKind::GroupFooter: paintGroupFooter(p, row, y); break;
     }
     if (m_showIndicator) {
-        const QRect ind(0, y, m_indicatorW, m_rowH);
+        const QRect ind(0, y, m_indicatorW, m_rowH + previewHeight(row));
         p.fillRect(ind, m_style.header);
         p.setPen(m_style.gridLine.darker(120));
         p.drawLine(ind.topRight(), ind.bottomRight());
@@ -1017,9 +1122,10 @@ void GridView::moveFocus(int row, int column, Qt::KeyboardModifiers mods)
         if (mods & Qt::ShiftModifier) {
             if (m_anchorRow < 0)
                 m_anchorRow = row;
-            m_controller->clearSelection();
+            if (!m_keepSelectionOnClick)
+                m_controller->clearSelection();
             m_controller->selectRange(m_anchorRow, row);
-        } else if (!(mods & Qt::ControlModifier)) {
+        } else if (!(mods & Qt::ControlModifier) && !m_keepSelectionOnClick) {
             m_controller->clearSelection();
             m_controller->selectRow(row);
             m_anchorRow = row;
@@ -1092,6 +1198,7 @@ void GridView::mousePressEvent(QMouseEvent *event)
             m_controller->setExpanded(h.row, !m_controller->isExpanded(h.row));
         break;
     case HitInfo::Cell:
+    case HitInfo::Preview:
     case HitInfo::Indicator:
     case HitInfo::GroupFooter: {
         if (m_editor && !postEditor())
@@ -1102,7 +1209,8 @@ void GridView::mousePressEvent(QMouseEvent *event)
             break;
         }
         const bool wasFocusedCell = h.row == focusedRow() && h.column == m_focusColumn;
-        if (m_multiSelect && (event->modifiers() & Qt::ControlModifier)) {
+        const bool toggle = m_keepSelectionOnClick && !(event->modifiers() & Qt::ShiftModifier);
+        if (m_multiSelect && ((event->modifiers() & Qt::ControlModifier) || toggle)) {
             m_controller->setFocusedRow(h.row);
             m_controller->selectRow(h.row, !m_controller->isRowSelected(h.row));
             m_anchorRow = h.row;
@@ -1737,7 +1845,9 @@ void GridView::copyFocusedCellToClipboard()
 {
     if (focusedRow() < 0 || m_focusColumn < 0)
         return;
-    QApplication::clipboard()->setText(m_controller->displayText(focusedRow(), m_focusColumn));
+    QApplication::clipboard()->setText(
+        gridEditText(editorOptions(m_focusColumn), m_controller->value(focusedRow(), m_focusColumn),
+                     m_controller->displayText(focusedRow(), m_focusColumn)));
 }
 
 void GridView::copySelectionToClipboard()
@@ -1754,7 +1864,7 @@ void GridView::copySelectionToClipboard()
         QStringList cells;
         for (int c : cols)
             cells << m_controller->sourceDisplayText(sr, c);
-        lines << cells.join(QLatin1Char('\t'));
+        lines << textRow(cells, QStringLiteral("\t"));
     }
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
@@ -1766,6 +1876,11 @@ int GridView::addDetailLevel(const DetailLevel &level)
     m_levels.append(level);
     relayout();
     return m_levels.size() - 1;
+}
+
+QString GridView::detailLevelCaption(int level) const
+{
+    return level >= 0 && level < m_levels.size() ? m_levels.at(level).caption : QString();
 }
 
 void GridView::setDetailLevelCaption(int level, const QString &caption)
@@ -1891,7 +2006,8 @@ void GridView::placeDetails()
         const int sr = m_controller->sourceRow(r);
         if (DetailHost *h = sr >= 0 ? hostFor(sr) : nullptr) {
             const int x = contentLeft() - m_hOffset;
-            h->box->setGeometry(x, y + m_rowH, std::max(100, viewport()->width() - x - 2), m_detailH - 2);
+            h->box->setGeometry(x, y + m_rowH + previewHeight(r), std::max(100, viewport()->width() - x - 2),
+                                m_detailH - 2);
             h->box->show();
             shown.insert(h);
         }

@@ -33,6 +33,7 @@ struct GridStyle
     QColor inactiveSelection;
     QColor focusedRow;
     QColor text;
+    QColor previewText;
     bool horizontalLines = true;
     bool verticalLines = true;
 };
@@ -57,7 +58,8 @@ public:
             GroupRow,
             GroupFooter,
             Footer,
-            Detail
+            Detail,
+            Preview   // the preview lines under a record
         };
         Area area = None;
         int row = -1;
@@ -96,6 +98,10 @@ public:
     void setShowFilterRow(bool on);
     bool showFilterRow() const { return m_showFilterRow; }
     void setShowHeader(bool on);
+    bool showHeader() const { return m_showHeader; }
+    // Multi-select: a click selects or unselects its row and keeps the others.
+    void setKeepSelectionOnClick(bool on) { m_keepSelectionOnClick = on; }
+    bool keepSelectionOnClick() const { return m_keepSelectionOnClick; }
     void setHideGroupedColumns(bool on);
     void setGroupPanelText(const QString &text);
     QString groupPanelText() const { return m_groupPanelText; }
@@ -121,6 +127,10 @@ public:
     void scrollToRow(int row);
     // Grid columns shown, in display order.
     QList<int> shownColumns() const;
+    // The column shown in preview lines under each record (the column set's
+    // preview), -1 without; its lines of a row, empty when it has none.
+    int previewColumn() const;
+    QRect previewRect(int row) const;
 
     // Focus.
     int focusedRow() const { return m_controller->focusedRow(); }
@@ -149,7 +159,10 @@ public:
     int addDetailLevel(const DetailLevel &level);
     int detailLevelCount() const { return m_levels.size(); }
     void setDetailLevelCaption(int level, const QString &caption);
+    QString detailLevelCaption(int level) const;
     void setDetailTabs(DetailTabs position, bool tabsForEmptyDetails);
+    DetailTabs detailTabs() const { return m_detailTabs; }
+    bool tabsForEmptyDetails() const { return m_tabsForEmptyDetails; }
     void setDetailExpanded(int sourceRow, bool expanded);
     bool isDetailExpanded(int sourceRow) const;
     GridView *detailView(int sourceRow, int level) const;
@@ -211,6 +224,7 @@ private:
     int dataTop() const { return m_topH; }
     int dataBottom() const;
     int rowHeightAt(int row) const;
+    int previewHeight(int row) const;
     int rowY(int row) const; // -1 when not on screen
     int colX(const ColGeom &g) const { return g.x - m_hOffset; }
     const ColGeom *geomOf(int column) const;
@@ -222,6 +236,7 @@ private:
     void paintFilterRow(QPainter &p);
     void paintRow(QPainter &p, int row, int y);
     void paintDataRow(QPainter &p, int row, int y);
+    void paintPreview(QPainter &p, int row, int y);
     void paintGroupRow(QPainter &p, int row, int y);
     void paintGroupFooter(QPainter &p, int row, int y);
     void paintFooter(QPainter &p);
@@ -256,6 +271,8 @@ private:
     bool m_hideGrouped = true;
     bool m_incSearch = true;
     bool m_enterNextCell = false;
+    bool m_keepSelectionOnClick = false;
+    mutable QHash<int, int> m_previewH; // source row -> height of its preview lines
     QString m_groupPanelText;
     QString m_filterRowHint;
 

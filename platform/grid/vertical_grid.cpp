@@ -1,7 +1,9 @@
 #include "vertical_grid.h"
 #include "grid_format.h"
 #include "grid_item_delegate.h"
+#include "grid_source.h"
 #include <QHeaderView>
+#include <QMouseEvent>
 
 int VerticalGridModel::Node::position() const
 {
@@ -114,21 +116,29 @@ QList<QModelIndex> VerticalGridModel::editorRows() const
     return out;
 }
 
-int VerticalGridModel::sourceColumn(const QString &field) const
-{
-    if (!m_source || field.isEmpty())
-        return -1;
-    for (int c = 0; c < m_source->columnCount(); ++c) {
-        QVariant h = m_source->headerData(c, Qt::Horizontal, DataRole::FieldName);
-        if (!h.isValid())
-            h = m_source->headerData(c, Qt::Horizontal, Qt::DisplayRole);
-        if (h.toString().compare(field, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
-}
+int VerticalGridModel::sourceColumn(const QString &field) const { return gridSourceColumn(m_source, field); }
 
 QVariant VerticalGridModel::value(const QModelIndex &index) const
+{
+    // A check box without a value is grayed, and reads as its grayed value.
+    const QVariant v = storedValue(index);
+    if (isGrayed(index) && row(index).grayedValue.isValid())
+        return row(index).grayedValue;
+    return v;
+}
+
+bool VerticalGridModel::isGrayed(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return false;
+    const VerticalGridRow &r = row(index);
+    if (r.kind == VerticalGridRow::Kind::Category || r.editorKind != GridEditorKind::Check || !r.allowGrayed)
+        return false;
+    const QVariant v = storedValue(index);
+    return !v.isValid() || v.isNull();
+}
+
+QVariant VerticalGridModel::storedValue(const QModelIndex &index) const
 {
     if (!index.isValid())
         return {};
@@ -176,7 +186,7 @@ QString VerticalGridModel::displayText(const QModelIndex &index) const
     const VerticalGridRow &r = row(index);
     const QVariant v = value(index);
     switch (r.editorKind) {
-    case GridEditorKind::Check: return QString();
+    case GridEditorKind::Check: return isGrayed(index) ? r.grayedText : QString();
     case GridEditorKind::Image:
         for (const GridImageItem &it : r.imageItems)
             if (it.value.toString() == v.toString())
@@ -208,6 +218,8 @@ GridEditorOptions VerticalGridModel::editorOptions(const QModelIndex &index) con
     s.readOnly = r.readOnly;
     s.checkedValue = r.checkedValue;
     s.uncheckedValue = r.uncheckedValue;
+    s.firstButtonLeft = r.firstButtonLeft;
+    s.lookup = r.lookup;
     return s;
 }
 
@@ -283,8 +295,11 @@ QVariant VerticalGridModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole: return index.column() == 1 ? value(index) : QVariant(r.caption);
     case Qt::ToolTipRole: return r.hint.isEmpty() ? QVariant() : QVariant(r.hint);
     case Qt::CheckStateRole:
-        if (index.column() == 1 && r.editorKind == GridEditorKind::Check && !category)
+        if (index.column() == 1 && r.editorKind == GridEditorKind::Check && !category) {
+            if (isGrayed(index))
+                return Qt::PartiallyChecked;
             return isCheckedValue(editorOptions(index), value(index)) ? Qt::Checked : Qt::Unchecked;
+        }
         return {};
     case Qt::DecorationRole:
         if (index.column() == 0 && r.imageIndex >= 0)
@@ -296,11 +311,17 @@ QVariant VerticalGridModel::data(const QModelIndex &index, int role) const
         if (category)
             return QColor(0xDD, 0xE3, 0xEC);
         return index.column() == 0 ? QVariant(QColor(0xF3, 0xF3, 0xF3)) : QVariant();
-    case Qt::ForegroundRole: return r.textColor.isValid() ? QVariant(r.textColor) : QVariant();
+    case Qt::ForegroundRole:
+        if (r.textColor.isValid())
+            return r.textColor;
+        if (index.column() == 1 && r.editorKind == GridEditorKind::Hyperlink)
+            return QColor(0x00, 0x33, 0xCC);
+        return {};
     case Qt::FontRole:
-        if (r.bold) {
+        if (r.bold || (index.column() == 1 && r.editorKind == GridEditorKind::Hyperlink && !category)) {
             QFont f;
-            f.setBold(true);
+            f.setBold(r.bold);
+            f.setUnderline(index.column() == 1 && r.editorKind == GridEditorKind::Hyperlink);
             return f;
         }
         return {};
@@ -385,6 +406,30 @@ VerticalGrid::VerticalGrid(QWidget *parent) : QTreeView(parent)
 }
 
 void VerticalGrid::setCaptionWidth(int width) { setColumnWidth(0, width); }
+
+QWidget *VerticalGrid::activeEditor() const
+{
+    return state() == QAbstractItemView::EditingState ? m_delegate->currentEditor() : nullptr;
+}
+
+QString VerticalGrid::editorText() const
+{
+    QWidget *e = activeEditor();
+    return e ? gridEditorText(e) : QString();
+}
+
+void VerticalGrid::mousePressEvent(QMouseEvent *event)
+{
+    // Ctrl+click follows the link of a hyperlink row.
+    const QModelIndex i = indexAt(event->pos());
+    if (i.isValid() && i.column() == 1 && (event->modifiers() & Qt::ControlModifier)
+        && m_model->row(i).kind == VerticalGridRow::Kind::Editor
+        && m_model->row(i).editorKind == GridEditorKind::Hyperlink) {
+        openGridHyperlink(m_model->value(i).toString());
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
 
 int VerticalGrid::captionWidth() const { return columnWidth(0); }
 

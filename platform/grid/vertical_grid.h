@@ -28,6 +28,13 @@ struct VerticalGridRow
     bool readOnly = false;
     QVariant checkedValue = true;
     QVariant uncheckedValue = false;
+    // A check box without a value is grayed when allowed; it then reads as
+    // grayedValue (when given) and shows grayedText.
+    bool allowGrayed = false;
+    QVariant grayedValue;
+    QString grayedText;
+    bool firstButtonLeft = false;
+    GridLookupSettings lookup;
     QString displayFormat;
     int imageIndex = -1;
     QString fieldName;     // bound rows: the field of the data row
@@ -64,6 +71,7 @@ public:
 
     QVariant value(const QModelIndex &index) const;
     QVariant value(const QString &name) const { return value(findRow(name)); }
+    bool isGrayed(const QModelIndex &index) const;
     bool setValue(const QModelIndex &index, const QVariant &value);
     bool setValue(const QString &name, const QVariant &value) { return setValue(findRow(name), value); }
     QString displayText(const QModelIndex &index) const;
@@ -101,6 +109,7 @@ private:
     QModelIndex indexOf(const Node *node, int column = 0) const;
     int sourceColumn(const QString &field) const;
     void sourceChanged();
+    QVariant storedValue(const QModelIndex &index) const;
 
     std::unique_ptr<Node> m_root;
     QList<QIcon> m_images;
@@ -122,6 +131,12 @@ public:
     bool focusRow(const QString &name);
     // Category rows span both columns and open as they ask.
     void refreshRows();
+    // The open in-place editor and the text typed in it so far.
+    QWidget *activeEditor() const;
+    QString editorText() const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
     void rowsAdded(const QModelIndex &parent, int first, int last);

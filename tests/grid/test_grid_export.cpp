@@ -181,6 +181,29 @@ TEST(GridExport, WritersOfEveryFormat)
     EXPECT_FALSE(exportGridToHtml(t, dir.filePath(QStringLiteral("no/such/a.html")), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Невозможно записать файл ")));
 
+    // A workbook is written under an ".xlsx" name only.
+    EXPECT_EQ(excelExportFileName(QStringLiteral("/tmp/Отчет.xls")), QStringLiteral("/tmp/Отчет.xlsx"));
+    EXPECT_EQ(excelExportFileName(QStringLiteral("/tmp/a.XLSX")), QStringLiteral("/tmp/a.XLSX"));
+    EXPECT_EQ(excelExportFileName(QStringLiteral("/tmp/a")), QStringLiteral("/tmp/a.xlsx"));
+    const QString xls = dir.filePath(QStringLiteral("b.xls"));
+    EXPECT_FALSE(exportGridToXlsx(t, xls, &error));
+    EXPECT_FALSE(QFile::exists(xls));
+    EXPECT_TRUE(error.contains(QStringLiteral(".xlsx")));
+
+    // Cells that hold a tab, a line break or open with a quote are quoted.
+    GridExportTable q;
+    q.columns = {t.columns.at(0), t.columns.at(1)};
+    GridExportTable::Row row;
+    row.texts = QStringList{QStringLiteral("ООО \"Альфа\""), QStringLiteral("строка 1\nстрока 2")};
+    q.rows << row;
+    row.texts = QStringList{QStringLiteral("\"Бета\""), QStringLiteral("a\tb")};
+    q.rows << row;
+    GridTextOptions plain;
+    plain.header = false;
+    ASSERT_TRUE(exportGridToText(q, txt, plain));
+    EXPECT_EQ(QString::fromUtf8(readAll(txt)),
+              QStringLiteral("ООО \"Альфа\"\t\"строка 1\nстрока 2\"\n\"\"\"Бета\"\"\"\t\"a\tb\"\n"));
+
     EXPECT_EQ(spreadsheetNumberFormat(QStringLiteral(",0.######"), FieldType::Currency), QStringLiteral("#,##0.######"));
     EXPECT_EQ(spreadsheetNumberFormat(QString(), FieldType::LargeInt), QStringLiteral("0"));
 }

@@ -546,8 +546,8 @@ TEST(GridView, ColumnChooserClipboardAndContextRequests)
     v.setMultiSelect(true);
     v.setFocusedColumn(f.col("colSumma"));
     f.click(0, "colSumma");
-    QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("100,50"));
+    QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier); // the edit text, not the display text
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("100,5"));
     f.click(2, "colName", Qt::ControlModifier);
     QTest::keyClick(&v, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().split(QLatin1Char('\n')).size(), 2);
@@ -564,3 +564,60 @@ TEST(GridView, ColumnChooserClipboardAndContextRequests)
     EXPECT_EQ(v.focusedRow(), 5);
 }
 
+
+TEST(GridView, PreviewLinesUnderRecords)
+{
+    MemTableModel model;
+    model.setFields({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                     {QStringLiteral("NAME"), FieldType::String, 40, false},
+                     {QStringLiteral("NOTE"), FieldType::Memo, 0, false}});
+    model.appendRow({1, QStringLiteral("Альфа"), QStringLiteral("Договор аренды склада с продлением. ").repeated(12)});
+    model.appendRow({2, QStringLiteral("Бета"), QVariant()});
+    model.appendRow({3, QStringLiteral("Гамма"), QStringLiteral("Короткое примечание")});
+    GridView v;
+    addFieldColumns(*v.columns(), model.table().fields(), QStringLiteral("col"));
+    for (int c = 0; c < v.columns()->count(); ++c)
+        v.columns()->edit(c).width = 110;
+    v.columns()->setPreview(QStringLiteral("colNOTE"), 2);
+    v.setModel(&model);
+    v.resize(500, 300);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    const int note = v.columns()->indexOf(QStringLiteral("colNOTE"));
+    const int name = v.columns()->indexOf(QStringLiteral("colNAME"));
+    EXPECT_EQ(v.previewColumn(), note);
+    EXPECT_FALSE(v.shownColumns().contains(note)); // in the lines under the record, not in it
+    const int line = QFontMetrics(v.font()).lineSpacing();
+    // As many lines as the text takes, at most two; none without text.
+    EXPECT_EQ(v.previewRect(0).height(), 2 * line + 4);
+    EXPECT_TRUE(v.previewRect(1).isEmpty());
+    EXPECT_EQ(v.previewRect(2).height(), line + 4);
+    EXPECT_EQ(v.cellRect(1, name).top(), v.cellRect(0, name).top() + v.rowHeight() + 2 * line + 4);
+    v.grab().save(QDir::temp().filePath(QStringLiteral("grid_preview.png")));
+
+    // A click on the lines focuses their record.
+    EXPECT_EQ(v.hitTest(v.previewRect(2).center()).area, GridView::HitInfo::Preview);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, v.previewRect(2).center());
+    EXPECT_EQ(v.focusedRow(), 2);
+    // A fixed height gives every record its lines.
+    v.columns()->setPreview(QStringLiteral("colNOTE"), 3, false);
+    EXPECT_EQ(v.previewRect(1).height(), 3 * line + 4);
+}
+
+TEST(GridView, ClicksKeepTheSelectionWhenAsked)
+{
+    ViewFixture f;
+    f.view.setMultiSelect(true);
+    f.view.setKeepSelectionOnClick(true);
+    f.click(0, "colName");
+    f.click(2, "colName");
+    EXPECT_EQ(f.selectedIds(), (QList<qint64>{f.idAt(0), f.idAt(2)}));
+    f.click(0, "colName");
+    EXPECT_EQ(f.selectedIds(), QList<qint64>{f.idAt(2)});
+    QTest::keyClick(&f.view, Qt::Key_Down); // moving leaves the selection alone
+    EXPECT_EQ(f.view.focusedRow(), 1);
+    EXPECT_EQ(f.selectedIds(), QList<qint64>{f.idAt(2)});
+    // Shift adds the rows from the last clicked one.
+    f.click(4, "colName", Qt::ShiftModifier);
+    EXPECT_EQ(f.view.controller()->selectedCount(), 5);
+}
