@@ -28,6 +28,18 @@ std::function<void()> &terminateHandler()
     return h;
 }
 
+QHash<int, TSDSession::TErrorHandler> &errorHandlers()
+{
+    static QHash<int, TSDSession::TErrorHandler> h;
+    return h;
+}
+
+QList<std::function<void(TSDSession *)>> &disconnectHooks()
+{
+    static QList<std::function<void(TSDSession *)>> h;
+    return h;
+}
+
 // Firebird answers a lock or update conflict with SQLCODE -913 and a unique
 // key violation with -803; both are worth one more try on the counters.
 constexpr int kConflictCode = -913;
@@ -105,6 +117,10 @@ TSDSession::~TSDSession()
 }
 
 void TSDSession::SetTerminateHandler(std::function<void()> Handler) { terminateHandler() = std::move(Handler); }
+
+void TSDSession::SetErrorHandler(TSqlDbKind Kind, TErrorHandler Handler) { errorHandlers()[int(Kind)] = std::move(Handler); }
+
+void TSDSession::AddDisconnectHook(std::function<void(TSDSession *)> Hook) { disconnectHooks() << std::move(Hook); }
 
 void TSDSession::UseDriver(const std::function<QSqlDriver *()> &Make)
 {
@@ -271,6 +287,8 @@ void TSDSession::Disconnect()
     m_dataDriver = m_serviceDriver = nullptr;
     retireConnection(m_dataName);
     retireConnection(m_serviceName);
+    for (const auto &hook : disconnectHooks())
+        hook(this);
 }
 
 void TSDSession::CheckTransaction()
@@ -523,6 +541,8 @@ void TSDSession::fail(QSqlQuery *Query, const QString &SQL, bool DataConnection)
                                             "Несохранённые изменения утеряны."),
                              UiMessageKind::Warning);
         }
+        if (const TErrorHandler handler = errorHandlers().value(int(Kind())))
+            handler(this, std::make_exception_ptr(EDatabaseError(message, code, message, SQL)));
     }
     throw EDatabaseError(message, code, message, SQL);
 }

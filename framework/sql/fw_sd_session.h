@@ -97,6 +97,16 @@ public:
     void UseDriverName(const QString &Name) { m_driverName = Name; }
 
     static void AppendLineToFile(const QString &FileName, const QString &Text);
+
+    // What a failed statement of the data connection does once it is logged
+    // (and a lost connection restored): the error window of the database kind
+    // shows it and the operation ends in a silent abort. Without a handler for
+    // the kind the error goes to the caller. Counters and DDL on the service
+    // connection never reach it.
+    using TErrorHandler = std::function<void(TSDSession *Session, std::exception_ptr Error)>;
+    static void SetErrorHandler(TSqlDbKind Kind, TErrorHandler Handler);
+    // Run after every disconnect of any session (the constants cache empties itself there).
+    static void AddDisconnectHook(std::function<void(TSDSession *Session)> Hook);
     // What happens when the database cannot be reached again: the process stops
     // (replaceable for tests).
     static void SetTerminateHandler(std::function<void()> Handler);

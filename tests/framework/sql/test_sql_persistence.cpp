@@ -299,6 +299,55 @@ TEST_F(SqlPersistence, LostConnectionReconnectsAndTellsThatWorkWasLost)
     EXPECT_EQ(again->GetID(), 0);
 }
 
+TEST_F(SqlPersistence, StatementErrorsAndDisconnectsReachTheSessionHooks)
+{
+    // The disconnect hooks stay for the process: this one reports while the test runs.
+    static QList<TSDSession *> *disconnected = nullptr;
+    static bool added = false;
+    if (!added) {
+        added = true;
+        TSDSession::AddDisconnectHook([](TSDSession *s) {
+            if (disconnected)
+                disconnected->append(s);
+        });
+    }
+    QList<TSDSession *> seenDisconnects;
+    disconnected = &seenDisconnects;
+    QList<int> codes;
+    bool abort = false;
+    TSDSession::SetErrorHandler(TSqlDbKind::InterBase, [&](TSDSession *s, std::exception_ptr e) {
+        EXPECT_EQ(s, session.get());
+        try {
+            std::rethrow_exception(e);
+        } catch (const EDatabaseError &err) {
+            codes << err.code();
+        }
+        if (abort)
+            throw EAbort();
+    });
+    ScriptedUi ui;
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    const QString bad = QStringLiteral("update NO_SUCH_TABLE set x=1");
+    EXPECT_THROW(session->ExecSQL(q.get(), bad, nullptr, nullptr), EDatabaseError);
+    EXPECT_EQ(codes, QList<int>{-204});
+    // The error window shows the error and ends the operation in its place.
+    abort = true;
+    EXPECT_THROW(session->ExecSQL(q.get(), bad, nullptr, nullptr), EAbort);
+    session->ReleaseQuery(q.release());
+    codes.clear();
+    // A lost connection: the reconnect disconnects, then the error reaches the window.
+    abort = false;
+    killDataAttachment(session.get(), sqlfx::preparedDatabase());
+    auto org = make<TpdSqlTOrg>();
+    EXPECT_THROW(org->Load(1), EDatabaseError);
+    EXPECT_EQ(seenDisconnects, QList<TSDSession *>{session.get()});
+    EXPECT_EQ(codes.size(), 1);
+    session->Disconnect();
+    EXPECT_EQ(seenDisconnects.size(), 2);
+    TSDSession::SetErrorHandler(TSqlDbKind::InterBase, {});
+    disconnected = nullptr;
+}
+
 TEST_F(SqlPersistence, UnreachableDatabaseStopsTheProgramWithItsName)
 {
     ScriptedUi ui;
