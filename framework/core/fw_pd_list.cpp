@@ -174,6 +174,7 @@ void TPDList::ItemNotify(TFWObject *Sender, TPDObject *Obj, int Code)
         ChildIterator().Last();
     if (OnNotify)
         OnNotify(Sender, Obj, Code);
+    emit ItemNotified(Obj, Code);
 }
 
 TPDObject *TPDList::New()
@@ -183,6 +184,7 @@ TPDObject *TPDList::New()
     if (OnNotify)
         OnNotify(this, o, ncAdded);
     ChildIterator().Last();
+    emit ItemNotified(o, ncAdded);
     return o;
 }
 
@@ -223,6 +225,7 @@ void TPDList::DeleteAt(int Index)
     auto *o = static_cast<TPDObject *>(Children(Index));
     if (OnNotify)
         OnNotify(this, o, ncDeleted);
+    emit ItemNotified(o, ncDeleted);
     o->SetParent(deletedHolder());
 }
 

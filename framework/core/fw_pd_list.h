@@ -76,6 +76,11 @@ public:
 
     TPDNotifyEvent OnNotify;
 
+signals:
+    // Every notification of OnNotify, for any number of listeners (the
+    // models over the list): an item added by New, changed, or deleted.
+    void ItemNotified(TPDObject *Obj, int Code);
+
 protected:
     void ItemNotify(TFWObject *Sender, TPDObject *Obj, int Code);
     // Shared by the named constructors: makes the list, then lets Load fill it.

@@ -34,7 +34,10 @@ enum : int {
     FieldName = Qt::UserRole + 0x100, // QString
     FieldType,                        // int(FieldType)
     FieldSize,                        // int
-    FieldReadOnly                     // bool
+    FieldReadOnly,                    // bool
+    // Item data role: a key of the row's record that stays with it while
+    // rows are sorted, inserted and removed.
+    RowKey
 };
 }
 

@@ -1,5 +1,6 @@
 #include "sql_fixture.h"
 #include "fb_fixture.h"
+#include "mapper_tables.h"
 #include <QFile>
 
 TdmSqlTOrg::TdmSqlTOrg(TDMSession *Session) : TSQLObject3(Session)
@@ -97,23 +98,9 @@ QString logFolder()
 
 void createTables(TSDSession *s)
 {
-    for (const QString &ddl : s->SequencesTableDDL())
-        s->ExecDDL(ddl);
-    for (const QMetaObject *cls : {&TpdSqlTOrg::staticMetaObject, &TpdSqlTItem::staticMetaObject,
+    testfx::createMapperTables(s, {&TpdSqlTOrg::staticMetaObject, &TpdSqlTItem::staticMetaObject,
                                    &TpdSqlTDoc::staticMetaObject, &TpdSqlTLine::staticMetaObject,
-                                   &TpdSqlTNode::staticMetaObject}) {
-        QStringList statements, descriptions;
-        auto *m = static_cast<TSQLObject3 *>(s->GetDMObject(cls));
-        m->SyncTable(&statements, &descriptions);
-        for (QString st : statements) {
-            st = st.mid(1);
-            while (!st.trimmed().isEmpty()) {
-                const QString piece = TakeStatement(st).trimmed();
-                if (!piece.isEmpty())
-                    s->ExecDDL(piece);
-            }
-        }
-    }
+                                   &TpdSqlTNode::staticMetaObject});
 }
 
 QString preparedDatabase()
