@@ -1,4 +1,5 @@
 #include "fw_register.h"
+#include "fw_res_strings.h"
 #include "fw_functions.h"
 #include "fw_sequences.h"
 #include "sys_register.h"
@@ -10,6 +11,7 @@ void registerFrameworkModule()
         return;
     done = true;
     RegisterFunctionsModule();
+    RegisterCustomResourceStrings();
     registerSequences();
     registerSystemObjects();
 }
