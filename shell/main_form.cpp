@@ -5,6 +5,8 @@
 #include "frm_loading.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "fw_progress_form.h"
+#include "fw_res_strings.h"
 #include "fw_sd_session.h"
 #include "form_base_db.h"
 #include "form_settings.h"
@@ -81,11 +83,11 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     resizeDocks({dock}, {280}, Qt::Horizontal);
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("Файл"));
     aSwitchUser = file->addAction(QStringLiteral("Сменить пользователя"));
     aSwitchUser->setEnabled(false); // needs the users reference book of a later module
     aExit = file->addAction(QStringLiteral("Выход"));
-    QMenu *updates = menuBar()->addMenu(QStringLiteral("Обновление"));
+    QMenu *updates = mUpdates = menuBar()->addMenu(QStringLiteral("Обновление"));
     aCheckProgram = updates->addAction(QStringLiteral("Программы"));
     aCheckReports = updates->addAction(QStringLiteral("Отчетов"));
     aCheckBase = updates->addAction(QStringLiteral("Базы"));
@@ -129,6 +131,16 @@ TMainForm::~TMainForm()
         g_mainForm = nullptr;
 }
 
+void TMainForm::ApplyLanguageCaptions()
+{
+    mFile->setTitle(ResString("sdxBarSubItemFile"));
+    aExit->setText(ResString("sdxBarButtonExit"));
+    mUpdates->setTitle(ResString("sdxBarSubItemUpdates"));
+    aCheckProgram->setText(ResString("sdxBarCheckUpdatePrg"));
+    aCheckReports->setText(ResString("sdxBarCheckUpateRep"));
+    aCheckBase->setText(ResString("sdxBarCheckUpdateDB"));
+}
+
 void TMainForm::step(const QString &Text)
 {
     if (Splash)
@@ -145,6 +157,8 @@ bool TMainForm::FormCreate()
         if (!IsRussianLocale(Settings.Locale))
             QCoreApplication::setApplicationName(ApplicationTitle(Settings.Locale));
         Splash->pMain->setText(ApplicationTitle(Settings.Locale) + QLatin1Char(' ') + LoadingWord + QStringLiteral("..."));
+        if (LoadLangResource(TVeltraInit::ProgramFilePath(), Settings.Locale))
+            ApplyLanguageCaptions();
         if (gui && isVisibleTo(nullptr) == false)
             Splash->show();
         Upgrade = ReadUpgradeSettings(TVeltraInit::ProgramFilePath(QStringLiteral("upgrade.ini")),
@@ -215,6 +229,7 @@ bool TMainForm::FormCreate()
             aCheckReports->setEnabled(Upgrade.ReportUpdateEnabled());
             aCheckBase->setEnabled(Upgrade.DatabaseUpdateEnabled());
             PrepareExchangeSession();
+            TFormProgress::ShowSessionProgress(MainSession());
         }
     } catch (...) {
         delete Splash;

@@ -60,6 +60,7 @@ public:
     QTreeWidget *TreeView;
     QLabel *StatusUser, *StatusOrg, *StatusText;
     QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
+    QMenu *mFile, *mUpdates;
     QSystemTrayIcon *TrayIcon;
     QPointer<TfrmLoading> Splash;
     // One button per open window of the tree, in opening order.
@@ -86,6 +87,8 @@ private:
     QString userKey() const;
     void checkVersion();
     void step(const QString &Text);
+    // The captions of the main window from the localisable strings (with LangResource.ini).
+    void ApplyLanguageCaptions();
 
     int m_exitCode = 0;
     bool m_opening = false;

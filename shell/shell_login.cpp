@@ -6,6 +6,7 @@
 #include "shell_archive.h"
 #include "shell_ini.h"
 #include "shell_init.h"
+#include "sys_helpers.h"
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "sys_user_group.h"
@@ -102,6 +103,7 @@ TDMSession *PrepareExchangeSession()
     g_exchange = s;
     g_exchangeFolder = TVeltraInit::ProgramFilePath(QStringLiteral("DB"));
     QDir().mkpath(g_exchangeFolder);
+    SetExchangeDatabase(s, g_exchangeFolder);
     const TIniFile ini(TVeltraInit::ExeIniPath());
     s->Params = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
                  QStringLiteral("USER NAME=SYSDBA"),

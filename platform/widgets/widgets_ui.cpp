@@ -1,5 +1,6 @@
 #include "widgets_ui.h"
 #include <QApplication>
+#include <QMainWindow>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -109,13 +110,22 @@ void WidgetsUi::showWait(const QString &text)
 {
     ++m_waitDepth;
     if (!m_wait) {
-        m_wait = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // The main window waits disabled under the wait window until the last use ends.
+        QMainWindow *main = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMainWindow *>(w); m && m->isVisible())
+                main = m;
+        m_wait = new QWidget(main, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_wait->setWindowTitle(text);
         auto *lay = new QVBoxLayout(m_wait);
         m_waitLabel = new QLabel(m_wait);
         m_waitLabel->setAlignment(Qt::AlignCenter);
         m_waitLabel->setMinimumSize(280, 60);
         lay->addWidget(m_waitLabel);
         m_wait->setStyleSheet(QStringLiteral("QWidget{background:#fff8dc;border:1px solid #888;}"));
+        m_waitOwner = main;
+        if (main)
+            main->setEnabled(false);
     }
     m_waitLabel->setText(text);
     m_wait->adjustSize();
@@ -126,8 +136,14 @@ void WidgetsUi::showWait(const QString &text)
 
 void WidgetsUi::hideWait()
 {
+    if (!m_wait)
+        return;
     if (m_waitDepth > 0)
         --m_waitDepth;
-    if (m_waitDepth == 0 && m_wait)
-        m_wait->hide();
+    if (m_waitDepth > 0)
+        return;
+    if (m_waitOwner)
+        m_waitOwner->setEnabled(true);
+    delete m_wait.data();
+    m_waitOwner = nullptr;
 }

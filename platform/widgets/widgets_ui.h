@@ -34,6 +34,7 @@ private:
     IUi *m_previous = nullptr;
     QPointer<QSystemTrayIcon> m_tray;
     QPointer<QWidget> m_wait;
+    QPointer<QWidget> m_waitOwner; // the main window, disabled while the wait window is up
     QPointer<QLabel> m_waitLabel;
     int m_waitDepth = 0;
 };
