@@ -8,6 +8,8 @@
 #include "ui_service.h"
 #include "zip_archive.h"
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
