@@ -295,13 +295,14 @@ TEST_F(ListDataset, DeleteRemovesTheRowAtOnceAndInsertSaves)
     EXPECT_EQ(list->Count(), 3);
     EXPECT_EQ(current()->GetID(), added);
 
-    // A copy of an item comes in saved, as the last record.
+    // A copy of an item joins as the last record: the same record, its own object.
     ds.AppendCopy(list->Items(0));
     EXPECT_EQ(ds.RecordCount(), 4);
     EXPECT_EQ(ds.RecNo(), 4);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Помещение 1"));
-    EXPECT_NE(current()->GetID(), 0);
-    EXPECT_NE(current()->GetID(), ids[0]);
+    EXPECT_EQ(current()->GetID(), ids[0]);
+    EXPECT_NE(current(), list->Items(0));
+    EXPECT_TRUE(current()->Modified());
 }
 
 TEST_F(ListDataset, LocateFindsByIdentifierOrProperties)
