@@ -114,27 +114,14 @@ TDateTime daysOf(const QVariant &v)
     return d;
 }
 
-int propertyIndex(const QMetaObject *mo, const QString &name)
-{
-    const int i = mo->indexOfProperty(name.toLatin1().constData());
-    if (i >= 0)
-        return i;
-    for (int k = 0; k < mo->propertyCount(); ++k)
-        if (name.compare(QLatin1String(mo->property(k).name()), Qt::CaseInsensitive) == 0)
-            return k;
-    return -1;
-}
-
 } // namespace
 
 void SetImportedValue(TPDObject *Obj, const QString &Path, const QVariant &Value)
 {
     QObject *holder = Obj;
-    const QString last = ResolvePropPath(holder, Path);
-    const int idx = holder ? propertyIndex(holder->metaObject(), last) : -1;
-    if (idx < 0)
+    const QMetaProperty p = ResolvePropPathProperty(holder, Path);
+    if (!p.isValid())
         raiseError(QStringLiteral("Свойство %1 для %2 не найдено.").arg(Path, QLatin1String(Obj->metaObject()->className())));
-    const QMetaProperty p = holder->metaObject()->property(idx);
     QVariant out;
     if (p.isEnumType()) {
         out = int(std::lround(numberOf(Value)));

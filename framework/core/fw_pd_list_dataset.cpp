@@ -1,6 +1,7 @@
 #include "fw_pd_list_dataset.h"
 #include "veltra_error.h"
 #include <QStringList>
+#include <memory>
 
 namespace {
 
@@ -12,18 +13,12 @@ bool fieldTypeOfProperty(const QMetaProperty &p, FieldType &t)
         return true;
     }
     switch (p.metaType().id()) {
-    case QMetaType::Bool: t = FieldType::Boolean; return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar: t = FieldType::Integer; return true;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: t = FieldType::LargeInt; return true; // identifiers
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    case QMetaType::QStringList: t = FieldType::Memo; return true;
+    case QMetaType::QImage: t = FieldType::Blob; return true;
+    default: break;
+    }
+    t = fieldTypeOf(p.metaType()); // 64-bit whole numbers are identifiers
+    if (t == FieldType::Float) {
         const QString kind = PropTypeName(p.enclosingMetaObject(), p);
         if (kind == QLatin1String("TDateTime"))
             t = FieldType::DateTime;
@@ -31,16 +26,17 @@ bool fieldTypeOfProperty(const QMetaProperty &p, FieldType &t)
             t = FieldType::Date;
         else if (kind == QLatin1String("TTime"))
             t = FieldType::Time;
-        else
-            t = FieldType::Float;
-        return true;
     }
-    case QMetaType::QString: t = FieldType::String; return true;
-    case QMetaType::QStringList: t = FieldType::Memo; return true;
-    case QMetaType::QImage: t = FieldType::Blob; return true;
-    default: return false;
-    }
+    return t != FieldType::Unknown;
 }
+
+// Our own writes announce themselves: the list's notices are not taken meanwhile.
+struct Changing
+{
+    bool &flag;
+    explicit Changing(bool &f) : flag(f) { flag = true; }
+    ~Changing() { flag = false; }
+};
 
 bool isDateKind(FieldType t) { return t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime; }
 
@@ -59,17 +55,6 @@ bool agrees(FieldType property, FieldType field)
     case FieldType::String: return field == FieldType::String;
     default: return true;
     }
-}
-
-int propertyIndex(const QMetaObject *mo, const QString &name)
-{
-    const int i = mo->indexOfProperty(name.toLatin1().constData());
-    if (i >= 0)
-        return i;
-    for (int k = 0; k < mo->propertyCount(); ++k)
-        if (name.compare(QLatin1String(mo->property(k).name()), Qt::CaseInsensitive) == 0)
-            return k;
-    return -1;
 }
 
 bool propertyInfo(const QMetaObject *cls, const QString &path, QMetaProperty &p)
@@ -219,22 +204,21 @@ void TPDListDataset::InternalSetPosition(int Row)
 bool TPDListDataset::resolve(TPDObject *Item, const TField &Field, QObject *&Holder, QMetaProperty &Prop) const
 {
     Holder = Item;
-    int idx;
-    if (!Field.FieldName().contains(QLatin1Char('.'))) {
-        const auto key = qMakePair(Item->metaObject(), &Field);
-        auto it = m_propIndex.constFind(key);
-        if (it == m_propIndex.constEnd())
-            it = m_propIndex.insert(key, propertyIndex(Item->metaObject(), Field.FieldName()));
-        idx = it.value();
-    } else {
-        const QString last = ResolvePropPath(Holder, Field.FieldName());
-        if (!Holder)
-            return false;
-        idx = propertyIndex(Holder->metaObject(), last);
+    if (Field.FieldName().contains(QLatin1Char('.'))) {
+        Prop = ResolvePropPathProperty(Holder, Field.FieldName());
+        return Prop.isValid();
     }
-    if (idx < 0)
+    // Plain names: the property's index per class, found once.
+    const auto key = qMakePair(Item->metaObject(), &Field);
+    auto it = m_propIndex.constFind(key);
+    if (it == m_propIndex.constEnd()) {
+        QObject *o = Item;
+        const QMetaProperty p = ResolvePropPathProperty(o, Field.FieldName());
+        it = m_propIndex.insert(key, p.isValid() ? p.propertyIndex() : -1);
+    }
+    if (it.value() < 0)
         return false;
-    Prop = Holder->metaObject()->property(idx);
+    Prop = Item->metaObject()->property(it.value());
     return true;
 }
 
@@ -325,35 +309,21 @@ void TPDListDataset::InternalSetValue(int Row, const TField &Field, const QVaria
     case FieldType::DateTime: out = empty ? 0.0 : toDays(Value, Field.DataType()); break;
     default: out = empty ? QVariant(p.metaType()) : Value; break;
     }
-    m_changing = true;
-    try {
-        p.write(holder, out);
-    } catch (...) {
-        m_changing = false;
-        throw;
-    }
-    m_changing = false;
+    const Changing changing(m_changing);
+    p.write(holder, out);
 }
 
 void TPDListDataset::InternalEdit() { InternalSetPosition(CurrentRow()); }
 
 int TPDListDataset::InternalInsert()
 {
-    m_changing = true;
-    TPDObject *o = nullptr;
-    try {
-        o = m_list->New();
-        // A text-list object takes its identifier here; a database object
-        // that nothing changed yet is not written.
-        o->Save();
-        o->SetModified(true);
-    } catch (...) {
-        delete o;
-        m_changing = false;
-        throw;
-    }
-    m_changing = false;
-    return m_list->IndexOfChild(o);
+    const Changing changing(m_changing);
+    std::unique_ptr<TPDObject> o(m_list->New());
+    // A text-list object takes its identifier here; a database object that
+    // nothing changed yet is not written.
+    o->Save();
+    o->SetModified(true);
+    return m_list->IndexOfChild(o.release());
 }
 
 void TPDListDataset::InternalPost()
@@ -361,14 +331,8 @@ void TPDListDataset::InternalPost()
     TPDObject *o = CurrentObject();
     if (!o)
         return;
-    m_changing = true;
-    try {
-        o->Save();
-    } catch (...) {
-        m_changing = false;
-        throw;
-    }
-    m_changing = false;
+    const Changing changing(m_changing);
+    o->Save();
 }
 
 void TPDListDataset::InternalCancel()
@@ -388,14 +352,8 @@ void TPDListDataset::InternalDelete()
     TPDObject *o = CurrentObject();
     if (!o)
         return;
-    m_changing = true;
-    try {
-        o->Delete(); // its row goes at once, not at the list's next save
-    } catch (...) {
-        m_changing = false;
-        throw;
-    }
-    m_changing = false;
+    const Changing changing(m_changing);
+    o->Delete(); // its row goes at once, not at the list's next save
     delete o;
 }
 
@@ -449,20 +407,15 @@ void TPDListDataset::AppendCopy(TPDObject *Obj)
     CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(this);
-    m_changing = true;
-    TPDObject *o = nullptr;
-    try {
-        o = m_list->New();
+    int row;
+    {
+        const Changing changing(m_changing);
+        std::unique_ptr<TPDObject> o(m_list->New());
         o->CopyFrom(Obj, false, false);
         o->Save();
         o->SetModified(true);
-    } catch (...) {
-        delete o;
-        m_changing = false;
-        throw;
+        row = m_list->IndexOfChild(o.release());
     }
-    m_changing = false;
-    const int row = m_list->IndexOfChild(o);
     announceInserted(row, row);
     gotoRow(row);
     if (AfterScroll)

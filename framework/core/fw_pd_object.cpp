@@ -716,6 +716,13 @@ QString ResolvePropPath(QObject *&Obj, const QString &Path)
     return parts.last();
 }
 
+QMetaProperty ResolvePropPathProperty(QObject *&Obj, const QString &Path)
+{
+    const QString last = ResolvePropPath(Obj, Path);
+    const int idx = Obj ? findProperty(Obj->metaObject(), last) : -1;
+    return idx < 0 ? QMetaProperty() : Obj->metaObject()->property(idx);
+}
+
 bool GetPropPathValue(QObject *Obj, const QString &Path, QVariant &Value)
 {
     const QString last = ResolvePropPath(Obj, Path);

@@ -235,6 +235,9 @@ QString TextAfterPrefix(const QString &S, const QString &Prefix);
 
 void ExtractFieldNames(const QString &Fields, QStringList &List);
 QString ResolvePropPath(QObject *&Obj, const QString &Path);
+// The object holding the last property of Path (Obj on return) and that
+// property, found without regard to letter case; invalid when the path breaks.
+QMetaProperty ResolvePropPathProperty(QObject *&Obj, const QString &Path);
 bool GetPropPathValue(QObject *Obj, const QString &Path, QVariant &Value);
 QVariant PropPathValue(QObject *Obj, const QString &Path);
 bool SetPropPathValue(QObject *Obj, const QString &Path, const QVariant &Value);

@@ -323,18 +323,7 @@ TpdTree *FindTreeNode(qint64 Num, const QString &FilterName) { return FindTreeNo
 
 TpdTree *FindTreeNodeFrom(TpdTree *Node, qint64 Num, const QString &FilterName)
 {
-    QSet<TpdTree *> seen; // a node listed under its own descendant is visited once
-    std::function<TpdTree *(TpdTree *)> find = [&](TpdTree *n) -> TpdTree * {
-        if (!n || seen.contains(n))
-            return nullptr;
-        seen.insert(n);
-        if (n->Num() == Num && (FilterName.isEmpty() || n->FilterName() == FilterName))
-            return n;
-        TpdTreeList *c = n->Children();
-        for (int i = 0; i < c->Count(); ++i)
-            if (TpdTree *r = find(c->Items(i)))
-                return r;
-        return nullptr;
-    };
-    return find(Node);
+    return FindTreeNodeWhere(Node, [&](TpdTree *n) {
+        return n->Num() == Num && (FilterName.isEmpty() || n->FilterName() == FilterName);
+    });
 }

@@ -234,13 +234,13 @@ void DeleteTreeNodeRights(TpdTree *Node)
     rights->DeleteAll();
 }
 
-TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID)
+TpdTree *FindTreeNodeWhere(TpdTree *Node, const std::function<bool(TpdTree *)> &Match)
 {
     if (!Node)
         return nullptr;
-    QSet<TObjectID> seen;
+    QSet<TObjectID> seen; // a node listed under its own descendant is visited once
     std::function<TpdTree *(TpdTree *)> find = [&](TpdTree *n) -> TpdTree * {
-        if (n->GetID() == ID)
+        if (Match(n))
             return n;
         if (seen.contains(n->GetID()))
             return nullptr;
@@ -252,4 +252,9 @@ TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID)
         return nullptr;
     };
     return find(Node);
+}
+
+TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID)
+{
+    return FindTreeNodeWhere(Node, [ID](TpdTree *n) { return n->GetID() == ID; });
 }

@@ -125,3 +125,5 @@ public:
 void DeleteTreeNodeRights(TpdTree *Node);
 // Depth-first, the node itself first, children in order.
 TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID);
+// Depth-first, a node before its children: the first node that matches.
+TpdTree *FindTreeNodeWhere(TpdTree *Node, const std::function<bool(TpdTree *)> &Match);

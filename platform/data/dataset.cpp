@@ -303,24 +303,29 @@ void TDataSet::Cancel()
     const bool inserting = m_state == TDataSetState::Insert;
     InternalCancel();
     if (inserting) {
-        const int row = m_row;
-        InternalDelete();
-        if (m_calc.rowCount() > row)
-            m_calc.removeRows(row, 1);
-        setState(TDataSetState::Browse);
-        const int count = RecordCount();
-        if (m_disabled == 0)
-            emit recordsRemoved(row, row);
-        else
-            m_changedWhileDisabled = true;
-        m_row = -2; // the record is gone: the cursor moves whatever row it takes
-        moveTo(row < count ? row : count - 1, true);
+        removeCurrent(true);
     } else {
         setState(TDataSetState::Browse);
         announceChanged(m_row, m_row);
     }
     if (AfterCancel)
         AfterCancel(this);
+}
+
+void TDataSet::removeCurrent(bool Scroll)
+{
+    const int row = m_row;
+    InternalDelete();
+    if (m_calc.rowCount() > row)
+        m_calc.removeRows(row, 1);
+    setState(TDataSetState::Browse);
+    if (m_disabled == 0)
+        emit recordsRemoved(row, row);
+    else
+        m_changedWhileDisabled = true;
+    const int count = RecordCount();
+    m_row = -2; // the record is gone: the cursor takes whatever stands there now
+    moveTo(row < count ? row : count - 1, Scroll);
 }
 
 void TDataSet::Delete()
@@ -336,18 +341,7 @@ void TDataSet::Delete()
         BeforeDelete(this);
     if (BeforeScroll)
         BeforeScroll(this);
-    const int row = m_row;
-    InternalDelete();
-    if (m_calc.rowCount() > row)
-        m_calc.removeRows(row, 1);
-    setState(TDataSetState::Browse);
-    if (m_disabled == 0)
-        emit recordsRemoved(row, row);
-    else
-        m_changedWhileDisabled = true;
-    const int count = RecordCount();
-    m_row = -2;
-    moveTo(row < count ? row : count - 1, false);
+    removeCurrent(false);
     if (AfterDelete)
         AfterDelete(this);
     if (AfterScroll)

@@ -198,6 +198,8 @@ private:
     void makeDefaultFields();
     void checkActive() const;
     void moveTo(int Row, bool Scroll);
+    // The current record is deleted; the cursor stays at its row, or the last.
+    void removeCurrent(bool Scroll);
     QVariant calculatedValue(int Row, const TField *Field) const;
     void dropCalculated(int Row);
     void setFieldValue(TField *Field, const QVariant &Value);
