@@ -10,6 +10,7 @@
 #include "sys_helpers.h"
 #include "widgets_ui.h"
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressBar>
