@@ -163,8 +163,11 @@ void SetImportedValue(TPDObject *Obj, const QString &Path, const QVariant &Value
         }
         case QMetaType::Double:
         case QMetaType::Float: {
+            // Dates are doubles declared with a date kind; other doubles are numbers.
             const QString kind = PropTypeName(p.enclosingMetaObject(), p);
-            out = kind.isEmpty() ? numberOf(Value) : daysOf(Value);
+            const bool date = kind == QLatin1String("TDate") || kind == QLatin1String("TDateTime") ||
+                              kind == QLatin1String("TTime");
+            out = date ? daysOf(Value) : numberOf(Value);
             break;
         }
         default: out = Value; break;

@@ -298,6 +298,11 @@ void TSDSession::CheckTransaction()
     QSqlDatabase db = DataConnection();
     if (!db.transaction()) {
         const QSqlError e = db.lastError();
+        // A connection lost while idle shows here first: the failed ping takes
+        // the way of every failed statement (reconnect, error window).
+        QSqlQuery ping(db);
+        if (!ping.exec(PingSQL()))
+            fail(&ping, PingSQL(), true);
         throw EDatabaseError(errorText(e), errorCode(e), errorText(e));
     }
     m_dataTransaction = true;

@@ -96,6 +96,13 @@ void TFormProgress::placeAtBottomLeft()
     move(s->geometry().left(), work.height() - frameGeometry().height());
 }
 
+// The frame is known once the window is shown: it is placed again then.
+void TFormProgress::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    placeAtBottomLeft();
+}
+
 void TFormProgress::SetProgress(const QString &Text, int Count, int Percent)
 {
     cxLabelName->setText(Text);

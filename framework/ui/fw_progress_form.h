@@ -29,6 +29,9 @@ public:
     QPushButton *btnCancel;
     QProgressBar *cxProgressBar;
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
     void placeAtBottomLeft();
     bool m_cancelled = false;

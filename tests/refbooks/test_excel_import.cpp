@@ -111,6 +111,7 @@ protected:
 
     void TearDown() override
     {
+        templates.clear(); // before the session that owns them
         session->Rollback();
         session.reset();
     }
@@ -196,6 +197,16 @@ protected:
         return c;
     }
 
+    // The import's own steps: list loads show and end their own progress.
+    QStringList importSteps() const
+    {
+        QStringList steps;
+        for (const QString &p : progress)
+            if (p.startsWith(QStringLiteral("Загрузка")))
+                steps << p;
+        return steps;
+    }
+
     static QString s_path;
     std::unique_ptr<TSDSession> session;
     std::vector<std::unique_ptr<TpdExcelImport>> templates;
@@ -239,8 +250,8 @@ TEST_F(ExcelImport, XlsxRowsUpToTheTotalsRowBecomeRoomsAndExistingCodesAreSkippe
     EXPECT_EQ(rows.at(2), QStringLiteral("103|был раньше|0|0|"));
     EXPECT_EQ(rows.at(7), QStringLiteral("108|Помещение Корпус 8 офис|3|82|08.03.2024"));
     EXPECT_FALSE(rows.join(QLatin1Char(' ')).contains(QLatin1String("Итого")));
-    EXPECT_EQ(progress.first(), QStringLiteral("Загрузка из Excel|1|11"));
-    EXPECT_EQ(progress.at(progress.size() - 2), QStringLiteral("Загрузка из Excel|8|89"));
+    EXPECT_EQ(importSteps().first(), QStringLiteral("Загрузка из Excel|1|11"));
+    EXPECT_EQ(importSteps().last(), QStringLiteral("Загрузка из Excel|8|89"));
     EXPECT_EQ(progress.last(), QStringLiteral("|0|0"));
 }
 
@@ -373,7 +384,7 @@ TEST_F(DbfImport, ABadRecordGoesToTheLogAndTheOthersAreImported)
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.at(0), QStringLiteral("Запись \n'два' не является допустимым числом\n 302 Кухня 302 два 12.00 20240116\n"
                                         " не может быть загружена."));
-    EXPECT_EQ(progress.at(progress.size() - 2), QStringLiteral("Загрузка из ДБФ|4|100"));
+    EXPECT_EQ(importSteps().last(), QStringLiteral("Загрузка из ДБФ|4|100"));
     EXPECT_EQ(progress.last(), QStringLiteral("|0|0"));
 }
 

@@ -47,7 +47,7 @@ TEST(XmlHelpers, DocumentsElementsAndAttributes)
     EXPECT_TRUE(none.isNull());
     EXPECT_EQ(XmlGetElementText(QDomNode(), QStringLiteral("X")), QString());
     EXPECT_EQ(XmlGetElementText(root, QStringLiteral("Nothing")), QString());
-    EXPECT_TRUE(doc.toString().contains(QStringLiteral("<Line n=\"1\">  отступ  <Sum>7</Sum><Rate>2,5</Rate></Line>")))
+    EXPECT_TRUE(doc.toString(-1).contains(QStringLiteral("<Line n=\"1\">  отступ  <Sum>7</Sum><Rate>2,5</Rate></Line>")))
         << doc.toString().toStdString();
 }
 

@@ -213,6 +213,7 @@ TEST_F(ListDataset, DateZeroReadsEmptyAndEmptyValuesWriteZeros)
     EXPECT_DOUBLE_EQ(o->Summa(), 12.5);
     EXPECT_EQ(o->Lines(), QStringList({QStringLiteral("первая"), QStringLiteral("вторая")}));
     EXPECT_EQ(o->Name().size(), 250);
+    ds.FieldByName(QStringLiteral("Name"))->SetValue(QStringLiteral("Склад")); // the column holds 40
     // A text that is no date stores no date.
     dat->SetValue(QStringLiteral("не дата"));
     EXPECT_EQ(o->Dat(), 0);

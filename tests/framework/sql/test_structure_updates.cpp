@@ -55,7 +55,9 @@ TEST(StructureUpdates, CollectedOncePerStatementSortedByKindAndRunnable)
     EXPECT_TRUE(ofTestTables(s.get()).isEmpty());
 
     // A narrowed column and a lost column come back as an alter and an add, in that order.
-    s->ExecDDL(QStringLiteral("ALTER TABLE SQLT_ORG ALTER COLUMN NAME TYPE VARCHAR(30) CHARACTER SET WIN1251"));
+    // (the server narrows no column: it is made again narrower)
+    s->ExecDDL(QStringLiteral("ALTER TABLE SQLT_ORG DROP NAME"));
+    s->ExecDDL(QStringLiteral("ALTER TABLE SQLT_ORG ADD NAME VARCHAR(30) CHARACTER SET WIN1251"));
     s->ExecDDL(QStringLiteral("ALTER TABLE SQLT_ITEM DROP KOD"));
     items = ofTestTables(s.get());
     ASSERT_EQ(items.size(), 2);
