@@ -13,11 +13,13 @@
 #include "fw_ui_settings.h"
 #include "login_frames.h"
 #include "refbooks_constants.h"
+#include "refbooks_folders.h"
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
 #include "shell_modules.h"
 #include "sys_functions.h"
+#include "sys_helpers.h"
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
@@ -318,6 +320,8 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
     FiscalMode = false;
     ::LoginAndSetUp();
     LoadSessionConstants(MainSession(), LoginContext().User->GetID());
+    FolderSettings() = {};
+    InitFolderSettings();
     TpdUserGroup *user = LoginContext().User;
     StatusUser->setText(user->Name() + QLatin1Char(' ') + static_cast<TSDSession *>(MainSession())->DatabaseName());
     step(QStringLiteral("Загрузка личных настроек"));

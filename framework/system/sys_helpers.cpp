@@ -315,6 +315,14 @@ void SetMaxMDIWindows(int N)
     c.known = true;
 }
 
+// ---- the folders
+
+TFolderSettings &FolderSettings()
+{
+    static TFolderSettings folders;
+    return folders;
+}
+
 // ---- the task tree
 
 TpdTree *GetRootTree() { return LoginContext().Root; }

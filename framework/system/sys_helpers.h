@@ -77,6 +77,18 @@ void HideWaitWindow();
 int GetMaxMDIWindows();
 void SetMaxMDIWindows(int N);
 
+// ---- the folders of reports, forms and saved reports
+
+// Empty until the login set-up fills them (InitFolderSettings, with the
+// constants); the shell empties them before each login.
+struct TFolderSettings
+{
+    QString Reports;
+    QString Forms;
+    QString ReportsSave;
+};
+TFolderSettings &FolderSettings();
+
 // ---- the task tree
 
 TpdTree *GetRootTree();

@@ -4,8 +4,10 @@
 #include "fw_register.h"
 #include "fw_sd_session.h"
 #include "refbooks_constants.h"
+#include "refbooks_folders.h"
 #include "refbooks_register.h"
 #include "sys_constants.h"
+#include "sys_helpers.h"
 #include "sys_login.h"
 #include "sys_register.h"
 #include "sys_rights.h"
@@ -181,4 +183,27 @@ TEST_F(ConstantsTest, WorkDateHookAndCache)
     m_session->Commit();
     login(QStringLiteral("Ann"));
     EXPECT_EQ(GetDateClose(), dt::encodeDate(2023, 12, 31));
+}
+
+TEST_F(ConstantsTest, FoldersStillEmptyAreFilledFromTheirConstants)
+{
+    wipe();
+    login(QStringLiteral("Ann"));
+    ASSERT_TRUE(SetReportsFolder(QStringLiteral("/common/reports")));
+    ASSERT_TRUE(SetFormFolder(QStringLiteral("/ann/forms")));
+    ASSERT_TRUE(SetReportsFolderSave(QStringLiteral("/common/saved")));
+    m_session->Commit();
+    FolderSettings() = {};
+    FolderSettings().Forms = QStringLiteral("/already/set");
+    InitFolderSettings();
+    EXPECT_EQ(FolderSettings().Reports, QStringLiteral("/common/reports"));
+    EXPECT_EQ(FolderSettings().Forms, QStringLiteral("/already/set")) << "a folder already set is kept";
+    EXPECT_EQ(FolderSettings().ReportsSave, QStringLiteral("/common/saved"));
+
+    login(QStringLiteral("Bob"));
+    FolderSettings() = {};
+    InitFolderSettings();
+    EXPECT_EQ(FolderSettings().Reports, QStringLiteral("/common/reports"));
+    EXPECT_EQ(FolderSettings().Forms, QString()) << "the form folder is Ann's own";
+    FolderSettings() = {};
 }

@@ -5,6 +5,7 @@
 #include "fw_progress_form.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_register.h"
+#include "grid_source.h"
 #include "grid_view.h"
 #include "mapper_tables.h"
 #include "sys_helpers.h"
@@ -87,6 +88,7 @@ TEST(ListDatasetGrid, TheGridShowsSortsAndEditsTheObjects)
     ds.SetPDList(list.get());
     ds.Open();
     TDataSetModel model(&ds);
+    EXPECT_EQ(checkGridSource(&model), QStringList());
     GridView view;
     view.columns()->beginUpdate();
     for (const char *field : {"Name", "Floor", "Dat"}) {
