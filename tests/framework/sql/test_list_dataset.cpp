@@ -207,7 +207,7 @@ TEST_F(ListDataset, DateZeroReadsEmptyAndEmptyValuesWriteZeros)
     ds.FieldByName(QStringLiteral("Moment"))->SetValue(QDateTime(QDate(2024, 5, 6), QTime(10, 7, 9)));
     ds.FieldByName(QStringLiteral("Summa"))->SetValue(QStringLiteral("12,5"));
     ds.FieldByName(QStringLiteral("Lines"))->SetValue(QStringLiteral("первая\r\nвторая"));
-    ds.FieldByName(QStringLiteral("Name"))->SetValue(QString(300, QLatin1Char('я')));
+    ds.FieldByName(QStringLiteral("Name"))->SetValue(QString(300, QChar(u'я')));
     EXPECT_EQ(o->Dat(), dt::encodeDate(2024, 5, 6));
     EXPECT_EQ(dt::dateTimeToStr(o->Moment()), QStringLiteral("06.05.2024 10:07:09"));
     EXPECT_DOUBLE_EQ(o->Summa(), 12.5);
