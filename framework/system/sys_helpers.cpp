@@ -75,23 +75,6 @@ void packExchange(const QString &Target, bool Replace)
         raiseError(QStringLiteral("Не могу удалить ") + db);
 }
 
-// Cached until the session disconnects, like the other constants.
-struct MaxWindowsCache
-{
-    bool known = false;
-    int value = 10;
-};
-MaxWindowsCache &maxWindows()
-{
-    static MaxWindowsCache c;
-    static const bool hooked = [] {
-        TSDSession::AddDisconnectHook([](TSDSession *) { maxWindows().known = false; });
-        return true;
-    }();
-    Q_UNUSED(hooked);
-    return c;
-}
-
 } // namespace
 
 // ---- archives
@@ -287,33 +270,6 @@ bool UnpackExchangeDatabase(const QString &Archive)
 void ShowWaitWindow() { Ui().showWait(QStringLiteral("Подождите идет выполнение операции")); }
 
 void HideWaitWindow() { Ui().hideWait(); }
-
-// ---- the window limit
-
-int GetMaxMDIWindows()
-{
-    MaxWindowsCache &c = maxWindows();
-    if (!c.known && MainSession()) {
-        std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateCommon(MainSession()));
-        bool ok = false;
-        const int n = l->GetValue(QStringLiteral("MAX_MDIWINDOWS"), 0).trimmed().toInt(&ok);
-        c.value = ok ? n : 10;
-        c.known = true;
-    }
-    return c.known ? c.value : 10;
-}
-
-void SetMaxMDIWindows(int N)
-{
-    if (!MainSession())
-        return;
-    std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateCommon(MainSession()));
-    if (!l->SetValue(QStringLiteral("MAX_MDIWINDOWS"), QString::number(N), 0, 0))
-        raiseError(QStringLiteral("Константа MAX_MDIWINDOWS занята другим пользователем"));
-    MaxWindowsCache &c = maxWindows();
-    c.value = N;
-    c.known = true;
-}
 
 // ---- the folders
 

@@ -71,12 +71,6 @@ bool UnpackExchangeDatabase(const QString &Archive);
 void ShowWaitWindow();
 void HideWaitWindow();
 
-// ---- the limit on open list windows (MAX_MDIWINDOWS)
-
-// 10 when the common constant is empty or no number; read once per session.
-int GetMaxMDIWindows();
-void SetMaxMDIWindows(int N);
-
 // ---- the folders of reports, forms and saved reports
 
 // Empty until the login set-up fills them (InitFolderSettings, with the

@@ -262,38 +262,6 @@ TEST_F(Archives, EmptyExchangeDatabaseIsRestoredAndConnected)
     SetProgramFolder(savedFolder);
 }
 
-TEST_F(SysHelpers, WindowLimitIsReadOncePerSession)
-{
-    SetMainSession(admin.get());
-    auto setCommon = [&](const QString &value) {
-        std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateCommon(admin.get()));
-        ASSERT_TRUE(l->SetValue(QStringLiteral("MAX_MDIWINDOWS"), value, 0, 0));
-        admin->Commit();
-    };
-    auto reconnect = [&] {
-        admin->Disconnect();
-        admin->Connect();
-    };
-    reconnect();
-    EXPECT_EQ(GetMaxMDIWindows(), 10);
-    setCommon(QStringLiteral("5"));
-    reconnect();
-    EXPECT_EQ(GetMaxMDIWindows(), 5);
-    setCommon(QStringLiteral("7"));
-    EXPECT_EQ(GetMaxMDIWindows(), 5); // not read again
-    reconnect();
-    EXPECT_EQ(GetMaxMDIWindows(), 7);
-    setCommon(QStringLiteral("много"));
-    reconnect();
-    EXPECT_EQ(GetMaxMDIWindows(), 10);
-    SetMaxMDIWindows(3);
-    EXPECT_EQ(GetMaxMDIWindows(), 3);
-    admin->Commit();
-    reconnect();
-    EXPECT_EQ(GetMaxMDIWindows(), 3);
-    SetMainSession(nullptr);
-}
-
 TEST_F(SysHelpers, TreeNodesAreFoundDepthFirstByNumberAndFilter)
 {
     TDMSession *s = admin.get();
