@@ -1,9 +1,49 @@
 #include "fw_structure_updates.h"
 #include "codepage.h"
 #include "fw_sd_session.h"
+#include "fw_sql_ddl.h"
+#include "fw_sql_object.h"
 #include "fw_sql_object3.h"
 #include <QSet>
 #include <algorithm>
+
+namespace {
+QString finished(QString Statement)
+{
+    Statement = upperWin1251(Statement).trimmed() + QLatin1Char(';');
+    while (Statement.contains(QLatin1String(";;")))
+        Statement.replace(QLatin1String(";;"), QLatin1String(";"));
+    return Statement;
+}
+
+// A new table's script brings its foreign keys along; they go after every
+// create, or a table referring to one created later could not be made.
+QList<TStructureUpdate> splitCreate(const TStructureUpdate &Create, const QString &Script)
+{
+    TStructureUpdate empty = Create;
+    empty.Statement.clear();
+    QList<TStructureUpdate> r{empty};
+    QString rest = Script;
+    while (!rest.trimmed().isEmpty()) {
+        const QString piece = TakeStatement(rest).trimmed();
+        if (piece.isEmpty())
+            continue;
+        const QString upper = upperWin1251(piece);
+        if (upper.startsWith(QLatin1String("ALTER TABLE")) && upper.contains(QLatin1String(" ADD FOREIGN KEY"))) {
+            TStructureUpdate key = empty;
+            key.Kind = sscAddForeignKey;
+            const int at = upper.indexOf(QLatin1String(" REFERENCES "));
+            key.Description = at < 0 ? QString() : upper.mid(at + 12).trimmed().section(QLatin1Char(' '), 0, 0);
+            r << key;
+        }
+        // An index of a foreign key stays with its key.
+        r.last().Statement += piece + QStringLiteral(";\r\n");
+    }
+    for (TStructureUpdate &u : r)
+        u.Statement = finished(u.Statement);
+    return r;
+}
+} // namespace
 
 QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
 {
@@ -21,16 +61,16 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
                 continue;
             TStructureUpdate u;
             u.Kind = line.left(1).toInt();
-            QString statement = upperWin1251(line.mid(1)).trimmed() + QLatin1Char(';');
-            while (statement.contains(QLatin1String(";;")))
-                statement.replace(QLatin1String(";;"), QLatin1String(";"));
-            u.Statement = statement;
+            u.Statement = finished(line.mid(1));
             u.Description = upperWin1251(descriptions.value(i));
             u.Table = mapper->TableName().toUpper();
-            if (seen.contains(u.Statement))
-                continue;
-            seen.insert(u.Statement);
-            items << u;
+            const QList<TStructureUpdate> parts = u.Kind == sscCreateTable ? splitCreate(u, line.mid(1)) : QList{u};
+            for (const TStructureUpdate &part : parts) {
+                if (seen.contains(part.Statement))
+                    continue;
+                seen.insert(part.Statement);
+                items << part;
+            }
         }
     }
     std::stable_sort(items.begin(), items.end(),

@@ -24,7 +24,7 @@ TEST(StructureUpdates, CollectedOncePerStatementSortedByKindAndRunnable)
         s->ExecDDL(ddl);
     QList<TStructureUpdate> items = ofTestTables(s.get());
     ASSERT_FALSE(items.isEmpty());
-    QStringList created;
+    QStringList created, keys;
     int lastKind = 0;
     for (const TStructureUpdate &u : items) {
         EXPECT_TRUE(u.Statement.endsWith(QLatin1Char(';'))) << u.Statement.toStdString();
@@ -35,11 +35,17 @@ TEST(StructureUpdates, CollectedOncePerStatementSortedByKindAndRunnable)
         if (u.Kind == 0) {
             EXPECT_TRUE(u.Statement.contains(QLatin1String("CREATE TABLE ") + u.Table)) << u.Statement.toStdString();
             EXPECT_EQ(u.Description, u.Table);
+            EXPECT_FALSE(u.Statement.contains(QLatin1String("FOREIGN KEY"))) << u.Statement.toStdString();
             created << u.Table;
         }
+        if (u.Kind == 3)
+            keys << u.Table + QLatin1String("->") + u.Description;
     }
     created.sort();
-    EXPECT_EQ(created, QStringList({QStringLiteral("SQLT_ITEM"), QStringLiteral("SQLT_ORG")}));
+    EXPECT_EQ(created, QStringList({QStringLiteral("SQLT_DOC"), QStringLiteral("SQLT_ITEM"), QStringLiteral("SQLT_LINE"),
+                                    QStringLiteral("SQLT_NODE"), QStringLiteral("SQLT_ORG")}));
+    // The line's key to a document made after it: run once every table is there.
+    EXPECT_TRUE(keys.contains(QStringLiteral("SQLT_LINE->SQLT_DOC"))) << keys.join(QLatin1Char(' ')).toStdString();
 
     auto run = [&](const QList<TStructureUpdate> &list) {
         for (const TStructureUpdate &u : list) {
