@@ -74,14 +74,20 @@ class ExcelImport : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        registerFrameworkModule();
-        registerRefbooksModule();
-        RegisterPDClass<TpdImpRoom>(QStringLiteral("Помещение (импорт)"));
-        TSQLObjectFactory::Instance()->RegisterClasses<TpdImpRoom, TdmImpRoom>();
-        s_path = testfx::TempFirebird::shared().createFresh(QStringLiteral("import.fdb"));
-        std::unique_ptr<TSDSession> s(open());
-        testfx::createMapperTables(s.get(), {&TpdImpRoom::staticMetaObject, &TpdExcelImport::staticMetaObject,
-                                             &TpdExcelImportLine::staticMetaObject});
+        // Once per process: the DBF suite derives from this one, and each test
+        // empties the tables.
+        static const bool made = [] {
+            registerFrameworkModule();
+            registerRefbooksModule();
+            RegisterPDClass<TpdImpRoom>(QStringLiteral("Помещение (импорт)"));
+            TSQLObjectFactory::Instance()->RegisterClasses<TpdImpRoom, TdmImpRoom>();
+            s_path = testfx::TempFirebird::shared().createFresh(QStringLiteral("import.fdb"));
+            std::unique_ptr<TSDSession> s(open());
+            testfx::createMapperTables(s.get(), {&TpdImpRoom::staticMetaObject, &TpdExcelImport::staticMetaObject,
+                                                 &TpdExcelImportLine::staticMetaObject});
+            return true;
+        }();
+        Q_UNUSED(made);
     }
 
     static TSDSession *open()
@@ -357,8 +363,10 @@ protected:
                 DBFWriteNULLAttribute(h, i, 1);
             DBFWriteStringAttribute(h, i, 2, toCp866(QString::fromUtf8(recs[i].floor)).constData());
             DBFWriteDoubleAttribute(h, i, 3, recs[i].area);
+            // shapelib formats whatever goes into a date field as a number:
+            // the date's digits are written as they stand.
             if (recs[i].dat)
-                DBFWriteStringAttribute(h, i, 4, recs[i].dat);
+                DBFWriteAttributeDirectly(h, i, 4, const_cast<char *>(recs[i].dat));
             else
                 DBFWriteNULLAttribute(h, i, 4);
         }
