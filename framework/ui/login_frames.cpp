@@ -54,6 +54,7 @@ void registerFrameworkUiModule()
                         []() -> TDMObjectFactory * { return TSDIBObjectFactory::Instance(); }});
     RegisterLoginFrame({QStringLiteral("ORACLE"), [](QWidget *o) -> TFrameLogin * { return new TFrameSDORALogin(o); },
                         []() -> TDMObjectFactory * { return TSDOraObjectFactory::Instance(); }});
+    InstallSqlErrorHandlers();
 }
 
 // ---- base frame

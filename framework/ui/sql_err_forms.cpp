@@ -1,4 +1,5 @@
 #include "sql_err_forms.h"
+#include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "fw_ui_settings.h"
 #include "veltra_error.h"
@@ -121,3 +122,9 @@ namespace {
 
 void ShowSDIBError(std::exception_ptr Error) { showError(TErrDbKind::InterBase, Error); }
 void ShowSDORAError(std::exception_ptr Error) { showError(TErrDbKind::Oracle, Error); }
+
+void InstallSqlErrorHandlers()
+{
+    TSDSession::SetErrorHandler(TSqlDbKind::InterBase, [](TSDSession *, std::exception_ptr e) { ShowSDIBError(e); });
+    TSDSession::SetErrorHandler(TSqlDbKind::Oracle, [](TSDSession *, std::exception_ptr e) { ShowSDORAError(e); });
+}

@@ -55,3 +55,6 @@ public:
 // the operation ends in a silent abort.
 [[noreturn]] void ShowSDIBError(std::exception_ptr Error);
 [[noreturn]] void ShowSDORAError(std::exception_ptr Error);
+
+// Installs the two displays as the error handlers of their session kinds.
+void InstallSqlErrorHandlers();
