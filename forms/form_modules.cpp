@@ -1,4 +1,5 @@
 #include "form_modules.h"
+#include "sys_modules.h"
 #include "veltra_error.h"
 #include <QDir>
 #include <QHash>
@@ -36,7 +37,11 @@ QString ModuleLibraryPath(const QString &Folder, const QString &Name)
     return QDir(Folder).filePath(QStringLiteral("plugins/lib") + moduleKey(Name) + QStringLiteral(".so"));
 }
 
-bool IsModuleLoaded(const QString &Name) { return loaded().contains(moduleKey(Name)); }
+bool IsModuleLoaded(const QString &Name)
+{
+    // The modules linked into the program count as loaded.
+    return IsModuleNameRegistered(moduleKey(Name)) || loaded().contains(moduleKey(Name));
+}
 
 QLibrary *LoadModuleLibrary(const QString &Folder, const QString &Name)
 {

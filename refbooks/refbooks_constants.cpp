@@ -5,6 +5,7 @@
 #include "sys_constants.h"
 #include "sys_rights.h"
 #include "sys_user_group.h"
+#include "veltra_error.h"
 #include <QMap>
 #include <QPointer>
 #include <memory>
@@ -129,6 +130,14 @@ bool storeObject(TFWObject *Owner, const QString &Code, TPDObject *Object, bool 
     return true;
 }
 
+const QMetaObject *registeredClass(const char *Accessor, const QString &ClassName)
+{
+    const QMetaObject *c = FindPDClass(ClassName);
+    if (!c)
+        throw EVeltraError(QStringLiteral("%1: the domain class %2 is not registered").arg(QLatin1String(Accessor), ClassName));
+    return c;
+}
+
 const QStringList &optimizerModes()
 {
     static const QStringList modes = {QStringLiteral("RULE"), QStringLiteral("ALL_ROWS"), QStringLiteral("FIRST_ROWS"),
@@ -238,7 +247,8 @@ bool SetWorkPeriod(TDateTime Begin, TDateTime End)
 {
     const QString b = Begin > 0 ? dt::dateToStr(Begin) : QString();
     const QString e = End > 0 ? dt::dateToStr(End) : QString();
-    if (!write(QStringLiteral("DATE_WPERIOD_BEGIN"), b, 1) || !write(QStringLiteral("DATE_WPERIOD_END"), e, 1))
+    // Both rows or neither: a period half written would be a period nobody chose.
+    if (!g_list || !g_list->SetValues({QStringLiteral("DATE_WPERIOD_BEGIN"), QStringLiteral("DATE_WPERIOD_END")}, {b, e}, 1, 0))
         return false;
     putCache(QStringLiteral("DateWPeriodBegin"), b);
     putCache(QStringLiteral("DateWPeriodEnd"), e);
@@ -363,4 +373,72 @@ bool SetMaxMDIWindows(int Value)
         return false;
     putCache(QStringLiteral("MaxMDIWindows"), QString::number(Value));
     return true;
+}
+
+// ---- object accessors: the classes come from the domain-class registry
+
+TPDObject *GetCurrentMol(TFWObject *Owner)
+{
+    return UserConstObject(Owner, QStringLiteral("MOL"), registeredClass("GetCurrentMol", QStringLiteral("TpdMol")));
+}
+
+bool SetCurrentMol(TFWObject *Owner, TPDObject *Mol) { return StoreUserConstObject(Owner, QStringLiteral("MOL"), Mol); }
+
+TPDObject *GetCurrentPdr(TFWObject *Owner)
+{
+    return UserConstObject(Owner, QStringLiteral("PDR"), registeredClass("GetCurrentPdr", QStringLiteral("TpdPdr")));
+}
+
+bool SetCurrentPdr(TFWObject *Owner, TPDObject *Pdr)
+{
+    if (!StoreUserConstObject(Owner, QStringLiteral("PDR"), Pdr))
+        return false;
+    if (ConstantHooks().OnPdrChanged)
+        ConstantHooks().OnPdrChanged();
+    return true;
+}
+
+TPDObject *GetCurrentOrgTree(TFWObject *Owner)
+{
+    return UserConstObject(Owner, QStringLiteral("ORG_TREE"), registeredClass("GetCurrentOrgTree", QStringLiteral("TpdOrgTree")));
+}
+
+bool SetCurrentOrgTree(TFWObject *Owner, TPDObject *OrgTree)
+{
+    return StoreUserConstObject(Owner, QStringLiteral("ORG_TREE"), OrgTree);
+}
+
+TPDObject *GetBoss(TFWObject *Owner)
+{
+    return ConstObject(Owner, QStringLiteral("BOSS"), registeredClass("GetBoss", QStringLiteral("TpdMol")));
+}
+
+bool SetBoss(TFWObject *Owner, TPDObject *Boss) { return StoreConstObject(Owner, QStringLiteral("BOSS"), Boss); }
+
+TPDObject *GetBookKeeper(TFWObject *Owner)
+{
+    return ConstObject(Owner, QStringLiteral("BOOK_KEEPER"), registeredClass("GetBookKeeper", QStringLiteral("TpdMol")));
+}
+
+bool SetBookKeeper(TFWObject *Owner, TPDObject *BookKeeper)
+{
+    return StoreConstObject(Owner, QStringLiteral("BOOK_KEEPER"), BookKeeper);
+}
+
+TPDObject *GetCurrentOrg(TFWObject *Owner)
+{
+    return ConstObject(Owner, QStringLiteral("ORG"), registeredClass("GetCurrentOrg", QStringLiteral("TpdOrg")));
+}
+
+bool SetCurrentOrg(TFWObject *Owner, TPDObject *Org) { return StoreConstObject(Owner, QStringLiteral("ORG"), Org); }
+
+TPDObject *GetDefaultKursType(TFWObject *Owner)
+{
+    return ConstObject(Owner, QStringLiteral("DEFAULT_KURS_TYPE"),
+                       registeredClass("GetDefaultKursType", QStringLiteral("TpdKursType")));
+}
+
+bool SetDefaultKursType(TFWObject *Owner, TPDObject *KursType)
+{
+    return StoreConstObject(Owner, QStringLiteral("DEFAULT_KURS_TYPE"), KursType);
 }

@@ -15,7 +15,8 @@ class TpdConstantsList;
 void LoadSessionConstants(TDMSession *Session, TObjectID UserID);
 void FreeSessionConstants();
 TpdConstantsList *SessionConstants();
-// Empties the cache (every held object is freed); the list stays.
+// Empties the cache (every held object is freed); the list stays. Every
+// disconnect of a session does it.
 void ClearConstantsCache();
 
 struct TConstantHooks
@@ -92,5 +93,25 @@ int GetStyleController();
 int GetMaxMDIWindows();
 bool SetMaxMDIWindows(int Value);
 bool SetStyleController(int Value);
+
+// Object constants. Each getter returns the object the cache holds (created in
+// Owner on first use, empty when the constant is not set; never null) of the
+// domain class registered under the name in brackets; a class that no module
+// registered raises. The setters store a fresh copy loaded by identifier.
+TPDObject *GetCurrentMol(TFWObject *Owner);          // "MOL", own (TpdMol)
+bool SetCurrentMol(TFWObject *Owner, TPDObject *Mol);
+TPDObject *GetCurrentPdr(TFWObject *Owner);          // "PDR", own (TpdPdr)
+// Calls OnPdrChanged after storing.
+bool SetCurrentPdr(TFWObject *Owner, TPDObject *Pdr);
+TPDObject *GetCurrentOrgTree(TFWObject *Owner);      // "ORG_TREE", own (TpdOrgTree)
+bool SetCurrentOrgTree(TFWObject *Owner, TPDObject *OrgTree);
+TPDObject *GetBoss(TFWObject *Owner);                // "BOSS", common (TpdMol)
+bool SetBoss(TFWObject *Owner, TPDObject *Boss);
+TPDObject *GetBookKeeper(TFWObject *Owner);          // "BOOK_KEEPER", common (TpdMol)
+bool SetBookKeeper(TFWObject *Owner, TPDObject *BookKeeper);
+TPDObject *GetCurrentOrg(TFWObject *Owner);          // "ORG", common (TpdOrg)
+bool SetCurrentOrg(TFWObject *Owner, TPDObject *Org);
+TPDObject *GetDefaultKursType(TFWObject *Owner);     // "DEFAULT_KURS_TYPE", common (TpdKursType)
+bool SetDefaultKursType(TFWObject *Owner, TPDObject *KursType);
 
 inline constexpr TDateTime kEmptyPeriodDate = -700000;

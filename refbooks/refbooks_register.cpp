@@ -1,6 +1,9 @@
 #include "refbooks_register.h"
+#include "fw_sd_session.h"
 #include "fw_sql_object.h"
+#include "refbooks_constants.h"
 #include "sprstd_dm_sql_excel_import.h"
+#include "sys_modules.h"
 
 void registerRefbooksModule()
 {
@@ -8,7 +11,10 @@ void registerRefbooksModule()
     if (done)
         return;
     done = true;
-    // The constant accessors need no registration; the reference books add theirs here.
+    RegisterModuleName(QStringLiteral("sprstd"));
+    // The cached constants belong to one database session.
+    TSDSession::AddDisconnectHook([](TSDSession *) { ClearConstantsCache(); });
+    // The reference books add their classes here.
     RegisterPDClass<TpdExcelImport>(QStringLiteral("Экспорт из Excel"));
     RegisterPDClass<TpdExcelImportLine>(QStringLiteral("Экспорт из Excel - линии"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdExcelImport, TdmExcelImport>();

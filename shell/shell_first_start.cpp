@@ -6,6 +6,7 @@
 #include "shell_init.h"
 #include "sys_condition.h"
 #include "sys_constants.h"
+#include "sys_functions.h"
 #include "sys_register.h"
 #include "sys_tree.h"
 #include "sys_user_group.h"
@@ -101,8 +102,11 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
         s->Commit();
         CreateSystemRows(s.get());
         LoadInitialConstants(s.get(), initFile(QStringLiteral("constants.ini")));
-        LoadInitialConditions(s.get(), initFile(QStringLiteral("conditions.txt")));
-        ImportTaskTreeXml(s.get(), initFile(QStringLiteral("tree.xml")), -1);
+        LoadConditionsFile(s.get(), initFile(QStringLiteral("conditions.txt")));
+        LoadIconsFile(s.get(), initFile(QStringLiteral("icons/icons.txt")));
+        const QStringList unread = ImportTaskTreeXml(s.get(), initFile(QStringLiteral("tree.xml")), kRootNodeID);
+        if (!unread.isEmpty())
+            OutputMessage(UnreadProcessesText(unread));
         // A new database is of the program's own version.
         std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
         common->SetValue(QStringLiteral("OLD_VER_NUM"), TVeltraInit::GetProgramVersion(), 0, 0);
@@ -136,13 +140,21 @@ void CreateFirstAdministrator(TDMSession *Session, const QString &Name, const QS
     if (Password.isEmpty())
         raiseError(QStringLiteral("Введите пароль администратора."));
     std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(Session));
-    if (all->FindByName(name))
-        raiseError(QStringLiteral("Имя ") + name + QStringLiteral(" уже занято."));
+    for (int i = 0; i < all->Count(); ++i)
+        if (all->Items(i)->Name().compare(name, Qt::CaseInsensitive) == 0)
+            raiseError(QStringLiteral("Имя ") + name + QStringLiteral(" уже занято."));
     TpdUserGroup *user = all->New();
     user->SetName(name);
     user->SetGType(QStringLiteral("0"));
     user->SetPasswordText(Password);
-    user->Save();
+    // The first administrator is the system's built-in one, with its fixed identifier.
+    if (!all->FindByID(kFirstAdministratorID)) {
+        user->SetID(kFirstAdministratorID);
+        user->DMObject()->Save(user, true);
+        user->SetModified(false);
+    } else {
+        user->Save();
+    }
     std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(Session));
     for (const QString &group : {SysGroups::Administrators, SysGroups::Everyone}) {
         TpdUserGroup *g = all->FindByName(group);
@@ -189,29 +201,6 @@ void LoadInitialConstants(TDMSession *Session, const QString &FileName)
     }
 }
 
-void LoadInitialConditions(TDMSession *Session, const QString &FileName)
-{
-    // TreeNum;Code;Name;IsAuto;IsBlocked per line.
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        const QStringList p = line.split(QLatin1Char(';'));
-        if (p.size() < 3)
-            continue;
-        std::unique_ptr<TpdCondition> c(new TpdCondition(Session));
-        c->SetTreeNum(p[0].trimmed().toInt());
-        c->SetCode(p[1].trimmed());
-        c->SetName(p[2].trimmed());
-        c->SetIsAuto(p.value(3).trimmed().toInt());
-        c->SetIsBlocked(p.value(4).trimmed().toInt());
-        c->Save();
-    }
-}
-
 namespace {
 QString childText(const QDomElement &e, const char *name) { return e.firstChildElement(QLatin1String(name)).text(); }
 
@@ -224,7 +213,7 @@ double readNumber(QString text)
     return ok ? v : 0;
 }
 
-void readTreeNodes(TDMSession *Session, const QDomElement &Parent, qint64 ParentID)
+void readTreeNodes(TDMSession *Session, const QDomElement &Parent, qint64 ParentID, QStringList &Unread)
 {
     for (QDomElement e = Parent.firstChildElement(QStringLiteral("tree")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("tree"))) {
@@ -233,7 +222,7 @@ void readTreeNodes(TDMSession *Session, const QDomElement &Parent, qint64 Parent
         node->SetNum(qRound64(readNumber(childText(e, "Num"))));
         node->SetDll(childText(e, "Dll"));
         node->SetForm(childText(e, "Form"));
-        node->SetIconID(childText(e, "IconID").trimmed().toLongLong());
+        node->SetIconID(qRound64(readNumber(childText(e, "IconID"))));
         node->SetFilterName(childText(e, "FilterName"));
         node->SetFilterSQL(childText(e, "FilterSQL"));
         const QString code = childText(e, "Condition");
@@ -247,24 +236,46 @@ void readTreeNodes(TDMSession *Session, const QDomElement &Parent, qint64 Parent
         node->SetHelpURL(childText(e, "HelpUrl"));
         node->SetOrder(readNumber(childText(e, "Order")));
         node->SetDescription(childText(e, "Description"));
-        node->SetShowToolbar(childText(e, "ShowToolbar").trimmed().toInt());
-        node->SetIsClone(childText(e, "IsClone").trimmed().toInt());
+        // Whole numbers may be written as "1.0".
+        node->SetShowToolbar(int(qRound64(readNumber(childText(e, "ShowToolbar")))));
+        node->SetIsClone(int(qRound64(readNumber(childText(e, "IsClone")))));
         node->SetParentID(ParentID);
         node->Save();
-        readTreeNodes(Session, e, node->GetID());
+        for (QDomElement p = e.firstChildElement(QStringLiteral("process")); !p.isNull();
+             p = p.nextSiblingElement(QStringLiteral("process"))) {
+            if (TaskTreeProcessReader())
+                TaskTreeProcessReader()(Session, p, node->GetID());
+            else if (!Unread.contains(node->Name()))
+                Unread << node->Name();
+        }
+        readTreeNodes(Session, e, node->GetID(), Unread);
     }
 }
 } // namespace
 
-void ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID)
+QString UnreadProcessesText(const QStringList &NodeNames)
 {
+    return QStringLiteral("Бизнес-процессы узлов дерева задач не загружены (модуль документооборота не подключен): ") +
+           NodeNames.join(QStringLiteral(", "));
+}
+
+TTreeProcessReader &TaskTreeProcessReader()
+{
+    static TTreeProcessReader r;
+    return r;
+}
+
+QStringList ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID)
+{
+    QStringList unread;
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
-        return;
+        return unread;
     QDomDocument doc;
     QString error;
     int line = 0;
     if (!doc.setContent(&f, &error, &line))
         raiseError(QStringLiteral("Ошибка в файле ") + FileName + QStringLiteral(" (строка %1): ").arg(line) + error);
-    readTreeNodes(Session, doc.documentElement(), ParentID);
+    readTreeNodes(Session, doc.documentElement(), ParentID, unread);
+    return unread;
 }

@@ -3,7 +3,10 @@
 // tables built by the table synchronisation, its initial rows loaded from the
 // resources folder; then the first administrator is added.
 #include <QString>
+#include <QStringList>
+#include <functional>
 
+class QDomElement;
 class TDMSession;
 class TSDSession;
 
@@ -40,6 +43,11 @@ TSDSession *OpenFirebirdSession(const QString &Database, const TDbAccount &Accou
 
 // Loading of the initial rows (each file may be missing).
 void LoadInitialConstants(TDMSession *Session, const QString &FileName);
-void LoadInitialConditions(TDMSession *Session, const QString &FileName);
 // Task-tree XML: the "tree" children of the root become children of ParentID.
-void ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID);
+// The "process" elements of a node go to TaskTreeProcessReader; without one
+// (no document-flow module) they are not read, and the names of their nodes
+// are returned so that the caller reports them.
+QStringList ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID);
+using TTreeProcessReader = std::function<void(TDMSession *Session, const QDomElement &Process, qint64 NodeID)>;
+TTreeProcessReader &TaskTreeProcessReader();
+QString UnreadProcessesText(const QStringList &NodeNames);

@@ -1,4 +1,5 @@
 #include "shell_register.h"
+#include "sys_modules.h"
 #include "sys_register.h"
 
 void registerShellModule()
@@ -9,4 +10,5 @@ void registerShellModule()
     done = true;
     // The login reads users, rights and the task tree through these.
     registerSystemObjects();
+    RegisterModuleName(QStringLiteral("veltra"));
 }

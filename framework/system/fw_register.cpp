@@ -2,6 +2,7 @@
 #include "fw_res_strings.h"
 #include "fw_functions.h"
 #include "fw_sequences.h"
+#include "sys_modules.h"
 #include "sys_register.h"
 
 void registerFrameworkModule()
@@ -14,4 +15,6 @@ void registerFrameworkModule()
     RegisterCustomResourceStrings();
     registerSequences();
     registerSystemObjects();
+    RegisterModuleName(QStringLiteral("fw"));
+    RegisterModuleName(QStringLiteral("sys"));
 }

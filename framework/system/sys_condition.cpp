@@ -1,4 +1,8 @@
 #include "sys_condition.h"
+#include "fw_dm_object.h"
+#include "fw_sql_script.h"
+#include <QHash>
+#include <QPointer>
 
 TPickObject *TpdCondition::TypeCondition()
 {
@@ -20,4 +24,36 @@ TPickObject *TpdCondition::TypeObject()
 bool TpdCondition::IsDeletedRefBookState()
 {
     return TypeCondition()->ValueIndex() == tcDeleted && TypeObject()->ValueIndex() == toRefBook;
+}
+
+namespace {
+// One answer list per session, script and book: a new answer frees the previous
+// one, so that asking for every record of an import keeps one list alive.
+TpdCondition *stateFromScript(TDMSession *Session, const QString &Script, int TreeNum)
+{
+    static QHash<QString, QPointer<TpdConditionList>> answers;
+    const QString key = QString::number(quintptr(Session)) + QLatin1Char('/') + Script + QLatin1Char('/') +
+                        QString::number(TreeNum);
+    delete answers.value(key).data();
+    auto *l = static_cast<TpdConditionList *>(CreateBySQLScript(&TpdConditionList::staticMetaObject, Session,
+                                                                 &TpdCondition::staticMetaObject, Script,
+                                                                 QStringLiteral("TreeNum"), TreeNum));
+    answers.insert(key, l);
+    return l->Count() > 0 ? l->Items(0) : nullptr;
+}
+} // namespace
+
+TpdCondition *TpdCondition::CreateForNsiInsert(TDMSession *Session, int TreeNum)
+{
+    return stateFromScript(Session, QStringLiteral("CreateForNsiInsert"), TreeNum);
+}
+
+TpdCondition *TpdCondition::CreateForNsiImport(TDMSession *Session, int TreeNum)
+{
+    return stateFromScript(Session, QStringLiteral("CreateForNsiImport"), TreeNum);
+}
+
+TpdCondition *TpdCondition::CreateForNsiCopy(TDMSession *Session, int TreeNum)
+{
+    return stateFromScript(Session, QStringLiteral("CreateForNsiCopy"), TreeNum);
 }

@@ -3,6 +3,8 @@
 // carry, grouped by the task-tree number of their book or list.
 #include "fw_pd_list.h"
 
+class TDMSession;
+
 class TpdCondition : public TPDObject
 {
     Q_OBJECT
@@ -28,6 +30,14 @@ public:
 
     // The deleted state of reference books: the reference lists leave such records out.
     bool IsDeletedRefBookState();
+
+    // The state a new, imported or copied record of book TreeNum starts in: the
+    // first row of the state script of that name, or null. The state belongs to
+    // the session and stays valid until the same question is asked again for
+    // the same book (each answer replaces the previous one).
+    static TpdCondition *CreateForNsiInsert(TDMSession *Session, int TreeNum);
+    static TpdCondition *CreateForNsiImport(TDMSession *Session, int TreeNum);
+    static TpdCondition *CreateForNsiCopy(TDMSession *Session, int TreeNum);
     void GetDisplayName(QString &Name) const override { Name = m_Name; }
 
 private:

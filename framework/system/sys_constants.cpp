@@ -74,10 +74,7 @@ bool TpdConstantsList::SetValue(const QString &Kod, const QString &Value, int In
     QString oldValue;
     int oldEncoded = 0;
     auto refuse = [&] {
-        ShowTrayBalloon(QStringLiteral("Сохранение констант"),
-                        QStringLiteral("Невозможно сохранить константу ") + Kod +
-                            QStringLiteral("\nКонстанта заблокирована другим пользователем"),
-                        BalloonKind::Error);
+        reportLocked(Kod);
         return false;
     };
     if (locate(Kod, Indication)) {
@@ -128,5 +125,32 @@ bool TpdConstantsList::SetValue(const QString &Kod, const QString &Value, int In
         undo();
         throw;
     }
+    return true;
+}
+
+void TpdConstantsList::reportLocked(const QString &Kod)
+{
+    ShowTrayBalloon(QStringLiteral("Сохранение констант"),
+                    QStringLiteral("Невозможно сохранить константу ") + Kod +
+                        QStringLiteral("\nКонстанта заблокирована другим пользователем"),
+                    BalloonKind::Error);
+}
+
+bool TpdConstantsList::SetValues(const QStringList &Kods, const QStringList &Values, int Indication, int IsEncoded)
+{
+    for (int i = 0; i < Kods.size(); ++i) {
+        if (!locate(Kods.at(i), Indication) || !Current()->HasID())
+            continue;
+        const QString stored = IsEncoded == 1 ? ScrambleText(Values.value(i)) : Values.value(i);
+        if (Current()->Value() == stored && Current()->IsEncoded() == IsEncoded)
+            continue;
+        if (Current()->Lock() != lrLocked) {
+            reportLocked(Kods.at(i));
+            return false;
+        }
+    }
+    for (int i = 0; i < Kods.size(); ++i)
+        if (!SetValue(Kods.at(i), Values.value(i), Indication, IsEncoded))
+            return false;
     return true;
 }

@@ -46,8 +46,12 @@ public:
     // date "00.00.0000") deletes the row. Returns false when the row is locked
     // by another user: then neither the database nor this list changes.
     bool SetValue(const QString &Kod, const QString &Value, int Indication, int IsEncoded);
+    // Several values at once: every row to change is locked first, so that a
+    // row held by another user leaves all of them unchanged (false, one balloon).
+    bool SetValues(const QStringList &Kods, const QStringList &Values, int Indication, int IsEncoded);
 
 private:
     bool locate(const QString &Kod, int Indication);
+    void reportLocked(const QString &Kod);
     TObjectID m_userID = 0;
 };

@@ -6,6 +6,7 @@
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "sys_user_group.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include <memory>
 
@@ -29,41 +30,116 @@ qint64 commonNumber(TDMSession *Session, const QString &Kod)
 }
 } // namespace
 
+QString SetFirstPassword(TpdUserGroup *User)
+{
+    // Nobody logs in without a password: the user sets one now.
+    QString first, second;
+    if (!Ui().inputBox(kNewPasswordCaption, kNoPasswordPrompt, first, true) || first.isEmpty())
+        return kNoPasswordText;
+    if (!Ui().inputBox(kNewPasswordCaption, kConfirmPasswordPrompt, second, true) || second != first)
+        return kPasswordMismatchText;
+    User->SetPasswordText(first);
+    User->Save();
+    User->Session()->Commit();
+    return QString();
+}
+
+QString LoginRefusal(TpdUserGroup *User)
+{
+    if (!User || !User->HasID() || User->IsGroup())
+        return kLoginRefusedText;
+    if (User->GType() == QLatin1String("8") || User->StatusIndex() != TpdUserGroup::stActive)
+        return kUserBlockedText;
+    return QString();
+}
+
 void LoginUser(TDMSession *Session, const QString &UserName, const QString &Password)
 {
-    // Every row of that name is a candidate (a deleted user and a new one may share it).
+    const QString loginText = UserName + QLatin1Char(' ') + Password;
+    // Every row of that name is a candidate (an older database may hold two).
     TpdUserGroup *user = nullptr;
-    bool legacy = false;
+    TpdUserGroup *withoutPassword = nullptr;
+    bool legacy = false, hashChecked = false;
     {
         std::unique_ptr<TpdUserGroupList> candidates(TPDListCreate<TpdUserGroupList>::Opened<IDMUserGroup>(
             Session, "IDMUserGroup", [&](IDMUserGroup *q) { q->OpenAllByName(UserName); }));
         for (int i = 0; i < candidates->Count() && !user; ++i) {
             TpdUserGroup *c = candidates->Items(i);
+            if (c->Password().isEmpty()) {
+                withoutPassword = withoutPassword ? withoutPassword : c;
+                continue;
+            }
+            hashChecked = hashChecked || IsPasswordHash(c->Password());
             const auto check = c->CheckPassword(Password);
             if (check == TpdUserGroup::pcWrong)
                 continue;
             legacy = check == TpdUserGroup::pcLegacy;
             user = c;
-            // The session owns it from here: freeing a refused session frees it too.
-            user->SetParent(Session);
         }
+        if (!user && withoutPassword)
+            user = withoutPassword;
+        // The session owns it from here: freeing a refused session frees it too.
+        if (user)
+            user->SetParent(Session);
     }
-    if (!user || user->IsGroup())
-        refuse(Session, kLoginRefusedText);
-    if (user->GType() == QLatin1String("8") || user->StatusIndex() != TpdUserGroup::stActive)
-        refuse(Session, kUserBlockedText);
+    // An unknown name costs as much as a wrong password.
+    if (!hashChecked)
+        SpendPasswordCheck(loginText);
+    const QString refusal = LoginRefusal(user);
+    if (!refusal.isEmpty())
+        refuse(Session, refusal);
 
-    if (legacy) {
+    if (user->Password().isEmpty()) {
+        const QString noPassword = SetFirstPassword(user);
+        if (!noPassword.isEmpty())
+            refuse(Session, noPassword);
+    } else if (legacy) {
         user->SetPasswordText(Password);
         user->Save();
         Session->Commit();
     }
 
     Logout();
+    ResetIDBlocks();
     SetMainSession(Session);
     Session->UserName = user->Name();
     LoginContext().User = user;
     IDAllocation().Increment = commonNumber(Session, QStringLiteral("INC_OBJECT_ID"));
+}
+
+bool CheckSwitchPassword(TpdUserGroup *User, const QString &Password)
+{
+    if (User->Password().isEmpty()) {
+        SpendPasswordCheck(User->Name() + QLatin1Char(' ') + Password);
+        return false;
+    }
+    const auto check = User->CheckPassword(Password);
+    if (check == TpdUserGroup::pcLegacy) {
+        User->SetPasswordText(Password);
+        User->Save();
+        User->Session()->Commit();
+    }
+    return check != TpdUserGroup::pcWrong;
+}
+
+void SwitchLoginUser(TpdUserGroup *User)
+{
+    TDMSession *s = MainSession();
+    if (!s || !User)
+        throw EVeltraError(QStringLiteral("SwitchLoginUser: nobody is logged in"));
+    // The user's object may come from a list that the context frees: keep a copy of its own.
+    std::unique_ptr<TpdUserGroup> user(new TpdUserGroup(s));
+    user->Load(User->GetID());
+    LoginContext().Clear();
+    ResetDeveloperMode();
+    ResetIDBlocks();
+    // The database account stays; only the program's user changes.
+    s->Rollback();
+    s->Disconnect();
+    s->Connect();
+    s->UserName = user->Name();
+    LoginContext().User = user.release();
+    IDAllocation().Increment = commonNumber(s, QStringLiteral("INC_OBJECT_ID"));
 }
 
 void LoginAndSetUp()

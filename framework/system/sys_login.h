@@ -4,18 +4,42 @@
 #include <QString>
 
 class TDMSession;
+class TpdUserGroup;
 
 inline const QString kLoginRefusedText = QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз");
 inline const QString kUserBlockedText = QStringLiteral("Пользователь заблокирован. Вход невозможен!");
+inline const QString kNewPasswordCaption = QStringLiteral("Изменение пароля");
+inline const QString kNoPasswordPrompt = QStringLiteral("Пароль не задан. Введите новый пароль");
+inline const QString kConfirmPasswordPrompt = QStringLiteral("Подтверждение пароля");
+inline const QString kNoPasswordText = QStringLiteral("Пароль пользователя не задан. Вход возможен только после ввода нового пароля.");
+inline const QString kPasswordMismatchText = QStringLiteral("Пароль и его подтверждение не совпадают!");
 
-// Looks the user up by name and checks the password. A refused login
-// disconnects and frees Session, then raises the refusal text: an unknown name,
-// a wrong or empty password and a group give kLoginRefusedText; a user who is
-// not active (deleted, blocked) or of type "8" gives kUserBlockedText. A stored
-// password of the older scrambled form is replaced by its hash at this login.
-// Then Session becomes the main session, its user name the user's, and the
-// identifier step is read from the common INC_OBJECT_ID.
+// Looks the user up by name and checks the password, at the cost of one
+// password check whether the name exists or not. A refused login disconnects
+// and frees Session, then raises the refusal text: an unknown name, a wrong
+// password and a group give kLoginRefusedText; a user who is not active
+// (deleted, blocked) or of type "8" gives kUserBlockedText. A user without a
+// stored password is asked for a new one (twice, through the Ui service) and
+// refused when he gives none or the two differ. A stored password of the older
+// scrambled form is replaced by its hash at this login. Then the identifier
+// block is reset, Session becomes the main session, its user name the user's,
+// and the identifier step is read from the common INC_OBJECT_ID.
 void LoginUser(TDMSession *Session, const QString &UserName, const QString &Password);
+// The refusal text for a record that cannot log in (none, a group: kLoginRefusedText;
+// a blocked or inactive user: kUserBlockedText); empty when it may.
+QString LoginRefusal(TpdUserGroup *User);
+// Asks a user who has no password for a new one, twice, and stores it;
+// returns the refusal text when none was given or the two differ.
+QString SetFirstPassword(TpdUserGroup *User);
+
+// A change of user within the logged-in database. CheckSwitchPassword
+// compares the typed password with the user's (an older stored form is
+// replaced by its hash); SwitchLoginUser then makes the user the logged-in one:
+// the main session is rolled back and connected again with the same database
+// account, the login context is forgotten and the identifier block reset.
+bool CheckSwitchPassword(TpdUserGroup *User, const QString &Password);
+void SwitchLoginUser(TpdUserGroup *User);
+
 // After a login: the identifier mode (common USE_SEPARETE_ID), the user's rights
 // entries and every refinement row.
 void LoginAndSetUp();

@@ -28,7 +28,8 @@ TSQLpdUserGroup::TSQLpdUserGroup(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("Description"), 0, 0, QString(), S("Description"));
     MapProperty(c, S("MolID"), 0, 0, QString(), S("employes_id"));
     MapProperty(c, S("CanChangePass"), 0, 1, QString(), S("can_change_pass"));
-    MapProperty(c, S("ServerPass"), 0, 32, QString(), S("server_pass"));
+    // Wide enough for the scrambled form of a password of 32 characters.
+    MapProperty(c, S("ServerPassStored"), 0, 80, QString(), S("server_pass"));
     MapProperty(c, S("ServerLogin"), 0, 32, QString(), S("server_login"));
     SetSyncBeforeUse(true);
 }

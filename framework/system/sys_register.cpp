@@ -2,6 +2,10 @@
 #include "fw_sd_session.h"
 #include "sys_condition.h"
 #include "sys_mappers.h"
+#include "veltra_error.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <memory>
 
 void registerSystemObjects()
@@ -65,6 +69,11 @@ void CreateSystemTables(TSDSession *Session)
             .arg(id, text.arg(1)));
     run(QStringLiteral("CREATE TABLE ICON (ICON_ID %1 NOT NULL PRIMARY KEY, ICON BLOB SUB_TYPE 0, DESCRIPTION%2)")
             .arg(id, text.arg(250)));
+    // Names of users and groups are unique without regard to letter case.
+    if (Session->Kind() == TSqlDbKind::InterBase)
+        run(QStringLiteral("CREATE UNIQUE INDEX USER_GROUPS_UPPER_NAME ON USER_GROUPS COMPUTED BY (UPPER(NAME))"));
+    else if (Session->Kind() == TSqlDbKind::Oracle)
+        run(QStringLiteral("CREATE UNIQUE INDEX USER_GROUPS_UPPER_NAME ON USER_GROUPS (UPPER(NAME))"));
 }
 
 void CreateSystemRows(TDMSession *Session)
@@ -76,14 +85,100 @@ void CreateSystemRows(TDMSession *Session)
         TpdUserGroup *g = all->New();
         g->SetName(name);
         g->SetGType(QStringLiteral("1"));
-        g->Save();
+        // Rights and the windows find these two by their fixed identifiers.
+        const qint64 fixed = name == SysGroups::Everyone ? kEveryoneID
+                             : name == SysGroups::Administrators ? kAdministratorsID
+                                                                 : 0;
+        if (fixed != 0 && !all->FindByID(fixed)) {
+            g->SetID(fixed);
+            g->DMObject()->Save(g, true);
+            g->SetModified(false);
+        } else {
+            g->Save();
+        }
     }
     std::unique_ptr<TpdTree> root(new TpdTree(Session));
-    root->Load(-1);
+    root->Load(kRootNodeID);
     if (!root->HasID()) {
-        root->SetID(-1);
+        root->SetID(kRootNodeID);
         root->SetName(QStringLiteral("Задачи"));
         root->DMObject()->Save(root.get(), true);
     }
     Session->Commit();
+}
+
+void LoadConditionsFile(TDMSession *Session, const QString &FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QMetaObject *cls = &TpdCondition::staticMetaObject;
+    auto fail = [&](int Line, const QString &Text) {
+        throw EVeltraError(QStringLiteral("Ошибка в файле %1 (строка %2): %3").arg(FileName).arg(Line).arg(Text));
+    };
+    QStringList paths;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines.at(n).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        QStringList values = line.split(QLatin1Char(';'));
+        for (QString &v : values)
+            v = v.trimmed();
+        if (paths.isEmpty()) {
+            for (const QString &name : values) {
+                const int idx = cls->indexOfProperty(name.toLatin1().constData());
+                if (idx < 0 || !cls->property(idx).isReadable())
+                    fail(n + 1, QStringLiteral("нет свойства ") + name);
+                const QMetaProperty p = cls->property(idx);
+                // A pick value is stored as its index.
+                if (p.metaType().flags() & QMetaType::PointerToQObject)
+                    paths << name + QStringLiteral(".ValueIndex");
+                else if (p.isWritable())
+                    paths << name;
+                else
+                    fail(n + 1, QStringLiteral("свойство ") + name + QStringLiteral(" только для чтения"));
+            }
+            continue;
+        }
+        if (values.size() != paths.size())
+            fail(n + 1, QStringLiteral("ожидается значений: %1").arg(paths.size()));
+        std::unique_ptr<TpdCondition> c(new TpdCondition(Session));
+        for (int i = 0; i < paths.size(); ++i) {
+            QVariant v(values.at(i));
+            const QMetaType type = GetPropPathInfo(cls, paths.at(i)).metaType();
+            if (type.id() != QMetaType::QString && !(values.at(i).isEmpty() || v.convert(type)))
+                fail(n + 1, QStringLiteral("недопустимое значение ") + values.at(i));
+            SetPropPathValue(c.get(), paths.at(i), v);
+        }
+        c->Save();
+    }
+}
+
+void LoadIconsFile(TDMSession *Session, const QString &FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QDir folder = QFileInfo(FileName).absoluteDir();
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines.at(n).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QStringList p = line.split(QLatin1Char(';'));
+        bool ok = false;
+        const qint64 id = p.value(0).trimmed().toLongLong(&ok);
+        QFile picture(folder.filePath(p.value(1).trimmed()));
+        if (p.size() < 3 || !ok || id <= 0 || !picture.open(QIODevice::ReadOnly))
+            throw EVeltraError(QStringLiteral("Ошибка в файле %1 (строка %2)").arg(FileName).arg(n + 1));
+        std::unique_ptr<TpdIcon> icon(new TpdIcon(Session));
+        icon->Load(id);
+        if (icon->HasID())
+            continue;
+        icon->SetID(id);
+        icon->SetIcon(picture.readAll());
+        icon->SetDescription(p.value(2).trimmed());
+        icon->DMObject()->Save(icon.get(), true);
+    }
 }

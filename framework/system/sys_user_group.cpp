@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -27,8 +28,11 @@ constexpr int kKeyBytes = 32;
 
 QByteArray loginBytes(const QString &LoginText) { return toWin1251(upperWin1251(LoginText)); }
 
+int g_derivations = 0;
+
 QByteArray derive(const QByteArray &data, const QByteArray &salt, int iterations)
 {
+    ++g_derivations;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, data, salt, iterations, kKeyBytes);
 }
 
@@ -70,6 +74,17 @@ bool VerifyPasswordHash(const QString &Stored, const QString &LoginText)
         return false;
     return sameBytes(derive(loginBytes(LoginText), salt, iterations), expected);
 }
+
+void SpendPasswordCheck(const QString &LoginText)
+{
+    // A stored form that matches nothing, made without deriving a key itself.
+    static const QString dummy = kHashPrefix + QLatin1Char('$') + QString::number(kIterations) + QLatin1Char('$') +
+                                 QString::fromLatin1(QByteArray(kSaltBytes, '\x5a').toBase64()) + QLatin1Char('$') +
+                                 QString::fromLatin1(QByteArray(kKeyBytes, '\0').toBase64());
+    VerifyPasswordHash(dummy, LoginText);
+}
+
+int PasswordKeyDerivations() { return g_derivations; }
 
 bool MembershipReaches(const QMultiHash<TObjectID, TObjectID> &GroupMembers, TObjectID From, TObjectID To)
 {
@@ -127,7 +142,21 @@ void TpdUserGroup::SetName(const QString &v)
         throw EVeltraError(QStringLiteral("Имя не может быть пустым!"));
     // Kept as written: lookups compare in upper case, and a group named in
     // other letters than a well-known one must stay another group.
-    SetStrField(m_name, v);
+    if (SetStrField(m_name, v) && !Loading())
+        m_nameChanged = true;
+}
+
+void TpdUserGroup::Save()
+{
+    if (GetModified() && IsIdle() && (m_nameChanged || !HasID())) {
+        std::unique_ptr<TpdUserGroupList> same(TPDListCreate<TpdUserGroupList>::Opened<IDMUserGroup>(
+            Session(), "IDMUserGroup", [&](IDMUserGroup *q) { q->OpenAllByName(m_name); }));
+        for (int i = 0; i < same->Count(); ++i)
+            if (same->Items(i)->GetID() != GetID())
+                throw EVeltraError(QStringLiteral("Имя ") + m_name + QStringLiteral(" уже занято."));
+    }
+    TPDObject::Save();
+    m_nameChanged = false;
 }
 
 TPickObject *TpdUserGroup::Status()
@@ -245,6 +274,17 @@ bool TpdUserGroup::IsMemberOf(TpdUserGroup *Group)
 bool TpdUserGroup::IsMemberOfName(const QString &GroupName)
 {
     return AllGroups()->FindByName(GroupName) != nullptr;
+}
+
+QString TpdUserGroup::ServerPassStored() const
+{
+    return m_serverPass.isEmpty() ? QString() : QStringLiteral("~") + ScrambleText(m_serverPass);
+}
+
+void TpdUserGroup::SetServerPassStored(const QString &v)
+{
+    static const QRegularExpression scrambled(QStringLiteral("^~([0-9A-Fa-f]{2})+$"));
+    SetServerPass(scrambled.match(v).hasMatch() ? UnscrambleText(v.mid(1)) : v);
 }
 
 void TpdUserGroup::SetPasswordText(const QString &Plain)

@@ -45,7 +45,9 @@ class TpdUserGroup : public TPDObject
     V_ID(MolID)
     V_INT(CanChangePass)
     V_STR(ServerLogin)
-    V_STR(ServerPass)
+    Q_PROPERTY(QString ServerPass READ ServerPass WRITE SetServerPass)
+    // The stored form of ServerPass: what the mapper writes and reads.
+    Q_PROPERTY(QString ServerPassStored READ ServerPassStored WRITE SetServerPassStored STORED false DESIGNABLE false)
     Q_PROPERTY(QString GTypeName READ GTypeName)
     Q_PROPERTY(bool IsGroup READ IsGroup)
     Q_PROPERTY(bool IsDeleted READ IsDeleted)
@@ -81,12 +83,24 @@ public:
     bool IsMemberOf(TpdUserGroup *Group);
     bool IsMemberOfName(const QString &GroupName);
 
+    // The password of the user's web-server login, as typed (up to 32 characters).
+    QString ServerPass() const { return m_serverPass; }
+    void SetServerPass(const QString &v) { SetStrField(m_serverPass, v.left(kServerPassLength)); }
+    // Kept scrambled at rest ("~" and the scrambled text); a value stored in
+    // plain by an older version is read as it is.
+    QString ServerPassStored() const;
+    void SetServerPassStored(const QString &v);
+    static constexpr int kServerPassLength = 32;
+
     // Sets Password to the salted hash of the login text of Name and the password.
     void SetPasswordText(const QString &Plain);
     enum TPasswordCheck { pcWrong = 0, pcHash = 1, pcLegacy = 2 };
     // Compares a typed password with the stored form (hash or the older scrambled form).
     TPasswordCheck CheckPassword(const QString &Plain) const;
 
+    // A new or renamed record is refused when another one has the same name
+    // without regard to letter case ("Имя <name> уже занято.").
+    void Save() override;
     void Delete() override;
     void GetKodValue(QVariant &Value) const override { Value = m_name; }
     bool LoadByKodValue(const QVariant &Value) override;
@@ -99,6 +113,8 @@ private:
     TpdUserGroupList *makeList();
     void collect(TpdUserGroupList *Target, bool Groups, QList<TObjectID> &Path);
     QString m_name;
+    QString m_serverPass;
+    bool m_nameChanged = false;
     TPickObject *m_status = nullptr;
     QPointer<TpdUserGroupList> m_members, m_groups, m_allMembers, m_allGroups;
 };
@@ -176,6 +192,11 @@ QString EncodePassword(const QString &Text);
 QString HashPassword(const QString &LoginText);
 bool IsPasswordHash(const QString &Stored);
 bool VerifyPasswordHash(const QString &Stored, const QString &LoginText);
+// A check of the same cost as one VerifyPasswordHash, for logins that have no
+// stored hash to check, so that the time of a refusal tells nothing.
+void SpendPasswordCheck(const QString &LoginText);
+// How many password keys were derived in this process (hashing and checking).
+int PasswordKeyDerivations();
 
 // True when To is From or is reached from From along the rows group -> member.
 bool MembershipReaches(const QMultiHash<TObjectID, TObjectID> &GroupMembers, TObjectID From, TObjectID To);

@@ -1,4 +1,5 @@
 // The system-constant accessors over a real database.
+#include "book_standins.h"
 #include "fb_fixture.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
@@ -12,6 +13,9 @@
 #include "sys_register.h"
 #include "sys_rights.h"
 #include "sys_user_group.h"
+#include "ui_service.h"
+#include <QPointer>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -207,3 +211,122 @@ TEST_F(ConstantsTest, FoldersStillEmptyAreFilledFromTheirConstants)
     EXPECT_EQ(FolderSettings().Forms, QString()) << "the form folder is Ann's own";
     FolderSettings() = {};
 }
+
+TEST_F(ConstantsTest, ObjectAccessorsFindTheirClassAndCacheAFreshCopy)
+{
+    wipe();
+    const QMetaObject *mol = testfx::bookClass(QStringLiteral("TpdMol"));
+    const QMetaObject *org = testfx::bookClass(QStringLiteral("TpdOrg"));
+    TObjectID ivanov = 0, petrov = 0, firm = 0;
+    {
+        std::unique_ptr<TSDSession> s(open(testfx::TempFirebird::shared().databasePath()));
+        ivanov = testfx::addBookRecord(s.get(), mol, QStringLiteral("Иванов"));
+        petrov = testfx::addBookRecord(s.get(), mol, QStringLiteral("Петров"));
+        firm = testfx::addBookRecord(s.get(), org, QStringLiteral("ООО Ромашка"));
+        s->Disconnect();
+    }
+    login(QStringLiteral("Ann"));
+
+    // Not set: an empty object, never null; the kind of the object is the registered class.
+    TPDObject *none = GetCurrentMol(m_session);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->HasID());
+    EXPECT_EQ(none->metaObject(), mol);
+
+    std::unique_ptr<TPDObject> chosen(TPDObject::CreateById(mol, m_session, ivanov));
+    ASSERT_TRUE(SetCurrentMol(m_session, chosen.get()));
+    SetPropPathValue(chosen.get(), QStringLiteral("Name"), QStringLiteral("changed later"));
+    TPDObject *current = GetCurrentMol(m_session);
+    EXPECT_NE(current, chosen.get()) << "the cache keeps a copy of its own";
+    EXPECT_EQ(current->GetID(), ivanov);
+    EXPECT_EQ(PropPathValue(current, QStringLiteral("Name")).toString(), QStringLiteral("Иванов"));
+    EXPECT_EQ(GetCurrentMol(m_session), current) << "read once, then cached";
+
+    // Common and own rows of different codes, with the same class.
+    std::unique_ptr<TPDObject> boss(TPDObject::CreateById(mol, m_session, petrov));
+    ASSERT_TRUE(SetBoss(m_session, boss.get()));
+    std::unique_ptr<TPDObject> company(TPDObject::CreateById(org, m_session, firm));
+    ASSERT_TRUE(SetCurrentOrg(m_session, company.get()));
+    EXPECT_EQ(GetBoss(m_session)->GetID(), petrov);
+    EXPECT_EQ(GetCurrentOrg(m_session)->GetID(), firm);
+    EXPECT_EQ(UserConstValue(QStringLiteral("MOL"), LoginContext().User->GetID()), QString::number(ivanov));
+    EXPECT_EQ(GetConstValue(QStringLiteral("BOSS")), QString::number(petrov));
+    m_session->Commit();
+    chosen.reset();
+    boss.reset();
+    company.reset();
+
+    // Another user sees the common organisation and not Ann's own person.
+    login(QStringLiteral("Bob"));
+    EXPECT_EQ(GetCurrentOrg(m_session)->GetID(), firm);
+    EXPECT_FALSE(GetCurrentMol(m_session)->HasID());
+
+    // A class that no module registered is a programming error.
+    if (!FindPDClass(QStringLiteral("TpdKursType"))) {
+        try {
+            GetDefaultKursType(m_session);
+            ADD_FAILURE() << "no error";
+        } catch (const EVeltraError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("GetDefaultKursType: the domain class TpdKursType is not registered"));
+        }
+    }
+}
+
+TEST_F(ConstantsTest, EveryDisconnectEmptiesTheCache)
+{
+    wipe();
+    const QMetaObject *org = testfx::bookClass(QStringLiteral("TpdOrg"));
+    TObjectID firm = 0;
+    {
+        std::unique_ptr<TSDSession> s(open(testfx::TempFirebird::shared().databasePath()));
+        firm = testfx::addBookRecord(s.get(), org, QStringLiteral("ООО Лютик"));
+        std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateCommon(s.get()));
+        l->SetValue(QStringLiteral("ORG"), QString::number(firm), 0, 0);
+        s->Commit();
+        s->Disconnect();
+    }
+    login(QStringLiteral("Ann"));
+    QPointer<TPDObject> cached = GetCurrentOrg(m_session);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->GetID(), firm);
+    ASSERT_TRUE(SetDateWork(dt::encodeDate(2024, 5, 6)));
+    m_session->Commit();
+
+    m_session->Disconnect();
+    EXPECT_TRUE(cached.isNull()) << "the held object is freed";
+    m_session->Connect();
+    TPDObject *again = GetCurrentOrg(m_session);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(again->GetID(), firm);
+    EXPECT_EQ(GetDateWork(), dt::encodeDate(2024, 5, 6)) << "read again from the list";
+}
+
+TEST_F(ConstantsTest, PeriodIsNotHalfWrittenWhenItsSecondRowIsTaken)
+{
+    wipe();
+    login(QStringLiteral("Ann"));
+    ASSERT_TRUE(SetWorkPeriod(dt::encodeDate(2024, 1, 1), dt::encodeDate(2024, 1, 31)));
+    m_session->Commit();
+    login(QStringLiteral("Ann"));
+    QThread::msleep(20);
+    {
+        // Ann at another workstation moves the end after this one read it.
+        std::unique_ptr<TSDSession> other(open(testfx::TempFirebird::shared().databasePath()));
+        other->UserName = QStringLiteral("Ann");
+        std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateForUser(other.get(), LoginContext().User->GetID()));
+        ASSERT_TRUE(l->SetValue(QStringLiteral("DATE_WPERIOD_END"), QStringLiteral("29.02.2024"), 1, 0));
+        other->Commit();
+        other->Disconnect();
+    }
+    ScriptedUi ui;
+    EXPECT_FALSE(SetWorkPeriod(dt::encodeDate(2024, 3, 1), dt::encodeDate(2024, 3, 31)));
+    m_session->Commit();
+    ASSERT_EQ(ui.records.size(), 1);
+    EXPECT_EQ(ui.records[0].text,
+              QStringLiteral("Невозможно сохранить константу DATE_WPERIOD_END\nКонстанта заблокирована другим пользователем"));
+    EXPECT_EQ(GetDateWPeriodBegin(), dt::encodeDate(2024, 1, 1)) << "the begin is kept as well";
+    login(QStringLiteral("Ann"));
+    EXPECT_EQ(GetDateWPeriodBegin(), dt::encodeDate(2024, 1, 1)) << "nothing of the new period was stored";
+    EXPECT_EQ(GetDateWPeriodEnd(), dt::encodeDate(2024, 2, 29));
+}
+

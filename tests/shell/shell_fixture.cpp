@@ -15,6 +15,8 @@
 #include "shell_init.h"
 #include "shell_login.h"
 #include "shell_register.h"
+#include "shell_settings.h"
+#include "sys_user_group.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -40,13 +42,14 @@ void copyTree(const QString &From, const QString &To)
 
 void pack(const QString &Folder, const QString &Out)
 {
+    // As the build packs them: names relative to the folder, "\" between the parts.
     TVeltraBin store;
-    QDirIterator it(Folder, QDir::Files);
+    QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
         QFile file(f);
         file.open(QIODevice::ReadOnly);
-        store.AddEntry(QFileInfo(f).fileName(), file.readAll());
+        store.AddEntry(QDir(Folder).relativeFilePath(f).replace(QLatin1Char('/'), QLatin1Char('\\')), file.readAll());
     }
     store.SaveToFile(Out);
 }
@@ -128,6 +131,37 @@ TempProgram &sharedInstallation()
     }();
     use(*folder);
     return *folder;
+}
+
+void autologin(const QString &User, const QString &Password)
+{
+    TAutoLogin a;
+    a.Enable = true;
+    a.Type = QStringLiteral("INTERBASE");
+    a.GUser = User;
+    a.GPassWord = Password;
+    WriteAutoLogin(sharedInstallation().exeIni(), a);
+}
+
+qint64 addUser(const QString &Name, const QString &Password, const QString &GType, int Status)
+{
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(DefaultDatabaseName(), ReadDbAccount()));
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+    TpdUserGroup *u = all->FindByName(Name);
+    if (!u) {
+        u = all->New();
+        u->SetName(Name);
+        u->SetGType(GType);
+        u->SetPasswordText(Password);
+        u->Status()->SetValueIndex(Status);
+        u->Save();
+        std::unique_ptr<TpdUserGroupMemberList> m(TPDListCreate<TpdUserGroupMemberList>::Empty(s.get()));
+        m->AddMember(all->FindByName(SysGroups::Everyone), u, true);
+        s->Commit();
+    }
+    const qint64 id = u->GetID();
+    s->Disconnect();
+    return id;
 }
 
 void logout()

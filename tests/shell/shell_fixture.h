@@ -32,6 +32,13 @@ TempProgram &sharedInstallation();
 inline const QString kAdmin = QStringLiteral("Admin");
 inline const QString kAdminPassword = QStringLiteral("Secret-1");
 
+// [AUTOLOGIN] of the shared installation for User.
+void autologin(const QString &User, const QString &Password);
+// Adds a user of the shared installation (a member of EVERYONE), when missing;
+// returns its identifier.
+qint64 addUser(const QString &Name, const QString &Password, const QString &GType = QStringLiteral("0"),
+               int Status = 0);
+
 // Puts the folder in force (the program folder of the process).
 void use(const TempProgram &Folder);
 // Logs out and closes the sessions of the previous test.

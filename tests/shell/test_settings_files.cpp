@@ -130,6 +130,7 @@ TEST(SettingsFiles, ModulesAreLoadedOnlyByBareName)
     }
     EXPECT_THROW(LoadRuntimeModule(QStringLiteral("nosuchmodule")), EVeltraError);
     EXPECT_FALSE(IsModuleLoaded(QStringLiteral("nosuchmodule")));
+    EXPECT_TRUE(IsModuleLoaded(QStringLiteral("libsprstd.so"))) << "linked into the program";
 }
 
 TEST(SettingsFiles, AutoLoginPasswordIsWrittenScrambledAndPrivate)

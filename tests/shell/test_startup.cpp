@@ -38,35 +38,6 @@ protected:
         QFile::remove(sharedInstallation().exeIni());
     }
 
-    void autologin(const QString &User, const QString &Password)
-    {
-        TAutoLogin a;
-        a.Enable = true;
-        a.Type = QStringLiteral("INTERBASE");
-        a.GUser = User;
-        a.GPassWord = Password;
-        WriteAutoLogin(sharedInstallation().exeIni(), a);
-    }
-
-    // Adds a user (not an administrator) with the given type and status.
-    void addUser(const QString &Name, const QString &Password, const QString &GType = QStringLiteral("0"), int Status = 0)
-    {
-        std::unique_ptr<TSDSession> s(OpenFirebirdSession(DefaultDatabaseName(), ReadDbAccount()));
-        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
-        if (!all->FindByName(Name)) {
-            TpdUserGroup *u = all->New();
-            u->SetName(Name);
-            u->SetGType(GType);
-            u->SetPasswordText(Password);
-            u->Status()->SetValueIndex(Status);
-            u->Save();
-            std::unique_ptr<TpdUserGroupMemberList> m(TPDListCreate<TpdUserGroupMemberList>::Empty(s.get()));
-            m->AddMember(all->FindByName(SysGroups::Everyone), u, true);
-            s->Commit();
-        }
-        s->Disconnect();
-    }
-
     static QStringList treeTexts(QTreeWidgetItem *Item, const QString &Indent = QString())
     {
         QStringList r{Indent + Item->text(0)};
@@ -101,12 +72,14 @@ TEST_F(StartupTest, FirstStartBuildsTheDatabaseAndTheAdministratorLogsInUnattend
     // The initial rows: the constants with their defaults and the task tree.
     EXPECT_EQ(GetIncObjectID(), 1000);
     ASSERT_EQ(w.TreeView->topLevelItemCount(), 1);
-    EXPECT_EQ(treeTexts(w.TreeView->topLevelItem(0)),
-              QStringList({QStringLiteral("Задачи"), QStringLiteral("  Администрирование"),
-                           QStringLiteral("    Пользователи и группы"), QStringLiteral("    Права доступа"),
-                           QStringLiteral("    Константы"), QStringLiteral("    Браузер классов"),
-                           QStringLiteral("  Справочники"), QStringLiteral("  Документы"),
-                           QStringLiteral("  Отчеты")}));
+    QTreeWidgetItem *root = w.TreeView->topLevelItem(0);
+    QStringList top;
+    for (int i = 0; i < root->childCount(); ++i)
+        top << root->child(i)->text(0);
+    EXPECT_EQ(top, QStringList({QStringLiteral("Справочники"), QStringLiteral("Настройки"),
+                                QStringLiteral("Администрирование"), QStringLiteral("Документы"),
+                                QStringLiteral("Отчеты")}))
+        << "folders with nodes first, then the others";
     EXPECT_FALSE(w.aCheckProgram->isEnabled());
     EXPECT_FALSE(w.aCheckBase->isEnabled());
     // Nodes whose class no module registered open nothing.
@@ -121,7 +94,7 @@ TEST_F(StartupTest, FirstStartBuildsTheDatabaseAndTheAdministratorLogsInUnattend
     }
     // A new database carries the program's version: no version balloon.
     for (const auto &r : ui.records)
-        EXPECT_NE(r.what, QStringLiteral("balloon")) << r.text.toStdString();
+        EXPECT_NE(r.caption, QStringLiteral("Внимание!")) << r.text.toStdString();
 }
 
 TEST_F(StartupTest, MissingSettingsStoreEndsTheProgramWithTheTwoLines)
@@ -216,10 +189,14 @@ TEST_F(StartupTest, TreeShowsOnlyPermittedNodes)
     TMainForm w;
     ASSERT_TRUE(w.FormCreate()) << ui.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(LoginContext().User->Name(), QStringLiteral("Cashier"));
-    EXPECT_EQ(treeTexts(w.TreeView->topLevelItem(0)),
-              QStringList({QStringLiteral("Задачи"), QStringLiteral("  Администрирование"),
-                           QStringLiteral("    Пользователи и группы"), QStringLiteral("    Константы"),
-                           QStringLiteral("    Браузер классов"), QStringLiteral("  Справочники")}));
+    const QStringList shown = treeTexts(w.TreeView->topLevelItem(0));
+    EXPECT_TRUE(shown.contains(QStringLiteral("  Справочники")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("    Контрагенты"))) << "inherited from its folder";
+    EXPECT_TRUE(shown.contains(QStringLiteral("  Администрирование")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("    Пользователи и группы")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("    Права доступа"))) << "closed by its own entry";
+    EXPECT_FALSE(shown.contains(QStringLiteral("  Настройки"))) << "no entry for the cashier's groups";
+    EXPECT_FALSE(shown.contains(QStringLiteral("  Документы")));
 }
 
 TEST_F(StartupTest, ClosingAsksAndNoKeepsTheWindow)

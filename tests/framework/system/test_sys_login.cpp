@@ -2,6 +2,8 @@
 // identifier settings, developer mode.
 #include "fw_main_session.h"
 #include "sys_fixture.h"
+#include "sys_register.h"
+#include "ui_service.h"
 #include "sys_functions.h"
 #include "sys_login.h"
 #include "veltra_error.h"
@@ -51,7 +53,7 @@ TEST_F(SysLogin, RefusalsGiveTheirTextsAndFreeTheSession)
         {QStringLiteral("NOBODY"), QStringLiteral("pw"), kLoginRefusedText},
         {QStringLiteral("ANNA"), QStringLiteral("wrong"), kLoginRefusedText},
         {QStringLiteral("ANNA"), QString(), kLoginRefusedText},
-        {QStringLiteral("NOPASS"), QString(), kLoginRefusedText},
+        {QStringLiteral("NOPASS"), QString(), kNoPasswordText},
         {QStringLiteral("CASHIERS"), QStringLiteral("pw"), kLoginRefusedText},
         {QStringLiteral("BLOCKED8"), QStringLiteral("pw"), kUserBlockedText},
         {QStringLiteral("GONE"), QStringLiteral("pw"), kUserBlockedText},
@@ -164,4 +166,132 @@ TEST_F(SysLogin, DeveloperModeIsOpenToAdministratorsOnlyAndItsPasswordIsStoredHa
     Logout();
     EXPECT_FALSE(DeveloperMode());
     delete s.data();
+}
+
+TEST_F(SysLogin, UnknownNameCostsAsMuchAsAWrongPassword)
+{
+    sysfx::addUser(admin.get(), QStringLiteral("ANNA"), QStringLiteral("pw"));
+    auto derivationsOf = [&](const QString &name, const QString &password) {
+        const int before = PasswordKeyDerivations();
+        QPointer<TDMSession> s;
+        EXPECT_EQ(tryLogin(path, name, password, s), kLoginRefusedText) << name.toStdString();
+        return PasswordKeyDerivations() - before;
+    };
+    const int wrong = derivationsOf(QStringLiteral("ANNA"), QStringLiteral("nope"));
+    EXPECT_EQ(wrong, 1);
+    EXPECT_EQ(derivationsOf(QStringLiteral("NOBODY"), QStringLiteral("nope")), wrong);
+    EXPECT_EQ(derivationsOf(QStringLiteral("EVERYONE"), QString()), wrong) << "a group without a password";
+}
+
+TEST_F(SysLogin, UserWithoutPasswordSetsOneAtLogin)
+{
+    TpdUserGroup *u = sysfx::addUser(admin.get(), QStringLiteral("NEWBIE"));
+    ScriptedUi ui;
+    QPointer<TDMSession> s;
+    ui.inputs = {QStringLiteral("first"), QStringLiteral("other")};
+    EXPECT_EQ(tryLogin(path, QStringLiteral("newbie"), QString(), s), kPasswordMismatchText);
+    ui.inputs = {QVariant()};
+    EXPECT_EQ(tryLogin(path, QStringLiteral("newbie"), QString(), s), kNoPasswordText);
+    EXPECT_TRUE(storedPassword(admin.get(), u->GetID()).isEmpty()) << "nothing stored by a refusal";
+
+    ui.clear();
+    ui.inputs = {QStringLiteral("Start-1"), QStringLiteral("Start-1")};
+    ASSERT_EQ(tryLogin(path, QStringLiteral("newbie"), QStringLiteral("whatever"), s), QString());
+    ASSERT_EQ(ui.records.size(), 2);
+    EXPECT_EQ(ui.records[0].text, kNoPasswordPrompt);
+    EXPECT_EQ(ui.records[0].caption, kNewPasswordCaption);
+    EXPECT_EQ(ui.records[1].text, kConfirmPasswordPrompt);
+    Logout();
+    delete s.data();
+    EXPECT_TRUE(VerifyPasswordHash(storedPassword(admin.get(), u->GetID()), QStringLiteral("NEWBIE START-1")));
+
+    // From now on the password is asked like any other.
+    ui.clear();
+    EXPECT_EQ(tryLogin(path, QStringLiteral("NEWBIE"), QString(), s), kLoginRefusedText);
+    ASSERT_EQ(tryLogin(path, QStringLiteral("NEWBIE"), QStringLiteral("start-1"), s), QString());
+    EXPECT_TRUE(ui.records.isEmpty());
+    Logout();
+    delete s.data();
+}
+
+TEST_F(SysLogin, NewIdentifiersComeFromTheDatabaseLoggedInto)
+{
+    // Two databases used in turn; the first one's counter stands far ahead.
+    const QString second = sysfx::freshDatabase(QStringLiteral("sys_login_second.fdb"));
+    sysfx::addUser(admin.get(), QStringLiteral("ANNA"), QStringLiteral("pw"));
+    admin->SetSequence(QStringLiteral("OBJECTID"), 23000);
+    {
+        std::unique_ptr<TSDSession> s2(sysfx::connect(second));
+        sysfx::addUser(s2.get(), QStringLiteral("ANNA"), QStringLiteral("pw"));
+    }
+
+    QPointer<TDMSession> s;
+    ASSERT_EQ(tryLogin(path, QStringLiteral("ANNA"), QStringLiteral("pw"), s), QString());
+    std::unique_ptr<TpdTree> first(new TpdTree(s));
+    first->SetName(QStringLiteral("Первая"));
+    first->Save();
+    s->Commit();
+    EXPECT_GT(first->GetID(), 23000);
+    first.reset();
+    Logout();
+    delete s.data();
+
+    ASSERT_EQ(tryLogin(second, QStringLiteral("ANNA"), QStringLiteral("pw"), s), QString());
+    std::unique_ptr<TpdTree> other(new TpdTree(s));
+    other->SetName(QStringLiteral("Вторая"));
+    other->Save();
+    s->Commit();
+    EXPECT_LT(other->GetID(), 23000) << "not from the first database's block";
+    {
+        QSqlQuery q(static_cast<TSDSession *>(s.data())->DataConnection());
+        q.exec(QStringLiteral("select fvalue from sequences where name='OBJECTID'"));
+        ASSERT_TRUE(q.next());
+        EXPECT_LE(other->GetID(), q.value(0).toLongLong()) << "from the second database's own counter";
+    }
+    other.reset();
+    Logout();
+    delete s.data();
+
+    // Back in the first database, whose counter was moved meanwhile (a restore):
+    // the rest of the block of the earlier login is not spent.
+    admin->SetSequence(QStringLiteral("OBJECTID"), 60000);
+    ASSERT_EQ(tryLogin(path, QStringLiteral("ANNA"), QStringLiteral("pw"), s), QString());
+    std::unique_ptr<TpdTree> again(new TpdTree(s));
+    again->SetName(QStringLiteral("Снова первая"));
+    again->Save();
+    s->Commit();
+    EXPECT_GT(again->GetID(), 60000);
+    again.reset();
+    Logout();
+    delete s.data();
+}
+
+TEST_F(SysLogin, ServerPasswordIsStoredScrambledAndOlderPlainValuesStillRead)
+{
+    TpdUserGroup *u = sysfx::addUser(admin.get(), QStringLiteral("WEB"), QStringLiteral("pw"));
+    u->SetServerLogin(QStringLiteral("web-login"));
+    u->SetServerPass(QStringLiteral("Пароль-на-сервере-0123456789-abcdef"));
+    u->Save();
+    admin->Commit();
+    auto column = [&] {
+        QSqlQuery q(admin->DataConnection());
+        q.exec(QStringLiteral("select server_pass from user_groups where group_id=") + QString::number(u->GetID()));
+        q.next();
+        return q.value(0).toString();
+    };
+    const QString stored = column();
+    EXPECT_FALSE(stored.contains(QStringLiteral("Пароль"))) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(QLatin1Char('~')));
+    auto reread = [&] {
+        std::unique_ptr<TSDSession> s(sysfx::connect(path));
+        std::unique_ptr<TpdUserGroup> r(TPDObject::CreateById<TpdUserGroup>(s.get(), u->GetID()));
+        return r->ServerPass();
+    };
+    EXPECT_EQ(reread(), QStringLiteral("Пароль-на-сервере-0123456789-abc")) << "the first 32 characters";
+
+    QSqlQuery q(admin->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("update user_groups set server_pass='plain-old' where group_id=") +
+                       QString::number(u->GetID())));
+    admin->Commit();
+    EXPECT_EQ(reread(), QStringLiteral("plain-old"));
 }

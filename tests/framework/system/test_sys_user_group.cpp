@@ -39,13 +39,13 @@ TEST_F(SysUserGroup, NestedGroupsAndTheirMembers)
     sysfx::addMember(s, sysfx::group(s, QStringLiteral("ADMINISTRATORS")), a);
     EXPECT_FALSE(user->IsAdmin());
     EXPECT_TRUE(a->IsAdmin());
-    // A group named so in lower case is another group.
-    auto *lower = new TpdUserGroup(s);
-    lower->SetName(QStringLiteral("administrators"));
-    lower->SetGType(QStringLiteral("1"));
-    lower->Save();
+    // A group named so in lower case (as an older database may hold it) is another group.
     TpdUserGroup *petr = sysfx::addUser(s, QStringLiteral("PETR"));
-    sysfx::addMember(s, lower, petr);
+    sysfx::addMember(s, sysfx::group(s, QStringLiteral("ADMINISTRATORS")), petr);
+    QSqlQuery q(static_cast<TSDSession *>(s)->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("update user_groups set name='administrators' where name='ADMINISTRATORS'")));
+    s->Commit();
+    petr->ResetLists();
     EXPECT_EQ(names(petr->Groups()), QStringList{QStringLiteral("administrators")});
     EXPECT_FALSE(petr->IsAdmin());
 }
