@@ -1,4 +1,5 @@
 #include "form_class_browser.h"
+#include "sql_monitor_form.h"
 #include "fw_pd_object.h"
 #include <QAction>
 #include <QHeaderView>
@@ -116,4 +117,5 @@ void registerShellWindows()
         return;
     done = true;
     RegisterFormClass(TFormClassOf<TFormClassBrowser>(), QString());
+    RegisterFormClass(TFormClassOf<TFormMonitor>(), QString());
 }

@@ -17,7 +17,9 @@
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
+#include "shell_ini.h"
 #include "shell_modules.h"
+#include "shell_setup.h"
 #include "sys_functions.h"
 #include "sys_helpers.h"
 #include "sys_login.h"
@@ -28,7 +30,15 @@
 #include "veltra_error.h"
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QInputDialog>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,14 +50,99 @@
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <memory>
 
 namespace {
 QPointer<TMainForm> g_mainForm;
 constexpr int kNodeRole = Qt::UserRole + 1;
+// The lowest date of the date boxes stands for "no date" and shows empty.
+const QDate kNoDate(1900, 1, 1);
+
+// The task tree: an administrator drags a node onto another to move it there.
+class TTaskTreeView : public QTreeWidget
+{
+public:
+    TTaskTreeView(TMainForm *Form) : QTreeWidget(Form), m_form(Form)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::InternalMove);
+    }
+
+protected:
+    void startDrag(Qt::DropActions Actions) override
+    {
+        m_dragged = currentItem();
+        if (m_dragged && m_form->CanDropNode(m_dragged, nullptr))
+            QTreeWidget::startDrag(Actions);
+        m_dragged = nullptr;
+    }
+    void dragMoveEvent(QDragMoveEvent *Event) override
+    {
+        QTreeWidgetItem *target = itemAt(Event->position().toPoint());
+        if (Event->source() == this && m_dragged && m_form->CanDropNode(m_dragged, target))
+            Event->acceptProposedAction();
+        else
+            Event->ignore();
+    }
+    void dropEvent(QDropEvent *Event) override
+    {
+        QTreeWidgetItem *target = itemAt(Event->position().toPoint());
+        QTreeWidgetItem *dragged = m_dragged;
+        // The tree is rebuilt after the move: Qt must not move the item itself.
+        Event->setDropAction(Qt::IgnoreAction);
+        Event->accept();
+        if (dragged && target && m_form->CanDropNode(dragged, target)) {
+            try {
+                m_form->DropNode(dragged, target);
+            } catch (const EAbort &) {
+            } catch (const EVeltraError &e) {
+                Ui().message(e.message(), UiMessageKind::Error);
+            }
+        }
+    }
+
+private:
+    TMainForm *m_form;
+    QTreeWidgetItem *m_dragged = nullptr;
+};
+
+// Runs a command of the main window: its errors are shown, never thrown into Qt.
+template <class F> void guarded(F &&Command)
+{
+    try {
+        Command();
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
+}
 } // namespace
 
 TMainForm *MainForm() { return g_mainForm; }
+
+std::function<qint64(TMainForm *)> &TMainForm::ChooseUserHook()
+{
+    // Until the users reference book exists: the names of the active users.
+    static std::function<qint64(TMainForm *)> f = [](TMainForm *Form) -> qint64 {
+        std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateAllButBlocked(MainSession()));
+        users->Sort();
+        QStringList names;
+        QList<qint64> ids;
+        for (int i = 0; i < users->Count(); ++i)
+            if (!users->Items(i)->IsGroup() && !users->Items(i)->IsDeleted()) {
+                names << users->Items(i)->Name();
+                ids << users->Items(i)->GetID();
+            }
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(Form, QStringLiteral("Пользователи"), QStringLiteral("Пользователь"),
+                                                     names, 0, false, &ok);
+        return ok ? ids.value(names.indexOf(chosen)) : 0;
+    };
+    return f;
+}
 
 std::function<void(TMainForm *)> &TMainForm::FiscalRegisterCheck()
 {
@@ -75,7 +170,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     MdiArea->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(MdiArea);
 
-    TreeView = new QTreeWidget(this);
+    TreeView = new TTaskTreeView(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
     auto *dock = new QDockWidget(QStringLiteral("Дерево задач"), this);
@@ -87,7 +182,6 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 
     QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("Файл"));
     aSwitchUser = file->addAction(QStringLiteral("Сменить пользователя"));
-    aSwitchUser->setEnabled(false); // needs the users reference book of a later module
     aExit = file->addAction(QStringLiteral("Выход"));
     QMenu *updates = mUpdates = menuBar()->addMenu(QStringLiteral("Обновление"));
     aCheckProgram = updates->addAction(QStringLiteral("Программы"));
@@ -107,6 +201,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     statusBar()->addWidget(StatusOrg);
     statusBar()->addWidget(StatusText, 1);
     TrayIcon = new QSystemTrayIcon(this);
+    buildSetupWidgets();
 
     connect(aExit, &QAction::triggered, this, &QWidget::close);
     connect(aRefresh, &QAction::triggered, this, [this] {
@@ -129,8 +224,10 @@ TMainForm::~TMainForm()
 {
     if (!m_closing && MainSession())
         FormClose();
-    if (g_mainForm == this)
+    if (g_mainForm == this) {
         g_mainForm = nullptr;
+        ConstantHooks() = {};
+    }
 }
 
 void TMainForm::ApplyLanguageCaptions()
@@ -174,10 +271,6 @@ bool TMainForm::FormCreate()
             return false;
         }
         SetCurrentPdrID(TObjectID(Settings.Pdr));
-        ConstantHooks().OnWorkDateChanged = [this] {
-            const TDateTime d = GetDateWork();
-            StatusText->setText(d > 0 ? QStringLiteral("Рабочая дата: ") + dt::dateToStr(d) : QString());
-        };
 
         TFormInternalLogin *loginWindow = nullptr;
         std::unique_ptr<TFormInternalLogin> owned;
@@ -231,7 +324,6 @@ bool TMainForm::FormCreate()
             aCheckReports->setEnabled(Upgrade.ReportUpdateEnabled());
             aCheckBase->setEnabled(Upgrade.DatabaseUpdateEnabled());
             PrepareExchangeSession();
-            TFormProgress::ShowSessionProgress(MainSession());
         }
     } catch (...) {
         delete Splash;
@@ -307,35 +399,108 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
         w->close();
     if (LoginContext().User)
         saveLayout();
-    if (SwitchUser)
-        raiseError(QStringLiteral("Смена пользователя ещё недоступна."));
-    for (;;) {
-        if (RunLogin(LoginWindow))
-            break;
-        if (FormCloseQuery())
+    if (SwitchUser) {
+        if (!switchUserLogin())
             return false;
+    } else {
+        for (;;) {
+            if (RunLogin(LoginWindow))
+                break;
+            if (FormCloseQuery())
+                return false;
+        }
     }
+    StampLoginTime();
+    setUpAfterLogin(SwitchUser);
+    return true;
+}
+
+bool TMainForm::switchUserLogin()
+{
+    for (;;) {
+        const qint64 id = ChooseUserHook() ? ChooseUserHook()(this) : 0;
+        if (id == 0) {
+            if (FormCloseQuery())
+                return false;
+            continue;
+        }
+        std::unique_ptr<TpdUserGroup> user(TPDObject::CreateById<TpdUserGroup>(MainSession(), id));
+        const QString refusal = LoginRefusal(user.get());
+        if (!refusal.isEmpty()) {
+            Ui().message(refusal, UiMessageKind::Error);
+            continue;
+        }
+        if (user->Password().isEmpty()) {
+            const QString noPassword = SetFirstPassword(user.get());
+            if (!noPassword.isEmpty()) {
+                Ui().message(noPassword, UiMessageKind::Error);
+                continue;
+            }
+        } else {
+            QString password;
+            if (!Ui().inputBox(QStringLiteral("Введите пароль ") + user->Name(), QStringLiteral("Пароль"), password, true))
+                continue;
+            if (!CheckSwitchPassword(user.get(), password)) {
+                Ui().message(QStringLiteral("Неверный пароль."), UiMessageKind::Error);
+                continue;
+            }
+        }
+        TreeView->clear();
+        SwitchLoginUser(user.get());
+        return true;
+    }
+}
+
+void TMainForm::setUpAfterLogin(bool SwitchUser)
+{
     if (Splash)
         Splash->show();
     FiscalMode = false;
     ::LoginAndSetUp();
-    LoadSessionConstants(MainSession(), LoginContext().User->GetID());
+    TpdUserGroup *user = LoginContext().User;
+    LoadSessionConstants(MainSession(), user->GetID());
+    FilterBar->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
+    StatusUser->setText(user->Name() + QLatin1Char(' ') + static_cast<TSDSession *>(MainSession())->DatabaseName());
+    UpdateAdminCommands();
+    step(QStringLiteral("Загрузка личных настроек"));
+    ResetWorkDate(dt::today());
+    ShowWorkDate();
+    ShowWorkPeriod();
+    FillDepartments();
+    // The status bar follows the session's progress; the progress window
+    // (with its "Отмена") shows it too and gives the answer.
+    TFormProgress::ShowSessionProgress(MainSession());
+    MainSession()->OnProgress = [this, window = MainSession()->OnProgress](TFWObject *Sender, const QString &Text,
+                                                                           int Count, int Percent, bool &Cancel) {
+        ShowSessionProgress(Text, Percent, Count);
+        if (window)
+            window(Sender, Text, Count, Percent, Cancel);
+    };
+    LoadTreeIcons();
+    LoadTaskTree(0);
+    SetLoginMol(MainSession());
     FolderSettings() = {};
     InitFolderSettings();
-    TpdUserGroup *user = LoginContext().User;
-    StatusUser->setText(user->Name() + QLatin1Char(' ') + static_cast<TSDSession *>(MainSession())->DatabaseName());
-    step(QStringLiteral("Загрузка личных настроек"));
-    if (ConstantHooks().OnWorkDateChanged)
-        ConstantHooks().OnWorkDateChanged();
-    LoadTaskTree(0);
-    checkVersion();
+    EnsureFormFolder(TVeltraInit::ProgramFilePath());
+    EnsureReportsFolder(TVeltraInit::ProgramFilePath());
+    SetLoginMol(MainSession());
+    if (!SwitchUser)
+        checkVersion();
     // The fiscal register is checked only in fiscal mode, by the cash-register subsystem.
     if (FiscalMode && FiscalRegisterCheck())
         FiscalRegisterCheck()(this);
+    AdminMenu->menuAction()->setVisible(IsAdministrator());
+    UpdateDeveloperModeItems();
+    commitMain();
     step(QString());
     if (Splash)
         Splash->hide();
-    return true;
+}
+
+void TMainForm::commitMain()
+{
+    if (MainSession())
+        MainSession()->Commit();
 }
 
 void TMainForm::checkVersion()
@@ -361,10 +526,11 @@ QString TMainForm::NodeWindowName(qint64 ID)
     return ID == -1 ? QStringLiteral("Form_1") : QStringLiteral("Form") + QString::number(ID);
 }
 
-TpdTree *TMainForm::SelectedNode() const
+TpdTree *TMainForm::SelectedNode() const { return NodeOf(TreeView->currentItem()); }
+
+TpdTree *TMainForm::NodeOf(QTreeWidgetItem *Item) const
 {
-    QTreeWidgetItem *i = TreeView->currentItem();
-    return i ? reinterpret_cast<TpdTree *>(i->data(0, kNodeRole).value<quintptr>()) : nullptr;
+    return Item ? reinterpret_cast<TpdTree *>(Item->data(0, kNodeRole).value<quintptr>()) : nullptr;
 }
 
 void TMainForm::LoadTaskTree(qint64 NodeID)
@@ -385,6 +551,7 @@ void TMainForm::LoadTaskTree(qint64 NodeID)
         TpdTree *root = LoginContext().Root;
         auto *rootItem = new QTreeWidgetItem(TreeView, {root->Name()});
         rootItem->setData(0, kNodeRole, QVariant::fromValue(quintptr(root)));
+        rootItem->setIcon(0, TreeImages.value(root->IconID() - 1));
         AddTreeChildren(root, rootItem);
         rootItem->setExpanded(true);
         if (LastTreeId == -1)
@@ -410,6 +577,7 @@ void TMainForm::AddTreeChildren(TpdTree *Node, QTreeWidgetItem *Item)
                 continue;
             auto *item = new QTreeWidgetItem(Item, {child->Name()});
             item->setData(0, kNodeRole, QVariant::fromValue(quintptr(child)));
+            item->setIcon(0, TreeImages.value(child->IconID() - 1));
             if (folder)
                 AddTreeChildren(child, item);
             if (child->GetID() == LastTreeId)
@@ -469,6 +637,7 @@ void TMainForm::FormClose()
         saveLayout();
         TreeView->clear();
         FreeSessionConstants();
+        FolderSettings() = {};
         CloseLoginSessions();
     } catch (const std::exception &) {
         ShowTrayBalloon(QStringLiteral("Ошибка"), QStringLiteral("Нет доступа к базе ") + database, BalloonKind::Error);
@@ -483,4 +652,312 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     }
     FormClose();
     Event->accept();
+}
+
+// ---- the widgets of the set-up: work date and period, department, commands
+
+void TMainForm::buildSetupWidgets()
+{
+    auto dateBox = [this](const char *Name) {
+        auto *b = new QDateEdit(this);
+        b->setObjectName(QLatin1String(Name));
+        b->setCalendarPopup(true);
+        b->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        b->setMinimumDate(kNoDate);
+        b->setSpecialValueText(QStringLiteral(" "));
+        b->setDate(kNoDate);
+        return b;
+    };
+    dxBarWarkDate = dateBox("dxBarWarkDate");
+    dxBarDateBeg = dateBox("dxBarDateBeg");
+    dxBarDateEnd = dateBox("dxBarDateEnd");
+    StatusCount = new QLabel(this);
+    StatusProgress = new QProgressBar(this);
+    StatusProgress->setRange(0, 100);
+    StatusProgress->setMaximumWidth(150);
+    StatusProgress->hide();
+    statusBar()->addPermanentWidget(StatusProgress);
+    statusBar()->addPermanentWidget(StatusCount);
+    statusBar()->addPermanentWidget(new QLabel(QStringLiteral("Рабочая дата"), this));
+    statusBar()->addPermanentWidget(dxBarWarkDate);
+    statusBar()->addPermanentWidget(new QLabel(QStringLiteral("Период c"), this));
+    statusBar()->addPermanentWidget(dxBarDateBeg);
+    statusBar()->addPermanentWidget(new QLabel(QStringLiteral("по"), this));
+    statusBar()->addPermanentWidget(dxBarDateEnd);
+    // A date is taken when it is left or picked in the calendar, not at every keystroke.
+    for (auto [box, handler] : {std::pair{dxBarWarkDate, &TMainForm::dxBarWarkDateChange},
+                                std::pair{dxBarDateBeg, &TMainForm::dxBarDateBegChange},
+                                std::pair{dxBarDateEnd, &TMainForm::dxBarDateEndChange}}) {
+        auto run = [this, handler = handler] {
+            if (!m_settingDates && MainSession())
+                guarded([&] { (this->*handler)(); });
+        };
+        connect(box, &QDateEdit::editingFinished, this, run);
+        connect(box->calendarWidget(), &QCalendarWidget::clicked, this, run);
+    }
+
+    FilterBar = addToolBar(QStringLiteral("Фильтр"));
+    FilterBar->setObjectName(QStringLiteral("FilterBar"));
+    FilterBar->addWidget(new QLabel(QStringLiteral("Подразделение "), this));
+    dxBarPdr = new QComboBox(this);
+    dxBarPdr->setObjectName(QStringLiteral("dxBarPdr"));
+    dxBarPdr->setMinimumWidth(200);
+    FilterBar->addWidget(dxBarPdr);
+    FilterBar->hide();
+    connect(dxBarPdr, &QComboBox::activated, this, [this] { guarded([this] { dxBarPdrChange(); }); });
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
+    dxBarButtonLoadDefault = view->addAction(QStringLiteral("Загружать по умолчанию"));
+    dxBarButtonLoadDefault->setCheckable(true);
+    connect(dxBarButtonLoadDefault, &QAction::triggered, this, [this] { dxBarButtonLoadDefaultClick(); });
+
+    AdminMenu = menuBar()->addMenu(QStringLiteral("Администратор"));
+    QMenu *updates = AdminMenu->addMenu(QStringLiteral("Обновления"));
+    dxBarButtonQDLAdmin = updates->addAction(QStringLiteral("QDL Admin"));
+    dxBarButtonQDLAdmin->setCheckable(true);
+    dxBarButtonQDLAdmin->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+A")));
+    connect(dxBarButtonQDLAdmin, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonQDLAdminClick(); }); });
+    AdminMenu->menuAction()->setVisible(false);
+    biIsQdlAdmin = menuBar()->addAction(QStringLiteral("Режим разработчика"));
+    biIsQdlAdmin->setVisible(false);
+
+    miTreeDelete = new QAction(QStringLiteral("Удалить"), this);
+    miTreeDelete->setShortcut(QKeySequence::Delete);
+    miTreeDelete->setShortcutContext(Qt::WidgetShortcut);
+    miTreeDelete->setEnabled(false);
+    TreeView->addAction(miTreeDelete);
+    connect(miTreeDelete, &QAction::triggered, this, [this] { guarded([this] { miTreeDeleteClick(); }); });
+    pmDeveloper = new QMenu(QStringLiteral("Разработчик"), this);
+    pmOpenNodes = pmDeveloper->addAction(QStringLiteral("Открыть узлы"));
+    connect(pmOpenNodes, &QAction::triggered, this, [this] { guarded([this] { pmOpenNodesClick(); }); });
+    TreeView->addAction(pmDeveloper->menuAction());
+    pmDeveloper->menuAction()->setVisible(false);
+
+    connect(aSwitchUser, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonConnectClick(); }); });
+
+    ConstantHooks().OnWorkDateChanged = [this] { ShowWorkDate(); };
+    ConstantHooks().OnWorkPeriodChanged = [this] { ShowWorkPeriod(); };
+    ConstantHooks().OnPdrChanged = [this] { FillDepartments(); };
+}
+
+void TMainForm::setDateBox(QDateEdit *Box, TDateTime Date)
+{
+    m_settingDates = true;
+    Box->setDate(Date > 0 ? dt::toDateTime(Date).date() : kNoDate);
+    m_settingDates = false;
+}
+
+TDateTime TMainForm::dateOf(QDateEdit *Box) const
+{
+    return Box->date() <= kNoDate ? 0 : dt::fromDateTime(QDateTime(Box->date(), QTime()));
+}
+
+void TMainForm::ShowWorkDate()
+{
+    const TDateTime work = GetDateWork();
+    if (dateOf(dxBarWarkDate) == work)
+        return;
+    setDateBox(dxBarWarkDate, work);
+    ShowTrayBalloon(QStringLiteral("Изменение рабочей даты"),
+                    QStringLiteral("Рабочая дата изменена на ") + dt::dateToStr(work), BalloonKind::Info);
+}
+
+void TMainForm::ShowWorkPeriod()
+{
+    setDateBox(dxBarDateBeg, GetDateWPeriodBegin());
+    setDateBox(dxBarDateEnd, GetDateWPeriodEnd());
+}
+
+void TMainForm::FillDepartments()
+{
+    dxBarPdr->clear();
+    m_departmentIDs.clear();
+    const QMetaObject *cls = FindPDClass(QStringLiteral("TpdPdr"));
+    if (!cls || !MainSession())
+        return;
+    std::unique_ptr<TPDList> all(TPDList::CreateAll(nullptr, MainSession(), cls));
+    all->Sort(QStringLiteral("Name"));
+    int selected = -1;
+    for (int i = 0; i < all->Count(); ++i) {
+        TPDObject *d = all->Items(i);
+        dxBarPdr->addItem(PropPathValue(d, QStringLiteral("Name")).toString());
+        m_departmentIDs << d->GetID();
+        if (d->GetID() == CurrentPdrID())
+            selected = i;
+    }
+    dxBarPdr->setCurrentIndex(selected);
+}
+
+void TMainForm::dxBarPdrChange()
+{
+    const qint64 id = m_departmentIDs.value(dxBarPdr->currentIndex());
+    if (id == CurrentPdrID())
+        return;
+    SetCurrentPdrID(id);
+    TIniFile ini(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("Pdr"), QString::number(id));
+    ini.Save();
+    Settings.Pdr = double(id);
+}
+
+void TMainForm::ShowSessionProgress(const QString &Text, int Percent, int Count)
+{
+    StatusProgress->setVisible(!Text.isEmpty() || Percent > 0);
+    StatusProgress->setValue(Percent);
+    StatusText->setText(Text);
+    StatusCount->setText(Count > 0 ? QString::number(Count) : QString());
+    repaint();
+}
+
+void TMainForm::LoadTreeIcons()
+{
+    TreeImages.clear();
+    std::unique_ptr<TpdIconList> icons(TPDListCreate<TpdIconList>::All(MainSession()));
+    for (int i = 0; i < icons->Count(); ++i) {
+        QPixmap picture;
+        picture.loadFromData(icons->Items(i)->Icon());
+        TreeImages << QIcon(picture);
+    }
+}
+
+void TMainForm::UpdateAdminCommands()
+{
+    // Editing the tree is for direct members of ADMINISTRATORS only.
+    TpdUserGroup *u = LoginContext().User;
+    const bool admin = u && u->Groups()->FindByName(SysGroups::Administrators);
+    miTreeDelete->setEnabled(admin);
+}
+
+void TMainForm::UpdateDeveloperModeItems()
+{
+    dxBarButtonQDLAdmin->setChecked(DeveloperMode());
+    biIsQdlAdmin->setVisible(DeveloperMode());
+    pmDeveloper->menuAction()->setVisible(DeveloperMode());
+}
+
+void TMainForm::dxBarWarkDateChange()
+{
+    const TDateTime date = dateOf(dxBarWarkDate);
+    if (date == GetDateWork())
+        return;
+    SetDateWork(date);
+    FitPeriodToWorkDate();
+    ShowWorkDate();
+    ShowWorkPeriod();
+    commitMain();
+}
+
+void TMainForm::dxBarDateBegChange()
+{
+    const TDateTime begin = dateOf(dxBarDateBeg);
+    if (begin == qMax<TDateTime>(GetDateWPeriodBegin(), 0))
+        return;
+    const TDateTime end = GetDateWPeriodEnd();
+    SetWorkPeriod(begin, end > 0 ? end : 0);
+    commitMain();
+    FitWorkDateToPeriod();
+    ShowWorkDate();
+    ShowWorkPeriod();
+    commitMain();
+}
+
+void TMainForm::dxBarDateEndChange()
+{
+    const TDateTime end = dateOf(dxBarDateEnd);
+    if (end == qMax<TDateTime>(GetDateWPeriodEnd(), 0))
+        return;
+    const TDateTime begin = GetDateWPeriodBegin();
+    SetWorkPeriod(begin > 0 ? begin : 0, end);
+    commitMain();
+    FitWorkDateToPeriod();
+    ShowWorkDate();
+    ShowWorkPeriod();
+    commitMain();
+}
+
+void TMainForm::dxBarButtonQDLAdminClick()
+{
+    if (DeveloperMode()) {
+        SetDeveloperMode(false);
+    } else {
+        QString password;
+        if (Ui().inputBox(QStringLiteral("Введите пароль"), QStringLiteral("Пароль"), password, true)) {
+            try {
+                SetDeveloperMode(true, password);
+            } catch (...) {
+                UpdateDeveloperModeItems();
+                throw;
+            }
+        }
+    }
+    UpdateDeveloperModeItems();
+    AdminMenu->menuAction()->setVisible(IsAdministrator());
+}
+
+void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButtonLoadDefault->isChecked()); }
+
+void TMainForm::dxBarButtonConnectClick()
+{
+    if (!MainSession())
+        return;
+    if (!LoginAndSetUp(true, nullptr))
+        close();
+}
+
+void TMainForm::miTreeDeleteClick()
+{
+    QTreeWidgetItem *item = TreeView->currentItem();
+    TpdTree *node = NodeOf(item);
+    if (!node || !miTreeDelete->isEnabled())
+        return;
+    UiQuestion q;
+    q.text = kDeleteNodeQuestion;
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::No;
+    if (Ui().ask(q) != UiButton::Yes)
+        return;
+    if (!CanDeleteSubtree(node)) {
+        Ui().message(kDeleteNodeRefused, UiMessageKind::Information);
+        return;
+    }
+    try {
+        DeleteSubtree(node);
+        commitMain();
+    } catch (...) {
+        MainSession()->Rollback();
+        throw;
+    }
+    delete item;
+}
+
+void TMainForm::pmOpenNodesClick()
+{
+    QList<TpdTree *> nodes;
+    for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
+        nodes << NodeOf(*it);
+    for (TpdTree *n : nodes)
+        OpenNodeForm(n);
+}
+
+bool TMainForm::CanDropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target) const
+{
+    TpdUserGroup *u = LoginContext().User;
+    if (!u || !u->Groups()->FindByName(SysGroups::Administrators) || !NodeOf(Dragged))
+        return false;
+    // Without a target: whether a drag may start at all.
+    return !Target || CanMoveTreeNode(NodeOf(Dragged), NodeOf(Target));
+}
+
+void TMainForm::DropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target)
+{
+    TpdTree *node = NodeOf(Dragged), *target = NodeOf(Target);
+    if (!CanDropNode(Dragged, Target))
+        return;
+    try {
+        MoveTreeNode(MainSession(), node->GetID(), target->GetID());
+    } catch (...) {
+        MainSession()->Rollback();
+        throw;
+    }
+    LoadTaskTree(node->GetID());
 }

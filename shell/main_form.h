@@ -1,18 +1,25 @@
 #pragma once
 // The main window: start-up, login and set-up, the task tree, closing.
 #include "shell_settings.h"
+#include "fw_types.h"
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 
 class QAction;
+class QComboBox;
+class QDateEdit;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
-class QToolBar;
+class QMenu;
+class QProgressBar;
 class QSystemTrayIcon;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TpdUserGroup;
 class TfrmLoading;
 class TFormInternalLogin;
 class TpdTree;
@@ -46,6 +53,9 @@ public:
     // Asks "Выйти из программы?"; true when the program may close.
     bool FormCloseQuery();
 
+    // The chooser of the user to switch to (the users reference book); returns
+    // the chosen identifier, 0 when cancelled.
+    static std::function<qint64(TMainForm *)> &ChooseUserHook();
     // The fiscal-register check after login; run only in fiscal mode. The cash
     // register subsystem installs it.
     static std::function<void(TMainForm *)> &FiscalRegisterCheck();
@@ -56,15 +66,48 @@ public:
     bool FiscalMode = false;
     qint64 LastTreeId = -1;
 
+    // ---- the set-up after login (each step its own function)
+    void ShowWorkDate();
+    void ShowWorkPeriod();
+    void FillDepartments();
+    // The session's progress callback: the status bar's progress and texts.
+    void ShowSessionProgress(const QString &Text, int Percent, int Count);
+    // One image per stored icon, in identifier order; a node shows IconID - 1.
+    void LoadTreeIcons();
+    void UpdateAdminCommands();
+    void UpdateDeveloperModeItems();
+
+    // ---- commands
+    void dxBarWarkDateChange();
+    void dxBarDateBegChange();
+    void dxBarDateEndChange();
+    void dxBarPdrChange();
+    void dxBarButtonQDLAdminClick();
+    void dxBarButtonLoadDefaultClick();
+    void dxBarButtonConnectClick();
+    void miTreeDeleteClick();
+    void pmOpenNodesClick();
+    // Dragging a node onto another puts it there (administrators only).
+    bool CanDropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target) const;
+    void DropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target);
+    TpdTree *NodeOf(QTreeWidgetItem *Item) const;
+
     QMdiArea *MdiArea;
     QTreeWidget *TreeView;
-    QLabel *StatusUser, *StatusOrg, *StatusText;
+    QLabel *StatusUser, *StatusOrg, *StatusText, *StatusCount;
+    QProgressBar *StatusProgress;
+    QDateEdit *dxBarWarkDate, *dxBarDateBeg, *dxBarDateEnd;
+    QComboBox *dxBarPdr;
+    QToolBar *FilterBar;
+    QMenu *AdminMenu, *pmDeveloper;
     QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
     QMenu *mFile, *mUpdates;
+    QAction *miTreeDelete, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
     QSystemTrayIcon *TrayIcon;
     QPointer<TfrmLoading> Splash;
     // One button per open window of the tree, in opening order.
     QToolBar *WindowsBar = nullptr;
+    QList<QIcon> TreeImages;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -79,6 +122,12 @@ private:
     void setWindowButton(QMdiSubWindow *Window, TpdTree *Node);
     void updateWindowsBar();
 
+    bool switchUserLogin();
+    void setUpAfterLogin(bool SwitchUser);
+    void buildSetupWidgets();
+    void setDateBox(QDateEdit *Box, TDateTime Date);
+    TDateTime dateOf(QDateEdit *Box) const;
+    void commitMain();
     void loadModules();
     void AddTreeChildren(TpdTree *Node, QTreeWidgetItem *Item);
     void SelectTreePath(QTreeWidgetItem *Item);
@@ -92,6 +141,8 @@ private:
 
     int m_exitCode = 0;
     bool m_opening = false;
+    bool m_settingDates = false;
+    QList<qint64> m_departmentIDs;
     bool m_closeConfirmed = false;
     bool m_closing = false;
 };

@@ -80,12 +80,7 @@ protected:
     {
         sharedInstallation();
         registerWindows();
-        TAutoLogin a;
-        a.Enable = true;
-        a.Type = QStringLiteral("INTERBASE");
-        a.GUser = kAdmin;
-        a.GPassWord = kAdminPassword;
-        WriteAutoLogin(sharedInstallation().exeIni(), a);
+        autologin(kAdmin, kAdminPassword);
         w = std::make_unique<TMainForm>();
         ASSERT_TRUE(w->FormCreate());
         w->resize(1000, 700);

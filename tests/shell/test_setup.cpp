@@ -1,0 +1,553 @@
+// The set-up after a login and the main window's commands around it, on the
+// database of the shared installation.
+#include "book_standins.h"
+#include "error_of.h"
+#include "fw_main_session.h"
+#include "fw_sd_session.h"
+#include "main_form.h"
+#include "refbooks_constants.h"
+#include "shell_fixture.h"
+#include "shell_first_start.h"
+#include "shell_ini.h"
+#include "shell_init.h"
+#include "shell_setup.h"
+#include "sql_err_forms.h"
+#include "form_class_browser.h"
+#include "form_settings.h"
+#include "sql_monitor_form.h"
+#include "sys_condition.h"
+#include "sys_constants.h"
+#include "sys_functions.h"
+#include "sys_helpers.h"
+#include "sys_login.h"
+#include "sys_modules.h"
+#include "sys_register.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "sys_user_group.h"
+#include "ui_service.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QDomElement>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace shellfx;
+
+namespace {
+// A session of the shared installation outside the login (another workstation).
+std::unique_ptr<TSDSession> sideSession(const QString &UserName = QString())
+{
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(DefaultDatabaseName(), ReadDbAccount()));
+    s->UserName = UserName;
+    return s;
+}
+
+TObjectID addRecord(const QMetaObject *cls, const QString &name)
+{
+    auto s = sideSession();
+    const TObjectID id = testfx::addBookRecord(s.get(), cls, name);
+    s->Disconnect();
+    return id;
+}
+
+QTreeWidgetItem *findItem(QTreeWidget *Tree, const QString &Text)
+{
+    const auto found = Tree->findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+class SetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sharedInstallation();
+        autologin(kAdmin, kAdminPassword);
+    }
+    void TearDown() override
+    {
+        logout();
+        QFile::remove(sharedInstallation().exeIni());
+        SetDeveloperMode(false);
+        // The nodes the tests add leave the shared tree as it was.
+        auto s = sideSession();
+        {
+            QSqlQuery q(s->DataConnection());
+            const QString names = QStringLiteral("('Ветка', 'Лист', 'Цель', 'Фильтр', 'Чужой', 'С правами', 'Импорт')");
+            q.exec(QStringLiteral("delete from tree_rights where tree_id in (select tree_id from tree where name in ") +
+                   names + QLatin1Char(')'));
+            for (int pass = 0; pass < 3; ++pass)
+                q.exec(QStringLiteral("delete from tree where name in ") + names +
+                       QStringLiteral(" and not exists (select 1 from tree c where c.parent_id = tree.tree_id)"));
+        }
+        s->Commit();
+        s->Disconnect();
+    }
+    // The main window after an unattended login.
+    std::unique_ptr<TMainForm> start(ScriptedUi &ui)
+    {
+        auto w = std::make_unique<TMainForm>();
+        EXPECT_TRUE(w->FormCreate()) << ui.messages().join(QLatin1Char('|')).toStdString();
+        return w;
+    }
+};
+} // namespace
+
+TEST_F(SetupTest, NewDatabaseCarriesTheSystemData)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TDMSession *s = MainSession();
+    EXPECT_EQ(LoginContext().User->GetID(), kFirstAdministratorID) << "the built-in administrator";
+
+    // Icons of the tree, one image each, shown by the folders.
+    EXPECT_EQ(w->TreeImages.size(), 5);
+    QTreeWidgetItem *books = findItem(w->TreeView, QStringLiteral("Справочники"));
+    ASSERT_TRUE(books);
+    EXPECT_FALSE(books->icon(0).isNull());
+
+    // Every window node names its class, a number and a module of ours.
+    std::unique_ptr<TpdTreeList> numbered(TpdTreeList::CreateAll(s));
+    QHash<qint64, QString> forms;
+    for (int i = 0; i < numbered->Count(); ++i) {
+        TpdTree *n = numbered->Items(i);
+        forms.insert(n->Num(), n->Form());
+        EXPECT_TRUE(IsModuleNameRegistered(n->Dll()) || n->Dll() == QLatin1String("form_base"))
+            << n->Name().toStdString() << " " << n->Dll().toStdString();
+        EXPECT_TRUE(n->Form().startsWith(QLatin1String("TForm"))) << n->Name().toStdString();
+    }
+    EXPECT_EQ(forms.value(6119), QStringLiteral("TFormVeltraTreeRights"));
+    EXPECT_EQ(forms.value(6050), QStringLiteral("TFormConstantsBso"));
+    EXPECT_EQ(forms.value(6051), QStringLiteral("TFormConstantsGlobal"));
+    EXPECT_EQ(forms.value(6060), QStringLiteral("TFormUserGroups"));
+    EXPECT_EQ(forms.value(6107), QStringLiteral("TFormMonitor"));
+
+    // The record states of the reference books, through the scripts of the packed store.
+    TpdCondition *added = TpdCondition::CreateForNsiInsert(s, 6001);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Name(), QStringLiteral("Добавлен"));
+    ASSERT_TRUE(TpdCondition::CreateForNsiImport(s, 6002));
+    ASSERT_TRUE(TpdCondition::CreateForNsiCopy(s, 6002));
+}
+
+TEST_F(SetupTest, LoginStampsTimeResetsTheWorkDateAndFillsTheFolders)
+{
+    // A work period of January and an old work date.
+    const qint64 admin = -3;
+    {
+        auto s = sideSession(kAdmin);
+        std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateForUser(s.get(), admin));
+        l->SetValue(QStringLiteral("DATE_WORK"), QStringLiteral("15.01.2024"), 1, 0);
+        l->SetValue(QStringLiteral("DATE_WPERIOD_BEGIN"), QStringLiteral("01.01.2024"), 1, 0);
+        l->SetValue(QStringLiteral("DATE_WPERIOD_END"), QStringLiteral("31.01.2024"), 1, 0);
+        l->SetValue(QStringLiteral("FORM_FOLDER"), QStringLiteral("/no/such/folder"), 1, 0);
+        l->SetValue(QStringLiteral("REPORTS_FOLDER"), QString(), 0, 0);
+        s->Commit();
+        s->Disconnect();
+    }
+    const TDateTime before = dt::now();
+    ScriptedUi ui;
+    auto w = start(ui);
+
+    // The work date is today, the period that ended before it lost its end.
+    const TDateTime today = dt::today();
+    EXPECT_EQ(GetDateWork(), today);
+    EXPECT_EQ(GetDateWPeriodBegin(), dt::encodeDate(2024, 1, 1));
+    EXPECT_EQ(GetDateWPeriodEnd(), kEmptyPeriodDate);
+    EXPECT_EQ(w->dxBarWarkDate->date(), QDate::currentDate());
+    EXPECT_EQ(w->dxBarDateBeg->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(w->dxBarDateEnd->text().trimmed(), QString()) << "an empty end shows empty";
+    bool balloon = false;
+    for (const auto &r : ui.records)
+        if (r.what == QLatin1String("balloon") && r.caption == QStringLiteral("Изменение рабочей даты"))
+            balloon = r.text == QStringLiteral("Рабочая дата изменена на ") + dt::dateToStr(today);
+    EXPECT_TRUE(balloon);
+
+    // The login time, and folders that exist.
+    auto s = sideSession();
+    std::unique_ptr<TpdUserGroup> me(TPDObject::CreateById<TpdUserGroup>(s.get(), admin));
+    EXPECT_GE(me->LoginTime(), before - 1.0 / 86400);
+    EXPECT_LE(me->LoginTime(), dt::now() + 1.0 / 86400);
+    const QString program = TVeltraInit::ProgramFilePath();
+    EXPECT_EQ(FolderSettings().Forms, program);
+    EXPECT_EQ(FolderSettings().Reports, QDir(program).filePath(QStringLiteral("Reports")) + QLatin1Char('/'));
+    std::unique_ptr<TpdConstantsList> stored(TpdConstantsList::CreateForUser(s.get(), admin));
+    EXPECT_EQ(stored->GetValue(QStringLiteral("FORM_FOLDER"), 1), program);
+    EXPECT_EQ(stored->GetValue(QStringLiteral("REPORTS_FOLDER"), 0), FolderSettings().Reports);
+    EXPECT_EQ(stored->GetValue(QStringLiteral("DATE_WORK"), 1), dt::dateToStr(today)) << "committed";
+    s->Disconnect();
+}
+
+TEST_F(SetupTest, WorkDateAndPeriodFieldsKeepEachOtherInStep)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    ASSERT_TRUE(SetWorkPeriod(dt::encodeDate(2024, 1, 1), dt::encodeDate(2024, 1, 31)));
+    ui.clear();
+
+    // A work date after the period clears the period's end ...
+    w->dxBarWarkDate->setDate(QDate(2024, 2, 15));
+    w->dxBarWarkDateChange();
+    EXPECT_EQ(GetDateWork(), dt::encodeDate(2024, 2, 15));
+    EXPECT_EQ(GetDateWPeriodBegin(), dt::encodeDate(2024, 1, 1));
+    EXPECT_EQ(GetDateWPeriodEnd(), kEmptyPeriodDate);
+    EXPECT_TRUE(ui.records.isEmpty()) << "no balloon for the user's own change";
+
+    // ... one before it moves the period's begin.
+    ASSERT_TRUE(SetWorkPeriod(dt::encodeDate(2024, 1, 1), dt::encodeDate(2024, 1, 31)));
+    w->dxBarWarkDate->setDate(QDate(2023, 12, 15));
+    w->dxBarWarkDateChange();
+    EXPECT_EQ(GetDateWPeriodBegin(), dt::encodeDate(2023, 12, 15));
+    EXPECT_EQ(GetDateWPeriodEnd(), dt::encodeDate(2024, 1, 31));
+    EXPECT_EQ(w->dxBarDateBeg->date(), QDate(2023, 12, 15));
+
+    // A period that begins after the work date brings the work date into it,
+    // and the field says so.
+    ui.clear();
+    w->dxBarDateBeg->setDate(QDate(2024, 1, 1));
+    w->dxBarDateBegChange();
+    EXPECT_EQ(GetDateWPeriodBegin(), dt::encodeDate(2024, 1, 1));
+    EXPECT_EQ(GetDateWork(), dt::encodeDate(2024, 1, 1));
+    EXPECT_EQ(w->dxBarWarkDate->date(), QDate(2024, 1, 1));
+    ASSERT_EQ(ui.records.size(), 1);
+    EXPECT_EQ(ui.records[0].caption, QStringLiteral("Изменение рабочей даты"));
+    EXPECT_EQ(ui.records[0].text, QStringLiteral("Рабочая дата изменена на 01.01.2024"));
+    // An end before the work date moves the work date back to it.
+    ASSERT_TRUE(SetDateWork(dt::encodeDate(2024, 1, 20)));
+    w->dxBarDateEnd->setDate(QDate(2024, 1, 10));
+    w->dxBarDateEndChange();
+    EXPECT_EQ(GetDateWPeriodEnd(), dt::encodeDate(2024, 1, 10));
+    EXPECT_EQ(GetDateWork(), dt::encodeDate(2024, 1, 10));
+    MainSession()->Rollback();
+}
+
+TEST_F(SetupTest, DepartmentsAndTheResponsiblePersonOfTheUser)
+{
+    const QMetaObject *pdr = testfx::bookClass(QStringLiteral("TpdPdr"));
+    const QMetaObject *mol = testfx::bookClass(QStringLiteral("TpdMol"));
+    const TObjectID sales = addRecord(pdr, QStringLiteral("Продажи"));
+    const TObjectID books = addRecord(pdr, QStringLiteral("Бухгалтерия"));
+    const TObjectID person = addRecord(mol, QStringLiteral("Иванов"));
+    {
+        auto s = sideSession();
+        std::unique_ptr<TpdUserGroup> me(TPDObject::CreateById<TpdUserGroup>(s.get(), kFirstAdministratorID));
+        me->SetMolID(person);
+        me->Save();
+        s->Commit();
+        s->Disconnect();
+    }
+    TIniFile ini(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("Pdr"), QString::number(sales));
+    ini.Save();
+
+    ScriptedUi ui;
+    auto w = start(ui);
+    EXPECT_EQ(GetCurrentMol(MainSession())->GetID(), person);
+    ASSERT_GE(w->dxBarPdr->count(), 2);
+    EXPECT_EQ(w->dxBarPdr->itemText(0), QStringLiteral("Бухгалтерия")) << "sorted by name";
+    EXPECT_EQ(w->dxBarPdr->currentText(), QStringLiteral("Продажи"));
+
+    w->dxBarPdr->setCurrentIndex(w->dxBarPdr->findText(QStringLiteral("Бухгалтерия")));
+    w->dxBarPdrChange();
+    EXPECT_EQ(CurrentPdrID(), books);
+    EXPECT_EQ(TIniFile(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")))
+                  .ReadString(QStringLiteral("Main"), QStringLiteral("Pdr")),
+              QString::number(books));
+    // The department hook refills the list and keeps the choice.
+    std::unique_ptr<TPDObject> chosen(TPDObject::CreateById(pdr, MainSession(), sales));
+    SetCurrentPdrID(sales);
+    ASSERT_TRUE(SetCurrentPdr(MainSession(), chosen.get()));
+    EXPECT_EQ(w->dxBarPdr->currentText(), QStringLiteral("Продажи"));
+    MainSession()->Rollback();
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("Pdr"), QStringLiteral("0"));
+    ini.Save();
+}
+
+TEST_F(SetupTest, DeletingAndMovingTreeNodes)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TDMSession *s = MainSession();
+    // A branch of the administrator's own, with rights on its leaf.
+    auto node = [&](TObjectID parent, const QString &name, int isClone = 0) {
+        std::unique_ptr<TpdTree> n(new TpdTree(s));
+        n->SetParentID(parent);
+        n->SetName(name);
+        n->SetIsClone(isClone);
+        n->Save();
+        return n->GetID();
+    };
+    const TObjectID branch = node(kRootNodeID, QStringLiteral("Ветка"));
+    const TObjectID leaf = node(branch, QStringLiteral("Лист"));
+    const TObjectID target = node(kRootNodeID, QStringLiteral("Цель"));
+    const TObjectID filter = node(target, QStringLiteral("Фильтр"), 1);
+    std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s));
+    r->SetTreeId(leaf);
+    r->SetGroupId(kEveryoneID);
+    r->SetEnabled(QStringLiteral("1"));
+    r->Save();
+    s->Commit();
+    w->LoadTaskTree(0);
+
+    // Moves: not onto itself, its parent or below itself; a filter node never.
+    QTreeWidgetItem *branchItem = findItem(w->TreeView, QStringLiteral("Ветка"));
+    QTreeWidgetItem *leafItem = findItem(w->TreeView, QStringLiteral("Лист"));
+    QTreeWidgetItem *targetItem = findItem(w->TreeView, QStringLiteral("Цель"));
+    ASSERT_TRUE(branchItem && leafItem && targetItem);
+    EXPECT_FALSE(w->CanDropNode(branchItem, branchItem));
+    EXPECT_FALSE(w->CanDropNode(branchItem, w->TreeView->topLevelItem(0))) << "its own parent";
+    EXPECT_FALSE(w->CanDropNode(branchItem, leafItem)) << "below itself";
+    EXPECT_TRUE(w->CanDropNode(branchItem, targetItem));
+    EXPECT_EQ(errorOf([&] { MoveTreeNode(s, filter, branch); }), kMoveFilterRefused);
+    w->DropNode(branchItem, targetItem);
+    {
+        std::unique_ptr<TpdTree> moved(TPDObject::CreateById<TpdTree>(s, branch));
+        EXPECT_EQ(moved->ParentID(), target);
+    }
+    branchItem = findItem(w->TreeView, QStringLiteral("Ветка"));
+    ASSERT_TRUE(branchItem);
+    EXPECT_EQ(branchItem->parent()->text(0), QStringLiteral("Цель")) << "the tree was rebuilt";
+
+    // Deleting asks first; "No" keeps everything.
+    w->TreeView->setCurrentItem(branchItem);
+    ui.answers = {UiButton::No};
+    w->miTreeDeleteClick();
+    EXPECT_EQ(ui.questions(), QStringList{kDeleteNodeQuestion});
+    EXPECT_TRUE(findItem(w->TreeView, QStringLiteral("Ветка")));
+    ui.answers = {UiButton::Yes};
+    w->miTreeDeleteClick();
+    EXPECT_FALSE(findItem(w->TreeView, QStringLiteral("Ветка")));
+    QSqlQuery q(static_cast<TSDSession *>(s)->DataConnection());
+    q.exec(QStringLiteral("select count(*) from tree where tree_id in (%1, %2)").arg(branch).arg(leaf));
+    q.next();
+    EXPECT_EQ(q.value(0).toInt(), 0) << "the node and the one below it";
+    q.exec(QStringLiteral("select count(*) from tree_rights where tree_id=%1").arg(leaf));
+    q.next();
+    EXPECT_EQ(q.value(0).toInt(), 0) << "with their rights entries";
+    q.finish();
+
+    // A node that belongs to another user, without rights on it, is refused.
+    {
+        auto other = sideSession(QStringLiteral("Someone"));
+        std::unique_ptr<TpdTree> theirs(new TpdTree(other.get()));
+        theirs->SetParentID(kRootNodeID);
+        theirs->SetName(QStringLiteral("Чужой"));
+        theirs->Save();
+        other->Commit();
+        other->Disconnect();
+    }
+    w->LoadTaskTree(0);
+    w->TreeView->setCurrentItem(findItem(w->TreeView, QStringLiteral("Чужой")));
+    ui.clear();
+    ui.answers = {UiButton::Yes};
+    w->miTreeDeleteClick();
+    EXPECT_EQ(ui.messages(), QStringList{kDeleteNodeRefused});
+    EXPECT_TRUE(findItem(w->TreeView, QStringLiteral("Чужой")));
+}
+
+TEST_F(SetupTest, SwitchingTheUserWithinTheDatabase)
+{
+    const qint64 olga = addUser(QStringLiteral("Olga"), QStringLiteral("olga-pw"));
+    ScriptedUi ui;
+    auto w = start(ui);
+    TDMSession *session = MainSession();
+    QList<qint64> choices = {kEveryoneID, olga, olga};
+    auto saved = TMainForm::ChooseUserHook();
+    TMainForm::ChooseUserHook() = [&](TMainForm *) { return choices.isEmpty() ? qint64(0) : choices.takeFirst(); };
+    ui.clear();
+    ui.inputs = {QStringLiteral("wrong"), QStringLiteral("OLGA-PW")};
+    w->dxBarButtonConnectClick();
+    TMainForm::ChooseUserHook() = saved;
+
+    EXPECT_EQ(ui.messages(), QStringList({kLoginRefusedText, QStringLiteral("Неверный пароль.")}));
+    ASSERT_TRUE(LoginContext().User);
+    EXPECT_EQ(LoginContext().User->Name(), QStringLiteral("Olga"));
+    EXPECT_EQ(MainSession(), session) << "the same database, the same session";
+    EXPECT_TRUE(session->Connected());
+    EXPECT_EQ(session->UserName, QStringLiteral("Olga"));
+    EXPECT_FALSE(w->miTreeDelete->isEnabled()) << "Olga is no administrator";
+    EXPECT_FALSE(w->AdminMenu->menuAction()->isVisible());
+    bool asked = false;
+    for (const auto &r : ui.records)
+        asked = asked || r.caption == QStringLiteral("Введите пароль Olga");
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(SetupTest, DeveloperModeCommandAndDefaultLayouts)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    ASSERT_TRUE(SetDeveloperPassword(QStringLiteral("Dev-7")));
+    EXPECT_FALSE(w->biIsQdlAdmin->isVisible());
+
+    ui.inputs = {QVariant()};
+    w->dxBarButtonQDLAdminClick();
+    EXPECT_FALSE(DeveloperMode()) << "cancelled";
+    ui.inputs = {QStringLiteral("dev-8")};
+    EXPECT_EQ(errorOf([&] { w->dxBarButtonQDLAdminClick(); }), QStringLiteral("Неверный пароль."));
+    EXPECT_FALSE(DeveloperMode());
+    EXPECT_FALSE(w->dxBarButtonQDLAdmin->isChecked());
+    ui.inputs = {QStringLiteral("Dev-7")};
+    w->dxBarButtonQDLAdminClick();
+    EXPECT_TRUE(DeveloperMode());
+    EXPECT_TRUE(w->dxBarButtonQDLAdmin->isChecked());
+    EXPECT_TRUE(w->biIsQdlAdmin->isVisible());
+    EXPECT_TRUE(w->pmDeveloper->menuAction()->isVisible());
+    ui.clear();
+    w->dxBarButtonQDLAdminClick();
+    EXPECT_FALSE(DeveloperMode()) << "switched off without a password";
+    EXPECT_TRUE(ui.records.isEmpty());
+    EXPECT_FALSE(w->pmDeveloper->menuAction()->isVisible());
+
+    w->dxBarButtonLoadDefault->trigger();
+    EXPECT_TRUE(LoadDefaultLayouts());
+    w->dxBarButtonLoadDefault->trigger();
+    EXPECT_FALSE(LoadDefaultLayouts());
+    ASSERT_TRUE(SetDeveloperPassword(QString()));
+}
+
+TEST_F(SetupTest, MonitorShowsStatementsWhileItIsOpen)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    registerShellWindows();
+    auto monitor = std::make_unique<TFormMonitor>(nullptr, QStringLiteral("MDI"));
+    monitor->show();
+    ASSERT_TRUE(SQLMonitorInstalled());
+    std::unique_ptr<TpdUserGroup> me(TPDObject::CreateById<TpdUserGroup>(MainSession(), kFirstAdministratorID));
+    ASSERT_GE(monitor->Log->topLevelItemCount(), 1);
+    QTreeWidgetItem *last = monitor->Log->topLevelItem(monitor->Log->topLevelItemCount() - 1);
+    EXPECT_TRUE(last->text(0).startsWith(QLatin1String("select"), Qt::CaseInsensitive)) << last->text(0).toStdString();
+    EXPECT_TRUE(last->text(1).startsWith(QLatin1String("TSDIBSession "))) << last->text(1).toStdString();
+    EXPECT_TRUE(monitor->Memo->toPlainText().startsWith(last->text(0) + QStringLiteral("\n\n")));
+
+    // A statement about an object carries its identity; passwords never show.
+    me->SetDescription(QStringLiteral("под наблюдением"));
+    me->Save();
+    last = monitor->Log->topLevelItem(monitor->Log->topLevelItemCount() - 1);
+    const QString details = monitor->Memo->toPlainText();
+    EXPECT_TRUE(details.contains(QStringLiteral("ID =-3"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("Description = под наблюдением")));
+    EXPECT_TRUE(details.contains(QStringLiteral("Fpassword = *")));
+    EXPECT_TRUE(details.contains(QStringLiteral("can_change_pass = 0"))) << "a flag is no password";
+    EXPECT_FALSE(details.contains(me->Password()));
+
+    // Paused: nothing is added; closed: the hook is gone.
+    monitor->btStartStop->setChecked(false);
+    const int count = monitor->Log->topLevelItemCount();
+    MainSession()->Rollback();
+    EXPECT_EQ(monitor->Log->topLevelItemCount(), count);
+    monitor->close();
+    EXPECT_EQ(monitor->Log->topLevelItemCount(), 0);
+    EXPECT_FALSE(SQLMonitorInstalled());
+    // The node of the monitor opens it.
+    w->show();
+    std::unique_ptr<TpdTree> node(TpdTree::CreateByNum(MainSession(), 6107));
+    w->OpenNodeForm(node.get());
+    EXPECT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(SQLMonitorInstalled());
+}
+
+TEST_F(SetupTest, StatementErrorReachesTheErrorWindow)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TDMSession *s = MainSession();
+    std::unique_ptr<TpdTree> n(new TpdTree(s));
+    n->SetParentID(kRootNodeID);
+    n->SetName(QStringLiteral("С правами"));
+    n->Save();
+    std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s));
+    r->SetTreeId(n->GetID());
+    r->SetGroupId(kEveryoneID);
+    r->SetEnabled(QStringLiteral("1"));
+    r->Save();
+    s->Commit();
+
+    QString label, server;
+    auto saved = TFormSqlDBErr::ShowHook();
+    TFormSqlDBErr::ShowHook() = [&](TFormSqlDBErr *e) {
+        label = e->ErrorMessage->text();
+        server = e->ErrText->toPlainText();
+    };
+    // The row is referred to by its rights entry: the database refuses.
+    EXPECT_THROW(n->TPDObject::Delete(), EAbort);
+    TFormSqlDBErr::ShowHook() = saved;
+    EXPECT_EQ(label, QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц"));
+    EXPECT_FALSE(server.isEmpty());
+    s->Rollback();
+}
+
+
+TEST_F(SetupTest, TaskTreeXmlReadsWholeNumbersWrittenAsDecimalsAndReportsProcesses)
+{
+    auto s = sideSession();
+    std::unique_ptr<TpdTree> under(new TpdTree(s.get()));
+    under->SetParentID(kRootNodeID);
+    under->SetName(QStringLiteral("Импорт"));
+    under->Save();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("branch.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><tree><Name>\xd0\x92\xd0\xb5\xd1\x82\xd0\xba\xd0\xb0</Name>"
+            "<Num>6001.0</Num><Dll>sprstd</Dll><Form>TFormOrg</Form><IconID>2.0</IconID><Order>1,5</Order>"
+            "<ShowToolbar>1.0</ShowToolbar><IsClone>1.0</IsClone>"
+            "<process><Code>P1</Code></process><process><Code>P2</Code></process>"
+            "<tree><Name>\xd0\x9b\xd0\xb8\xd1\x81\xd1\x82</Name></tree></tree></root>\n");
+    f.close();
+
+    // Without the document-flow module the processes are named, not dropped in silence.
+    const QStringList unread = ImportTaskTreeXml(s.get(), file, under->GetID());
+    EXPECT_EQ(unread, QStringList{QStringLiteral("Ветка")});
+    EXPECT_EQ(UnreadProcessesText(unread),
+              QStringLiteral("Бизнес-процессы узлов дерева задач не загружены (модуль документооборота не подключен): Ветка"));
+    under->SetChildren(nullptr);
+    ASSERT_EQ(under->Children()->Count(), 1);
+    TpdTree *branch = under->Children()->Items(0);
+    EXPECT_EQ(branch->Num(), 6001);
+    EXPECT_EQ(branch->IconID(), 2);
+    EXPECT_EQ(branch->Order(), 1.5);
+    EXPECT_EQ(branch->ShowToolbar(), 1);
+    EXPECT_EQ(branch->IsClone(), 1);
+    ASSERT_EQ(branch->Children()->Count(), 1);
+    EXPECT_EQ(branch->Children()->Items(0)->Name(), QStringLiteral("Лист"));
+
+    // With a reader, every process goes to it with its node.
+    QStringList read;
+    TaskTreeProcessReader() = [&](TDMSession *, const QDomElement &p, qint64 node) {
+        read << p.firstChildElement(QStringLiteral("Code")).text() + QLatin1Char('@') + QString::number(node);
+    };
+    const QStringList none = ImportTaskTreeXml(s.get(), file, under->GetID());
+    TaskTreeProcessReader() = nullptr;
+    EXPECT_TRUE(none.isEmpty());
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_TRUE(read[0].startsWith(QLatin1String("P1@")));
+    EXPECT_NE(read[0].mid(3).toLongLong(), branch->GetID()) << "the new copy's node";
+    s->Rollback();
+}
+
+TEST_F(SetupTest, SessionProgressShowsInTheStatusBar)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    bool cancel = false;
+    MainSession()->DoProgress(QStringLiteral("Загрузка списка"), 250, 40, cancel);
+    EXPECT_EQ(w->StatusText->text(), QStringLiteral("Загрузка списка"));
+    EXPECT_EQ(w->StatusProgress->value(), 40);
+    EXPECT_EQ(w->StatusCount->text(), QStringLiteral("250"));
+    MainSession()->DoProgress(QString(), 0, 0, cancel);
+    EXPECT_EQ(w->StatusCount->text(), QString());
+    EXPECT_FALSE(cancel);
+}
