@@ -228,6 +228,9 @@ TMainForm::~TMainForm()
         g_mainForm = nullptr;
         ConstantHooks() = {};
     }
+    // The child windows go while the main window is whole: their buttons and
+    // the windows bar answer to it.
+    qDeleteAll(MdiArea->subWindowList());
 }
 
 void TMainForm::ApplyLanguageCaptions()
