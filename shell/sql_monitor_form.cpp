@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -110,7 +111,8 @@ void TFormMonitor::Clear()
     Memo->clear();
 }
 
-QStringList TFormMonitor::DetailLines(const QString &FileName, const TSQLParams *Params, TPDObject *Object)
+QStringList TFormMonitor::DetailLines(const QString &Text, const QString &FileName, const TSQLParams *Params,
+                                      TPDObject *Object)
 {
     QStringList lines;
     if (Object) {
@@ -120,6 +122,10 @@ QStringList TFormMonitor::DetailLines(const QString &FileName, const TSQLParams 
     }
     for (int i = 0; Params && i < Params->Count(); ++i) {
         const TSQLParam *p = Params->Items(i);
+        const QRegularExpression named(QStringLiteral(":") + QRegularExpression::escape(p->Name) + QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (!Text.contains(named))
+            continue;
         switch (p->DataType) {
         case ftInteger:
         case ftFloat:
@@ -151,7 +157,7 @@ void TFormMonitor::LogStatement(QObject *Session, const QString &Text, const QSt
     raise();
     auto *item = new QTreeWidgetItem(Log, {Text, QLatin1String(Session ? Session->metaObject()->className() : "") +
                                                      QLatin1Char(' ') + QString::number(number)});
-    item->setData(0, kDetailsRole, DetailLines(FileName, Params, Object));
+    item->setData(0, kDetailsRole, DetailLines(Text, FileName, Params, Object));
     Log->setCurrentItem(item);
 }
 

@@ -26,8 +26,11 @@ public:
     // The log procedure of the monitor hook.
     void LogStatement(QObject *Session, const QString &Text, const QString &FileName, const TSQLParams *Params,
                       TPDObject *Object);
-    // Detail lines of a statement: the object's identity and the simple parameters.
-    static QStringList DetailLines(const QString &FileName, const TSQLParams *Params, TPDObject *Object);
+    // Detail lines of a statement: the object's identity and the simple
+    // parameters that the statement names (a mapper's parameter list keeps
+    // those of its earlier statements too).
+    static QStringList DetailLines(const QString &Text, const QString &FileName, const TSQLParams *Params,
+                                   TPDObject *Object);
     void Clear();
 
     QPushButton *btStartStop, *btClear;

@@ -4,6 +4,7 @@
 #include "error_of.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
+#include "fw_sql_object.h"
 #include "main_form.h"
 #include "refbooks_constants.h"
 #include "shell_fixture.h"
@@ -442,6 +443,17 @@ TEST_F(SetupTest, MonitorShowsStatementsWhileItIsOpen)
     EXPECT_TRUE(details.contains(QStringLiteral("Fpassword = *")));
     EXPECT_TRUE(details.contains(QStringLiteral("can_change_pass = 0"))) << "a flag is no password";
     EXPECT_FALSE(details.contains(me->Password()));
+    // A mapper's list keeps the parameters of its earlier statements: only those
+    // that the statement names are its own.
+    TSQLParams params;
+    for (const char *name : {"kod", "kod_old", "fvalue"}) {
+        TSQLParam *p = params.Add(QLatin1String(name));
+        p->DataType = ftString;
+        p->Value = QLatin1String(name) + QStringLiteral("-value");
+    }
+    EXPECT_EQ(TFormMonitor::DetailLines(QStringLiteral("select * from constants where upper(kod)=:KOD"), QString(),
+                                        &params, nullptr),
+              QStringList{QStringLiteral("kod = kod-value")});
 
     // Paused: nothing is added; closed: the hook is gone.
     monitor->btStartStop->setChecked(false);
