@@ -233,14 +233,15 @@ TMainForm::~TMainForm()
     qDeleteAll(MdiArea->subWindowList());
 }
 
+// A caption the language file lacks stays in Russian, not the table's English.
 void TMainForm::ApplyLanguageCaptions()
 {
-    mFile->setTitle(ResString("sdxBarSubItemFile"));
-    aExit->setText(ResString("sdxBarButtonExit"));
-    mUpdates->setTitle(ResString("sdxBarSubItemUpdates"));
-    aCheckProgram->setText(ResString("sdxBarCheckUpdatePrg"));
-    aCheckReports->setText(ResString("sdxBarCheckUpateRep"));
-    aCheckBase->setText(ResString("sdxBarCheckUpdateDB"));
+    mFile->setTitle(ResString("sdxBarSubItemFile", mFile->title()));
+    aExit->setText(ResString("sdxBarButtonExit", aExit->text()));
+    mUpdates->setTitle(ResString("sdxBarSubItemUpdates", mUpdates->title()));
+    aCheckProgram->setText(ResString("sdxBarCheckUpdatePrg", aCheckProgram->text()));
+    aCheckReports->setText(ResString("sdxBarCheckUpateRep", aCheckReports->text()));
+    aCheckBase->setText(ResString("sdxBarCheckUpdateDB", aCheckBase->text()));
 }
 
 void TMainForm::step(const QString &Text)

@@ -473,6 +473,8 @@ void UnregisterCustomResourceStrings() { TLocalizer::Instance().UnregisterProduc
 
 QString ResString(const char *Id) { return TLocalizer::Instance().Translate(QLatin1String(Id)); }
 
+QString ResString(const char *Id, const QString &Fallback) { return TLocalizer::Instance().Translate(QLatin1String(Id), Fallback); }
+
 bool LoadLangResource(const QString &Folder, int Locale)
 {
     TLocalizer &l = TLocalizer::Instance();

@@ -22,6 +22,8 @@ void UnregisterCustomResourceStrings();
 // The text of a string for the current language; its default while no
 // language is loaded or the file lacks it.
 QString ResString(const char *Id);
+// The loaded language's text, else Fallback (a window's own caption).
+QString ResString(const char *Id, const QString &Fallback);
 // Loads LangResource.ini from Folder for Locale and activates the localizer;
 // false, and the default texts kept, when the file is not there.
 bool LoadLangResource(const QString &Folder, int Locale);

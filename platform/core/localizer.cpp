@@ -64,7 +64,9 @@ void TLocalizer::Clear()
     m_active = false;
 }
 
-QString TLocalizer::Translate(const QString &Id) const
+QString TLocalizer::Translate(const QString &Id) const { return Translate(Id, m_defaults.value(Id, Id)); }
+
+QString TLocalizer::Translate(const QString &Id, const QString &Fallback) const
 {
     if (m_active) {
         const auto lang = m_languages.constFind(m_locale);
@@ -74,5 +76,5 @@ QString TLocalizer::Translate(const QString &Id) const
                 return it.value();
         }
     }
-    return m_defaults.value(Id, Id);
+    return Fallback;
 }

@@ -38,6 +38,9 @@ public:
     // The text of the identifier: the language's, else the default, else
     // the identifier itself.
     QString Translate(const QString &Id) const;
+    // The language's text of the identifier, else Fallback: for captions a
+    // window already has in the program's own language.
+    QString Translate(const QString &Id, const QString &Fallback) const;
 
 private:
     QHash<QString, TStringList> m_products;

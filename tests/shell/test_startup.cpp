@@ -3,6 +3,7 @@
 #include "frm_loading.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
+#include "localizer.h"
 #include "main_form.h"
 #include "refbooks_constants.h"
 #include "shell_fixture.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -214,6 +216,23 @@ TEST_F(StartupTest, ClosingAsksAndNoKeepsTheWindow)
     ui.answers = {UiButton::Yes};
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(MainSession()) << "the sessions are closed with the window";
+}
+
+TEST_F(StartupTest, TheLanguageFileRenamesOnlyTheMenusItHasTextsFor)
+{
+    autologin(kAdmin, kAdminPassword);
+    ScriptedUi ui;
+    sharedInstallation().write(QStringLiteral("LangResource.ini"),
+                               QStringLiteral("[1049]\nsdxBarSubItemUpdates=Обновления ПО\n").toUtf8());
+    TMainForm w;
+    const bool ok = w.FormCreate();
+    QFile::remove(sharedInstallation().path(QStringLiteral("LangResource.ini")));
+    TLocalizer::Instance().Clear();
+    ASSERT_TRUE(ok) << ui.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w.mUpdates->title(), QStringLiteral("Обновления ПО"));
+    EXPECT_EQ(w.mFile->title(), QStringLiteral("Файл"));
+    EXPECT_EQ(w.aExit->text(), QStringLiteral("Выход"));
+    EXPECT_EQ(w.aCheckBase->text(), QStringLiteral("Базы"));
 }
 
 TEST(Startup, FirstAdministratorFromTheEnvironment)

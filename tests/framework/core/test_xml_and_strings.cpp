@@ -106,8 +106,10 @@ TEST(ResourceStrings, DefaultsUntilALanguageFileReplacesThem)
     EXPECT_EQ(ResString("saCopy"), QStringLiteral("Копировать"));
     EXPECT_EQ(ResString("sfmEditCaption"), QStringLiteral(" [изменение]"));
     EXPECT_EQ(ResString("sMs_Del_Question"), QStringLiteral("Удалить запись?\nБезвозвратно"));
-    // An identifier the file lacks keeps its default.
+    // An identifier the file lacks keeps its default, or the window's own text.
     EXPECT_EQ(ResString("saDelete"), QStringLiteral("Delete"));
+    EXPECT_EQ(ResString("saDelete", QStringLiteral("Удалить")), QStringLiteral("Удалить"));
+    EXPECT_EQ(ResString("saCopy", QStringLiteral("Копия")), QStringLiteral("Копировать"));
     SetLangResourceLocale(1033);
     EXPECT_EQ(ResString("saCopy"), QStringLiteral("Copy it"));
     EXPECT_EQ(ResString("sfmEditCaption"), QStringLiteral(" [edit]"));
