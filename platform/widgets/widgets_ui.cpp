@@ -1,6 +1,7 @@
 #include "widgets_ui.h"
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -122,13 +123,19 @@ void WidgetsUi::showWait(const QString &text)
         m_waitLabel->setAlignment(Qt::AlignCenter);
         m_waitLabel->setMinimumSize(280, 60);
         lay->addWidget(m_waitLabel);
-        m_wait->setStyleSheet(QStringLiteral("QWidget{background:#fff8dc;border:1px solid #888;}"));
+        m_wait->setObjectName(QStringLiteral("waitWindow"));
+        m_wait->setAttribute(Qt::WA_StyledBackground);
+        m_wait->setStyleSheet(QStringLiteral("#waitWindow{background:#fff8dc;border:1px solid #888;}"));
         m_waitOwner = main;
         if (main)
             main->setEnabled(false);
+        // A window of its own stays enabled (and readable) over the disabled main window.
+        m_wait->setEnabled(true);
     }
     m_waitLabel->setText(text);
     m_wait->adjustSize();
+    const QRect area = m_waitOwner ? m_waitOwner->frameGeometry() : QApplication::primaryScreen()->availableGeometry();
+    m_wait->move(area.center() - m_wait->rect().center());
     m_wait->show();
     m_wait->raise();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

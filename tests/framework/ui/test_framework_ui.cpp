@@ -216,7 +216,11 @@ TEST(WaitWindow, NestedUsesKeepItUpAndTheMainWindowDisabled)
     ShowWaitWindow();
     ShowWaitWindow();
     ASSERT_NE(waitWindow(), nullptr);
+    waitWindow()->grab().save(shotsFolder() + QStringLiteral("/wait_window.png"));
     EXPECT_FALSE(main.isEnabled());
+    // Readable over the disabled window, in its middle.
+    EXPECT_TRUE(waitWindow()->isEnabled());
+    EXPECT_LE((waitWindow()->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
     HideWaitWindow();
     EXPECT_NE(waitWindow(), nullptr);
     EXPECT_FALSE(main.isEnabled());
