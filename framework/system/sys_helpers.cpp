@@ -40,10 +40,15 @@ ZipProgress progressThrough(THelper &helper)
 
 QString exchangeFile() { return QDir(g_exchangeFolder).filePath(kExchangeFile); }
 
+// The file is about to be replaced: the identifiers this process reserved in
+// it mean nothing to the next one, whose counter starts over.
 void disconnectExchange()
 {
-    if (g_exchange && g_exchange->Connected())
+    if (!g_exchange)
+        return;
+    if (g_exchange->Connected())
         g_exchange->Disconnect();
+    IDAllocation().Blocks.remove(g_exchange->DatabaseKey());
 }
 
 bool isExchangeEntry(const QString &Name) { return Name.compare(kExchangeFile, Qt::CaseInsensitive) == 0; }

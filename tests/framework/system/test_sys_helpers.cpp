@@ -253,6 +253,10 @@ TEST_F(Archives, EmptyExchangeDatabaseIsRestoredAndConnected)
     // Restoring again first lets go of the database.
     RestoreEmptyExchangeDatabase();
     EXPECT_TRUE(exchange->Connected());
+    // Identifiers reserved in the old file are not handed out in the new one.
+    IDAllocation().BlockOf(exchange->DatabaseKey()) = TIDBlock{5000, 6000};
+    RestoreEmptyExchangeDatabase();
+    EXPECT_FALSE(IDAllocation().Blocks.contains(exchange->DatabaseKey()));
     exchange->Disconnect();
     QFile::remove(program + QStringLiteral("/empty_db.zip"));
     EXPECT_EQ(errorOf([] { RestoreEmptyExchangeDatabase(); }), QStringLiteral("Ошибка при восстановлении пустой базы"));
