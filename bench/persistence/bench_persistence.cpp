@@ -1,6 +1,8 @@
 // Saving and loading 10,000 objects of a 10-property class through the mapper,
 // against the same rows inserted and selected with a raw prepared QSqlQuery,
-// on each Firebird driver: ours and Qt's QIBASE, side by side.
+// on each Firebird driver: ours and Qt's QIBASE, side by side. Then, on our
+// driver, 1,000, 10,000 and 100,000 new objects taking their identifiers from
+// the counter rows as the program does, three passes over one database.
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "fw_pd_list.h"
@@ -13,6 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
 
 class TpdBenchRow : public TPDObject
 {
@@ -61,6 +66,10 @@ constexpr int kBigRows = 100000;
 TSDSession *g_sessions[2] = {};
 // Per driver: mapper save, mapper load, raw insert, raw select, 100,000-row insert and fetch (seconds).
 double g_times[2][6] = {};
+const int kSizes[] = {1000, 10000, 100000};
+constexpr int kPasses = 3;
+// Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select (seconds).
+double g_passes[std::size(kSizes)][kPasses][4] = {};
 
 void fill(TpdBenchRow *o, int i)
 {
@@ -134,50 +143,102 @@ struct RawRow
     qint64 org;
 };
 
+// The same rows as the mapper's through one prepared insert in one transaction.
+double rawInsert(QSqlDatabase db, int Rows)
+{
+    QSqlQuery q(db);
+    db.transaction();
+    return seconds([&] {
+        q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,note,kod,num,dat,moment,summa,qty,flag,org_id) "
+                                 "VALUES (:ID,:name,:note,:kod,:num,:dat,:moment,:summa,:qty,:flag,:org_id)"));
+        for (int i = 1; i <= Rows; ++i) {
+            q.bindValue(QStringLiteral(":ID"), qint64(i));
+            q.bindValue(QStringLiteral(":name"), QStringLiteral("Помещение %1").arg(i));
+            q.bindValue(QStringLiteral(":note"), QStringLiteral("примечание к строке %1").arg(i));
+            q.bindValue(QStringLiteral(":kod"), i);
+            q.bindValue(QStringLiteral(":num"), i * 3);
+            q.bindValue(QStringLiteral(":dat"), dt::toDateTime(45000 + i % 365));
+            q.bindValue(QStringLiteral(":moment"), dt::toDateTime(45000.25 + i % 365));
+            q.bindValue(QStringLiteral(":summa"), i * 1.25);
+            q.bindValue(QStringLiteral(":qty"), i * 0.5);
+            q.bindValue(QStringLiteral(":flag"), i % 2);
+            q.bindValue(QStringLiteral(":org_id"), i % 7 == 0 ? QVariant() : QVariant(qint64(1000 + i % 7)));
+            if (!q.exec())
+                std::fprintf(stderr, "raw insert failed\n");
+        }
+        db.commit();
+    });
+}
+
+double rawSelect(QSqlDatabase db, int Rows)
+{
+    db.transaction();
+    const double t = seconds([&] {
+        QSqlQuery s(db);
+        s.setForwardOnly(true);
+        s.exec(QStringLiteral("SELECT * FROM BENCH_RAW"));
+        std::vector<RawRow> rows;
+        while (s.next())
+            rows.push_back({s.value(1).toString(), s.value(2).toString(), s.value(3).toInt(), s.value(4).toInt(),
+                            s.value(5).toDateTime(), s.value(6).toDateTime(), s.value(7).toDouble(),
+                            s.value(8).toDouble(), s.value(9).toInt(), s.value(10).toLongLong()});
+        benchmark::DoNotOptimize(rows.size());
+        if (int(rows.size()) != Rows)
+            std::fprintf(stderr, "raw select read %d rows\n", int(rows.size()));
+    });
+    db.commit();
+    return t;
+}
+
 void RawSaveAndLoad(benchmark::State &state)
 {
     const int d = int(state.range(0));
-    TSDSession *session = g_sessions[d];
     double *times = g_times[d];
     state.SetLabel(kDrivers[d].toStdString());
     for (auto _ : state) {
-        QSqlDatabase db = session->DataConnection();
+        QSqlDatabase db = g_sessions[d]->DataConnection();
         emptyTable(db, QStringLiteral("BENCH_RAW"));
-        QSqlQuery q(db);
-        db.transaction();
-        times[2] = seconds([&] {
-            q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,note,kod,num,dat,moment,summa,qty,flag,org_id) "
-                                     "VALUES (:ID,:name,:note,:kod,:num,:dat,:moment,:summa,:qty,:flag,:org_id)"));
-            for (int i = 1; i <= kRows; ++i) {
-                q.bindValue(QStringLiteral(":ID"), qint64(i));
-                q.bindValue(QStringLiteral(":name"), QStringLiteral("Помещение %1").arg(i));
-                q.bindValue(QStringLiteral(":note"), QStringLiteral("примечание к строке %1").arg(i));
-                q.bindValue(QStringLiteral(":kod"), i);
-                q.bindValue(QStringLiteral(":num"), i * 3);
-                q.bindValue(QStringLiteral(":dat"), dt::toDateTime(45000 + i % 365));
-                q.bindValue(QStringLiteral(":moment"), dt::toDateTime(45000.25 + i % 365));
-                q.bindValue(QStringLiteral(":summa"), i * 1.25);
-                q.bindValue(QStringLiteral(":qty"), i * 0.5);
-                q.bindValue(QStringLiteral(":flag"), i % 2);
-                q.bindValue(QStringLiteral(":org_id"), i % 7 == 0 ? QVariant() : QVariant(qint64(1000 + i % 7)));
-                if (!q.exec())
-                    std::fprintf(stderr, "raw insert failed\n");
-            }
-            db.commit();
-        });
-        db.transaction();
-        times[3] = seconds([&] {
-            QSqlQuery s(db);
-            s.setForwardOnly(true);
-            s.exec(QStringLiteral("SELECT * FROM BENCH_RAW"));
-            std::vector<RawRow> rows;
-            while (s.next())
-                rows.push_back({s.value(1).toString(), s.value(2).toString(), s.value(3).toInt(), s.value(4).toInt(),
-                                s.value(5).toDateTime(), s.value(6).toDateTime(), s.value(7).toDouble(),
-                                s.value(8).toDouble(), s.value(9).toInt(), s.value(10).toLongLong()});
-            benchmark::DoNotOptimize(rows.size());
-        });
-        db.commit();
+        times[2] = rawInsert(db, kRows);
+        times[3] = rawSelect(db, kRows);
+    }
+}
+
+// New objects saved by TPDObject::Save, so that they take their identifiers
+// from the counter rows as the program's own, then loaded back as a list;
+// against the raw insert and select of the same rows. Pass after pass over one
+// database: each pass deletes the rows of the one before.
+void NewObjectsPassAfterPass(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int rows = kSizes[size];
+    TSDSession *session = g_sessions[0];
+    QSqlDatabase db = session->DataConnection();
+    state.SetLabel(std::to_string(rows) + " rows");
+    for (auto _ : state) {
+        for (int pass = 0; pass < kPasses; ++pass) {
+            double *t = g_passes[size][pass];
+            emptyTable(db, QStringLiteral("BENCH_MAPPER"));
+            emptyTable(db, QStringLiteral("BENCH_RAW"));
+            t[0] = seconds([&] {
+                for (int i = 1; i <= rows; ++i) {
+                    TpdBenchRow o(session);
+                    fill(&o, i);
+                    o.Save();
+                }
+                session->Commit();
+            });
+            // Each table is read right after it is written, so that neither
+            // read finds its pages pushed out of the cache by the other's writes.
+            t[2] = seconds([&] {
+                std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
+                benchmark::DoNotOptimize(l->Count());
+                if (l->Count() != rows)
+                    std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
+            });
+            session->Commit();
+            t[1] = rawInsert(db, rows);
+            t[3] = rawSelect(db, rows);
+        }
     }
 }
 // 100,000 rows of five columns inserted through one prepared statement in one
@@ -230,6 +291,7 @@ void RawInsertAndFetch(benchmark::State &state)
 BENCHMARK(RawInsertAndFetch)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapperSaveAndLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawSaveAndLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(NewObjectsPassAfterPass)->DenseRange(0, int(std::size(kSizes)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -250,6 +312,8 @@ int main(int argc, char **argv)
         g_sessions[d] = session;
     }
     TSDSession *s = g_sessions[0];
+    for (const QString &ddl : s->SequencesTableDDL())
+        s->ExecDDL(ddl);
     // Both tables from the mapper's own collected DDL.
     for (const QString &table : {QStringLiteral("BENCH_MAPPER"), QStringLiteral("BENCH_RAW")}) {
         TdmBenchRow m(s);
@@ -281,6 +345,15 @@ int main(int argc, char **argv)
                 "mapper save %.2f, mapper load %.2f\n",
                 g_times[0][4] / g_times[1][4], g_times[0][5] / g_times[1][5], g_times[0][0] / g_times[1][0],
                 g_times[0][1] / g_times[1][1]);
+    std::printf("\nnew objects, our driver   save: mapper       raw  ratio     load: mapper       raw  ratio\n");
+    for (size_t size = 0; size < std::size(kSizes); ++size)
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const double *t = g_passes[size][pass];
+            if (t[1] == 0)
+                continue;
+            std::printf("%7d rows, pass %d  %11.1f ms %8.1f ms %5.2f %11.1f ms %8.1f ms %5.2f\n", kSizes[size], pass + 1,
+                        t[0] * 1000, t[1] * 1000, t[0] / t[1], t[2] * 1000, t[3] * 1000, t[2] / t[3]);
+        }
     for (TSDSession *session : g_sessions)
         delete session;
     return 0;

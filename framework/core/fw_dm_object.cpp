@@ -1,5 +1,6 @@
 #include "fw_dm_object.h"
 #include "veltra_error.h"
+#include <QDeadlineTimer>
 
 namespace {
 QString clsName(const QObject *o) { return QString::fromLatin1(o->metaObject()->className()); }
@@ -84,34 +85,53 @@ void TDMObject::Save(TPDObject *Obj, bool ForceInsert)
         } else {
             TIDBlock &b = a.BlockOf(m_session->DatabaseKey());
             if (b.NextID >= b.BlockEnd) {
-                // The shared counter moves on by eleven steps at once: the block
-                // starts one step past its old value and ends ten steps further,
-                // as two moves of one and of ten steps would place it, but in one
-                // short transaction, and no other user's move can fall between
-                // the two and hand out the same identifiers.
                 const qint64 inc = EffectiveIDIncrement();
-                auto advance = [&](qint64 step) {
-                    const qint64 saved = a.Increment;
-                    a.Increment = step;
-                    try {
-                        const TObjectID value = GetNextID();
-                        a.Increment = saved;
-                        return value;
-                    } catch (...) {
-                        a.Increment = saved;
-                        throw;
+                if (b.Reserved > 0) {
+                    // The next block of the last move, laid out as a move of
+                    // its own would have placed it.
+                    b.NextID = b.BlockEnd + inc;
+                    b.BlockEnd += 11 * inc;
+                    --b.Reserved;
+                } else {
+                    // Each block moves the shared counter on by eleven steps:
+                    // it starts one step past the old value and ends ten steps
+                    // further, as two moves of one and of ten steps would place
+                    // it, but in one short transaction, so no other user's move
+                    // falls between the two. A block used up within a second
+                    // (an import, a run of generated documents) doubles the
+                    // blocks of the next move, up to 64: each move is a commit
+                    // of its own, which would otherwise cost more than the
+                    // inserts of its ten objects.
+                    const qint64 now = QDeadlineTimer::current().deadline();
+                    b.Burst = b.TakenAt != 0 && now - b.TakenAt < 1000 ? qMin(b.Burst * 2, 64) : 1;
+                    b.TakenAt = now;
+                    auto advance = [&](qint64 step) {
+                        const qint64 saved = a.Increment;
+                        a.Increment = step;
+                        try {
+                            const TObjectID value = GetNextID();
+                            a.Increment = saved;
+                            return value;
+                        } catch (...) {
+                            a.Increment = saved;
+                            throw;
+                        }
+                    };
+                    const qint64 move = 11 * inc * b.Burst;
+                    TObjectID end = advance(move);
+                    if (end == move) {
+                        // A counter row made just now starts at 1 and the move
+                        // returned only its step: move it past one block.
+                        end = advance(10 * inc);
+                        b.NextID = inc;
+                        b.BlockEnd = end;
+                        b.Reserved = 0;
+                    } else {
+                        b.NextID = end - move + inc;
+                        b.BlockEnd = b.NextID + 10 * inc;
+                        b.Reserved = b.Burst - 1;
                     }
-                };
-                TObjectID end = advance(11 * inc);
-                TObjectID next = end - 10 * inc;
-                if (end == 11 * inc) {
-                    // A counter row made just now starts at 1 and the move
-                    // returned only its step: move it past the block as well.
-                    end = advance(10 * inc);
-                    next = inc;
                 }
-                b.NextID = next;
-                b.BlockEnd = end;
             }
             SetID(Obj, b.NextID);
             b.NextID += EffectiveIDIncrement();

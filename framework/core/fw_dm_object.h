@@ -167,11 +167,16 @@ QList<TFWObject *> &CachedReferenceObjects();
 void FreeCachedReferenceObjects();
 
 // Mode 0 hands out identifiers from blocks taken from a database's shared
-// counter: the next identifier and the end of the current block.
+// counter: the next identifier and the end of the current block. A burst of
+// new objects takes several blocks in one move of the counter; Reserved counts
+// those still waiting after the current one.
 struct TIDBlock
 {
     TObjectID NextID = 0;
     TObjectID BlockEnd = 0;
+    int Reserved = 0;
+    int Burst = 1;          // blocks taken at the last move
+    qint64 TakenAt = 0;     // when, on the monotonic clock (ms); 0 never
 };
 
 // Process-wide identifier allocation: the settings read at login, and one

@@ -294,6 +294,39 @@ TEST_F(SqlObjectCore, EachDatabaseSpendsItsOwnIdentifierBlock)
     EXPECT_GT(other->IncSequence(QStringLiteral("OBJECTID"), 0), *std::max_element(ids.begin(), ids.end()));
 }
 
+TEST_F(SqlObjectCore, ABurstOfNewObjectsKeepsTheLayoutOfBlocksTakenOneByOne)
+{
+    // Saved in quick succession, 95 objects take several blocks per move of
+    // the counter; the identifiers are those that ten moves of their own give.
+    ResetIDBlocks();
+    const qint64 inc = EffectiveIDIncrement();
+    session->IncSequence(QStringLiteral("OBJECTID"), 0);  // makes the row if it is missing
+    const qint64 start = session->IncSequence(QStringLiteral("OBJECTID"), 0);
+    QList<TObjectID> ids;
+    for (int i = 0; i < 95; ++i) {
+        auto org = make<TpdSqlTOrg>();
+        org->SetName(QStringLiteral("пачка"));
+        org->Save();
+        ids << org->GetID();
+    }
+    session->Commit();
+    QList<TObjectID> expected;
+    for (int block = 0; expected.size() < 95; ++block)
+        for (int k = 1; k <= 10 && expected.size() < 95; ++k)
+            expected << start + 11 * block * inc + k * inc;
+    EXPECT_EQ(ids, expected);
+    // The counter stands past every identifier handed out, and after a login's
+    // reset the next object starts a fresh block past what was reserved.
+    const qint64 counter = session->IncSequence(QStringLiteral("OBJECTID"), 0);
+    EXPECT_GE(counter, start + 11 * 10 * inc);
+    ResetIDBlocks();
+    auto after = make<TpdSqlTOrg>();
+    after->SetName(QStringLiteral("после"));
+    after->Save();
+    session->Commit();
+    EXPECT_EQ(after->GetID(), counter + inc);
+}
+
 TEST_F(SqlObjectCore, LongReadsReportProgressAndCanBeCancelled)
 {
     // 600,000 rows made by the server, read into one object after another.
