@@ -3,6 +3,7 @@
 // on each Firebird driver: ours and Qt's QIBASE, side by side. Then, on our
 // driver, 1,000, 10,000 and 100,000 new objects taking their identifiers from
 // the counter rows as the program does, three passes over one database.
+#include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "fw_pd_list.h"
@@ -296,6 +297,7 @@ BENCHMARK(NewObjectsPassAfterPass)->DenseRange(0, int(std::size(kSizes)) - 1)->I
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    InitFormatSettings(); // as the program's start-up does
     QTemporaryDir dir;
     fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));

@@ -6,6 +6,7 @@
 //   ScriptTextsAndArrays: 20,000 texts kept in an array and a text grown line
 //     by line, the work the memory meter counts.
 //   TParserFormula: a posting formula evaluated 100,000 times.
+#include "conventions.h"
 #include "fs_script.h"
 #include "fw_parser.h"
 #include "fw_types.h"
@@ -144,4 +145,10 @@ BENCHMARK(TParserFormula)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    InitFormatSettings(); // as the program's start-up does
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

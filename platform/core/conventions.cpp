@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -46,6 +47,13 @@ TFormatSettings &FormatSettings()
 
 void InitFormatSettings()
 {
+    // Without TZ the C library looks at the zone file again at every local
+    // time conversion: a file status call for each date read or written.
+    // Naming the system's own zone file keeps the zone and reads it once.
+    if (!qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     FormatSettings() = TFormatSettings::russian();
 }
