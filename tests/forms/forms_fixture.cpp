@@ -160,6 +160,17 @@ TObjectID addItem(const QString &Name, int Kod, double Summa, TObjectID GroupID)
     return o->GetID();
 }
 
+TObjectID addItemAs(const QString &User, const QString &Name, int Kod)
+{
+    std::unique_ptr<TSDSession> s(connect(User));
+    std::unique_ptr<TpdFormTItem> o(new TpdFormTItem(s.get()));
+    o->SetName(Name);
+    o->SetKod(Kod);
+    o->Save();
+    s->Commit();
+    return o->GetID();
+}
+
 TpdTree *addNode(const QString &Name, qint64 Num, const QString &Form, const QString &Dll, int IsClone,
                  const QString &FilterName, TObjectID Parent)
 {

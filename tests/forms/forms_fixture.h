@@ -54,6 +54,8 @@ void login(const QString &Name);
 void logout();
 // Rows of FORMT_ITEM, committed: the identifier of the new row.
 TObjectID addItem(const QString &Name, int Kod, double Summa = 0, TObjectID GroupID = 0);
+// A row saved and committed by User's own session, so that User owns it.
+TObjectID addItemAs(const QString &User, const QString &Name, int Kod);
 // A node under Parent (the root by default), committed; the loaded tree is
 // rebuilt and the node found in it by name.
 TpdTree *addNode(const QString &Name, qint64 Num, const QString &Form, const QString &Dll = QString(),

@@ -1,0 +1,216 @@
+#include "list_core.h"
+#include "form_settings.h"
+#include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "fw_sql_script.h"
+#include "refbooks_constants.h"
+#include "sys_functions.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "sys_user_group.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QRegularExpression>
+#include <cmath>
+
+QString StripLeadingConnector(const QString &Condition)
+{
+    static const QRegularExpression connector(QStringLiteral("^\\s*(and|or)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString s = Condition;
+    s.remove(connector);
+    return s.trimmed();
+}
+
+QString TListWhere::Compose() const
+{
+    QString rest = OwnerFilter;
+    if (!Filter.isEmpty())
+        rest += QStringLiteral(" and (") + Filter + QLatin1Char(')');
+    rest += Bookmark + TreeFilter;
+    rest = StripLeadingConnector(rest);
+    const QString frame = StripLeadingConnector(FrameCondition);
+    if (frame.isEmpty())
+        return rest;
+    if (rest.isEmpty())
+        return QLatin1Char('(') + frame + QLatin1Char(')');
+    return QLatin1Char('(') + rest + QStringLiteral(") and (") + frame + QLatin1Char(')');
+}
+
+namespace {
+std::function<void(TListScriptEnv &)> &orgReader()
+{
+    static std::function<void(TListScriptEnv &)> reader;
+    return reader;
+}
+
+TDMSession *sessionOr(TDMSession *Session) { return Session ? Session : MainSession(); }
+
+QString sqlDate(TDMSession *Session, TDateTime Date)
+{
+    TDMSession *s = sessionOr(Session);
+    return s ? s->FormatSQLDate(Date) : dt::toDate(Date).toString(QStringLiteral("dd.MM.yyyy"));
+}
+} // namespace
+
+void SetListScriptOrgReader(std::function<void(TListScriptEnv &)> Reader) { orgReader() = std::move(Reader); }
+
+TListScriptEnv CurrentListScriptEnv()
+{
+    TListScriptEnv env;
+    env.DateWPeriodBegin = GetDateWPeriodBegin();
+    env.DateWPeriodEnd = GetDateWPeriodEnd();
+    env.DateWork = GetDateWork();
+    env.CurrentPdr = CurrentPdrID();
+    env.BaseCurrencyID = GetBaseCurrencyID();
+    if (TpdUserGroup *user = LoginContext().User) {
+        env.CurrentUser = user->ID();
+        env.CurrentMol = user->MolID();
+    }
+    if (orgReader())
+        orgReader()(env);
+    return env;
+}
+
+QString TListCore::GetOwnerFilter() const { return Tree ? ::GetOwnerFilter(Tree) : QString(); }
+
+QString TListCore::GetTreeFilter() const
+{
+    if (!Tree || Tree->FilterName().isEmpty())
+        return QString();
+    const QString file = FindTreeFilterScript(Session, SettingsDir, SettingsName);
+    if (file.isEmpty())
+        return QString();
+    const TDateTime work = Env ? Env().DateWork : GetDateWork();
+    return RunSQLScriptText(Session, ReadSettingsFile(file), QVariant(), QVariant(),
+                            {QStringLiteral("FilterName"), Tree->FilterName(), QStringLiteral("DateWorkTomorrow"),
+                             sqlDate(Session, work + 1)});
+}
+
+QString TListCore::GetFrameCondition() const { return Frame ? Frame->Condition() : QString(); }
+
+TListWhere TListCore::WhereParts() const
+{
+    TListWhere w;
+    w.OwnerFilter = GetOwnerFilter();
+    w.Filter = Filter;
+    w.Bookmark = Bookmarks ? Bookmarks() : QString();
+    w.TreeFilter = GetTreeFilter();
+    w.FrameCondition = GetFrameCondition();
+    return w;
+}
+
+QStringList TListCore::GetScriptVariables()
+{
+    const TListWhere where = WhereParts();
+    const TListScriptEnv env = Env ? Env() : CurrentListScriptEnv();
+    const auto id = [](TObjectID v) { return QString::number(v); };
+    QStringList v;
+    v << QStringLiteral("FilterName") << (Tree ? Tree->FilterName() : QString());
+    v << QStringLiteral("LikeFilter") << QString();
+    v << QStringLiteral("GetFilterStr") << where.Compose();
+    v << QStringLiteral("ExternalFilter") << where.FrameCondition;
+    if (Bookmarks)
+        v << QStringLiteral("GetBookmarkFilterStr") << where.Bookmark;
+    v << QStringLiteral("GetFilterStrForTree") << where.OwnerFilter;
+    v << QStringLiteral("GetFilterStrDocIds") << TakeDocIdsFilter();
+    v << QStringLiteral("DateWPeriodBegin") << sqlDate(Session, env.DateWPeriodBegin);
+    v << QStringLiteral("DateWPeriodEnd") << sqlDate(Session, env.DateWPeriodEnd);
+    v << QStringLiteral("DateWork") << sqlDate(Session, env.DateWork);
+    v << QStringLiteral("CurrentMol") << id(env.CurrentMol);
+    v << QStringLiteral("CurrentMolOrg") << id(env.CurrentMolOrg);
+    v << QStringLiteral("CurrentPdr") << id(env.CurrentPdr);
+    v << QStringLiteral("CurrentOrg") << id(env.CurrentOrg);
+    v << QStringLiteral("BaseCurrencyID") << id(env.BaseCurrencyID);
+    v << QStringLiteral("CurrentUser") << id(env.CurrentUser);
+    if (AddScriptVariables)
+        AddScriptVariables(v);
+    if (Frame)
+        v << Frame->Variables();
+    return v;
+}
+
+void TListCore::AddDocId(const QString &KeyColumn, TObjectID ID, bool Replace)
+{
+    const QString term = KeyColumn + QLatin1Char('=') + QString::number(ID);
+    m_docIds = (Replace || m_docIds.isEmpty()) ? term : m_docIds + QStringLiteral(" or ") + term;
+}
+
+QString TListCore::TakeDocIdsFilter()
+{
+    if (m_docIds.isEmpty())
+        return QString();
+    const QString s = QStringLiteral(" or ( ") + m_docIds + QStringLiteral(" ) ");
+    m_docIds.clear();
+    return s;
+}
+
+QString TListCore::FindListModeScript() const { return ::FindListModeScript(Session, SettingsDir, ListMode); }
+
+QString TListCore::RunListScript(const QString &File, const QVariant &ModeValue)
+{
+    const QString text = ReadSettingsFile(File);
+    if (text.isEmpty() && !SettingsFileExists(File))
+        throw EVeltraError(QStringLiteral("Файл ") + File + QStringLiteral(" не найден!"));
+    return RunSQLScriptText(Session, text, QStringLiteral("Filter"), ModeValue, GetScriptVariables());
+}
+
+bool CheckLockState(int LockState)
+{
+    static const char *const texts[] = {"Запись заблокирована другим пользователем",
+                                        "Запись удалена другим пользователем",
+                                        "Запись изменена другим пользователем"};
+    if (LockState == 0)
+        return true;
+    if (LockState >= 1 && LockState <= 3)
+        Ui().message(QString::fromUtf8(texts[LockState - 1]), UiMessageKind::Information,
+                     QStringLiteral("Предупреждение"));
+    return false;
+}
+
+bool AskDeleteRows()
+{
+    UiQuestion q;
+    q.text = QStringLiteral("Удалить запис(и)ь?");
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::No;
+    return Ui().ask(q) == UiButton::Yes;
+}
+
+bool RefuseInsert()
+{
+    Ui().message(QStringLiteral("Нет прав на добавление записи"), UiMessageKind::Information,
+                 QStringLiteral("Предупреждение"));
+    return false;
+}
+
+void RaiseNoEditRights() { throw EVeltraError(QStringLiteral("Нет прав на редактирование записи")); }
+void RaiseNoDeleteRights() { throw EVeltraError(QStringLiteral("Нет прав на удаление записи")); }
+
+QVariant SelectedValues(const QString &KeyField, bool MultiSelect, const QVariantList &SelectedKeys,
+                        const QVariant &CurrentKey)
+{
+    if (KeyField.isEmpty())
+        return QVariant();
+    if (!MultiSelect)
+        return CurrentKey;
+    if (SelectedKeys.isEmpty())
+        return QVariantList{CurrentKey};
+    QVariantList result;
+    result.reserve(SelectedKeys.size());
+    for (auto it = SelectedKeys.crbegin(); it != SelectedKeys.crend(); ++it)
+        result << *it;
+    return result;
+}
+
+QString SelectedIDsText(const QVariantList &Values)
+{
+    QStringList parts;
+    for (const QVariant &v : Values) {
+        // Identifiers above 2^53 lose digits in a double.
+        const bool whole = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int
+                           || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::UInt;
+        parts << QString::number(whole ? v.toLongLong() : qint64(std::llround(v.toDouble())));
+    }
+    return parts.join(QStringLiteral(", "));
+}
