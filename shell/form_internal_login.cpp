@@ -42,8 +42,7 @@ TFormInternalLogin::TFormInternalLogin(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("FormInternalLogin"));
     setWindowTitle(QStringLiteral("АСУ Велтра"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint);
-    setFixedSize(524, 304);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // FormCreate: the language of Settings.ini.
     const int locale = ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini"))).Locale;
@@ -68,6 +67,11 @@ TFormInternalLogin::TFormInternalLogin(QWidget *Owner) : QDialog(Owner)
     lblFactoryType->hide();
     cbFactoryType = new QComboBox(this);
     cbFactoryType->setObjectName(QStringLiteral("cbFactoryType"));
+    // Labels tied to their fields: the keyboard and screen readers know what a field is.
+    lblUserName->setBuddy(GUserName);
+    lblPassword->setBuddy(GUserPassword);
+    lblFactoryType->setBuddy(cbFactoryType);
+    cbFactoryType->setAccessibleName(lblFactoryType->text());
 
     ServerLoginPanel = new QWidget(this);
     ServerLoginPanel->setObjectName(QStringLiteral("ServerLoginPanel"));
@@ -125,15 +129,18 @@ TFormInternalLogin::TFormInternalLogin(QWidget *Owner) : QDialog(Owner)
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top, 1);
     lay->addLayout(bottom);
+    // The design size at least; more when a larger font needs it.
+    lay->setSizeConstraint(QLayout::SetMinimumSize);
+    setMinimumSize(524, 304);
 
     connect(cbFactoryType, &QComboBox::currentIndexChanged, this, &TFormInternalLogin::cbFactoryTypeChange);
     connect(btnOK, &QPushButton::clicked, this, &TFormInternalLogin::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btMore, &QPushButton::clicked, this, &TFormInternalLogin::btMoreClick);
+    CreateLogins();
+    resize(sizeHint().expandedTo(minimumSize()));
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
-
-    CreateLogins();
 }
 
 TFormInternalLogin::~TFormInternalLogin()
@@ -146,6 +153,15 @@ void TFormInternalLogin::saveProperties()
     auto s = OpenUserSettings();
     WriteScrambled(*s, storageKey() + QStringLiteral("/GUserName.Text"), GUserName->text());
     WriteScrambled(*s, storageKey() + QStringLiteral("/cbFactoryType.ItemIndex"), QString::number(cbFactoryType->currentIndex()));
+}
+
+QString TFormInternalLogin::SavedFactoryType()
+{
+    auto s = OpenUserSettings();
+    bool ok = false;
+    const int index = ReadScrambled(*s, storageKey() + QStringLiteral("/cbFactoryType.ItemIndex"), QStringLiteral("0")).toInt(&ok);
+    const int i = ok && index >= 0 && index < LoginFrames().size() ? index : 0;
+    return LoginFrames().isEmpty() ? QString() : LoginFrames()[i].FactoryType;
 }
 
 void TFormInternalLogin::CreateLogins()
@@ -269,8 +285,6 @@ TFormInternalLogin *g_autoWindow = nullptr;
 bool loginWith(TFormInternalLogin *w, const TAutoLogin &a)
 {
     if (a.Enable && w->cbFactoryType->findText(a.Type, Qt::MatchFixedString) >= 0) {
-        if (a.PasswordInClear)
-            qWarning("[AUTOLOGIN] GPassWord is kept in clear text; the program writes it scrambled when it creates the file.");
         w->AutoFillLogin(a.Type, a.GUser, a.GPassWord);
         return true;
     }
@@ -282,6 +296,7 @@ TFormInternalLogin *AutoLoginWindow() { return g_autoWindow; }
 
 bool RunLogin(TFormInternalLogin *LoginWindow)
 {
+    ProtectAutoLogin(TVeltraInit::ExeIniPath());
     const TAutoLogin a = ReadAutoLogin(TVeltraInit::ExeIniPath());
     if (LoginWindow)
         return loginWith(LoginWindow, a);

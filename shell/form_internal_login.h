@@ -28,6 +28,8 @@ public:
     TFrameLogin *Frame() const { return m_frame; }
     QString Title() const { return m_title; }
 
+    // The database kind the window selects first: the one chosen last.
+    static QString SavedFactoryType();
     void CreateLogins();
     void cbFactoryTypeChange();
     // Logs in through the shown frame; raises on failure.

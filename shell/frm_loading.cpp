@@ -4,13 +4,19 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 
 std::function<void()> &TfrmLoading::WaitOneSecond()
 {
-    static std::function<void()> wait = [] { QThread::sleep(1); };
+    // The window keeps answering (its close button included) while it waits.
+    static std::function<void()> wait = [] {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     return wait;
 }
 

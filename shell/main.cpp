@@ -5,15 +5,20 @@
 #include "fw_ui_settings.h"
 #include "form_class_browser.h"
 #include "form_first_admin.h"
+#include "form_first_start.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
 #include "form_internal_login.h"
+#include "log_categories.h"
 #include "login_frames.h"
 #include "main_form.h"
 #include "refbooks_register.h"
+#include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
 #include "shell_register.h"
+#include "shell_settings.h"
+#include "shell_signals.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
@@ -22,6 +27,7 @@
 #include "widgets_ui.h"
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <cstdio>
@@ -41,6 +47,7 @@ void print(const QString &Text) { std::fprintf(stdout, "%s\n", Text.toUtf8().con
 
 int main(int argc, char **argv)
 {
+    InstallTerminationSignals();
     // Without a screen the program runs unattended: it can create the database
     // and log in through [AUTOLOGIN], then reports and ends instead of waiting
     // for windows nobody can see.
@@ -50,7 +57,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltra - Аренда"));
+    QApplication::setDesktopFileName(QStringLiteral("veltra"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/veltra/veltra.svg")));
     InitFormatSettings();
+    InstallQtTranslation(ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini"))).Locale);
     registerFrameworkModule();
     registerFrameworkUiModule();
     registerRefbooksModule();
@@ -67,6 +77,18 @@ int main(int argc, char **argv)
             print(QStringLiteral("Новая база данных: нет экрана, чтобы спросить первого администратора. "
                                  "Задайте VELTRA_FIRST_ADMIN=\"имя:пароль\" или раздел [AUTOLOGIN]."));
             return false;
+        };
+        FirstStartPrompt() = [](QString &Database) {
+            QString name, password;
+            if (UnattendedFirstAdministrator(name, password)) {
+                print(QStringLiteral("Первый запуск: создаётся новая база данных ") + Database);
+                return TFirstStartChoice::NewDatabase;
+            }
+            print(QStringLiteral("Первый запуск: база данных не выбрана, и нет экрана, чтобы спросить. "
+                                 "Для новой базы данных задайте VELTRA_FIRST_ADMIN=\"имя:пароль\" или раздел [AUTOLOGIN]; "
+                                 "для существующей укажите её в [IB] ServerName файла ")
+                  + TVeltraInit::ExeIniPath() + QLatin1Char('.'));
+            return TFirstStartChoice::Cancel;
         };
         LoginWindowExec() = [](TFormInternalLogin *) {
             print(QStringLiteral("Нет экрана для окна входа: включите раздел [AUTOLOGIN] в файле ")
@@ -97,5 +119,11 @@ int main(int argc, char **argv)
     if (ui)
         ui->setTrayIcon(w.TrayIcon);
     w.show();
+    qCInfo(lcStartup, "Main window shown for %s", qPrintable(LoginContext().User ? LoginContext().User->Name() : QString()));
+    HandleTerminationSignalsOnEventLoop([&w](int Signal) {
+        qCInfo(lcStartup, "Signal %d: the program closes", Signal);
+        w.CloseWithoutQuestions();
+        QCoreApplication::exit(0);
+    });
     return app.exec();
 }

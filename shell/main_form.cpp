@@ -1,6 +1,7 @@
 #include "main_form.h"
 #include "fb_database.h"
 #include "form_first_admin.h"
+#include "form_first_start.h"
 #include "form_internal_login.h"
 #include "frm_loading.h"
 #include "fw_dm_object.h"
@@ -17,7 +18,7 @@
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
-#include "shell_ini.h"
+#include "ini_file.h"
 #include "shell_modules.h"
 #include "shell_setup.h"
 #include "sys_functions.h"
@@ -39,6 +40,7 @@
 #include <QInputDialog>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QDir>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -180,17 +182,18 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     resizeDocks({dock}, {280}, Qt::Horizontal);
 
-    QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("Файл"));
-    aSwitchUser = file->addAction(QStringLiteral("Сменить пользователя"));
-    aExit = file->addAction(QStringLiteral("Выход"));
-    QMenu *updates = mUpdates = menuBar()->addMenu(QStringLiteral("Обновление"));
-    aCheckProgram = updates->addAction(QStringLiteral("Программы"));
-    aCheckReports = updates->addAction(QStringLiteral("Отчетов"));
-    aCheckBase = updates->addAction(QStringLiteral("Базы"));
+    QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("&Файл"));
+    aSwitchUser = file->addAction(QStringLiteral("&Сменить пользователя"));
+    aExit = file->addAction(QStringLiteral("&Выход"));
+    aExit->setShortcut(QKeySequence::Quit);
+    QMenu *updates = mUpdates = menuBar()->addMenu(QStringLiteral("&Обновление"));
+    aCheckProgram = updates->addAction(QStringLiteral("&Программы"));
+    aCheckReports = updates->addAction(QStringLiteral("&Отчетов"));
+    aCheckBase = updates->addAction(QStringLiteral("&Базы"));
     for (QAction *a : {aCheckProgram, aCheckReports, aCheckBase})
         a->setEnabled(false);
     aRefresh = new QAction(QStringLiteral("Обновить"), this);
-    aRefresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    aRefresh->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence::Refresh});
     TreeView->setContextMenuPolicy(Qt::ActionsContextMenu);
     TreeView->addAction(aRefresh);
 
@@ -313,7 +316,6 @@ bool TMainForm::FormCreate()
         }
         if (!PrepareFirstDatabase()) {
             delete Splash;
-            m_exitCode = 0;
             return false;
         }
         if (Splash)
@@ -338,35 +340,58 @@ bool TMainForm::FormCreate()
         TrayIcon->setIcon(QApplication::windowIcon());
         TrayIcon->show();
     }
-    bool ok = false;
-    const int scale = GetUserConstValue(QStringLiteral("SCALE_TO")).trimmed().toInt(&ok);
-    if (ok && scale > 100)
-        resize(width() * scale / 100, height() * scale / 100);
+    // The size and place the user left the window in; else the design size, scaled.
+    const QByteArray geometry = OpenUserSettings()->value(userKey() + QStringLiteral("/Geometry")).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        bool ok = false;
+        const int scale = GetUserConstValue(QStringLiteral("SCALE_TO")).trimmed().toInt(&ok);
+        if (ok && scale > 100)
+            resize(width() * scale / 100, height() * scale / 100);
+    }
     return true;
 }
 
 bool TMainForm::PrepareFirstDatabase()
 {
     fb::prepareEmbedded();
-    const QString db = DefaultDatabaseName();
-    if (fb::isRemoteName(db))
+    // The kind of database to log into: [AUTOLOGIN]'s, else the one chosen last.
+    const TAutoLogin autoLogin = ReadAutoLogin(TVeltraInit::ExeIniPath());
+    const QString kind = autoLogin.Enable && !autoLogin.Type.isEmpty() ? autoLogin.Type : TFormInternalLogin::SavedFactoryType();
+    if (kind.compare(QLatin1String("INTERBASE"), Qt::CaseInsensitive) != 0)
         return true;
-    const TDbAccount account = ReadDbAccount();
+    QString db = TFrameSDIBLogin::OfferedDatabase();
+    if (db.isEmpty() || fb::isRemoteName(db))
+        return true;
+    // A first start killed half way left only its unfinished file: it starts again.
+    const bool interrupted = RemoveUnfinishedDatabase(db);
     if (DatabaseMissing(db)) {
+        // A database named in the settings or used before is never made anew:
+        // the login window says it was not found.
+        if (!interrupted && QDir::cleanPath(db) != TFrameSDIBLogin::DefaultLocalDatabase())
+            return true;
+        if (Splash)
+            Splash->hide();
+        switch (FirstStartPrompt()(db)) {
+        case TFirstStartChoice::Cancel:
+            m_exitCode = Ui().interactive() ? 0 : 1;
+            return false;
+        case TFirstStartChoice::Existing:
+            return true; // the login window opens at its database field
+        case TFirstStartChoice::NewDatabase:
+            break;
+        }
+        if (Splash)
+            Splash->show();
         step(QStringLiteral("Создание базы данных"));
-        CreateNewDatabase(db, account);
+        CreateNewDatabase(db, ReadDbAccount());
+        TFrameSDIBLogin::RememberDatabase(db);
     }
+    const TDbAccount account = ReadDbAccount();
     std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, account));
     const bool needed = NeedsFirstAdministrator(s.get());
     if (needed) {
         QString name, password;
-        const TAutoLogin a = ReadAutoLogin(TVeltraInit::ExeIniPath());
-        bool have = FirstAdministratorFromEnvironment(name, password);
-        if (!have && a.Enable && !a.GUser.isEmpty() && !a.GPassWord.isEmpty()) {
-            name = a.GUser;
-            password = a.GPassWord;
-            have = true;
-        }
+        bool have = UnattendedFirstAdministrator(name, password);
         while (!have) {
             if (Splash)
                 Splash->hide();
@@ -383,6 +408,7 @@ bool TMainForm::PrepareFirstDatabase()
         }
         if (!have) {
             s->Disconnect();
+            m_exitCode = Ui().interactive() ? 0 : 1;
             return false;
         }
         CreateFirstAdministrator(s.get(), name, password);
@@ -609,6 +635,12 @@ bool TMainForm::FormCloseQuery()
     q.defaultButton = UiButton::Yes;
     if (Ui().ask(q) != UiButton::Yes)
         return false;
+    closeWindows();
+    return true;
+}
+
+void TMainForm::closeWindows()
+{
     try {
         const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
         for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -618,7 +650,12 @@ bool TMainForm::FormCloseQuery()
     } catch (...) {
     }
     m_closeConfirmed = true;
-    return true;
+}
+
+void TMainForm::CloseWithoutQuestions()
+{
+    closeWindows();
+    close();
 }
 
 void TMainForm::saveLayout()

@@ -52,6 +52,9 @@ public:
     bool PrepareFirstDatabase();
     // Asks "Выйти из программы?"; true when the program may close.
     bool FormCloseQuery();
+    // Closes the windows and the main window as "Выйти из программы?" answered
+    // with yes would (SIGTERM, the end of the session).
+    void CloseWithoutQuestions();
 
     // The chooser of the user to switch to (the users reference book); returns
     // the chosen identifier, 0 when cancelled.
@@ -132,6 +135,7 @@ private:
     void AddTreeChildren(TpdTree *Node, QTreeWidgetItem *Item);
     void SelectTreePath(QTreeWidgetItem *Item);
     void FormClose();
+    void closeWindows();
     void saveLayout();
     QString userKey() const;
     void checkVersion();

@@ -1,9 +1,11 @@
 #include "shell_first_start.h"
 #include "fb_database.h"
+#include "log_categories.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
-#include "shell_ini.h"
+#include "ini_file.h"
 #include "shell_init.h"
+#include "shell_settings.h"
 #include "sys_condition.h"
 #include "sys_constants.h"
 #include "sys_functions.h"
@@ -27,13 +29,6 @@ TDbAccount ReadDbAccount()
     return a;
 }
 
-QString DefaultDatabaseName()
-{
-    const TIniFile ini(TVeltraInit::ExeIniPath());
-    return ini.ReadString(QStringLiteral("IB"), QStringLiteral("ServerName"),
-                          TVeltraInit::ProgramFilePath(QStringLiteral("DB/veltra.fdb")));
-}
-
 bool DatabaseMissing(const QString &Database)
 {
     return !Database.trimmed().isEmpty() && !fb::isRemoteName(Database) && !QFileInfo::exists(Database);
@@ -47,6 +42,13 @@ TSDSession *OpenFirebirdSession(const QString &Database, const TDbAccount &Accou
                  QStringLiteral("REMOTE DATABASE=") + Database};
     try {
         s->Connect();
+    } catch (const EDatabaseError &e) {
+        delete s;
+        const QString server = e.serverMessage().isEmpty() ? e.message() : e.serverMessage();
+        const QString explained = fb::explainError(server);
+        if (explained.isEmpty())
+            throw;
+        throw EDatabaseError(explained + QLatin1Char('\n') + server, e.code(), server);
     } catch (...) {
         delete s;
         throw;
@@ -91,13 +93,30 @@ void createModuleTables(TSDSession *Session)
 QString initFile(const QString &Name) { return TVeltraInit::ProgramFilePath(QStringLiteral("init/") + Name); }
 } // namespace
 
+QString UnfinishedDatabaseName(const QString &Database) { return Database + QStringLiteral(".new"); }
+
+bool RemoveUnfinishedDatabase(const QString &Database)
+{
+    const QString unfinished = UnfinishedDatabaseName(Database);
+    if (!QFileInfo::exists(unfinished))
+        return false;
+    qCInfo(lcStartup, "Removing the unfinished database %s left by an interrupted first start", qPrintable(unfinished));
+    if (!QFile::remove(unfinished))
+        raiseError(QStringLiteral("Не могу удалить недостроенную базу данных ") + unfinished);
+    return true;
+}
+
 void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
 {
+    if (QFileInfo::exists(Database))
+        raiseError(QStringLiteral("Файл ") + Database + QStringLiteral(" уже существует: новая база данных его не заменит."));
+    const QString unfinished = UnfinishedDatabaseName(Database);
+    RemoveUnfinishedDatabase(Database);
     QDir().mkpath(QFileInfo(Database).absolutePath());
     fb::prepareEmbedded();
-    fb::createDatabase(Database, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
-    std::unique_ptr<TSDSession> s(OpenFirebirdSession(Database, Account));
+    fb::createDatabase(unfinished, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
     try {
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(unfinished, Account));
         createModuleTables(s.get());
         s->Commit();
         CreateSystemRows(s.get());
@@ -114,22 +133,24 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
         s->Commit();
         s->Disconnect();
     } catch (...) {
-        try {
-            s->Rollback();
-            s->Disconnect();
-        } catch (...) {
-        }
-        s.reset();
-        // A half-built database would be taken for a finished one next time.
-        QFile::remove(Database);
+        QFile::remove(unfinished);
         throw;
+    }
+    if (!QFile::rename(unfinished, Database)) {
+        QFile::remove(unfinished);
+        raiseError(QStringLiteral("Не могу переименовать ") + unfinished + QStringLiteral(" в ") + Database);
     }
 }
 
 bool NeedsFirstAdministrator(TDMSession *Session)
 {
-    std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(Session, 0));
-    return users->Count() == 0;
+    // Blocked and deleted users count: their database has an owner. The
+    // system's own rows are groups.
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(Session));
+    for (int i = 0; i < all->Count(); ++i)
+        if (!all->Items(i)->IsGroup())
+            return false;
+    return true;
 }
 
 void CreateFirstAdministrator(TDMSession *Session, const QString &Name, const QString &Password)
@@ -173,6 +194,19 @@ bool FirstAdministratorFromEnvironment(QString &Name, QString &Password)
         return false;
     Name = v.left(colon);
     Password = v.mid(colon + 1);
+    return true;
+}
+
+bool UnattendedFirstAdministrator(QString &Name, QString &Password)
+{
+    if (FirstAdministratorFromEnvironment(Name, Password))
+        return true;
+    const TAutoLogin a = ReadAutoLogin(TVeltraInit::ExeIniPath());
+    if (!a.Enable || a.Type.compare(QLatin1String("INTERBASE"), Qt::CaseInsensitive) != 0 || a.GUser.isEmpty()
+        || a.GPassWord.isEmpty())
+        return false;
+    Name = a.GUser;
+    Password = a.GPassWord;
     return true;
 }
 

@@ -20,15 +20,19 @@ struct TDbAccount
 };
 TDbAccount ReadDbAccount();
 
-// "<program folder>/DB/veltra.fdb", or [IB] ServerName of <program>.ini.
-QString DefaultDatabaseName();
-
 // True when Database names a local file that does not exist yet.
 bool DatabaseMissing(const QString &Database);
 // Creates the database file, every registered mapper's table and the initial
-// rows (groups, constants, record states, task tree) from <program>/init.
+// rows (groups, constants, record states, task tree) from <program>/init. The
+// database is built under UnfinishedDatabaseName and renamed when complete, so
+// a start killed half way never leaves a database that looks finished. An
+// existing file is never replaced.
 void CreateNewDatabase(const QString &Database, const TDbAccount &Account);
-// True when the database has no user (type "0") yet.
+QString UnfinishedDatabaseName(const QString &Database);
+// Removes what a killed first start left of Database; true when there was something.
+bool RemoveUnfinishedDatabase(const QString &Database);
+// True when the database has no user at all (whatever the user's type or
+// status): only then may a first administrator be created.
 bool NeedsFirstAdministrator(TDMSession *Session);
 // Adds the user as a member of ADMINISTRATORS and EVERYONE and commits.
 // Refuses an empty name or password and a name that is taken.
@@ -37,8 +41,13 @@ void CreateFirstAdministrator(TDMSession *Session, const QString &Name, const QS
 // The unattended first administrator: VELTRA_FIRST_ADMIN="name:password".
 inline const char kFirstAdminVariable[] = "VELTRA_FIRST_ADMIN";
 bool FirstAdministratorFromEnvironment(QString &Name, QString &Password);
+// The first administrator given without a window: VELTRA_FIRST_ADMIN, else
+// [AUTOLOGIN] of the INTERBASE kind with a name and a password. Without anyone to ask, a new local
+// database is made only when this gives one.
+bool UnattendedFirstAdministrator(QString &Name, QString &Password);
 
-// Connects a new Firebird session to Database with the account.
+// Connects a new Firebird session to Database with the account. A failure to
+// open says in Russian what is wrong, with the server's text after it.
 TSDSession *OpenFirebirdSession(const QString &Database, const TDbAccount &Account);
 
 // Loading of the initial rows (each file may be missing).

@@ -1,7 +1,12 @@
 #include "shell_init.h"
+#include "log_categories.h"
+#include "shell_settings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
 
 #ifndef VELTRA_PRODUCT_VERSION
 #define VELTRA_PRODUCT_VERSION ""
@@ -53,4 +58,17 @@ QString TVeltraInit::ExeIniPath()
     if (exe.isEmpty())
         exe = QStringLiteral("veltra");
     return ProgramFilePath(exe + QStringLiteral(".ini"));
+}
+
+QTranslator *InstallQtTranslation(int Locale)
+{
+    if (!IsRussianLocale(Locale))
+        return nullptr;
+    auto t = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcStartup, "Qt's Russian translation (qtbase_ru.qm) is not installed: Qt's own buttons stay in English");
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t.get());
+    return t.release();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QTranslator;
+
 class TVeltraInit
 {
 public:
@@ -22,3 +24,8 @@ public:
     static QString ExeIniPath();
 };
 
+// Qt's own texts (the buttons of question boxes, file dialogs) in the
+// program's language: Qt's translation of a Russian locale is installed (owned
+// by the application). Null when the language is not Russian or the
+// translation is not installed.
+QTranslator *InstallQtTranslation(int Locale);

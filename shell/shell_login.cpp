@@ -4,12 +4,14 @@
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "shell_archive.h"
-#include "shell_ini.h"
+#include "ini_file.h"
+#include "log_categories.h"
 #include "shell_init.h"
 #include "sys_helpers.h"
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "sys_user_group.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,10 @@ QPointer<TDMSession> g_exchange;
 TDMObjectFactory *g_factory = nullptr;
 QString g_exchangeFolder;
 
-void closeSession(TDMSession *s)
+// Rolls back, disconnects and frees the session. A failure is kept in Error
+// (the first one only) and the session is freed all the same; without Error
+// it goes to the log.
+void closeSession(TDMSession *s, std::exception_ptr *Error = nullptr)
 {
     if (!s)
         return;
@@ -31,6 +36,10 @@ void closeSession(TDMSession *s)
             s->Disconnect();
         }
     } catch (...) {
+        if (Error && !*Error)
+            *Error = std::current_exception();
+        else if (!Error)
+            qCWarning(lcLogin, "A session could not be closed cleanly");
     }
     delete s;
 }
@@ -40,7 +49,18 @@ void unpackAndDelete(const QString &Name)
     const QString zip = TVeltraInit::ProgramFilePath(Name);
     if (!QFile::exists(zip))
         return;
-    UnpackArchive(zip, TVeltraInit::ProgramFolder());
+    try {
+        UnpackArchive(zip, TVeltraInit::ProgramFolder());
+    } catch (const EVeltraError &e) {
+        // The work goes on with the files there are; the archive stays for the next start.
+        Ui().message(QStringLiteral("Файл обновления ") + QDir::toNativeSeparators(zip)
+                         + QStringLiteral(" не удалось распаковать, работа продолжается без него. "
+                                          "Он будет проверен снова при следующем запуске; если ошибка повторится, "
+                                          "замените или удалите этот файл.\n")
+                         + e.message(),
+                     UiMessageKind::Warning);
+        return;
+    }
     QFile::remove(zip);
 }
 } // namespace
@@ -48,8 +68,16 @@ void unpackAndDelete(const QString &Name)
 void CheckLogin(TDMSession *Session, const QString &UserName, TDMObjectFactory *Factory, const QString &Password)
 {
     TDMSession *previous = MainSession();
-    // Refusals free Session and raise; the previous login stays as it was.
-    LoginUser(Session, UserName, Password);
+    // Refusals free Session and raise; the previous login stays as it was. A
+    // lookup that fails in the database leaves Session to us.
+    const QPointer<TDMSession> guard(Session);
+    try {
+        LoginUser(Session, UserName, Password);
+    } catch (...) {
+        if (guard && guard != MainSession())
+            closeSession(guard);
+        throw;
+    }
     if (previous && previous != Session)
         closeSession(previous);
     g_factory = Factory;
@@ -72,9 +100,13 @@ void CloseLoginSessions()
 {
     TDMSession *main = MainSession();
     Logout();
-    closeSession(main);
-    closeSession(g_service);
-    closeSession(g_exchange);
+    // Every session is closed; the first failure is raised after that.
+    std::exception_ptr error;
+    closeSession(main, &error);
+    closeSession(g_service, &error);
+    closeSession(g_exchange, &error);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void ReloadPackedStore()

@@ -14,7 +14,8 @@ void CheckLogin(TDMSession *Session, const QString &UserName, TDMObjectFactory *
 void SetServiceSession(TDMSession *Session);
 TDMSession *ServiceSession();
 TDMObjectFactory *CurrentObjectFactory();
-// Frees the login's sessions (the end of the program).
+// Frees the login's sessions (the end of the program); when one cannot be
+// closed cleanly, the first failure is raised after every one is freed.
 void CloseLoginSessions();
 
 // Empties the process-wide store, unpacks veltra.zip and Reports.zip, loads

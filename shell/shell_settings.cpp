@@ -1,6 +1,7 @@
 #include "shell_settings.h"
 #include "fw_bin.h"
-#include "shell_ini.h"
+#include "ini_file.h"
+#include "log_categories.h"
 #include "sys_functions.h"
 #include <QDomDocument>
 #include <QFileInfo>
@@ -118,6 +119,27 @@ void WriteAutoLogin(const QString &FileName, const TAutoLogin &Value)
     ini.WriteString(kAutoLogin, QStringLiteral("GUser"), Value.GUser);
     ini.WriteString(kAutoLogin, QStringLiteral("GPassWord"), kScrambledPrefix + ScrambleText(Value.GPassWord));
     ini.Save(true);
+}
+
+void ProtectAutoLogin(const QString &FileName)
+{
+    TIniFile ini(FileName);
+    if (!ini.Exists())
+        return;
+    const TAutoLogin a = ReadAutoLogin(FileName);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    try {
+        if (a.PasswordInClear) {
+            ini.WriteString(kAutoLogin, QStringLiteral("GPassWord"), kScrambledPrefix + ScrambleText(a.GPassWord));
+            ini.Save(true);
+            qCInfo(lcLogin, "[AUTOLOGIN] GPassWord of %s is now kept scrambled", qPrintable(FileName));
+        } else if ((QFile::permissions(FileName) & ~ownerOnly & ~(QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0
+                   && !QFile::setPermissions(FileName, ownerOnly)) {
+            raiseError(QStringLiteral("Не могу закрыть доступ к файлу ") + FileName);
+        }
+    } catch (const EVeltraError &e) {
+        qCWarning(lcLogin, "%s: the [AUTOLOGIN] password stays readable: %s", qPrintable(FileName), qPrintable(e.message()));
+    }
 }
 
 TSettingsXml ParseSettingsXml(const QByteArray &Xml)

@@ -1,4 +1,5 @@
 #include "fw_ui_settings.h"
+#include "ini_file.h"
 #include "sys_functions.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -22,31 +23,10 @@ QString FrameworkProgramFolder()
 
 void SetFrameworkProgramFolder(const QString &Folder) { folderOverride() = Folder; }
 
-QString ReadProgramIni(const QString &FileName, const QString &Section, const QString &Key, const QString &Default)
-{
-    QFile f(QFileInfo(FileName).isAbsolute() ? FileName : FrameworkProgramFolder() + QLatin1Char('/') + FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return Default;
-    bool inSection = false;
-    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(Section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (inSection && eq > 0 && line.left(eq).trimmed().compare(Key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1).trimmed();
-    }
-    return Default;
-}
-
 int FrameworkLocale()
 {
-    bool ok = false;
-    const int v = ReadProgramIni(QStringLiteral("Settings.ini"), QStringLiteral("Main"), QStringLiteral("Locale"),
-                                 QStringLiteral("1049")).toInt(&ok);
-    return ok ? v : 1049;
+    const TIniFile ini(FrameworkProgramFolder() + QStringLiteral("/Settings.ini"));
+    return int(ini.ReadInteger(QStringLiteral("Main"), QStringLiteral("Locale"), 1049));
 }
 
 bool FrameworkIsRussian()

@@ -15,8 +15,6 @@ int FrameworkLocale();
 bool FrameworkIsRussian();
 // "<program folder>/<executable name>.ini".
 QString FrameworkExeIni();
-// Reads one value of an ini file of the program folder (sections and keys in any case).
-QString ReadProgramIni(const QString &FileName, const QString &Section, const QString &Key, const QString &Default);
 
 std::unique_ptr<QSettings> OpenUserSettings();
 QString UserSettingsFile();

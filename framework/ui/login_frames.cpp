@@ -1,7 +1,10 @@
 #include "login_frames.h"
+#include "fb_database.h"
 #include "fw_dm_object.h"
 #include "fw_sd_session.h"
 #include "fw_ui_settings.h"
+#include "ini_file.h"
+#include "log_categories.h"
 #include "sql_err_forms.h"
 #include "sys_functions.h"
 #include "ui_service.h"
@@ -17,9 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <zip.h>
 
@@ -156,10 +161,10 @@ TFrameSDIBLogin::TFrameSDIBLogin(QWidget *Owner) : TFrameLogin(Owner, QStringLit
     lay->addWidget(GroupBox1, 1, 0, 1, 2);
     lay->setRowStretch(2, 1);
 
+    lblServerName->setBuddy(edServerName);
+    btnChoose->setAccessibleName(ru ? QStringLiteral("Выбор базы") : QStringLiteral("Select database"));
     // The program's ini file names the database.
-    SetServerName(ReadProgramIni(FrameworkExeIni(), QStringLiteral("IB"), QStringLiteral("ServerName"), ServerName()));
-    if (ServerName().isEmpty())
-        SetServerName(QDir::cleanPath(FrameworkProgramFolder() + QStringLiteral("/DB/veltra.fdb")));
+    SetServerName(installationDatabase());
 
     connect(btnChoose, &QToolButton::clicked, this, &TFrameSDIBLogin::ChooseDatabase);
     connect(btnSave, &QPushButton::clicked, this, [this] {
@@ -175,9 +180,67 @@ TDMObjectFactory *TFrameSDIBLogin::GetObjectFactory() const { return TSDIBObject
 QString TFrameSDIBLogin::ServerName() const { return edServerName->currentText().trimmed(); }
 void TFrameSDIBLogin::SetServerName(const QString &Text) { edServerName->setCurrentText(Text); }
 
+QString TFrameSDIBLogin::DefaultLocalDatabase()
+{
+    // An installation whose folder users may not write to keeps its database
+    // with the user's data.
+    const QString folder = FrameworkProgramFolder();
+    const QFileInfo fi(folder);
+    const QString base = fi.isWritable() ? folder : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                                        + QStringLiteral("/veltra");
+    return QDir::cleanPath(base + QStringLiteral("/DB/veltra.fdb"));
+}
+
+QString TFrameSDIBLogin::installationDatabase()
+{
+    const TIniFile ini(FrameworkExeIni());
+    const QString name = ini.ReadString(QStringLiteral("IB"), QStringLiteral("ServerName"));
+    return name.isEmpty() ? DefaultLocalDatabase() : name;
+}
+
+namespace {
+QString ibStorageKey() { return RegistryKey(QStringLiteral("ROOT\\TFormInternalLogin_FrameSDIBLogin")); }
+const QString kFolderValue = QStringLiteral("/edServerName.Folder");
+} // namespace
+
+QString TFrameSDIBLogin::OfferedDatabase()
+{
+    auto s = OpenUserSettings();
+    const QString key = ibStorageKey();
+    if (s->contains(key + QStringLiteral("/edServerName.Text")) && rememberedHere(*s, key))
+        return ReadScrambled(*s, key + QStringLiteral("/edServerName.Text")).trimmed();
+    return installationDatabase();
+}
+
+void TFrameSDIBLogin::RememberDatabase(const QString &Database)
+{
+    auto s = OpenUserSettings();
+    const QString key = ibStorageKey();
+    QStringList items = ReadScrambled(*s, key + QStringLiteral("/edServerName.Items")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    items.removeAll(Database);
+    items.prepend(Database);
+    WriteScrambled(*s, key + QStringLiteral("/edServerName.Text"), Database);
+    WriteScrambled(*s, key + QStringLiteral("/edServerName.Items"), items.mid(0, 10).join(QLatin1Char('\n')));
+    s->setValue(key + kFolderValue, FrameworkProgramFolder());
+}
+
+bool TFrameSDIBLogin::rememberedHere(QSettings &S, const QString &Key)
+{
+    // The database last used by another installation of the program is in the
+    // recent list, but not the one this installation offers.
+    const QString folder = S.value(Key + kFolderValue).toString();
+    return folder.isEmpty() || QDir::cleanPath(folder) == QDir::cleanPath(FrameworkProgramFolder());
+}
+
 void TFrameSDIBLogin::LoadSettings()
 {
+    const QString installation = ServerName();
     loadCombo(QStringLiteral("edServerName"), edServerName);
+    {
+        auto s = OpenUserSettings();
+        if (!rememberedHere(*s, StorageKey()))
+            SetServerName(installation);
+    }
     // Back-up and restore only before the main window exists (at program start).
     bool atStart = true;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -186,14 +249,16 @@ void TFrameSDIBLogin::LoadSettings()
     btnSave->setEnabled(atStart);
     btnRestore->setEnabled(atStart);
     // The installation's database account, never typed by the user.
-    edUserName->setText(ReadProgramIni(FrameworkExeIni(), QStringLiteral("IB"), QStringLiteral("DbUser"), QStringLiteral("SYSDBA")));
-    edPassword->setText(ReadProgramIni(FrameworkExeIni(), QStringLiteral("IB"), QStringLiteral("DbPassword"), QString()));
+    const TIniFile ini(FrameworkExeIni());
+    edUserName->setText(ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbUser"), QStringLiteral("SYSDBA")));
+    edPassword->setText(ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbPassword")));
 }
 
 void TFrameSDIBLogin::SaveSettings()
 {
     addRecent(edServerName, ServerName());
     saveCombo(QStringLiteral("edServerName"), edServerName);
+    OpenUserSettings()->setValue(StorageKey() + kFolderValue, FrameworkProgramFolder());
 }
 
 void TFrameSDIBLogin::Connect(TDMSession *Session)
@@ -252,15 +317,41 @@ void TFrameSDIBLogin::Backup()
                                                 ru ? QStringLiteral("Архив базы *.zip|*.zip") : QStringLiteral("Database archive *.zip|*.zip"));
     if (archive.isEmpty())
         return;
+    // Written beside the target and renamed at the end: a failure leaves the old archive alone.
+    const QString temp = archive + QStringLiteral(".tmp");
+    const QString copy = archive + QStringLiteral(".fdb.tmp");
+    struct Cleanup
+    {
+        QString a, b;
+        ~Cleanup()
+        {
+            QFile::remove(a);
+            QFile::remove(b);
+        }
+    } cleanup{temp, copy};
+    std::unique_ptr<QProgressDialog> progress;
+    if (Ui().interactive()) {
+        progress = std::make_unique<QProgressDialog>(ru ? QStringLiteral("Сохранение базы ") + db : QStringLiteral("Saving database ") + db,
+                                                     QString(), 0, 100, this);
+        progress->setWindowTitle(ru ? QStringLiteral("Сохранение базы") : QStringLiteral("Save database"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+    }
+    auto step = [&progress](int Percent) {
+        if (progress) {
+            progress->setValue(Percent);
+            QCoreApplication::processEvents();
+        }
+    };
     try {
-        // Written beside the target and renamed at the end: a failure leaves the old archive alone.
-        const QString temp = archive + QStringLiteral(".tmp");
+        // A copy the engine makes while the database may be in use; the live file is never packed.
+        fb::copyDatabase(db, copy, edUserName->text(), edPassword->text(), [&](int p) { step(p * 8 / 10); });
         QFile::remove(temp);
         int err = 0;
         zip_t *z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!z)
             raiseError(QStringLiteral("zip_open"));
-        zip_source_t *src = zip_source_file(z, QFile::encodeName(db).constData(), 0, -1);
+        zip_source_t *src = zip_source_file(z, QFile::encodeName(copy).constData(), 0, -1);
         if (!src || zip_file_add(z, QFile::encodeName(QFileInfo(db).fileName()).constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
             const QString e = QString::fromLocal8Bit(zip_strerror(z));
             if (src)
@@ -268,6 +359,9 @@ void TFrameSDIBLogin::Backup()
             zip_discard(z);
             raiseError(e);
         }
+        zip_register_progress_callback_with_state(
+            z, 0.02, [](zip_t *, double Done, void *Step) { (*static_cast<decltype(step) *>(Step))(80 + int(Done * 20)); },
+            nullptr, &step);
         if (zip_close(z) != 0) {
             const QString e = QString::fromLocal8Bit(zip_strerror(z));
             zip_discard(z);
@@ -368,15 +462,18 @@ TFrameSDORALogin::TFrameSDORALogin(QWidget *Owner) : TFrameLogin(Owner, QStringL
     lay->addWidget(lblServerName, 2, 0);
     lay->addWidget(edServerName, 2, 1);
     lay->setRowStretch(3, 1);
-    const QString ini = FrameworkExeIni();
-    edUserName->setText(ReadProgramIni(ini, QStringLiteral("ORA"), QStringLiteral("UserName"), QString()));
+    lblUserName->setBuddy(edUserName);
+    lblPassword->setBuddy(edPassword);
+    lblServerName->setBuddy(edServerName);
+    const TIniFile ini(FrameworkExeIni());
+    edUserName->setText(ini.ReadString(QStringLiteral("ORA"), QStringLiteral("UserName")));
     // A password kept in the ini file is still honoured, with a warning: it belongs nowhere on disk.
-    const QString pass = ReadProgramIni(ini, QStringLiteral("ORA"), QStringLiteral("Password"), QString());
+    const QString pass = ini.ReadString(QStringLiteral("ORA"), QStringLiteral("Password"));
     if (!pass.isEmpty()) {
         edPassword->setText(pass);
-        qWarning("The Oracle password is kept in clear in %s; remove it from there.", qPrintable(ini));
+        qCWarning(lcLogin, "The Oracle password is kept in clear in %s; remove it from there.", qPrintable(ini.FileName()));
     }
-    edServerName->setCurrentText(ReadProgramIni(ini, QStringLiteral("ORA"), QStringLiteral("ServerName"), QString()));
+    edServerName->setCurrentText(ini.ReadString(QStringLiteral("ORA"), QStringLiteral("ServerName")));
 }
 
 TDMObjectFactory *TFrameSDORALogin::GetObjectFactory() const { return TSDOraObjectFactory::Instance(); }

@@ -10,6 +10,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSettings;
 class QToolButton;
 class TDMSession;
 class TDMObjectFactory;
@@ -65,6 +66,16 @@ public:
     QString ServerName() const;
     void SetServerName(const QString &Text);
 
+    // The database offered before anything is typed: the one this user last used
+    // with this installation, else [IB] ServerName of the program's ini file,
+    // else the default local database.
+    static QString OfferedDatabase();
+    // Makes Database the one offered next (and the first of the recent list).
+    static void RememberDatabase(const QString &Database);
+    // "<program folder>/DB/veltra.fdb"; under the user's data folder when the
+    // program folder is not writable.
+    static QString DefaultLocalDatabase();
+
     // "\\srv\data\main.gdb" -> "srv:main"; other paths stay as they are.
     static QString DatabaseTextFromPath(const QString &Path);
 
@@ -81,6 +92,10 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    static QString installationDatabase();
+    static bool rememberedHere(QSettings &S, const QString &Key);
 };
 
 class TFrameSDORALogin : public TFrameLogin

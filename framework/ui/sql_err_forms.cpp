@@ -1,7 +1,9 @@
 #include "sql_err_forms.h"
+#include "fb_database.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "fw_ui_settings.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include <QApplication>
 #include <QHBoxLayout>
@@ -90,10 +92,25 @@ QString TFormSqlDBErr::LabelForCode(TErrDbKind Kind, int Code, bool Russian)
     return Russian ? QStringLiteral("Неизвестная ошибка") : QStringLiteral("Unknown error");
 }
 
+QString TFormSqlDBErr::LabelForError(TErrDbKind Kind, int Code, const QString &ServerMessage, bool Russian)
+{
+    if (Kind == TErrDbKind::InterBase) {
+        const QString explained = fb::explainError(ServerMessage, Russian);
+        if (!explained.isEmpty())
+            return explained;
+        // -902 covers every failure to open a database; only a refused
+        // account is a wrong name or password.
+        if (Code == -902 && !ServerMessage.isEmpty()
+            && !ServerMessage.contains(QLatin1String("user name and password"), Qt::CaseInsensitive))
+            return Russian ? QStringLiteral("Не удалось открыть базу данных.") : QStringLiteral("Cannot open the database.");
+    }
+    return LabelForCode(Kind, Code, Russian);
+}
+
 void TFormSqlDBErr::SetError(int Code, const QString &ServerMessage)
 {
     ErrText->setPlainText(ServerMessage);
-    ErrorMessage->setText(LabelForCode(m_kind, Code, m_russian));
+    ErrorMessage->setText(LabelForError(m_kind, Code, ServerMessage, m_russian));
 }
 
 namespace {
@@ -103,11 +120,15 @@ namespace {
         std::rethrow_exception(Error);
     } catch (const EDatabaseError &e) {
         const QString server = e.serverMessage().isEmpty() ? e.message() : e.serverMessage();
-        if (Kind == TErrDbKind::InterBase && !qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QString text = server;
-            if (e.code() == -530)
-                text = kDeleteRu + QStringLiteral("\n\r") + text;
-            throw EVeltraError(text);
+        // Without a display nobody would close the window: the error goes to
+        // the caller with the explanation first and the server's text after it.
+        if (!Ui().interactive()) {
+            if (Kind == TErrDbKind::InterBase && e.code() == -530)
+                throw EVeltraError(kDeleteRu + QStringLiteral("\n\r") + server);
+            const QString label = TFormSqlDBErr::LabelForError(Kind, e.code(), server, true);
+            if (label == TFormSqlDBErr::LabelForCode(Kind, 0, true))
+                throw EVeltraError(server);
+            throw EVeltraError(label + QStringLiteral("\n") + server);
         }
         TFormSqlDBErr w(Kind, QApplication::activeWindow());
         w.SetError(e.code(), server);

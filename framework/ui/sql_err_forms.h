@@ -18,6 +18,9 @@ public:
 
     // The label for a server code ("Неизвестная ошибка" for other codes).
     static QString LabelForCode(TErrDbKind Kind, int Code, bool Russian);
+    // The label for an error: a failure to open a database says what is wrong
+    // with it (a missing file, a folder, a file in use ...); other errors as LabelForCode.
+    static QString LabelForError(TErrDbKind Kind, int Code, const QString &ServerMessage, bool Russian);
     void SetError(int Code, const QString &ServerMessage);
     void ToggleDetails();
     bool DetailsShown() const { return m_expanded; }
@@ -51,7 +54,7 @@ public:
 
 // Error displays: an error that does not come from the database layer is
 // raised again unchanged; a database error is shown in the kind's window
-// (in a console run the InterBase display raises its text instead), then
+// (without a display its text is raised instead), then
 // the operation ends in a silent abort.
 [[noreturn]] void ShowSDIBError(std::exception_ptr Error);
 [[noreturn]] void ShowSDORAError(std::exception_ptr Error);

@@ -39,6 +39,9 @@ public:
     virtual void trayBalloon(const QString &title, const QString &text, BalloonKind kind) = 0;
     virtual void showWait(const QString &text) = 0;
     virtual void hideWait() = 0;
+    // False when nobody can answer a window (no display): callers then report
+    // to the console and never wait.
+    virtual bool interactive() const { return true; }
 };
 
 // The installed service (never null).
@@ -58,6 +61,7 @@ public:
     void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
     void showWait(const QString &) override {}
     void hideWait() override {}
+    bool interactive() const override { return false; }
 };
 
 // Scripted service for tests: records every interaction and answers from queues.
@@ -80,6 +84,7 @@ public:
     std::deque<QString> files;        // for the file dialogs
     QList<Record> records;
     int waitDepth = 0;
+    bool console = false; // answers as the console service would be asked
 
     QStringList messages() const;     // texts of message() calls, in order
     QStringList questions() const;    // texts of ask() calls
@@ -93,6 +98,7 @@ public:
     void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
     void showWait(const QString &text) override;
     void hideWait() override;
+    bool interactive() const override { return !console; }
 
 private:
     IUi *m_previous = nullptr;

@@ -1,8 +1,17 @@
 #include "fb_database.h"
+#include "log_categories.h"
 #include "veltra_error.h"
+#include <QFileInfo>
+#include <QProcess>
 #include <QDir>
 #include <QStandardPaths>
 #include <ibase.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fb {
 
@@ -39,21 +48,191 @@ bool isRemoteName(const QString &name)
     return !(colon == 1 && name[0].isLetter());
 }
 
+QString privateLockFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!runtime.isEmpty() && ::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return runtime + QStringLiteral("/veltra-firebird");
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/veltra/firebird-lock");
+}
+
+void makePrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw EVeltraError(QStringLiteral("Не могу создать папку блокировок базы данных %1: %2")
+                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    // An existing folder must be the user's own and not a link someone planted.
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw EVeltraError(QStringLiteral("Папку блокировок базы данных %1 нельзя использовать: она принадлежит "
+                                          "другому пользователю или не является папкой. Удалите её или задайте "
+                                          "другую папку в переменной FIREBIRD_LOCK.")
+                               .arg(folder));
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        throw EVeltraError(QStringLiteral("Не могу закрыть доступ к папке блокировок базы данных %1: %2")
+                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+bool claimLockFolder(const QString &folder)
+{
+    makePrivateFolder(folder);
+    // Every process of ours holds a shared lock on this file while it lives;
+    // the descriptor is inherited, so engine tools we start hold it too.
+    const QByteArray marker = QFile::encodeName(QDir::cleanPath(folder) + QStringLiteral("/veltra.inuse"));
+    const int fd = ::open(marker.constData(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0)
+        throw EVeltraError(QStringLiteral("Не могу открыть файл %1: %2")
+                               .arg(QString::fromLocal8Bit(marker), QString::fromLocal8Bit(std::strerror(errno))));
+    bool cleaned = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Nobody uses the folder: what is in it was left by killed processes.
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name != QLatin1String("veltra.inuse"))
+                QFile::remove(dir.filePath(name));
+        cleaned = true;
+    }
+    ::flock(fd, LOCK_SH);
+    return cleaned;
+}
+
 void prepareEmbedded(const QString &lockFolder)
 {
-    QString lock = lockFolder;
-    if (lock.isEmpty()) {
-        lock = qEnvironmentVariable("FIREBIRD_LOCK");
-        if (lock.isEmpty())
-            lock = QDir::tempPath() + QStringLiteral("/veltra-fb-lock");
+    static QString claimed;
+    QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (lock.isEmpty())
+        lock = lockFolder.isEmpty() ? privateLockFolder() : lockFolder;
+    if (claimed != lock) {
+        if (claimLockFolder(lock))
+            qCDebug(lcDatabase, "Lock folder %s cleared", qPrintable(lock));
+        claimed = lock;
     }
-    QDir().mkpath(lock);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
     if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
         qputenv("FIREBIRD_TMP", QFile::encodeName(lock));
     // The embedded engine still wants a user name; no password is checked.
     if (qEnvironmentVariableIsEmpty("ISC_USER"))
         qputenv("ISC_USER", "SYSDBA");
+}
+
+QString explainError(const QString &m, bool ru)
+{
+    // The engine's words for each kind of failure, and what the user is told.
+    static const struct
+    {
+        const char *words[3];
+        const char *ru, *en;
+    } kinds[] = {
+        {{"No such file or directory"},
+         "Файл базы данных не найден. Проверьте путь к базе данных в поле «Сервер» окна входа.",
+         "Database file not found. Check the database path in the Server field of the login window."},
+        {{"Is a directory"},
+         "Указана папка, а не файл базы данных. Укажите путь к файлу базы данных (*.fdb).",
+         "A folder is given instead of a database file. Give the path of the database file (*.fdb)."},
+        {{"is not a valid database"},
+         "Файл не является базой данных Firebird или повреждён. Укажите другой файл или восстановите базу данных "
+         "из резервной копии.",
+         "The file is not a Firebird database or is damaged. Choose another file or restore the database from a backup."},
+        {{"unsupported on-disk structure"},
+         "База данных создана другой версией Firebird. Перенесите её через резервную копию или укажите другой файл.",
+         "The database was made by another version of Firebird. Move it through a backup or choose another file."},
+        {{"already opened", "\"lock\" operation"},
+         "База данных уже открыта другой программой. Закройте её (или другое окно Veltra) и повторите вход. Чтобы с "
+         "базой работали несколько пользователей сразу, разместите её на сервере Firebird.",
+         "The database is open in another program. Close it (or another Veltra window) and log in again. For several "
+         "users at once put the database on a Firebird server."},
+        {{"Permission denied"},
+         "Нет прав на чтение или запись файла базы данных или его папки. Проверьте права доступа или обратитесь к "
+         "администратору.",
+         "No permission to read or write the database file or its folder. Check the access rights or ask the "
+         "administrator."},
+        {{"Unable to complete network request", "Failed to establish a connection", "Connection refused"},
+         "Нет связи с сервером базы данных. Проверьте имя сервера, сеть и что сервер Firebird запущен.",
+         "The database server cannot be reached. Check the server name, the network and that the Firebird server runs."},
+    };
+    for (const auto &k : kinds)
+        for (const char *w : k.words)
+            if (w && m.contains(QLatin1String(w), Qt::CaseInsensitive))
+                return QString::fromUtf8(ru ? k.ru : k.en);
+    return QString();
+}
+
+namespace {
+void (*g_onSignal)() = nullptr;
+int onEngineShutdown(const int Reason, const int, void *)
+{
+    if (Reason != fb_shutrsn_signal)
+        return 0;
+    if (g_onSignal)
+        g_onSignal();
+    return 1;
+}
+} // namespace
+
+void refuseShutdownOnSignal(void (*Notify)())
+{
+    if (!g_onSignal) {
+        ISC_STATUS_ARRAY status = {};
+        fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr);
+    }
+    g_onSignal = Notify;
+}
+
+namespace {
+// Runs an engine tool with the account in its environment (never in its
+// arguments, which every user can list); Poll is called while it runs.
+void runTool(const QString &Tool, const QStringList &Args, const QString &User, const QString &Password,
+             const std::function<void()> &Poll)
+{
+    const QString exe = QStandardPaths::findExecutable(Tool);
+    if (exe.isEmpty())
+        throw EVeltraError(QStringLiteral("Не найдена программа %1 (пакет firebird3.0-utils).").arg(Tool));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), User.isEmpty() ? QStringLiteral("SYSDBA") : User);
+    env.insert(QStringLiteral("ISC_PASSWORD"), Password.isEmpty() ? QStringLiteral("masterkey") : Password);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(exe, Args);
+    if (!p.waitForStarted())
+        throw EVeltraError(QStringLiteral("Не удалось запустить %1: %2").arg(exe, p.errorString()));
+    while (!p.waitForFinished(200))
+        if (Poll)
+            Poll();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString text = QString::fromLocal8Bit(p.readAll()).trimmed();
+        const QString explained = explainError(text);
+        throw EVeltraError((explained.isEmpty() ? QString() : explained + QLatin1Char('\n')) + text);
+    }
+}
+} // namespace
+
+void copyDatabase(const QString &database, const QString &target, const QString &user, const QString &password,
+                  const std::function<void(int)> &progress)
+{
+    prepareEmbedded();
+    QFile::remove(target);
+    const qint64 total = qMax<qint64>(1, QFileInfo(database).size());
+    try {
+        runTool(QStringLiteral("nbackup"), {QStringLiteral("-B"), QStringLiteral("0"), database, target}, user, password, [&] {
+            if (progress)
+                progress(int(qMin<qint64>(99, QFileInfo(target).size() * 100 / total)));
+        });
+        // The copy still says "backup in progress"; it becomes a database of its own.
+        runTool(QStringLiteral("nbackup"), {QStringLiteral("-F"), target}, user, password, {});
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+    if (progress)
+        progress(100);
 }
 
 void createDatabase(const QString &databaseName, const QString &user, const QString &password,
@@ -75,8 +254,12 @@ void createDatabase(const QString &databaseName, const QString &user, const QStr
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr))
-        throw EVeltraError(QStringLiteral("Не удалось создать базу данных %1:\n%2")
-                               .arg(databaseName, statusText(status)));
+    {
+        const QString server = statusText(status);
+        const QString explained = explainError(server);
+        throw EVeltraError(QStringLiteral("Не удалось создать базу данных %1.\n").arg(databaseName)
+                           + (explained.isEmpty() ? QString() : explained + QLatin1Char('\n')) + server);
+    }
     isc_detach_database(status, &db);
 }
 

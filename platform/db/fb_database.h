@@ -1,12 +1,42 @@
 #pragma once
 // Creating a Firebird database file and the environment the embedded engine needs.
 #include <QString>
+#include <functional>
 
 namespace fb {
 
-// Prepares the process for the embedded engine: a writable lock folder and
-// the engine's message files. Safe to call more than once.
+// Prepares the process for the embedded engine: its lock folder (FIREBIRD_LOCK
+// when the environment names one, else lockFolder, else privateLockFolder())
+// is claimed with claimLockFolder. Safe to call more than once; the engine
+// reads the folder once, so the first call decides.
 void prepareEmbedded(const QString &lockFolder = QString());
+
+// The lock folder of this system user: $XDG_RUNTIME_DIR/veltra-firebird when
+// that folder is the user's own, else <cache folder>/veltra/firebird-lock.
+QString privateLockFolder();
+// Makes Folder the user's private folder: created with mode 0700, an existing
+// one tightened to 0700. Raises when Folder is no real folder of the user.
+void makePrivateFolder(const QString &folder);
+// Makes the folder private and marks it used by this process (and its child
+// processes) for their lifetime. When no other process uses it, the files that
+// killed processes left there are removed first; returns true then.
+bool claimLockFolder(const QString &folder);
+
+// A Russian (or English) explanation of a failure to open or create a database
+// from the engine's message, saying what is wrong and what to do; empty when
+// the message is none of the known kinds.
+QString explainError(const QString &serverMessage, bool russian = true);
+
+// The engine shuts every connection down on SIGINT and SIGTERM; from now on
+// it refuses and calls Notify instead (from any thread, or a signal handler).
+void refuseShutdownOnSignal(void (*Notify)());
+
+// Copies a local database file consistently while other connections may
+// write to it: the engine's physical backup (nbackup, level 0) writes Target,
+// which is then made a database of its own. Progress gets 0..100. Raises
+// EVeltraError with the reason in Russian and the tool's text after it.
+void copyDatabase(const QString &database, const QString &target, const QString &user, const QString &password,
+                  const std::function<void(int Percent)> &progress = {});
 
 // Creates a database file (or "host:path" on a server). Throws EVeltraError
 // with the engine's message when it fails.

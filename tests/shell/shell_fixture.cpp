@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 #include "fb_database.h"
 #include "form_first_admin.h"
+#include "form_first_start.h"
 #include "form_internal_login.h"
 #include "fw_bin.h"
 #include "fw_register.h"
@@ -73,6 +74,10 @@ void init()
         ADD_FAILURE() << "the first-administrator window was shown";
         return false;
     };
+    FirstStartPrompt() = [](QString &) {
+        ADD_FAILURE() << "the first-start window was shown";
+        return TFirstStartChoice::Cancel;
+    };
     LoginWindowExec() = [](TFormInternalLogin *) -> int {
         ADD_FAILURE() << "the login window was shown";
         return 0;
@@ -122,7 +127,7 @@ TempProgram &sharedInstallation()
     static TempProgram *folder = [] {
         auto *f = new TempProgram(true);
         use(*f);
-        const QString db = DefaultDatabaseName();
+        const QString db = TFrameSDIBLogin::OfferedDatabase();
         CreateNewDatabase(db, ReadDbAccount());
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
         CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
@@ -145,7 +150,7 @@ void autologin(const QString &User, const QString &Password)
 
 qint64 addUser(const QString &Name, const QString &Password, const QString &GType, int Status)
 {
-    std::unique_ptr<TSDSession> s(OpenFirebirdSession(DefaultDatabaseName(), ReadDbAccount()));
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(TFrameSDIBLogin::OfferedDatabase(), ReadDbAccount()));
     std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
     TpdUserGroup *u = all->FindByName(Name);
     if (!u) {

@@ -5,9 +5,11 @@
 #include "fw_ui_settings.h"
 #include "login_frames.h"
 #include "shell_fixture.h"
+#include "shell_first_start.h"
 #include "sql_err_forms.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QDir>
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <memory>
 
 using namespace shellfx;
@@ -47,6 +51,7 @@ TEST(ErrorWindows, DatabaseErrorIsShownThenAbortsSilently)
 {
     TempProgram f(false);
     SetFrameworkProgramFolder(f.path());
+    ScriptedUi ui; // someone at the screen
     QString label, memo;
     QList<int> heights;
     TFormSqlDBErr::ShowHook() = [&](TFormSqlDBErr *w) {
@@ -142,34 +147,56 @@ TEST(LoginFrames, InterBaseFrameDatabaseTextAndBackupChecks)
 
 TEST(LoginFrames, BackupAndRestoreOfALocalDatabase)
 {
+    // A real database: the back-up is the engine's consistent copy, never the live file.
+    const QString source = sharedInstallation().path(QStringLiteral("DB/veltra.fdb"));
     TempProgram f(false);
     SetFrameworkProgramFolder(f.path());
-    const QByteArray content(60 * 1024, 'd');
-    f.write(QStringLiteral("DB/v.fdb"), content);
+    QDir().mkpath(f.path(QStringLiteral("DB")));
+    const QString db = f.path(QStringLiteral("DB/v.fdb"));
+    ASSERT_TRUE(QFile::copy(source, db)) << source.toStdString();
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ScriptedUi ui;
     QWidget owner;
     TFrameSDIBLogin frame(&owner);
-    frame.SetServerName(f.path(QStringLiteral("DB/v.fdb")));
+    frame.SetServerName(db);
     ui.files = {f.path(QStringLiteral("backup.zip"))};
     frame.Backup();
     EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База сохранена в файл ") + f.path(QStringLiteral("backup.zip"))}));
+    EXPECT_EQ(QDir(f.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList()) << "no copy is left behind";
 
     f.write(QStringLiteral("DB/v.fdb"), "changed");
     ui.clear();
     ui.files = {f.path(QStringLiteral("backup.zip"))};
     frame.Restore();
-    EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База восстановлена ") + f.path(QStringLiteral("DB/v.fdb"))}));
-    QFile db(f.path(QStringLiteral("DB/v.fdb")));
-    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-    EXPECT_EQ(db.readAll(), content);
-    db.close();
+    EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База восстановлена ") + db}));
+    {
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
+        EXPECT_FALSE(NeedsFirstAdministrator(s.get())) << "the restored database has its users";
+        s->Disconnect();
+    }
+
+    // A file that is no database is not backed up; the old archive stays.
+    f.write(QStringLiteral("DB/bad.fdb"), QByteArray(60 * 1024, 'x'));
+    frame.SetServerName(f.path(QStringLiteral("DB/bad.fdb")));
+    ui.clear();
+    ui.files = {f.path(QStringLiteral("backup.zip"))};
+    frame.Backup();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("Ошибка при сохранении. Файл не является базой данных Firebird")))
+        << ui.messages()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("backup.bak"))));
 
     // An archive whose database is under 50 kB is refused and the old file comes back.
-    f.write(QStringLiteral("DB/small.fdb"), "tiny");
-    frame.SetServerName(f.path(QStringLiteral("DB/small.fdb")));
-    ui.files = {f.path(QStringLiteral("small.zip"))};
-    frame.Backup();
+    {
+        int err = 0;
+        zip_t *z = zip_open(QFile::encodeName(f.path(QStringLiteral("small.zip"))).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_TRUE(z);
+        static const char tiny[] = "tiny";
+        zip_file_add(z, "small.fdb", zip_source_buffer(z, tiny, 4, 0), ZIP_FL_ENC_UTF_8);
+        ASSERT_EQ(zip_close(z), 0);
+    }
     f.write(QStringLiteral("DB/small.fdb"), "current");
+    frame.SetServerName(f.path(QStringLiteral("DB/small.fdb")));
     ui.clear();
     ui.files = {f.path(QStringLiteral("small.zip"))};
     frame.Restore();
@@ -245,6 +272,35 @@ TEST(LoginWindow, KindsComeFromTheFrameRegistry)
     EXPECT_FALSE(w.SelectFactoryType(QStringLiteral("MSSQL")));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Veltra - Аренда"));
     EXPECT_EQ(w.size(), QSize(524, 304));
+}
+
+TEST(LoginWindow, LargeFontGrowsTheWindowAndFieldsHaveTheirLabels)
+{
+    TempProgram f(false);
+    use(f);
+    const QFont saved = QApplication::font();
+    QFont big = saved;
+    big.setPointSize(16);
+    QApplication::setFont(big);
+    {
+        TFormInternalLogin w;
+        w.show();
+        QApplication::processEvents();
+        for (QPushButton *b : w.findChildren<QPushButton *>()) {
+            if (!b->isVisible())
+                continue;
+            EXPECT_TRUE(w.rect().contains(b->geometry())) << b->text().toStdString();
+            EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+        }
+        EXPECT_EQ(w.lblUserName->buddy(), w.GUserName);
+        EXPECT_EQ(w.lblPassword->buddy(), w.GUserPassword);
+        auto *ib = dynamic_cast<TFrameSDIBLogin *>(w.Frame());
+        ASSERT_TRUE(ib);
+        EXPECT_EQ(ib->lblServerName->buddy(), ib->edServerName);
+        if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS"))
+            w.grab().save(qEnvironmentVariable("VELTRA_SCREENSHOTS") + QStringLiteral("/login-16pt.png"));
+    }
+    QApplication::setFont(saved);
 }
 
 TEST(LoginWindow, AutoLoginWithAnUnknownKindShowsTheWindow)

@@ -5,6 +5,7 @@
 #include "shell_login.h"
 #include "shell_modules.h"
 #include "shell_settings.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,24 @@ TEST(SettingsFiles, AutoLoginPasswordIsWrittenScrambledAndPrivate)
     EXPECT_EQ(clear.GPassWord, QStringLiteral("plain"));
     EXPECT_TRUE(clear.PasswordInClear);
     EXPECT_FALSE(ReadAutoLogin(f.path(QStringLiteral("missing.ini"))).Enable);
+
+    // At the next start it is rewritten scrambled, the file private, every other line kept.
+    f.write(QFileInfo(ini).fileName(), "; the till\n[IB]\nServerName=db1:/srv/v.fdb\n[AUTOLOGIN]\nEnable=1\nGUser=u\nGPassWord=plain\n");
+    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ProtectAutoLogin(ini);
+    QFile rewritten(ini);
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    const QString after = QString::fromUtf8(rewritten.readAll());
+    EXPECT_FALSE(after.contains(QStringLiteral("plain")));
+    EXPECT_TRUE(after.startsWith(QStringLiteral("; the till\n[IB]\nServerName=db1:/srv/v.fdb\n"))) << after.toStdString();
+    EXPECT_EQ(QFileInfo(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const TAutoLogin protectedLogin = ReadAutoLogin(ini);
+    EXPECT_EQ(protectedLogin.GPassWord, QStringLiteral("plain"));
+    EXPECT_FALSE(protectedLogin.PasswordInClear);
+    // A scrambled file open to others is closed.
+    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    ProtectAutoLogin(ini);
+    EXPECT_EQ(QFileInfo(ini).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
 }
 
 TEST(SettingsFiles, SettingsXmlNewsAndFiscalRegister)
@@ -237,9 +256,16 @@ TEST(Archives, PackedStoresReloadAtLogin)
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("tickets.zip"))));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("tickets.txt")))) << "tickets.zip without tickets.bin loads nothing, no error";
 
-    // A bad archive stays where it is and stops the login.
+    // A bad archive is named, writes nothing, stays for the next start, and the login goes on.
     makeZip(f.path(QStringLiteral("Reports.zip")), {{QStringLiteral("../../x.sql"), "x"}});
-    EXPECT_THROW(ReloadPackedStore(), EVeltraError);
+    {
+        ScriptedUi ui;
+        EXPECT_NO_THROW(ReloadPackedStore());
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("Файл обновления ") + f.path(QStringLiteral("Reports.zip"))));
+        EXPECT_TRUE(ui.messages()[0].contains(QStringLiteral("недопустимое имя файла: ../../x.sql")));
+    }
+    EXPECT_FALSE(QFile::exists(QDir(f.path()).absoluteFilePath(QStringLiteral("../../x.sql"))));
     EXPECT_TRUE(QFile::exists(f.path(QStringLiteral("Reports.zip"))));
     QFile::remove(f.path(QStringLiteral("Reports.zip")));
 

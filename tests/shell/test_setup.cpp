@@ -5,11 +5,12 @@
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
+#include "login_frames.h"
 #include "main_form.h"
 #include "refbooks_constants.h"
 #include "shell_fixture.h"
 #include "shell_first_start.h"
-#include "shell_ini.h"
+#include "ini_file.h"
 #include "shell_init.h"
 #include "shell_setup.h"
 #include "sql_err_forms.h"
@@ -49,7 +50,7 @@ namespace {
 // A session of the shared installation outside the login (another workstation).
 std::unique_ptr<TSDSession> sideSession(const QString &UserName = QString())
 {
-    std::unique_ptr<TSDSession> s(OpenFirebirdSession(DefaultDatabaseName(), ReadDbAccount()));
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(TFrameSDIBLogin::OfferedDatabase(), ReadDbAccount()));
     s->UserName = UserName;
     return s;
 }

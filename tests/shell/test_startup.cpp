@@ -4,6 +4,7 @@
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "localizer.h"
+#include "login_frames.h"
 #include "main_form.h"
 #include "refbooks_constants.h"
 #include "shell_fixture.h"
@@ -11,6 +12,8 @@
 #include "shell_init.h"
 #include "shell_login.h"
 #include "shell_settings.h"
+#include "ini_file.h"
+#include "fw_sql_object.h"
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
@@ -18,6 +21,11 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFile>
+#include <QMessageBox>
+#include <QTranslator>
+#include "conventions.h"
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,7 +170,7 @@ TEST_F(StartupTest, TreeShowsOnlyPermittedNodes)
     // Rights: the cashier's groups may open "Справочники" and "Администрирование"
     // but not "Права доступа" below it; nothing else.
     {
-        std::unique_ptr<TSDSession> s(OpenFirebirdSession(DefaultDatabaseName(), ReadDbAccount()));
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(TFrameSDIBLogin::OfferedDatabase(), ReadDbAccount()));
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
         TpdUserGroup *everyone = all->FindByName(SysGroups::Everyone);
         std::unique_ptr<TpdTree> root(new TpdTree(s.get()));
@@ -230,9 +238,98 @@ TEST_F(StartupTest, TheLanguageFileRenamesOnlyTheMenusItHasTextsFor)
     TLocalizer::Instance().Clear();
     ASSERT_TRUE(ok) << ui.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(w.mUpdates->title(), QStringLiteral("Обновления ПО"));
-    EXPECT_EQ(w.mFile->title(), QStringLiteral("Файл"));
-    EXPECT_EQ(w.aExit->text(), QStringLiteral("Выход"));
-    EXPECT_EQ(w.aCheckBase->text(), QStringLiteral("Базы"));
+    EXPECT_EQ(w.mFile->title(), QStringLiteral("&Файл"));
+    EXPECT_EQ(w.aExit->text(), QStringLiteral("&Выход"));
+    EXPECT_EQ(w.aCheckBase->text(), QStringLiteral("&Базы"));
+}
+
+namespace {
+// A session whose database went away: closing it fails.
+class LostSession : public TDMSession
+{
+public:
+    LostSession() { Connect(); }
+    void Rollback() override { throw EDatabaseError(QStringLiteral("connection lost"), -902, QStringLiteral("connection lost")); }
+};
+} // namespace
+
+TEST_F(StartupTest, ClosingWithoutTheDatabaseSaysSoAndFreesEverySession)
+{
+    autologin(kAdmin, kAdminPassword);
+    ScriptedUi ui;
+    {
+        TMainForm w;
+        ASSERT_TRUE(w.FormCreate());
+        EXPECT_TRUE(ConstantHooks().OnWorkDateChanged);
+        const QString database = static_cast<TSDSession *>(MainSession())->DatabaseName();
+        QPointer<TDMSession> lost = new LostSession;
+        SetServiceSession(lost);
+        ui.clear();
+        w.CloseWithoutQuestions();
+        EXPECT_TRUE(ui.questions().isEmpty());
+        ASSERT_EQ(ui.records.size(), 1);
+        EXPECT_EQ(ui.records[0].what, QStringLiteral("balloon"));
+        EXPECT_EQ(ui.records[0].text, QStringLiteral("Нет доступа к базе ") + database);
+        EXPECT_FALSE(lost) << "the failing session is freed all the same";
+        EXPECT_FALSE(MainSession());
+    }
+    EXPECT_FALSE(ConstantHooks().OnWorkDateChanged) << "no hook into a destroyed window";
+}
+
+TEST_F(StartupTest, WindowComesBackWhereTheUserLeftIt)
+{
+    autologin(kAdmin, kAdminPassword);
+    ScriptedUi ui;
+    {
+        TMainForm w;
+        ASSERT_TRUE(w.FormCreate());
+        w.resize(812, 603);
+        w.CloseWithoutQuestions();
+    }
+    TMainForm w;
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_EQ(w.size(), QSize(812, 603));
+    EXPECT_EQ(w.aExit->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_TRUE(w.aRefresh->shortcuts().contains(QKeySequence(Qt::Key_F5)));
+}
+
+TEST_F(StartupTest, DamagedUpdateArchiveIsNamedAndTheLoginGoesOn)
+{
+    TempProgram &f = sharedInstallation();
+    f.write(QStringLiteral("veltra.zip"), "not a zip archive");
+    autologin(kAdmin, kAdminPassword);
+    ScriptedUi ui;
+    TMainForm w;
+    const bool ok = w.FormCreate();
+    const QStringList messages = ui.messages();
+    QFile::remove(f.path(QStringLiteral("veltra.zip")));
+    ASSERT_TRUE(ok) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Файл обновления ") + f.path(QStringLiteral("veltra.zip"))))
+        << messages[0].toStdString();
+    EXPECT_EQ(LoginContext().User->Name(), kAdmin);
+}
+
+TEST_F(StartupTest, AutoLoginThatCannotConnectWithoutADisplayFailsWithTheReason)
+{
+    // The installation names a server nobody listens on.
+    TempProgram &f = sharedInstallation();
+    autologin(kAdmin, kAdminPassword);
+    TIniFile ini(f.exeIni());
+    ini.WriteString(QStringLiteral("IB"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1/1:/srv/veltra.fdb"));
+    ini.Save(true);
+    ScriptedUi ui;
+    ui.console = true;
+    TMainForm w;
+    try {
+        w.FormCreate();
+        FAIL() << "logged in";
+    } catch (const EAbort &) {
+        FAIL() << "a silent abort tells the console nothing";
+    } catch (const EVeltraError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Нет связи с сервером базы данных."))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(MainSession());
 }
 
 TEST(Startup, FirstAdministratorFromTheEnvironment)
@@ -274,6 +371,12 @@ TEST(Startup, EachCountdownWaitsItsOwnSeconds)
     TfrmLoading::WaitOneSecond() = [&] { ++waits; splash.bCloseClick(); };
     splash.ShowLoadingStep(QStringLiteral("Закрыть сразу"), 30);
     EXPECT_EQ(waits, 7) << "the close button ends the countdown";
+    // The real wait keeps the window answering: a click during the first second ends it.
+    waits = 0;
+    TfrmLoading::WaitOneSecond() = [&] { ++waits; saved(); };
+    QTimer::singleShot(100, splash.bClose, &QPushButton::click);
+    splash.ShowLoadingStep(QStringLiteral("Ждём"), 30);
+    EXPECT_EQ(waits, 1);
     TfrmLoading::WaitOneSecond() = saved;
 }
 
@@ -289,4 +392,19 @@ TEST(Startup, ExchangeSessionFollowsTheMainDatabase)
     s = PrepareExchangeSession();
     EXPECT_TRUE(s->Params.contains(QStringLiteral("PASSWORD=other")));
     EXPECT_FALSE(s->Connected());
+}
+
+TEST(Startup, QtOwnTextsAndDatesSpeakRussian)
+{
+    QTranslator *t = InstallQtTranslation(1049);
+    ASSERT_TRUE(t) << "qt6-translations-l10n is installed by the install script";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCoreApplication::removeTranslator(t);
+    delete t;
+    EXPECT_FALSE(InstallQtTranslation(1033)) << "another language keeps Qt's texts";
+    InitFormatSettings();
+    EXPECT_EQ(QLocale().standaloneMonthName(3), QStringLiteral("март"));
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Reader and writer of the program's ini files (Settings.ini, upgrade.ini,
-// <program>.ini): sections and keys without regard to letter case, as the
-// files were written for; values trimmed; UTF-8, or WIN1251 when not UTF-8.
-#include <QList>
+// The program's one reader and writer of ini files (Settings.ini, upgrade.ini,
+// <program>.ini): read once, sections and keys without regard to letter case,
+// values trimmed; UTF-8, or WIN1251 when the file is not UTF-8. Writing keeps
+// every other line (comments included) and the file's encoding, and replaces
+// the file whole, so that a failure never leaves half a file.
 #include <QString>
 #include <QStringList>
 
@@ -23,18 +24,19 @@ public:
     bool ReadBool(const QString &Section, const QString &Key, bool Default) const;
 
     void WriteString(const QString &Section, const QString &Key, const QString &Value);
-    // Writes the file. With OwnerOnly it is created readable by its owner only.
+    // Writes the file. With OwnerOnly it ends readable and writable by its owner only.
     void Save(bool OwnerOnly = false) const;
 
 private:
-    struct Entry { QString key, value; };
-    struct Section { QString name; QList<Entry> entries; };
-    const Entry *find(const QString &Section, const QString &Key) const;
+    // Index of the key's line, or -1; SectionEnd gets the line after the section's last entry.
+    int findLine(const QString &Section, const QString &Key, int *SectionEnd = nullptr) const;
 
     QString m_fileName;
     bool m_exists = false;
-    QList<Section> m_sections;
+    bool m_win1251 = false;
+    QStringList m_lines;
 };
 
-// Writes Data to FileName, creating it readable and writable by its owner only.
+// Writes Data to FileName whole (a temporary file renamed over it), readable
+// and writable by its owner only before any byte is written.
 void WriteOwnerOnlyFile(const QString &FileName, const QByteArray &Data);

@@ -1,0 +1,143 @@
+// The program itself, started as users start it: on fresh folders, without a
+// display, killed half way, and ended by a signal.
+#include "fw_sd_session.h"
+#include "fw_sql_object.h"
+#include "shell_fixture.h"
+#include "shell_first_start.h"
+#include "veltra_error.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+using namespace shellfx;
+
+namespace {
+// A program folder of its own, with the executable beside the resources.
+class Installation
+{
+public:
+    Installation() : m_program(true)
+    {
+        const QByteArray from = QFile::encodeName(QStringLiteral(VELTRA_PROGRAM));
+        if (::link(from.constData(), QFile::encodeName(exe()).constData()) != 0)
+            QFile::copy(QStringLiteral(VELTRA_PROGRAM), exe());
+    }
+    QString exe() const { return m_program.path(QStringLiteral("veltra")); }
+    QString path(const QString &Name) const { return m_program.path(Name); }
+    void writeIni(const QByteArray &Text) const { m_program.write(QStringLiteral("veltra.ini"), Text); }
+
+    // Starts the program; Display false runs it as on a machine without a screen.
+    void start(QProcess &P, bool Display, const QStringList &Env = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "FIREBIRD_LOCK", "FIREBIRD_TMP", kFirstAdminVariable})
+            env.remove(QLatin1String(v));
+        if (Display)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELTRA_CONFIG_DIR"), m_config.path());
+        for (const QString &e : Env)
+            env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+        P.setProcessEnvironment(env);
+        P.start(exe(), {});
+        ASSERT_TRUE(P.waitForStarted());
+    }
+    // Runs the program to its end; the exit code, or -1 when it had to be killed.
+    int run(bool Display, const QStringList &Env = {}, QString *Output = nullptr) const
+    {
+        QProcess p;
+        start(p, Display, Env);
+        const bool ended = p.waitForFinished(180000);
+        if (!ended)
+            p.kill(), p.waitForFinished();
+        if (Output)
+            *Output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private:
+    TempProgram m_program;
+    QTemporaryDir m_config;
+};
+
+bool waitFor(const std::function<bool()> &Condition, int Ms = 180000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Condition()) {
+        if (t.elapsed() > Ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+const QByteArray kAutoLogin = "[AUTOLOGIN]\nEnable=1\nType=INTERBASE\nGUser=Boss\nGPassWord=pw-1\n";
+} // namespace
+
+TEST(ProgramRuns, WithoutADisplayNothingWaitsAndFailuresEndWithAnError)
+{
+    Installation i;
+    QString out;
+    // Nobody to ask on a first start: nothing is created.
+    EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Первый запуск"))) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(i.path(QStringLiteral("DB/veltra.fdb"))));
+    // A login that cannot connect ends with the reason, not on an invisible window.
+    i.writeIni("[IB]\nServerName=127.0.0.1/1:/srv/veltra.fdb\n" + kAutoLogin);
+    EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Нет связи с сервером базы данных"))) << out.toStdString();
+    i.writeIni("[AUTOLOGIN]\nEnable=1\nType=ORACLE\nGUser=a\nGPassWord=b\n");
+    EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(i.path(QStringLiteral("DB/veltra.fdb")))) << "no database of another kind is made";
+}
+
+TEST(ProgramRuns, FirstStartKilledHalfWayStartsAgainAndASignalEndsTheProgram)
+{
+    Installation i;
+    i.writeIni(kAutoLogin);
+    const QString db = i.path(QStringLiteral("DB/veltra.fdb"));
+    {
+        QProcess p;
+        i.start(p, false);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(UnfinishedDatabaseName(db)) || p.state() == QProcess::NotRunning; }));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+    }
+    EXPECT_FALSE(QFileInfo::exists(db)) << "a half-built database never looks finished";
+    QString out;
+    ASSERT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Вход выполнен: Boss"))) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(UnfinishedDatabaseName(db)));
+
+    // The program with its window (an off-screen display) runs until SIGTERM.
+    QProcess p;
+    i.start(p, true);
+    QByteArray err;
+    ASSERT_TRUE(waitFor([&] {
+        p.waitForReadyRead(50);
+        err += p.readAllStandardError();
+        return err.contains("Main window shown") || p.state() == QProcess::NotRunning;
+    })) << err.toStdString();
+    ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
+    // Meanwhile another program cannot open the database, and says so in Russian.
+    try {
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
+        ADD_FAILURE() << "opened a database in use by another process";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("База данных уже открыта другой программой."))) << e.message().toStdString();
+    }
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000)) << "SIGTERM did not end the program";
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("Нет доступа")) << err.toStdString();
+}
