@@ -322,6 +322,9 @@ bool TMainForm::FormCreate()
             Splash->hide();
         if (!LoginAndSetUp(false, loginWindow)) {
             delete Splash;
+            // Without a display nobody logged in: the unattended run failed.
+            if (!Ui().interactive())
+                m_exitCode = 1;
             return false;
         }
         owned.reset();

@@ -116,6 +116,11 @@ TEST(ProgramRuns, FirstStartKilledHalfWayStartsAgainAndASignalEndsTheProgram)
     ASSERT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Вход выполнен: Boss"))) << out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(UnfinishedDatabaseName(db)));
+    // Without [AUTOLOGIN] nobody can log in without a display: the run fails.
+    i.writeIni("");
+    EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Нет экрана для окна входа"))) << out.toStdString();
+    i.writeIni(kAutoLogin);
 
     // The program with its window (an off-screen display) runs until SIGTERM.
     QProcess p;
