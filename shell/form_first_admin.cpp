@@ -23,9 +23,10 @@ TFormFirstAdmin::TFormFirstAdmin(QWidget *Parent) : QDialog(Parent)
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Пользователь"), edName);
-    form->addRow(QStringLiteral("Пароль"), edPassword);
-    form->addRow(QStringLiteral("Повторите пароль"), edConfirm);
+    form->addRow(QStringLiteral("&Пользователь"), edName);
+    form->addRow(QStringLiteral("П&ароль"), edPassword);
+    form->addRow(QStringLiteral("П&овторите пароль"), edConfirm);
+    edName->setMinimumWidth(edName->fontMetrics().averageCharWidth() * 30);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
@@ -35,7 +36,8 @@ TFormFirstAdmin::TFormFirstAdmin(QWidget *Parent) : QDialog(Parent)
     lay->addLayout(form);
     lay->addWidget(lbError);
     lay->addLayout(buttons);
-    setFixedWidth(420);
+    // The window grows with the font; the wrapped text takes the width the fields give.
+    lay->setSizeConstraint(QLayout::SetMinimumSize);
     connect(btnOK, &QPushButton::clicked, this, &TFormFirstAdmin::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -24,6 +24,8 @@ TFormFirstStart::TFormFirstStart(const QString &Database, QWidget *Parent) : QDi
     edPath = new QLineEdit(QDir::toNativeSeparators(Database), this);
     edPath->setObjectName(QStringLiteral("edPath"));
     lblPath->setBuddy(edPath);
+    // Wide enough to show a path under the user's home folder whole.
+    edPath->setMinimumWidth(edPath->fontMetrics().averageCharWidth() * 52);
     btnChoose = new QToolButton(this);
     btnChoose->setText(QStringLiteral("..."));
     btnChoose->setAccessibleName(QStringLiteral("Выбрать файл"));
@@ -59,9 +61,8 @@ TFormFirstStart::TFormFirstStart(const QString &Database, QWidget *Parent) : QDi
     lay->addWidget(lbError);
     lay->addStretch();
     lay->addLayout(buttons);
+    // The window grows with the font; wrapped labels take the width the fields give.
     lay->setSizeConstraint(QLayout::SetMinimumSize);
-    // Wrapped labels take the width given to them; the window grows with the font.
-    setMinimumWidth(qMax(520, fontMetrics().averageCharWidth() * 70));
 
     connect(rbNew, &QRadioButton::toggled, this, &TFormFirstStart::updateState);
     connect(btnChoose, &QToolButton::clicked, this, &TFormFirstStart::ChooseFile);

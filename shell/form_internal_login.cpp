@@ -2,6 +2,7 @@
 #include "fw_dm_object.h"
 #include "fw_ui_settings.h"
 #include "login_frames.h"
+#include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
 #include "shell_settings.h"
@@ -164,6 +165,11 @@ QString TFormInternalLogin::SavedFactoryType()
     return LoginFrames().isEmpty() ? QString() : LoginFrames()[i].FactoryType;
 }
 
+void TFormInternalLogin::RememberUserName(const QString &Name)
+{
+    WriteScrambled(*OpenUserSettings(), storageKey() + QStringLiteral("/GUserName.Text"), Name);
+}
+
 void TFormInternalLogin::CreateLogins()
 {
     const QSignalBlocker block(cbFactoryType);
@@ -181,6 +187,13 @@ void TFormInternalLogin::CreateLogins()
         setWindowTitle(m_title);
         lblVersion->setText((m_russian ? QStringLiteral("Версия ") : QStringLiteral("Version ")) + TVeltraInit::GetProgramVersion());
     }
+}
+
+void TFormInternalLogin::ReloadSettings()
+{
+    GUserName->setText(ReadScrambled(*OpenUserSettings(), storageKey() + QStringLiteral("/GUserName.Text"), GUserName->text()));
+    if (m_frame)
+        m_frame->LoadSettings();
 }
 
 void TFormInternalLogin::cbFactoryTypeChange()
@@ -264,7 +277,15 @@ void TFormInternalLogin::btMoreClick()
 void TFormInternalLogin::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    GUserPassword->setFocus();
+    // Where the user has to type first: a database that is not there yet (the
+    // first start chose an existing one), else the name, else the password.
+    auto *ib = dynamic_cast<TFrameSDIBLogin *>(m_frame);
+    if (ib && ServerLoginPanel->isVisible() && DatabaseMissing(ib->ServerName())) {
+        ib->edServerName->setFocus();
+        ib->edServerName->lineEdit()->selectAll();
+    } else {
+        (GUserName->text().isEmpty() ? GUserName : GUserPassword)->setFocus();
+    }
     setWindowTitle(m_title);
     btMore->setText(PanelInfo->isVisible() ? (m_russian ? QStringLiteral("Настройки") : QStringLiteral("Settings"))
                                            : (m_russian ? QStringLiteral("<<Назад") : QStringLiteral("<<Back")));

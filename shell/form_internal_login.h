@@ -30,7 +30,11 @@ public:
 
     // The database kind the window selects first: the one chosen last.
     static QString SavedFactoryType();
+    // The user name the window shows next (the first administrator of a new database).
+    static void RememberUserName(const QString &Name);
     void CreateLogins();
+    // Reads the remembered user name and database again: a first start has just made them.
+    void ReloadSettings();
     void cbFactoryTypeChange();
     // Logs in through the shown frame; raises on failure.
     void DoLogin(const QString &UserName, const QString &Password);

@@ -12,6 +12,7 @@
 #include "form_base_db.h"
 #include "form_settings.h"
 #include "fw_ui_settings.h"
+#include "log_categories.h"
 #include "login_frames.h"
 #include "refbooks_constants.h"
 #include "refbooks_folders.h"
@@ -47,6 +48,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -318,6 +320,8 @@ bool TMainForm::FormCreate()
             delete Splash;
             return false;
         }
+        if (loginWindow)
+            loginWindow->ReloadSettings();
         if (Splash)
             Splash->hide();
         if (!LoginAndSetUp(false, loginWindow)) {
@@ -350,6 +354,12 @@ bool TMainForm::FormCreate()
         const int scale = GetUserConstValue(QStringLiteral("SCALE_TO")).trimmed().toInt(&ok);
         if (ok && scale > 100)
             resize(width() * scale / 100, height() * scale / 100);
+        // Never larger than the screen (a small one, or large fonts).
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            resize(size().boundedTo(free.size() * 9 / 10));
+            move(free.center() - rect().center());
+        }
     }
     return true;
 }
@@ -367,7 +377,8 @@ bool TMainForm::PrepareFirstDatabase()
         return true;
     // A first start killed half way left only its unfinished file: it starts again.
     const bool interrupted = RemoveUnfinishedDatabase(db);
-    if (DatabaseMissing(db)) {
+    const bool created = DatabaseMissing(db);
+    if (created) {
         // A database named in the settings or used before is never made anew:
         // the login window says it was not found.
         if (!interrupted && QDir::cleanPath(db) != TFrameSDIBLogin::DefaultLocalDatabase())
@@ -389,8 +400,17 @@ bool TMainForm::PrepareFirstDatabase()
         CreateNewDatabase(db, ReadDbAccount());
         TFrameSDIBLogin::RememberDatabase(db);
     }
-    const TDbAccount account = ReadDbAccount();
-    std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, account));
+    std::unique_ptr<TSDSession> s;
+    try {
+        s.reset(OpenFirebirdSession(db, ReadDbAccount()));
+    } catch (const EDatabaseError &e) {
+        if (created)
+            throw;
+        // A database in use or damaged: the login window says why and lets the
+        // user try again or name another one.
+        qCWarning(lcStartup, "%s", qPrintable(e.message()));
+        return true;
+    }
     const bool needed = NeedsFirstAdministrator(s.get());
     if (needed) {
         QString name, password;
@@ -402,6 +422,7 @@ bool TMainForm::PrepareFirstDatabase()
                 break;
             try {
                 CreateFirstAdministrator(s.get(), name, password);
+                TFormInternalLogin::RememberUserName(name);
                 s->Disconnect();
                 return true;
             } catch (const EVeltraError &e) {
@@ -415,6 +436,7 @@ bool TMainForm::PrepareFirstDatabase()
             return false;
         }
         CreateFirstAdministrator(s.get(), name, password);
+        TFormInternalLogin::RememberUserName(name);
     }
     s->Disconnect();
     return true;
@@ -439,7 +461,8 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
         for (;;) {
             if (RunLogin(LoginWindow))
                 break;
-            if (FormCloseQuery())
+            // Without a display nobody answers the question: the run ends.
+            if (!Ui().interactive() || FormCloseQuery())
                 return false;
         }
     }

@@ -128,6 +128,8 @@ TFrameSDIBLogin::TFrameSDIBLogin(QWidget *Owner) : TFrameLogin(Owner, QStringLit
     edServerName->setEditable(true);
     edServerName->installEventFilter(this);
     edServerName->setMouseTracking(true);
+    // A path under the user's home folder shown whole, at any font size.
+    edServerName->setMinimumWidth(edServerName->fontMetrics().averageCharWidth() * 40);
     btnChoose = new QToolButton(this);
     btnChoose->setText(QStringLiteral("..."));
     lblUserName = new QLabel(ru ? QStringLiteral("Владелец контура") : QStringLiteral("Owner"), this);

@@ -1,6 +1,7 @@
 // The first start: the choice between a new local database and an existing
 // one, what a killed start leaves, and how failures to open a database read.
 #include "fb_database.h"
+#include "form_first_admin.h"
 #include "form_first_start.h"
 #include "form_internal_login.h"
 #include "fw_main_session.h"
@@ -36,6 +37,7 @@ struct ScriptedStart
     std::function<int(TFormInternalLogin *)> savedLogin = LoginWindowExec();
     QStringList offered;
     int logins = 0;
+    QString shownUser, shownDatabase; // what the login window showed last
 
     explicit ScriptedStart(TFirstStartChoice Answer, const QString &NewDatabase = QString())
     {
@@ -45,8 +47,11 @@ struct ScriptedStart
                 Database = NewDatabase;
             return Answer;
         };
-        LoginWindowExec() = [this](TFormInternalLogin *) {
+        LoginWindowExec() = [this](TFormInternalLogin *w) {
             ++logins;
+            shownUser = w->GUserName->text();
+            if (auto *ib = dynamic_cast<TFrameSDIBLogin *>(w->Frame()))
+                shownDatabase = ib->ServerName();
             return int(QDialog::Rejected);
         };
     }
@@ -77,6 +82,7 @@ TEST(FirstStart, NothingIsCreatedBeforeTheUserChoosesANewDatabase)
         bool asked;
         int logins;
         int exitCode;
+        const char *database = nullptr; // what lies at the offered path
     } cases[] = {
         // The user goes on to the login window to name a server database.
         {"", Existing, false, true, 1, 0},
@@ -86,11 +92,17 @@ TEST(FirstStart, NothingIsCreatedBeforeTheUserChoosesANewDatabase)
         // A database named by the installation is never created, nor asked about.
         {"[IB]\nServerName=db1:/srv/veltra.fdb\n", Cancel, false, false, 1, 0},
         {"[IB]\nServerName=@/typo/veltra.fdb\n", Cancel, false, false, 1, 0},
+        // A database that cannot be opened (in use, damaged): the login window
+        // says why and lets the user try again; without a display the run fails.
+        {"", Cancel, false, false, 1, 0, "not a database"},
+        {"", Cancel, true, false, 1, 1, "not a database"},
     };
     for (const auto &c : cases) {
         TempProgram f(true);
         use(f);
         f.write(QFileInfo(f.exeIni()).fileName(), QByteArray(c.ini).replace('@', f.path().toUtf8()));
+        if (c.database)
+            f.write(QStringLiteral("DB/veltra.fdb"), c.database);
         const QStringList before = filesUnder(f.path());
         ScriptedStart start(c.answer);
         ScriptedUi ui;
@@ -122,6 +134,8 @@ TEST(FirstStart, NewDatabaseIsBuiltWhereChosenAfterAKilledStart)
         EXPECT_FALSE(w.FormCreate()) << "the login window was closed";
         EXPECT_EQ(start.offered, QStringList{f.path(QStringLiteral("DB/veltra.fdb"))});
         EXPECT_EQ(start.logins, 1);
+        EXPECT_EQ(start.shownDatabase, chosen) << "the login window offers the new database";
+        EXPECT_EQ(start.shownUser, QStringLiteral("Boss")) << "and its first administrator";
     }
     qunsetenv(kFirstAdminVariable);
     EXPECT_FALSE(QFile::exists(f.path(QStringLiteral("DB/veltra.fdb.new"))));
@@ -226,24 +240,32 @@ TEST(FirstStart, ChoiceWindowRefusesAPathItCannotCreate)
     EXPECT_EQ(other.Choice(), TFirstStartChoice::Existing) << "an existing database is named in the login window";
 }
 
-TEST(FirstStart, ChoiceWindowGrowsWithALargeFont)
+TEST(FirstStart, FirstStartWindowsGrowWithALargeFont)
 {
     const QFont saved = QApplication::font();
-    QFont big = saved;
-    big.setPointSize(16);
-    QApplication::setFont(big);
-    {
-        TFormFirstStart w(QStringLiteral("/opt/veltra/DB/veltra.fdb"));
-        w.show();
-        QApplication::processEvents();
-        for (QWidget *c : w.findChildren<QWidget *>()) {
-            if (!c->isVisible() || c->parentWidget() != &w)
-                continue;
-            EXPECT_TRUE(w.rect().contains(c->geometry())) << c->metaObject()->className();
-            EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->metaObject()->className();
+    for (int points : {9, 16}) {
+        QFont big = saved;
+        big.setPointSize(points);
+        QApplication::setFont(big);
+        TFormFirstStart choice(QStringLiteral("/home/accountant/.local/share/veltra/DB/veltra.fdb"));
+        TFormFirstAdmin admin;
+        for (QDialog *w : {static_cast<QDialog *>(&choice), static_cast<QDialog *>(&admin)}) {
+            w->show();
+            QApplication::processEvents();
+            for (QWidget *c : w->findChildren<QWidget *>()) {
+                if (!c->isVisible() || c->parentWidget() != w)
+                    continue;
+                EXPECT_TRUE(w->rect().contains(c->geometry())) << points << c->metaObject()->className();
+                EXPECT_GE(c->width(), c->minimumSizeHint().width()) << points << c->metaObject()->className();
+                if (auto *l = qobject_cast<QLabel *>(c); l && l->wordWrap()) {
+                    EXPECT_GE(l->height(), l->heightForWidth(l->width())) << points << " wrapped text cut";
+                }
+            }
+            if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS"))
+                w->grab().save(qEnvironmentVariable("VELTRA_SCREENSHOTS") + QStringLiteral("/%1-%2pt.png").arg(w->windowTitle()).arg(points));
         }
-        if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS"))
-            w.grab().save(qEnvironmentVariable("VELTRA_SCREENSHOTS") + QStringLiteral("/first-start-16pt.png"));
+        EXPECT_GE(choice.edPath->width(), choice.edPath->fontMetrics().horizontalAdvance(choice.edPath->text()))
+            << points << " the offered path is shown whole";
     }
     QApplication::setFont(saved);
 }

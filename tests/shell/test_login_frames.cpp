@@ -297,10 +297,49 @@ TEST(LoginWindow, LargeFontGrowsTheWindowAndFieldsHaveTheirLabels)
         auto *ib = dynamic_cast<TFrameSDIBLogin *>(w.Frame());
         ASSERT_TRUE(ib);
         EXPECT_EQ(ib->lblServerName->buddy(), ib->edServerName);
+        ib->SetServerName(QStringLiteral("/home/accountant/veltra/DB/veltra.fdb"));
+        EXPECT_GE(ib->edServerName->lineEdit()->width(), ib->edServerName->fontMetrics().horizontalAdvance(ib->ServerName()))
+            << "the database path is shown whole";
         if (!qEnvironmentVariableIsEmpty("VELTRA_SCREENSHOTS"))
             w.grab().save(qEnvironmentVariable("VELTRA_SCREENSHOTS") + QStringLiteral("/login-16pt.png"));
     }
     QApplication::setFont(saved);
+}
+
+TEST(LoginWindow, FocusIsWhereTheUserTypesFirst)
+{
+    const struct
+    {
+        const char *database;
+        const char *user; // remembered from the last login or the first start
+        const char *focus;
+    } cases[] = {
+        {"main.fdb", "", "GUserName"},
+        {"main.fdb", "Boss", "GUserPassword"},
+        // The first start chose an existing database that is still to be named.
+        {"typo/main.fdb", "Boss", "edServerName"},
+    };
+    for (const auto &c : cases) {
+        TempProgram f(false);
+        use(f);
+        f.write(QStringLiteral("main.fdb"), "a database");
+        const QString db = f.path(QString::fromUtf8(c.database));
+        f.write(QFileInfo(f.exeIni()).fileName(), "[IB]\nServerName=" + db.toUtf8() + "\n");
+        TFormInternalLogin::RememberUserName(QString::fromUtf8(c.user));
+        TFormInternalLogin w;
+        EXPECT_EQ(w.GUserName->text(), QString::fromUtf8(c.user));
+        w.show();
+        QApplication::processEvents();
+        QWidget *focus = w.focusWidget();
+        while (focus && focus->objectName().isEmpty())
+            focus = focus->parentWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromUtf8(c.focus)) << c.database << c.user;
+        if (auto *ib = dynamic_cast<TFrameSDIBLogin *>(w.Frame()); ib && focus == ib->edServerName) {
+            EXPECT_EQ(ib->edServerName->lineEdit()->selectedText(), db) << "typing replaces the path";
+        }
+        w.close();
+    }
+    TFormInternalLogin::RememberUserName(QString());
 }
 
 TEST(LoginWindow, AutoLoginWithAnUnknownKindShowsTheWindow)

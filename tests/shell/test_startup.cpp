@@ -1,6 +1,7 @@
 // Start-up, first database, login and the task tree, on a real embedded database.
 #include "form_internal_login.h"
 #include "frm_loading.h"
+#include "fw_ui_settings.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "localizer.h"
@@ -21,6 +22,8 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTranslator>
 #include "conventions.h"
@@ -281,14 +284,18 @@ TEST_F(StartupTest, WindowComesBackWhereTheUserLeftIt)
     autologin(kAdmin, kAdminPassword);
     ScriptedUi ui;
     {
+        // Nothing saved yet: the design size, but never larger than the screen.
+        OpenUserSettings()->remove(RegistryKey(kAdmin + QStringLiteral("\\TMainForm")) + QStringLiteral("/Geometry"));
         TMainForm w;
         ASSERT_TRUE(w.FormCreate());
-        w.resize(812, 603);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(w.geometry()))
+            << w.width() << 'x' << w.height();
+        w.resize(512, 403);
         w.CloseWithoutQuestions();
     }
     TMainForm w;
     ASSERT_TRUE(w.FormCreate());
-    EXPECT_EQ(w.size(), QSize(812, 603));
+    EXPECT_EQ(w.size(), QSize(512, 403));
     EXPECT_EQ(w.aExit->shortcut(), QKeySequence(QKeySequence::Quit));
     EXPECT_TRUE(w.aRefresh->shortcuts().contains(QKeySequence(Qt::Key_F5)));
 }
