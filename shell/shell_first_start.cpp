@@ -17,6 +17,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <memory>
 
@@ -95,11 +96,28 @@ QString initFile(const QString &Name) { return TVeltraInit::ProgramFilePath(QStr
 
 QString UnfinishedDatabaseName(const QString &Database) { return Database + QStringLiteral(".new"); }
 
+namespace {
+// Held while a database is built, so that a second start at the same time
+// neither removes nor builds over it. A killed builder's lock is taken over:
+// its process is gone.
+std::unique_ptr<QLockFile> lockBuilding(const QString &Database)
+{
+    auto lock = std::make_unique<QLockFile>(UnfinishedDatabaseName(Database) + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    return lock->tryLock(0) ? std::move(lock) : nullptr;
+}
+} // namespace
+
 bool RemoveUnfinishedDatabase(const QString &Database)
 {
     const QString unfinished = UnfinishedDatabaseName(Database);
     if (!QFileInfo::exists(unfinished))
         return false;
+    const std::unique_ptr<QLockFile> lock = lockBuilding(Database);
+    if (!lock) {
+        qCInfo(lcStartup, "%s is being built by another start", qPrintable(unfinished));
+        return false;
+    }
     qCInfo(lcStartup, "Removing the unfinished database %s left by an interrupted first start", qPrintable(unfinished));
     if (!QFile::remove(unfinished))
         raiseError(QStringLiteral("Не могу удалить недостроенную базу данных ") + unfinished);
@@ -108,11 +126,17 @@ bool RemoveUnfinishedDatabase(const QString &Database)
 
 void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
 {
+    const QString unfinished = UnfinishedDatabaseName(Database);
+    QDir().mkpath(QFileInfo(Database).absolutePath());
+    const std::unique_ptr<QLockFile> lock = lockBuilding(Database);
+    if (!lock)
+        raiseError(QStringLiteral("Новая база данных ") + QDir::toNativeSeparators(Database)
+                   + QStringLiteral(" уже создаётся другой копией программы. Дождитесь, пока она закончит, и войдите в эту базу."));
+    // Checked under the lock: another start may have just finished it.
     if (QFileInfo::exists(Database))
         raiseError(QStringLiteral("Файл ") + Database + QStringLiteral(" уже существует: новая база данных его не заменит."));
-    const QString unfinished = UnfinishedDatabaseName(Database);
-    RemoveUnfinishedDatabase(Database);
-    QDir().mkpath(QFileInfo(Database).absolutePath());
+    if (QFileInfo::exists(unfinished) && !QFile::remove(unfinished))
+        raiseError(QStringLiteral("Не могу удалить недостроенную базу данных ") + unfinished);
     fb::prepareEmbedded();
     fb::createDatabase(unfinished, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
     try {

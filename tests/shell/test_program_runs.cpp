@@ -146,3 +146,27 @@ TEST(ProgramRuns, FirstStartKilledHalfWayStartsAgainAndASignalEndsTheProgram)
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
     EXPECT_FALSE(err.contains("Нет доступа")) << err.toStdString();
 }
+
+TEST(ProgramRuns, TwoFirstStartsAtOnceBuildOneDatabase)
+{
+    Installation i;
+    i.writeIni(kAutoLogin);
+    const QString db = i.path(QStringLiteral("DB/veltra.fdb"));
+    QProcess first;
+    i.start(first, false);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(UnfinishedDatabaseName(db)) || first.state() == QProcess::NotRunning; }));
+    // The second start comes while the first one builds: it must leave that work alone.
+    QString secondOut;
+    const int second = i.run(false, {}, &secondOut);
+    ASSERT_TRUE(first.waitForFinished(180000));
+    const QString firstOut = QString::fromUtf8(first.readAllStandardOutput() + first.readAllStandardError());
+    EXPECT_EQ(first.exitCode(), 0) << firstOut.toStdString();
+    EXPECT_TRUE(firstOut.contains(QStringLiteral("Вход выполнен: Boss"))) << firstOut.toStdString();
+    EXPECT_TRUE(second == 0 || secondOut.contains(QStringLiteral("уже создаётся другой копией программы")))
+        << second << secondOut.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(db));
+    EXPECT_FALSE(QFileInfo::exists(UnfinishedDatabaseName(db)));
+    // The database is whole: the next start logs in.
+    QString out;
+    EXPECT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
+}
