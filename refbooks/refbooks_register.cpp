@@ -3,6 +3,7 @@
 #include "fw_sql_object.h"
 #include "refbooks_constants.h"
 #include "sprstd_dm_sql_excel_import.h"
+#include "sprstd_dm_base_nsi.h"
 #include "sys_modules.h"
 
 void registerRefbooksModule()
@@ -14,7 +15,13 @@ void registerRefbooksModule()
     RegisterModuleName(QStringLiteral("sprstd"));
     // The cached constants belong to one database session.
     TSDSession::AddDisconnectHook([](TSDSession *) { ClearConstantsCache(); });
-    // The reference books add their classes here.
+    // The reference books add their classes here. The base has no table of
+    // its own: each book registers its mapper, derived from TdmBaseNsi.
+    RegisterPDClass<TpdBaseNsi>(QStringLiteral("Cправочник")); // the first letter is a Latin C
+    RegisterFactory<TpdBaseNsiList>();
+    RegisterPDClass<TpdFormBaseNsi>(QStringLiteral("Базовый справочник"));
+    RegisterFactory<TpdFormBaseNsiList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFormBaseNsi, TdmBaseBaseNsi>();
     RegisterPDClass<TpdExcelImport>(QStringLiteral("Экспорт из Excel"));
     RegisterPDClass<TpdExcelImportLine>(QStringLiteral("Экспорт из Excel - линии"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdExcelImport, TdmExcelImport>();

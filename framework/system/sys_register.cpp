@@ -1,6 +1,7 @@
 #include "sys_register.h"
 #include "fw_sd_session.h"
 #include "sys_condition.h"
+#include "sys_export.h"
 #include "sys_mappers.h"
 #include "veltra_error.h"
 #include <QDir>
@@ -22,6 +23,8 @@ void registerSystemObjects()
     RegisterPDClass<TpdTreeRights>(QString());
     RegisterPDClass<TpdTreeRightsAdd>(QString());
     RegisterPDClass<TpdConstants>(QStringLiteral("Константы"));
+    RegisterPDClass<TpdSysExportFrom>(QString());
+    RegisterPDClass<TpdSysExportTo>(QString());
     RegisterFactory<TpdUserGroupList>();
     RegisterFactory<TpdUserGroupMemberList>();
     RegisterFactory<TpdConditionList>();
@@ -30,6 +33,8 @@ void registerSystemObjects()
     RegisterFactory<TpdTreeRightsList>();
     RegisterFactory<TpdTreeRightsAddList>();
     RegisterFactory<TpdConstantsList>();
+    RegisterFactory<TpdSysExportFromList>();
+    RegisterFactory<TpdSysExportToList>();
 
     TSQLObjectFactory *f = TSQLObjectFactory::Instance();
     f->RegisterClasses<TpdUserGroup, TSQLpdUserGroup>();
@@ -40,6 +45,8 @@ void registerSystemObjects()
     f->RegisterClasses<TpdTreeRights, TSQLpdTreeRights>();
     f->RegisterClasses<TpdTreeRightsAdd, TSQLpdTreeRightsAdd>();
     f->RegisterClasses<TpdConstants, TSQLpdConstants>();
+    f->RegisterClasses<TpdSysExportFrom, TdmSysExportFrom>();
+    f->RegisterClasses<TpdSysExportTo, TdmSysExportTo>();
 }
 
 void CreateSystemTables(TSDSession *Session)

@@ -4,6 +4,7 @@
 #include "fw_bin.h"
 #include "sys_condition.h"
 #include "sys_fixture.h"
+#include "shipped_store.h"
 #include "sys_register.h"
 #include <QDirIterator>
 #include <QSqlQuery>
@@ -12,19 +13,7 @@
 namespace {
 const QString kResources = QStringLiteral(VELTRA_RESOURCES_DIR);
 
-// The program's store of scripts, as the build packs it.
-void loadShippedStore()
-{
-    const QString root = kResources + QStringLiteral("/stores/veltra");
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        QFile file(f);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        VeltraStore().AddEntry(QDir(root).relativeFilePath(f).replace(QLatin1Char('/'), QLatin1Char('\\')),
-                               file.readAll());
-    }
-}
+void loadShippedStore() { testfx::loadShippedStore(kResources); }
 
 QString writeFile(QTemporaryDir &dir, const QByteArray &text)
 {
