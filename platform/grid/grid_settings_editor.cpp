@@ -1,4 +1,4 @@
-#include "grid_settings_inspector.h"
+#include "grid_settings_editor.h"
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "ui_service.h"
@@ -181,9 +181,9 @@ bool GridViewSettings::restoreFromIniFile(const QString &fileName)
     return true;
 }
 
-// ---------------------------------------------------------------- inspector
+// ------------------------------------------------------------------ editor
 
-GridSettingsInspector::GridSettingsInspector(QWidget *parent)
+GridSettingsEditor::GridSettingsEditor(QWidget *parent)
     : QWidget(parent), m_objects(new QComboBox(this)), m_props(new QTableWidget(0, 2, this))
 {
     setWindowTitle(QStringLiteral("Настройка"));
@@ -197,24 +197,24 @@ GridSettingsInspector::GridSettingsInspector(QWidget *parent)
     auto *save = new QPushButton(QStringLiteral("Сохранить"), this);
     save->setObjectName(QStringLiteral("bSaveSettings"));
     box->addWidget(save);
-    connect(m_objects, &QComboBox::currentIndexChanged, this, &GridSettingsInspector::showProperties);
-    connect(m_props, &QTableWidget::cellChanged, this, &GridSettingsInspector::onItemChanged);
+    connect(m_objects, &QComboBox::currentIndexChanged, this, &GridSettingsEditor::showProperties);
+    connect(m_props, &QTableWidget::cellChanged, this, &GridSettingsEditor::onItemChanged);
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
 }
 
-void GridSettingsInspector::addObject(const QString &name, QObject *object)
+void GridSettingsEditor::addObject(const QString &name, QObject *object)
 {
     m_list << object;
     m_objects->addItem(name);
 }
 
-int GridSettingsInspector::objectCount() const { return m_list.size(); }
+int GridSettingsEditor::objectCount() const { return m_list.size(); }
 
-void GridSettingsInspector::setCurrentObject(int index) { m_objects->setCurrentIndex(index); }
+void GridSettingsEditor::setCurrentObject(int index) { m_objects->setCurrentIndex(index); }
 
-QObject *GridSettingsInspector::currentObject() const { return m_list.value(m_objects->currentIndex()); }
+QObject *GridSettingsEditor::currentObject() const { return m_list.value(m_objects->currentIndex()); }
 
-void GridSettingsInspector::showProperties()
+void GridSettingsEditor::showProperties()
 {
     m_filling = true;
     m_props->setRowCount(0);
@@ -244,7 +244,7 @@ void GridSettingsInspector::showProperties()
     m_filling = false;
 }
 
-void GridSettingsInspector::onItemChanged(int row, int column)
+void GridSettingsEditor::onItemChanged(int row, int column)
 {
     QObject *o = currentObject();
     if (m_filling || column != 1 || !o)
@@ -267,7 +267,7 @@ void GridSettingsInspector::onItemChanged(int row, int column)
     m_filling = false;
 }
 
-QString GridSettingsInspector::save()
+QString GridSettingsEditor::save()
 {
     QObject *o = currentObject();
     QString file;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings inspector of the list windows: a list of the grid's levels
+// The settings editor of the list windows: a list of the grid's levels
 // and views, the published properties of the one chosen, and "Сохранить",
 // which writes a level to "Levels.ini" and a view to "<view name>.ini" in
 // the window's settings folder. Levels.ini is read back by applyLevelsIni().
@@ -89,11 +89,11 @@ bool writeLevelsIniSection(const QString &fileName, const QString &section, cons
 void applyLevelsIni(GridView *view, const QString &fileName, const QString &firstLevelName,
                     const QStringList &detailLevelNames);
 
-class GridSettingsInspector : public QWidget
+class GridSettingsEditor : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GridSettingsInspector(QWidget *parent = nullptr);
+    explicit GridSettingsEditor(QWidget *parent = nullptr);
     // The window's settings folder on disk, where the files are written.
     void setSettingsFolder(const QString &folder) { m_folder = folder; }
     QString settingsFolder() const { return m_folder; }

@@ -1,7 +1,7 @@
-// The settings inspector: levels written to Levels.ini and read back onto a
-// grid, views stored in their own ini file, edits through the inspector.
+// The settings editor: levels written to Levels.ini and read back onto a
+// grid, views stored in their own ini file, edits through the editor.
 #include "grid_fixture.h"
-#include "grid_settings_inspector.h"
+#include "grid_settings_editor.h"
 #include "grid_view.h"
 #include "ui_service.h"
 #include <QComboBox>
@@ -44,7 +44,7 @@ int propertyRow(QTableWidget *t, const char *name)
 
 } // namespace
 
-TEST(GridSettings, InspectorSavesLevelsAndViews)
+TEST(GridSettings, EditorSavesLevelsAndViews)
 {
     QTemporaryDir dir;
     ScriptedUi ui;
@@ -53,7 +53,7 @@ TEST(GridSettings, InspectorSavesLevelsAndViews)
     GridLevelSettings child(&g.view, 0, QStringLiteral("AChildLevel1"));
     GridViewSettings view(&g.view, QStringLiteral("AView1"));
     QObject other;
-    GridSettingsInspector in;
+    GridSettingsEditor in;
     in.setSettingsFolder(dir.path());
     in.addObject(first.objectName(), &first);
     in.addObject(child.objectName(), &child);
@@ -74,7 +74,7 @@ TEST(GridSettings, InspectorSavesLevelsAndViews)
     EXPECT_EQ(g.view.detailTabs(), GridView::DetailTabs::Left);
     props->item(propertyRow(props, "TabsForEmptyDetails"), 1)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(g.view.tabsForEmptyDetails());
-    in.grab().save(QDir::temp().filePath(QStringLiteral("grid_settings_inspector.png")));
+    in.grab().save(QDir::temp().filePath(QStringLiteral("grid_settings_editor.png")));
 
     in.findChild<QPushButton *>(QStringLiteral("bSaveSettings"))->click();
     const QString levels = QDir(dir.path()).filePath(QStringLiteral("Levels.ini"));
