@@ -48,7 +48,7 @@ void disconnectExchange()
         return;
     if (g_exchange->Connected())
         g_exchange->Disconnect();
-    IDAllocation().Blocks.remove(g_exchange->DatabaseKey());
+    g_exchange->ResetIDBlock();
 }
 
 bool isExchangeEntry(const QString &Name) { return Name.compare(kExchangeFile, Qt::CaseInsensitive) == 0; }
