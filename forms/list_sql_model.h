@@ -1,0 +1,70 @@
+#pragma once
+// The rows of a list window in dataset mode: the result of its list-mode
+// script, read from one open cursor of the session page by page. The first
+// page is read when the statement opens, so the first screen shows at once;
+// the grid asks for more through canFetchMore/fetchMore as it needs rows,
+// and with background reading on, the rest is read one page per turn of the
+// event loop, so the window stays responsive and the whole list arrives soon.
+// It keeps the grid's source contract: declared field types from the
+// statement's columns, the "ID" column (when there is one) as the row key,
+// one reset per open.
+#include "mem_table.h"
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <memory>
+
+class QSqlQuery;
+class TDMSession;
+class TSQLSession;
+
+class TSqlListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TSqlListModel(QObject *Parent = nullptr);
+    ~TSqlListModel() override;
+
+    // Runs SQL (a select) on the session and reads the first page. An error
+    // of the statement propagates with the session's message; the model is
+    // then empty.
+    void Open(TDMSession *Session, const QString &SQL);
+    void Close();
+    bool Active() const { return m_active; }
+    // Reads every row still waiting in the cursor.
+    void FetchAll();
+    bool AllFetched() const { return !m_query; }
+    void SetPageSize(int Rows) { m_pageSize = qMax(1, Rows); }
+    void SetBackgroundFetch(bool On) { m_background = On; }
+
+    const MemTable &Table() const { return m_table; }
+    int FieldIndex(const QString &Name) const { return m_table.fieldIndex(Name); }
+    QVariant Value(int Row, const QString &Field) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+signals:
+    // After each page read: rows so far, and whether the cursor is done.
+    void Fetched(int Rows, bool Done);
+
+private:
+    // Reads up to Rows rows; drops the cursor at its end.
+    QList<MemTable::Row> readRows(int Rows);
+    void append(QList<MemTable::Row> &&Rows);
+    void scheduleBackground();
+    void dropQuery();
+
+    QPointer<TSQLSession> m_session;
+    QSqlQuery *m_query = nullptr;
+    MemTable m_table;
+    int m_keyColumn = -1;
+    int m_pageSize = 500;
+    bool m_active = false;
+    bool m_background = false;
+    bool m_scheduled = false;
+    bool m_onRow = false; // the cursor stands on a row not yet read
+};
