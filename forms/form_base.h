@@ -156,8 +156,8 @@ private:
 };
 
 // The class reference of window class T: its meta-object, its class functions,
-// its virtual constructors and, for list windows with a static ShowChooser,
-// the chooser.
+// its virtual constructors and, for list windows with a static ShowChooser
+// (or a ChooseFromClass that is told the class), the chooser.
 template <class T> const TFormClass *TFormClassOf()
 {
     static const TFormClass c = [] {
@@ -178,6 +178,8 @@ template <class T> const TFormClass *TFormClassOf()
         };
         if constexpr (requires(TChooseRequest &r) { T::ShowChooser(r); })
             f.Choose = [](TChooseRequest &r) { return T::ShowChooser(r); };
+        else if constexpr (requires(const TFormClass *k, TChooseRequest &r) { T::ChooseFromClass(k, r); })
+            f.Choose = [](TChooseRequest &r) { return T::ChooseFromClass(TFormClassOf<T>(), r); };
         if constexpr (requires(const QVariant &v) { T::AddNotFound(v); })
             f.AddNotFound = [](const QVariant &v) -> qint64 { return T::AddNotFound(v); };
         return f;

@@ -8,10 +8,19 @@
 #include "fw_txt.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
+#include "path_resolver.h"
+#include "refbooks_constants.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
 #include "veltra_error.h"
+#include "vertical_grid.h"
 #include <QAction>
+#include <QFile>
+#include <QSettings>
+#include <QSplitter>
+#include <QTimer>
+#include <QMenu>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,7 +40,11 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     Grid->setMultiSelect(true);
     Grid->setIncrementalSearch(true);
     Grid->controller()->setKeyField(QStringLiteral("ID"));
-    lay->addWidget(Grid);
+    Grid->columns()->setShowFooter(true);
+    SetupVGrid();
+    lay->addWidget(Splitter);
+    SetupSheets();
+    lay->addWidget(ListSet);
     GridColumn pp;
     pp.name = QStringLiteral("ColumnPP");
     pp.caption = QStringLiteral("№ пп");
@@ -48,11 +61,89 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     SqlModel = new TSqlListModel(this);
     SqlModel->SetBackgroundFetch(true);
 
-    aRefresh = new QAction(QStringLiteral("Обновить"), this);
-    aRefresh->setObjectName(QStringLiteral("aRefresh"));
-    aRefresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    addAction(aRefresh);
+    auto action = [this](const char *Name, const QString &Caption, const QList<QKeySequence> &Keys) {
+        auto *a = new QAction(Caption, this);
+        a->setObjectName(QLatin1String(Name));
+        a->setShortcuts(Keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    aInsert = action("aInsert", QStringLiteral("Добавить"), {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F2)});
+    aEdit = action("aEdit", QStringLiteral("Редактировать"), {QKeySequence(Qt::Key_F4)});
+    aCopy = action("aCopy", QStringLiteral("Копировать"), {QKeySequence(Qt::Key_F5)});
+    aDelete = action("aDelete", QStringLiteral("Удалить"), {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)});
+    aRefresh = action("aRefresh", QStringLiteral("Обновить"), {QKeySequence(QStringLiteral("Ctrl+R"))});
+    aForm = action("aForm", QStringLiteral("Просмотр"), {});
+    aSelectAll = action("aSelectAll", QStringLiteral("Выделить все"), {QKeySequence(QStringLiteral("Ctrl+A"))});
+    aCancelSel = action("btCancelSel", QStringLiteral("Отменить выделение"), {QKeySequence(QStringLiteral("Shift+Esc"))});
+    aSave = action("qdlSave", QStringLiteral("Сохранить"), {});
+    connect(aInsert, &QAction::triggered, this, [this] { InsertExecute(false); });
+    connect(aCopy, &QAction::triggered, this, [this] { InsertExecute(true); });
+    connect(aEdit, &QAction::triggered, this, [this] { EditExecute(); });
+    connect(aDelete, &QAction::triggered, this, [this] { DeleteExecute(); });
     connect(aRefresh, &QAction::triggered, this, [this] { RefreshExecute(true); });
+    connect(aSelectAll, &QAction::triggered, this, [this] { Grid->controller()->selectAll(); });
+    connect(aCancelSel, &QAction::triggered, this, [this] { Grid->controller()->clearSelection(); });
+    connect(aSave, &QAction::triggered, this, [this] { PostRow(); });
+    connect(aForm, &QAction::triggered, this, [this] {
+        if (OnForm)
+            OnForm();
+    });
+
+    pmMainMenu = new QMenu(this);
+    pmMainMenu->setObjectName(QStringLiteral("pmMainMenu"));
+    pmMainMenu->addActions({aForm, aEdit, aInsert, aCopy, aDelete, aRefresh});
+    pmMainMenu->addSeparator();
+    pmMainMenu->addActions({aSelectAll, aCancelSel});
+    connect(pmMainMenu, &QMenu::aboutToShow, this, [this] {
+        try {
+            UpdateActions();
+        } catch (const std::exception &) {
+        }
+    });
+    SetupCommands();
+    connect(Grid, &GridView::gridContextMenuRequested, this,
+            [this](const GridView::HitInfo &, const QPoint &At) { pmMainMenu->popup(At); });
+    connect(Grid, &GridView::cellDoubleClicked, this, [this](int, int) { TableView1CellDblClick(); });
+
+    // The grid's focus and the dataset's cursor follow each other in object mode.
+    connect(Grid->controller(), &GridDataController::focusedRowChanged, this, [this] {
+        const int row = Grid->controller()->focusedSourceRow();
+        if (DatasetMode || !FDataset->Active() || row < 0 || row == FDataset->CurrentRow())
+            return;
+        if (FDataset->Editing())
+            FDataset->Post();
+        FDataset->GotoBookmark(row);
+    });
+    connect(FDataset, &TDataSet::currentRowChanged, this, [this](int Row) {
+        if (Row >= 0 && Grid->model() == DatasetModel && Grid->controller()->focusedSourceRow() != Row)
+            Grid->controller()->locateSourceRow(Row);
+    });
+    FDataset->BeforeEdit = FDataset->BeforeInsert = [this](TDataSet *) {
+        Grid->controller()->clearSelection();
+        SetRowEditing(true);
+    };
+    FDataset->OnNewRecord = [this](TDataSet *) {
+        TParamsCxGrid *p = GetParams();
+        if (p && !p->NewRecordField.isEmpty())
+            FDataset->FieldByName(p->NewRecordField)->SetValue(p->NewRecordValue);
+    };
+    FDataset->AfterPost = [this](TDataSet *) {
+        AfterPostRecord();
+        if (AutoCommit())
+            GetSession()->Commit();
+        SetRowEditing(false);
+    };
+    FDataset->AfterCancel = [this](TDataSet *) {
+        if (AutoCommit())
+            GetSession()->Rollback();
+        SetRowEditing(false);
+    };
+    FDataset->AfterDelete = [this](TDataSet *) {
+        if (AutoCommit())
+            GetSession()->Commit();
+    };
 }
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
@@ -78,6 +169,7 @@ void TFormBaseCxGrid::SetParams(TParamsBase *AParams)
             Tree = p->Tree;
     }
     DatasetMode = !FindColumnFile(GetSettingsDir(), GetSettingsName(), Tree ? Tree->FilterName() : QString()).isEmpty();
+    VColumnMode = !FindLocaleSettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".vcolumn")).isEmpty();
 }
 
 void TFormBaseCxGrid::InitMDI(TpdTree *ATree, const QString &Caption)
@@ -133,29 +225,75 @@ TpdReportColumnList *TFormBaseCxGrid::GetColumnList()
     return m_columnList;
 }
 
+GridColumnSet *TFormBaseCxGrid::ViewColumns(int View) const
+{
+    if (View == 0)
+        return Grid->columns();
+    return View <= DetailColumns.size() ? DetailColumns[View - 1] : nullptr;
+}
+
+namespace {
+
+// The editor of a ".column" entry's ColumnType.
+void setColumnKind(GridColumn &C, int Type, const QList<QIcon> &Images)
+{
+    switch (Type) {
+    case 1:
+        C.editorKind = GridEditorKind::Currency;
+        C.displayFormat = QStringLiteral(",0.######");
+        break;
+    case 2:
+        C.editorKind = GridEditorKind::Image;
+        for (int i = 0; i < Images.size(); ++i)
+            C.imageItems << GridImageItem{i, i, QString()};
+        break;
+    case 3:
+        C.editorKind = GridEditorKind::Check;
+        C.checkedValue = QStringLiteral("1");
+        C.uncheckedValue = QStringLiteral("0");
+        break;
+    case 4: C.editorKind = GridEditorKind::Memo; break;
+    case 5: C.editorKind = GridEditorKind::Time; break;
+    case 6: {
+        C.editorKind = GridEditorKind::Image;
+        int image = 53;
+        for (const char *code : {"BYR", "USD", "EUR", "GBP", "RUB"})
+            C.imageItems << GridImageItem{QString::fromLatin1(code), image++, QString::fromLatin1(code)};
+        break;
+    }
+    default: C.editorKind = GridEditorKind::Text; break;
+    }
+}
+
+} // namespace
+
 void TFormBaseCxGrid::BuildGridColumns()
 {
-    GridColumnSet *cols = Grid->columns();
+    GridColumnSet *main = Grid->columns();
     TpdReportColumnList *list = GetColumnList();
     const bool mayAdmin = IsAdministrator() || (Tree && IsNodeTreeAdmin(LoginContext().Rights, Tree));
+    auto visibleTo = [mayAdmin](TpdReportColumn *e) { return e->OnlyAdmin() != 1 || mayAdmin; };
     QString bandText;
     if (list->Count() > 0) {
         bandText = list->Items(0)->Band();
-        cols->editBand(0).caption = bandText;
-        cols->setShowBands(!bandText.isEmpty());
+        main->editBand(0).caption = bandText;
+        main->setShowBands(!bandText.isEmpty());
+        main->setSummaryGroups({});
     }
-    int band = 0;
     for (int i = 0; i < list->Count(); ++i) {
         TpdReportColumn *e = list->Items(i);
+        GridColumnSet *cols = ViewColumns(e->ColumnViewType()->ValueIndex());
+        if (!cols)
+            continue;
         if (e->Band() != bandText) {
             GridBand b;
             b.caption = e->Band();
-            band = cols->addBand(b);
+            cols->addBand(b);
             if (!b.caption.isEmpty())
                 cols->setShowBands(true);
             bandText = e->Band();
         }
-        if ((e->OnlyAdmin() == 1 && !mayAdmin) || cols->indexOfField(e->FieldName()) >= 0)
+        if (!visibleTo(e) || cols->indexOfField(e->FieldName()) >= 0)
             continue;
         GridColumn c;
         c.name = e->FieldName();
@@ -163,10 +301,134 @@ void TFormBaseCxGrid::BuildGridColumns()
         c.caption = e->Name();
         if (e->Width() != 0)
             c.width = e->Width();
-        c.bandIndex = band;
+        c.bandIndex = cols->bandCount() - 1;
         c.visible = e->HideColumn() != 1;
         c.readOnly = e->ReadOnlyColumn() == 1;
-        cols->addColumn(c);
+        setColumnKind(c, e->ColumnType()->ValueIndex(), Grid->images());
+        const int at = cols->addColumn(c);
+        if (at < 0)
+            throw EVeltraError(QStringLiteral("Колонка %1 не может быть добавлена").arg(e->FieldName()));
+        if (e->SumGroup() == 1) {
+            cols->setGroupIndex(at, 0);
+            SummaryGroup g;
+            g.links = {c.name};
+            const QString field = e->SumColumn().isEmpty() ? c.fieldName : e->SumColumn();
+            g.items << SummaryItem{c.name, field, SummaryKind::Sum, e->SumFormat(), false}
+                    << SummaryItem{c.name, field, SummaryKind::Count, QStringLiteral("Кол-во: 0"), false};
+            cols->addSummaryGroup(g);
+        }
+        if (e->PreviewColumn() == 1) {
+            GridStyle st = Grid->gridStyle();
+            st.horizontalLines = st.verticalLines = true;
+            Grid->setGridStyle(st);
+            cols->setPreview(c.name, e->PreviewLines());
+        }
+    }
+    // Designed columns that stay take the list's visibility and position.
+    for (int i = 0; i < list->Count(); ++i) {
+        TpdReportColumn *e = list->Items(i);
+        for (int c = 0; c < main->count(); ++c) {
+            const GridColumn &col = main->at(c);
+            if (col.tag == 0 || col.isRowNumber() || col.fieldName.toUpper() != e->FieldName().toUpper())
+                continue;
+            if (e->HideColumn() == 1)
+                main->setVisible(c, false);
+            main->moveColumn(c, col.bandIndex, col.rowIndex, e->Num());
+        }
+    }
+    if (TpdReportBandList *bands = GetBandList()) {
+        for (int i = 0; i < bands->Count(); ++i)
+            for (int b = 0; b < main->bandCount(); ++b)
+                if (main->band(b).caption == bands->Items(i)->Name()) {
+                    if (bands->Items(i)->NotVisible() == 1)
+                        main->editBand(b).visible = false;
+                    break;
+                }
+        main->changed(false);
+    }
+    for (int i = 0; i < list->Count(); ++i) {
+        TpdReportColumn *e = list->Items(i);
+        GridColumnSet *cols = ViewColumns(e->ColumnViewType()->ValueIndex());
+        if (e->Group() != 1 || !visibleTo(e) || !cols || cols->indexOfField(e->FieldName()) < 0)
+            continue;
+        cols->addFooterItem(SummaryItem{cols->at(cols->indexOfField(e->FieldName())).name, e->FieldName(),
+                                        SummaryKind::Sum, QStringLiteral(",0.######"), false});
+    }
+}
+
+TpdReportBandList *TFormBaseCxGrid::GetBandList()
+{
+    if (!m_bandList) {
+        const QString file = SettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".band"));
+        m_bandList.reset(SettingsFileExists(file) ? TpdListTxt::CreateFromFile<TpdReportBandList>(nullptr, nullptr, file)
+                                                  : new TpdReportBandList());
+    }
+    return m_bandList.get();
+}
+
+QString TFormBaseCxGrid::GetSettingsDiskDir() const
+{
+    QString reports = GetReportsFolder();
+    if (!reports.isEmpty() && !reports.endsWith(QLatin1Char('\\')) && !reports.endsWith(QLatin1Char('/')))
+        reports += QLatin1Char('\\');
+    return reports + QStringLiteral("FormSettings\\") + GetSettingsName();
+}
+
+QString TFormBaseCxGrid::GetDetailSQLFile(int Level)
+{
+    const QString base = SettingsFile(GetSettingsDir(), QString::number(ListMode) + QStringLiteral("_detail.sql"));
+    const bool firebird = GetSession() && GetSession()->inherits("TSDIBSession");
+    const QString kind = base + (firebird ? QStringLiteral("ib") : QStringLiteral("ora")) + QString::number(Level);
+    if (SettingsFileExists(kind))
+        return kind;
+    const QString plain = base + QString::number(Level);
+    return SettingsFileExists(plain) ? plain : QString();
+}
+
+void TFormBaseCxGrid::CreateDetailLevels()
+{
+    for (int n = 1; !GetDetailSQLFile(n).isEmpty(); ++n) {
+        auto *model = new TSqlListModel(this);
+        auto *cols = new GridColumnSet(this);
+        DetailModels << model;
+        DetailColumns << cols;
+        GridView::DetailLevel level;
+        level.model = model;
+        level.columns = cols;
+        Grid->addDetailLevel(level);
+    }
+}
+
+void TFormBaseCxGrid::LoadLevels()
+{
+    QSettings ini(resolveFile(GetSettingsDiskDir() + QStringLiteral("\\Levels.ini")), QSettings::IniFormat);
+    if (Grid->detailLevelCount() == 0 || ini.status() != QSettings::NoError
+        || !QFile::exists(ini.fileName()))
+        return;
+    GridView::DetailTabs tabs = GridView::DetailTabs::Top;
+    for (int n = 1; n <= Grid->detailLevelCount(); ++n) {
+        const QString section = QStringLiteral("AChildLevel%1/").arg(n);
+        Grid->setDetailLevelCaption(n - 1, ini.value(section + QStringLiteral("Caption")).toString());
+        const QString position = ini.value(section + QStringLiteral("DetailTabsPosition"), QStringLiteral("dtpTop")).toString();
+        tabs = position == QLatin1String("dtpNone")   ? GridView::DetailTabs::None
+             : position == QLatin1String("dtpLeft") ? GridView::DetailTabs::Left
+                                                     : GridView::DetailTabs::Top;
+    }
+    Grid->setDetailTabs(tabs, ini.value(QStringLiteral("cxGridLevel1/TabsForEmptyDetails"), true).toBool());
+}
+
+void ApplyColumnCaptions(GridView *Grid, TpdReportColumnList *ColumnList)
+{
+    GridColumnSet *cols = Grid->columns();
+    for (int i = 0; i < ColumnList->Count(); ++i) {
+        TpdReportColumn *e = ColumnList->Items(i);
+        for (int c = 0; c < cols->count(); ++c) {
+            if (cols->at(c).fieldName.isEmpty() || cols->at(c).fieldName.toUpper() != e->FieldName().toUpper())
+                continue;
+            cols->setCaption(c, e->Name());
+            if (e->HideColumn() == 1)
+                cols->setVisible(c, false);
+        }
     }
 }
 
@@ -186,9 +448,13 @@ void TFormBaseCxGrid::LoadData()
     const QVariant modeValue = GetParams() ? GetParams()->ModeValue : QVariant();
     if (!script.isEmpty() && DatasetMode) {
         SqlModel->Open(GetSession(), Core.RunListScript(script, modeValue));
-        if (!m_columnsBuilt) {
-            BuildGridColumns();
-            m_columnsBuilt = true;
+        // Detail rows of every master row are shown under it: each level's list is read whole.
+        for (int n = 1; n <= DetailModels.size(); ++n) {
+            const QString detail = GetDetailSQLFile(n);
+            if (detail.isEmpty())
+                break;
+            DetailModels[n - 1]->Open(GetSession(), Core.RunListScript(detail, modeValue));
+            DetailModels[n - 1]->FetchAll();
         }
         if (Grid->model() != SqlModel)
             Grid->setModel(SqlModel);
@@ -237,20 +503,50 @@ void TFormBaseCxGrid::RefreshExecute(bool FromCommand)
         if (row >= 0)
             Grid->controller()->locateSourceRow(row);
     }
+    if (VGridDataset)
+        TimerVGrid->start();
 }
 
 void TFormBaseCxGrid::RefreshList() { RefreshExecute(false); }
 
 void TFormBaseCxGrid::FormShow()
 {
-    TFormBaseDB::FormShow();
     PrepareCore();
     if (DatasetMode && Core.FindListModeScript().isEmpty())
         DatasetMode = false;
+    if (DatasetMode && !m_columnsBuilt) {
+        CreateDetailLevels();
+        BuildGridColumns();
+        m_columnsBuilt = true;
+    } else if (!DatasetMode && !m_columnsBuilt) {
+        ApplyColumnCaptions(Grid, GetColumnList());
+        m_columnsBuilt = true;
+    }
+    BindVGrid();
+    TFormBaseDB::FormShow();
+    if (UseReadOnlyStyle())
+        SetReadOnlyLook(ReadOnly());
+    SetMultiSelect(GetMultiSelect());
+    ShowAdminMenus();
+    {
+        const QSignalBlocker block(ListSet);
+        ListSet->setCurrentIndex(SheetIndex < ListSet->count() ? SheetIndex : 0);
+    }
+    m_sheet = GetLayoutName();
+    try {
+        LoadLevels();
+    } catch (const std::exception &) {
+        // Level captions and tabs are a nicety: the list opens without them.
+    }
+    LoadLayout(GetLayoutName());
     Ready = true;
     if (!GridModel())
         RefreshExecute(true);
-    if (TParamsCxGrid *p = GetParams(); p && !p->Caption.isEmpty())
+    TParamsCxGrid *p = GetParams();
+    if (p && !p->Caption.isEmpty())
         setWindowTitle(p->Caption);
+    if (p && !p->KeyField.isEmpty() && p->Value.isValid() && !p->Value.isNull() && GridModel()
+        && GridModel()->rowCount() > 0)
+        LocateValue(p->KeyField, p->Value);
     ShownOnce = true;
 }

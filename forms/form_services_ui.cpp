@@ -1,4 +1,5 @@
 #include "form_services_ui.h"
+#include "form_browser.h"
 #include "form_base_db.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
@@ -136,4 +137,5 @@ void registerFormsUiModule()
     LookupSetupProc() = SetupLookupEdit;
     LookupButtonProc() = LookupEditButton;
     LoadLookupEditListProc() = LoadLookupEditList;
+    registerBrowserForms();
 }

@@ -147,12 +147,12 @@ QString TListCore::TakeDocIdsFilter()
 
 QString TListCore::FindListModeScript() const { return ::FindListModeScript(Session, SettingsDir, ListMode); }
 
-QString TListCore::RunListScript(const QString &File, const QVariant &ModeValue)
+QString TListCore::RunListScript(const QString &File, const QVariant &ModeValue, const QStringList &Extra)
 {
     const QString text = ReadSettingsFile(File);
     if (text.isEmpty() && !SettingsFileExists(File))
         throw EVeltraError(QStringLiteral("Файл ") + File + QStringLiteral(" не найден!"));
-    return RunSQLScriptText(Session, text, QStringLiteral("Filter"), ModeValue, GetScriptVariables());
+    return RunSQLScriptText(Session, text, QStringLiteral("Filter"), ModeValue, GetScriptVariables() + Extra);
 }
 
 bool CheckLockState(int LockState)

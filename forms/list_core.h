@@ -116,8 +116,8 @@ public:
     // folder; empty when the window has none.
     QString FindListModeScript() const;
     // Runs the list-mode script with the variable "Filter" = ModeValue and
-    // the script variables as text; its SQL.
-    QString RunListScript(const QString &File, const QVariant &ModeValue);
+    // the script variables as text, then the name, value pairs of Extra; its SQL.
+    QString RunListScript(const QString &File, const QVariant &ModeValue, const QStringList &Extra = {});
 
 private:
     QString m_docIds;

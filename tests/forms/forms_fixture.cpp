@@ -1,5 +1,8 @@
 #include "forms_fixture.h"
+#include "codepage.h"
 #include "fb_fixture.h"
+#include "form_settings.h"
+#include "fw_bin.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
 #include "fw_main_session.h"
@@ -235,4 +238,24 @@ void FormsTest::TearDown()
     auto s = OpenUserSettings();
     s->clear();
     s->sync();
+}
+
+void ListFormsTest::SetUp()
+{
+    FormsTest::SetUp();
+    VeltraStore().Clear();
+    SetUseVeltraStore(true);
+    SetUserConstValue(QStringLiteral("FORM_FOLDER"), m_forms.path());
+}
+
+void ListFormsTest::TearDown()
+{
+    SetUserConstValue(QStringLiteral("FORM_FOLDER"), QString());
+    VeltraStore().Clear();
+    FormsTest::TearDown();
+}
+
+void ListFormsTest::store(const QString &Form, const QString &Name, const QString &Text)
+{
+    VeltraStore().AddEntry(SettingsFile(GetFormSettingsDir(Form), Name), toWin1251(Text));
 }

@@ -8,6 +8,7 @@
 #include "fw_sql_object3.h"
 #include "ui_service.h"
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 class TSDSession;
@@ -77,4 +78,15 @@ protected:
     static void SetUpTestSuite() { formsfx::init(); }
     void SetUp() override;
     void TearDown() override;
+};
+
+// List windows: their settings files in the packed store (store() adds one),
+// their layouts and sheets in a per-user folder of the test's own.
+class ListFormsTest : public FormsTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static void store(const QString &Form, const QString &Name, const QString &Text);
+    QTemporaryDir m_forms;
 };

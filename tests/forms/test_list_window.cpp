@@ -11,8 +11,13 @@
 #include "grid_source.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
+#include "refbooks_constants.h"
 #include "sys_tree.h"
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace {
@@ -46,24 +51,9 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
 };
 
-class ListWindowTest : public FormsTest
+class ListWindowTest : public ListFormsTest
 {
 protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        VeltraStore().Clear();
-        SetUseVeltraStore(true);
-    }
-    void TearDown() override
-    {
-        VeltraStore().Clear();
-        FormsTest::TearDown();
-    }
-    static void store(const QString &Form, const QString &Name, const QString &Text)
-    {
-        VeltraStore().AddEntry(SettingsFile(GetFormSettingsDir(Form), Name), toWin1251(Text));
-    }
     static QStringList columnTexts(GridView *Grid, const QString &Field)
     {
         while (Grid->model()->canFetchMore(QModelIndex()))
@@ -111,7 +101,8 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     const int name = cols->indexOfField(QStringLiteral("NAME"));
     ASSERT_GE(name, 0);
     EXPECT_EQ(cols->at(name).caption, QStringLiteral("Наименование"));
-    EXPECT_EQ(cols->at(name).width, 220);
+    // Without a stored layout the columns fit their contents.
+    EXPECT_GE(cols->at(name).width, w->Grid->fontMetrics().horizontalAdvance(QStringLiteral("Наименование")));
     EXPECT_EQ(cols->band(cols->at(name).bandIndex).caption, QStringLiteral("Основное"));
     // Only administrators see the owner column; the identifier is there but hidden.
     EXPECT_EQ(cols->indexOfField(QStringLiteral("OWNER")), -1);
@@ -176,6 +167,248 @@ TEST_F(ListWindowTest, SqlRowsArriveInPagesAndAllOfThem)
 
     EXPECT_FALSE(errorOf([&] { model.Open(MainSession(), QStringLiteral("select nothing from nowhere")); }).isEmpty());
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(ListWindowTest, EachSheetKeepsItsLayoutAndACorruptLayoutGivesWayToTheDefaults)
+{
+    formsfx::addItem(QStringLiteral("Строка листа"), 701);
+    const QString form = QStringLiteral("TFormListT");
+    store(form, form + QStringLiteral(".column"),
+          QStringLiteral("1\tНаименование\tNAME\t220\t\t0\t1\n2\tКод\tKOD\t60\t\t0\t2\n3\tИд\tID\t60\t\t0\t3\n"));
+    store(form, QStringLiteral("0.sql"),
+          QStringLiteral("begin Result := 'select id, name, kod from formt_item where kod = 701'; end."));
+    ScriptedUi ui;
+    TParamsCxGrid params;
+    auto open = [&] {
+        auto w = std::make_unique<TFormListT>(nullptr, QStringLiteral("DEF"));
+        w->SetParams(&params);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    };
+    auto width = [](TFormListT *w) {
+        GridColumnSet *cols = w->Grid->columns();
+        return cols->at(cols->indexOfField(QStringLiteral("NAME"))).width;
+    };
+    auto setWidth = [](TFormListT *w, int Width) {
+        GridColumnSet *cols = w->Grid->columns();
+        cols->setWidth(cols->indexOfField(QStringLiteral("NAME")), Width);
+    };
+
+    auto w = open();
+    EXPECT_EQ(w->GetLayoutName(), QStringLiteral("Лист 1"));
+    setWidth(w.get(), 150);
+    ui.inputs = {QStringLiteral("Итоги")};
+    w->NewSheet();
+    ASSERT_EQ(w->GetLayoutName(), QStringLiteral("Итоги"));
+    setWidth(w.get(), 300);
+    w->aListPrev->trigger();
+    EXPECT_EQ(width(w.get()), 150);
+    w->aListNext->trigger();
+    EXPECT_EQ(width(w.get()), 300);
+    w->close();
+    QFile tabs(GetFormSettingsFile(form, QStringLiteral("tab_captions")));
+    ASSERT_TRUE(tabs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(tabs.readAll()), QStringLiteral("Лист 1\t0\nИтоги\t1\n"));
+
+    // The sheets come back with the one that was current, each with its layout.
+    w = open();
+    EXPECT_EQ(w->ListSet->count(), 2);
+    EXPECT_EQ(w->GetLayoutName(), QStringLiteral("Итоги"));
+    EXPECT_EQ(width(w.get()), 300);
+    w->ListSet->setCurrentIndex(0);
+    EXPECT_EQ(width(w.get()), 150);
+    w->ListSet->setCurrentIndex(1);
+    w->close();
+
+    // A layout file that cannot be read is deleted and the columns fit their contents.
+    const QString corrupt = GetFormSettingsFile(form, QStringLiteral("Итоги"));
+    QFile f(corrupt);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{ not a layout");
+    f.close();
+    w = open();
+    EXPECT_FALSE(QFile::exists(corrupt));
+    EXPECT_NE(width(w.get()), 300);
+    EXPECT_EQ(w->GridModel()->rowCount(), 1);
+    EXPECT_EQ(ui.messages(), QStringList());
+}
+
+namespace {
+// One line of a ".column" file.
+struct ColumnLine
+{
+    int num;
+    QString caption, field;
+    int group = 0, onlyAdmin = 0, sumGroup = 0, hide = 0;
+    QString sumColumn, sumFormat, view; // view: the number of the detail level, empty the main view
+    QString text() const
+    {
+        QStringList f(22, QStringLiteral("0"));
+        f[4] = f[19] = QString();
+        f[15] = QStringLiteral("2");
+        f[0] = QString::number(num);
+        f[1] = caption;
+        f[2] = field;
+        f[3] = QStringLiteral("80");
+        f[5] = QString::number(group);
+        f[6] = QString::number(num);
+        f[8] = QString::number(onlyAdmin);
+        f[10] = sumColumn;
+        f[11] = sumFormat;
+        f[12] = QString::number(sumGroup);
+        f[13] = QString::number(hide);
+        f[21] = view.isEmpty() ? QStringLiteral("0") : view;
+        return f.join(u'\t') + u'\n';
+    }
+};
+} // namespace
+
+TEST_F(ListWindowTest, FooterSumsGroupSumsAndDetailLevelsComeFromTheSettingsFiles)
+{
+    const TObjectID first = formsfx::addItem(QStringLiteral("Первый"), 801, 10.5, 900);
+    const TObjectID second = formsfx::addItem(QStringLiteral("Второй"), 802, 4, 900);
+    formsfx::addItem(QStringLiteral("Третий"), 803, 1, 901);
+    formsfx::addItem(QStringLiteral("Строка А"), 811, 0, first);
+    formsfx::addItem(QStringLiteral("Строка Б"), 812, 0, first);
+    formsfx::addItem(QStringLiteral("Строка В"), 813, 0, second);
+    const QString form = QStringLiteral("TFormListT");
+    QString columns;
+    for (const ColumnLine &l : {ColumnLine{1, QStringLiteral("Группа"), QStringLiteral("GROUP_ID"), 0, 0, 1, 0,
+                                           QStringLiteral("SUMMA"), QStringLiteral("0.00")},
+                                ColumnLine{2, QStringLiteral("Наименование"), QStringLiteral("NAME")},
+                                ColumnLine{3, QStringLiteral("Сумма"), QStringLiteral("SUMMA"), 1},
+                                ColumnLine{4, QStringLiteral("Код"), QStringLiteral("KOD"), 1, 1},
+                                ColumnLine{5, QStringLiteral("Ид"), QStringLiteral("ID"), 0, 0, 0, 1},
+                                ColumnLine{6, QStringLiteral("Строка"), QStringLiteral("LINE_NAME"), 0, 0, 0, 0,
+                                           QString(), QString(), QStringLiteral("1")}})
+        columns += l.text();
+    store(form, form + QStringLiteral(".column"), columns);
+    store(form, QStringLiteral("0.sql"),
+          QStringLiteral("begin Result := 'select id, name, summa, kod, group_id from formt_item "
+                         "where kod between 801 and 803 order by kod'; end."));
+    store(form, QStringLiteral("0_detail.sqlib1"),
+          QStringLiteral("begin Result := 'select id, group_id parent_id, name line_name from formt_item "
+                         "where kod between 811 and 819 order by kod'; end."));
+    store(form, QStringLiteral("0_detail.sql3"), QStringLiteral("begin Result := 'never reached'; end."));
+    // Levels.ini lies in the settings folder on disk.
+    QTemporaryDir reports;
+    formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), reports.path());
+    QDir(reports.path()).mkpath(QStringLiteral("FormSettings/") + form);
+    QFile ini(reports.filePath(QStringLiteral("FormSettings/%1/Levels.ini").arg(form)));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[AChildLevel1]\nCaption=Строки\nDetailTabsPosition=dtpLeft\n");
+    ini.close();
+
+    struct Case
+    {
+        const char *user;
+        bool kodColumn;
+        QStringList footer;
+    };
+    const Case cases[] = {{"Ann", false, {QStringLiteral("15,5")}},
+                          {"Boss", true, {QStringLiteral("15,5"), QStringLiteral("2 406")}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        formsfx::login(QString::fromLatin1(c.user));
+        SetUserConstValue(QStringLiteral("FORM_FOLDER"), m_forms.path());
+        TFormListT w(nullptr, QStringLiteral("DEF"));
+        TParamsCxGrid params;
+        w.SetParams(&params);
+        w.resize(700, 400);
+        w.show();
+        QApplication::processEvents();
+        GridColumnSet *cols = w.Grid->columns();
+        GridDataController *ctl = w.Grid->controller();
+        ctl->fetchAll();
+        EXPECT_EQ(cols->indexOfField(QStringLiteral("KOD")) >= 0, c.kodColumn);
+        QStringList footer;
+        for (int i = 0; i < cols->footerItems().size(); ++i)
+            footer << ctl->footerText(i).replace(QChar(0xA0), u' ');
+        EXPECT_EQ(footer, c.footer);
+        // Grouped by the group with its sum and count.
+        ASSERT_EQ(cols->groupedColumns(), QList<int>{cols->indexOfField(QStringLiteral("GROUP_ID"))});
+        ASSERT_EQ(ctl->rowKind(0), GridDataController::RowKind::Group);
+        EXPECT_TRUE(ctl->groupText(0).contains(QStringLiteral("14,50"))) << ctl->groupText(0).toStdString();
+        EXPECT_TRUE(ctl->groupText(0).contains(QStringLiteral("Кол-во: 2"))) << ctl->groupText(0).toStdString();
+
+        // One level (the third script is never reached without a second of
+        // its number), its rows under their master, its caption and tabs from Levels.ini.
+        ASSERT_EQ(w.Grid->detailLevelCount(), 1);
+        EXPECT_EQ(w.Grid->detailLevelCaption(0), QStringLiteral("Строки"));
+        EXPECT_EQ(w.Grid->detailTabs(), GridView::DetailTabs::Left);
+        EXPECT_EQ(w.DetailColumns[0]->indexOfField(QStringLiteral("LINE_NAME")), 0);
+        EXPECT_EQ(w.DetailModels[0]->rowCount(), 3);
+        const int master = ctl->findSourceRow(QStringLiteral("ID"), first, false, false);
+        w.Grid->setDetailExpanded(master, true);
+        QApplication::processEvents();
+        GridView *detail = w.Grid->detailView(master, 0);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->controller()->dataRowCount(), 2);
+        if (c.kodColumn)
+            formsfx::look(&w, QStringLiteral("list_window_levels"));
+    }
+    SetUserConstValue(QStringLiteral("FORM_FOLDER"), QString());
+    formsfx::login(QStringLiteral("Ann"));
+    formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), QString());
+}
+
+TEST_F(ListWindowTest, ExportWritesWhatTheGridShowsInTheKindOfTheChosenName)
+{
+    for (int k = 721; k <= 723; ++k)
+        formsfx::addItem(QStringLiteral("Выгрузка %1").arg(k), k);
+    const QString form = QStringLiteral("TFormListT");
+    store(form, form + QStringLiteral(".column"),
+          QStringLiteral("1\tНаименование\tNAME\t220\t\t0\t1\n2\tИд\tID\t60\t\t0\t2\n"));
+    store(form, QStringLiteral("0.sql"),
+          QStringLiteral("begin Result := 'select id, name from formt_item where kod between 721 and 723 order by kod'; end."));
+    TParamsCxGrid params;
+    TFormListT w(nullptr, QStringLiteral("DEF"));
+    w.SetParams(&params);
+    w.show();
+    QApplication::processEvents();
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *chosen;
+        bool selectOne;
+        const char *written;
+        QStringList questions;
+    };
+    const QString open = QStringLiteral("Открыть файл ?");
+    const QString onlySelected = QStringLiteral("Экспортировать только выделенные записи ?");
+    const Case cases[] = {
+        {"all.txt", false, "all.txt", {open}},
+        {"one.txt", true, "one.txt", {onlySelected, open}},
+        {"page.HTML", false, "page.HTML", {open}},
+        {"page.htm", false, "page.html", {open}},
+        {"book.xls", false, "book.xlsx", {open}},
+        {"data.xml", false, "data.xml", {open}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        w.Grid->controller()->clearSelection();
+        if (c.selectOne)
+            w.Grid->controller()->selectSourceRow(1);
+        ScriptedUi ui;
+        ui.files = {dir.filePath(QString::fromLatin1(c.chosen))};
+        ui.answers = {UiButton::Yes, UiButton::No};
+        if (!c.selectOne)
+            ui.answers.pop_front();
+        EXPECT_EQ(ExportGrid(&w, w.Grid), dir.filePath(QString::fromLatin1(c.written)));
+        EXPECT_EQ(ui.questions(), c.questions);
+        QFile f(dir.filePath(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        if (QString::fromLatin1(c.written).endsWith(QLatin1String(".txt"))) {
+            // The header and one line per row, each between "|".
+            const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(lines.size(), c.selectOne ? 2 : 4);
+            EXPECT_TRUE(lines.last().startsWith(u'|') && lines.last().endsWith(u'|')) << lines.last().toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("Выгрузка 721")), !c.selectOne);
+            EXPECT_TRUE(text.contains(QStringLiteral("Выгрузка 722")));
+        }
+    }
 }
 
 #include "test_list_window.moc"

@@ -1,0 +1,223 @@
+// The list commands of the list window: export and print of what the grid
+// shows, the filter row and column chooser, the transfer of rows to and from
+// the exchange database, and the administrator's commands.
+#include "form_ask_type.h"
+#include "form_base_cxgrid.h"
+#include "form_report_info.h"
+#include "form_settings.h"
+#include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
+#include "fw_sql_object.h"
+#include "fw_txt.h"
+#include "grid_export.h"
+#include "grid_print.h"
+#include "grid_view.h"
+#include "list_sql_model.h"
+#include "path_resolver.h"
+#include "sys_functions.h"
+#include "sys_helpers.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+// The chosen name with the extension of its kind.
+QString withExtension(const QString &File, const QString &Extension)
+{
+    const QFileInfo info(File);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + Extension;
+}
+
+struct WaitHold
+{
+    WaitHold() { ShowWaitWindow(); }
+    ~WaitHold() { HideWaitWindow(); }
+};
+
+} // namespace
+
+QString ExportGrid(QWidget *Window, GridView *Grid)
+{
+    Q_UNUSED(Window);
+    QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить как"), QString(),
+                                       QStringLiteral("Файл Microsoft Excel (*.xls);;Файл HTML (*.htm *.html);;"
+                                                      "Текстовый файл (*.txt);;Файл XML (*.xml)"));
+    if (file.isEmpty())
+        return QString();
+    GridExportOptions options;
+    if (Grid->controller()->selectedCount() > 0)
+        options.selectedOnly = AskYesNo(QStringLiteral("Экспортировать только выделенные записи ?"));
+    const GridExportTable table = makeGridExportTable(*Grid, options);
+    const QString ext = QFileInfo(file).suffix().toLower();
+    QString error;
+    bool ok;
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html")) {
+        if (QFileInfo(file).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) != 0)
+            file = withExtension(file, QStringLiteral(".html"));
+        ok = exportGridToHtml(table, file, &error);
+    } else if (ext == QLatin1String("txt")) {
+        GridTextOptions text;
+        text.lineBegin = text.lineEnd = QStringLiteral("|");
+        ok = exportGridToText(table, file, text, &error);
+    } else if (ext == QLatin1String("xml")) {
+        ok = exportGridToXml(table, file, &error);
+    } else {
+        // A workbook is written as ".xlsx": the older binary format has no writer here.
+        file = excelExportFileName(file);
+        ok = exportGridToXlsx(table, file, &error);
+    }
+    if (!ok)
+        throw EVeltraError(error);
+    UiQuestion q;
+    q.text = QStringLiteral("Открыть файл ?");
+    q.caption = QStringLiteral("Вопрос");
+    q.withCancel = true;
+    q.defaultButton = UiButton::Yes;
+    if (Ui().ask(q) == UiButton::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    return file;
+}
+
+void TFormBaseCxGrid::PrintExecute()
+{
+    GridPrintOptions options;
+    GridExportOptions export_;
+    showGridPrintPreview(this, makeGridExportTable(*Grid, export_), options);
+}
+
+void TFormBaseCxGrid::FilterExecute()
+{
+    aFilter->setChecked(!Grid->showFilterRow());
+    Grid->setShowFilterRow(aFilter->isChecked());
+}
+
+void TFormBaseCxGrid::LikeFindExecute()
+{
+    if (!Core.Frame)
+        ShowMessage(QStringLiteral("Поиск не настроен."));
+}
+
+void TFormBaseCxGrid::ExportSelectedToExchange(bool AsNew)
+{
+    const TFormClass *c = FormClass();
+    std::unique_ptr<TPDList> list(TPDList::CreateFor(c->GetPDListClass(), GetSession(), c->GetPDClass(), nullptr));
+    QObject keeper;
+    for (int row : RowsToProcess()) {
+        if (DatasetMode) {
+            if (TPDObject *o = RowObject(row, &keeper))
+                list->AddCopy(o);
+        } else if (row < FDataset->RecordCount()) {
+            FDataset->GotoBookmark(row);
+            if (TPDObject *o = FDataset->CurrentObject())
+                list->AddCopy(o);
+        }
+    }
+    if (list->Count() == 0)
+        return;
+    WaitHold wait;
+    ExportPDList(
+        list.get(), GetSession(), ExchangeDatabaseSession(), [] { RestoreEmptyExchangeDatabase(); },
+        [](const QString &) { SaveExchangeDatabase(ProgramFolder(), true); }, c->GetPDClass(), QString(), AsNew);
+}
+
+void TFormBaseCxGrid::ImportFromExchange()
+{
+    // The conflicts of the import are put to the user with the copy question.
+    SetImportConflictHandler([](TPDObject *Local, TPDObject *Source, bool &ForAll) {
+        return AskCopyObject(Local, Source, ForAll);
+    });
+    struct Reset
+    {
+        ~Reset() { SetImportConflictHandler(nullptr); }
+    } reset;
+    const QString archive = ChooseZipFile();
+    if (archive.isEmpty())
+        return;
+    {
+        WaitHold wait;
+        const TFormClass *c = FormClass();
+        ImportPDListFromDatabase(GetSession(), ExchangeDatabaseSession(), archive, LoginContext().User ? LoginContext().User->Name() : QString(),
+                                 [](const QString &Archive) { return UnpackExchangeDatabase(Archive); },
+                                 c->GetPDClass(), c->GetPDListClass(), false);
+    }
+    RefreshExecute(true);
+}
+
+void TFormBaseCxGrid::ChangeOwnerExecute()
+{
+    QVariant chosen;
+    if (!ChooseFromRefBook(QStringLiteral("Name"), chosen, 6060, 1, QVariant(), true))
+        return;
+    const QString owner = chosen.toString();
+    ForEachSelected(QVariant(), false, false, [&owner](TPDObject *Obj, const QVariant &) {
+        Obj->SetModified(true);
+        Obj->SetOwner(owner);
+        Obj->Save();
+    });
+    if (AutoCommit())
+        GetSession()->Commit();
+    RefreshExecute(true);
+}
+
+void TFormBaseCxGrid::ColumnSettingsExecute(int RefBook)
+{
+    QVariant value;
+    ChooseFromRefBook(QStringLiteral("ID"), value, RefBook, 2, GetSettingsName(), false);
+}
+
+void TFormBaseCxGrid::SetupCommands()
+{
+    aFilter = new QAction(QStringLiteral("Фильтр"), this);
+    aFilter->setObjectName(QStringLiteral("aFilter"));
+    aFilter->setCheckable(true);
+    aFilter->setShortcut(QKeySequence(Qt::Key_F11));
+    aPrint = new QAction(QStringLiteral("Печать"), this);
+    aPrint->setObjectName(QStringLiteral("aPrint"));
+    aPrint->setShortcut(QKeySequence(Qt::Key_F9));
+    aExport = new QAction(QStringLiteral("Экспорт..."), this);
+    aExport->setObjectName(QStringLiteral("aExport"));
+    aProperties = new QAction(QStringLiteral("Настройка"), this);
+    aProperties->setObjectName(QStringLiteral("aProperties"));
+    aLikeFind = new QAction(QStringLiteral("Поиск"), this);
+    aLikeFind->setObjectName(QStringLiteral("aLikeFind"));
+    aLikeFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    for (QAction *a : {aFilter, aPrint, aExport, aProperties, aLikeFind}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    connect(aFilter, &QAction::triggered, this, [this] { FilterExecute(); });
+    connect(aPrint, &QAction::triggered, this, [this] { PrintExecute(); });
+    connect(aExport, &QAction::triggered, this, [this] { ExportGrid(this, Grid); });
+    connect(aProperties, &QAction::triggered, this,
+            [this] { Grid->showColumnChooser(!Grid->isColumnChooserVisible()); });
+    connect(aLikeFind, &QAction::triggered, this, [this] { LikeFindExecute(); });
+
+    pmMainMenu->addAction(aLikeFind);
+    QMenu *list = pmMainMenu->addMenu(QStringLiteral("Список"));
+    list->addActions({aFilter, aExport, aProperties, aPrint});
+    btAdmin = pmMainMenu->addMenu(QStringLiteral("Администратор"));
+    btAdmin->menuAction()->setObjectName(QStringLiteral("btAdmin"));
+    btAdmin->addAction(QStringLiteral("Изменить владельца"), this, [this] { ChangeOwnerExecute(); });
+    btAdmin->addAction(QStringLiteral("Выгрузить"), this, [this] { ExportSelectedToExchange(true); });
+    btAdmin->addAction(QStringLiteral("Настройка внешних колонок"), this, [this] { ColumnSettingsExecute(6115); });
+    btAdmin->addAction(QStringLiteral("Настройка вертикального грида"), this, [this] { ColumnSettingsExecute(6123); });
+    btTreeAdmin = pmMainMenu->addMenu(QStringLiteral("Прочее"));
+    btTreeAdmin->menuAction()->setObjectName(QStringLiteral("btTreeAdmin"));
+    aExportExchange = btTreeAdmin->addAction(QStringLiteral("Экспортировать"), this, [this] { ExportSelectedToExchange(false); });
+    aImportExchange = btTreeAdmin->addAction(QStringLiteral("Импортировать"), this, [this] { ImportFromExchange(); });
+}
+
+void TFormBaseCxGrid::ShowAdminMenus()
+{
+    const bool admin = IsAdministrator();
+    btAdmin->menuAction()->setVisible(admin);
+    btTreeAdmin->menuAction()->setVisible(admin || (Tree && IsTreeAdmin(Tree)));
+}

@@ -1,0 +1,236 @@
+// Stored layouts and list sheets of the list window: one layout file per
+// sheet in the user's grid folder, the sheet list beside them, and the
+// commands on the sheets.
+#include "form_base_cxgrid.h"
+#include "form_settings.h"
+#include "grid_layout.h"
+#include "grid_view.h"
+#include "ui_service.h"
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTabBar>
+
+namespace {
+
+const QString kTabCaptions = QStringLiteral("tab_captions");
+
+// A sheet caption as a file name that stays in the folder.
+QString sheetFile(const QString &FormClassName, const QString &Sheet)
+{
+    return GetFormSettingsFile(FormClassName, SafePathName(Sheet));
+}
+
+} // namespace
+
+void SaveGridLayout(GridView *Grid, const QString &FormClassName, const QString &Name, const QString &FileName)
+{
+    const QString file = FileName.isEmpty() ? sheetFile(FormClassName, Name) : FileName;
+    QSaveFile f(file);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(gridLayoutToBlob(captureGridLayout(*Grid->columns()))) >= 0
+        && f.commit();
+    if (!ok)
+        ShowTrayBalloon(QStringLiteral("Сохранение настроек"),
+                        QStringLiteral("Ошибка сохранения в ") + file + QStringLiteral(" настройка удалена"),
+                        BalloonKind::Error);
+}
+
+bool RestoreGridLayout(GridView *Grid, const QString &FileName, const QString &FormClassName, const QString &Name,
+                       bool IgnoreSaved)
+{
+    const QString file = FileName.isEmpty() ? sheetFile(FormClassName, Name) : FileName;
+    if (!QFile::exists(file) || LoadDefaultLayouts() || IgnoreSaved) {
+        Grid->bestFitAll();
+        return false;
+    }
+    QFile f(file);
+    GridLayout layout;
+    if (f.open(QIODevice::ReadOnly) && gridLayoutFromBlob(f.readAll(), layout)) {
+        applyGridLayout(*Grid->columns(), layout, Grid->controller());
+        return true;
+    }
+    // A layout that cannot be read is dropped: the defaults show, without a message.
+    f.close();
+    Grid->bestFitAll();
+    Grid->columns()->setSummaryGroups({});
+    QFile::remove(file);
+    return false;
+}
+
+QString TFormBaseCxGrid::LayoutClassName() const { return QString::fromLatin1(metaObject()->className()); }
+
+QString TFormBaseCxGrid::GetLayoutName() const
+{
+    if (ListSet->count() == 0)
+        return QString();
+    return ListSet->tabText(ListSet->currentIndex() < 0 ? 0 : ListSet->currentIndex());
+}
+
+void TFormBaseCxGrid::SaveLayout(const QString &Sheet)
+{
+    if (OnSaveConfig)
+        OnSaveConfig(this);
+    SaveGridLayout(Grid, LayoutClassName(), Sheet);
+}
+
+void TFormBaseCxGrid::LoadLayout(const QString &Sheet)
+{
+    if (!LoadDefaultLayouts() && !IgnoreSavedLayout())
+        RestoreGridLayout(Grid, QString(), LayoutClassName(), Sheet, false);
+    else
+        Grid->bestFitAll();
+    if (Ready && GridModel() && GridModel()->rowCount() > 0) {
+        const int row = Grid->controller()->focusedSourceRow();
+        if (row >= 0)
+            Grid->controller()->locateSourceRow(row);
+    }
+    if (GetParams()) {
+        if (Ready)
+            Grid->setFocus();
+        SetMultiSelect(GetMultiSelect());
+    }
+}
+
+void TFormBaseCxGrid::ReadSheets()
+{
+    QFile f(GetFormSettingsFile(LayoutClassName(), kTabCaptions));
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return;
+    const QSignalBlocker block(ListSet);
+    while (ListSet->count() > 0)
+        ListSet->removeTab(0);
+    SheetIndex = 0;
+    for (const QString &line : lines) {
+        const QStringList pieces = QString(line).remove(QLatin1Char('\r')).split(QLatin1Char('\t'));
+        ListSet->addTab(pieces.first());
+        if (pieces.value(1) == QLatin1String("1"))
+            SheetIndex = ListSet->count() - 1;
+    }
+}
+
+void TFormBaseCxGrid::WriteSheets()
+{
+    QSaveFile f(GetFormSettingsFile(LayoutClassName(), kTabCaptions));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QString text;
+    for (int i = 0; i < ListSet->count(); ++i)
+        text += ListSet->tabText(i) + QLatin1Char('\t') + (i == ListSet->currentIndex() ? u'1' : u'0') + QLatin1Char('\n');
+    f.write(text.toUtf8());
+    f.commit();
+}
+
+void TFormBaseCxGrid::ListSetChange(int NewIndex)
+{
+    if (!m_sheet.isEmpty() && LayoutPerSheet()) {
+        SaveLayout(m_sheet);
+        LoadLayout(ListSet->tabText(NewIndex));
+    }
+    SetReadOnlyLook(ReadOnly());
+    m_sheet = ListSet->tabText(NewIndex);
+}
+
+void TFormBaseCxGrid::NewSheet()
+{
+    QStringList captions;
+    for (int i = 0; i < ListSet->count(); ++i)
+        captions << ListSet->tabText(i);
+    int n = 1;
+    while (captions.contains(QStringLiteral("Лист %1").arg(n)))
+        ++n;
+    QString name = QStringLiteral("Лист %1").arg(n);
+    if (!Ui().inputBox(QStringLiteral("Добавить лист"), QStringLiteral("Введите название листа"), name))
+        return;
+    ListSet->setCurrentIndex(ListSet->addTab(name));
+}
+
+void TFormBaseCxGrid::RenameSheet()
+{
+    const int i = ListSet->currentIndex();
+    if (i < 0)
+        return;
+    QString name = ListSet->tabText(i);
+    if (!Ui().inputBox(QStringLiteral("Переименовать"), QStringLiteral("Введите новое название"), name))
+        return;
+    ListSet->setTabText(i, name);
+    m_sheet = name;
+}
+
+void TFormBaseCxGrid::DeleteSheet()
+{
+    const int i = ListSet->currentIndex();
+    if (i < 0 || ListSet->count() < 2)
+        return;
+    UiQuestion q;
+    q.text = QStringLiteral("Удалить лист?");
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::Yes;
+    if (Ui().ask(q) != UiButton::Yes)
+        return;
+    if (Storage())
+        Storage()->EraseSection(QStringLiteral("Config\\") + ListSet->tabText(i));
+    // The sheet that becomes current shows its own layout; the deleted one's is not kept.
+    m_sheet.clear();
+    ListSet->removeTab(i);
+}
+
+void TFormBaseCxGrid::FormCreate()
+{
+    TFormBaseDB::FormCreate();
+    ReadSheets();
+}
+
+void TFormBaseCxGrid::FormClose()
+{
+    if (ListSet->count() > 0 && ListSet->currentIndex() < 0)
+        ListSet->setCurrentIndex(0);
+    if (!Storage() && !GetLayoutName().isEmpty())
+        SaveLayout(GetLayoutName());
+    WriteSheets();
+    TFormBaseDB::FormClose();
+}
+
+void TFormBaseCxGrid::SetupSheets()
+{
+    ListSet = new QTabBar(ClientArea);
+    ListSet->setObjectName(QStringLiteral("ListSet"));
+    ListSet->setShape(QTabBar::RoundedSouth);
+    ListSet->setMovable(true);
+    ListSet->setDrawBase(false);
+    ListSet->addTab(QStringLiteral("Лист 1"));
+    m_sheet = QStringLiteral("Лист 1");
+    connect(ListSet, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            ListSetChange(i);
+    });
+    auto *menu = new QMenu(this);
+    QAction *add = menu->addAction(QStringLiteral("Новый лист"), this, [this] { NewSheet(); });
+    QAction *rename = menu->addAction(QStringLiteral("Переименовать"), this, [this] { RenameSheet(); });
+    QAction *remove = menu->addAction(QStringLiteral("Удалить"), this, [this] { DeleteSheet(); });
+    add->setObjectName(QStringLiteral("pmListNew"));
+    rename->setObjectName(QStringLiteral("pmListRename"));
+    remove->setObjectName(QStringLiteral("pmListDelete"));
+    connect(menu, &QMenu::aboutToShow, this, [this, remove] { remove->setEnabled(ListSet->count() > 1); });
+    ListSet->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListSet, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &At) { menu->popup(ListSet->mapToGlobal(At)); });
+    auto step = [this](int By) {
+        const int i = ListSet->currentIndex() + By;
+        if (i >= 0 && i < ListSet->count())
+            ListSet->setCurrentIndex(i);
+    };
+    aListNext = new QAction(QStringLiteral("Следующий"), this);
+    aListNext->setShortcut(QKeySequence(QStringLiteral("Ctrl+Right")));
+    aListPrev = new QAction(QStringLiteral("Предыдущий"), this);
+    aListPrev->setShortcut(QKeySequence(QStringLiteral("Ctrl+Left")));
+    for (QAction *a : {aListNext, aListPrev}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    connect(aListNext, &QAction::triggered, this, [step] { step(1); });
+    connect(aListPrev, &QAction::triggered, this, [step] { step(-1); });
+}
