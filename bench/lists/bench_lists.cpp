@@ -1,0 +1,177 @@
+// A list window over a 100,000-row, 10-column Firebird table, opened through
+// its SQL script as a user opens it, against a raw QSqlQuery fetch of the
+// same rows in the same run: the time to the first screen, the time until
+// the whole list is loaded, their ratio to the raw fetch, and the memory the
+// window holds.
+#include "codepage.h"
+#include "fb_database.h"
+#include "fb_driver.h"
+#include "form_base_cxgrid.h"
+#include "form_settings.h"
+#include "forms_register.h"
+#include "fw_bin.h"
+#include "fw_register.h"
+#include "fw_sd_session.h"
+#include "grid_view.h"
+#include "list_sql_model.h"
+#include "refbooks_register.h"
+#include <QApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 100000;
+TSDSession *g_session = nullptr;
+double g_raw = 0, g_first = 0, g_whole = 0;
+double g_rssMb = 0;
+
+class TFormBenchList : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBenchList)
+public:
+    TFormBenchList(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+};
+
+template <class F> double seconds(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+const char *kSelect = "select id, name, note, kod, num, dat, moment, summa, qty, org_id from bench_list";
+
+void RawFetch(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_raw = seconds([] {
+            QSqlQuery q(g_session->DataConnection());
+            q.setForwardOnly(true);
+            q.exec(QString::fromLatin1(kSelect));
+            int rows = 0;
+            while (q.next()) {
+                for (int i = 0; i < 10; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+                ++rows;
+            }
+            if (rows != kRows)
+                std::fprintf(stderr, "raw fetch read %d rows\n", rows);
+        });
+        g_session->Commit();
+    }
+}
+
+void WindowOpen(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double before = residentMb();
+        TParamsCxGrid params;
+        params.Session = g_session;
+        auto *w = new TFormBenchList(nullptr, QStringLiteral("DEF"));
+        w->Core.Env = [] { return TListScriptEnv(); };
+        w->SetParams(&params);
+        w->resize(1000, 700);
+        const auto t0 = std::chrono::steady_clock::now();
+        w->show();
+        QApplication::processEvents();
+        w->Grid->viewport()->grab();
+        g_first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        while (!w->SqlModel->AllFetched())
+            QApplication::processEvents();
+        g_whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (w->SqlModel->rowCount() != kRows)
+            std::fprintf(stderr, "window read %d rows\n", w->SqlModel->rowCount());
+        g_rssMb = residentMb() - before;
+        w->close();
+        delete w;
+        g_session->Commit();
+    }
+}
+
+} // namespace
+
+BENCHMARK(RawFetch)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
+    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
+    SetProgramFolder(dir.path());
+    registerFrameworkModule();
+    registerRefbooksModule();
+    registerFormsModule();
+    registerFormsUiModule();
+    fb::registerDriver();
+    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + path};
+    g_session->Connect();
+    g_session->ExecDDL(QStringLiteral(
+        "create table bench_list (id numeric(18,0) not null primary key, name varchar(40), note varchar(100), "
+        "kod integer, num integer, dat date, moment timestamp, summa numeric(15,2), qty numeric(15,3), org_id numeric(18,0))"));
+    g_session->Commit();
+    {
+        QSqlQuery q(g_session->DataConnection());
+        q.prepare(QStringLiteral("insert into bench_list values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 1; i <= kRows; ++i) {
+            q.addBindValue(qint64(i));
+            q.addBindValue(QStringLiteral("Помещение %1").arg(i));
+            q.addBindValue(QStringLiteral("примечание к строке %1").arg(i));
+            q.addBindValue(i);
+            q.addBindValue(i * 3);
+            q.addBindValue(QDate(2024, 1, 1).addDays(i % 365));
+            q.addBindValue(QDateTime(QDate(2024, 1, 1).addDays(i % 365), QTime(6, 0)));
+            q.addBindValue(i * 1.25);
+            q.addBindValue(i * 0.5);
+            q.addBindValue(qint64(1000 + i % 7));
+            q.exec();
+        }
+        g_session->Commit();
+    }
+    // The window's settings: its column list and its list-mode script.
+    SetUseVeltraStore(true);
+    const QString settings = GetFormSettingsDir(QStringLiteral("TFormBenchList"));
+    QString columns;
+    const char *fields[] = {"NAME", "NOTE", "KOD", "NUM", "DAT", "MOMENT", "SUMMA", "QTY", "ORG_ID", "ID"};
+    for (int i = 0; i < 10; ++i)
+        columns += QStringLiteral("%1\tПоле %1\t%2\t90\t\t0\t%1\n").arg(i + 1).arg(QLatin1String(fields[i]));
+    VeltraStore().AddEntry(SettingsFile(settings, QStringLiteral("TFormBenchList.column")), toWin1251(columns));
+    VeltraStore().AddEntry(SettingsFile(settings, QStringLiteral("0.sql")),
+                           toWin1251(QStringLiteral("begin Result := '%1'; end.").arg(QLatin1String(kSelect))));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%d rows, 10 columns\n", kRows);
+    std::printf("raw QSqlQuery fetch      %8.1f ms\n", g_raw * 1000);
+    std::printf("window: first screen     %8.1f ms   (target below 200 ms)\n", g_first * 1000);
+    std::printf("window: whole list       %8.1f ms   ratio to raw %.2f (target at most 1.5)\n", g_whole * 1000,
+                g_whole / g_raw);
+    std::printf("window: resident memory  %8.1f MB   (target below 150 MB)\n", g_rssMb);
+    delete g_session;
+    return 0;
+}
+
+#include "bench_lists.moc"
