@@ -16,6 +16,7 @@
 #include <functional>
 
 class GridView;
+class QAbstractItemModel;
 class QAction;
 class QMenu;
 class QSplitter;

@@ -2,6 +2,7 @@
 #include "fw_sql_object.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -152,11 +153,15 @@ void TSqlListModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_query)
         return;
-    QList<MemTable::Row> rows = readRows(m_pageSize);
-    if (!rows.isEmpty()) {
+    show(readRows(m_pageSize));
+}
+
+void TSqlListModel::show(QList<MemTable::Row> &&Rows)
+{
+    if (!Rows.isEmpty()) {
         const int first = m_table.rowCount();
-        beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
-        append(std::move(rows));
+        beginInsertRows(QModelIndex(), first, first + Rows.size() - 1);
+        append(std::move(Rows));
         endInsertRows();
     }
     emit Fetched(m_table.rowCount(), !m_query);
@@ -170,7 +175,15 @@ void TSqlListModel::scheduleBackground()
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
         try {
-            fetchMore(QModelIndex());
+            // A turn reads for a short slice of time and shows what it read at
+            // once: the window stays responsive, and the grid takes few large
+            // batches instead of many small ones.
+            QElapsedTimer clock;
+            clock.start();
+            QList<MemTable::Row> rows;
+            while (m_query && clock.elapsed() < kBackgroundSliceMs)
+                rows += readRows(m_pageSize);
+            show(std::move(rows));
         } catch (const EVeltraError &e) {
             // Nobody waits on this turn of the event loop to hear of it.
             Ui().message(e.message(), UiMessageKind::Error);

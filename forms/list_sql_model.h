@@ -55,7 +55,10 @@ private:
     // Reads up to Rows rows; drops the cursor at its end.
     QList<MemTable::Row> readRows(int Rows);
     void append(QList<MemTable::Row> &&Rows);
+    // Appends rows read and tells the views and the Fetched listeners.
+    void show(QList<MemTable::Row> &&Rows);
     void scheduleBackground();
+    static constexpr int kBackgroundSliceMs = 50;
     void dropQuery();
 
     QPointer<TSQLSession> m_session;

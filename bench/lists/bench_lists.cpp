@@ -4,9 +4,11 @@
 // the whole list is loaded, their ratio to the raw fetch, and the memory the
 // window holds.
 #include "codepage.h"
+#include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "form_base_cxgrid.h"
+#include "form_services_ui.h"
 #include "form_settings.h"
 #include "forms_register.h"
 #include "fw_bin.h"
@@ -62,6 +64,7 @@ void RawFetch(benchmark::State &state)
 {
     for (auto _ : state) {
         g_raw = seconds([] {
+            g_session->CheckTransaction();
             QSqlQuery q(g_session->DataConnection());
             q.setForwardOnly(true);
             q.exec(QString::fromLatin1(kSelect));
@@ -115,6 +118,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InitFormatSettings(); // as the program's start-up does
     QTemporaryDir dir;
     qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
     fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
@@ -134,6 +138,7 @@ int main(int argc, char **argv)
         "kod integer, num integer, dat date, moment timestamp, summa numeric(15,2), qty numeric(15,3), org_id numeric(18,0))"));
     g_session->Commit();
     {
+        g_session->CheckTransaction();
         QSqlQuery q(g_session->DataConnection());
         q.prepare(QStringLiteral("insert into bench_list values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 1; i <= kRows; ++i) {

@@ -13,8 +13,10 @@
 #include "list_sql_model.h"
 #include "refbooks_constants.h"
 #include "sys_tree.h"
+#include "vertical_grid.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -409,6 +411,53 @@ TEST_F(ListWindowTest, ExportWritesWhatTheGridShowsInTheKindOfTheChosenName)
             EXPECT_TRUE(text.contains(QStringLiteral("Выгрузка 722")));
         }
     }
+}
+
+TEST_F(ListWindowTest, VerticalGridShowsTheCurrentRowThroughItsOwnScript)
+{
+    const TObjectID first = formsfx::addItem(QStringLiteral("Карточка 1"), 741);
+    const TObjectID second = formsfx::addItem(QStringLiteral("Карточка 2"), 742);
+    const QString form = QStringLiteral("TFormListT");
+    store(form, form + QStringLiteral(".column"),
+          QStringLiteral("1\tНаименование\tNAME\t220\t\t0\t1\n2\tИд\tID\t60\t\t0\t2\n"));
+    store(form, QStringLiteral("0.sql"),
+          QStringLiteral("begin Result := 'select id, name from formt_item where kod between 741 and 742 order by kod'; end."));
+    TParamsCxGrid params;
+    {
+        // Without a ".vcolumn" file there is no vertical grid and its script never runs.
+        TFormListT w(nullptr, QStringLiteral("DEF"));
+        w.SetParams(&params);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(w.VColumnMode);
+        EXPECT_FALSE(w.VGrid->isVisible());
+        EXPECT_EQ(w.VGridDataset, nullptr);
+    }
+    store(form, form + QStringLiteral(".vcolumn"),
+          QStringLiteral("1\tКарточка\t\t1\t1\n2\tНаименование\tNAME\t0\t2\n3\tСтрока\tMAIN\t0\t3\n"));
+    store(form, QStringLiteral("vgrid.sql"),
+          QStringLiteral("begin Result := 'select name, ' + MainID + ' main from formt_item where id = ' + MainID; end."));
+    TFormListT w(nullptr, QStringLiteral("DEF"));
+    w.SetParams(&params);
+    w.resize(800, 300);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.VColumnMode);
+    EXPECT_TRUE(w.VGrid->isVisible());
+    VerticalGridModel *rows = w.VGrid->gridModel();
+    ASSERT_EQ(rows->editorRows().size(), 2);
+    EXPECT_EQ(rows->row(rows->index(0, 0)).caption, QStringLiteral("Описание"));
+    EXPECT_EQ(rows->row(rows->index(1, 0)).caption, QStringLiteral("Карточка"));
+    // The grid follows the current row once it settles.
+    w.Grid->controller()->locateSourceRow(w.Grid->controller()->findSourceRow(QStringLiteral("ID"), second, false, false));
+    QElapsedTimer clock;
+    clock.start();
+    while (rows->value(QStringLiteral("NAME")).toString() != QStringLiteral("Карточка 2") && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(rows->value(QStringLiteral("NAME")).toString(), QStringLiteral("Карточка 2"));
+    EXPECT_EQ(rows->value(QStringLiteral("MAIN")).toLongLong(), second);
+    EXPECT_NE(first, second);
+    formsfx::look(&w, QStringLiteral("list_window_vgrid"));
 }
 
 #include "test_list_window.moc"
