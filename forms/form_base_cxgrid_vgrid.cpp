@@ -61,6 +61,7 @@ void TFormBaseCxGrid::SetupVGrid()
     Splitter->addWidget(Grid);
     VGrid = new VerticalGrid(Splitter);
     VGrid->setObjectName(QStringLiteral("cxDBVerticalGrid"));
+    VGrid->setCaptionWidth(140);
     Splitter->addWidget(VGrid);
     Splitter->setStretchFactor(0, 3);
     Splitter->setStretchFactor(1, 1);

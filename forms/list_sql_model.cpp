@@ -181,7 +181,9 @@ void TSqlListModel::scheduleBackground()
             QElapsedTimer clock;
             clock.start();
             QList<MemTable::Row> rows;
-            while (m_query && clock.elapsed() < kBackgroundSliceMs)
+            // A batch of an eighth of what is shown or more lets the grid
+            // rebuild once instead of placing its rows one by one.
+            while (m_query && (clock.elapsed() < kBackgroundSliceMs || rows.size() * 8 < m_table.rowCount()))
                 rows += readRows(m_pageSize);
             show(std::move(rows));
         } catch (const EVeltraError &e) {
