@@ -4,6 +4,7 @@
 #include "refbooks_constants.h"
 #include "sprstd_dm_sql_excel_import.h"
 #include "sprstd_dm_base_nsi.h"
+#include "sprstd_register_books.h"
 #include "sys_modules.h"
 
 void registerRefbooksModule()
@@ -26,4 +27,5 @@ void registerRefbooksModule()
     RegisterPDClass<TpdExcelImportLine>(QStringLiteral("Экспорт из Excel - линии"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdExcelImport, TdmExcelImport>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdExcelImportLine, TdmExcelImportLine>();
+    registerSprstdBooks();
 }

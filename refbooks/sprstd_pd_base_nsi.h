@@ -59,6 +59,8 @@ public:
 
 protected:
     IDMBaseNsi *NsiMapper();
+    // Stores a code made by the record itself, never looking another record up.
+    void StoreKod(const QString &Value) { SetStrField(m_kod, Value); }
 
 private:
     QString m_kod;

@@ -139,11 +139,13 @@ template <class L> struct TPDListCreate
         return static_cast<L *>(TPDList::CreateFor(&L::staticMetaObject, AOwner, nullptr, nullptr));
     }
     // A list filled from the rows that Open leaves on the mapper of the list's
-    // class, reached through the mapper's query interface Q (named Interface).
-    template <class Q, class F> static L *Opened(TFWObject *AOwner, const char *Interface, F &&Open)
+    // class (or of PDClass), reached through the mapper's query interface Q
+    // (named Interface).
+    template <class Q, class F>
+    static L *Opened(TFWObject *AOwner, const char *Interface, F &&Open, const QMetaObject *PDClass = nullptr)
     {
         std::unique_ptr<L> l(Empty(AOwner));
-        const QMetaObject *c = l->DefaultPDClass();
+        const QMetaObject *c = PDClass ? PDClass : l->DefaultPDClass();
         IDMObject *dm = l->DMObject(c);
         auto *q = dynamic_cast<Q *>(dm);
         if (!q)

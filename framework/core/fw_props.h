@@ -64,15 +64,19 @@ private:                                                                        
 
 // A reference: the identifier property NameID and the object property Name,
 // loaded on first use and never null. Setting the identifier drops the cached
-// object and marks the owner modified.
-#define V_LINK(Class, Name)                                                                          \
-    Q_PROPERTY(qint64 Name##ID READ Name##ID WRITE Set##Name##ID)                                    \
+// object and marks the owner modified. The identifier read is that of the
+// loaded object when there is one, so that a reference object re-pointed by a
+// code typed into it, or saved meanwhile, is followed.
+#define V_LINK(Class, Name) V_LINK_AS(Class, Name, Name##ID)
+// The same with the identifier property named IdName ("UserGetId").
+#define V_LINK_AS(Class, Name, IdName)                                                               \
+    Q_PROPERTY(qint64 IdName READ IdName WRITE Set##IdName)                                          \
     Q_PROPERTY(Class *Name READ Name)                                                                \
 public:                                                                                              \
-    qint64 Name##ID() const { return m_##Name##ID; }                                                 \
-    void Set##Name##ID(qint64 v) { SetLinkedID(m_##Name##ID, m_##Name.Ptr(), v); }                   \
-    Class *Name() { return GetLinkedObject(m_##Name.Ptr(), m_##Name##ID); }                          \
+    qint64 IdName() const { return m_##Name.Get() ? m_##Name.Get()->GetID() : m_##IdName; }         \
+    void Set##IdName(qint64 v) { SetLinkedID(m_##IdName, m_##Name.Ptr(), v); }                      \
+    Class *Name() { return GetLinkedObject(m_##Name.Ptr(), m_##IdName); }                           \
                                                                                                      \
 private:                                                                                             \
-    qint64 m_##Name##ID = 0;                                                                         \
+    qint64 m_##IdName = 0;                                                                           \
     TLinkCache<Class> m_##Name;

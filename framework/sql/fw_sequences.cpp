@@ -3,9 +3,9 @@
 #include "fw_sql_script.h"
 #include <QSqlQuery>
 
-TSQLpdSequences::TSQLpdSequences(TDMSession *Session) : TSQLObject3(Session)
+TSQLpdSequenceCounter::TSQLpdSequenceCounter(TDMSession *Session) : TSQLObject3(Session)
 {
-    const QMetaObject *c = &TpdSequences::staticMetaObject;
+    const QMetaObject *c = &TpdSequenceCounter::staticMetaObject;
     MapProperty(c, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("name"));
     MapProperty(c, QStringLiteral("FValue"), 0, 18, QString(), QStringLiteral("fvalue"));
 }
@@ -16,11 +16,12 @@ void registerSequences()
     if (done)
         return;
     done = true;
-    RegisterPDClass<TpdSequences>(QString());
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdSequences, TSQLpdSequences>();
+    // Not a domain class of its own: the numerators (TpdSequences) are the
+    // rows users see; this one only finds the scripts of the table.
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdSequenceCounter, TSQLpdSequenceCounter>();
     TSQLObjectBase::SetNextIDScript([](TSQLObjectBase *Mapper, const QString &Name, TObjectID &ID) {
         TDMSession *session = MainSession() ? MainSession() : Mapper->Session();
-        QSqlQuery *q = OpenSQLScript(session, &TpdSequences::staticMetaObject, QStringLiteral("GetNextID"),
+        QSqlQuery *q = OpenSQLScript(session, &TpdSequenceCounter::staticMetaObject, QStringLiteral("GetNextID"),
                                      QStringLiteral("Name"), Name);
         if (!q || !q->isValid())
             return false;

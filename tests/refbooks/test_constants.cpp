@@ -1,5 +1,6 @@
 // The system-constant accessors over a real database.
 #include "book_standins.h"
+#include "books_fixture.h"
 #include "fb_fixture.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
@@ -30,25 +31,7 @@ protected:
         registerRefbooksModule();
         auto &fb = testfx::TempFirebird::shared();
         std::unique_ptr<TSDSession> s(open(fb.databasePath()));
-        for (const QString &ddl : s->SequencesTableDDL()) {
-            QString script = ddl;
-            while (!script.trimmed().isEmpty()) {
-                const QString statement = TakeStatement(script).trimmed();
-                if (!statement.isEmpty())
-                    s->ExecDDL(statement);
-            }
-        }
-        CreateSystemTables(s.get());
-        s->Commit();
-        CreateSystemRows(s.get());
-        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
-        for (const char *name : {"Ann", "Bob"}) {
-            TpdUserGroup *u = all->New();
-            u->SetName(QString::fromLatin1(name));
-            u->SetPasswordText(QStringLiteral("pw"));
-            u->Save();
-        }
-        s->Commit();
+        testfx::makeSystemDatabase(s.get(), {QStringLiteral("Ann"), QStringLiteral("Bob")});
         s->Disconnect();
     }
 

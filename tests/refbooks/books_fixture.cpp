@@ -1,0 +1,114 @@
+#include "books_fixture.h"
+#include "sys_constants.h"
+#include "sys_rights.h"
+#include "sys_export.h"
+
+namespace testfx {
+
+QString BooksTest::s_path;
+
+void makeSystemDatabase(TSDSession *Session, const QStringList &Users)
+{
+    for (const QString &ddl : Session->SequencesTableDDL()) {
+        QString script = ddl;
+        while (!script.trimmed().isEmpty()) {
+            const QString statement = TakeStatement(script).trimmed();
+            if (!statement.isEmpty())
+                Session->ExecDDL(statement);
+        }
+    }
+    CreateSystemTables(Session);
+    Session->Commit();
+    CreateSystemRows(Session);
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(Session));
+    for (const QString &name : Users) {
+        TpdUserGroup *u = all->New();
+        u->SetName(name);
+        u->SetPasswordText(QStringLiteral("pw"));
+        u->Save();
+    }
+    Session->Commit();
+}
+
+void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
+{
+    registerFrameworkModule();
+    registerSystemObjects();
+    registerRefbooksModule();
+    if (s_path.isEmpty()) {
+        s_path = TempFirebird::shared().createFresh(QStringLiteral("books.fdb"));
+        std::unique_ptr<TSDSession> s(open());
+        makeSystemDatabase(s.get(), {QStringLiteral("Ann"), QStringLiteral("Bob")});
+        createMapperTables(s.get(), {&TpdSysExportFrom::staticMetaObject, &TpdSysExportTo::staticMetaObject}, false);
+        s->Commit();
+    }
+    std::unique_ptr<TSDSession> s(open());
+    createMapperTables(s.get(), Classes, false);
+    s->Commit();
+}
+
+TSDSession *BooksTest::open()
+{
+    auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    s->Params = {QStringLiteral("USER NAME=") + TempFirebird::user(),
+                 QStringLiteral("PASSWORD=") + TempFirebird::password(),
+                 QStringLiteral("REMOTE DATABASE=") + s_path};
+    s->UserName = QStringLiteral("tester");
+    s->Connect();
+    return s;
+}
+
+void BooksTest::SetUp() { login(); }
+
+void BooksTest::login(const QString &Name)
+{
+    retire();
+    session = open();
+    LoginUser(session, Name, QStringLiteral("pw"));
+    LoadSessionConstants(session, LoginContext().User->GetID());
+}
+
+void BooksTest::retire()
+{
+    FreeSessionConstants();
+    if (!session)
+        return;
+    Logout();
+    session->Rollback();
+    session->Disconnect();
+    m_retired << session;
+    session = nullptr;
+}
+
+void BooksTest::TearDown()
+{
+    retire();
+    qDeleteAll(m_retired);
+    m_retired.clear();
+}
+
+void BooksTest::exec(const QString &Sql)
+{
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    session->ExecSQL(q.get(), Sql, nullptr, nullptr);
+    session->ReleaseQuery(q.release());
+}
+
+void BooksTest::wipe(std::initializer_list<const char *> Tables)
+{
+    for (const char *t : Tables)
+        exec(QStringLiteral("delete from ") + QLatin1String(t));
+    session->Commit();
+}
+
+QVariant BooksTest::valueOf(const QString &Sql)
+{
+    std::unique_ptr<TSDSession> other(open());
+    std::unique_ptr<QSqlQuery> q(other->CreateQuery());
+    other->ExecSQL(q.get(), Sql, nullptr, nullptr);
+    const QVariant v = q->isValid() ? q->value(0) : QVariant();
+    other->ReleaseQuery(q.release());
+    return v;
+}
+
+} // namespace testfx

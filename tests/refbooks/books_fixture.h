@@ -1,0 +1,54 @@
+#pragma once
+// A database of the reference books with the system tables and two users,
+// and a session logged in as one of them (the working period and the
+// constants are that user's).
+#include "error_of.h"
+#include "fb_fixture.h"
+#include "fw_register.h"
+#include "fw_sd_session.h"
+#include "mapper_tables.h"
+#include "refbooks_constants.h"
+#include "refbooks_register.h"
+#include "sys_login.h"
+#include "sys_register.h"
+#include "sys_user_group.h"
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+
+namespace testfx {
+
+// The counters, the system tables and rows, and users of the names (password
+// "pw") in a new database; commits.
+void makeSystemDatabase(TSDSession *Session, const QStringList &Users);
+
+class BooksTest : public ::testing::Test
+{
+protected:
+    // Makes the database once per program, with the tables of the classes.
+    static void makeDatabase(std::initializer_list<const QMetaObject *> Classes);
+    static TSDSession *open();
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Logs in as Ann (or another user) on a new session: session. The
+    // previous session is disconnected and freed at the end of the test, so
+    // that the objects it owns outlive the test's own pointers to them.
+    void login(const QString &Name = QStringLiteral("Ann"));
+    void exec(const QString &Sql);
+    // Empties the tables, in order, and commits.
+    void wipe(std::initializer_list<const char *> Tables);
+    // One value of a query, as another user sees it after a commit.
+    static QVariant valueOf(const QString &Sql);
+
+    TSDSession *session = nullptr;
+
+private:
+    void retire();
+    static QString s_path;
+    QList<TSDSession *> m_retired;
+};
+
+} // namespace testfx
