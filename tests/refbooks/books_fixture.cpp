@@ -1,6 +1,7 @@
 #include "books_fixture.h"
 #include "sys_constants.h"
 #include "sys_rights.h"
+#include "shipped_store.h"
 #include "sys_export.h"
 
 namespace testfx {
@@ -45,6 +46,9 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
     std::unique_ptr<TSDSession> s(open());
     createMapperTables(s.get(), Classes, false);
     s->Commit();
+    // The scripts the books run (the delete of an imported record asks through one).
+    VeltraStore().Clear();
+    loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
 }
 
 TSDSession *BooksTest::open()

@@ -2,7 +2,6 @@
 // becomes the owner of a recipient row.
 #include "books_fixture.h"
 #include "fw_sql_script.h"
-#include "shipped_store.h"
 #include "sprstd_pd_veltra_message.h"
 
 namespace {
@@ -14,8 +13,6 @@ protected:
     {
         makeDatabase({&TpdVeltraMessage::staticMetaObject, &TpdVeltraMessageRecipient::staticMetaObject,
                       &TpdUserMessage::staticMetaObject});
-        VeltraStore().Clear();
-        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
     }
 
     void SetUp() override

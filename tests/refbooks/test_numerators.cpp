@@ -1,7 +1,6 @@
 // Numerators and the small reference books on a real database: period ends,
 // period texts and the renewal at start-up.
 #include "books_fixture.h"
-#include "shipped_store.h"
 #include "sprstd_pd_sequences.h"
 #include "sprstd_pd_small_books.h"
 #include "ui_service.h"
@@ -17,8 +16,6 @@ protected:
                       &TpdCurrier::staticMetaObject, &TpdTypeDostavka::staticMetaObject,
                       &TpdObjectPriobretenia::staticMetaObject, &TpdOwnerAuto::staticMetaObject,
                       &TpdCourseTypeTask::staticMetaObject});
-        VeltraStore().Clear();
-        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
     }
 
     void SetUp() override
