@@ -704,10 +704,13 @@ bool showsDayOfMonth(const QString &format)
 void formatDateTimeTo(QString &r, const QString &format, const QDate &date, const QTime &time, int nesting)
 {
     const TFormatSettings &fs = FormatSettings();
-    const bool hasAmPm = format.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
-        || format.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
-        || format.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
-    const bool genitive = showsDayOfMonth(format);
+    // Asked only when an hour or a month name is written: most formats are
+    // dates in figures, and scanning the format for these costs more than the text.
+    const auto hasAmPm = [&] {
+        return format.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
+            || format.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
+            || format.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    };
     // The named formats are expanded once: a short date format that names
     // itself cannot loop.
     auto nested = [&](const QString &f) {
@@ -762,13 +765,13 @@ void formatDateTimeTo(QString &r, const QString &format, const QDate &date, cons
             else if (k == 3)
                 r += fs.ShortMonthNames.value(date.month() - 1);
             else
-                r += (genitive ? fs.GenitiveMonthNames : fs.LongMonthNames).value(date.month() - 1);
+                r += (showsDayOfMonth(format) ? fs.GenitiveMonthNames : fs.LongMonthNames).value(date.month() - 1);
             i += k;
             lastWasHour = false;
         } else if (lc == QLatin1Char('h')) {
             const int k = count(i, lc);
             int h = time.hour();
-            if (hasAmPm) {
+            if (hasAmPm()) {
                 h %= 12;
                 if (h == 0)
                     h = 12;
@@ -845,7 +848,11 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
 
 QString FormatDateTime(const QString &format, TDateTime value)
 {
-    return FormatDateTime(format, dt::toDateTime(value));
+    // Straight from the day and the time of day: a local QDateTime would ask
+    // the time-zone rules for every text, and scripts write dates in loops.
+    QString r;
+    formatDateTimeTo(r, format.isEmpty() ? QStringLiteral("c") : format, dt::toDate(value), dt::toTime(value), 0);
+    return r;
 }
 
 QString DateToStr(TDateTime value)

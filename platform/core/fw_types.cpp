@@ -25,7 +25,7 @@ QDate toDate(TDateTime v)
     return QDate::fromJulianDay(qint64(std::floor(v + 1e-9)) + kBaseJulianDay);
 }
 
-QDateTime toDateTime(TDateTime v)
+QTime toTime(TDateTime v)
 {
     const double day = std::floor(v + 1e-9);
     qint64 ms = qint64(std::llround((v - day) * 86400000.0));
@@ -33,7 +33,12 @@ QDateTime toDateTime(TDateTime v)
         ms = 86399999;
     if (ms < 0)
         ms = 0;
-    return QDateTime(toDate(v), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime toDateTime(TDateTime v)
+{
+    return QDateTime(toDate(v), toTime(v));
 }
 
 TDateTime now()

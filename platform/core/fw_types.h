@@ -17,6 +17,8 @@ constexpr qint64 kBaseJulianDay = 2415019; // QDate(1899, 12, 30).toJulianDay()
 TDateTime fromDate(const QDate &d);
 TDateTime fromDateTime(const QDateTime &d);
 QDate toDate(TDateTime v);
+// The time of day of v, to the millisecond.
+QTime toTime(TDateTime v);
 QDateTime toDateTime(TDateTime v);
 TDateTime now();
 TDateTime today();

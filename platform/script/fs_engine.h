@@ -166,7 +166,31 @@ inline Flow runStmt(Exec &ex, const Stmt *s)
     return s->exec(ex);
 }
 
-Value callUser(Exec &ex, const FunctionDef &fn, std::vector<Value> &args);
+// args holds n values; by-reference arguments come back in it.
+Value callUser(Exec &ex, const FunctionDef &fn, Value *args, size_t n);
+
+// A few values on the stack, more on the heap: a call's arguments and locals
+// without an allocation in the common case.
+template <size_t N> class SmallValues
+{
+public:
+    explicit SmallValues(size_t n) : m_n(n)
+    {
+        if (n > N) {
+            m_heap.resize(n);
+            m_p = m_heap.data();
+        }
+    }
+    Value *data() { return m_p; }
+    Value &operator[](size_t i) { return m_p[i]; }
+    size_t size() const { return m_n; }
+
+private:
+    Value m_inline[N];
+    std::vector<Value> m_heap;
+    Value *m_p = m_inline;
+    size_t m_n;
+};
 
 // ---- standard functions -----------------------------------------------------
 

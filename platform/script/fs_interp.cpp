@@ -553,10 +553,40 @@ Value BinaryExpr::eval(Exec &ex) const
         ex.checkStack();
     Value a = l->eval(ex);
     Value b = r->eval(ex);
-    if (op == Op::Add && a.isInt() && b.isInt()) {
+    if (a.isInt() && b.isInt()) {
+        // whole numbers without overflow or a zero divisor: the general
+        // rules below give the same, only slower
+        const qint64 x = a.i(), y = b.i();
         qint64 res;
-        if (!__builtin_add_overflow(a.i(), b.i(), &res))
-            return Value(res);
+        switch (op) {
+        case Op::Add:
+            if (!__builtin_add_overflow(x, y, &res))
+                return Value(res);
+            break;
+        case Op::Sub:
+            if (!__builtin_sub_overflow(x, y, &res))
+                return Value(res);
+            break;
+        case Op::Mul:
+            if (!__builtin_mul_overflow(x, y, &res))
+                return Value(res);
+            break;
+        case Op::Mod:
+            if (y > 0)
+                return Value(x % y);
+            break;
+        case Op::IDiv:
+            if (y > 0)
+                return Value(x / y);
+            break;
+        case Op::Eq: return Value(x == y);
+        case Op::Ne: return Value(x != y);
+        case Op::Lt: return Value(x < y);
+        case Op::Gt: return Value(x > y);
+        case Op::Le: return Value(x <= y);
+        case Op::Ge: return Value(x >= y);
+        default: break;
+        }
     }
     ex.pos = pos;
     return binaryOp(op, a, b);
@@ -815,17 +845,17 @@ Value CallBuiltinExpr::eval(Exec &ex) const
     return r;
 }
 
-Value callUser(Exec &ex, const FunctionDef &fn, std::vector<Value> &args)
+Value callUser(Exec &ex, const FunctionDef &fn, Value *args, size_t n)
 {
     ex.tick();
     if (ex.depth >= ex.maxDepth)
         fatal(QStringLiteral("Слишком глубокая рекурсия (более %1 вложенных вызовов)").arg(ex.maxDepth));
     ex.checkStack();
-    std::vector<Value> frame(size_t(fn.frameSize));
+    SmallValues<8> frame(size_t(fn.frameSize));
     for (size_t i = 0; i < fn.params.size(); ++i) {
         const ParamDef &p = fn.params[i];
-        if (i < args.size()) {
-            if (p.byRef || p.type->kind == TypeInfo::Variant)
+        if (i < n) {
+            if (p.byRef || fitsType(*p.type, args[i]))
                 frame[i] = args[i];
             else
                 frame[i] = coerce(*p.type, args[i]);
@@ -855,7 +885,7 @@ Value callUser(Exec &ex, const FunctionDef &fn, std::vector<Value> &args)
     ++ex.depth;
     if (fn.body)
         runStmt(ex, fn.body.get());
-    for (size_t i = 0; i < fn.params.size() && i < args.size(); ++i)
+    for (size_t i = 0; i < fn.params.size() && i < n; ++i)
         if (fn.params[i].byRef)
             args[i] = std::move(frame[i]);
     if (fn.isFunction)
@@ -865,12 +895,11 @@ Value callUser(Exec &ex, const FunctionDef &fn, std::vector<Value> &args)
 
 Value CallUserExpr::eval(Exec &ex) const
 {
-    std::vector<Value> argv;
-    argv.reserve(args.size());
-    for (const ExprPtr &a : args)
-        argv.push_back(a->eval(ex));
+    SmallValues<4> argv(args.size());
+    for (size_t i = 0; i < args.size(); ++i)
+        argv[i] = args[i]->eval(ex);
     ex.pos = pos;
-    Value r = callUser(ex, *fn, argv);
+    Value r = callUser(ex, *fn, argv.data(), argv.size());
     for (size_t i = 0; i < fn->params.size() && i < args.size(); ++i)
         if (fn->params[i].byRef) {
             ex.pos = pos;

@@ -21,7 +21,7 @@ struct LiteralExpr : Expr
 // Converted straight into the variable: the loops of every script pass here.
 inline void store(Exec &ex, Value &to, const TypeInfo &t, Value v)
 {
-    if (t.kind == TypeInfo::Variant)
+    if (fitsType(t, v))
         to = std::move(v);
     else
         to = coerce(t, std::move(v));

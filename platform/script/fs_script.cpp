@@ -475,7 +475,7 @@ QVariant TfsScript::callFunction(const QString &name, const QVariantList &args)
     d->prepareExec(ex);
     ex.pos = fn->pos;
     QVariant out;
-    d->guarded(ex, [&] { out = toQVariant(callUser(ex, *fn, argv)); });
+    d->guarded(ex, [&] { out = toQVariant(callUser(ex, *fn, argv.data(), argv.size())); });
     return out;
 }
 

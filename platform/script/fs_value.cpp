@@ -8,6 +8,7 @@
 #include <QObject>
 #include <cfenv>
 #include <cmath>
+#include <stdexcept>
 
 namespace fs {
 
@@ -22,6 +23,41 @@ void ObjectHandle::free()
         QObject *o = obj.data();
         obj = nullptr;
         delete o;
+    }
+}
+
+void Value::wrongType()
+{
+    throw std::logic_error("script value read as another type");
+}
+
+void Value::copyFrom(const Value &o)
+{
+    switch (o.m_type) {
+    case String: new (&m_u.s) QString(o.m_u.s); break;
+    case Array: new (&m_u.a) ArrayPtr(o.m_u.a); break;
+    case Object: new (&m_u.o) ObjPtr(o.m_u.o); break;
+    default: m_u.raw = o.m_u.raw; break;
+    }
+}
+
+void Value::moveFrom(Value &o) noexcept
+{
+    switch (o.m_type) {
+    case String: new (&m_u.s) QString(std::move(o.m_u.s)); break;
+    case Array: new (&m_u.a) ArrayPtr(std::move(o.m_u.a)); break;
+    case Object: new (&m_u.o) ObjPtr(std::move(o.m_u.o)); break;
+    default: m_u.raw = o.m_u.raw; break;
+    }
+}
+
+void Value::destroy() noexcept
+{
+    switch (m_type) {
+    case String: m_u.s.~QString(); break;
+    case Array: m_u.a.~ArrayPtr(); break;
+    case Object: m_u.o.~ObjPtr(); break;
+    default: break;
     }
 }
 

@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <memory>
-#include <variant>
 #include <vector>
 
 class QObject;
@@ -50,43 +49,134 @@ constexpr int kMaxArrayNesting = 64;
 class Value
 {
 public:
-    enum Type { Empty, Null, Bool, Int, Double, Date, String, Array, Object };
+    enum Type : quint8 { Empty, Null, Bool, Int, Double, Date, String, Array, Object };
 
-    Value() = default;
-    Value(bool b) : v(b) {}
-    Value(int i) : v(qint64(i)) {}
-    Value(qint64 i) : v(i) {}
-    Value(double d) : v(d) {}
-    Value(const QString &s) : v(s) {}
-    Value(QString &&s) : v(std::move(s)) {}
-    Value(DateT d) : v(d) {}
-    Value(NullT n) : v(n) {}
-    Value(ArrayPtr a) : v(std::move(a)) {}
-    Value(ObjPtr o) : v(std::move(o)) {}
+    Value() noexcept = default;
+    Value(bool b) noexcept : m_type(Bool) { m_u.b = b; }
+    Value(int i) noexcept : m_type(Int) { m_u.i = i; }
+    Value(qint64 i) noexcept : m_type(Int) { m_u.i = i; }
+    Value(double d) noexcept : m_type(Double) { m_u.d = d; }
+    Value(const QString &s) : m_type(String) { new (&m_u.s) QString(s); }
+    Value(QString &&s) noexcept : m_type(String) { new (&m_u.s) QString(std::move(s)); }
+    Value(DateT d) noexcept : m_type(Date) { m_u.d = d.v; }
+    Value(NullT) noexcept : m_type(Null) {}
+    Value(ArrayPtr a) noexcept : m_type(Array) { new (&m_u.a) ArrayPtr(std::move(a)); }
+    Value(ObjPtr o) noexcept : m_type(Object) { new (&m_u.o) ObjPtr(std::move(o)); }
     static Value null() { return Value(NullT{}); }
     static Value date(double d) { return Value(DateT{d}); }
     static Value nil() { return Value(ObjPtr()); }
 
-    Type type() const { return Type(v.index()); }
-    bool isEmpty() const { return v.index() == Empty; }
-    bool isNull() const { return v.index() == Null; }
-    bool isString() const { return v.index() == String; }
-    bool isInt() const { return v.index() == Int; }
-    bool isNumber() const { return v.index() == Int || v.index() == Double || v.index() == Date; }
-    bool isArray() const { return v.index() == Array; }
-    bool isObject() const { return v.index() == Object; }
+    // Numbers, dates and flags are copied as plain bytes: the loops of every
+    // script copy them, and only texts, arrays and objects need more.
+    Value(const Value &o) : m_type(o.m_type)
+    {
+        if (m_type < String)
+            m_u.raw = o.m_u.raw;
+        else
+            copyFrom(o);
+    }
+    Value(Value &&o) noexcept : m_type(o.m_type)
+    {
+        if (m_type < String)
+            m_u.raw = o.m_u.raw;
+        else
+            moveFrom(o);
+    }
+    Value &operator=(const Value &o)
+    {
+        if (this == &o)
+            return *this;
+        if (m_type < String && o.m_type < String) {
+            m_type = o.m_type;
+            m_u.raw = o.m_u.raw;
+            return *this;
+        }
+        Value tmp(o); // o may live inside what this value holds
+        return *this = std::move(tmp);
+    }
+    Value &operator=(Value &&o) noexcept
+    {
+        if (this == &o)
+            return *this;
+        if (m_type < String) {
+            take(o);
+            return *this;
+        }
+        // o may live inside what this value holds (an element of its array):
+        // that is kept until o has been moved
+        Value old(std::move(*this));
+        destroy();
+        take(o);
+        return *this;
+    }
+    ~Value()
+    {
+        if (m_type >= String)
+            destroy();
+    }
 
-    bool b() const { return std::get<bool>(v); }
-    qint64 i() const { return std::get<qint64>(v); }
-    double d() const { return std::get<double>(v); }
-    double dt() const { return std::get<DateT>(v).v; }
-    const QString &s() const { return std::get<QString>(v); }
-    QString &s() { return std::get<QString>(v); }
-    const ArrayPtr &arr() const { return std::get<ArrayPtr>(v); }
-    ArrayPtr &arr() { return std::get<ArrayPtr>(v); }
-    const ObjPtr &obj() const { return std::get<ObjPtr>(v); }
+    Type type() const { return m_type; }
+    bool isEmpty() const { return m_type == Empty; }
+    bool isNull() const { return m_type == Null; }
+    bool isString() const { return m_type == String; }
+    bool isInt() const { return m_type == Int; }
+    bool isNumber() const { return m_type == Int || m_type == Double || m_type == Date; }
+    bool isArray() const { return m_type == Array; }
+    bool isObject() const { return m_type == Object; }
 
-    std::variant<std::monostate, NullT, bool, qint64, double, DateT, QString, ArrayPtr, ObjPtr> v;
+    // Reading a value as another type is a fault of the engine, never of a
+    // script: it raises (as a wrong alternative of a variant would) instead
+    // of reading the wrong bytes.
+    bool b() const { return get(Bool).b; }
+    qint64 i() const { return get(Int).i; }
+    double d() const { return get(Double).d; }
+    double dt() const { return get(Date).d; }
+    const QString &s() const { return get(String).s; }
+    QString &s() { return get(String).s; }
+    const ArrayPtr &arr() const { return get(Array).a; }
+    ArrayPtr &arr() { return get(Array).a; }
+    const ObjPtr &obj() const { return get(Object).o; }
+
+private:
+    union U
+    {
+        U() : raw(0) {}
+        ~U() {}
+        quint64 raw;
+        qint64 i;
+        double d;
+        bool b;
+        QString s;
+        ArrayPtr a;
+        ObjPtr o;
+    };
+    const U &get(Type t) const
+    {
+        if (m_type != t) [[unlikely]]
+            wrongType();
+        return m_u;
+    }
+    U &get(Type t)
+    {
+        if (m_type != t) [[unlikely]]
+            wrongType();
+        return m_u;
+    }
+    [[noreturn]] static void wrongType();
+    void copyFrom(const Value &o);
+    void moveFrom(Value &o) noexcept;
+    void take(Value &o) noexcept
+    {
+        m_type = o.m_type;
+        if (m_type < String)
+            m_u.raw = o.m_u.raw;
+        else
+            moveFrom(o);
+    }
+    void destroy() noexcept;
+
+    U m_u;
+    Type m_type = Empty;
 };
 
 // Arrays, records and sets share one representation: a record keeps its
@@ -164,6 +254,19 @@ QString typeName(const Value &v);
 
 Value defaultValue(const TypeInfo &t);
 Value coerce(const TypeInfo &t, Value v);           // raises on failure
+// True when v already is of the type t asks for: coerce would hand it back as it is.
+inline bool fitsType(const TypeInfo &t, const Value &v)
+{
+    switch (t.kind) {
+    case TypeInfo::Variant: return true;
+    case TypeInfo::Integer: return v.type() == Value::Int;
+    case TypeInfo::Float: return v.type() == Value::Double;
+    case TypeInfo::String: return v.type() == Value::String;
+    case TypeInfo::Boolean: return v.type() == Value::Bool;
+    case TypeInfo::DateTime: return v.type() == Value::Date;
+    default: return false;
+    }
+}
 Value coerceLenient(const TypeInfo &t, const Value &v); // the type's empty value on failure
 
 Value fromQVariant(const QVariant &q);

@@ -110,8 +110,11 @@ TEST(Conventions, FormatDateTime)
         {"'d' \"mmmm\" d", "d mmmm 5"},
         {"", "05.03.2024 09:07:30"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), t), QString::fromUtf8(c.expected)) << c.format;
+        EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), dt::fromDateTime(t)), QString::fromUtf8(c.expected))
+            << c.format;
+    }
 
     EXPECT_EQ(DateToStr(dt::fromDateTime(t)), QStringLiteral("05.03.2024"));
     EXPECT_EQ(DateTimeToStr(dt::encodeDate(2024, 12, 31)), QStringLiteral("31.12.2024"));
@@ -161,3 +164,4 @@ TEST(Conventions, ReadingDates)
     EXPECT_EQ(v, dt::encodeDate(2024, 3, 5));
     EXPECT_EQ(DateToStr(v), QStringLiteral("03/05/2024"));
 }
+

@@ -268,6 +268,13 @@ const Snippet kSnippets[] = {
     {"function Fact(n: Integer): Integer; function Step(k: Integer): Integer; begin if k <= 1 then Result := 1 else Result := k * Step(k - 1); end; begin Result := Step(n); end; begin Result := Fact(5); end.", "120"},
     {"function F(n: Integer): Integer; procedure SetIt; begin Result := n * 2; end; begin SetIt; end; begin Result := F(21); end.", "42"},
     {"function Depth(n: Integer): Integer; function Inner: Integer; begin if n = 0 then Result := 0 else Result := Depth(n - 1) + n; end; begin Result := Inner; end; begin Result := Depth(4); end.", "10"},
+    // whole numbers held in variables, and calls with many arguments and locals
+    {"var a, b: Integer; begin a := -7; b := 2; Result := IntToStr(a div b) + ' ' + IntToStr(a mod b) + ' ' + IntToStr(a div -b) + ' ' + IntToStr(a mod -b); end.", "-3 -1 3 -1"},
+    {"var a, b: Integer; begin a := 9223372036854775807; b := 1; Result := (a + b > 0) and (a * 2 > 0) and (-a - 2 < 0); end.", "True"},
+    {"var a, b: Integer; begin a := 3; b := 5; Result := IntToStr(Ord(a < b)) + IntToStr(Ord(a >= b)) + IntToStr(Ord(a <> b)) + IntToStr(Ord(a = 3)); end.", "1011"},
+    {"procedure P(a, b, c, d, e: Integer; var f: Integer); var l1, l2, l3, l4, l5, l6, l7, l8, l9: Integer; begin l9 := a + b + c + d + e; f := l9 * 10; end; var r: Integer; begin P(1, 2, 3, 4, 5, r); Result := r; end.", "150"},
+    {"var a: Variant; begin a := VarArrayOf([VarArrayOf([1, 2]), 'x']); a := a[0]; Result := a[1]; end.", "2"},
+    {"var s: String; begin s := 'ab'; s := s + s; s := Copy(s, 2, 2) + s; Result := s; end.", "baabab"},
     // for … in
     {"var a: array of Integer; x, s: Integer; begin a := [3, 4, 5]; for x in a do s := s + x; Result := s; end.", "12"},
     {"var c: String; begin for c in 'abc' do Result := c + Result; end.", "cba"},
