@@ -207,9 +207,19 @@ void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant
         return;
     }
     if (P->Direct) {
-        if (v.metaType() != P->Prop.metaType())
-            v.convert(P->Prop.metaType());
-        P->Prop.write(Obj, v);
+        const QMetaType type = P->Prop.metaType();
+        if (v.metaType() != type)
+            v.convert(type);
+        if (type == QMetaType::fromType<QVariant>()) {
+            P->Prop.write(Obj, v);
+            return;
+        }
+        // Every column of every row passes here: the setter is called as
+        // QMetaProperty::write would call it, without its checks, since the
+        // value already has the property's type.
+        int status = -1, flags = 0;
+        void *argv[] = {v.data(), &v, &status, &flags};
+        QMetaObject::metacall(Obj, QMetaObject::WriteProperty, P->Prop.propertyIndex(), argv);
     } else {
         SetPropPathValue(Obj, P->PropertyName, v);
     }
