@@ -2,7 +2,12 @@
 // field groups, the lazily fetched text model, export and the widget.
 #include "error_of.h"
 #include "grid_fixture.h"
+#include "pivot_chart_view.h"
 #include "pivot_grid_view.h"
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -252,4 +257,66 @@ TEST(PivotGrid, WidgetShowsNestedHeadersAndTakesClicks)
     ASSERT_NE(v.fieldButton(f.type), nullptr);
     EXPECT_TRUE(v.fieldButton(f.type)->text().startsWith(QStringLiteral("Тип")));
     v.grab().save(QDir::temp().filePath(QStringLiteral("pivot_grid_filtered.png")));
+}
+
+namespace {
+
+// What the chart draws: categories, then each bar set as "name: values".
+QStringList drawn(const PivotChartView &v)
+{
+    QStringList out;
+    const auto series = v.chart()->series();
+    if (series.isEmpty())
+        return out;
+    const auto *bars = qobject_cast<QBarSeries *>(series.first());
+    const auto axes = v.chart()->axes(Qt::Horizontal);
+    if (!bars || axes.isEmpty())
+        return {QStringLiteral("<not a bar chart>")};
+    out << static_cast<QBarCategoryAxis *>(axes.first())->categories().join(QLatin1Char('|'));
+    for (const QBarSet *set : bars->barSets()) {
+        QStringList values;
+        for (int i = 0; i < set->count(); ++i)
+            values << QString::number(set->at(i));
+        out << set->label() + QStringLiteral(": ") + values.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PivotGrid, ChartFollowsThePivot)
+{
+    PivotFixture f;
+    f.p.setFieldVisible(f.qty, false);
+    PivotChartView v;
+    v.resize(640, 360);
+    v.setPivot(&f.p);
+    EXPECT_EQ(drawn(v), QStringList({"Альфа / Офис|Альфа / Склад|Бета / Офис|Гамма / ", "Дебет: 10 100 5.5 0",
+                                     "Кредит: 0 40 1 7"}));
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    v.grab().save(QDir::temp().filePath(QStringLiteral("pivot_chart.png")));
+
+    // Collapsing the organisations and leaving out "Бета" redraw it once the
+    // event loop turns, not before.
+    f.p.setFieldExpanded(f.org, false);
+    f.p.setFieldExcluded(f.org, {QStringLiteral("Бета")});
+    EXPECT_EQ(drawn(v).value(0), QStringLiteral("Альфа / Офис|Альфа / Склад|Бета / Офис|Гамма / "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(v), QStringList({"Альфа|Гамма", "Дебет: 110 0", "Кредит: 40 7"}));
+
+    // With no data field there is nothing to draw; a pivot that goes away leaves the chart empty.
+    f.p.setFieldVisible(f.summa, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(v), QStringList());
+    f.p.setFieldVisible(f.summa, true);
+    auto *other = new PivotGridModel;
+    other->setSourceModel(&f.model);
+    for (int i = 0; i < f.p.fieldCount(); ++i)
+        other->addField(f.p.field(i));
+    v.setPivot(other);
+    EXPECT_EQ(drawn(v).size(), 3);
+    delete other;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(v), QStringList());
 }
