@@ -365,7 +365,7 @@ class TqdlButtonEdit : public GridButtonEdit
 {
     Q_OBJECT
 public:
-    explicit TqdlButtonEdit(QWidget *Parent = nullptr) : GridButtonEdit(1, Parent) {}
+    explicit TqdlButtonEdit(QWidget *Parent = nullptr, int Buttons = 1) : GridButtonEdit(Buttons, Parent) {}
 };
 
 class TqdlcxButtonEdit : public TqdlButtonEdit
