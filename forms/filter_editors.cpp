@@ -758,23 +758,11 @@ void TFilterParamGrid::CommitEditor() { CommitOpenEditor(this, activeEditor()); 
 
 QString TFilterParamGrid::lookupText(int Index) const
 {
+    // A key the list does not hold names nothing.
     const QModelIndex row = RowOf(Index);
-    const QVariant key = gridModel()->value(row);
-    const QStandardItemModel *m = m_lookups[size_t(Index)].get();
-    if (!m || key.isNull() || !key.isValid())
-        return QString();
     const GridLookupSettings &s = gridModel()->row(row).lookup;
-    const QStringList keys = s.keyFields.isEmpty() ? QStringList{QStringLiteral("ID")} : s.keyFields;
-    const QVariantList wanted = keys.size() == 1 ? QVariantList{key} : key.toList();
-    const int shown = gridSourceColumn(m, s.listFields.value(0));
-    for (int r = 0; r < m->rowCount(); ++r) {
-        bool same = true;
-        for (int k = 0; k < keys.size() && same; ++k)
-            same = m->data(m->index(r, gridSourceColumn(m, keys[k]))).toString() == wanted.value(k).toString();
-        if (same)
-            return m->data(m->index(r, shown)).toString();
-    }
-    return QString();
+    const QVariant key = gridModel()->value(row);
+    return lookupRowOfKey(s, key) >= 0 ? lookupDisplayText(s, key) : QString();
 }
 
 QString TFilterParamGrid::Text(int Index) const

@@ -113,30 +113,40 @@ GridLookupEdit::~GridLookupEdit() = default;
 
 int GridLookupEdit::columnOf(const QString &field) const { return gridSourceColumn(m_s.model, field); }
 
-QVariant GridLookupEdit::keyOfRow(int row) const
+namespace {
+
+QStringList keyFieldsOf(const GridLookupSettings &s)
 {
-    if (!m_s.model || row < 0 || row >= m_s.model->rowCount())
+    return s.keyFields.isEmpty() ? QStringList{QStringLiteral("ID")} : s.keyFields;
+}
+
+QVariant keyOfRow(const GridLookupSettings &s, const QStringList &fields, int row)
+{
+    if (!s.model || row < 0 || row >= s.model->rowCount())
         return QVariant();
     QVariantList keys;
-    for (const QString &f : m_s.keyFields) {
-        const int c = columnOf(f);
-        keys << (c < 0 ? QVariant() : m_s.model->data(m_s.model->index(row, c), Qt::EditRole));
+    for (const QString &f : fields) {
+        const int c = gridSourceColumn(s.model, f);
+        keys << (c < 0 ? QVariant() : s.model->data(s.model->index(row, c), Qt::EditRole));
     }
     return keys.size() == 1 ? keys.first() : QVariant(keys);
 }
 
-int GridLookupEdit::rowOfKey(const QVariant &key)
+} // namespace
+
+int lookupRowOfKey(const GridLookupSettings &settings, const QVariant &key)
 {
-    if (!m_s.model || !key.isValid() || key.isNull())
+    if (!settings.model || !key.isValid() || key.isNull())
         return -1;
-    const QVariantList wanted = m_s.keyFields.size() == 1 ? QVariantList{key} : key.toList();
+    const QStringList fields = keyFieldsOf(settings);
+    const QVariantList wanted = fields.size() == 1 ? QVariantList{key} : key.toList();
     QStringList texts;
     for (const QVariant &v : wanted)
         texts << GridDataController::keyText(v);
     // A lazily fetched list is read on until the key is found.
-    for (int r = 0; haveRow(m_s.model, r); ++r) {
-        const QVariant k = keyOfRow(r);
-        const QVariantList have = m_s.keyFields.size() == 1 ? QVariantList{k} : k.toList();
+    for (int r = 0; haveRow(settings.model, r); ++r) {
+        const QVariant k = keyOfRow(settings, fields, r);
+        const QVariantList have = fields.size() == 1 ? QVariantList{k} : k.toList();
         bool same = have.size() == texts.size();
         for (int i = 0; same && i < have.size(); ++i)
             same = GridDataController::keyText(have.at(i)) == texts.at(i);
@@ -145,6 +155,19 @@ int GridLookupEdit::rowOfKey(const QVariant &key)
     }
     return -1;
 }
+
+QString lookupDisplayText(const GridLookupSettings &settings, const QVariant &key)
+{
+    if (!key.isValid() || key.isNull())
+        return QString();
+    const int row = lookupRowOfKey(settings, key);
+    const int c = settings.listFields.isEmpty() ? -1 : gridSourceColumn(settings.model, settings.listFields.first());
+    if (row < 0 || c < 0)
+        return key.typeId() == QMetaType::QVariantList ? key.toList().value(0).toString() : key.toString();
+    return settings.model->data(settings.model->index(row, c), Qt::DisplayRole).toString();
+}
+
+QVariant GridLookupEdit::keyOfRow(int row) const { return ::keyOfRow(m_s, m_s.keyFields, row); }
 
 int GridLookupEdit::findByText(const QString &text)
 {
@@ -160,11 +183,9 @@ int GridLookupEdit::findByText(const QString &text)
 void GridLookupEdit::setValue(const QVariant &key)
 {
     m_key = key.isValid() && !key.isNull() ? key : QVariant();
-    m_row = rowOfKey(m_key);
-    const int c = m_s.listFields.isEmpty() ? -1 : columnOf(m_s.listFields.first());
+    m_row = lookupRowOfKey(m_s, m_key);
     // A key the list does not hold is kept and shown as it is.
-    m_edit->setText(m_row >= 0 && c >= 0 ? m_s.model->data(m_s.model->index(m_row, c), Qt::DisplayRole).toString()
-                                         : (m_key.isValid() ? m_key.toString() : QString()));
+    m_edit->setText(lookupDisplayText(m_s, m_key));
     if (m_view && m_row >= 0)
         m_view->selectRow(m_row);
 }

@@ -25,6 +25,14 @@ struct GridLookupSettings
     }
 };
 
+// The row of the look-up list whose key fields ("ID" when none are named)
+// hold Key (a list for several fields); -1 when none does. A lazily fetched
+// list is read on until the key is found.
+int lookupRowOfKey(const GridLookupSettings &settings, const QVariant &key);
+// The text a look-up shows for Key: the first list field of its row; a key
+// the list does not hold as it is; empty for none.
+QString lookupDisplayText(const GridLookupSettings &settings, const QVariant &key);
+
 class GridLookupEdit : public QWidget
 {
     Q_OBJECT
@@ -53,7 +61,6 @@ protected:
 private:
     int columnOf(const QString &field) const;
     QVariant keyOfRow(int row) const;
-    int rowOfKey(const QVariant &key);
     int findByText(const QString &text);
     void onTextEdited(const QString &text);
 

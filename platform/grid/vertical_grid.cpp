@@ -194,6 +194,7 @@ QString VerticalGridModel::displayText(const QModelIndex &index) const
         return QString();
     case GridEditorKind::Time:
         return formatValue(v, FieldType::Time, r.displayFormat.isEmpty() ? QStringLiteral("hh:nn") : r.displayFormat);
+    case GridEditorKind::Lookup: return lookupDisplayText(r.lookup, v);
     default: break;
     }
     FieldType t = r.type;

@@ -473,6 +473,12 @@ TEST_F(FilterFramesTest, ConstantsGroupedByScopeAndLookupKeys)
     EXPECT_EQ(script.variableText(QStringLiteral("LK_VAL0")), QString::number(ids[1]));
     EXPECT_EQ(script.variableText(QStringLiteral("LK_VAL1")), QStringLiteral("402"));
     EXPECT_EQ(grid.Text(lk), QStringLiteral("Бета"));
+    // The row shows the name its keys look up; keys the list lacks as they are.
+    const QModelIndex cell = grid.RowOf(lk).siblingAtColumn(1);
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("Бета"));
+    m->setValue(QStringLiteral("LK"), QVariantList{ids[1], 499});
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QString::number(ids[1]));
+    EXPECT_EQ(grid.Text(lk), QString());
     grid.SetText(lk, QString());
     AddParamScriptVariables(script, params, grid, TParamForm::Grid);
     EXPECT_EQ(script.variableText(QStringLiteral("LK")), QStringLiteral("0"));
