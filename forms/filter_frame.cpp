@@ -5,6 +5,7 @@
 #include "fw_bin.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "sys_functions.h"
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------- base
@@ -354,4 +356,113 @@ TFrameFilter *CreateFilterFrame(bool Newer, TDMSession *Session, const QString &
     frame->hide();
     frame->Init();
     return frame.release();
+}
+
+// ---------------------------------------------------------------- the panel in its window
+
+TFilterPanelHost::~TFilterPanelHost()
+{
+    if (!m_frame)
+        return;
+    // A window destroyed without being closed: its values are kept when the
+    // file can be written; a destructor has no one to tell otherwise.
+    try {
+        Done();
+    } catch (const std::exception &) {
+    }
+}
+
+bool TFilterPanelHost::Create(const TWindow &Window)
+{
+    if (m_frame)
+        return true;
+    QWidget *parent = Window.ListArea->parentWidget();
+    std::unique_ptr<TFrameFilter> frame(CreateFilterFrame(Window.Newer, Window.Session, Window.SettingsDir,
+                                                          Window.SettingsName, Window.FormClassName, Window.Form));
+    if (!frame)
+        return false;
+    // The list and its caption line share one side of the splitter.
+    auto *listBox = new QWidget(parent);
+    auto *box = new QVBoxLayout(listBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    ResultPanel = new QLabel(listBox);
+    ResultPanel->setObjectName(QStringLiteral("cxFilterResultPanel"));
+    QFont bold = ResultPanel->font();
+    bold.setBold(true);
+    ResultPanel->setFont(bold);
+    ResultPanel->setFrameShape(QFrame::StyledPanel);
+    ResultPanel->setContentsMargins(4, 2, 4, 2);
+    ResultPanel->setWordWrap(true);
+    ResultPanel->hide();
+    const bool grid = qobject_cast<TFrameFilterGrid *>(frame.get()) || qobject_cast<TcxFrameFilterGrid *>(frame.get());
+    Splitter = new QSplitter(grid ? Qt::Horizontal : Qt::Vertical, parent);
+    Splitter->setObjectName(QStringLiteral("cxSplitterFilter"));
+    Splitter->setChildrenCollapsible(false);
+    if (QLayout *layout = parent->layout())
+        delete layout->replaceWidget(Window.ListArea, Splitter);
+    box->addWidget(ResultPanel);
+    box->addWidget(Window.ListArea, 1);
+    Splitter->addWidget(frame.get());
+    Splitter->addWidget(listBox);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    frame->hide();
+    // Widgets added to a window already on the screen are shown by hand.
+    listBox->show();
+    Window.ListArea->show();
+    Splitter->show();
+    frame->OnApply = Window.Apply;
+    frame->OnFocusList = Window.FocusList;
+    m_apply = Window.Apply;
+    m_core = Window.Core;
+    m_frame = frame.release();
+    if (m_core)
+        m_core->Frame = m_frame;
+    ShowCaption();
+    return true;
+}
+
+void TFilterPanelHost::Toggle()
+{
+    if (!m_frame)
+        return;
+    if (m_frame->isHidden()) {
+        m_frame->show();
+        m_frame->Activate();
+    } else {
+        m_frame->hide();
+        if (m_frame->Modified && m_apply)
+            m_apply();
+    }
+}
+
+bool TFilterPanelHost::OpenForAdministrator()
+{
+    if (!m_frame || !IsAdministrator())
+        return false;
+    m_frame->SetModified();
+    if (m_frame->isHidden())
+        Toggle();
+    return true;
+}
+
+void TFilterPanelHost::ShowCaption()
+{
+    if (!m_frame)
+        return;
+    const QString caption = m_frame->GetFilterCaption();
+    ResultPanel->setText(caption);
+    ResultPanel->setVisible(!caption.isEmpty());
+}
+
+void TFilterPanelHost::Done()
+{
+    if (!m_frame)
+        return;
+    std::unique_ptr<TFrameFilter> frame(m_frame);
+    m_frame = nullptr;
+    if (m_core && m_core->Frame == frame.get())
+        m_core->Frame = nullptr;
+    frame->Done();
 }

@@ -10,12 +10,12 @@
 // TcxFrameFilterControl. A panel is the list's IListFilterSource: the list
 // core joins its condition after the rights, in parentheses of its own.
 //
-// How a list window uses a panel:
-//  - CreateFilterFrame at the first show (null when the window has no
-//    definition file); it sets OnApply (set Ready, refresh) and OnFocusList;
-//  - TListCore::Frame = the panel; the search action shows and hides it
-//    (Activate when shown, a refresh when hidden while Modified);
-//  - GetFilterCaption after every refresh; Done, then delete, when closing.
+// A list window keeps its panel in a TFilterPanelHost, which does what
+// both list families do with it: makes it at the first show (none when the
+// window has no definition file), places it beside the list with the result
+// caption above, makes it the list core's Frame, shows and hides it for the
+// search command, shows its caption after every refresh, and lets it save
+// its values and frees it when the window closes.
 #include "filter_editors.h"
 #include "list_core.h"
 #include <QFrame>
@@ -24,6 +24,7 @@
 
 class QLabel;
 class QPushButton;
+class QSplitter;
 class TDMSession;
 
 class TFrameFilter : public QFrame, public IListFilterSource
@@ -173,3 +174,54 @@ public:
 // and initialised.
 TFrameFilter *CreateFilterFrame(bool Newer, TDMSession *Session, const QString &SettingsDir,
                                 const QString &SettingsName, const QString &FormClassName, QWidget *ListForm);
+
+// The filter panel of a list window in its place.
+class TFilterPanelHost
+{
+public:
+    TFilterPanelHost() = default;
+    TFilterPanelHost(const TFilterPanelHost &) = delete;
+    TFilterPanelHost &operator=(const TFilterPanelHost &) = delete;
+    ~TFilterPanelHost();
+
+    // What the panel does with its window. Apply sets the window's Ready and
+    // runs its refresh command; FocusList gives the list the focus.
+    struct TWindow
+    {
+        bool Newer = true;
+        TDMSession *Session = nullptr;
+        QString SettingsDir, SettingsName;
+        QString FormClassName; // names the user's folder of "Settings.list"
+        QWidget *Form = nullptr;
+        // The list's widget, placed in a layout of its parent: the panel and
+        // the caption take its place and hold it.
+        QWidget *ListArea = nullptr;
+        TListCore *Core = nullptr;
+        std::function<void()> Apply;
+        std::function<void()> FocusList;
+    };
+    // Makes the panel when there is none yet; false when the window has no
+    // definition file. The panel is hidden, at the left of the list (a grid
+    // panel) or above it (a control panel), with its own splitter.
+    bool Create(const TWindow &Window);
+    TFrameFilter *Frame() const { return m_frame; }
+    // The search command: a panel that becomes visible is activated; one
+    // hidden while Modified reloads the list.
+    void Toggle();
+    // At the end of the first show: with a panel and an administrator, the
+    // panel is marked changed and opened; true then, and the list waits for
+    // its OK or Close.
+    bool OpenForAdministrator();
+    // The panel's caption in the bold line above the list, hidden when empty.
+    void ShowCaption();
+    // The panel saves its values and goes.
+    void Done();
+
+    QLabel *ResultPanel = nullptr;  // "cxFilterResultPanel"
+    QSplitter *Splitter = nullptr;  // "cxSplitterFilter"
+
+private:
+    TFrameFilter *m_frame = nullptr;
+    TListCore *m_core = nullptr;
+    std::function<void()> m_apply;
+};

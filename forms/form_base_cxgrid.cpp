@@ -503,6 +503,7 @@ void TFormBaseCxGrid::RefreshExecute(bool FromCommand)
         if (row >= 0)
             Grid->controller()->locateSourceRow(row);
     }
+    FilterPanel.ShowCaption();
     if (VGridDataset)
         TimerVGrid->start();
 }
@@ -512,6 +513,13 @@ void TFormBaseCxGrid::RefreshList() { RefreshExecute(false); }
 void TFormBaseCxGrid::FormShow()
 {
     PrepareCore();
+    const bool filtered = FilterPanel.Create({true, GetSession(), GetSettingsDir(), GetSettingsName(), LayoutClassName(), this,
+                                              Splitter, &Core, [this] {
+                                                  Ready = true;
+                                                  aRefresh->trigger();
+                                              },
+                                              [this] { Grid->setFocus(); }});
+    aLikeFind->setVisible(filtered);
     if (DatasetMode && Core.FindListModeScript().isEmpty())
         DatasetMode = false;
     if (DatasetMode && !m_columnsBuilt) {
@@ -539,7 +547,8 @@ void TFormBaseCxGrid::FormShow()
         // Level captions and tabs are a nicety: the list opens without them.
     }
     LoadLayout(GetLayoutName());
-    Ready = true;
+    // An administrator meets the panel first: the list waits for its OK or Close.
+    Ready = ShownOnce || !FilterPanel.OpenForAdministrator();
     if (!GridModel())
         RefreshExecute(true);
     TParamsCxGrid *p = GetParams();

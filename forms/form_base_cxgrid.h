@@ -11,6 +11,7 @@
 // The WHERE condition, the script variables and the checks of the row
 // commands come from the list core (list_core.h), which the older list
 // window shares.
+#include "filter_frame.h"
 #include "form_base_db.h"
 #include "list_core.h"
 #include <functional>
@@ -212,6 +213,8 @@ public:
     bool ShownOnce = false;
     TPDList *List = nullptr;
     TListCore Core;
+    // The filter panel from the ".filter"/".filter_control" file, made at the first show.
+    TFilterPanelHost FilterPanel;
     GridView *Grid;
     QSplitter *Splitter;
     VerticalGrid *VGrid;

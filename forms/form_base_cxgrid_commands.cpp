@@ -101,8 +101,10 @@ void TFormBaseCxGrid::FilterExecute()
 
 void TFormBaseCxGrid::LikeFindExecute()
 {
-    if (!Core.Frame)
+    if (!FilterPanel.Frame())
         ShowMessage(QStringLiteral("Поиск не настроен."));
+    else
+        FilterPanel.Toggle();
 }
 
 void TFormBaseCxGrid::ExportSelectedToExchange(bool AsNew)

@@ -192,6 +192,7 @@ void TFormBaseCxGrid::FormClose()
         SaveLayout(GetLayoutName());
     WriteSheets();
     TFormBaseDB::FormClose();
+    FilterPanel.Done();
 }
 
 void TFormBaseCxGrid::SetupSheets()

@@ -3,6 +3,7 @@
 // filtered through a panel on the database with the rights still applied.
 #include "codepage.h"
 #include "filter_frame.h"
+#include "form_base_cxgrid.h"
 #include "form_base_dbgrid.h"
 #include "form_registry.h"
 #include "form_report_info.h"
@@ -13,12 +14,17 @@
 #include "fw_bin.h"
 #include "fw_main_session.h"
 #include "grid_editors.h"
+#include "grid_source.h"
+#include "grid_view.h"
+#include "refbooks_constants.h"
 #include "tree_list.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +82,18 @@ const char *kDefinition[] = {
     "16\t15\tQ\tМаска\t\t999\t0\t\t\t700\t40\t600\t150\t",
 };
 
+// The editors of a panel, whichever form it has.
+IFilterValues &values(TFrameFilter &F)
+{
+    if (auto *g = qobject_cast<TFrameFilterGrid *>(&F))
+        return *g->ListOpt;
+    if (auto *g = qobject_cast<TcxFrameFilterGrid *>(&F))
+        return *g->VGridSettings;
+    if (auto *c = dynamic_cast<TFilterControlPanel<TFrameFilter, 50> *>(&F))
+        return c->Editors;
+    return dynamic_cast<TFilterControlPanel<TcxFrameFilter, 75> *>(&F)->Editors;
+}
+
 enum FrameKind { OldGrid, OldControl, NewGrid, NewControl };
 const char *kFrameNames[] = {"TFrameFilterGrid", "TFrameFilterControl", "TcxFrameFilterGrid", "TcxFrameFilterControl"};
 
@@ -127,16 +145,6 @@ protected:
         f->ValuesFile = dir.filePath(QStringLiteral("Settings.list"));
         f->Init();
         return f;
-    }
-    static IFilterValues &values(TFrameFilter &F)
-    {
-        if (auto *g = qobject_cast<TFrameFilterGrid *>(&F))
-            return *g->ListOpt;
-        if (auto *g = qobject_cast<TcxFrameFilterGrid *>(&F))
-            return *g->VGridSettings;
-        if (auto *c = dynamic_cast<TFilterControlPanel<TFrameFilter, 50> *>(&F))
-            return c->Editors;
-        return dynamic_cast<TFilterControlPanel<TcxFrameFilter, 75> *>(&F)->Editors;
     }
     // Every kind filled as a user would leave it.
     void fill(TFrameFilter &F)
@@ -600,6 +608,144 @@ TEST_F(FilterFramesTest, EachPanelAsTheUserSeesIt)
         EXPECT_FALSE(image.isNull());
         EXPECT_GT(image.height(), 100) << kFrameNames[kind];
     }
+}
+
+namespace {
+
+// A list window with a filter panel: its rows come from its script in the
+// store, under the rights of its node.
+class TFormFilterWinT : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFilterWinT)
+public:
+    TFormFilterWinT(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+    static const QMetaObject *GetPDClass() { return &TpdFormTItem::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
+};
+
+class FilterPanelWindowTest : public ListFormsTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ListFormsTest::SetUpTestSuite();
+        RegisterFormClass(TFormClassOf<TFormFilterWinT>(), QStringLiteral("Список с фильтром"));
+    }
+    void SetUp() override
+    {
+        ListFormsTest::SetUp();
+        const QString form = QStringLiteral("TFormFilterWinT");
+        store(form, form + QStringLiteral(".column"), QStringLiteral("1\tНаименование\tNAME\t220\t\t0\t1\n"));
+        store(form, form + QStringLiteral(".filter.sql"),
+              QStringLiteral("begin if NAME <> '' then Result := ' or name like ' + QuotedStr(NAME); end."));
+    }
+    // The list script: the rows of codes From to To under the window's condition.
+    void listScript(int From, int To)
+    {
+        store(QStringLiteral("TFormFilterWinT"), QStringLiteral("0.sqlib"),
+              QStringLiteral("var w: String; begin w := GetFilterStr; if w <> '' then w := '(' + w + ') and ';"
+                             " Result := 'select id, name from formt_item where ' + w + 'kod between %1 and %2 order by kod'; end.")
+                  .arg(From)
+                  .arg(To));
+    }
+    static QStringList rows(TFormBaseCxGrid *W)
+    {
+        QStringList names;
+        QAbstractItemModel *m = W->GridModel();
+        if (!m)
+            return {QStringLiteral("<не загружен>")};
+        while (m->canFetchMore(QModelIndex()))
+            m->fetchMore(QModelIndex());
+        for (int r = 0; r < m->rowCount(); ++r)
+            names << m->index(r, gridSourceColumn(m, QStringLiteral("NAME"))).data(Qt::EditRole).toString();
+        return names;
+    }
+    std::unique_ptr<TFormFilterWinT> open(TpdTree *Node)
+    {
+        std::unique_ptr<TFormFilterWinT> w(
+            static_cast<TFormFilterWinT *>(TFormClassOf<TFormFilterWinT>()->CreateMDI(nullptr, Node, QString())));
+        w->resize(760, 360);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(FilterPanelWindowTest, PanelNarrowsTheListWithTheRightsStillApplied)
+{
+    formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Ann's O'Neil"), 601);
+    formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Ann's other"), 602);
+    formsfx::addItemAs(QStringLiteral("Bob"), QStringLiteral("Bob's O'Neil"), 603);
+    formsfx::addItemAs(QStringLiteral("Boss"), QStringLiteral("Boss's O'Neil"), 604);
+    MainSession()->Commit();
+    listScript(601, 609);
+    const QStringList annBoth{QStringLiteral("Ann's O'Neil"), QStringLiteral("Ann's other")};
+    const QString form = QStringLiteral("TFormFilterWinT");
+    TpdTree *node = formsfx::addNode(QStringLiteral("Список с фильтром"), 9301, form);
+    // The vertical grid first; the free layout wins once its file is there.
+    for (const char *file : {".filter", ".filter_control"}) {
+        store(form, form + QString::fromLatin1(file), QStringLiteral("1\t0\tNAME\tНазвание\t\t\t0\t\t\t100\t10\t10\t200\t"));
+        const bool control = QLatin1String(file) == QLatin1String(".filter_control");
+        auto w = open(node);
+        TFrameFilter *f = w->FilterPanel.Frame();
+        ASSERT_TRUE(f) << file;
+        EXPECT_EQ(control, qobject_cast<TcxFrameFilterControl *>(f) != nullptr) << file;
+        EXPECT_TRUE(f->isHidden()) << "the panel waits for the search command";
+        EXPECT_EQ(rows(w.get()), annBoth) << "the rights of the node";
+
+        w->aLikeFind->trigger();
+        EXPECT_TRUE(f->isVisible());
+        // Typed as the user types: the wildcard and the quote reach the condition as they should.
+        if (control) {
+            auto *edit = qobject_cast<QLineEdit *>(static_cast<TcxFrameFilterControl *>(f)->Editors.Editor(0));
+            ASSERT_TRUE(edit);
+            QTest::keyClicks(edit, QStringLiteral("*O'Neil"));
+        } else {
+            values(*f).SetText(0, QStringLiteral("*O'Neil"));
+        }
+        f->btOK->click();
+        EXPECT_EQ(rows(w.get()), QStringList{QStringLiteral("Ann's O'Neil")}) << file << ": the script's \"or\" cannot reach Bob's row";
+        EXPECT_TRUE(f->isVisible()) << "OK leaves the panel open";
+        EXPECT_TRUE(w->FilterPanel.ResultPanel->isVisible());
+        EXPECT_EQ(w->FilterPanel.ResultPanel->text(), QStringLiteral("(Название = *O'Neil) "));
+        QApplication::processEvents();
+        formsfx::look(w.get(), control ? QStringLiteral("list_window_filter_control") : QStringLiteral("list_window_filter_grid"));
+
+        values(*f).SetText(0, QStringLiteral("x' or '1'='1"));
+        f->btOK->click();
+        EXPECT_EQ(rows(w.get()), QStringList()) << file;
+        // Hiding a changed panel reloads the list.
+        values(*f).SetText(0, QString());
+        f->SetModified();
+        w->aLikeFind->trigger();
+        EXPECT_TRUE(f->isHidden());
+        EXPECT_EQ(rows(w.get()), annBoth) << file;
+        EXPECT_FALSE(w->FilterPanel.ResultPanel->isVisible()) << "nothing filtered, no caption";
+        // The value kept at closing filters the list of the next opening at once.
+        values(*f).SetText(0, QStringLiteral("%other"));
+        w->close();
+        EXPECT_EQ(w->FilterPanel.Frame(), nullptr);
+        EXPECT_EQ(w->Core.Frame, nullptr);
+        auto again = open(node);
+        EXPECT_EQ(rows(again.get()), QStringList{QStringLiteral("Ann's other")}) << file;
+        values(*again->FilterPanel.Frame()).SetText(0, QString());
+        again->close();
+    }
+
+    // An administrator meets the open panel, and the list waits for its OK.
+    formsfx::login(QStringLiteral("Boss"));
+    SetUserConstValue(QStringLiteral("FORM_FOLDER"), m_forms.path());
+    auto w = open(formsfx::findNode(QStringLiteral("Список с фильтром")));
+    ASSERT_TRUE(w->FilterPanel.Frame());
+    EXPECT_TRUE(w->FilterPanel.Frame()->isVisible());
+    EXPECT_EQ(rows(w.get()), QStringList{QStringLiteral("<не загружен>")});
+    values(*w->FilterPanel.Frame()).SetText(0, QStringLiteral("*O'Neil"));
+    w->FilterPanel.Frame()->btOK->click();
+    EXPECT_EQ(rows(w.get()), QStringList{QStringLiteral("Boss's O'Neil")});
+    w->close();
 }
 
 #include "test_filter_frames.moc"
