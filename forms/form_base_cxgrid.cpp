@@ -444,6 +444,7 @@ void TFormBaseCxGrid::LoadData()
     }
     BeforeLoadData();
     PrepareCore();
+    Core.BeginLoad();
     const QString script = Core.FindListModeScript();
     const QVariant modeValue = GetParams() ? GetParams()->ModeValue : QVariant();
     if (!script.isEmpty() && DatasetMode) {

@@ -87,7 +87,25 @@ QString TListCore::GetTreeFilter() const
                              sqlDate(Session, work + 1)});
 }
 
-QString TListCore::GetFrameCondition() const { return Frame ? Frame->Condition() : QString(); }
+QString TListCore::GetFrameCondition() const
+{
+    if (!Frame)
+        return QString();
+    if (!m_loads)
+        return Frame->Condition();
+    if (m_conditionOf != Frame) {
+        m_frameCondition = Frame->Condition();
+        m_conditionOf = Frame;
+    }
+    return m_frameCondition;
+}
+
+void TListCore::BeginLoad()
+{
+    m_loads = true;
+    m_conditionOf = nullptr;
+    m_frameCondition.clear();
+}
 
 TListWhere TListCore::WhereParts() const
 {

@@ -96,9 +96,16 @@ public:
     // The ".tree_sql" condition of a node with a FilterName; empty otherwise.
     // A script that does not compile raises its own message.
     QString GetTreeFilter() const;
+    // The frame's condition; within a load (BeginLoad) computed once.
     QString GetFrameCondition() const;
     TListWhere WhereParts() const;
     QString GetFilterSQL() const { return WhereParts().Compose(); }
+
+    // Starts a load of the list: the filter frame's script runs once, when
+    // its condition is first asked for, and that condition serves every
+    // script of the load (the list, its detail levels, the vertical grid)
+    // until the next load. Without it the script runs at every request.
+    void BeginLoad();
 
     // ---- script variables: name, value, name, value ... as text, in the
     // order the scripts know them. Reads (and so clears) the DocIds condition.
@@ -121,6 +128,9 @@ public:
 
 private:
     QString m_docIds;
+    bool m_loads = false;                          // BeginLoad was called
+    mutable const IListFilterSource *m_conditionOf = nullptr; // the frame m_frameCondition is of
+    mutable QString m_frameCondition;
 };
 
 // ---- the row commands' checks and texts

@@ -748,4 +748,42 @@ TEST_F(FilterPanelWindowTest, PanelNarrowsTheListWithTheRightsStillApplied)
     w->close();
 }
 
+TEST_F(FilterPanelWindowTest, FilterScriptRunsOncePerLoad)
+{
+    int runs = 0;
+    fsAddModule(QStringLiteral("FilterRunsT"), [&runs](TfsScript &Unit) {
+        Unit.addMethod(QStringLiteral("procedure CountFilterRun"), [&runs](const QString &, const QVariantList &) {
+            ++runs;
+            return QVariant();
+        });
+    });
+    const std::unique_ptr<int, void (*)(int *)> unregister(&runs, [](int *) { fsRemoveModule(QStringLiteral("FilterRunsT")); });
+    formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Ann's first"), 611);
+    MainSession()->Commit();
+    listScript(611, 619);
+    const QString form = QStringLiteral("TFormFilterWinT");
+    store(form, form + QStringLiteral(".filter"), QStringLiteral("1\t0\tNAME\tНазвание\t\t\t0\t\t\t100\t10\t10\t200\t"));
+    store(form, form + QStringLiteral(".filter.sql"),
+          QStringLiteral("begin CountFilterRun; if NAME <> '' then Result := ' or name like ' + QuotedStr(NAME); end."));
+    // A detail level and the vertical record grid: more scripts of the same load.
+    store(form, QStringLiteral("0_detail.sqlib1"), QStringLiteral("begin Result := 'select id, name from formt_item where 1 = 0'; end."));
+    store(form, form + QStringLiteral(".vcolumn"), QStringLiteral("1\tНаименование\tNAME\t0\t1\n"));
+    store(form, QStringLiteral("vgrid.sql"), QStringLiteral("begin Result := 'select name from formt_item where id = ' + MainID; end."));
+    auto w = open(formsfx::addNode(QStringLiteral("Список с фильтром"), 9302, form));
+    ASSERT_TRUE(w->FilterPanel.Frame());
+    ASSERT_EQ(w->DetailModels.size(), 1);
+    ASSERT_TRUE(w->VColumnMode);
+    EXPECT_EQ(runs, 1) << "the list and its detail level share one run";
+    w->RefreshVGrid();
+    w->RefreshVGrid();
+    EXPECT_EQ(runs, 1) << "the vertical grid reads the condition of the load";
+    values(*w->FilterPanel.Frame()).SetText(0, QStringLiteral("*first"));
+    w->FilterPanel.Frame()->btOK->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(rows(w.get()), QStringList{QStringLiteral("Ann's first")});
+    w->RefreshVGrid();
+    EXPECT_EQ(runs, 2);
+    w->close();
+}
+
 #include "test_filter_frames.moc"
