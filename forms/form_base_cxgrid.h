@@ -158,6 +158,8 @@ public:
     void ChangeOwnerExecute();
     // The column settings window (reference book RefBook) of this window's settings.
     void ColumnSettingsExecute(int RefBook);
+    // The parameters of the filter panel's file on disk (".filter_control", else ".filter").
+    void FilterSettingsExecute();
 
     // ---- interfaces
     TParamsCxGrid *GetParams() const { return dynamic_cast<TParamsCxGrid *>(Params); }

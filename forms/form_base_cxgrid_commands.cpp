@@ -3,6 +3,7 @@
 // the exchange database, and the administrator's commands.
 #include "form_ask_type.h"
 #include "form_base_cxgrid.h"
+#include "form_base_report_info.h"
 #include "form_report_info.h"
 #include "form_settings.h"
 #include "fw_dm_object.h"
@@ -175,6 +176,17 @@ void TFormBaseCxGrid::ColumnSettingsExecute(int RefBook)
     ChooseFromRefBook(QStringLiteral("ID"), value, RefBook, 2, GetSettingsName(), false);
 }
 
+void TFormBaseCxGrid::FilterSettingsExecute()
+{
+    const QString base = GetSettingsDiskDir() + QLatin1Char('\\') + GetSettingsName();
+    QString file = resolveFile(base + QStringLiteral(".filter_control"));
+    if (!QFileInfo::exists(file))
+        file = resolveFile(base + QStringLiteral(".filter"));
+    QVariant id;
+    ChooseInMode(TFormClassOf<TFormBaseReportInfoLine>(), QStringLiteral("ID"), id, nullptr, 2, file, QString(), false,
+                 false, QString(), GetSession(), true, nullptr);
+}
+
 void TFormBaseCxGrid::SetupCommands()
 {
     aFilter = new QAction(QStringLiteral("Фильтр"), this);
@@ -210,6 +222,7 @@ void TFormBaseCxGrid::SetupCommands()
     btAdmin->addAction(QStringLiteral("Изменить владельца"), this, [this] { ChangeOwnerExecute(); });
     btAdmin->addAction(QStringLiteral("Выгрузить"), this, [this] { ExportSelectedToExchange(true); });
     btAdmin->addAction(QStringLiteral("Настройка внешних колонок"), this, [this] { ColumnSettingsExecute(6115); });
+    btAdmin->addAction(QStringLiteral("Настройка фильтра"), this, [this] { FilterSettingsExecute(); });
     btAdmin->addAction(QStringLiteral("Настройка вертикального грида"), this, [this] { ColumnSettingsExecute(6123); });
     btTreeAdmin = pmMainMenu->addMenu(QStringLiteral("Прочее"));
     btTreeAdmin->menuAction()->setObjectName(QStringLiteral("btTreeAdmin"));

@@ -1,4 +1,5 @@
 #include "form_services_ui.h"
+#include "form_base_report_info.h"
 #include "form_browser.h"
 #include "form_base_db.h"
 #include "form_registry.h"
@@ -138,4 +139,5 @@ void registerFormsUiModule()
     LookupButtonProc() = LookupEditButton;
     LoadLookupEditListProc() = LoadLookupEditList;
     registerBrowserForms();
+    registerReportInfoForms();
 }
