@@ -63,6 +63,17 @@ public:
     using TFormChooserT::TFormChooserT;
 };
 
+// A list window with a filter panel whose files lie on disk.
+class TFormFilterSetT : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFilterSetT)
+public:
+    using TFormBaseCxGrid::TFormBaseCxGrid;
+    static const QMetaObject *GetPDClass() { return &TpdFormTItem::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
+};
+
 class ParamSettingsTest : public FormsTest
 {
 protected:
@@ -244,6 +255,48 @@ TEST_F(ParamSettingsTest, SettingButtonComposesAndSavesTheSettingAtOnce)
     drive.start(0);
     press(2);
     EXPECT_EQ(settingsIn(file).value(2), QStringLiteral("TpdOrg^a.name^^^^ID"));
+    w.close();
+}
+
+TEST_F(ParamSettingsTest, FilterSettingsCommandOpensThePanelsFileOnDisk)
+{
+    formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), dir.path());
+    const QString folder = QStringLiteral("FormSettings/TFormFilterSetT/");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    writeFile(folder + QStringLiteral("TFormFilterSetT.filter"),
+              {QStringLiteral("1\t0\tA\tПервый\t\t\t0\t\t\t0\t0\t0\t0\t"), QStringLiteral("2\t0\tB\tВторой\t\t\t0\t\t\t0\t0\t0\t0\t")});
+    writeFile(folder + QStringLiteral("TFormFilterSetT.filter.sql"), {QStringLiteral("begin end.")});
+    TParamsCxGrid params;
+    TFormFilterSetT w(nullptr, QStringLiteral("DEF"));
+    w.SetParams(&params);
+    w.show();
+    QApplication::processEvents();
+    // What the opened window lists: its rows and their file; closed again.
+    const auto opened = [&] {
+        QStringList seen;
+        QTimer drive;
+        drive.setSingleShot(true);
+        QObject::connect(&drive, &QTimer::timeout, [&seen] {
+            auto *lines = qobject_cast<TFormBaseReportInfoLine *>(QApplication::activeModalWidget());
+            if (!lines) {
+                ADD_FAILURE() << "no parameters window";
+                if (QWidget *other = QApplication::activeModalWidget())
+                    other->close();
+                return;
+            }
+            seen << QFileInfo(lines->InfoFile()).fileName();
+            for (int i = 0; lines->List && i < lines->List->Count(); ++i)
+                seen << static_cast<TpdReportInfoLine *>(lines->List->Items(i))->NameEng();
+            lines->CloseWith(mrCancel);
+        });
+        drive.start(0);
+        w.FilterSettingsExecute();
+        return seen;
+    };
+    EXPECT_EQ(opened(), (QStringList{QStringLiteral("TFormFilterSetT.filter"), QStringLiteral("A"), QStringLiteral("B")}));
+    // The free layout's file wins once it exists.
+    writeFile(folder + QStringLiteral("TFormFilterSetT.filter_control"), {QStringLiteral("1\t0\tC\tТретий\t\t\t0\t\t\t0\t10\t0\t0\t")});
+    EXPECT_EQ(opened(), (QStringList{QStringLiteral("TFormFilterSetT.filter_control"), QStringLiteral("C")}));
     w.close();
 }
 
