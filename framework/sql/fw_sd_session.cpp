@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -371,12 +372,12 @@ void TSDSession::serviceRollback()
 
 // ---- statements
 
-const QStringList &TSDSession::placeholders(const QString &SQL)
+QList<TSDSession::Placeholder> &TSDSession::placeholders(const QString &SQL)
 {
-    auto it = m_placeholders.constFind(SQL);
-    if (it != m_placeholders.constEnd())
+    auto it = m_placeholders.find(SQL);
+    if (it != m_placeholders.end())
         return *it;
-    QStringList names;
+    QList<Placeholder> names;
     QChar quote;
     for (int i = 0; i < SQL.size(); ++i) {
         const QChar c = SQL.at(i);
@@ -393,10 +394,19 @@ const QStringList &TSDSession::placeholders(const QString &SQL)
             int j = i + 1;
             while (j < SQL.size() && (SQL.at(j).isLetterOrNumber() || SQL.at(j) == QLatin1Char('_')))
                 ++j;
-            const QString n = SQL.mid(i, j - i);
-            if (!names.contains(n))
-                names << n;
+            Placeholder h;
+            h.Holder = SQL.mid(i, j - i);
             i = j - 1;
+            if (std::any_of(names.cbegin(), names.cend(), [&](const Placeholder &n) { return n.Holder == h.Holder; }))
+                continue;
+            h.Name = h.Holder.mid(1);
+            if (h.Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                h.What = Placeholder::ID;
+            else if (h.Name.compare(QLatin1String("OWNER"), Qt::CaseInsensitive) == 0)
+                h.What = Placeholder::Owner;
+            else if (h.Name.compare(QLatin1String("CHANGETIME"), Qt::CaseInsensitive) == 0)
+                h.What = Placeholder::ChangeTime;
+            names << h;
         }
     }
     if (m_placeholders.size() > 2000)
@@ -406,21 +416,32 @@ const QStringList &TSDSession::placeholders(const QString &SQL)
 
 void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
-    for (const QString &holder : placeholders(SQL)) {
-        const QString name = holder.mid(1);
+    for (Placeholder &h : placeholders(SQL)) {
         QVariant v;
-        if (Obj && name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+        const Placeholder::Kind what = Obj ? h.What : Placeholder::Param;
+        if (what == Placeholder::ID) {
             if (Obj->GetID() != 0)
                 v = qint64(Obj->GetID());
-        } else if (Obj && name.compare(QLatin1String("OWNER"), Qt::CaseInsensitive) == 0) {
+        } else if (what == Placeholder::Owner) {
             v = Obj->GetOwner();
-        } else if (Obj && name.compare(QLatin1String("CHANGETIME"), Qt::CaseInsensitive) == 0) {
+        } else if (what == Placeholder::ChangeTime) {
             if (Obj->GetChangeTime() != 0)
                 v = dt::toDateTime(Obj->GetChangeTime());
-        } else if (const TSQLParam *p = Params ? Params->FindParam(name) : nullptr) {
-            v = bindValue(*p);
+        } else if (Params) {
+            // The hint is checked, not trusted: the same text may come with other parameters.
+            const TSQLParam *p = h.ParamHint >= 0 && h.ParamHint < Params->Count() ? Params->Items(h.ParamHint) : nullptr;
+            if (!p || (p->Name != h.Name && p->Name.compare(h.Name, Qt::CaseInsensitive) != 0)) {
+                p = nullptr;
+                for (int i = 0; i < Params->Count() && !p; ++i)
+                    if (Params->Items(i)->Name.compare(h.Name, Qt::CaseInsensitive) == 0) {
+                        p = Params->Items(i);
+                        h.ParamHint = i;
+                    }
+            }
+            if (p)
+                v = bindValue(*p);
         }
-        DataSet->bindValue(holder, v);
+        DataSet->bindValue(h.Holder, v);
     }
 }
 

@@ -133,7 +133,18 @@ private:
     void retireConnection(QString &Name);
     void resetQueries(bool Recreate);
     QSqlQuery *makeQuery(bool Service);
-    const QStringList &placeholders(const QString &SQL);
+    // A statement's named placeholders, parsed once per text. The names the
+    // session binds itself are told apart once, and the parameter last found
+    // for a name is remembered, so binding a row searches nothing.
+    struct Placeholder
+    {
+        enum Kind { Param, ID, Owner, ChangeTime };
+        QString Holder;  // ":name"
+        QString Name;
+        Kind What = Param;
+        int ParamHint = -1;
+    };
+    QList<Placeholder> &placeholders(const QString &SQL);
 
     QString m_dataName, m_serviceName;
     QStringList m_retired;                    // closed connections callers' queries may still refer to
@@ -145,7 +156,7 @@ private:
     bool m_serviceTransaction = false;
     QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
-    QHash<QString, QStringList> m_placeholders;
+    QHash<QString, QList<Placeholder>> m_placeholders;
 };
 
 class TSDIBSession : public TSDSession

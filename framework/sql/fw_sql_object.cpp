@@ -308,7 +308,9 @@ bool TSQLObjectBase::InternalFetch(TPDObject *Obj)
     }
     m_target->next();
     ++m_fetched;
-    if (!m_external) {
+    // Reads shorter than the limit show no progress, so they never ask for the
+    // size: on Firebird that is a second pass over the whole result.
+    if (!m_external && m_fetched > kProgressRows) {
         const int count = m_query->size();
         if (count > kProgressRows) {
             if (m_fetched == count - 1) {
@@ -317,10 +319,9 @@ bool TSQLObjectBase::InternalFetch(TPDObject *Obj)
                 const int percent = int(std::lround(double(m_fetched) / count * 100));
                 Session()->DoProgress(Obj->GetClassDisplayName() + QStringLiteral(": чтение"), m_fetched, percent, cancel);
             }
-        } else if (count < 0 && m_fetched > kProgressRows && m_fetched % 50 == 0) {
-            // The driver cannot tell the size of a result before it is read:
-            // a read that has gone past the limit reports its rows without a
-            // total (percent -1) and can be cancelled all the same.
+        } else if (count < 0 && m_fetched % 50 == 0) {
+            // The driver cannot tell the size of the result: the rows read so
+            // far are reported without a total (percent -1).
             Session()->DoProgress(Obj->GetClassDisplayName() + QStringLiteral(": чтение"), m_fetched, -1, cancel);
         }
     }

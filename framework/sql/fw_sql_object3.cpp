@@ -16,6 +16,25 @@ TDateTime toDateTimeValue(const QVariant &v)
     return v.toDouble();
 }
 
+qint64 idValue(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    return v.typeId() == QMetaType::Double ? qint64(std::llround(v.toDouble())) : v.toLongLong();
+}
+
+// Calls the property's setter as QMetaProperty::write would, without its
+// checks: the value already has the property's type.
+void writeRaw(TPDObject *Obj, const TSQLParam *P, void *Data)
+{
+    int status = -1, flags = 0;
+    QVariant unused;
+    void *argv[] = {Data, &unused, &status, &flags};
+    QMetaObject::metacall(Obj, QMetaObject::WriteProperty, P->Prop.propertyIndex(), argv);
+}
+
+template <class T> void writeDirect(TPDObject *Obj, const TSQLParam *P, T Value) { writeRaw(Obj, P, &Value); }
+
 QString blobText(const QVariant &v)
 {
     if (v.isNull())
@@ -175,6 +194,35 @@ void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant
 {
     if (!P->HasSetter)
         return;
+    if (P->Direct) {
+        // Every column of every row passes here: the usual pairs of column and
+        // property type are written without a QVariant in between.
+        const int type = P->Prop.typeId();
+        switch (P->DataType) {
+        case ftDate: case ftTime: case ftDateTime:
+            if (type == QMetaType::Double)
+                return writeDirect(Obj, P, toDateTimeValue(Value));
+            break;
+        case ftFloat:
+            if (P->IsID() && type == QMetaType::LongLong)
+                return writeDirect(Obj, P, idValue(Value));
+            if (!P->IsID() && type == QMetaType::Double)
+                return writeDirect(Obj, P, Value.isNull() ? 0.0 : Value.toDouble());
+            break;
+        case ftInteger:
+            if (type == QMetaType::Int)
+                return writeDirect(Obj, P, Value.isNull() ? 0 : Value.toInt());
+            if (type == QMetaType::Bool)
+                return writeDirect(Obj, P, !Value.isNull() && Value.toInt() != 0);
+            break;
+        case ftString:
+            if (type == QMetaType::QString)
+                return writeDirect(Obj, P, Value.isNull() ? QString() : Value.toString());
+            break;
+        default:
+            break;
+        }
+    }
     QVariant v;
     switch (P->DataType) {
     case ftDate: case ftTime: case ftDateTime:
@@ -182,9 +230,7 @@ void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant
         break;
     case ftFloat:
         if (P->IsID())
-            v = Value.isNull() ? qint64(0)
-                               : (Value.typeId() == QMetaType::Double ? qint64(std::llround(Value.toDouble()))
-                                                                       : Value.toLongLong());
+            v = idValue(Value);
         else
             v = Value.isNull() ? 0.0 : Value.toDouble();
         break;
@@ -210,16 +256,10 @@ void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant
         const QMetaType type = P->Prop.metaType();
         if (v.metaType() != type)
             v.convert(type);
-        if (type == QMetaType::fromType<QVariant>()) {
+        if (type == QMetaType::fromType<QVariant>())
             P->Prop.write(Obj, v);
-            return;
-        }
-        // Every column of every row passes here: the setter is called as
-        // QMetaProperty::write would call it, without its checks, since the
-        // value already has the property's type.
-        int status = -1, flags = 0;
-        void *argv[] = {v.data(), &v, &status, &flags};
-        QMetaObject::metacall(Obj, QMetaObject::WriteProperty, P->Prop.propertyIndex(), argv);
+        else
+            writeRaw(Obj, P, v.data());
     } else {
         SetPropPathValue(Obj, P->PropertyName, v);
     }
@@ -228,25 +268,24 @@ void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant
 void TSQLObject3::ReadRow(TPDObject *Obj)
 {
     QSqlQuery *ds = DataSet();
-    QSqlRecord rec;
-    if (m_reading && !m_positionsValid)
-        rec = ds->record();
+    if (m_reading && !m_positionsValid) {
+        // Column positions are looked up on the first row of a result only.
+        const QSqlRecord rec = ds->record();
+        for (int i = 0; i < Params().Count(); ++i)
+            m_positions[i] = rec.indexOf(Params().Items(i)->Name);
+        m_positionsValid = true;
+    }
     for (int i = 0; i < Params().Count(); ++i) {
         const TSQLParam *p = Params().Items(i);
         if (p->PropertyName.isEmpty() || p->DataType == ftUnknown)
             continue;
         if (m_reading) {
-            if (!m_positionsValid)
-                m_positions[i] = rec.indexOf(p->Name);
-            if (m_positions[i] < 0)
-                continue;
-            assignValue(Obj, p, ds->value(m_positions[i]));
+            if (m_positions[i] >= 0)
+                assignValue(Obj, p, ds->value(m_positions[i]));
         } else {
             assignValue(Obj, p, p->Value);
         }
     }
-    if (m_reading)
-        m_positionsValid = true;
 }
 
 void TSQLObject3::SyncTable(QStringList *Statements, QStringList *Descriptions)

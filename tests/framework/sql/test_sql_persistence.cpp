@@ -234,6 +234,37 @@ TEST_F(SqlPersistence, ScriptsRunStatementByStatement)
     session->ReleaseQuery(q.release());
 }
 
+TEST_F(SqlPersistence, PlaceholdersBindByNameWhateverTheParametersOrder)
+{
+    // One text run with parameter sets in different orders and letter cases:
+    // each run binds its own values, and a placeholder no parameter names is NULL.
+    const QString sql = QStringLiteral("select cast(:A as integer), cast(:name as varchar(10)), cast(:Other as integer) "
+                                       "from rdb$database");
+    TSQLParams first, second;
+    first.Add(QStringLiteral("a"))->Value = 1;
+    first.Add(QStringLiteral("NAME"))->Value = QStringLiteral("x");
+    first.Items(0)->DataType = ftInteger;
+    first.Items(1)->DataType = ftString;
+    second.Add(QStringLiteral("Name"))->Value = QStringLiteral("y");
+    second.Add(QStringLiteral("other"))->Value = 7;
+    second.Add(QStringLiteral("A"))->Value = 2;
+    second.Items(0)->DataType = ftString;
+    second.Items(1)->DataType = ftInteger;
+    second.Items(2)->DataType = ftInteger;
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    struct Row { const TSQLParams *params; QVariant a, name, other; };
+    for (const Row &r : {Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&second, 2, QStringLiteral("y"), 7},
+                         Row{&first, 1, QStringLiteral("x"), QVariant()}}) {
+        session->ExecSQL(q.get(), sql, r.params, nullptr);
+        ASSERT_TRUE(q->isValid());
+        EXPECT_EQ(q->value(0).toInt(), r.a.toInt());
+        EXPECT_EQ(q->value(1).toString(), r.name.toString());
+        EXPECT_EQ(q->value(2).isNull(), r.other.isNull());
+        EXPECT_EQ(q->value(2).toInt(), r.other.toInt());
+    }
+    session->ReleaseQuery(q.release());
+}
+
 TEST_F(SqlPersistence, FailedStatementIsLoggedAndRaisedWithoutLosingTheTransaction)
 {
     const QString log = sqlfx::logFolder() + QStringLiteral("/errors.log");
