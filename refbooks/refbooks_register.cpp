@@ -5,6 +5,7 @@
 #include "sprstd_dm_sql_excel_import.h"
 #include "sprstd_dm_base_nsi.h"
 #include "sprstd_register_books.h"
+#include "sprstd_dm_sql_currency.h"
 #include "sys_modules.h"
 
 void registerRefbooksModule()
@@ -28,4 +29,8 @@ void registerRefbooksModule()
     TSQLObjectFactory::Instance()->RegisterClasses<TpdExcelImport, TdmExcelImport>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdExcelImportLine, TdmExcelImportLine>();
     registerSprstdBooks();
+    RegisterPDClass<TpdCurrency>(QStringLiteral("Валюта"));
+    RegisterFactory<TpdCurrencyList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdCurrency, TSQLpdCurrency>();
+    RegisterCurrencyFunctionsModule();
 }

@@ -28,7 +28,7 @@ bool TpdFormBaseNsi::LoadByKodValue(const QVariant &Value)
 
 bool TpdFormBaseNsi::GetPropertyCaption(const QString &PropName, QString &Caption) const
 {
-    static const QList<QPair<QString, QString>> captions = {
+    static const TPropCaptions captions = {
         {QStringLiteral("Name"), QStringLiteral("Наименование")},
         {QStringLiteral("Info"), QStringLiteral("Примечание")},
         {QStringLiteral("NsiName"), QStringLiteral("Справочник")},
@@ -37,10 +37,5 @@ bool TpdFormBaseNsi::GetPropertyCaption(const QString &PropName, QString &Captio
         {QStringLiteral("NsiFilter3"), QStringLiteral("Фильтр 3")},
         {QStringLiteral("NsiFilter4"), QStringLiteral("Фильтр 4")},
         {QStringLiteral("NsiFilter5"), QStringLiteral("Фильтр 5")}};
-    for (const auto &c : captions)
-        if (PropName.compare(c.first, Qt::CaseInsensitive) == 0) {
-            Caption = c.second;
-            return true;
-        }
-    return TPDObject::GetPropertyCaption(PropName, Caption);
+    return FindPropCaption(captions, PropName, Caption) || TPDObject::GetPropertyCaption(PropName, Caption);
 }

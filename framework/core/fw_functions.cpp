@@ -37,17 +37,6 @@ QString u8(const char *s)
     return QString::fromUtf8(s);
 }
 
-// 1 for 1 (not 11), 2 for 2..4 (not 12..14), else 5.
-int amountForm(qint64 n)
-{
-    const qint64 last = n % 10, lastTwo = n % 100;
-    if (last == 1 && lastTwo != 11)
-        return 1;
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return 2;
-    return 5;
-}
-
 QString sqlDate(TDateTime d)
 {
     if (TDMSession *s = MainSession())
@@ -56,6 +45,16 @@ QString sqlDate(TDateTime d)
 }
 
 } // namespace
+
+int AmountForm(qint64 n)
+{
+    const qint64 last = n % 10, lastTwo = n % 100;
+    if (last == 1 && lastTwo != 11)
+        return 1;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return 2;
+    return 5;
+}
 
 double fwRoundTo(int Digits, double Value)
 {
@@ -137,7 +136,7 @@ QString PSumToText(double PSum, int RoundTo, const QString &Inword1, const QStri
     if (wholePart >= 1e15)
         raiseError(QStringLiteral("Число %1 слишком велико для записи прописью").arg(wholePart, 0, 'f', 0));
     const qint64 whole = qint64(wholePart);
-    const int form = amountForm(whole);
+    const int form = AmountForm(whole);
     result += NumToWords(English, whole) + close;
     if (!English)
         result += form == 1 ? Inword1 : (form == 2 ? Inword3 : Inword5);
@@ -147,7 +146,7 @@ QString PSumToText(double PSum, int RoundTo, const QString &Inword1, const QStri
         const double scale = std::pow(10.0, RoundTo);
         const qint64 k = qint64(std::llround((rounded - wholePart) * scale));
         result += Delimiter;
-        const int kForm = amountForm(k);
+        const int kForm = AmountForm(k);
         if (!English) {
             if (ShowZero && k == 0)
                 result += QStringLiteral("0") + QStringLiteral("0 ") + Inword5_100;

@@ -16,6 +16,10 @@
 // 2.4999995 rounds like 2.5.
 double fwRoundTo(int Digits, double Value);
 
+// The word form a whole number takes: 1 after 1, 21, 31 ... (not 11), 2 after
+// 2 to 4, 22 to 24 ... (not 12 to 14), 5 after every other number.
+int AmountForm(qint64 n);
+
 // The whole number Value (0 to 10^15 - 1) in words, each word followed by a
 // blank; 0 gives the empty text. Larger values raise EVeltraError.
 QString NumToWords(bool English, qint64 Value);

@@ -662,6 +662,16 @@ TObjectID StrToID(const QString &Text)
 
 TObjectID IDOf(const TPDObject *Obj, TObjectID DefaultID) { return Obj ? Obj->GetID() : DefaultID; }
 
+bool FindPropCaption(const TPropCaptions &Captions, const QString &PropName, QString &Caption)
+{
+    for (const auto &c : Captions)
+        if (PropName.compare(c.first, Qt::CaseInsensitive) == 0) {
+            Caption = c.second;
+            return true;
+        }
+    return false;
+}
+
 int IndexOfText(const QString &Text, const QStringList &Values)
 {
     const QString t = Text.toUpper();

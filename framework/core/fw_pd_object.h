@@ -227,6 +227,9 @@ QString IDToStr(TObjectID ID);
 TObjectID StrToID(const QString &Text);
 TObjectID IDOf(const TPDObject *Obj, TObjectID DefaultID = 0);
 int IndexOfText(const QString &Text, const QStringList &Values);
+// A class's own captions: the one of PropName (letter case aside) into Caption.
+using TPropCaptions = QList<QPair<QString, QString>>;
+bool FindPropCaption(const TPropCaptions &Captions, const QString &PropName, QString &Caption);
 inline QString IfThenStr(bool c, const QString &t, const QString &f) { return c ? t : f; }
 inline double IfThenFloat(bool c, double t, double f) { return c ? t : f; }
 QString TextAfterPrefix(const QString &S, const QString &Prefix);
