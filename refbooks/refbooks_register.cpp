@@ -6,6 +6,8 @@
 #include "sprstd_dm_base_nsi.h"
 #include "sprstd_register_books.h"
 #include "sprstd_dm_sql_currency.h"
+#include "sprstd_dm_sql_currency_kurs.h"
+#include "fw_schema_objects.h"
 #include "sys_modules.h"
 
 void registerRefbooksModule()
@@ -33,4 +35,16 @@ void registerRefbooksModule()
     RegisterFactory<TpdCurrencyList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdCurrency, TSQLpdCurrency>();
     RegisterCurrencyFunctionsModule();
+    // The rate of a currency on a date, asked of the database.
+    RegisterSchemaObject(QStringLiteral("GETCOURSE"), QStringLiteral("GetCourse.sql"));
+    RegisterPDClass<TpdKursType>(QStringLiteral("Вид курса"));
+    RegisterFactory<TpdKursTypeList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdKursType, TSQLpdKursType>();
+    RegisterPDClass<TpdCurrencyKurs>(QStringLiteral("Курсы валют"));
+    RegisterFactory<TpdCurrencyKursList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdCurrencyKurs, TSQLpdCurrencyKurs>();
+    // Registered without a caption only so that the first start makes its table.
+    RegisterPDClass<TpdCurrencyKursMonth>(QString());
+    RegisterFactory<TpdCurrencyKursMonthList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdCurrencyKursMonth, TSQLpdCurrencyKursMonth>();
 }

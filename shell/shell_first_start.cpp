@@ -1,6 +1,7 @@
 #include "shell_first_start.h"
 #include "fb_database.h"
 #include "log_categories.h"
+#include "fw_schema_objects.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "ini_file.h"
@@ -89,6 +90,8 @@ void createModuleTables(TSDSession *Session)
         for (const QString &s : statements)
             runScript(Session, s.mid(1));
     }
+    // Procedures and functions read the tables just made.
+    CreateSchemaObjects(Session);
 }
 
 QString initFile(const QString &Name) { return TVeltraInit::ProgramFilePath(QStringLiteral("init/") + Name); }

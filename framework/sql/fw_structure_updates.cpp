@@ -1,5 +1,6 @@
 #include "fw_structure_updates.h"
 #include "codepage.h"
+#include "fw_schema_objects.h"
 #include "fw_sd_session.h"
 #include "fw_sql_ddl.h"
 #include "fw_sql_object.h"
@@ -75,5 +76,13 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const TStructureUpdate &a, const TStructureUpdate &b) { return a.Kind < b.Kind; });
+    // Procedures read the tables: they come after every table change.
+    for (const TSchemaObject &o : SchemaObjects()) {
+        if (SchemaObjectExists(Session, o))
+            continue;
+        const QString sql = SchemaObjectSQL(Session->Kind(), o);
+        if (!sql.isEmpty())
+            items << TStructureUpdate{sql, o.Name, kStructureSchemaObject, o.Name};
+    }
     return items;
 }
