@@ -7,6 +7,7 @@
 #include "sprstd_register_books.h"
 #include "sprstd_dm_sql_currency.h"
 #include "sprstd_dm_sql_currency_kurs.h"
+#include "sprstd_dm_sql_country.h"
 #include "fw_schema_objects.h"
 #include "sys_modules.h"
 
@@ -47,4 +48,10 @@ void registerRefbooksModule()
     RegisterPDClass<TpdCurrencyKursMonth>(QString());
     RegisterFactory<TpdCurrencyKursMonthList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdCurrencyKursMonth, TSQLpdCurrencyKursMonth>();
+    RegisterPDClass<TpdCountry>(QStringLiteral("Страна"));
+    RegisterFactory<TpdCountryList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdCountry, TSQLpdCountry>();
+    RegisterPDClass<TpdCity>(QStringLiteral("Города"));
+    RegisterFactory<TpdCityList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdCity, TdmCity>();
 }
