@@ -5,6 +5,7 @@
 #include "form_first_start.h"
 #include "form_internal_login.h"
 #include "fw_main_session.h"
+#include "fw_schema_objects.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "login_frames.h"
@@ -148,6 +149,8 @@ TEST(FirstStart, NewDatabaseIsBuiltWhereChosenAfterAKilledStart)
     // Only a database without any user offers a first administrator: one whose
     // users are all blocked or deleted has an owner.
     std::unique_ptr<TSDSession> s(OpenFirebirdSession(chosen, ReadDbAccount()));
+    // The rate function came with the tables it reads.
+    EXPECT_TRUE(SchemaObjectExists(s.get(), {QStringLiteral("GETCOURSE"), QStringLiteral("GetCourse.sql")}));
     EXPECT_FALSE(NeedsFirstAdministrator(s.get()));
     {
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
