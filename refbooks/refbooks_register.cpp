@@ -8,6 +8,7 @@
 #include "sprstd_dm_sql_currency.h"
 #include "sprstd_dm_sql_currency_kurs.h"
 #include "sprstd_dm_sql_country.h"
+#include "sprstd_dm_sql_org.h"
 #include "fw_schema_objects.h"
 #include "sys_modules.h"
 
@@ -54,4 +55,23 @@ void registerRefbooksModule()
     RegisterPDClass<TpdCity>(QStringLiteral("Города"));
     RegisterFactory<TpdCityList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdCity, TdmCity>();
+    RegisterPDClass<TpdOrgParams>(QStringLiteral("Параметры организаций"));
+    RegisterFactory<TpdOrgParamsList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdOrgParams, TdmOrgParams>();
+    RegisterPDClass<TpdOrgTree>(QString());
+    RegisterFactory<TpdOrgTreeList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdOrgTree, TSQLpdOrgTree>();
+    RegisterPDClass<TpdOrg>(QStringLiteral("Организация"));
+    RegisterFactory<TpdOrgList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdOrg, TSQLpdOrg>();
+    // Registered without a caption only so that the first start makes its table.
+    RegisterPDClass<TpdOrgTreeRef>(QString());
+    RegisterFactory<TpdOrgTreeRefList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdOrgTreeRef, TSQLpdOrgTreeRef>();
+    RegisterPDClass<TpdOrgParamsAndTree>(QStringLiteral("Настройка параметров организации"));
+    RegisterFactory<TpdOrgParamsAndTreeList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdOrgParamsAndTree, TdmOrgParamsAndTree>();
+    RegisterPDClass<TpdOrgParamsValues>(QString());
+    RegisterFactory<TpdOrgParamsValuesList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdOrgParamsValues, TdmOrgParamsValues>();
 }
