@@ -90,7 +90,9 @@ void createModuleTables(TSDSession *Session)
         for (const QString &s : statements)
             runScript(Session, s.mid(1));
     }
-    // Procedures and functions read the tables just made.
+    // Procedures and functions read the tables just made; their files lie
+    // beside the initial rows in the program's folder.
+    SetSchemaFolder(TVeltraInit::ProgramFilePath(QStringLiteral("schema")));
     CreateSchemaObjects(Session);
 }
 
