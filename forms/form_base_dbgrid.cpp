@@ -1,16 +1,292 @@
 #include "form_base_dbgrid.h"
+#include "dataset_model.h"
+#include "dx_grid_menus.h"
+#include "form_base_list_search.h"
 #include "form_settings.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "list_sql_model.h"
 #include <QAction>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QSaveFile>
+#include <QTabBar>
+#include <cmath>
 
-TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+namespace {
+
+QString layoutFile(const QString &FormClassName, const QString &Name)
 {
-    aRefresh = new QAction(QStringLiteral("Обновить"), this);
-    aRefresh->setObjectName(QStringLiteral("aRefresh"));
-    aRefresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    addAction(aRefresh);
-    connect(aRefresh, &QAction::triggered, this, [this] { RefreshList(); });
+    return GetFormSettingsFile(FormClassName, SafePathName(Name));
 }
 
-QString TFormBaseDBGrid::GetSettingsName() const { return QString::fromLatin1(metaObject()->className()); }
+} // namespace
 
-QString TFormBaseDBGrid::GetSettingsDir() const { return GetFormSettingsDir(GetSettingsName()); }
+void SaveDBGridLayout(const QString &FormClassName, GridView *Grid, const QString &Name)
+{
+    QSaveFile f(layoutFile(FormClassName, Name));
+    // A layout that cannot be written is simply not stored.
+    if (f.open(QIODevice::WriteOnly) && f.write(gridLayoutToRecords(captureGridLayout(*Grid->columns()))) >= 0)
+        f.commit();
+}
+
+bool LoadDBGridLayout(const QString &FormClassName, GridView *Grid, const QString &Name)
+{
+    QFile f(layoutFile(FormClassName, Name));
+    GridLayout layout;
+    if (!f.exists() || !f.open(QIODevice::ReadOnly) || !gridLayoutFromRecords(f.readAll(), layout))
+        return false;
+    Grid->columns()->clearFilter();
+    applyGridLayout(*Grid->columns(), layout, Grid->controller());
+    return true;
+}
+
+QString MakeIDList(TPDList *List, const QString &PropertyName)
+{
+    if (!List || List->Count() == 0)
+        return QString();
+    const QMetaObject *meta = List->Items(0)->metaObject();
+    const int p = meta->indexOfProperty(PropertyName.toLatin1().constData());
+    if (p < 0)
+        return QString();
+    const QMetaProperty prop = meta->property(p);
+    const int type = prop.metaType().id();
+    if (type != QMetaType::LongLong && type != QMetaType::Double && type != QMetaType::Int)
+        return QString();
+    QStringList values;
+    for (int i = 0; i < List->Count(); ++i) {
+        const QVariant v = prop.read(List->Items(i));
+        values << QString::number(type == QMetaType::Double ? qint64(std::llround(v.toDouble())) : v.toLongLong());
+    }
+    return QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section)
+{
+    Grid->setObjectName(QStringLiteral("DBGrid"));
+    // One choice unless the caller asks for several.
+    Grid->setMultiSelect(false);
+    auto action = [this](const char *Name, const QString &Caption, Qt::Key Key) {
+        auto *a = new QAction(Caption, this);
+        a->setObjectName(QLatin1String(Name));
+        a->setShortcut(QKeySequence(Key));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    aSearch = action("aSearch", QStringLiteral("Поиск"), Qt::Key_F7);
+    aSort = action("aSort", QStringLiteral("Сортировка"), Qt::Key_F6);
+    connect(aSearch, &QAction::triggered, this, [this] { SearchExecute(); });
+    connect(aSort, &QAction::triggered, this, [this] { SortExecute(); });
+    if (QMenu *list = pmMainMenu->addMenu(QStringLiteral("Список"))) {
+        list->menuAction()->setObjectName(QStringLiteral("pmGridList"));
+        list->addActions({aFilter, aSearch, aSort, aExport, aProperties, aPrint});
+    }
+
+    // A right click on a header or footer opens the grid's own menus; elsewhere the window's menu.
+    disconnect(Grid, &GridView::gridContextMenuRequested, this, nullptr);
+    connect(Grid, &GridView::gridContextMenuRequested, this, [this](const GridView::HitInfo &, const QPoint &At) {
+        if (!TdxDBGridPopupMenuManager::Instance()->ShowGridPopupMenu(Grid, Grid->viewport()->mapFromGlobal(At), At))
+            pmMainMenu->popup(At);
+    });
+    // After the layout of the sheet, the bookmark of the tab.
+    connect(ListSet, &QTabBar::currentChanged, this, [this](int Index) {
+        if (m_bookmarks && Index >= 0)
+            m_bookmarks->SelectBookmark(Index);
+    });
+}
+
+TFormBaseDBGrid::~TFormBaseDBGrid()
+{
+    m_bookmarks.reset();
+    if (m_ownParams && Params == m_ownParams.get()) {
+        // The window's own parameters go before the list window under it: it
+        // frees the list it shows now and meets no parameters afterwards.
+        Grid->setModel(nullptr);
+        FDataset->Close();
+        delete List;
+        List = nullptr;
+        Params = nullptr;
+    }
+}
+
+void TFormBaseDBGrid::InitMDI(TpdTree *ATree, const QString &Caption)
+{
+    m_ownParams = std::make_unique<TParamsDBGridMDI>();
+    m_ownParams->Tree = ATree;
+    m_ownParams->Form = this;
+    Tree = ATree;
+    SetParams(m_ownParams.get());
+    TFormBaseDB::InitMDI(ATree, Caption);
+}
+
+QString TFormBaseDBGrid::GetFilterSQL()
+{
+    const QString sql = TFormBaseCxGrid::GetFilterSQL();
+    Core.LikeFilter.clear();
+    return sql;
+}
+
+QStringList TFormBaseDBGrid::GetScriptVariables()
+{
+    PrepareCore();
+    return Core.GetScriptVariables();
+}
+
+QString TFormBaseDBGrid::GetTreeFilter()
+{
+    PrepareCore();
+    return Core.GetTreeFilter();
+}
+
+bool TFormBaseDBGrid::HasBookmarkFile() const
+{
+    return !FindLocaleSettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".bookmark")).isEmpty();
+}
+
+void TFormBaseDBGrid::FormShow()
+{
+    if (!m_bookmarks && HasBookmarkFile()) {
+        m_bookmarks.reset(CreateBookmarks());
+        m_bookmarks->Attach(this);
+        Core.Bookmarks = [this] { return m_bookmarks->GetBookmarkFilter(); };
+        m_bookmarks->LoadBookmarks();
+    }
+    TFormBaseCxGrid::FormShow();
+}
+
+void TFormBaseDBGrid::SaveLayout(const QString &Sheet)
+{
+    if (OnSaveConfig)
+        OnSaveConfig(this);
+    SaveDBGridLayout(LayoutClassName(), Grid, Sheet);
+}
+
+void TFormBaseDBGrid::LoadLayout(const QString &Sheet)
+{
+    if (!m_defaultTaken) {
+        m_defaultLayout = captureGridLayout(*Grid->columns());
+        m_defaultTaken = true;
+    }
+    const bool stored = !LoadDefaultLayouts() && !IgnoreSavedLayout();
+    if (stored) {
+        // Every sheet starts from the designed layout; a stored one goes over it.
+        applyGridLayout(*Grid->columns(), m_defaultLayout, Grid->controller());
+    }
+    if (!stored || !LoadDBGridLayout(LayoutClassName(), Grid, Sheet))
+        Grid->bestFitAll();
+    if (GetParams()) {
+        if (Ready)
+            Grid->setFocus();
+        SetMultiSelect(GetMultiSelect());
+    }
+    if (Ready && GridModel()) {
+        const int row = Grid->controller()->focusedSourceRow();
+        if (row >= 0)
+            Grid->controller()->locateSourceRow(row);
+    }
+}
+
+void TFormBaseDBGrid::SearchExecute()
+{
+    TFormBaseListSearch dialog(Grid, this);
+    dialog.exec();
+}
+
+void TFormBaseDBGrid::SortExecute()
+{
+    const int c = Grid->focusedColumn();
+    if (c < 0 || c >= Grid->columns()->count() || !Grid->columns()->at(c).sortable)
+        return;
+    const GridSortOrder now = Grid->columns()->at(c).sortOrder;
+    Grid->columns()->setSortOrder(c, now == GridSortOrder::Descending ? GridSortOrder::Ascending
+                                                                     : GridSortOrder::Descending);
+}
+
+bool TFormBaseDBGrid::FormKeyDown(QKeyEvent *Event)
+{
+    if (m_bookmarks && m_bookmarks->KeyDown(Event->key(), Event->modifiers()))
+        return true;
+    return TFormBaseCxGrid::FormKeyDown(Event);
+}
+
+// ---- the bookmarks' side of the window
+
+QString TFormBaseDBGrid::BookmarkBase() const { return SettingsFile(GetSettingsDir(), GetSettingsName()); }
+
+void TFormBaseDBGrid::SetBookmarkTabs(const QStringList &Captions)
+{
+    const QSignalBlocker block(ListSet);
+    while (ListSet->count() > 0)
+        ListSet->removeTab(0);
+    for (const QString &c : Captions)
+        ListSet->addTab(c);
+    ListSet->setCurrentIndex(0);
+    SheetIndex = 0;
+    // Bookmarks are not sheets: no new, renamed or deleted tabs.
+    ListSet->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+int TFormBaseDBGrid::BookmarkTabCount() const { return ListSet->count(); }
+
+QString TFormBaseDBGrid::BookmarkTabCaption(int Index) const { return ListSet->tabText(Index); }
+
+void TFormBaseDBGrid::SelectBookmarkTab(int Index) { ListSet->setCurrentIndex(Index); }
+
+QObject *TFormBaseDBGrid::TakeShownList()
+{
+    if (DatasetMode) {
+        if (Grid->model() != SqlModel)
+            return nullptr;
+        Grid->setModel(nullptr);
+        TSqlListModel *shown = SqlModel;
+        shown->setParent(nullptr);
+        SqlModel = new TSqlListModel(this);
+        SqlModel->SetBackgroundFetch(true);
+        return shown;
+    }
+    if (!List)
+        return nullptr;
+    Grid->setModel(nullptr);
+    FDataset->Close();
+    FDataset->SetPDList(nullptr);
+    TPDList *shown = List;
+    List = nullptr;
+    return shown;
+}
+
+void TFormBaseDBGrid::ShowKeptList(QObject *Kept)
+{
+    if (auto *model = qobject_cast<TSqlListModel *>(Kept)) {
+        delete SqlModel;
+        SqlModel = model;
+        SqlModel->setParent(this);
+        Grid->setModel(SqlModel);
+        return;
+    }
+    if (auto *list = qobject_cast<TPDList *>(Kept)) {
+        delete List;
+        List = list;
+        FDataset->SetPDList(List);
+        if (!FDataset->Active())
+            FDataset->Open();
+        Grid->setModel(DatasetModel);
+    }
+}
+
+bool TFormBaseDBGrid::ReloadList()
+{
+    RefreshExecute(true);
+    return true;
+}
+
+TObjectID TFormBaseDBGrid::CurrentRowID() const
+{
+    const int row = Grid->controller()->focusedSourceRow();
+    if (row < 0 || !Grid->model())
+        return 0;
+    return Grid->controller()->keyOfSource(row).toLongLong();
+}

@@ -1,39 +1,98 @@
 #pragma once
-// The base of the list windows over the grid, and TFormBaseList, the base of
-// most list windows, which adds only its layout.
+// TFormBaseDBGrid, the list window of the older family, and TFormBaseList,
+// the base of most list windows, which adds only its layout.
 //
-// What the shell and the form framework ask of a list window lives here: its
-// settings folder (named after GetSettingsName), the refresh action aRefresh
-// that the shell triggers when it reuses the window for another filter node,
-// and the chooser. A list window overrides:
-//  - the class functions GetPDClass, GetPDListClass, GetTreeNum,
-//    GetPackageName and GetRevision (its parent's revision text followed by its own);
-//  - GetSettingsName, when its settings files are not named after its class;
-//  - RefreshList, which (re)loads its list from the WHERE condition of the
-//    node's rights, the node's filter, the bookmark and the filter panel;
-//  - a static ShowChooser(TChooseRequest &) to serve ChooseFromRefBook
-//    (TFormClassOf picks it up; without it the window is no chooser);
-//  - GetLayoutName, SaveLayout and LoadLayout for the stored layouts of its sheets;
-//  - CreateListByValue for the import lookups (GetRefBookID).
-#include "form_base_db.h"
+// Both families show their rows in the same grid and do the same things the
+// same way, so the older window is the list window of form_base_cxgrid.h
+// with what the older family does differently:
+//  - the parameters TParamsDBGrid (single choice unless asked);
+//  - a one-shot condition LikeFilter and the window's own condition
+//    OnGetFilter in its WHERE (composed by the list core);
+//  - its layouts in the fixed-record ".grid" files that older
+//    installations wrote, applied over the designed layout of each sheet;
+//  - bookmarks (list_bookmarks.h) on its sheet tabs when a ".bookmark" file exists;
+//  - the search dialog (F7), the sort command (F6) and the grid's header and
+//    footer menus on a right click.
+#include "form_base_cxgrid.h"
+#include "grid_layout.h"
+#include "list_bookmarks.h"
+#include <memory>
 
-class QAction;
+class TParamsDBGrid : public TParamsCxGrid
+{
+public:
+    TParamsDBGrid() { MultiSelect = false; }
+};
 
-class TFormBaseDBGrid : public TFormBaseDB
+// The parameters a window made for itself when opened from the task tree; the window owns them.
+class TParamsDBGridMDI : public TParamsDBGrid
+{
+};
+
+class TFormBaseDBGrid : public TFormBaseCxGrid, public IBookmarkHost
 {
     Q_OBJECT
     VELTRA_FORM(TFormBaseDBGrid)
 public:
     TFormBaseDBGrid(QWidget *AOwner, const QString &Section);
+    ~TFormBaseDBGrid() override;
 
-    // The name of the window's settings files and folder: its class name by default.
-    virtual QString GetSettingsName() const;
-    // "FormSettings\<name>" in the store, or under the reports folder on disk.
-    QString GetSettingsDir() const;
-    // Loads the list again; the window's refresh action.
-    virtual void RefreshList() {}
+    void InitMDI(TpdTree *ATree, const QString &Caption) override;
+    TParamsDBGrid *GetDBParams() const { return dynamic_cast<TParamsDBGrid *>(Params); }
 
-    QAction *aRefresh;
+    // ---- the WHERE condition and the scripts' variables (the list core)
+    // A condition for the next load only.
+    void SetLikeFilter(const QString &Condition) { Core.LikeFilter = Condition; }
+    QString LikeFilter() const { return Core.LikeFilter; }
+    // The window's own condition, joined after the caller's filter.
+    std::function<QString()> &OnGetFilter() { return Core.OnGetFilter; }
+    // The WHERE condition; it consumes LikeFilter.
+    QString GetFilterSQL() override;
+    QStringList GetScriptVariables();
+    QString GetTreeFilter();
+
+    // ---- bookmarks
+    // A manager of the window's class; the base manager by default.
+    virtual TFormBaseBookmark *CreateBookmarks() { return new TFormBaseBookmark(); }
+    // The ".bookmark" file exists.
+    bool HasBookmarkFile() const;
+    TFormBaseBookmark *Bookmarks() const { return m_bookmarks.get(); }
+
+    // ---- layouts: the fixed records of the ".grid" files
+    void SaveLayout(const QString &Sheet) override;
+    void LoadLayout(const QString &Sheet) override;
+    // The layout as designed, taken at the first show (before a stored one is applied).
+    const GridLayout &DefaultLayout() const { return m_defaultLayout; }
+
+    // ---- commands
+    // The search dialog over the grid's rows (F7).
+    void SearchExecute();
+    // The focused column sorted descending, or ascending when it was descending (F6).
+    void SortExecute();
+    QAction *aSearch, *aSort;
+
+    // ---- IBookmarkHost
+    QString BookmarkBase() const override;
+    TDMSession *BookmarkSession() const override { return GetSession(); }
+    void SetBookmarkTabs(const QStringList &Captions) override;
+    int BookmarkTabCount() const override;
+    QString BookmarkTabCaption(int Index) const override;
+    void SelectBookmarkTab(int Index) override;
+    QObject *TakeShownList() override;
+    void ShowKeptList(QObject *List) override;
+    bool ReloadList() override;
+    TObjectID CurrentRowID() const override;
+
+    bool FormKeyDown(QKeyEvent *Event) override;
+
+protected:
+    void FormShow() override;
+
+private:
+    std::unique_ptr<TParamsDBGridMDI> m_ownParams;
+    std::unique_ptr<TFormBaseBookmark> m_bookmarks;
+    GridLayout m_defaultLayout;
+    bool m_defaultTaken = false;
 };
 
 class TFormBaseList : public TFormBaseDBGrid
@@ -43,3 +102,13 @@ class TFormBaseList : public TFormBaseDBGrid
 public:
     TFormBaseList(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section) {}
 };
+
+// The layout of the older list windows: the fixed records of the user's
+// file of sheet Name of window class FormClassName. A file that cannot be
+// written leaves the layout unstored; a missing or unreadable one changes nothing.
+void SaveDBGridLayout(const QString &FormClassName, GridView *Grid, const QString &Name);
+bool LoadDBGridLayout(const QString &FormClassName, GridView *Grid, const QString &Name);
+
+// "(6, 42)": the values of an identifier property of every object of List as
+// whole numbers; empty for an empty list or a property that is no number.
+QString MakeIDList(TPDList *List, const QString &PropertyName);

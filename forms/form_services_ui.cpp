@@ -1,5 +1,6 @@
 #include "form_services_ui.h"
 #include "form_base_report_info.h"
+#include "form_user_groups.h"
 #include "form_browser.h"
 #include "form_base_db.h"
 #include "form_registry.h"
@@ -140,4 +141,5 @@ void registerFormsUiModule()
     LoadLookupEditListProc() = LoadLookupEditList;
     registerBrowserForms();
     registerReportInfoForms();
+    registerUserGroupsForm();
 }

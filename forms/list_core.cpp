@@ -27,6 +27,10 @@ QString TListWhere::Compose() const
     QString rest = OwnerFilter;
     if (!Filter.isEmpty())
         rest += QStringLiteral(" and (") + Filter + QLatin1Char(')');
+    if (!EventFilter.isEmpty())
+        rest += QStringLiteral(" and (") + EventFilter + QLatin1Char(')');
+    if (!LikeFilter.isEmpty())
+        rest += QStringLiteral(" and ( ") + LikeFilter + QStringLiteral(" ) ");
     rest += Bookmark + TreeFilter;
     rest = StripLeadingConnector(rest);
     const QString frame = StripLeadingConnector(FrameCondition);
@@ -112,6 +116,8 @@ TListWhere TListCore::WhereParts() const
     TListWhere w;
     w.OwnerFilter = GetOwnerFilter();
     w.Filter = Filter;
+    w.EventFilter = OnGetFilter ? OnGetFilter() : QString();
+    w.LikeFilter = LikeFilter;
     w.Bookmark = Bookmarks ? Bookmarks() : QString();
     w.TreeFilter = GetTreeFilter();
     w.FrameCondition = GetFrameCondition();
@@ -125,7 +131,8 @@ QStringList TListCore::GetScriptVariables()
     const auto id = [](TObjectID v) { return QString::number(v); };
     QStringList v;
     v << QStringLiteral("FilterName") << (Tree ? Tree->FilterName() : QString());
-    v << QStringLiteral("LikeFilter") << QString();
+    v << QStringLiteral("LikeFilter") << LikeFilter;
+    LikeFilter.clear();
     v << QStringLiteral("GetFilterStr") << where.Compose();
     v << QStringLiteral("ExternalFilter") << where.FrameCondition;
     if (Bookmarks)

@@ -49,6 +49,8 @@ struct TListWhere
     QString Bookmark;       // the bookmark's condition: begins with " and " or is empty
     QString TreeFilter;     // the ".tree_sql" condition, joined as it comes
     QString FrameCondition; // the filter frame's condition
+    QString EventFilter;    // the window's own extra condition (OnGetFilter): " and (EventFilter)"
+    QString LikeFilter;     // a one-shot condition: " and ( LikeFilter ) "
 
     // The condition without the word "where"; empty when nothing restricts the
     // list. A leading connector (no rights part) is dropped so that the text
@@ -85,6 +87,11 @@ public:
     // The bookmark condition; unset when the window has no bookmarks.
     std::function<QString()> Bookmarks;
     IListFilterSource *Frame = nullptr;
+    // The window's own extra condition (the older list window's OnGetFilter).
+    std::function<QString()> OnGetFilter;
+    // A condition for the next load only: the next GetScriptVariables (or
+    // the window, after its next WHERE condition) clears it.
+    QString LikeFilter;
     // Name, value pairs the window adds (AddScriptVariables).
     std::function<void(QStringList &)> AddScriptVariables;
     // Environment values; unset reads CurrentListScriptEnv() each time.

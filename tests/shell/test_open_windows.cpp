@@ -47,7 +47,8 @@ class TFormShellList : public TFormBaseList
     VELTRA_FORM(TFormShellList)
 public:
     TFormShellList(QWidget *AOwner, const QString &Section) : TFormBaseList(AOwner, Section) {}
-    void RefreshList() override { ++Refreshed; }
+    // Counts the loads of its list: the first show's and each refresh's.
+    void LoadData() override { ++Refreshed; }
     int Refreshed = 0;
 };
 
@@ -186,12 +187,14 @@ TEST_F(OpenWindowsTest, FilterNodesOfOneWindowShareItsWindow)
     TpdTree *f1 = find(QStringLiteral("Список: свои")), *f2 = find(QStringLiteral("Список: все"));
     TpdTree *plain = find(QStringLiteral("Список"));
     w->OpenNodeForm(f1);
-    w->OpenNodeForm(f2);
-    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
     auto *list = qobject_cast<TFormShellList *>(w->MdiArea->activeSubWindow()->widget());
     ASSERT_TRUE(list);
+    const int loads = list->Refreshed;
+    w->OpenNodeForm(f2);
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(qobject_cast<TFormShellList *>(w->MdiArea->activeSubWindow()->widget()), list);
     EXPECT_EQ(list->Tree, f2);
-    EXPECT_EQ(list->Refreshed, 1);
+    EXPECT_EQ(list->Refreshed, loads + 1) << "the list of the second node is loaded";
     EXPECT_EQ(w->MdiArea->activeSubWindow()->windowTitle(), LoginContext().Root->Name() + QStringLiteral(" - Список: все"));
     EXPECT_EQ(buttons(), QStringList{QStringLiteral("Список: все")});
     w->OpenNodeForm(plain);

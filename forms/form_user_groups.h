@@ -1,0 +1,21 @@
+#pragma once
+// TFormUserGroups (reference book 6060): the users and groups of the
+// system. The list windows' "Изменить владельца" chooses the new owner's
+// name in it (list mode 1: every user and group that is not blocked).
+#include "form_base_dbgrid.h"
+#include "sys_user_group.h"
+
+class TFormUserGroups : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormUserGroups)
+public:
+    TFormUserGroups(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdUserGroup::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdUserGroupList::staticMetaObject; }
+    static int GetTreeNum() { return 6060; }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    void CreateListForMode() override;
+};
+
+void registerUserGroupsForm();
