@@ -514,7 +514,7 @@ void TFormBaseCxGrid::RefreshList() { RefreshExecute(false); }
 void TFormBaseCxGrid::FormShow()
 {
     PrepareCore();
-    const bool filtered = FilterPanel.Create({true, GetSession(), GetSettingsDir(), GetSettingsName(), LayoutClassName(), this,
+    const bool filtered = FilterPanel.Create({NewerFamily(), GetSession(), GetSettingsDir(), GetSettingsName(), LayoutClassName(), this,
                                               Splitter, &Core, [this] {
                                                   Ready = true;
                                                   aRefresh->trigger();

@@ -130,6 +130,9 @@ public:
     virtual bool LayoutPerSheet() const { return true; }
     // The read-only look when a read-only window is shown.
     virtual bool UseReadOnlyStyle() const { return true; }
+    // The window shows the filter panels of the newer family; the older list
+    // window (form_base_dbgrid.h) answers false.
+    virtual bool NewerFamily() const { return true; }
 
     // ---- layouts and sheets
     // The current sheet's caption (the first when none is current).

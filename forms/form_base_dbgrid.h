@@ -84,6 +84,8 @@ public:
     TObjectID CurrentRowID() const override;
 
     bool FormKeyDown(QKeyEvent *Event) override;
+    // The older family's filter panels (TFrameFilterGrid, TFrameFilterControl).
+    bool NewerFamily() const override { return false; }
 
 protected:
     void FormShow() override;

@@ -80,6 +80,14 @@ protected:
         QApplication::processEvents();
         return w;
     }
+    // The object-mode window over no rows with one settings file Suffix of its own.
+    std::unique_ptr<TFormOldObjT> openWith(const QString &Suffix, const QString &Text)
+    {
+        store(QStringLiteral("TFormOldObjT"), QStringLiteral("TFormOldObjT") + Suffix, Text);
+        m_params.Filter = QStringLiteral("kod = -1");
+        return open<TFormOldObjT>(m_params);
+    }
+    TParamsDBGrid m_params;
     static QStringList texts(TFormBaseCxGrid *W, const QString &Field)
     {
         QAbstractItemModel *m = W->GridModel();
@@ -311,13 +319,16 @@ TEST_F(DBGridWindowTest, BookmarksKeepTheirRowsAndAltWithADigitSwitchesThem)
 
 TEST_F(DBGridWindowTest, BookmarkFileWithoutItsScriptTakesTheNamesOfItsManager)
 {
-    const QString form = QStringLiteral("TFormOldObjT");
-    store(form, form + QStringLiteral(".bookmark"), QStringLiteral("Открытые\n"));
-    TParamsDBGrid params;
-    params.Filter = QStringLiteral("kod = -1");
-    auto w = open<TFormOldObjT>(params);
+    auto w = openWith(QStringLiteral(".bookmark"), QStringLiteral("Открытые\n"));
     ASSERT_TRUE(w->Bookmarks());
     EXPECT_EQ(w->ListSet->count(), 0) << "the base manager has no names of its own";
+}
+
+TEST_F(DBGridWindowTest, FilterPanelIsOneOfTheOlderFamily)
+{
+    auto w = openWith(QStringLiteral(".filter"), QStringLiteral("1\t0\tNAME\tНазвание\t\t\t0\t\t\t100\t10\t10\t200\t"));
+    ASSERT_TRUE(w->FilterPanel.Frame());
+    EXPECT_STREQ(w->FilterPanel.Frame()->metaObject()->className(), "TFrameFilterGrid");
 }
 
 TEST_F(DBGridWindowTest, ChooserReturnsOneRowUnlessAskedForSeveral)
