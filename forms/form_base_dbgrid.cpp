@@ -176,8 +176,9 @@ void TFormBaseDBGrid::LoadLayout(const QString &Sheet)
         // Every sheet starts from the designed layout; a stored one goes over it.
         applyGridLayout(*Grid->columns(), m_defaultLayout, Grid->controller());
     }
-    if (!stored || !LoadDBGridLayout(LayoutClassName(), Grid, Sheet))
-        Grid->bestFitAll();
+    // Without a stored layout the sheet shows the designed one.
+    if (stored)
+        LoadDBGridLayout(LayoutClassName(), Grid, Sheet);
     if (GetParams()) {
         if (Ready)
             Grid->setFocus();

@@ -6,6 +6,7 @@
 TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Пользователи и группы"));
+    resize(560, 420);
     const struct { const char *field, *caption; int width; } columns[] = {
         {"Name", "Имя", 140}, {"GTypeName", "Тип", 100}, {"Description", "Описание", 240}};
     for (const auto &c : columns) {

@@ -260,13 +260,14 @@ TEST_F(DBGridWindowTest, EverySheetKeepsItsOwnLayoutAndANewOneStartsAsDesigned)
         auto w = open<TFormOldObjT>(params);
         GridColumnSet *cols = w->Grid->columns();
         const int name = cols->indexOf(QStringLiteral("Name"));
+        const int designed = cols->at(name).width;
         cols->setWidth(name, 222);
         w->ListSet->addTab(QStringLiteral("Лист 3"));
         ui.inputs = {QStringLiteral("Лист 2")};
         w->NewSheet();
         ASSERT_EQ(w->ListSet->count(), 3);
         EXPECT_EQ(w->GetLayoutName(), QStringLiteral("Лист 2"));
-        EXPECT_NE(cols->at(name).width, 222) << "not the first sheet's layout";
+        EXPECT_EQ(cols->at(name).width, designed);
         cols->setWidth(name, 111);
         w->ListSet->setCurrentIndex(0);
         EXPECT_EQ(cols->at(name).width, 222);
