@@ -1,6 +1,7 @@
 #include "form_services_ui.h"
 #include "form_base_report_info.h"
 #include "form_user_groups.h"
+#include "form_base_filter.h"
 #include "form_browser.h"
 #include "form_base_db.h"
 #include "form_registry.h"
@@ -142,4 +143,5 @@ void registerFormsUiModule()
     registerBrowserForms();
     registerReportInfoForms();
     registerUserGroupsForm();
+    registerFilterValuesForm();
 }

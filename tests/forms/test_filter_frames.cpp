@@ -5,6 +5,7 @@
 #include "filter_frame.h"
 #include "form_base_cxgrid.h"
 #include "form_base_dbgrid.h"
+#include "form_base_filter.h"
 #include "form_registry.h"
 #include "form_report_info.h"
 #include "form_settings.h"
@@ -13,6 +14,9 @@
 #include "fs_stringlist.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
+#include "fw_sd_session.h"
+#include "sys_tree.h"
+#include "grid_data_controller.h"
 #include "grid_editors.h"
 #include "grid_source.h"
 #include "grid_view.h"
@@ -31,6 +35,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -530,6 +535,72 @@ TEST_F(FilterFramesTest, LookupByCodeOfAFivePartReference)
     grid->gridModel()->setValue(QStringLiteral("R"), QStringLiteral("998"));
     EXPECT_EQ(grid->Text(r), QStringLiteral("Гамма"));
     EXPECT_EQ(f->Params().RefIDs[r], QString::number(ids[2]));
+}
+
+TEST_F(FilterFramesTest, ChosenValuesWindowEditsTheListOfAMultiSelectParameter)
+{
+    auto f = frame(OldGrid, definition());
+    TFilterParams &p = f->Params();
+    const int m = p.IndexOf("M");
+    TFilterObject *chosen = p.FilterObject(m);
+    chosen->Add(ids[0]);
+    chosen->Add(ids[1]);
+    // The book answers two records, one of them in the list already.
+    TFormFilterBook::Answer = QVariantList{ids[1], ids[2]};
+    QStringList shown, afterAdd, afterNo, afterYes, questions;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<TFormBaseFilter *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Выбор значений"));
+        const int value = w->Grid->columns()->indexOf(QStringLiteral("DBGridColumn"));
+        ASSERT_GE(value, 0);
+        EXPECT_EQ(w->Grid->columns()->at(value).caption, QStringLiteral("Значение"));
+        EXPECT_EQ(w->Grid->columns()->at(value).width, 326);
+        EXPECT_FALSE(w->aEdit->isEnabled() || w->aEdit->isVisible() || w->aCopy->isEnabled() || w->aCopy->isVisible()
+                     || w->aRefresh->isVisible() || w->aSave->isEnabled());
+        GridDataController *c = w->Grid->controller();
+        auto names = [&] {
+            QStringList l;
+            for (int r = 0; r < c->dataRowCount(); ++r)
+                l << c->sourceDisplayText(c->sourceRowAt(r), value);
+            return l;
+        };
+        shown = names();
+        w->aInsert->trigger();
+        afterAdd = names();
+        formsfx::look(w, QStringLiteral("filter_values"));
+        ScriptedUi ui;
+        ui.answers = {UiButton::No, UiButton::Yes};
+        c->locateSourceRow(c->findSourceRow(QStringLiteral("ID"), ids[0], false, false));
+        w->aDelete->trigger();
+        afterNo = names();
+        w->aDelete->trigger();
+        afterYes = names();
+        questions = ui.questions();
+        EXPECT_EQ(ui.records.value(0).caption, QStringLiteral("Вопрос"));
+        // Cancel too keeps what was edited.
+        w->reject();
+    });
+    ASSERT_TRUE(ChooseParamMulti(p, values(*f), m, 1, QString()));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Альфа"), QStringLiteral("Бета")}));
+    EXPECT_EQ(afterAdd, (QStringList{QStringLiteral("Альфа"), QStringLiteral("Бета"), QStringLiteral("Гамма")}));
+    EXPECT_EQ(afterNo, afterAdd);
+    EXPECT_EQ(afterYes, (QStringList{QStringLiteral("Бета"), QStringLiteral("Гамма")}));
+    EXPECT_EQ(questions, QStringList(2, QStringLiteral("Удалить запис(и)ь?")));
+    // The book was asked for several records of its own, read-only.
+    ASSERT_EQ(TFormFilterBook::Requests.size(), 1);
+    const TChooseRequest &r = TFormFilterBook::Requests[0];
+    EXPECT_TRUE(r.MultiSelect && r.ReadOnly && r.AutoCommit);
+    EXPECT_EQ(r.ListMode, 0);
+    EXPECT_EQ(r.KeyField, QStringLiteral("ID"));
+    EXPECT_EQ(r.Tree->Num(), 6997);
+    // The parameter holds the edited list; the records themselves stay.
+    EXPECT_EQ(chosen->IDTexts(), (QStringList{QString::number(ids[1]), QString::number(ids[2])}));
+    EXPECT_EQ(values(*f).Text(m), QStringLiteral("Бета,Гамма"));
+    QSqlQuery q(static_cast<TSDSession *>(MainSession())->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from formt_item where kod between 401 and 403")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
 }
 
 TEST_F(FilterFramesTest, ListFilteredThroughAPanelKeepsTheRights)
