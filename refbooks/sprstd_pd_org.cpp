@@ -5,6 +5,8 @@
 #include "fw_sd_session.h"
 #include "fw_sql_script.h"
 #include "sprstd_dm_base_nsi.h"
+#include "sprstd_pd_banks.h"
+#include "sprstd_pd_people.h"
 #include "sys_export.h"
 #include "sys_rights.h"
 #include "veltra_error.h"
@@ -347,32 +349,25 @@ bool TpdOrg::GetPropertyCaption(const QString &PropName, QString &Caption) const
     return FindPropCaption(captions, PropName, Caption) || TpdBaseNsi::GetPropertyCaption(PropName, Caption);
 }
 
-namespace {
-TpdOrg::TBankAccountsDelete &bankAccountsDelete()
+TpdOrgBankAccList *TpdOrg::BankAccs()
 {
-    // Until the bank-account book says otherwise: its rows, when its table is
-    // there, except those in the deleted state.
-    static TpdOrg::TBankAccountsDelete d = [](TpdOrg *Org) {
-        auto *session = dynamic_cast<TSDSession *>(Org->Session());
-        if (!session)
-            return;
-        TSQLParams params;
-        params.Add(QStringLiteral("table_name"))->Value = QStringLiteral("ORG_BANK_ACC");
-        std::unique_ptr<QSqlQuery> q(session->CreateQuery());
-        session->ExecSQL(q.get(), session->ColumnsCatalogSQL(), &params, nullptr);
-        const bool table = q->isValid();
-        if (table)
-            session->ExecSQL(q.get(),
-                             QStringLiteral("delete from org_bank_acc where org_id=") + IDToStr(Org->GetID()) +
-                                 TdmBaseNsi::NotDeletedFilter(),
-                             nullptr, nullptr);
-        session->ReleaseQuery(q.release());
-    };
-    return d;
+    if (!m_bankAccs)
+        m_bankAccs = TpdOrgBankAccList::CreateByOrgId(Session(), GetID());
+    return m_bankAccs;
 }
-} // namespace
 
-void TpdOrg::SetBankAccountsDelete(TBankAccountsDelete Delete) { bankAccountsDelete() = std::move(Delete); }
+TpdPeopleList *TpdOrg::PeopleList()
+{
+    if (!m_peopleList)
+        m_peopleList = TPDListCreate<TpdPeopleList>::ByFilterValues(Session(), QStringLiteral("OrgID"), GetID());
+    return m_peopleList;
+}
+
+TpdOrg::~TpdOrg()
+{
+    delete m_bankAccs;
+    delete m_peopleList;
+}
 
 void TpdOrg::Delete()
 {
@@ -385,7 +380,7 @@ void TpdOrg::Delete()
         return;
     std::unique_ptr<TpdOrgTreeRefList> links(TpdOrgTreeRefList::CreateByOrg(Session(), GetID()));
     links->DeleteAll();
-    bankAccountsDelete()(this);
+    BankAccs()->DeleteAll();
     std::unique_ptr<TpdOrgParamsValuesList> values(
         TPDListCreate<TpdOrgParamsValuesList>::ByFilterValues(Session(), QStringLiteral("OrgID"), GetID()));
     values->DeleteAll();

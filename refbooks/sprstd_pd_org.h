@@ -11,6 +11,8 @@ class TpdOrgList;
 class TpdOrgTreeList;
 class TpdOrgTreeRefList;
 class TpdOrgParamsValuesList;
+class TpdOrgBankAccList;
+class TpdPeopleList;
 
 // ---- parameters
 
@@ -173,6 +175,7 @@ class TpdOrg : public TpdBaseNsi
     ORG_PARAM(Licence, "Licence")
 public:
     Q_INVOKABLE explicit TpdOrg(TFWObject *AOwner = nullptr) : TpdBaseNsi(AOwner) {}
+    ~TpdOrg() override;
 
     QString Name() const { return m_name; }
     // Stored upper-cased and trimmed; a held reference loads the organisation of that name.
@@ -193,10 +196,10 @@ public:
     static TpdOrg *CreateByKod(TFWObject *AOwner, const QString &Kod);
     static bool IsNameUnique(TDMSession *Session, const QString &Name, TObjectID ExceptID);
 
-    // Removes the organisation's bank accounts (not those in the deleted
-    // state); the bank-account book sets its own, the default deletes their rows.
-    using TBankAccountsDelete = std::function<void(TpdOrg *Org)>;
-    static void SetBankAccountsDelete(TBankAccountsDelete Delete);
+    // Its bank accounts (none in the deleted state) and its people, read on
+    // first use under the session, so that saving the organisation leaves them.
+    TpdOrgBankAccList *BankAccs();
+    TpdPeopleList *PeopleList();
 
     void GetKodValue(QVariant &Value) const override { Value = QVariantList{m_name, Kod()}; }
     void SetKodValue(const QVariant &Value) override { SetName(Value.toString()); }
@@ -215,6 +218,8 @@ private:
     QString m_name;
     TpdOrgTreeRefList *m_treeRefs = nullptr;
     TpdOrgParamsValuesList *m_paramsValues = nullptr;
+    TpdOrgBankAccList *m_bankAccs = nullptr;
+    TpdPeopleList *m_peopleList = nullptr;
 };
 
 class TpdOrgList : public TPDListT<TpdOrg>

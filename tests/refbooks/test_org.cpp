@@ -6,6 +6,7 @@
 #include "refbooks_fixture.h"
 #include "shipped_store.h"
 #include "sprstd_dm_sql_org.h"
+#include "sprstd_pd_banks.h"
 #include "sys_export.h"
 #include "ui_service.h"
 #include <gtest/gtest.h>
@@ -17,17 +18,10 @@ const std::initializer_list<const QMetaObject *> kOrgClasses = {
     &TpdCurrency::staticMetaObject,       &TpdFormBaseNsi::staticMetaObject,   &TpdCountry::staticMetaObject,
     &TpdCity::staticMetaObject,           &TpdOrgParams::staticMetaObject,     &TpdOrgTree::staticMetaObject,
     &TpdOrg::staticMetaObject,            &TpdOrgTreeRef::staticMetaObject,    &TpdOrgParamsAndTree::staticMetaObject,
-    &TpdOrgParamsValues::staticMetaObject, &TpdSysExportFrom::staticMetaObject};
+    &TpdOrgParamsValues::staticMetaObject, &TpdSysExportFrom::staticMetaObject, &TpdBanks::staticMetaObject,
+    &TpdOrgBankAcc::staticMetaObject};
 
-rbfx::BookDatabase orgDatabase(const QString &file)
-{
-    rbfx::BookDatabase b(file, kOrgClasses);
-    // The bank accounts' table, as the bank-account book makes it.
-    std::unique_ptr<TSDSession> s(b.open());
-    s->ExecDDL(QStringLiteral("create table org_bank_acc (bank_acc_id numeric(18,0) not null primary key, "
-                              "org_id numeric(18,0), condition_id numeric(18,0))"));
-    return b;
-}
+rbfx::BookDatabase orgDatabase(const QString &file) { return rbfx::BookDatabase(file, kOrgClasses); }
 
 class Orgs : public ::testing::Test
 {
@@ -44,7 +38,7 @@ protected:
     }
     static void wipe(TSDSession *s)
     {
-        for (const char *t : {"sys_export_from", "org_bank_acc", "org_params_values", "org_params_and_tree",
+        for (const char *t : {"sys_export_from", "org_bank_acc", "bank", "org_params_values", "org_params_and_tree",
                               "org_tree_ref", "org", "org_params", "org_tree", "flow_condition"})
             rbfx::exec(s, QStringLiteral("delete from ") + QLatin1String(t));
         s->Commit();
@@ -194,20 +188,28 @@ TEST_F(Orgs, DeleteRemovesLinksAccountsAndValuesOrNothing)
     deletedState->TypeCondition()->SetValueIndex(TpdCondition::tcDeleted);
     deletedState->TypeObject()->SetValueIndex(TpdCondition::toRefBook);
     deletedState->Save();
-    auto build = [&](const QString &name, TObjectID accountBase) {
+    TpdBanks *bank = new TpdBanks(session.get());
+    bank->SetKod(QStringLiteral("B1"));
+    bank->Save();
+    auto build = [&](const QString &name) {
         TpdOrg *o = org(name);
         link(session.get(), o, banks);
         link(session.get(), o, buyers);
         for (int i = 0; i < 3; ++i)
             value(session.get(), p, o, QString::number(i));
-        rbfx::exec(session.get(), QStringLiteral("insert into org_bank_acc values (%1, %2, null)").arg(accountBase).arg(o->GetID()));
         // An account in the deleted state is no account of the organisation's: it stays.
-        rbfx::exec(session.get(), QStringLiteral("insert into org_bank_acc values (%1, %2, %3)")
-                                      .arg(accountBase + 1).arg(o->GetID()).arg(deletedState->GetID()));
+        for (TObjectID state : {TObjectID(0), deletedState->GetID()}) {
+            TpdOrgBankAcc acc(session.get());
+            acc.SetBankAcc(name + QString::number(state));
+            acc.SetBankId(bank->GetID());
+            acc.SetOrgId(o->GetID());
+            acc.SetConditionID(state);
+            acc.Save();
+        }
         return o;
     };
-    TpdOrg *gone = build(QStringLiteral("Gone"), 1);
-    TpdOrg *kept = build(QStringLiteral("Kept"), 11);
+    TpdOrg *gone = build(QStringLiteral("Gone"));
+    TpdOrg *kept = build(QStringLiteral("Kept"));
     session->Commit();
     const auto rows = [&](TpdOrg *o) {
         const QString w = QStringLiteral("org_id = %1").arg(o->GetID());
@@ -215,6 +217,8 @@ TEST_F(Orgs, DeleteRemovesLinksAccountsAndValuesOrNothing)
                           db().count(QStringLiteral("org_params_values"), w), db().count(QStringLiteral("org"), w)};
     };
     EXPECT_EQ(rows(gone), (QList<int>{2, 2, 3, 1}));
+    ASSERT_EQ(gone->BankAccs()->Count(), 1);
+    EXPECT_EQ(gone->BankAccs()->Items(0)->ConditionID(), 0);
 
     gone->Delete();
     session->Commit();
