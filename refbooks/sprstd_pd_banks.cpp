@@ -3,6 +3,12 @@
 #include "sprstd_query.h"
 #include <memory>
 
+void TpdBanks::SetCityId(qint64 Value)
+{
+    if (SetLinkedID(m_cityId, m_city.Ptr(), Value))
+        SetCountryId(City()->CountryID());
+}
+
 IDMOrgBankAcc *TpdOrgBankAcc::AccMapper() { return MapperAs<IDMOrgBankAcc>(this, "IDMOrgBankAcc"); }
 
 void TpdOrgBankAcc::deriveKod()

@@ -1,7 +1,7 @@
 #pragma once
 // Banks, the accounts of organisations at banks, and the correspondent
 // accounts through which another bank serves an account.
-#include "sprstd_pd_base_nsi.h"
+#include "sprstd_pd_org.h"
 
 class TpdBanks : public TpdBaseNsi
 {
@@ -14,17 +14,26 @@ class TpdBanks : public TpdBaseNsi
     V_STR(NameEng)
     V_STR(ShortName)
     V_STR(Swift)
-    V_ID(CityId)
-    V_ID(CountryId)
+    // A city also gives its country; loading reads the stored country after it.
+    Q_PROPERTY(qint64 CityId READ CityId WRITE SetCityId)
+    Q_PROPERTY(TpdCity *City READ City)
+    V_LINK_AS(TpdCountry, Country, CountryId)
     V_INT(IsKorrBank)
     // Held in memory only.
     V_STR(Bik)
 public:
     Q_INVOKABLE explicit TpdBanks(TFWObject *AOwner = nullptr) : TpdBaseNsi(AOwner) {}
     void SetKod(const QString &Value) { StoreKod(Value); }
+    qint64 CityId() const { return m_city.Get() ? m_city.Get()->GetID() : m_cityId; }
+    void SetCityId(qint64 Value);
+    TpdCity *City() { return GetLinkedObject(m_city.Ptr(), m_cityId); }
     void SetKodValue(const QVariant &Value) override { SetKod(Value.toString()); }
     void CheckKod() override {}
     void GetDisplayName(QString &Name) const override { Name = m_Name; }
+
+private:
+    qint64 m_cityId = 0;
+    TLinkCache<TpdCity> m_city;
 };
 
 class TpdBanksList : public TPDListT<TpdBanks>
@@ -56,8 +65,8 @@ class TpdOrgBankAcc : public TpdBaseNsi
     Q_OBJECT
     Q_PROPERTY(QString BankAcc READ BankAcc WRITE SetBankAcc)
     V_STR(Name)
-    V_ID(OrgId)
-    V_ID(CurrencyId)
+    V_LINK_AS(TpdOrg, Org, OrgId)
+    V_LINK_AS(TpdCurrency, Currency, CurrencyId)
     V_STR(BankAccKor)
     Q_PROPERTY(qint64 BankId READ BankId WRITE SetBankId)
     Q_PROPERTY(TpdBanks *Bank READ Bank)

@@ -1,6 +1,6 @@
 #pragma once
 // Buildings: the premises that are let.
-#include "sprstd_pd_base_nsi.h"
+#include "sprstd_pd_country.h"
 #include "sprstd_pd_form_base_nsi.h"
 
 class IDMBuilding
@@ -23,9 +23,9 @@ class TpdBuilding : public TpdBaseNsi
     V_STR(Info3)
     V_STR(Info4)
     V_STR(Info5)
-    V_ID(CityID)
+    V_LINK(TpdCity, City)
     // A working value of the edit window (the city's country); not stored.
-    V_ID(CountryID)
+    V_LINK(TpdCountry, Country)
     V_LINK(TpdFormBaseNsi, BaseNsiHotelType)
 public:
     Q_INVOKABLE explicit TpdBuilding(TFWObject *AOwner = nullptr) : TpdBaseNsi(AOwner) {}

@@ -1,6 +1,6 @@
 #pragma once
 // Departments and posts of the organisation.
-#include "sprstd_pd_base_nsi.h"
+#include "sprstd_pd_org.h"
 
 // The queries of the department mapper.
 class IDMPdr
@@ -16,7 +16,7 @@ public:
 class TpdPdr : public TpdBaseNsi
 {
     Q_OBJECT
-    V_ID(OrgId)
+    V_LINK_AS(TpdOrg, Org, OrgId)
     Q_PROPERTY(QString Name READ Name WRITE SetName)
     Q_PROPERTY(int Num READ Num WRITE SetNum)
     V_STR(Address)

@@ -1,12 +1,12 @@
 #pragma once
 // Natural persons: the short name ("Иванов И.П.") and the full name are built
 // from the name parts.
-#include "sprstd_pd_base_nsi.h"
+#include "sprstd_pd_org.h"
 
 class TpdPeople : public TpdBaseNsi
 {
     Q_OBJECT
-    V_ID(OrgID)
+    V_LINK(TpdOrg, Org)
     Q_PROPERTY(QString Name READ Name WRITE SetName)
     V_STR(Address)
     V_STR(Telephone)

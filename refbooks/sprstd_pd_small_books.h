@@ -1,7 +1,8 @@
 #pragma once
 // Small reference books: carriers, delivery types, acquisition purposes,
 // vehicle owners and the rate types of tasks.
-#include "sprstd_pd_base_nsi.h"
+#include "sprstd_pd_kurs_type.h"
+#include "sprstd_pd_org.h"
 #include "sprstd_pd_form_base_nsi.h"
 
 class TpdCurrier : public TPDObject
@@ -10,7 +11,7 @@ class TpdCurrier : public TPDObject
     V_STR(Info)
     V_STR(Num)
     V_STR(OwnerAuto)
-    V_ID(OrgId)
+    V_LINK_AS(TpdOrg, Org, OrgId)
     V_LINK(TpdFormBaseNsi, BaseNsiCurrierType)
     V_STR(Auto)
 public:
@@ -49,7 +50,7 @@ class TpdObjectPriobretenia : public TpdBaseNsi
     Q_OBJECT
     V_STR(Name)
     V_STR(Info)
-    V_ID(OrgId)
+    V_LINK_AS(TpdOrg, Org, OrgId)
 public:
     Q_INVOKABLE explicit TpdObjectPriobretenia(TFWObject *AOwner = nullptr) : TpdBaseNsi(AOwner) {}
     QString GetRevision() const override { return TpdBaseNsi::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
@@ -61,7 +62,7 @@ class TpdOwnerAuto : public TPDObject
     Q_OBJECT
     V_STR(Automobile)
     V_STR(OrgOwnerAuto)
-    V_ID(OrgPoluhId)
+    V_LINK_AS(TpdOrg, OrgPoluh, OrgPoluhId)
 public:
     Q_INVOKABLE explicit TpdOwnerAuto(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
@@ -70,7 +71,7 @@ public:
 class TpdCourseTypeTask : public TPDObject
 {
     Q_OBJECT
-    V_ID(KursTypeId)
+    V_LINK_AS(TpdKursType, KursType, KursTypeId)
     V_STR(Task)
     Q_PROPERTY(TPickObject *TypeOper READ TypeOper)
 public:
