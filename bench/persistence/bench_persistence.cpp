@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -93,6 +94,32 @@ template <class F> double seconds(F f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The engine's background thread goes on collecting deleted rows after the
+// reader that found them has finished, and the next commit writes the pages it
+// cleaned. Waits until the database's collected-row and page-write counters
+// stand still, then commits once, so that none of it falls into a measurement.
+void waitForCollection(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    QString last;
+    for (int i = 0; i < 250; ++i) {
+        db.transaction();
+        q.exec(QStringLiteral("select r.mon$record_purges + r.mon$record_expunges + r.mon$record_backouts, "
+                              "io.mon$page_writes, io.mon$page_marks from mon$database d "
+                              "join mon$record_stats r on r.mon$stat_id = d.mon$stat_id "
+                              "join mon$io_stats io on io.mon$stat_id = d.mon$stat_id"));
+        const QString now = q.next() ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() +
+                                           QLatin1Char('/') + q.value(2).toString()
+                                     : QString();
+        q.finish();
+        db.commit();
+        if (now == last)
+            return;
+        last = now;
+        QThread::msleep(20);
+    }
+}
+
 // Empties a table and reads it once, so that the deleted rows are collected
 // before the clock starts: the driver measured next does not pay for the
 // garbage the other one left.
@@ -105,6 +132,7 @@ void emptyTable(QSqlDatabase db, const QString &table)
     q.next();
     q.finish();
     db.commit();
+    waitForCollection(db);
 }
 
 void MapperSaveAndLoad(benchmark::State &state)

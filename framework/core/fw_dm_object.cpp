@@ -97,13 +97,17 @@ void TDMObject::Save(TPDObject *Obj, bool ForceInsert)
                     // it starts one step past the old value and ends ten steps
                     // further, as two moves of one and of ten steps would place
                     // it, but in one short transaction, so no other user's move
-                    // falls between the two. A block used up within a second
-                    // (an import, a run of generated documents) doubles the
-                    // blocks of the next move, up to 64: each move is a commit
-                    // of its own, which would otherwise cost more than the
-                    // inserts of its ten objects.
+                    // falls between the two. Blocks used up within a second
+                    // (an import, a run of generated documents) make the next
+                    // move take at least twice as many, as many as about a
+                    // twentieth of a second of such saving uses, up to 1024:
+                    // each move is a commit of its own, about a millisecond,
+                    // which would otherwise cost more than the inserts.
                     const qint64 now = QDeadlineTimer::current().deadline();
-                    b.Burst = b.TakenAt != 0 && now - b.TakenAt < 1000 ? qMin(b.Burst * 2, 64) : 1;
+                    const qint64 elapsed = qMax<qint64>(now - b.TakenAt, 1);
+                    b.Burst = b.TakenAt != 0 && elapsed < 1000
+                                  ? int(qMin<qint64>(qMax<qint64>(b.Burst * 2, b.Burst * 50 / elapsed), 1024))
+                                  : 1;
                     b.TakenAt = now;
                     auto advance = [&](qint64 step) {
                         const qint64 saved = a.Increment;

@@ -35,6 +35,60 @@ void writeRaw(TPDObject *Obj, const TSQLParam *P, void *Data)
 
 template <class T> void writeDirect(TPDObject *Obj, const TSQLParam *P, T Value) { writeRaw(Obj, P, &Value); }
 
+// Calls the property's getter as QMetaProperty::read would, into a value of
+// the property's own type, without a QVariant made through the meta-type.
+template <class T> T readDirect(TPDObject *Obj, const TSQLParam *P)
+{
+    T value{};
+    void *argv[] = {&value};
+    QMetaObject::metacall(Obj, QMetaObject::ReadProperty, P->Prop.propertyIndex(), argv);
+    return value;
+}
+
+// Every column of every saved row passes here: the usual pairs of column and
+// property type are read without the meta-type's QVariant.
+bool readPlain(TPDObject *Obj, TSQLParam *P)
+{
+    const int type = P->Prop.typeId();
+    switch (P->DataType) {
+    case ftString: {
+        if (type != QMetaType::QString)
+            return false;
+        QString s = readDirect<QString>(Obj, P);
+        if (s.size() > P->Size)
+            s.truncate(P->Size);
+        P->Value = std::move(s);
+        return true;
+    }
+    case ftFloat:
+        if (P->IsID() && type == QMetaType::LongLong) {
+            const qint64 id = readDirect<qint64>(Obj, P);
+            P->Value = id == 0 ? QVariant() : QVariant(id);
+            return true;
+        }
+        if (!P->IsID() && type == QMetaType::Double) {
+            P->Value = readDirect<double>(Obj, P);
+            return true;
+        }
+        return false;
+    case ftInteger:
+        if (type == QMetaType::Int)
+            P->Value = readDirect<int>(Obj, P);
+        else if (type == QMetaType::Bool)
+            P->Value = int(readDirect<bool>(Obj, P));
+        else
+            return false;
+        return true;
+    case ftDate: case ftTime: case ftDateTime:
+        if (type != QMetaType::Double)
+            return false;
+        P->Value = readDirect<double>(Obj, P);
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString blobText(const QVariant &v)
 {
     if (v.isNull())
@@ -151,6 +205,8 @@ void TSQLObject3::WriteParams(TPDObject *Obj)
     for (int i = 0; i < Params().Count(); ++i) {
         TSQLParam *p = Params().Items(i);
         if (p->PropertyName.isEmpty() || p->DataType == ftUnknown)
+            continue;
+        if (p->Direct && readPlain(Obj, p))
             continue;
         const QVariant v = p->Direct ? p->Prop.read(Obj) : PropPathValue(Obj, p->PropertyName);
         switch (p->DataType) {
