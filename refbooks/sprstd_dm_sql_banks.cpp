@@ -7,8 +7,8 @@ TSQLpdBanks::TSQLpdBanks(TDMSession *Session) : TdmBaseNsi(Session, QStringLiter
     for (const char *p : {"Adress", "Name", "Kod", "Swift", "AdressEng", "NameEng"})
         MapProperty(c, QString::fromLatin1(p), 0, 250);
     MapProperty(c, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("Owner"));
-    MapProperty(c, QStringLiteral("CityId"), 0, 0, QString(), QStringLiteral("city_id"));
-    MapProperty(c, QStringLiteral("CountryId"), 0, 0, QString(), QStringLiteral("country_id"));
+    MapProperty(c, QStringLiteral("CityId"), 0, 0, QStringLiteral("city"), QStringLiteral("city_id"));
+    MapProperty(c, QStringLiteral("CountryId"), 0, 0, QStringLiteral("country"), QStringLiteral("country_id"));
     MapProperty(c, QStringLiteral("IsKorrBank"), 0, 0, QString(), QStringLiteral("is_korr_bank"));
     MapProperty(c, QStringLiteral("ShortName"), 0, 250, QString(), QStringLiteral("short_name"));
 }
@@ -20,8 +20,10 @@ TdmOrgBankAcc::TdmOrgBankAcc(TDMSession *Session)
     MapProperty(c, QStringLiteral("BankAcc"), 0, 50, QString(), QStringLiteral("bank_acc"));
     MapProperty(c, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("Name"));
     MapProperty(c, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("Owner"));
+    // No foreign key: an account in the deleted state outlives its
+    // organisation's delete and still names it.
     MapProperty(c, QStringLiteral("OrgId"), 0, 0, QString(), QStringLiteral("org_id"));
-    MapProperty(c, QStringLiteral("CurrencyId"), 0, 0, QString(), QStringLiteral("currency_id"));
+    MapProperty(c, QStringLiteral("CurrencyId"), 0, 0, QStringLiteral("CURRENCY"), QStringLiteral("currency_id"));
     MapProperty(c, QStringLiteral("LinkID"), 0, 0, QString(), QStringLiteral("link_id"));
     MapProperty(c, QStringLiteral("BankId"), 0, 0, QStringLiteral("bank"), QStringLiteral("bank_id"));
 }
@@ -31,14 +33,21 @@ void TdmOrgBankAcc::selectLive(const QString &Where, const QString &Name)
     RunSQL(SelectSQL() + QStringLiteral(" where ") + Where + NotDeletedFilter(), nullptr, Name);
 }
 
+QString TdmOrgBankAcc::bindID(const char *Column, TObjectID ID)
+{
+    const QString column = QLatin1String(Column);
+    Params().ParamByName(column)->Value = ID;
+    return column + QStringLiteral("=:") + column;
+}
+
 void TdmOrgBankAcc::SelectByOrg(TObjectID OrgID)
 {
-    selectLive(QStringLiteral("org_id=") + QString::number(OrgID), QStringLiteral("SelectByOrg"));
+    selectLive(bindID("org_id", OrgID), QStringLiteral("SelectByOrg"));
 }
 
 void TdmOrgBankAcc::SelectByBank(TObjectID BankID)
 {
-    selectLive(QStringLiteral("bank_id=") + QString::number(BankID), QStringLiteral("SelectByBank"));
+    selectLive(bindID("bank_id", BankID), QStringLiteral("SelectByBank"));
 }
 
 void TdmOrgBankAcc::SelectByBankAcc(const QString &BankAcc)
@@ -55,9 +64,10 @@ void TdmOrgBankAcc::SelectByName(const QString &Name)
 
 void TdmOrgBankAcc::SelectByOrgAndCurrency(TObjectID OrgID, TObjectID CurrencyID)
 {
-    QString where = QStringLiteral("org_id=") + QString::number(OrgID);
+    QString where = bindID("org_id", OrgID);
     if (CurrencyID != 0)
-        where += QStringLiteral(" and (currency_id=%1 or currency_id=0 or currency_id is null)").arg(CurrencyID);
+        where += QStringLiteral(" and (") + bindID("currency_id", CurrencyID) +
+                 QStringLiteral(" or currency_id=0 or currency_id is null)");
     selectLive(where, QStringLiteral("SelectByOrgAndCurrency"));
 }
 
@@ -65,8 +75,8 @@ void TdmOrgBankAcc::SelectByBankAccAndCurrency(const QString &BankAcc, TObjectID
 {
     Params().ParamByName(QStringLiteral("bank_acc"))->Value = upperWin1251(BankAcc);
     // An account without a currency keeps NULL in the column.
-    selectLive(CurrencyID != 0 ? QStringLiteral("upper(bank_acc)=:bank_acc and currency_id=") + QString::number(CurrencyID)
-                               : QStringLiteral("upper(bank_acc)=:bank_acc and currency_id is null"),
+    selectLive(QStringLiteral("upper(bank_acc)=:bank_acc and ") +
+                   (CurrencyID != 0 ? bindID("currency_id", CurrencyID) : QStringLiteral("currency_id is null")),
                QStringLiteral("SelectByBankAccAndCurrency"));
 }
 
@@ -81,7 +91,8 @@ void TdmOrgBankAcc::SelectByBankAccBankKod(const QString &BankAcc, const QString
         Params().ParamByName(QStringLiteral("bank_acc"))->Value = number;
         where = QStringLiteral("upper(bank_acc)=:bank_acc");
     }
-    where += QStringLiteral(" and (currency_id=%1 or currency_id is null)").arg(CurrencyID);
+    // Currency 0 is bound as NULL, which only the second half matches.
+    where += QStringLiteral(" and (") + bindID("currency_id", CurrencyID) + QStringLiteral(" or currency_id is null)");
     if (BankKod.isEmpty()) {
         where += QStringLiteral(" and exists (select 1 from bank b where b.bank_id=org_bank_acc.bank_id"
                                 " and (b.kod is null or b.kod=''))");
@@ -95,14 +106,13 @@ void TdmOrgBankAcc::SelectByBankAccBankKod(const QString &BankAcc, const QString
 
 void TdmOrgBankAcc::SelectByBankKod(const QString &BankKod, TObjectID CurrencyID, TObjectID OrgID)
 {
-    QString where = CurrencyID != 0 ? QStringLiteral("currency_id=") + QString::number(CurrencyID)
-                                    : QStringLiteral("currency_id is null");
+    QString where = CurrencyID != 0 ? bindID("currency_id", CurrencyID) : QStringLiteral("currency_id is null");
     if (!BankKod.isEmpty()) {
         Params().ParamByName(QStringLiteral("Kod"))->Value = BankKod;
         where += QStringLiteral(" and exists (select 1 from bank b where b.bank_id=org_bank_acc.bank_id and b.kod=:Kod)");
     }
     if (OrgID != 0)
-        where += QStringLiteral(" and org_id=") + QString::number(OrgID);
+        where += QStringLiteral(" and ") + bindID("org_id", OrgID);
     selectLive(where, QStringLiteral("SelectByBankKod"));
 }
 

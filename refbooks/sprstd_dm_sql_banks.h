@@ -28,6 +28,8 @@ public:
 private:
     // The mapper's rows that satisfy Where and are not deleted.
     void selectLive(const QString &Where, const QString &Name);
+    // "Column=:Column" with the identifier bound to the column's parameter.
+    QString bindID(const char *Column, TObjectID ID);
 };
 
 class TdmBankAccCorr : public TdmBaseNsi

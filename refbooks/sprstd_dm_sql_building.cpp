@@ -11,7 +11,7 @@ TdmBuilding::TdmBuilding(TDMSession *Session)
     MapProperty(c, QStringLiteral("InfoUrl"), 0, 250, QString(), QStringLiteral("info_url"));
     for (int i = 1; i <= 5; ++i)
         MapProperty(c, QStringLiteral("Info%1").arg(i), 0, 250);
-    MapProperty(c, QStringLiteral("CityID"), 0, 0, QString(), QStringLiteral("City_id"));
+    MapProperty(c, QStringLiteral("CityID"), 0, 0, QStringLiteral("City"), QStringLiteral("City_id"));
     MapProperty(c, QStringLiteral("BaseNsiHotelTypeID"), 0, 0, QStringLiteral("BASE_NSI"),
                 QStringLiteral("base_nsi_hotel_type_id"));
 }

@@ -11,7 +11,7 @@ TdmPeople::TdmPeople(TDMSession *Session) : TdmBaseNsi(Session, QStringLiteral("
                           "NameTo"})
         MapProperty(c, QString::fromLatin1(p), 0, 250);
     MapProperty(c, QStringLiteral("Telephone"), 0, 100, QString(), QStringLiteral("telephone"));
-    MapProperty(c, QStringLiteral("OrgID"), 0, 0, QString(), QStringLiteral("org_id"));
+    MapProperty(c, QStringLiteral("OrgID"), 0, 0, QStringLiteral("org"), QStringLiteral("org_id"));
     MapProperty(c, QStringLiteral("Sex"), 0, 0);
     MapProperty(c, QStringLiteral("DocDat"), 0, 0);
     MapProperty(c, QStringLiteral("Rem"), 0, 500, QString(), QStringLiteral("Rem"));

@@ -11,7 +11,7 @@ TSQLpdPdr::TSQLpdPdr(TDMSession *Session) : TdmBaseNsi(Session, QStringLiteral("
     MapProperty(c, QStringLiteral("Address"), 0, 250, QString(), QStringLiteral("address"));
     MapProperty(c, QStringLiteral("NameFull"), 0, 250, QString(), QStringLiteral("full_name"));
     MapProperty(c, QStringLiteral("Rem"), 0, 250, QString(), QStringLiteral("rem"));
-    MapProperty(c, QStringLiteral("OrgId"), 0, 0, QString(), QStringLiteral("org_id"));
+    MapProperty(c, QStringLiteral("OrgId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_id"));
     MapProperty(c, QStringLiteral("IsFiscal"), 0, 0, QString(), QStringLiteral("is_fiscal"));
 }
 

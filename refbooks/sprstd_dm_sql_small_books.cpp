@@ -17,7 +17,7 @@ TdmCurrier::TdmCurrier(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, QStringLiteral("Info"), 0, 250, QString(), QStringLiteral("Info"));
     MapProperty(c, QStringLiteral("Num"), 0, 32, QString(), QStringLiteral("num"));
     MapProperty(c, QStringLiteral("OwnerAuto"), 0, 250, QString(), QStringLiteral("owner_auto"));
-    MapProperty(c, QStringLiteral("OrgId"), 0, 0, QString(), QStringLiteral("org_id"));
+    MapProperty(c, QStringLiteral("OrgId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_id"));
     MapProperty(c, QStringLiteral("BaseNsiCurrierTypeID"), 0, 0, QStringLiteral("BASE_NSI"),
                 QStringLiteral("base_nsi_currier_type_id"));
     MapProperty(c, QStringLiteral("Auto"), 0, 250, QString(), QStringLiteral("fauto"));
@@ -45,7 +45,7 @@ TdmObjectPriobretenia::TdmObjectPriobretenia(TDMSession *Session)
     MapProperty(c, QStringLiteral("Kod"), 0, 10, QString(), QStringLiteral("Kod"));
     MapProperty(c, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("Name"));
     MapProperty(c, QStringLiteral("Info"), 0, 250, QString(), QStringLiteral("Info"));
-    MapProperty(c, QStringLiteral("OrgId"), 0, 0, QString(), QStringLiteral("org_id"));
+    MapProperty(c, QStringLiteral("OrgId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_id"));
 }
 
 TdmOwnerAuto::TdmOwnerAuto(TDMSession *Session) : TSQLObject3(Session)
@@ -54,14 +54,14 @@ TdmOwnerAuto::TdmOwnerAuto(TDMSession *Session) : TSQLObject3(Session)
     mapStamps(this, c);
     MapProperty(c, QStringLiteral("Automobile"), 0, 250, QString(), QStringLiteral("Automobile"));
     MapProperty(c, QStringLiteral("OrgOwnerAuto"), 0, 250, QString(), QStringLiteral("org_owner_auto"));
-    MapProperty(c, QStringLiteral("OrgPoluhId"), 0, 0, QString(), QStringLiteral("org_poluh_id"));
+    MapProperty(c, QStringLiteral("OrgPoluhId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_poluh_id"));
 }
 
 TdmCourseTypeTask::TdmCourseTypeTask(TDMSession *Session) : TSQLObject3(Session)
 {
     const QMetaObject *c = &TpdCourseTypeTask::staticMetaObject;
     mapStamps(this, c, QStringLiteral("Owner"));
-    MapProperty(c, QStringLiteral("KursTypeId"), 0, 0, QString(), QStringLiteral("kurs_types_id"));
+    MapProperty(c, QStringLiteral("KursTypeId"), 0, 0, QStringLiteral("KURS_TYPES"), QStringLiteral("kurs_types_id"));
     MapProperty(c, QStringLiteral("Task"), 0, 250, QString(), QStringLiteral("Task"));
     MapProperty(c, QStringLiteral("TypeOper.ValueIndex"), 0, 18, QString(), QStringLiteral("type_oper"));
 }

@@ -10,7 +10,8 @@ class Banks : public testfx::BooksTest
 protected:
     static void SetUpTestSuite()
     {
-        makeDatabase({&TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject,
+        makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+                      &TpdCity::staticMetaObject, &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject,
                       &TpdBankAccCorr::staticMetaObject});
     }
 
@@ -39,6 +40,14 @@ protected:
         a->SetCurrencyId(currency);
         a->Save();
         return a;
+    }
+
+    TObjectID currency(const QString &kod)
+    {
+        TpdCurrency c(session);
+        c.SetKod(kod);
+        c.Save();
+        return c.GetID();
     }
 
     QList<TObjectID> ids(TPDList *l)
@@ -107,10 +116,10 @@ TEST_F(Banks, AccountQueriesLeaveOutDeletedAccounts)
     deleted->TypeObject()->SetValueIndex(TpdCondition::toRefBook);
     deleted->Save();
     std::unique_ptr<TpdBanks> b(bank(QStringLiteral("B"))), blank(bank(QString()));
-    const TObjectID org = 7, other = 8, usd = 840;
+    const TObjectID org = 7, other = 8, usd = currency(QStringLiteral("USD")), eur = currency(QStringLiteral("EUR"));
     std::unique_ptr<TpdOrgBankAcc> plain(account(QStringLiteral("1"), b->GetID(), org));
     std::unique_ptr<TpdOrgBankAcc> dollars(account(QStringLiteral("2"), b->GetID(), org, usd));
-    std::unique_ptr<TpdOrgBankAcc> euros(account(QStringLiteral("3"), blank->GetID(), org, 978));
+    std::unique_ptr<TpdOrgBankAcc> euros(account(QStringLiteral("3"), blank->GetID(), org, eur));
     std::unique_ptr<TpdOrgBankAcc> noNumber(account(QString(), blank->GetID(), other));
     std::unique_ptr<TpdOrgBankAcc> gone(account(QStringLiteral("4"), b->GetID(), org));
     gone->SetConditionID(deleted->GetID());
@@ -129,7 +138,7 @@ TEST_F(Banks, AccountQueriesLeaveOutDeletedAccounts)
 
     TpdOrgBankAcc probe(session);
     EXPECT_FALSE(probe.LoadByBankAcc(QStringLiteral("4"))) << "deleted";
-    EXPECT_TRUE(probe.LoadByBankAccBankKod(QStringLiteral(" 3 "), QString(), 978)) << "a bank without a code";
+    EXPECT_TRUE(probe.LoadByBankAccBankKod(QStringLiteral(" 3 "), QString(), eur)) << "a bank without a code";
     EXPECT_EQ(probe.GetID(), euros->GetID());
     EXPECT_TRUE(probe.LoadByBankAccBankKod(QString(), QString(), 0)) << "an account without a number";
     EXPECT_EQ(probe.GetID(), noNumber->GetID());

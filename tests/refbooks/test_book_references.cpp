@@ -114,6 +114,37 @@ TEST_F(BookReferences, StoredIdentifiersReadTheirRecords)
     }
 }
 
+TEST_F(BookReferences, ARecordCannotNameAMissingOne)
+{
+    struct Ref
+    {
+        const QMetaObject *Class;
+        const char *IdProp;
+        bool Checked;
+    };
+    const Ref refs[] = {
+        {&TpdBanks::staticMetaObject, "CountryId", true},
+        {&TpdOrgBankAcc::staticMetaObject, "CurrencyId", true},
+        // An account in the deleted state outlives its organisation.
+        {&TpdOrgBankAcc::staticMetaObject, "OrgId", false},
+        {&TpdPdr::staticMetaObject, "OrgId", true},
+        {&TpdPeople::staticMetaObject, "OrgID", true},
+        {&TpdBuilding::staticMetaObject, "CityID", true},
+        {&TpdCurrier::staticMetaObject, "OrgId", true},
+        {&TpdObjectPriobretenia::staticMetaObject, "OrgId", true},
+        {&TpdOwnerAuto::staticMetaObject, "OrgPoluhId", true},
+        {&TpdCourseTypeTask::staticMetaObject, "KursTypeId", true},
+    };
+    for (const Ref &r : refs) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(QLatin1String(r.Class->className()), QLatin1String(r.IdProp)).toStdString());
+        std::unique_ptr<TPDObject> o(TPDObject::Create(r.Class, session));
+        ASSERT_TRUE(o->setProperty(r.IdProp, qint64(987654321)));
+        const QString error = errorOf([&] { o->Save(); });
+        EXPECT_EQ(error.contains(QLatin1String("FOREIGN KEY")), r.Checked) << error.toStdString();
+        session->Rollback();
+    }
+}
+
 TEST_F(BookReferences, BankTakesTheCountryOfItsCityUnlessStoredOtherwise)
 {
     TpdCountry *by = country(QStringLiteral("BY")), *pl = country(QStringLiteral("PL"));

@@ -9,7 +9,8 @@ class Buildings : public testfx::BooksTest
 protected:
     static void SetUpTestSuite()
     {
-        makeDatabase({&TpdFormBaseNsi::staticMetaObject, &TpdBuilding::staticMetaObject});
+        makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+                      &TpdCity::staticMetaObject, &TpdBuilding::staticMetaObject});
         std::unique_ptr<TSDSession> s(open());
         s->ExecDDL(QStringLiteral("create table contract_doc (contract_doc_id numeric(18,0) not null primary key,"
                                   " org_id numeric(18,0), contract_id numeric(18,0), building_id numeric(18,0))"));
@@ -29,14 +30,22 @@ TEST_F(Buildings, BuildingRoundTripsWithoutItsCountry)
     hotel.SetTableName(QStringLiteral("SPRSTD_HOTEL_TYPE"));
     hotel.SetName(QStringLiteral("Бизнес-центр"));
     hotel.Save();
+    TpdCountry country(session);
+    country.SetKod(QStringLiteral("BY"));
+    country.SetName(QStringLiteral("Беларусь"));
+    country.Save();
+    TpdCity city(session);
+    city.SetName(QStringLiteral("Гродно"));
+    city.SetCountryID(country.GetID());
+    city.Save();
     TpdBuilding b(session);
     b.SetName(QStringLiteral("Корпус 1"));
     b.SetAdress(QStringLiteral("ул. Мира, 1"));
     b.SetFloor(QStringLiteral("3"));
     b.SetInfo(QString(3000, QLatin1Char('x')));
     b.SetInfo5(QStringLiteral("пятое"));
-    b.SetCityID(15);
-    b.SetCountryID(3);
+    b.SetCityID(city.GetID());
+    b.SetCountryID(country.GetID());
     b.SetBaseNsiHotelTypeID(hotel.GetID());
     b.Save();
     session->Commit();
@@ -48,7 +57,7 @@ TEST_F(Buildings, BuildingRoundTripsWithoutItsCountry)
     EXPECT_EQ(again->Floor(), QStringLiteral("3"));
     EXPECT_EQ(again->Info().size(), 3000);
     EXPECT_EQ(again->Info5(), QStringLiteral("пятое"));
-    EXPECT_EQ(again->CityID(), 15);
+    EXPECT_EQ(again->City()->Name(), QStringLiteral("Гродно"));
     EXPECT_EQ(again->CountryID(), 0) << "only the city is stored";
     EXPECT_EQ(again->BaseNsiHotelType()->Name(), QStringLiteral("Бизнес-центр"));
 }

@@ -12,7 +12,8 @@ class ClassInfo : public testfx::BooksTest
 protected:
     static void SetUpTestSuite()
     {
-        makeDatabase({&TpdPdr::staticMetaObject, &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject,
+        makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+                      &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject,
                       &TpdEmployes::staticMetaObject});
     }
 
@@ -45,6 +46,8 @@ TEST_F(ClassInfo, PropertiesWithTheirColumnsInDeclarationOrder)
         {"ConditionID", "TObjectID", "", "condition_id", "flow_condition", false},
         {"Condition", "TpdCondition", "", "", "", true},
         {"LinkID", "TObjectID", "", "link_id", "pdr", false},
+        {"OrgId", "TObjectID", "", "org_id", "org", false},
+        {"Org", "TpdOrg", "", "", "", true},
         {"ConditionName", "String", "", "", "", false},
     };
     for (const Case &c : cases) {

@@ -12,7 +12,9 @@ class Numerators : public testfx::BooksTest
 protected:
     static void SetUpTestSuite()
     {
-        makeDatabase({&TpdSequences::staticMetaObject, &TpdFormBaseNsi::staticMetaObject,
+        makeDatabase({&TpdSequences::staticMetaObject, &TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject,
+                      &TpdCountry::staticMetaObject, &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject,
+                      &TpdKursType::staticMetaObject,
                       &TpdCurrier::staticMetaObject, &TpdTypeDostavka::staticMetaObject,
                       &TpdObjectPriobretenia::staticMetaObject, &TpdOwnerAuto::staticMetaObject,
                       &TpdCourseTypeTask::staticMetaObject});
@@ -141,6 +143,14 @@ TEST_F(Numerators, CounterRowsOfTheSessionStayApart)
 
 TEST_F(Numerators, SmallBooksRoundTrip)
 {
+    TpdOrg org(session), receiver(session);
+    org.SetName(QStringLiteral("Перевозчик"));
+    org.Save();
+    receiver.SetName(QStringLiteral("Получатель"));
+    receiver.Save();
+    TpdKursType kursType(session);
+    kursType.SetName(QStringLiteral("Биржевой"));
+    kursType.Save();
     TpdTypeDostavka t(session);
     t.SetName(QStringLiteral("Самовывоз"));
     t.SetKod(QStringLiteral("sv"));
@@ -148,7 +158,7 @@ TEST_F(Numerators, SmallBooksRoundTrip)
     TpdCurrier c(session);
     c.SetNum(QStringLiteral("А123ВС"));
     c.SetAuto(QStringLiteral("ГАЗель"));
-    c.SetOrgId(4);
+    c.SetOrgId(org.GetID());
     c.Save();
     TpdObjectPriobretenia p(session);
     p.SetKod(QStringLiteral("01"));
@@ -156,12 +166,12 @@ TEST_F(Numerators, SmallBooksRoundTrip)
     p.Save();
     TpdOwnerAuto o(session);
     o.SetAutomobile(QStringLiteral("МАЗ"));
-    o.SetOrgPoluhId(9);
+    o.SetOrgPoluhId(receiver.GetID());
     o.Save();
     TpdCourseTypeTask k(session);
     k.SetTask(QStringLiteral("Продажа валюты"));
     k.TypeOper()->SetValueIndex(2);
-    k.SetKursTypeId(3);
+    k.SetKursTypeId(kursType.GetID());
     k.Save();
     session->Commit();
 
@@ -172,15 +182,15 @@ TEST_F(Numerators, SmallBooksRoundTrip)
     std::unique_ptr<TpdCurrier> c2(TPDObject::CreateById<TpdCurrier>(session, c.GetID()));
     EXPECT_EQ(c2->Num(), QStringLiteral("А123ВС"));
     EXPECT_EQ(c2->Auto(), QStringLiteral("ГАЗель"));
-    EXPECT_EQ(c2->OrgId(), 4);
+    EXPECT_EQ(c2->Org()->Name(), QStringLiteral("ПЕРЕВОЗЧИК"));
     std::unique_ptr<TpdObjectPriobretenia> p2(TPDObject::CreateById<TpdObjectPriobretenia>(session, p.GetID()));
     EXPECT_EQ(p2->Name(), QStringLiteral("Для перепродажи"));
     std::unique_ptr<TpdOwnerAuto> o2(TPDObject::CreateById<TpdOwnerAuto>(session, o.GetID()));
     EXPECT_EQ(o2->Automobile(), QStringLiteral("МАЗ"));
-    EXPECT_EQ(o2->OrgPoluhId(), 9);
+    EXPECT_EQ(o2->OrgPoluh()->Name(), QStringLiteral("ПОЛУЧАТЕЛЬ"));
     std::unique_ptr<TpdCourseTypeTask> k2(TPDObject::CreateById<TpdCourseTypeTask>(session, k.GetID()));
     EXPECT_EQ(k2->TypeOper()->Name(), QStringLiteral("обмен"));
-    EXPECT_EQ(k2->KursTypeId(), 3);
+    EXPECT_EQ(k2->KursType()->Name(), QStringLiteral("Биржевой"));
 }
 
 } // namespace

@@ -10,7 +10,8 @@ class Staff : public testfx::BooksTest
 protected:
     static void SetUpTestSuite()
     {
-        makeDatabase({&TpdPdr::staticMetaObject, &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject,
+        makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+                      &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject,
                       &TpdEmployes::staticMetaObject, &TpdEmployesSalaryFrez::staticMetaObject});
         std::unique_ptr<TSDSession> s(open());
         s->ExecDDL(QStringLiteral("create table employes_salary (employes_salary_id numeric(18,0) not null primary key,"
