@@ -79,6 +79,9 @@ void createModuleTables(TSDSession *Session)
     for (const QString &ddl : Session->SequencesTableDDL())
         runScript(Session, ddl);
     CreateSystemTables(Session);
+    // Foreign keys go after every table: a table may refer to one whose
+    // class registers later.
+    QStringList keys;
     for (const QMetaObject *cls : GetPDClassList()) {
         if (system.contains(QString::fromLatin1(cls->className())))
             continue;
@@ -87,9 +90,19 @@ void createModuleTables(TSDSession *Session)
             continue;
         QStringList statements, descriptions;
         m->SyncTable(&statements, &descriptions);
-        for (const QString &s : statements)
-            runScript(Session, s.mid(1));
+        for (const QString &s : statements) {
+            QString script = s.mid(1);
+            while (!script.trimmed().isEmpty()) {
+                const QString statement = TakeStatement(script).trimmed();
+                if (statement.contains(QLatin1String(" FOREIGN KEY "), Qt::CaseInsensitive))
+                    keys << statement;
+                else if (!statement.isEmpty())
+                    Session->ExecDDL(statement);
+            }
+        }
     }
+    for (const QString &key : keys)
+        Session->ExecDDL(key);
     // Procedures and functions read the tables just made; their files lie
     // beside the initial rows in the program's folder.
     SetSchemaFolder(TVeltraInit::ProgramFilePath(QStringLiteral("schema")));
