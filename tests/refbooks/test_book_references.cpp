@@ -112,6 +112,13 @@ TEST_F(BookReferences, StoredIdentifiersReadTheirRecords)
         EXPECT_EQ(target->metaObject(), r.Target->metaObject());
         EXPECT_EQ(target->DisplayName(), r.Target->DisplayName());
     }
+
+    // The organisation's own lists: its account and its person.
+    std::unique_ptr<TpdOrg> again(TPDObject::CreateById<TpdOrg>(session, org->GetID()));
+    ASSERT_EQ(again->BankAccs()->Count(), 1);
+    EXPECT_EQ(again->BankAccs()->Items(0)->GetID(), ids[1]);
+    ASSERT_EQ(again->PeopleList()->Count(), 1);
+    EXPECT_EQ(again->PeopleList()->Items(0)->GetID(), ids[4]);
 }
 
 TEST_F(BookReferences, ARecordCannotNameAMissingOne)
