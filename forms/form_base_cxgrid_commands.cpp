@@ -3,6 +3,7 @@
 // the exchange database, and the administrator's commands.
 #include "form_ask_type.h"
 #include "form_base_cxgrid.h"
+#include "form_base_dbgrid.h"
 #include "form_base_report_info.h"
 #include "form_report_info.h"
 #include "form_settings.h"
@@ -10,6 +11,7 @@
 #include "fw_pd_list_dataset.h"
 #include "fw_sql_object.h"
 #include "fw_txt.h"
+#include "grid_data_controller.h"
 #include "grid_export.h"
 #include "grid_print.h"
 #include "grid_view.h"
@@ -45,28 +47,45 @@ struct WaitHold
 
 } // namespace
 
-QString ExportGrid(QWidget *Window, GridView *Grid)
+namespace {
+
+// What the two list families do differently when they export.
+struct ExportRules
 {
-    Q_UNUSED(Window);
+    QString htmlExtension;  // given to a web page that has neither ".htm" nor ".html"
+    bool keepHtm;           // ".htm" stays as chosen
+    bool askAlways;         // the question also when no row is selected
+    QString lineEnds;       // around every text line
+};
+
+QString exportGridFile(GridView *Grid, const ExportRules &Rules)
+{
     QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить как"), QString(),
                                        QStringLiteral("Файл Microsoft Excel (*.xls);;Файл HTML (*.htm *.html);;"
                                                       "Текстовый файл (*.txt);;Файл XML (*.xml)"));
     if (file.isEmpty())
         return QString();
     GridExportOptions options;
-    if (Grid->controller()->selectedCount() > 0)
+    GridDataController *c = Grid->controller();
+    if (c->selectedCount() > 0 || Rules.askAlways)
         options.selectedOnly = AskYesNo(QStringLiteral("Экспортировать только выделенные записи ?"));
+    // Nothing selected stands for the current row.
+    const bool markCurrent = options.selectedOnly && c->selectedCount() == 0 && c->focusedSourceRow() >= 0;
+    if (markCurrent)
+        c->selectSourceRow(c->focusedSourceRow());
     const GridExportTable table = makeGridExportTable(*Grid, options);
+    if (markCurrent)
+        c->clearSelection();
     const QString ext = QFileInfo(file).suffix().toLower();
     QString error;
     bool ok;
     if (ext == QLatin1String("htm") || ext == QLatin1String("html")) {
-        if (QFileInfo(file).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) != 0)
-            file = withExtension(file, QStringLiteral(".html"));
+        if (ext != QLatin1String("html") && !(Rules.keepHtm && ext == QLatin1String("htm")))
+            file = withExtension(file, Rules.htmlExtension);
         ok = exportGridToHtml(table, file, &error);
     } else if (ext == QLatin1String("txt")) {
         GridTextOptions text;
-        text.lineBegin = text.lineEnd = QStringLiteral("|");
+        text.lineBegin = text.lineEnd = Rules.lineEnds;
         ok = exportGridToText(table, file, text, &error);
     } else if (ext == QLatin1String("xml")) {
         ok = exportGridToXml(table, file, &error);
@@ -86,6 +105,16 @@ QString ExportGrid(QWidget *Window, GridView *Grid)
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     return file;
 }
+
+} // namespace
+
+QString ExportGrid(QWidget *Window, GridView *Grid)
+{
+    Q_UNUSED(Window);
+    return exportGridFile(Grid, {QStringLiteral(".html"), false, false, QStringLiteral("|")});
+}
+
+QString ExportDBGrid(GridView *Grid) { return exportGridFile(Grid, {QStringLiteral(".htm"), true, true, QString()}); }
 
 void TFormBaseCxGrid::PrintExecute()
 {
@@ -224,6 +253,21 @@ void TFormBaseCxGrid::SetupCommands()
     btAdmin->addAction(QStringLiteral("Настройка внешних колонок"), this, [this] { ColumnSettingsExecute(6115); });
     btAdmin->addAction(QStringLiteral("Настройка фильтра"), this, [this] { FilterSettingsExecute(); });
     btAdmin->addAction(QStringLiteral("Настройка вертикального грида"), this, [this] { ColumnSettingsExecute(6123); });
+    // The class information of the window's domain class (reference book 6113).
+    auto *showPD = new QAction(QStringLiteral("Показать ПД"), this);
+    showPD->setObjectName(QStringLiteral("aShowPD"));
+    showPD->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F1")));
+    showPD->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    showPD->setEnabled(false);
+    addAction(showPD);
+    btAdmin->addAction(showPD);
+    connect(showPD, &QAction::triggered, this, [this] {
+        const TFormClass *c = FormClass();
+        QVariant value;
+        ChooseFromRefBook(QStringLiteral("ID"), value, 6113, 1,
+                          QVariantList{QString::fromLatin1(c->GetPDClass()->className()), c->ClassName(), c->GetTreeNum()},
+                          true, false, QString(), false, Grid);
+    });
     btTreeAdmin = pmMainMenu->addMenu(QStringLiteral("Прочее"));
     btTreeAdmin->menuAction()->setObjectName(QStringLiteral("btTreeAdmin"));
     aExportExchange = btTreeAdmin->addAction(QStringLiteral("Экспортировать"), this, [this] { ExportSelectedToExchange(false); });
@@ -235,4 +279,6 @@ void TFormBaseCxGrid::ShowAdminMenus()
     const bool admin = IsAdministrator();
     btAdmin->menuAction()->setVisible(admin);
     btTreeAdmin->menuAction()->setVisible(admin || (Tree && IsTreeAdmin(Tree)));
+    if (auto *showPD = findChild<QAction *>(QStringLiteral("aShowPD")))
+        showPD->setEnabled(admin || DeveloperMode());
 }

@@ -172,6 +172,8 @@ bool TFormBaseCxGrid::ShowChooser(const TFormClass *Cls, TParamsCxGrid &Params)
     w->SetMultiSelect(Params.MultiSelect);
     w->aExportExchange->setVisible(false);
     w->aImportExchange->setVisible(false);
+    if (auto *multi = w->findChild<QAction *>(QStringLiteral("pmMultiSelect")))
+        multi->setVisible(false);
     const bool ok = w->exec() == mrOk && w->GridModel() && w->GridModel()->rowCount() > 0;
     if (ok)
         Params.Result = w->GetSelectedValues();

@@ -81,6 +81,17 @@ TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFor
     aSort = action("aSort", QStringLiteral("Сортировка"), Qt::Key_F6);
     connect(aSearch, &QAction::triggered, this, [this] { SearchExecute(); });
     connect(aSort, &QAction::triggered, this, [this] { SortExecute(); });
+    pmMultiSelect = new QAction(QStringLiteral("Множественный выбор"), this);
+    pmMultiSelect->setObjectName(QStringLiteral("pmMultiSelect"));
+    pmMultiSelect->setCheckable(true);
+    pmMultiSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+    pmMultiSelect->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(pmMultiSelect);
+    connect(pmMultiSelect, &QAction::triggered, this, [this](bool On) { SetMultiSelect(On); });
+    pmMainMenu->insertAction(aSelectAll, pmMultiSelect);
+    SavedProperties << QStringLiteral("pmMultiSelect.checked");
+    disconnect(aExport, &QAction::triggered, this, nullptr);
+    connect(aExport, &QAction::triggered, this, [this] { ExportDBGrid(Grid); });
     if (QMenu *list = pmMainMenu->addMenu(QStringLiteral("Список"))) {
         list->menuAction()->setObjectName(QStringLiteral("pmGridList"));
         list->addActions({aFilter, aSearch, aSort, aExport, aProperties, aPrint});
@@ -155,7 +166,29 @@ void TFormBaseDBGrid::FormShow()
         Core.Bookmarks = [this] { return m_bookmarks->GetBookmarkFilter(); };
         m_bookmarks->LoadBookmarks();
     }
+    const bool first = !ShownOnce;
     TFormBaseCxGrid::FormShow();
+    // Unless the caller asked for several rows, the user's last choice.
+    if (!GetMultiSelect() && pmMultiSelect->isVisible() && Storage()
+        && Storage()->Value(QStringLiteral("Config\\pmMultiSelect.checked")).toBool())
+        SetMultiSelect(true);
+    if (first)
+        ApplyIniSettings(iniFile(), QStringLiteral("Grid"), [this] { Grid->controller()->collapseAll(); });
+}
+
+QString TFormBaseDBGrid::iniFile() const { return SettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".ini")); }
+
+void TFormBaseDBGrid::LoadData()
+{
+    ApplyIniSettings(iniFile(), QStringLiteral("Init"));
+    TFormBaseCxGrid::LoadData();
+}
+
+void TFormBaseDBGrid::SetMultiSelect(bool Value)
+{
+    TFormBaseCxGrid::SetMultiSelect(Value);
+    if (pmMultiSelect)
+        pmMultiSelect->setChecked(Value);
 }
 
 void TFormBaseDBGrid::SaveLayout(const QString &Sheet)

@@ -12,7 +12,10 @@
 //    installations wrote, applied over the designed layout of each sheet;
 //  - bookmarks (list_bookmarks.h) on its sheet tabs when a ".bookmark" file exists;
 //  - the search dialog (F7), the sort command (F6) and the grid's header and
-//    footer menus on a right click.
+//    footer menus on a right click;
+//  - "Множественный выбор" (Ctrl+M), whose check mark the window keeps;
+//  - its export rules (ExportDBGrid);
+//  - the "Init" and "Grid" sections of its ".ini" settings file.
 #include "form_base_cxgrid.h"
 #include "grid_layout.h"
 #include "list_bookmarks.h"
@@ -64,12 +67,20 @@ public:
     // The layout as designed, taken at the first show (before a stored one is applied).
     const GridLayout &DefaultLayout() const { return m_defaultLayout; }
 
+    // ---- loading
+    // Refused with the message of the ".ini" file's "Init" section when the
+    // user may not see the list; then the list of the list core.
+    void LoadData() override;
+    void SetMultiSelect(bool Value) override;
+
     // ---- commands
     // The search dialog over the grid's rows (F7).
     void SearchExecute();
     // The focused column sorted descending, or ascending when it was descending (F6).
     void SortExecute();
     QAction *aSearch, *aSort;
+    // Switches choosing several rows; its check mark is kept with the window.
+    QAction *pmMultiSelect = nullptr;
 
     // ---- IBookmarkHost
     QString BookmarkBase() const override;
@@ -91,6 +102,7 @@ protected:
     void FormShow() override;
 
 private:
+    QString iniFile() const;
     std::unique_ptr<TParamsDBGridMDI> m_ownParams;
     std::unique_ptr<TFormBaseBookmark> m_bookmarks;
     GridLayout m_defaultLayout;
@@ -110,6 +122,13 @@ public:
 // written leaves the layout unstored; a missing or unreadable one changes nothing.
 void SaveDBGridLayout(const QString &FormClassName, GridView *Grid, const QString &Name);
 bool LoadDBGridLayout(const QString &FormClassName, GridView *Grid, const QString &Name);
+
+// Export of what the grid shows as the older list windows write it: the
+// question whether only the selected rows go (the current one when none is
+// selected) is always asked; a web page gets ".htm" unless it ends in ".htm"
+// or ".html"; a text file holds tab-separated lines. The file written; empty
+// when cancelled.
+QString ExportDBGrid(GridView *Grid);
 
 // "(6, 42)": the values of an identifier property of every object of List as
 // whole numbers; empty for an empty list or a property that is no number.

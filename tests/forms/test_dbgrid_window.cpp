@@ -6,6 +6,7 @@
 #include "dx_grid_menus.h"
 #include "form_base_dbgrid.h"
 #include "form_base_list_search.h"
+#include "form_registry.h"
 #include "form_settings.h"
 #include "forms_fixture.h"
 #include "fw_main_session.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
@@ -59,6 +61,39 @@ public:
     TFormOldSqlT(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section) {}
     static const QMetaObject *GetPDClass() { return &TpdFormTItem::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
+};
+
+// The class-information book (6113): it keeps what it was asked.
+class TFormPdInfoT : public TFormBaseList
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormPdInfoT)
+public:
+    TFormPdInfoT(QWidget *AOwner, const QString &Section) : TFormBaseList(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Requests.append(Request);
+        return false;
+    }
+    inline static QList<TChooseRequest> Requests;
+};
+
+// Built-in bookmarks: "Все" (the default one, every row) and "Малые" (kod below 1613).
+class TSmallBookmarkT : public TFormBaseBookmark
+{
+public:
+    int GetDefaultIndex() override { return 0; }
+    void FillDefault(QStringList &Names) override { Names = {QStringLiteral("Все"), QStringLiteral("Малые")}; }
+    void GetFilterSQL(QString &SQL) override { SQL = Current == 1 ? QStringLiteral(" and kod < 1613") : QString(); }
+};
+
+class TFormOldBookT : public TFormOldObjT
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormOldBookT)
+public:
+    using TFormOldObjT::TFormOldObjT;
+    TFormBaseBookmark *CreateBookmarks() override { return new TSmallBookmarkT(); }
 };
 
 class DBGridWindowTest : public ListFormsTest
@@ -501,6 +536,184 @@ TEST_F(DBGridWindowTest, RightClickOpensTheGridsMenusOverHeadersAndTheWindowsMen
     EXPECT_FALSE(header->isVisible());
     EXPECT_TRUE(w->pmMainMenu->isVisible());
     w->pmMainMenu->hide();
+}
+
+TEST_F(DBGridWindowTest, ExportAsksAboutTheSelectionAndKeepsTheNamesOfWebPages)
+{
+    const QList<TObjectID> ids = rows(1621, 1623, QStringLiteral("Выгрузка"));
+    TParamsDBGrid params;
+    params.Filter = QStringLiteral("kod between 1621 and 1623");
+    auto w = open<TFormOldObjT>(params);
+    GridDataController *c = w->Grid->controller();
+    QTemporaryDir dir;
+    const QString open = QStringLiteral("Открыть файл ?");
+    const QString onlySelected = QStringLiteral("Экспортировать только выделенные записи ?");
+    struct Case
+    {
+        const char *chosen;
+        bool selectFirst;
+        UiButton onlySelectedAnswer;
+        const char *written;
+        QStringList rows; // the text file's data lines
+    };
+    const Case cases[] = {
+        {"all.txt", true, UiButton::No, "all.txt", {"1621", "1622", "1623"}},
+        {"selected.txt", true, UiButton::Yes, "selected.txt", {"1621"}},
+        {"current.txt", false, UiButton::Yes, "current.txt", {"1622"}},
+        {"page.htm", false, UiButton::No, "page.htm", {}},
+        {"page.HTML", false, UiButton::No, "page.HTML", {}},
+        {"data.xml", false, UiButton::No, "data.xml", {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.chosen);
+        c->clearSelection();
+        c->locateSourceRow(sourceRowOf(w.get(), ids[1]));
+        if (k.selectFirst)
+            c->selectSourceRow(sourceRowOf(w.get(), ids[0]));
+        ScriptedUi ui;
+        ui.files = {dir.filePath(QString::fromLatin1(k.chosen))};
+        ui.answers = {k.onlySelectedAnswer, UiButton::No};
+        w->aExport->trigger();
+        EXPECT_EQ(ui.questions(), (QStringList{onlySelected, open}));
+        QFile f(dir.filePath(QString::fromLatin1(k.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (k.rows.isEmpty())
+            continue;
+        // A header line and one tab-separated line per row, nothing around them.
+        QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        lines.removeFirst();
+        QStringList kods;
+        for (const QString &l : lines) {
+            EXPECT_FALSE(l.startsWith(u'|')) << l.toStdString();
+            kods << l.split(u'\t').last();
+        }
+        EXPECT_EQ(kods, k.rows);
+    }
+}
+
+TEST_F(DBGridWindowTest, MultiSelectCommandIsKeptWithTheWindowAndLeftOutOfChoosers)
+{
+    rows(1631, 1632);
+    TParamsDBGrid params;
+    params.Filter = QStringLiteral("kod between 1631 and 1632");
+    {
+        auto w = open<TFormOldObjT>(params);
+        EXPECT_FALSE(w->pmMultiSelect->isChecked());
+        EXPECT_EQ(w->pmMultiSelect->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+        w->pmMultiSelect->trigger();
+        EXPECT_TRUE(w->GetMultiSelect());
+        EXPECT_TRUE(w->Grid->multiSelect());
+        w->close();
+    }
+    // The next window takes the user's last choice...
+    TParamsDBGrid again;
+    again.Filter = params.Filter;
+    auto w = open<TFormOldObjT>(again);
+    EXPECT_TRUE(w->pmMultiSelect->isChecked());
+    EXPECT_TRUE(w->GetMultiSelect());
+    w->close();
+    // ...but a chooser chooses as its caller says, without the command.
+    bool visible = true, several = true;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<TFormBaseDBGrid *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(chooser);
+        visible = chooser->pmMultiSelect->isVisible();
+        several = chooser->GetMultiSelect();
+        chooser->btnOkClick();
+    });
+    QVariant value;
+    TFormBaseCxGrid::Choose(TFormClassOf<TFormOldObjT>(), QStringLiteral("ID"), value, QString(), QString(), false,
+                            params.Filter, nullptr, nullptr, true);
+    EXPECT_FALSE(visible);
+    EXPECT_FALSE(several);
+}
+
+TEST_F(DBGridWindowTest, SettingsIniRefusesTheListToWhomItIsNotMeant)
+{
+    rows(1641, 1642);
+    const QString form = QStringLiteral("TFormOldObjT");
+    struct Case
+    {
+        const char *ini, *error;
+    };
+    const Case cases[] = {
+        {"[Init]\nIsAdmin=1\n", "Отчет доступен только администратору"},
+        {"[Init]\nAllowUsers=Anna, Bob\n", "Отчет для пользователя Ann не доступен"},
+        {"[Init]\nAllowUsers=Bob; ann\n", ""},
+        {"[Grid]\nFullCollapse=1\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini);
+        store(form, form + QStringLiteral(".ini"), QString::fromUtf8(c.ini));
+        TParamsDBGrid params;
+        params.Filter = QStringLiteral("kod between 1641 and 1642");
+        TFormOldObjT w(nullptr, QStringLiteral("DEF"));
+        w.SetParams(&params);
+        EXPECT_EQ(errorOf([&] { w.LoadData(); }), QString::fromUtf8(c.error));
+        EXPECT_EQ(w.List ? w.List->Count() : 0, *c.error ? 0 : 2);
+    }
+}
+
+TEST_F(DBGridWindowTest, AdministratorOpensTheClassInformationOfTheWindow)
+{
+    RegisterFormClass(TFormClassOf<TFormPdInfoT>(), QStringLiteral("Классы"));
+    formsfx::addNode(QStringLiteral("Классы"), 6113, QStringLiteral("TFormPdInfoT"));
+    TFormPdInfoT::Requests.clear();
+    for (const char *user : {"Ann", "Boss"}) {
+        SCOPED_TRACE(user);
+        formsfx::login(QString::fromLatin1(user));
+        m_params.Filter = QStringLiteral("kod = -1");
+        auto w = open<TFormOldObjT>(m_params);
+        auto *showPD = w->findChild<QAction *>(QStringLiteral("aShowPD"));
+        ASSERT_TRUE(showPD);
+        EXPECT_EQ(showPD->isEnabled(), QLatin1String(user) == QLatin1String("Boss"));
+        EXPECT_EQ(showPD->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F1")));
+    }
+    auto w = open<TFormOldObjT>(m_params);
+    w->findChild<QAction *>(QStringLiteral("aShowPD"))->trigger();
+    ASSERT_EQ(TFormPdInfoT::Requests.size(), 1);
+    const TChooseRequest &r = TFormPdInfoT::Requests[0];
+    EXPECT_EQ(r.ModeValue, (QVariantList{QStringLiteral("TpdFormTItem"), QStringLiteral("TFormOldObjT"), 0}));
+    EXPECT_EQ(r.ListMode, 1);
+    EXPECT_TRUE(r.ReadOnly);
+    EXPECT_FALSE(r.AutoCommit);
+    EXPECT_EQ(r.FilterObject.data(), w->Grid);
+}
+
+TEST_F(DBGridWindowTest, DeletedRecordLeavesTheKeptListsOfTheBookmarks)
+{
+    const QList<TObjectID> ids = rows(1611, 1614);
+    const QString form = QStringLiteral("TFormOldBookT");
+    store(form, form + QStringLiteral(".bookmark"), QStringLiteral("-\n"));
+    TParamsDBGrid params;
+    params.Filter = QStringLiteral("kod between 1611 and 1614");
+    auto w = open<TFormOldBookT>(params);
+    ASSERT_EQ(w->ListSet->count(), 2);
+    EXPECT_EQ(w->ListSet->tabText(1), QStringLiteral("2. Малые"));
+    const QStringList all{QStringLiteral("1611"), QStringLiteral("1612"), QStringLiteral("1613"), QStringLiteral("1614")};
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), all);
+    w->ListSet->setCurrentIndex(1);
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), (QStringList{QStringLiteral("1611"), QStringLiteral("1612")}));
+
+    // Deleted under the other bookmark: the default one's kept list loses it.
+    auto deleteRow = [&](TObjectID ID) {
+        w->Grid->controller()->locateSourceRow(sourceRowOf(w.get(), ID));
+        ScriptedUi ui;
+        ui.answers = {UiButton::Yes};
+        w->Bookmarks()->DropDeletedObject();
+        w->aDelete->trigger();
+    };
+    deleteRow(ids[0]);
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), QStringList{QStringLiteral("1612")});
+    w->ListSet->setCurrentIndex(0);
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), all.mid(1));
+
+    // Deleted under the default bookmark: the first other kept list loses it.
+    deleteRow(ids[1]);
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), all.mid(2));
+    w->ListSet->setCurrentIndex(1);
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), QStringList());
 }
 
 TEST(MakeIDList, IdentifiersOfTheListAsWholeNumbers)
