@@ -6,6 +6,7 @@
 #include "fw_pd_list_dataset.h"
 #include "fw_sql_script.h"
 #include "fw_txt.h"
+#include "grid_settings_editor.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
 #include "path_resolver.h"
@@ -16,7 +17,8 @@
 #include "vertical_grid.h"
 #include <QAction>
 #include <QFile>
-#include <QSettings>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSplitter>
 #include <QTimer>
 #include <QMenu>
@@ -44,7 +46,10 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     SetupVGrid();
     lay->addWidget(Splitter);
     SetupSheets();
-    lay->addWidget(ListSet);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 4, 0);
+    bottom->addWidget(ListSet, 1);
+    lay->addLayout(bottom);
     GridColumn pp;
     pp.name = QStringLiteral("ColumnPP");
     pp.caption = QStringLiteral("№ пп");
@@ -60,6 +65,25 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     DatasetModel = new TDataSetModel(FDataset, this);
     SqlModel = new TSqlListModel(this);
     SqlModel->SetBackgroundFetch(true);
+    // A long list arrives in the background; once its load lasts, the line
+    // of sheets tells how far it has got.
+    auto *progress = new QLabel(ClientArea);
+    progress->setObjectName(QStringLiteral("LoadProgress"));
+    progress->hide();
+    bottom->addWidget(progress);
+    auto *lasting = new QTimer(progress);
+    lasting->setSingleShot(true);
+    lasting->setInterval(300);
+    connect(lasting, &QTimer::timeout, progress, &QWidget::show);
+    connect(SqlModel, &TSqlListModel::Fetched, progress, [progress, lasting](int Rows, bool Done) {
+        progress->setText(QStringLiteral("Загружено записей: %1").arg(Rows));
+        if (Done) {
+            lasting->stop();
+            progress->hide();
+        } else if (!progress->isVisible() && !lasting->isActive()) {
+            lasting->start();
+        }
+    });
 
     auto action = [this](const char *Name, const QString &Caption, const QList<QKeySequence> &Keys) {
         auto *a = new QAction(Caption, this);
@@ -401,20 +425,12 @@ void TFormBaseCxGrid::CreateDetailLevels()
 
 void TFormBaseCxGrid::LoadLevels()
 {
-    QSettings ini(resolveFile(GetSettingsDiskDir() + QStringLiteral("\\Levels.ini")), QSettings::IniFormat);
-    if (Grid->detailLevelCount() == 0 || ini.status() != QSettings::NoError
-        || !QFile::exists(ini.fileName()))
-        return;
-    GridView::DetailTabs tabs = GridView::DetailTabs::Top;
-    for (int n = 1; n <= Grid->detailLevelCount(); ++n) {
-        const QString section = QStringLiteral("AChildLevel%1/").arg(n);
-        Grid->setDetailLevelCaption(n - 1, ini.value(section + QStringLiteral("Caption")).toString());
-        const QString position = ini.value(section + QStringLiteral("DetailTabsPosition"), QStringLiteral("dtpTop")).toString();
-        tabs = position == QLatin1String("dtpNone")   ? GridView::DetailTabs::None
-             : position == QLatin1String("dtpLeft") ? GridView::DetailTabs::Left
-                                                     : GridView::DetailTabs::Top;
-    }
-    Grid->setDetailTabs(tabs, ini.value(QStringLiteral("cxGridLevel1/TabsForEmptyDetails"), true).toBool());
+    QStringList children;
+    for (int n = 1; n <= Grid->detailLevelCount(); ++n)
+        children << QStringLiteral("AChildLevel%1").arg(n);
+    if (!children.isEmpty())
+        applyLevelsIni(Grid, resolveFile(GetSettingsDiskDir() + QStringLiteral("\\Levels.ini")),
+                       QStringLiteral("cxGridLevel1"), children);
 }
 
 void ApplyColumnCaptions(GridView *Grid, TpdReportColumnList *ColumnList)

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
+#include <QVarLengthArray>
 
 TSqlListModel::TSqlListModel(QObject *Parent) : QAbstractTableModel(Parent) {}
 
@@ -27,7 +28,8 @@ void TSqlListModel::Open(TDMSession *Session, const QString &SQL)
 {
     beginResetModel();
     dropQuery();
-    m_table = MemTable();
+    m_table.setFields({});
+    m_shown = 0;
     m_keyColumn = -1;
     m_active = false;
     m_session = qobject_cast<TSQLSession *>(Session);
@@ -49,12 +51,14 @@ void TSqlListModel::Open(TDMSession *Session, const QString &SQL)
         m_table.setFields(fields);
         m_keyColumn = m_table.fieldIndex(QStringLiteral("ID"));
         m_active = true;
-        append(readRows(m_pageSize));
+        readRows(m_pageSize);
     } catch (...) {
         dropQuery();
+        m_table.clear();
         endResetModel();
         throw;
     }
+    m_shown = m_table.rowCount();
     endResetModel();
     emit Fetched(m_table.rowCount(), !m_query);
     scheduleBackground();
@@ -64,65 +68,65 @@ void TSqlListModel::Close()
 {
     beginResetModel();
     dropQuery();
-    m_table = MemTable();
+    m_table.setFields({});
+    m_shown = 0;
     m_keyColumn = -1;
     m_active = false;
     endResetModel();
 }
 
-QList<MemTable::Row> TSqlListModel::readRows(int Rows)
+void TSqlListModel::readRows(int Rows)
 {
-    QList<MemTable::Row> rows;
     if (!m_query)
-        return rows;
+        return;
     const int fields = m_table.fieldCount();
-    QVariantList values;
-    while (rows.size() < Rows) {
+    QVarLengthArray<QVariant, 32> values(fields);
+    int read = 0;
+    while (read < Rows) {
         // The session leaves an opened select on its first row.
         if (m_onRow)
             m_onRow = false;
         else if (!m_query->next())
             break;
-        values.clear();
         for (int i = 0; i < fields; ++i)
-            values << m_query->value(i);
-        MemTable::Row row;
-        if (!m_table.makeRow(values, row))
-            throw EVeltraError(QStringLiteral("Invalid value in row %1").arg(m_table.rowCount() + rows.size() + 1));
-        rows << std::move(row);
+            values[i] = m_query->value(i);
+        if (!m_table.appendRow(values.constData(), fields))
+            throw EVeltraError(QStringLiteral("Invalid value in row %1").arg(m_table.rowCount() + 1));
+        ++read;
     }
-    if (rows.size() < Rows) {
+    if (read < Rows) {
         // The end of the cursor, or a failure: a list cut short must not pass for a whole one.
         const QSqlError error = m_query->lastError();
         dropQuery();
         if (error.type() != QSqlError::NoError)
             throw EVeltraError(error.text());
     }
-    return rows;
 }
 
-void TSqlListModel::append(QList<MemTable::Row> &&Rows)
-{
-    for (MemTable::Row &r : Rows)
-        m_table.insertMadeRow(m_table.rowCount(), std::move(r));
-}
+void TSqlListModel::FetchAll() { fetch(true); }
 
-void TSqlListModel::FetchAll()
+void TSqlListModel::fetch(bool All)
 {
     if (!m_query)
         return;
-    fetchMore(QModelIndex());
-    while (m_query)
-        fetchMore(QModelIndex());
+    try {
+        do
+            readRows(m_pageSize);
+        while (All && m_query);
+    } catch (...) {
+        show();
+        throw;
+    }
+    show();
 }
 
 QVariant TSqlListModel::Value(int Row, const QString &Field) const
 {
     const int f = m_table.fieldIndex(Field);
-    return Row >= 0 && Row < m_table.rowCount() && f >= 0 ? m_table.value(Row, f) : QVariant();
+    return Row >= 0 && Row < m_shown && f >= 0 ? m_table.value(Row, f) : QVariant();
 }
 
-int TSqlListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_table.rowCount(); }
+int TSqlListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
 
 int TSqlListModel::columnCount(const QModelIndex &parent) const
 {
@@ -131,7 +135,7 @@ int TSqlListModel::columnCount(const QModelIndex &parent) const
 
 QVariant TSqlListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_table.rowCount())
+    if (!index.isValid() || index.row() >= m_shown)
         return QVariant();
     if (role == DataRole::RowKey)
         return m_keyColumn >= 0 ? m_table.value(index.row(), m_keyColumn) : QVariant(index.row());
@@ -151,20 +155,18 @@ bool TSqlListModel::canFetchMore(const QModelIndex &parent) const { return !pare
 
 void TSqlListModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !m_query)
-        return;
-    show(readRows(m_pageSize));
+    if (!parent.isValid())
+        fetch(false);
 }
 
-void TSqlListModel::show(QList<MemTable::Row> &&Rows)
+void TSqlListModel::show()
 {
-    if (!Rows.isEmpty()) {
-        const int first = m_table.rowCount();
-        beginInsertRows(QModelIndex(), first, first + Rows.size() - 1);
-        append(std::move(Rows));
+    if (m_shown < m_table.rowCount()) {
+        beginInsertRows(QModelIndex(), m_shown, m_table.rowCount() - 1);
+        m_shown = m_table.rowCount();
         endInsertRows();
     }
-    emit Fetched(m_table.rowCount(), !m_query);
+    emit Fetched(m_shown, !m_query);
 }
 
 void TSqlListModel::scheduleBackground()
@@ -180,13 +182,14 @@ void TSqlListModel::scheduleBackground()
             // batches instead of many small ones.
             QElapsedTimer clock;
             clock.start();
-            QList<MemTable::Row> rows;
             // A batch of an eighth of what is shown or more lets the grid
             // rebuild once instead of placing its rows one by one.
-            while (m_query && (clock.elapsed() < kBackgroundSliceMs || rows.size() * 8 < m_table.rowCount()))
-                rows += readRows(m_pageSize);
-            show(std::move(rows));
+            while (m_query
+                   && (clock.elapsed() < kBackgroundSliceMs || (m_table.rowCount() - m_shown) * 8 < m_shown))
+                readRows(m_pageSize);
+            show();
         } catch (const EVeltraError &e) {
+            show();
             // Nobody waits on this turn of the event loop to hear of it.
             Ui().message(e.message(), UiMessageKind::Error);
             return;

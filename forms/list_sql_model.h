@@ -7,8 +7,9 @@
 // event loop, so the window stays responsive and the whole list arrives soon.
 // It keeps the grid's source contract: declared field types from the
 // statement's columns, the "ID" column (when there is one) as the row key,
-// one reset per open.
-#include "mem_table.h"
+// one reset per open. Rows are kept column by column (CompactTable), so a
+// long list costs little memory; the views still read QVariants.
+#include "compact_table.h"
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <memory>
@@ -36,7 +37,6 @@ public:
     void SetPageSize(int Rows) { m_pageSize = qMax(1, Rows); }
     void SetBackgroundFetch(bool On) { m_background = On; }
 
-    const MemTable &Table() const { return m_table; }
     int FieldIndex(const QString &Name) const { return m_table.fieldIndex(Name); }
     QVariant Value(int Row, const QString &Field) const;
 
@@ -52,18 +52,21 @@ signals:
     void Fetched(int Rows, bool Done);
 
 private:
-    // Reads up to Rows rows; drops the cursor at its end.
-    QList<MemTable::Row> readRows(int Rows);
-    void append(QList<MemTable::Row> &&Rows);
-    // Appends rows read and tells the views and the Fetched listeners.
-    void show(QList<MemTable::Row> &&Rows);
+    // Reads up to Rows more rows into the table, not yet shown to the
+    // views; drops the cursor at its end.
+    void readRows(int Rows);
+    // Reads a page, or every row left, and shows them.
+    void fetch(bool All);
+    // Shows the rows read since the last show and tells the Fetched listeners.
+    void show();
     void scheduleBackground();
     static constexpr int kBackgroundSliceMs = 50;
     void dropQuery();
 
     QPointer<TSQLSession> m_session;
     QSqlQuery *m_query = nullptr;
-    MemTable m_table;
+    CompactTable m_table;
+    int m_shown = 0; // rows the views know of
     int m_keyColumn = -1;
     int m_pageSize = 500;
     bool m_active = false;

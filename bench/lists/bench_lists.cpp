@@ -18,19 +18,25 @@
 #include "list_sql_model.h"
 #include "refbooks_register.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kRounds = 5;
 TSDSession *g_session = nullptr;
-double g_raw = 0, g_first = 0, g_whole = 0;
-double g_rssMb = 0;
+// Each round measures both roads one after the other, so that a busy
+// machine slows both alike; the best round of each is reported.
+std::vector<double> g_raw, g_first, g_whole, g_rssMb, g_heapMb;
 
 class TFormBenchList : public TFormBaseCxGrid
 {
@@ -40,12 +46,8 @@ public:
     TFormBenchList(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
 };
 
-template <class F> double seconds(F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 double residentMb()
 {
@@ -58,60 +60,77 @@ double residentMb()
     return 0;
 }
 
+double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
 const char *kSelect = "select id, name, note, kod, num, dat, moment, summa, qty, org_id from bench_list";
 
-void RawFetch(benchmark::State &state)
+double rawFetch()
+{
+    const auto t0 = Clock::now();
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    q.setForwardOnly(true);
+    q.exec(QString::fromLatin1(kSelect));
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < 10; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    const double t = since(t0);
+    if (rows != kRows)
+        std::fprintf(stderr, "raw fetch read %d rows\n", rows);
+    g_session->Commit();
+    return t;
+}
+
+// The window opened as the program opens it: made, given its parameters and
+// shown; the clock runs from before it is made. The first screen is the
+// grid painted with its first rows.
+void windowOpen()
+{
+    malloc_trim(0);
+    const double rss0 = residentMb(), heap0 = heapMb();
+    const auto t0 = Clock::now();
+    TParamsCxGrid params;
+    params.Session = g_session;
+    auto *w = new TFormBenchList(nullptr, QStringLiteral("DEF"));
+    w->Core.Env = [] { return TListScriptEnv(); };
+    w->SetParams(&params);
+    w->resize(1000, 700);
+    w->show();
+    QApplication::processEvents();
+    while (w->Grid->model() == nullptr || w->Grid->model()->rowCount() == 0)
+        QApplication::processEvents();
+    w->Grid->viewport()->grab();
+    g_first.push_back(since(t0));
+    while (!w->SqlModel->AllFetched())
+        QApplication::processEvents();
+    g_whole.push_back(since(t0));
+    if (w->SqlModel->rowCount() != kRows)
+        std::fprintf(stderr, "window read %d rows\n", w->SqlModel->rowCount());
+    g_rssMb.push_back(residentMb() - rss0);
+    g_heapMb.push_back(heapMb() - heap0);
+    w->close();
+    delete w;
+    g_session->Commit();
+}
+
+void ListWindow(benchmark::State &state)
 {
     for (auto _ : state) {
-        g_raw = seconds([] {
-            g_session->CheckTransaction();
-            QSqlQuery q(g_session->DataConnection());
-            q.setForwardOnly(true);
-            q.exec(QString::fromLatin1(kSelect));
-            int rows = 0;
-            while (q.next()) {
-                for (int i = 0; i < 10; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
-            if (rows != kRows)
-                std::fprintf(stderr, "raw fetch read %d rows\n", rows);
-        });
-        g_session->Commit();
+        g_raw.push_back(rawFetch());
+        windowOpen();
+        state.SetIterationTime(g_whole.back());
     }
 }
 
-void WindowOpen(benchmark::State &state)
-{
-    for (auto _ : state) {
-        const double before = residentMb();
-        TParamsCxGrid params;
-        params.Session = g_session;
-        auto *w = new TFormBenchList(nullptr, QStringLiteral("DEF"));
-        w->Core.Env = [] { return TListScriptEnv(); };
-        w->SetParams(&params);
-        w->resize(1000, 700);
-        const auto t0 = std::chrono::steady_clock::now();
-        w->show();
-        QApplication::processEvents();
-        w->Grid->viewport()->grab();
-        g_first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        while (!w->SqlModel->AllFetched())
-            QApplication::processEvents();
-        g_whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (w->SqlModel->rowCount() != kRows)
-            std::fprintf(stderr, "window read %d rows\n", w->SqlModel->rowCount());
-        g_rssMb = residentMb() - before;
-        w->close();
-        delete w;
-        g_session->Commit();
-    }
-}
+double best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+double worst(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
 
 } // namespace
 
-BENCHMARK(RawFetch)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(WindowOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListWindow)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -120,6 +139,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InitFormatSettings(); // as the program's start-up does
     QTemporaryDir dir;
+    // Without a forms folder in the database the window keeps its files under the current one.
+    QDir::setCurrent(dir.path());
     qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
     fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));
@@ -169,12 +190,14 @@ int main(int argc, char **argv)
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d rows, 10 columns\n", kRows);
-    std::printf("raw QSqlQuery fetch      %8.1f ms\n", g_raw * 1000);
-    std::printf("window: first screen     %8.1f ms   (target below 200 ms)\n", g_first * 1000);
-    std::printf("window: whole list       %8.1f ms   ratio to raw %.2f (target at most 1.5)\n", g_whole * 1000,
-                g_whole / g_raw);
-    std::printf("window: resident memory  %8.1f MB   (target below 150 MB)\n", g_rssMb);
+    std::printf("\n%d rows, 10 columns, best of %d rounds (worst in brackets)\n", kRows, kRounds);
+    std::printf("raw QSqlQuery fetch      %8.1f ms (%.1f)\n", best(g_raw) * 1000, worst(g_raw) * 1000);
+    std::printf("window: first screen     %8.1f ms (%.1f)   target below 200 ms\n", best(g_first) * 1000,
+                worst(g_first) * 1000);
+    std::printf("window: whole list       %8.1f ms (%.1f)   ratio to raw %.2f, target at most 1.5\n",
+                best(g_whole) * 1000, worst(g_whole) * 1000, best(g_whole) / best(g_raw));
+    std::printf("window: resident memory  %8.1f MB (worst)   target below 150 MB; live heap %.1f MB\n",
+                worst(g_rssMb), worst(g_heapMb));
     delete g_session;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "forms_fixture.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
+#include "fw_sd_session.h"
 #include "grid_source.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
@@ -18,6 +19,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <memory>
@@ -118,6 +123,26 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Склад"), 304);
     w->aRefresh->trigger();
     EXPECT_EQ(w->GridModel()->rowCount(), 3);
+
+    // A load that lasts shows how far it has got, and the line goes once the list is whole.
+    auto *progress = w->findChild<QLabel *>(QStringLiteral("LoadProgress"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isHidden());
+    // A short window asks for a few screens of rows; the rest waits in the cursor.
+    for (int k = 310; k < 340; ++k)
+        formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Строка %1").arg(k), k);
+    MainSession()->Commit();
+    w->resize(640, 150);
+    w->SqlModel->SetPageSize(1);
+    w->SqlModel->SetBackgroundFetch(false);
+    w->aRefresh->trigger();
+    QTest::qWait(400);
+    ASSERT_FALSE(w->SqlModel->AllFetched());
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->text(), QStringLiteral("Загружено записей: %1").arg(w->SqlModel->rowCount()));
+    w->SqlModel->FetchAll();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(w->GridModel()->rowCount(), 33);
     w->close();
 }
 
@@ -169,6 +194,44 @@ TEST_F(ListWindowTest, SqlRowsArriveInPagesAndAllOfThem)
 
     EXPECT_FALSE(errorOf([&] { model.Open(MainSession(), QStringLiteral("select nothing from nowhere")); }).isEmpty());
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The list keeps its rows compactly; every cell still reads back as the
+// driver gave it: type, value and null alike.
+TEST_F(ListWindowTest, SqlRowsReadBackAsTheDriverGivesThem)
+{
+    const QString row = QStringLiteral(
+        "select cast(%1 as numeric(18,0)) id, cast(%2 as integer) kod, cast(%3 as varchar(40)) name, "
+        "cast(%4 as numeric(15,2)) summa, cast(%5 as date) dat, cast(%6 as time) t, cast(%7 as timestamp) moment, "
+        "cast(%8 as boolean) ok, cast(%9 as blob sub_type 1) note from rdb$database");
+    const QString sql =
+        row.arg(QStringLiteral("9007199254740993"), QStringLiteral("-7"), QStringLiteral("'Помещение 1'"),
+                QStringLiteral("1234.56"), QStringLiteral("'2024-03-05'"), QStringLiteral("'09:05:07.123'"),
+                QStringLiteral("'2024-03-05 06:07:08.009'"), QStringLiteral("true"), QStringLiteral("'Ωμέγα 😀'"))
+        + QStringLiteral(" union all ")
+        + row.arg(QStringLiteral("2"), QStringLiteral("null"), QStringLiteral("''"), QStringLiteral("null"),
+                  QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null"),
+                  QStringLiteral("''"))
+        + QStringLiteral(" union all ")
+        + row.arg(QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("null"), QStringLiteral("0"),
+                  QStringLiteral("'1900-01-01'"), QStringLiteral("'00:00:00'"), QStringLiteral("'1900-01-01 00:00:00'"),
+                  QStringLiteral("false"), QStringLiteral("null"));
+    TSqlListModel model;
+    model.Open(MainSession(), sql);
+    model.FetchAll();
+    ASSERT_EQ(model.rowCount(), 3);
+    QSqlQuery raw(static_cast<TSDSession *>(MainSession())->DataConnection());
+    ASSERT_TRUE(raw.exec(sql));
+    for (int r = 0; raw.next(); ++r)
+        for (int f = 0; f < raw.record().count(); ++f) {
+            const QVariant got = model.data(model.index(r, f), Qt::EditRole);
+            const std::string where = QStringLiteral("row %1, %2").arg(r).arg(raw.record().fieldName(f)).toStdString();
+            EXPECT_EQ(got, raw.value(f)) << where;
+            EXPECT_EQ(got.metaType(), raw.value(f).metaType()) << where;
+            EXPECT_EQ(got.isNull(), raw.value(f).isNull()) << where;
+        }
+    EXPECT_EQ(model.data(model.index(0, 0), DataRole::RowKey), QVariant(qlonglong(9007199254740993LL)));
+    EXPECT_EQ(checkGridSource(&model), QStringList());
 }
 
 TEST_F(ListWindowTest, EachSheetKeepsItsLayoutAndACorruptLayoutGivesWayToTheDefaults)

@@ -1,5 +1,6 @@
-// The in-memory table: conversion of values into typed fields, and the item
-// model over it.
+// The in-memory tables: conversion of values into typed fields, the compact
+// column store, and the item model over the table.
+#include "compact_table.h"
 #include "mem_table_model.h"
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -86,4 +87,63 @@ TEST(MemTableModel, EditsRespectFieldsAndKeepViewsConsistent)
     EXPECT_FALSE(model.removeRows(0, 2));
     model.clearRows();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// The compact store gives back for every cell what the plain table would
+// hold: the value converted to its field's type, nulls and empty texts kept
+// apart, texts in every script, a row that does not fit refused whole.
+TEST(CompactTable, CellsReadBackAsThePlainTableHoldsThem)
+{
+    const QList<DataField> fields{{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                                  {QStringLiteral("KOD"), FieldType::Integer, 0, false},
+                                  {QStringLiteral("NAME"), FieldType::String, 6, false},
+                                  {QStringLiteral("NOTE"), FieldType::Memo, 0, false},
+                                  {QStringLiteral("SUMMA"), FieldType::Currency, 0, false},
+                                  {QStringLiteral("OK"), FieldType::Boolean, 0, false},
+                                  {QStringLiteral("DAT"), FieldType::Date, 0, false},
+                                  {QStringLiteral("T"), FieldType::Time, 0, false},
+                                  {QStringLiteral("MOMENT"), FieldType::DateTime, 0, false},
+                                  {QStringLiteral("PIC"), FieldType::Blob, 0, false},
+                                  {QStringLiteral("ANY"), FieldType::Unknown, 0, false}};
+    const QList<QVariantList> rows{
+        {qlonglong(9007199254740993LL), 7, QStringLiteral("Room 1"), QStringLiteral("примечание"), 1234.5, true,
+         QDate(2024, 3, 5), QTime(9, 5, 7, 123), QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8, 9)),
+         QByteArray("\x00\xff", 2), QStringLiteral("x")},
+        // Nulls of every kind, and texts that are empty but not null.
+        {1, QVariant(), QString(QLatin1String("")), QString(), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant()},
+        // Values that need converting: texts for numbers and dates, a long text cut, a UTC moment.
+        {QStringLiteral("42"), QStringLiteral(" 12 "), QStringLiteral("Помещение"), QStringLiteral("Ωμέγα 😀 ÿ"),
+         QStringLiteral("1 234,50"), QStringLiteral("0"), QStringLiteral("5.3.2024"), QStringLiteral("9:05"),
+         QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC), QByteArray(), 3.5},
+        // Empty texts in fields that are not text are nulls there; Latin-1 beyond ASCII stays one byte.
+        {2, QString(QLatin1String("")), QStringLiteral("Gr\u00fc\u00dfe"), QStringLiteral("caf\u00e9"), 0.0, false,
+         QString(QLatin1String("")), QTime(0, 0), QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QByteArray("a"),
+         QVariant()}};
+    CompactTable table;
+    table.setFields(fields);
+    for (const QVariantList &row : rows)
+        ASSERT_TRUE(table.appendRow(row.constData(), int(row.size())));
+    ASSERT_EQ(table.rowCount(), rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        for (int f = 0; f < fields.size(); ++f) {
+            QVariant expected;
+            ASSERT_TRUE(coerceToField(fields.at(f), rows.at(r).at(f), expected));
+            const QVariant got = table.value(r, f);
+            const QString where = QStringLiteral("row %1, field %2").arg(r).arg(fields.at(f).name);
+            EXPECT_EQ(got, expected) << where.toStdString();
+            EXPECT_EQ(got.metaType(), expected.metaType()) << where.toStdString();
+            EXPECT_EQ(got.isNull(), expected.isNull()) << where.toStdString();
+        }
+    EXPECT_EQ(table.fieldIndex(QStringLiteral("summa")), 4);
+
+    // A value that does not fit refuses the whole row, with the rows before it intact.
+    const QVariantList bad{3, 1, QStringLiteral("abc"), QStringLiteral("long note"), QStringLiteral("много")};
+    EXPECT_FALSE(table.appendRow(bad.constData(), int(bad.size())));
+    const QVariantList next{4, 2, QStringLiteral("def")};
+    ASSERT_TRUE(table.appendRow(next.constData(), int(next.size())));
+    EXPECT_EQ(table.rowCount(), rows.size() + 1);
+    EXPECT_EQ(table.value(rows.size(), 2), QVariant(QStringLiteral("def")));
+    EXPECT_TRUE(table.value(rows.size(), 3).isNull());
+    EXPECT_EQ(table.value(rows.size() - 1, 3), QVariant(QStringLiteral("caf\u00e9")));
 }
