@@ -10,12 +10,16 @@
 #include "grid_view.h"
 #include "list_sql_model.h"
 #include "path_resolver.h"
+#include "qdl_button.h"
 #include "refbooks_constants.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
 #include "veltra_error.h"
 #include "vertical_grid.h"
 #include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QStyle>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +29,43 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+
+// The tool-button panel over the list: one flat button per command, each
+// following its action (caption, hint, enabled, visible).
+QFrame *makeToolButtons(QWidget *Parent, const QList<std::pair<const char *, QAction *>> &Buttons)
+{
+    auto *panel = new QFrame(Parent);
+    panel->setObjectName(QStringLiteral("ToolButtonsPanel"));
+    panel->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(5, 2, 5, 2);
+    row->setSpacing(0);
+    auto *images = new TImageList(QSize(16, 16), panel);
+    const QStyle::StandardPixmap pictures[] = {
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon, QStyle::SP_DialogSaveButton,
+        QStyle::SP_FileLinkIcon, QStyle::SP_TrashIcon, QStyle::SP_BrowserReload,
+        QStyle::SP_FileDialogListView, QStyle::SP_ComputerIcon, QStyle::SP_DriveHDIcon,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_DriveHDIcon};
+    for (QStyle::StandardPixmap p : pictures)
+        images->Add(QApplication::style()->standardPixmap(p));
+    int image = 0;
+    for (const auto &[name, action] : Buttons) {
+        auto *b = new TqdlButton(panel);
+        b->setObjectName(QLatin1String(name));
+        b->SetNormal(images);
+        b->SetImageIndex(image++);
+        b->SetAction(action);
+        b->setFixedHeight(42);
+        b->setMinimumWidth(qMax(56, b->fontMetrics().horizontalAdvance(action->text()) + 12));
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return panel;
+}
+
+} // namespace
 
 void TParamsCxGrid::RefreshForm()
 {
@@ -127,6 +168,15 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
         }
     });
     SetupCommands();
+    // The PDF export has no command of its own: its button stays hidden.
+    auto *exportPdf = new QAction(QStringLiteral("Экспортировать в PDF"), this);
+    exportPdf->setObjectName(QStringLiteral("aExportPdf"));
+    exportPdf->setVisible(false);
+    static_cast<QVBoxLayout *>(ClientArea->layout())
+        ->insertWidget(0, makeToolButtons(ClientArea, {{"qdlEdit", aEdit}, {"qdlInsert", aInsert}, {"qdlSave", aSave},
+                                                        {"qdlCopy", aCopy}, {"qdlDelete", aDelete}, {"qdlRefresh", aRefresh},
+                                                        {"qdlFilter", aFilter}, {"qdlPrint", aPrint}, {"qdlExport", aExport},
+                                                        {"qdlSearch", aLikeFind}, {"bExportPdf", exportPdf}}));
     connect(Grid, &GridView::gridContextMenuRequested, this,
             [this](const GridView::HitInfo &, const QPoint &At) { pmMainMenu->popup(At); });
     connect(Grid, &GridView::cellDoubleClicked, this, [this](int, int) { TableView1CellDblClick(); });
@@ -549,6 +599,13 @@ void TFormBaseCxGrid::FormShow()
     }
     BindVGrid();
     TFormBaseDB::FormShow();
+    // No tool buttons for a read-only window, one without a node, or a node that asks so.
+    if (auto *tools = findChild<QFrame *>(QStringLiteral("ToolButtonsPanel"))) {
+        tools->setVisible(!ReadOnly() && Tree && Tree->ShowToolbar() != 1);
+        QPalette pal = tools->palette();
+        pal.setColor(QPalette::Window, StyleColor());
+        tools->setPalette(pal);
+    }
     if (UseReadOnlyStyle())
         SetReadOnlyLook(ReadOnly());
     SetMultiSelect(GetMultiSelect());

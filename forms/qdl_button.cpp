@@ -86,6 +86,7 @@ void TqdlButton::syncAction()
     setText(m_action->text());
     setToolTip(m_action->toolTip());
     setEnabled(m_action->isEnabled());
+    setVisible(m_action->isVisible());
     if (m_imageIndex < 0 && m_action->property("ImageIndex").isValid())
         SetImageIndex(m_action->property("ImageIndex").toInt());
 }

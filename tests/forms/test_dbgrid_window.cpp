@@ -16,6 +16,7 @@
 #include "grid_source.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
+#include "qdl_button.h"
 #include "sys_tree.h"
 #include <QApplication>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
@@ -714,6 +716,58 @@ TEST_F(DBGridWindowTest, DeletedRecordLeavesTheKeptListsOfTheBookmarks)
     EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), all.mid(2));
     w->ListSet->setCurrentIndex(1);
     EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")), QStringList());
+}
+
+TEST_F(DBGridWindowTest, ToolButtonsFollowTheirCommandsAndShowOnlyForAWritableNode)
+{
+    const QList<TObjectID> ids = rows(1651, 1652);
+    TpdTree *node = formsfx::addNode(QStringLiteral("Кнопки"), 9231, QStringLiteral("TFormOldObjT"));
+    ASSERT_TRUE(node);
+    struct Case
+    {
+        const char *what;
+        bool withNode, readOnly;
+        int showToolbar;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a node", true, false, 0, true},
+        {"no node", false, false, 0, false},
+        {"read-only", true, true, 0, false},
+        {"the node asks for none", true, false, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        node->SetShowToolbar(c.showToolbar);
+        TParamsDBGrid params;
+        params.Filter = QStringLiteral("kod between 1651 and 1652");
+        params.Tree = c.withNode ? node : nullptr;
+        params.ReadOnly = c.readOnly;
+        auto w = std::make_unique<TFormOldObjT>(nullptr, QStringLiteral("DEF"));
+        w->SetParams(&params);
+        w->SetReadOnly(c.readOnly);
+        w->show();
+        QApplication::processEvents();
+        auto *panel = w->findChild<QFrame *>(QStringLiteral("ToolButtonsPanel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        QStringList shown;
+        for (auto *b : panel->findChildren<TqdlButton *>())
+            if (b->isVisible())
+                shown << b->objectName() + QLatin1Char('=') + b->text();
+        // No filter panel: no search button; the PDF export is never offered.
+        EXPECT_EQ(shown, (QStringList{"qdlEdit=Редактировать", "qdlInsert=Добавить", "qdlSave=Сохранить",
+                                      "qdlCopy=Копировать", "qdlDelete=Удалить", "qdlRefresh=Обновить",
+                                      "qdlFilter=Фильтр", "qdlPrint=Печать", "qdlExport=Экспорт..."}));
+        // A button runs its command.
+        w->Grid->controller()->locateSourceRow(sourceRowOf(w.get(), ids[0]));
+        ScriptedUi ui;
+        ui.answers = {UiButton::No};
+        QTest::mouseClick(panel->findChild<TqdlButton *>(QStringLiteral("qdlDelete")), Qt::LeftButton);
+        EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Удалить запис(и)ь?")});
+    }
 }
 
 TEST(MakeIDList, IdentifiersOfTheListAsWholeNumbers)
