@@ -113,18 +113,11 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     progress->hide();
     bottom->addWidget(progress);
     auto *lasting = new QTimer(progress);
+    lasting->setObjectName(QStringLiteral("LoadLasting"));
     lasting->setSingleShot(true);
     lasting->setInterval(300);
     connect(lasting, &QTimer::timeout, progress, &QWidget::show);
-    connect(SqlModel, &TSqlListModel::Fetched, progress, [progress, lasting](int Rows, bool Done) {
-        progress->setText(QStringLiteral("Загружено записей: %1").arg(Rows));
-        if (Done) {
-            lasting->stop();
-            progress->hide();
-        } else if (!progress->isVisible() && !lasting->isActive()) {
-            lasting->start();
-        }
-    });
+    FollowLoad();
 
     auto action = [this](const char *Name, const QString &Caption, const QList<QKeySequence> &Keys) {
         auto *a = new QAction(Caption, this);
@@ -222,6 +215,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
+    m_bookmarks.reset();
     Grid->setModel(nullptr);
     FDataset->Close();
     if (GetParams())
@@ -577,8 +571,29 @@ void TFormBaseCxGrid::RefreshExecute(bool FromCommand)
 
 void TFormBaseCxGrid::RefreshList() { RefreshExecute(false); }
 
+void TFormBaseCxGrid::FollowLoad()
+{
+    auto *progress = findChild<QLabel *>(QStringLiteral("LoadProgress"));
+    auto *lasting = findChild<QTimer *>(QStringLiteral("LoadLasting"));
+    connect(SqlModel, &TSqlListModel::Fetched, progress, [progress, lasting](int Rows, bool Done) {
+        progress->setText(QStringLiteral("Загружено записей: %1").arg(Rows));
+        if (Done) {
+            lasting->stop();
+            progress->hide();
+        } else if (!progress->isVisible() && !lasting->isActive()) {
+            lasting->start();
+        }
+    });
+}
+
 void TFormBaseCxGrid::FormShow()
 {
+    if (!m_bookmarks && HasBookmarkFile()) {
+        m_bookmarks.reset(CreateBookmarks());
+        m_bookmarks->Attach(this);
+        Core.Bookmarks = [this] { return m_bookmarks->GetBookmarkFilter(); };
+        m_bookmarks->LoadBookmarks();
+    }
     PrepareCore();
     const bool filtered = FilterPanel.Create({NewerFamily(), GetSession(), GetSettingsDir(), GetSettingsName(), LayoutClassName(), this,
                                               Splitter, &Core, [this] {

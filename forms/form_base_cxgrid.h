@@ -10,11 +10,14 @@
 //    (TSqlListModel), with the columns built from the ".column" list.
 // The WHERE condition, the script variables and the checks of the row
 // commands come from the list core (list_core.h), which the older list
-// window shares.
+// window shares. With a ".bookmark" file the sheet tabs are bookmarks
+// (list_bookmarks.h).
 #include "filter_frame.h"
 #include "form_base_db.h"
+#include "list_bookmarks.h"
 #include "list_core.h"
 #include <functional>
+#include <memory>
 
 class GridView;
 class QAbstractItemModel;
@@ -59,7 +62,7 @@ class TParamsCxGridMDI : public TParamsCxGrid
 {
 };
 
-class TFormBaseCxGrid : public TFormBaseDB
+class TFormBaseCxGrid : public TFormBaseDB, public IBookmarkHost
 {
     Q_OBJECT
     VELTRA_FORM(TFormBaseCxGrid)
@@ -134,6 +137,13 @@ public:
     // window (form_base_dbgrid.h) answers false.
     virtual bool NewerFamily() const { return true; }
 
+    // ---- bookmarks
+    // A manager of the window's class; the base manager by default.
+    virtual TFormBaseBookmark *CreateBookmarks() { return new TFormBaseBookmark(); }
+    // The ".bookmark" file exists.
+    virtual bool HasBookmarkFile() const;
+    TFormBaseBookmark *Bookmarks() const { return m_bookmarks.get(); }
+
     // ---- layouts and sheets
     // The current sheet's caption (the first when none is current).
     QString GetLayoutName() const override;
@@ -148,6 +158,8 @@ public:
     // ---- list commands
     // The print preview of what the grid shows.
     void PrintExecute();
+    // The search dialog over the grid's rows (F7).
+    void SearchExecute();
     // Shows or hides the filter row.
     void FilterExecute();
     // The filter frame, or "Поиск не настроен." without one.
@@ -210,6 +222,20 @@ public:
     // The grid's model: the SQL rows in dataset mode, the adapter's in object mode.
     QAbstractItemModel *GridModel() const;
 
+    // ---- IBookmarkHost
+    QString BookmarkBase() const override;
+    TDMSession *BookmarkSession() const override { return GetSession(); }
+    void SetBookmarkTabs(const QStringList &Captions) override;
+    int BookmarkTabCount() const override;
+    QString BookmarkTabCaption(int Index) const override;
+    void SelectBookmarkTab(int Index) override;
+    QObject *TakeShownList() override;
+    void ShowKeptList(QObject *List) override;
+    bool ReloadList() override;
+    TObjectID CurrentRowID() const override;
+    // Alt with a digit selects a bookmark.
+    bool FormKeyDown(QKeyEvent *Event) override;
+
     int ListMode = 0;
     bool DatasetMode = false;
     // A ".vcolumn" file exists: the vertical record grid is shown beside the list.
@@ -234,6 +260,9 @@ public:
     QAction *aRefresh, *aInsert, *aEdit, *aCopy, *aDelete, *aForm, *aSelectAll, *aCancelSel, *aSave;
     QAction *aListNext, *aListPrev;
     QAction *aFilter, *aPrint, *aExport, *aProperties, *aLikeFind, *aExportExchange, *aImportExchange;
+    // Search (F7) and sort (F6, no handler in the base), in the menu "Список" with the other list commands.
+    QAction *aSearch, *aSort;
+    QMenu *pmGridList;
     QMenu *btAdmin, *btTreeAdmin;
     QMenu *pmMainMenu;
     // The viewer of the current row (the "Просмотр" command, F3); none in the base.
@@ -275,9 +304,12 @@ protected:
     // The source rows to work on: the selected ones in order, else the current one.
     QList<int> RowsToProcess() const;
     void SetRowEditing(bool On);
+    // The line under the list follows the load of SqlModel (made anew by the bookmarks).
+    void FollowLoad();
 
 private:
     std::unique_ptr<TParamsCxGridMDI> m_ownParams;
+    std::unique_ptr<TFormBaseBookmark> m_bookmarks;
     TpdReportColumnList *m_columnList = nullptr;
     std::unique_ptr<TpdReportBandList> m_bandList;
     std::unique_ptr<TpdReportVColumnList> m_vcolumnList;

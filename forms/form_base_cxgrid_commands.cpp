@@ -232,7 +232,13 @@ void TFormBaseCxGrid::SetupCommands()
     aLikeFind = new QAction(QStringLiteral("Поиск"), this);
     aLikeFind->setObjectName(QStringLiteral("aLikeFind"));
     aLikeFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    for (QAction *a : {aFilter, aPrint, aExport, aProperties, aLikeFind}) {
+    aSearch = new QAction(QStringLiteral("Поиск"), this);
+    aSearch->setObjectName(QStringLiteral("aSearch"));
+    aSearch->setShortcut(QKeySequence(Qt::Key_F7));
+    aSort = new QAction(QStringLiteral("Сортировка"), this);
+    aSort->setObjectName(QStringLiteral("aSort"));
+    aSort->setShortcut(QKeySequence(Qt::Key_F6));
+    for (QAction *a : {aFilter, aPrint, aExport, aProperties, aLikeFind, aSearch, aSort}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
     }
@@ -242,10 +248,12 @@ void TFormBaseCxGrid::SetupCommands()
     connect(aProperties, &QAction::triggered, this,
             [this] { Grid->showColumnChooser(!Grid->isColumnChooserVisible()); });
     connect(aLikeFind, &QAction::triggered, this, [this] { LikeFindExecute(); });
+    connect(aSearch, &QAction::triggered, this, [this] { SearchExecute(); });
 
     pmMainMenu->addAction(aLikeFind);
-    QMenu *list = pmMainMenu->addMenu(QStringLiteral("Список"));
-    list->addActions({aFilter, aExport, aProperties, aPrint});
+    pmGridList = pmMainMenu->addMenu(QStringLiteral("Список"));
+    pmGridList->menuAction()->setObjectName(QStringLiteral("pmGridList"));
+    pmGridList->addActions({aFilter, aSearch, aSort, aExport, aProperties, aPrint});
     btAdmin = pmMainMenu->addMenu(QStringLiteral("Администратор"));
     btAdmin->menuAction()->setObjectName(QStringLiteral("btAdmin"));
     btAdmin->addAction(QStringLiteral("Изменить владельца"), this, [this] { ChangeOwnerExecute(); });

@@ -2,12 +2,18 @@
 // sheet in the user's grid folder, the sheet list beside them, and the
 // commands on the sheets.
 #include "form_base_cxgrid.h"
+#include "dataset_model.h"
+#include "form_base_list_search.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_data_controller.h"
+#include "list_sql_model.h"
 #include "form_settings.h"
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "ui_service.h"
 #include <QAction>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
 #include <QTabBar>
@@ -132,6 +138,9 @@ void TFormBaseCxGrid::ListSetChange(int NewIndex)
     }
     SetReadOnlyLook(ReadOnly());
     m_sheet = ListSet->tabText(NewIndex);
+    // After the layout of the sheet, the bookmark of the tab.
+    if (m_bookmarks)
+        m_bookmarks->SelectBookmark(NewIndex);
 }
 
 void TFormBaseCxGrid::NewSheet()
@@ -234,4 +243,101 @@ void TFormBaseCxGrid::SetupSheets()
     }
     connect(aListNext, &QAction::triggered, this, [step] { step(1); });
     connect(aListPrev, &QAction::triggered, this, [step] { step(-1); });
+}
+
+// ---- bookmarks on the sheet tabs
+
+QString TFormBaseCxGrid::BookmarkBase() const { return SettingsFile(GetSettingsDir(), GetSettingsName()); }
+
+void TFormBaseCxGrid::SetBookmarkTabs(const QStringList &Captions)
+{
+    const QSignalBlocker block(ListSet);
+    while (ListSet->count() > 0)
+        ListSet->removeTab(0);
+    for (const QString &c : Captions)
+        ListSet->addTab(c);
+    ListSet->setCurrentIndex(0);
+    SheetIndex = 0;
+    // Bookmarks are not sheets: no new, renamed or deleted tabs.
+    ListSet->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+int TFormBaseCxGrid::BookmarkTabCount() const { return ListSet->count(); }
+
+QString TFormBaseCxGrid::BookmarkTabCaption(int Index) const { return ListSet->tabText(Index); }
+
+void TFormBaseCxGrid::SelectBookmarkTab(int Index) { ListSet->setCurrentIndex(Index); }
+
+QObject *TFormBaseCxGrid::TakeShownList()
+{
+    if (DatasetMode) {
+        if (Grid->model() != SqlModel)
+            return nullptr;
+        Grid->setModel(nullptr);
+        TSqlListModel *shown = SqlModel;
+        shown->setParent(nullptr);
+        SqlModel = new TSqlListModel(this);
+        SqlModel->SetBackgroundFetch(true);
+        FollowLoad();
+        return shown;
+    }
+    if (!List)
+        return nullptr;
+    Grid->setModel(nullptr);
+    FDataset->Close();
+    FDataset->SetPDList(nullptr);
+    TPDList *shown = List;
+    List = nullptr;
+    return shown;
+}
+
+void TFormBaseCxGrid::ShowKeptList(QObject *Kept)
+{
+    if (auto *model = qobject_cast<TSqlListModel *>(Kept)) {
+        delete SqlModel;
+        SqlModel = model;
+        SqlModel->setParent(this);
+        Grid->setModel(SqlModel);
+        return;
+    }
+    if (auto *list = qobject_cast<TPDList *>(Kept)) {
+        delete List;
+        List = list;
+        FDataset->SetPDList(List);
+        if (!FDataset->Active())
+            FDataset->Open();
+        Grid->setModel(DatasetModel);
+    }
+}
+
+bool TFormBaseCxGrid::ReloadList()
+{
+    RefreshExecute(true);
+    return true;
+}
+
+TObjectID TFormBaseCxGrid::CurrentRowID() const
+{
+    const int row = Grid->controller()->focusedSourceRow();
+    if (row < 0 || !Grid->model())
+        return 0;
+    return Grid->controller()->keyOfSource(row).toLongLong();
+}
+
+bool TFormBaseCxGrid::HasBookmarkFile() const
+{
+    return !FindLocaleSettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".bookmark")).isEmpty();
+}
+
+void TFormBaseCxGrid::SearchExecute()
+{
+    TFormBaseListSearch dialog(Grid, this);
+    dialog.exec();
+}
+
+bool TFormBaseCxGrid::FormKeyDown(QKeyEvent *Event)
+{
+    if (m_bookmarks && m_bookmarks->KeyDown(Event->key(), Event->modifiers()))
+        return true;
+    return TFormBaseDB::FormKeyDown(Event);
 }

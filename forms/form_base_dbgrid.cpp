@@ -1,15 +1,11 @@
 #include "form_base_dbgrid.h"
-#include "dataset_model.h"
 #include "dx_grid_menus.h"
-#include "form_base_list_search.h"
 #include "form_settings.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
-#include "list_sql_model.h"
 #include <QAction>
 #include <QFile>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QSaveFile>
@@ -77,9 +73,6 @@ TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFor
         addAction(a);
         return a;
     };
-    aSearch = action("aSearch", QStringLiteral("Поиск"), Qt::Key_F7);
-    aSort = action("aSort", QStringLiteral("Сортировка"), Qt::Key_F6);
-    connect(aSearch, &QAction::triggered, this, [this] { SearchExecute(); });
     connect(aSort, &QAction::triggered, this, [this] { SortExecute(); });
     pmMultiSelect = new QAction(QStringLiteral("Множественный выбор"), this);
     pmMultiSelect->setObjectName(QStringLiteral("pmMultiSelect"));
@@ -92,10 +85,6 @@ TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFor
     SavedProperties << QStringLiteral("pmMultiSelect.checked");
     disconnect(aExport, &QAction::triggered, this, nullptr);
     connect(aExport, &QAction::triggered, this, [this] { ExportDBGrid(Grid); });
-    if (QMenu *list = pmMainMenu->addMenu(QStringLiteral("Список"))) {
-        list->menuAction()->setObjectName(QStringLiteral("pmGridList"));
-        list->addActions({aFilter, aSearch, aSort, aExport, aProperties, aPrint});
-    }
 
     // A right click on a header or footer opens the grid's own menus; elsewhere the window's menu.
     disconnect(Grid, &GridView::gridContextMenuRequested, this, nullptr);
@@ -103,16 +92,10 @@ TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFor
         if (!TdxDBGridPopupMenuManager::Instance()->ShowGridPopupMenu(Grid, Grid->viewport()->mapFromGlobal(At), At))
             pmMainMenu->popup(At);
     });
-    // After the layout of the sheet, the bookmark of the tab.
-    connect(ListSet, &QTabBar::currentChanged, this, [this](int Index) {
-        if (m_bookmarks && Index >= 0)
-            m_bookmarks->SelectBookmark(Index);
-    });
 }
 
 TFormBaseDBGrid::~TFormBaseDBGrid()
 {
-    m_bookmarks.reset();
     if (m_ownParams && Params == m_ownParams.get()) {
         // The window's own parameters go before the list window under it: it
         // frees the list it shows now and meets no parameters afterwards.
@@ -152,20 +135,8 @@ QString TFormBaseDBGrid::GetTreeFilter()
     PrepareCore();
     return Core.GetTreeFilter();
 }
-
-bool TFormBaseDBGrid::HasBookmarkFile() const
-{
-    return !FindLocaleSettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".bookmark")).isEmpty();
-}
-
 void TFormBaseDBGrid::FormShow()
 {
-    if (!m_bookmarks && HasBookmarkFile()) {
-        m_bookmarks.reset(CreateBookmarks());
-        m_bookmarks->Attach(this);
-        Core.Bookmarks = [this] { return m_bookmarks->GetBookmarkFilter(); };
-        m_bookmarks->LoadBookmarks();
-    }
     const bool first = !ShownOnce;
     TFormBaseCxGrid::FormShow();
     // Unless the caller asked for several rows, the user's last choice.
@@ -223,13 +194,6 @@ void TFormBaseDBGrid::LoadLayout(const QString &Sheet)
             Grid->controller()->locateSourceRow(row);
     }
 }
-
-void TFormBaseDBGrid::SearchExecute()
-{
-    TFormBaseListSearch dialog(Grid, this);
-    dialog.exec();
-}
-
 void TFormBaseDBGrid::SortExecute()
 {
     const int c = Grid->focusedColumn();
@@ -238,89 +202,4 @@ void TFormBaseDBGrid::SortExecute()
     const GridSortOrder now = Grid->columns()->at(c).sortOrder;
     Grid->columns()->setSortOrder(c, now == GridSortOrder::Descending ? GridSortOrder::Ascending
                                                                      : GridSortOrder::Descending);
-}
-
-bool TFormBaseDBGrid::FormKeyDown(QKeyEvent *Event)
-{
-    if (m_bookmarks && m_bookmarks->KeyDown(Event->key(), Event->modifiers()))
-        return true;
-    return TFormBaseCxGrid::FormKeyDown(Event);
-}
-
-// ---- the bookmarks' side of the window
-
-QString TFormBaseDBGrid::BookmarkBase() const { return SettingsFile(GetSettingsDir(), GetSettingsName()); }
-
-void TFormBaseDBGrid::SetBookmarkTabs(const QStringList &Captions)
-{
-    const QSignalBlocker block(ListSet);
-    while (ListSet->count() > 0)
-        ListSet->removeTab(0);
-    for (const QString &c : Captions)
-        ListSet->addTab(c);
-    ListSet->setCurrentIndex(0);
-    SheetIndex = 0;
-    // Bookmarks are not sheets: no new, renamed or deleted tabs.
-    ListSet->setContextMenuPolicy(Qt::NoContextMenu);
-}
-
-int TFormBaseDBGrid::BookmarkTabCount() const { return ListSet->count(); }
-
-QString TFormBaseDBGrid::BookmarkTabCaption(int Index) const { return ListSet->tabText(Index); }
-
-void TFormBaseDBGrid::SelectBookmarkTab(int Index) { ListSet->setCurrentIndex(Index); }
-
-QObject *TFormBaseDBGrid::TakeShownList()
-{
-    if (DatasetMode) {
-        if (Grid->model() != SqlModel)
-            return nullptr;
-        Grid->setModel(nullptr);
-        TSqlListModel *shown = SqlModel;
-        shown->setParent(nullptr);
-        SqlModel = new TSqlListModel(this);
-        SqlModel->SetBackgroundFetch(true);
-        return shown;
-    }
-    if (!List)
-        return nullptr;
-    Grid->setModel(nullptr);
-    FDataset->Close();
-    FDataset->SetPDList(nullptr);
-    TPDList *shown = List;
-    List = nullptr;
-    return shown;
-}
-
-void TFormBaseDBGrid::ShowKeptList(QObject *Kept)
-{
-    if (auto *model = qobject_cast<TSqlListModel *>(Kept)) {
-        delete SqlModel;
-        SqlModel = model;
-        SqlModel->setParent(this);
-        Grid->setModel(SqlModel);
-        return;
-    }
-    if (auto *list = qobject_cast<TPDList *>(Kept)) {
-        delete List;
-        List = list;
-        FDataset->SetPDList(List);
-        if (!FDataset->Active())
-            FDataset->Open();
-        Grid->setModel(DatasetModel);
-    }
-}
-
-bool TFormBaseDBGrid::ReloadList()
-{
-    RefreshExecute(true);
-    return true;
-}
-
-TObjectID TFormBaseDBGrid::CurrentRowID() const
-{
-    const int row = Grid->controller()->focusedSourceRow();
-    if (row < 0 || !Grid->model())
-        return 0;
-    return Grid->controller()->keyOfSource(row).toLongLong();
 }

@@ -10,15 +10,12 @@
 //    OnGetFilter in its WHERE (composed by the list core);
 //  - its layouts in the fixed-record ".grid" files that older
 //    installations wrote, applied over the designed layout of each sheet;
-//  - bookmarks (list_bookmarks.h) on its sheet tabs when a ".bookmark" file exists;
-//  - the search dialog (F7), the sort command (F6) and the grid's header and
-//    footer menus on a right click;
+//  - the sort command (F6) and the grid's header and footer menus on a right click;
 //  - "Множественный выбор" (Ctrl+M), whose check mark the window keeps;
 //  - its export rules (ExportDBGrid);
 //  - the "Init" and "Grid" sections of its ".ini" settings file.
 #include "form_base_cxgrid.h"
 #include "grid_layout.h"
-#include "list_bookmarks.h"
 #include <memory>
 
 class TParamsDBGrid : public TParamsCxGrid
@@ -32,7 +29,7 @@ class TParamsDBGridMDI : public TParamsDBGrid
 {
 };
 
-class TFormBaseDBGrid : public TFormBaseCxGrid, public IBookmarkHost
+class TFormBaseDBGrid : public TFormBaseCxGrid
 {
     Q_OBJECT
     VELTRA_FORM(TFormBaseDBGrid)
@@ -54,13 +51,6 @@ public:
     QStringList GetScriptVariables();
     QString GetTreeFilter();
 
-    // ---- bookmarks
-    // A manager of the window's class; the base manager by default.
-    virtual TFormBaseBookmark *CreateBookmarks() { return new TFormBaseBookmark(); }
-    // The ".bookmark" file exists.
-    bool HasBookmarkFile() const;
-    TFormBaseBookmark *Bookmarks() const { return m_bookmarks.get(); }
-
     // ---- layouts: the fixed records of the ".grid" files
     void SaveLayout(const QString &Sheet) override;
     void LoadLayout(const QString &Sheet) override;
@@ -74,27 +64,11 @@ public:
     void SetMultiSelect(bool Value) override;
 
     // ---- commands
-    // The search dialog over the grid's rows (F7).
-    void SearchExecute();
     // The focused column sorted descending, or ascending when it was descending (F6).
     void SortExecute();
-    QAction *aSearch, *aSort;
     // Switches choosing several rows; its check mark is kept with the window.
     QAction *pmMultiSelect = nullptr;
 
-    // ---- IBookmarkHost
-    QString BookmarkBase() const override;
-    TDMSession *BookmarkSession() const override { return GetSession(); }
-    void SetBookmarkTabs(const QStringList &Captions) override;
-    int BookmarkTabCount() const override;
-    QString BookmarkTabCaption(int Index) const override;
-    void SelectBookmarkTab(int Index) override;
-    QObject *TakeShownList() override;
-    void ShowKeptList(QObject *List) override;
-    bool ReloadList() override;
-    TObjectID CurrentRowID() const override;
-
-    bool FormKeyDown(QKeyEvent *Event) override;
     // The older family's filter panels (TFrameFilterGrid, TFrameFilterControl).
     bool NewerFamily() const override { return false; }
 
@@ -104,7 +78,6 @@ protected:
 private:
     QString iniFile() const;
     std::unique_ptr<TParamsDBGridMDI> m_ownParams;
-    std::unique_ptr<TFormBaseBookmark> m_bookmarks;
     GridLayout m_defaultLayout;
     bool m_defaultTaken = false;
 };

@@ -20,11 +20,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -38,6 +40,15 @@ public:
     TFormListT(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
     static const QMetaObject *GetPDClass() { return &TpdFormTItem::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
+};
+
+// A script list whose sheet tabs are bookmarks.
+class TFormListBmT : public TFormListT
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormListBmT)
+public:
+    using TFormListT::TFormListT;
 };
 
 // Object mode: the window designs its own columns.
@@ -143,6 +154,59 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     w->SqlModel->FetchAll();
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(w->GridModel()->rowCount(), 33);
+    w->close();
+}
+
+// The sheet tabs of a script list become its bookmarks: each shows the rows
+// of its condition, read once and kept; F7 searches the rows shown.
+TEST_F(ListWindowTest, BookmarksOfAScriptListKeepTheirRowsAndTheSearchFindsInThem)
+{
+    for (int k = 701; k <= 704; ++k)
+        formsfx::addItem(QStringLiteral("Строка %1").arg(k), k);
+    const QString form = QStringLiteral("TFormListBmT");
+    store(form, form + QStringLiteral(".column"), QStringLiteral("1\tКод\tKOD\t60\t\t0\t1\n2\tИмя\tNAME\t200\t\t0\t2\n"));
+    store(form, QStringLiteral("0.sql"),
+          QStringLiteral("begin Result := 'select id, name, kod from formt_item where kod between 701 and 709' + "
+                         "GetBookmarkFilterStr + ' order by kod'; end."));
+    store(form, form + QStringLiteral(".bookmark"), QStringLiteral("Первые\r\nПоследние\r\n"));
+    store(form, form + QStringLiteral(".bookmark_sql"),
+          QStringLiteral("begin if TabIndex = 0 then Result := ' and kod < 703' else Result := ' and kod >= 703'; end."));
+    TParamsCxGrid params;
+    auto w = std::make_unique<TFormListBmT>(nullptr, QStringLiteral("DEF"));
+    w->SetParams(&params);
+    w->resize(520, 260);
+    w->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->Bookmarks());
+    ASSERT_EQ(w->ListSet->count(), 2);
+    EXPECT_EQ(w->ListSet->tabText(1), QStringLiteral("2. Последние"));
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")), (QStringList{QStringLiteral("701"), QStringLiteral("702")}));
+    w->ListSet->setCurrentIndex(1);
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")), (QStringList{QStringLiteral("703"), QStringLiteral("704")}));
+    // Back on the first bookmark its kept rows show; a row added meanwhile waits for the refresh.
+    formsfx::addItem(QStringLiteral("Строка 700"), 700);
+    formsfx::addItem(QStringLiteral("Строка 705"), 705);
+    MainSession()->Commit();
+    w->ListSet->setCurrentIndex(0);
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")), (QStringList{QStringLiteral("701"), QStringLiteral("702")}));
+    w->aRefresh->trigger();
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")).size(), 2) << "700 is below the range";
+    w->ListSet->setCurrentIndex(1);
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")), (QStringList{QStringLiteral("703"), QStringLiteral("704")}));
+    w->aRefresh->trigger();
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")).size(), 3);
+
+    // F7 opens the search dialog over the rows shown; it is in the menu "Список".
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            title = d->windowTitle();
+            d->close();
+        }
+    });
+    w->aSearch->trigger();
+    EXPECT_EQ(title, QStringLiteral("Поиск"));
+    EXPECT_TRUE(w->pmGridList->actions().contains(w->aSearch));
     w->close();
 }
 
