@@ -395,8 +395,9 @@ bool TFilterPanelHost::Create(const TWindow &Window)
     ResultPanel->setContentsMargins(4, 2, 4, 2);
     ResultPanel->setWordWrap(true);
     ResultPanel->hide();
-    const bool grid = qobject_cast<TFrameFilterGrid *>(frame.get()) || qobject_cast<TcxFrameFilterGrid *>(frame.get());
-    Splitter = new QSplitter(grid ? Qt::Horizontal : Qt::Vertical, parent);
+    // The newer window's grid panel stands at the left of the list; every other panel above it.
+    const bool left = qobject_cast<TcxFrameFilterGrid *>(frame.get());
+    Splitter = new QSplitter(left ? Qt::Horizontal : Qt::Vertical, parent);
     Splitter->setObjectName(QStringLiteral("cxSplitterFilter"));
     Splitter->setChildrenCollapsible(false);
     if (QLayout *layout = parent->layout())
@@ -429,6 +430,11 @@ void TFilterPanelHost::Toggle()
         return;
     if (m_frame->isHidden()) {
         m_frame->show();
+        // A panel above the list takes the height it asks for, the list the rest.
+        if (Splitter && Splitter->orientation() == Qt::Vertical) {
+            const int h = m_frame->minimumHeight() > 0 ? m_frame->minimumHeight() : m_frame->sizeHint().height();
+            Splitter->setSizes({h, qMax(0, Splitter->height() - h - Splitter->handleWidth())});
+        }
         m_frame->Activate();
     } else {
         m_frame->hide();

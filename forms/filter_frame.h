@@ -201,8 +201,8 @@ public:
         std::function<void()> FocusList;
     };
     // Makes the panel when there is none yet; false when the window has no
-    // definition file. The panel is hidden, at the left of the list (a grid
-    // panel) or above it (a control panel), with its own splitter.
+    // definition file. The panel is hidden, at the left of the list (the
+    // newer window's grid panel) or above it (the others), with its own splitter.
     bool Create(const TWindow &Window);
     TFrameFilter *Frame() const { return m_frame; }
     // The search command: a panel that becomes visible is activated; one

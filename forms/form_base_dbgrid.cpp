@@ -63,6 +63,16 @@ QString MakeIDList(TPDList *List, const QString &PropertyName)
 TFormBaseDBGrid::TFormBaseDBGrid(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section)
 {
     Grid->setObjectName(QStringLiteral("DBGrid"));
+    // The numbering column under the name the ".grid" files of older installations know.
+    {
+        GridColumnSet *cols = Grid->columns();
+        GridColumn &pp = cols->edit(cols->indexOf(QStringLiteral("ColumnPP")));
+        pp.name = QStringLiteral("DBGridColumnPP");
+        pp.caption = QStringLiteral("№пп");
+        pp.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        pp.width = qMax(21, Grid->fontMetrics().horizontalAdvance(pp.caption) + 16);
+        cols->changed();
+    }
     // One choice unless the caller asks for several.
     Grid->setMultiSelect(false);
     auto action = [this](const char *Name, const QString &Caption, Qt::Key Key) {

@@ -4,6 +4,7 @@
 // users chooser.
 #include "codepage.h"
 #include "dx_grid_menus.h"
+#include "filter_frame.h"
 #include "form_base_dbgrid.h"
 #include "form_base_list_search.h"
 #include "form_registry.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -248,7 +250,7 @@ TEST_F(DBGridWindowTest, LayoutFileOfAnotherInstallationLoadsAndIsWrittenBackByt
     QByteArray header = record(0);
     header[0] = 1;   // the grid's filter is on
     header[341] = 1; // footer shown
-    const QByteArray fixture = header + column(QStringLiteral("ColumnPP"), 0, -1, 0, 40, 0)
+    const QByteArray fixture = header + column(QStringLiteral("DBGridColumnPP"), 0, -1, 0, 40, 0)
                                + column(QStringLiteral("ID"), 1, -1, 0, 60, 0)
                                + column(QStringLiteral("Name"), 3, -1, 2, 150, 4, QStringLiteral("Строка 533"))
                                + column(QStringLiteral("Kod"), 2, 0, 1, 70, 0)
@@ -271,7 +273,7 @@ TEST_F(DBGridWindowTest, LayoutFileOfAnotherInstallationLoadsAndIsWrittenBackByt
     EXPECT_EQ(cols->at(name).sortOrder, GridSortOrder::Descending);
     EXPECT_EQ(cols->at(name).width, 150);
     EXPECT_EQ(cols->footerKind(name), SummaryKind::Count);
-    EXPECT_EQ(cols->bandLine(0, 0, true), (QList<int>{cols->indexOf(QStringLiteral("ColumnPP")),
+    EXPECT_EQ(cols->bandLine(0, 0, true), (QList<int>{cols->indexOf(QStringLiteral("DBGridColumnPP")),
                                                       cols->indexOf(QStringLiteral("ID")), kod, name}));
     EXPECT_EQ(w->Grid->controller()->dataRowCount(), 1) << "the stored filter holds";
     // The designed layout was taken before the stored one went over it.
@@ -362,11 +364,30 @@ TEST_F(DBGridWindowTest, BookmarkFileWithoutItsScriptTakesTheNamesOfItsManager)
     EXPECT_EQ(w->ListSet->count(), 0) << "the base manager has no names of its own";
 }
 
-TEST_F(DBGridWindowTest, FilterPanelIsOneOfTheOlderFamily)
+TEST_F(DBGridWindowTest, FilterPanelIsOneOfTheOlderFamilyAboveTheList)
 {
-    auto w = openWith(QStringLiteral(".filter"), QStringLiteral("1\t0\tNAME\tНазвание\t\t\t0\t\t\t100\t10\t10\t200\t"));
-    ASSERT_TRUE(w->FilterPanel.Frame());
-    EXPECT_STREQ(w->FilterPanel.Frame()->metaObject()->className(), "TFrameFilterGrid");
+    rows(1661, 1663, QStringLiteral("Счёт"));
+    const QString form = QStringLiteral("TFormOldObjT");
+    store(form, form + QStringLiteral(".filter"),
+          QStringLiteral("1\t0\tNAME\tНазвание\t\t\t0\t\t\t100\t10\t10\t200\t\n"
+                         "2\t1\tKOD\tКод\t\t\t0\t\t\t100\t40\t10\t200\t\n"));
+    store(form, form + QStringLiteral(".filter.sql"), QStringLiteral("begin Result := ''; end."));
+    m_params.Filter = QStringLiteral("kod between 1661 and 1663");
+    auto w = open<TFormOldObjT>(m_params);
+    w->resize(560, 340);
+    TFrameFilter *frame = w->FilterPanel.Frame();
+    ASSERT_TRUE(frame);
+    EXPECT_STREQ(frame->metaObject()->className(), "TFrameFilterGrid");
+    w->aLikeFind->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_EQ(w->FilterPanel.Splitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(frame->height(), 20 * 2 + 30);
+    // Above the list, which keeps the rest of the height.
+    EXPECT_EQ(w->FilterPanel.Splitter->sizes().value(0), frame->height());
+    EXPECT_LT(frame->mapTo(w.get(), QPoint()).y(), w->Grid->mapTo(w.get(), QPoint()).y());
+    EXPECT_EQ(texts(w.get(), QStringLiteral("Kod")).size(), 3);
+    formsfx::look(w.get(), QStringLiteral("older_list_window_filter"));
 }
 
 TEST_F(DBGridWindowTest, ChooserReturnsOneRowUnlessAskedForSeveral)
