@@ -39,6 +39,8 @@ QFrame *makeToolButtons(QWidget *Parent, const QList<std::pair<const char *, QAc
     auto *panel = new QFrame(Parent);
     panel->setObjectName(QStringLiteral("ToolButtonsPanel"));
     panel->setAutoFillBackground(true);
+    // The list, not the buttons, takes the height a larger window gives.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(5, 2, 5, 2);
     row->setSpacing(0);
@@ -85,7 +87,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     Grid->controller()->setKeyField(QStringLiteral("ID"));
     Grid->columns()->setShowFooter(true);
     SetupVGrid();
-    lay->addWidget(Splitter);
+    lay->addWidget(Splitter, 1);
     SetupSheets();
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 4, 0);

@@ -211,6 +211,8 @@ void TFormBaseCxGrid::SetupSheets()
     ListSet->setShape(QTabBar::RoundedSouth);
     ListSet->setMovable(true);
     ListSet->setDrawBase(false);
+    // Sheet tabs sit at the left as in a workbook, not stretched over the width.
+    ListSet->setExpanding(false);
     ListSet->addTab(QStringLiteral("Лист 1"));
     m_sheet = QStringLiteral("Лист 1");
     connect(ListSet, &QTabBar::currentChanged, this, [this](int i) {

@@ -112,6 +112,11 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     QApplication::processEvents();
     ASSERT_EQ(w->GridModel(), static_cast<QAbstractItemModel *>(w->SqlModel));
     EXPECT_EQ(checkGridSource(w->GridModel()), QStringList());
+    // A taller window gives its height to the list, not to the tool buttons.
+    w->resize(640, 600);
+    QApplication::processEvents();
+    EXPECT_GT(w->Grid->height(), 400);
+    w->resize(640, 300);
     // The rights of the node: Bob's row stays out.
     EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("NAME")), (QStringList{QStringLiteral("Касса"), QStringLiteral("Банк")}));
 
