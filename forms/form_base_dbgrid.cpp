@@ -4,6 +4,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "refbooks_constants.h"
 #include <QAction>
 #include <QFile>
 #include <QMenu>
@@ -38,6 +39,13 @@ bool LoadDBGridLayout(const QString &FormClassName, GridView *Grid, const QStrin
     Grid->columns()->clearFilter();
     applyGridLayout(*Grid->columns(), layout, Grid->controller());
     return true;
+}
+
+void SetDefaultGridFont(QWidget *Grid)
+{
+    QFont f = Grid->font();
+    f.setPointSize(GetDefaultFont());
+    Grid->setFont(f);
 }
 
 QString MakeIDList(TPDList *List, const QString &PropertyName)
@@ -145,6 +153,12 @@ QString TFormBaseDBGrid::GetTreeFilter()
     PrepareCore();
     return Core.GetTreeFilter();
 }
+void TFormBaseDBGrid::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    SetDefaultGridFont(Grid);
+}
+
 void TFormBaseDBGrid::FormShow()
 {
     const bool first = !ShownOnce;

@@ -73,6 +73,7 @@ public:
     bool NewerFamily() const override { return false; }
 
 protected:
+    void FormCreate() override;
     void FormShow() override;
 
 private:
@@ -102,6 +103,9 @@ bool LoadDBGridLayout(const QString &FormClassName, GridView *Grid, const QStrin
 // or ".html"; a text file holds tab-separated lines. The file written; empty
 // when cancelled.
 QString ExportDBGrid(GridView *Grid);
+
+// The grid's cells and headers in the user's font size (DEFAULT_FONT, 8 when not set).
+void SetDefaultGridFont(QWidget *Grid);
 
 // "(6, 42)": the values of an identifier property of every object of List as
 // whole numbers; empty for an empty list or a property that is no number.

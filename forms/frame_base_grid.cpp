@@ -1,4 +1,5 @@
 #include "frame_base_grid.h"
+#include "form_base_dbgrid.h"
 #include "dataset_model.h"
 #include "dx_grid_menus.h"
 #include "form_base.h"
@@ -38,6 +39,7 @@ TFrameBaseGrid::TFrameBaseGrid(QWidget *AOwner) : QFrame(AOwner)
     DBGrid->columns()->setShowFooter(true);
     DBGrid->setIncrementalSearch(true);
     lay->addWidget(DBGrid);
+    SetDefaultGridFont(DBGrid);
     FDataset = new TPDListDataset(this);
     FDataset->SetStringWidth(100);
     DatasetModel = new TDataSetModel(FDataset, this);

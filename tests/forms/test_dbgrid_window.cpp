@@ -10,6 +10,7 @@
 #include "form_registry.h"
 #include "form_settings.h"
 #include "forms_fixture.h"
+#include "frame_base_grid.h"
 #include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_sd_session.h"
@@ -17,6 +18,7 @@
 #include "grid_source.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
+#include "refbooks_constants.h"
 #include "qdl_button.h"
 #include "sys_tree.h"
 #include <QApplication>
@@ -789,6 +791,20 @@ TEST_F(DBGridWindowTest, ToolButtonsFollowTheirCommandsAndShowOnlyForAWritableNo
         QTest::mouseClick(panel->findChild<TqdlButton *>(QStringLiteral("qdlDelete")), Qt::LeftButton);
         EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Удалить запис(и)ь?")});
     }
+}
+
+TEST_F(DBGridWindowTest, GridsTakeTheUsersFontSize)
+{
+    for (auto [constant, size] : {std::pair{"", 8}, {"11", 11}}) {
+        SCOPED_TRACE(constant);
+        SetUserConstValue(QStringLiteral("DEFAULT_FONT"), QString::fromLatin1(constant));
+        m_params.Filter = QStringLiteral("kod = -1");
+        auto w = open<TFormOldObjT>(m_params);
+        EXPECT_EQ(w->Grid->font().pointSize(), size);
+        TFrameBaseGrid frame;
+        EXPECT_EQ(frame.DBGrid->font().pointSize(), size);
+    }
+    SetUserConstValue(QStringLiteral("DEFAULT_FONT"), QString());
 }
 
 TEST(MakeIDList, IdentifiersOfTheListAsWholeNumbers)
