@@ -73,6 +73,8 @@ public:
     void SetParams(TParamsBase *AParams) override;
     void InitMDI(TpdTree *ATree, const QString &Caption) override;
     bool IgnoreCtrlEnter() const override { return true; }
+    // Captions and hints of the commands from the language file.
+    void ApplyLangResource() override;
 
     // ---- virtual operations
     // A double click on a cell: a chooser or dialog takes the row (OK).

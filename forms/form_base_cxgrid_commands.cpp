@@ -9,6 +9,7 @@
 #include "form_settings.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_res_strings.h"
 #include "fw_sql_object.h"
 #include "fw_txt.h"
 #include "grid_data_controller.h"
@@ -256,11 +257,16 @@ void TFormBaseCxGrid::SetupCommands()
     pmGridList->addActions({aFilter, aSearch, aSort, aExport, aProperties, aPrint});
     btAdmin = pmMainMenu->addMenu(QStringLiteral("Администратор"));
     btAdmin->menuAction()->setObjectName(QStringLiteral("btAdmin"));
-    btAdmin->addAction(QStringLiteral("Изменить владельца"), this, [this] { ChangeOwnerExecute(); });
-    btAdmin->addAction(QStringLiteral("Выгрузить"), this, [this] { ExportSelectedToExchange(true); });
-    btAdmin->addAction(QStringLiteral("Настройка внешних колонок"), this, [this] { ColumnSettingsExecute(6115); });
-    btAdmin->addAction(QStringLiteral("Настройка фильтра"), this, [this] { FilterSettingsExecute(); });
-    btAdmin->addAction(QStringLiteral("Настройка вертикального грида"), this, [this] { ColumnSettingsExecute(6123); });
+    btAdmin->addAction(QStringLiteral("Изменить владельца"), this, [this] { ChangeOwnerExecute(); })
+        ->setObjectName(QStringLiteral("btChangeOwner"));
+    btAdmin->addAction(QStringLiteral("Выгрузить"), this, [this] { ExportSelectedToExchange(true); })
+        ->setObjectName(QStringLiteral("btExportFull"));
+    btAdmin->addAction(QStringLiteral("Настройка внешних колонок"), this, [this] { ColumnSettingsExecute(6115); })
+        ->setObjectName(QStringLiteral("btColumnSet"));
+    btAdmin->addAction(QStringLiteral("Настройка фильтра"), this, [this] { FilterSettingsExecute(); })
+        ->setObjectName(QStringLiteral("btFilterSettings"));
+    btAdmin->addAction(QStringLiteral("Настройка вертикального грида"), this, [this] { ColumnSettingsExecute(6123); })
+        ->setObjectName(QStringLiteral("btVColumnSet"));
     // The class information of the window's domain class (reference book 6113).
     auto *showPD = new QAction(QStringLiteral("Показать ПД"), this);
     showPD->setObjectName(QStringLiteral("aShowPD"));
@@ -280,6 +286,42 @@ void TFormBaseCxGrid::SetupCommands()
     btTreeAdmin->menuAction()->setObjectName(QStringLiteral("btTreeAdmin"));
     aExportExchange = btTreeAdmin->addAction(QStringLiteral("Экспортировать"), this, [this] { ExportSelectedToExchange(false); });
     aImportExchange = btTreeAdmin->addAction(QStringLiteral("Импортировать"), this, [this] { ImportFromExchange(); });
+    aExportExchange->setObjectName(QStringLiteral("pmProcessExport"));
+    aImportExchange->setObjectName(QStringLiteral("pdProcessImport"));
+}
+
+void TFormBaseCxGrid::ApplyLangResource()
+{
+    TFormBaseDB::ApplyLangResource();
+    // Commands and menu items by name, with the localised caption and hint
+    // (their own texts where the language file has none).
+    struct Texts
+    {
+        const char *object, *caption, *hint;
+    };
+    static const Texts texts[] = {
+        {"aRefresh", "saRefresh", "saRefreshHint"},       {"aEdit", "saEdit", "saEditHint"},
+        {"aInsert", "saInsert", "saInsertHint"},          {"aDelete", "saDelete", "saDeleteHint"},
+        {"aCopy", "saCopy", "saCopyHint"},                {"aForm", "saForm", "saFormHint"},
+        {"aSearch", "saSearch", "saSearchHint"},          {"aSort", "saSort", "saSortHint"},
+        {"aFilter", "saFilter", "saFilterHint"},          {"aPrint", "saPrint", "saPrintHint"},
+        {"aExport", "saExport", "saExportHint"},          {"aListNext", "saListNext", "saListNextHint"},
+        {"aListPrev", "saListPrev", "saListPrevHint"},    {"aProperties", "saProperties", "saPropertiesHint"},
+        {"aSelectAll", "saSelectAll", "saSelectAllHint"}, {"aLikeFind", "saLikeFind", "saLikeFindHint"},
+        {"btCancelSel", "sbtCancelSel", nullptr},         {"pmMultiSelect", "spmMultiSelect", nullptr},
+        {"pmGridList", "spmGridList", nullptr},           {"btAdmin", "sbtAdmin", nullptr},
+        {"aShowPD", "sbtShowPD", nullptr},                {"btChangeOwner", "sbtChangeOwner", nullptr},
+        {"btColumnSet", "sbtColumnSetMenu", nullptr},     {"btFilterSettings", "sbtFilterSettings", nullptr},
+        {"btVColumnSet", "sbtVColumnSet", nullptr},       {"btTreeAdmin", "sbtTreeAdmin", nullptr},
+    };
+    for (const Texts &t : texts) {
+        auto *a = findChild<QAction *>(QLatin1String(t.object));
+        if (!a)
+            continue;
+        a->setText(ResString(t.caption, a->text()));
+        if (t.hint)
+            a->setToolTip(ResString(t.hint, a->toolTip()));
+    }
 }
 
 void TFormBaseCxGrid::ShowAdminMenus()

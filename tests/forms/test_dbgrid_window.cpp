@@ -17,7 +17,9 @@
 #include "grid_data_controller.h"
 #include "grid_source.h"
 #include "grid_view.h"
+#include "fw_res_strings.h"
 #include "list_sql_model.h"
+#include "localizer.h"
 #include "refbooks_constants.h"
 #include "qdl_button.h"
 #include "sys_tree.h"
@@ -805,6 +807,32 @@ TEST_F(DBGridWindowTest, GridsTakeTheUsersFontSize)
         EXPECT_EQ(frame.DBGrid->font().pointSize(), size);
     }
     SetUserConstValue(QStringLiteral("DEFAULT_FONT"), QString());
+}
+
+TEST_F(DBGridWindowTest, LanguageFileRenamesTheCommandsAndTheirButtons)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("LangResource.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[1049]\nsaRefresh=Перечитать\nsaRefreshHint=Прочитать из базы снова\n"
+                           "sbtShowPD=Класс записей\nspmMultiSelect=Несколько строк\nsbtAdmin=Админ\n")
+                .toUtf8());
+    f.close();
+    ASSERT_TRUE(LoadLangResource(dir.path(), 1049));
+    m_params.Filter = QStringLiteral("kod = -1");
+    m_params.Tree = formsfx::addNode(QStringLiteral("Язык"), 9241, QStringLiteral("TFormOldObjT"));
+    auto w = open<TFormOldObjT>(m_params);
+    w->ApplyLangResource();
+    TLocalizer::Instance().Clear();
+    EXPECT_EQ(w->aRefresh->text(), QStringLiteral("Перечитать"));
+    EXPECT_EQ(w->aRefresh->toolTip(), QStringLiteral("Прочитать из базы снова"));
+    EXPECT_EQ(w->findChild<TqdlButton *>(QStringLiteral("qdlRefresh"))->text(), QStringLiteral("Перечитать"));
+    EXPECT_EQ(w->findChild<QAction *>(QStringLiteral("aShowPD"))->text(), QStringLiteral("Класс записей"));
+    EXPECT_EQ(w->pmMultiSelect->text(), QStringLiteral("Несколько строк"));
+    EXPECT_EQ(w->btAdmin->title(), QStringLiteral("Админ"));
+    // What the file does not name keeps the window's own text.
+    EXPECT_EQ(w->aEdit->text(), QStringLiteral("Редактировать"));
+    EXPECT_EQ(w->findChild<QAction *>(QStringLiteral("btChangeOwner"))->text(), QStringLiteral("Изменить владельца"));
 }
 
 TEST(MakeIDList, IdentifiersOfTheListAsWholeNumbers)
