@@ -34,12 +34,16 @@ TSQLEDIZRecalc::TSQLEDIZRecalc(TDMSession *Session)
 
 void TSQLEDIZRecalc::ByUnit(TObjectID UnitID)
 {
-    RunSQL(SelectSQL() + QStringLiteral(" where nominator_id = %1 or denominator_id = %1").arg(UnitID), nullptr,
-           QStringLiteral("ByUnit"));
+    Params().ParamByName(QStringLiteral("nominator_id"))->Value = UnitID;
+    Params().ParamByName(QStringLiteral("denominator_id"))->Value = UnitID;
+    RunSQL(SelectSQL() + QStringLiteral(" where nominator_id = :nominator_id or denominator_id = :denominator_id"),
+           nullptr, QStringLiteral("ByUnit"));
 }
 
 void TSQLEDIZRecalc::ByPair(TObjectID NominatorID, TObjectID DeNominatorID)
 {
-    RunSQL(SelectSQL() + QStringLiteral(" where nominator_id = %1 and denominator_id = %2").arg(NominatorID).arg(DeNominatorID),
+    Params().ParamByName(QStringLiteral("nominator_id"))->Value = NominatorID;
+    Params().ParamByName(QStringLiteral("denominator_id"))->Value = DeNominatorID;
+    RunSQL(SelectSQL() + QStringLiteral(" where nominator_id = :nominator_id and denominator_id = :denominator_id"),
            nullptr, QStringLiteral("ByPair"));
 }
