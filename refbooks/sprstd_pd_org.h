@@ -5,6 +5,7 @@
 // node's organisations, and the value of a parameter for one organisation.
 #include "sprstd_pd_country.h"
 #include "sys_user_group.h"
+#include <QPointer>
 
 class TpdOrg;
 class TpdOrgList;
@@ -218,8 +219,9 @@ private:
     QString m_name;
     TpdOrgTreeRefList *m_treeRefs = nullptr;
     TpdOrgParamsValuesList *m_paramsValues = nullptr;
-    TpdOrgBankAccList *m_bankAccs = nullptr;
-    TpdPeopleList *m_peopleList = nullptr;
+    // Owned by the session, which may free them first.
+    QPointer<TpdOrgBankAccList> m_bankAccs;
+    QPointer<TpdPeopleList> m_peopleList;
 };
 
 class TpdOrgList : public TPDListT<TpdOrg>

@@ -7,6 +7,7 @@
 #include "shipped_store.h"
 #include "sprstd_dm_sql_org.h"
 #include "sprstd_pd_banks.h"
+#include "sprstd_pd_people.h"
 #include "sys_export.h"
 #include "ui_service.h"
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ const std::initializer_list<const QMetaObject *> kOrgClasses = {
     &TpdCity::staticMetaObject,           &TpdOrgParams::staticMetaObject,     &TpdOrgTree::staticMetaObject,
     &TpdOrg::staticMetaObject,            &TpdOrgTreeRef::staticMetaObject,    &TpdOrgParamsAndTree::staticMetaObject,
     &TpdOrgParamsValues::staticMetaObject, &TpdSysExportFrom::staticMetaObject, &TpdBanks::staticMetaObject,
-    &TpdOrgBankAcc::staticMetaObject};
+    &TpdOrgBankAcc::staticMetaObject,     &TpdPeople::staticMetaObject};
 
 rbfx::BookDatabase orgDatabase(const QString &file) { return rbfx::BookDatabase(file, kOrgClasses); }
 
@@ -38,7 +39,7 @@ protected:
     }
     static void wipe(TSDSession *s)
     {
-        for (const char *t : {"sys_export_from", "org_bank_acc", "bank", "org_params_values", "org_params_and_tree",
+        for (const char *t : {"sys_export_from", "org_bank_acc", "bank", "people", "org_params_values", "org_params_and_tree",
                               "org_tree_ref", "org", "org_params", "org_tree", "flow_condition"})
             rbfx::exec(s, QStringLiteral("delete from ") + QLatin1String(t));
         s->Commit();
@@ -237,6 +238,23 @@ TEST_F(Orgs, DeleteRemovesLinksAccountsAndValuesOrNothing)
     session->Commit();
     EXPECT_EQ(ui.questions().value(0), QStringLiteral("Запись используется при импорте. Удалить?"));
     EXPECT_EQ(rows(kept), (QList<int>{2, 2, 3, 1}));
+}
+
+TEST_F(Orgs, AccountListFreedByTheSessionFirstIsReadAgain)
+{
+    TpdOrg *o = org(QStringLiteral("Owner"));
+    TpdOrgBankAcc acc(session.get());
+    acc.SetBankAcc(QStringLiteral("1"));
+    acc.SetOrgId(o->GetID());
+    acc.Save();
+    std::unique_ptr<TpdOrg> held(TPDObject::CreateById<TpdOrg>(session.get(), o->GetID()));
+    ASSERT_EQ(held->BankAccs()->Count(), 1);
+    ASSERT_EQ(held->PeopleList()->Count(), 0);
+    // The lists belong to the session, which may free them before the organisation.
+    delete held->BankAccs();
+    delete held->PeopleList();
+    EXPECT_EQ(held->BankAccs()->Count(), 1);
+    EXPECT_EQ(held->PeopleList()->Count(), 0);
 }
 
 TEST_F(Orgs, CopyIntoASecondDatabaseCreatesNodeLinkAndValuesOnce)
