@@ -243,6 +243,16 @@ void NewObjectsPassAfterPass(benchmark::State &state)
     TSDSession *session = g_sessions[0];
     QSqlDatabase db = session->DataConnection();
     state.SetLabel(std::to_string(rows) + " rows");
+    // A process's first save of a class prepares its statements, and on a new
+    // database makes the counter row: once per process, not per pass, so one
+    // object is saved and deleted through the same path before the passes.
+    {
+        TpdBenchRow o(session);
+        fill(&o, 0);
+        o.Save();
+        o.Delete();
+        session->Commit();
+    }
     for (auto _ : state) {
         for (int pass = 0; pass < kPasses; ++pass) {
             double *t = g_passes[size][pass];
