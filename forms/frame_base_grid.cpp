@@ -10,7 +10,11 @@
 #include "grid_data_controller.h"
 #include "grid_layout.h"
 #include "grid_view.h"
+#include "form_services.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
 #include "ui_service.h"
+#include "veltra_error.h"
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -71,6 +75,18 @@ TFrameBaseGrid::TFrameBaseGrid(QWidget *AOwner) : QFrame(AOwner)
     pmMainMenu = new QMenu(this);
     pmMainMenu->setObjectName(QStringLiteral("pmMainMenu"));
     pmMainMenu->addActions({aEdit, aInsert, aDelete});
+    // The grid's own filter, its export, and the class information for administrators.
+    auto *filter = pmMainMenu->addAction(QStringLiteral("Фильтр"));
+    filter->setObjectName(QStringLiteral("btFilter"));
+    filter->setCheckable(true);
+    filter->setShortcut(QKeySequence(Qt::Key_F11));
+    filter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(filter);
+    connect(filter, &QAction::toggled, this, [this](bool On) { DBGrid->setShowFilterRow(On); });
+    pmMainMenu->addAction(QStringLiteral("Экспорт..."), this, [this] { ExportDBGrid(DBGrid); })
+        ->setObjectName(QStringLiteral("btExport"));
+    pmMainMenu->addAction(QStringLiteral("Показать ПД"), this, [this] { btShowPDClick(); })
+        ->setObjectName(QStringLiteral("btShowPD"));
     connect(pmMainMenu, &QMenu::aboutToShow, this, [this] { updateMenu(); });
     connect(DBGrid, &GridView::gridContextMenuRequested, this, [this](const GridView::HitInfo &, const QPoint &At) {
         if (!TdxDBGridPopupMenuManager::Instance()->ShowGridPopupMenu(DBGrid, DBGrid->viewport()->mapFromGlobal(At), At))
@@ -234,6 +250,25 @@ void TFrameBaseGrid::setEditing(bool On)
     // Delete goes to the editor while a row is edited.
     aDelete->setShortcut(On ? QKeySequence() : QKeySequence(Qt::Key_Delete));
     m_keepEditing = On;
+}
+
+void TFrameBaseGrid::btShowPDClick()
+{
+    // Only for a direct member of ADMINISTRATORS.
+    bool admin = false;
+    if (TpdUserGroup *user = LoginContext().User)
+        for (int i = 0; i < user->Groups()->Count() && !admin; ++i)
+            admin = user->Groups()->Items(i)->Name().compare(SysGroups::Administrators, Qt::CaseInsensitive) == 0;
+    if (!admin)
+        throw EVeltraError(QStringLiteral("Данная функция доступно только для администратора."));
+    TPDObject *o = CurrentObject();
+    if (!o)
+        return;
+    QVariant value;
+    ChooseFromRefBook(QStringLiteral("ID"), value, 6113, 1,
+                      QVariantList{QString::fromLatin1(o->metaObject()->className()),
+                                   QString::fromLatin1(metaObject()->className())},
+                      true, false, QString(), false, DBGrid);
 }
 
 void TFrameBaseGrid::updateMenu()

@@ -49,6 +49,9 @@ public:
     void aEditExecute();
     void aInsertExecute(bool Copy);
     void aDeleteExecute();
+    // The class information of the current row's object (reference book 6113),
+    // for direct members of ADMINISTRATORS.
+    void btShowPDClick();
     TPDObject *CurrentObject() const;
 
     bool AutoCommit = false;

@@ -2,6 +2,8 @@
 // question, editing that goes on from row to row with Enter and commits each
 // row, and the stored layout that "Загружать по умолчанию" erases.
 #include "form_base.h"
+#include "form_base_dbgrid.h"
+#include "form_registry.h"
 #include "form_settings.h"
 #include "forms_fixture.h"
 #include "frame_base_grid.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QAction>
 #include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
@@ -37,6 +40,21 @@ public:
         resize(420, 240);
     }
     TFrameBaseGrid *Lines;
+};
+
+// The class-information book (6113): it keeps what it was asked.
+class TFormPdInfoFrameT : public TFormBaseList
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormPdInfoFrameT)
+public:
+    TFormPdInfoFrameT(QWidget *AOwner, const QString &Section) : TFormBaseList(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Requests.append(Request);
+        return false;
+    }
+    inline static QList<TChooseRequest> Requests;
 };
 
 class FrameBaseGridTest : public FormsTest
@@ -100,6 +118,37 @@ TEST_F(FrameBaseGridTest, SeveralSelectedRowsGoWithOneQuestionAndTheFocusComesBa
     EXPECT_EQ(c->dataRowCount(), 2);
     ASSERT_TRUE(f->CurrentObject());
     EXPECT_EQ(static_cast<TpdFormTItem *>(f->CurrentObject())->Kod(), 702);
+}
+
+TEST_F(FrameBaseGridTest, MenuFiltersTheGridAndShowsTheClassInformationToAdministratorsOnly)
+{
+    RegisterFormClass(TFormClassOf<TFormPdInfoFrameT>(), QStringLiteral("Классы"));
+    formsfx::addNode(QStringLiteral("Классы"), 6113, QStringLiteral("TFormPdInfoFrameT"));
+    TFormPdInfoFrameT::Requests.clear();
+    {
+        auto d = open(1741, 1742);
+        auto *filter = d->Lines->findChild<QAction *>(QStringLiteral("btFilter"));
+        ASSERT_TRUE(filter);
+        filter->trigger();
+        EXPECT_TRUE(d->Lines->DBGrid->showFilterRow());
+        filter->trigger();
+        EXPECT_FALSE(d->Lines->DBGrid->showFilterRow());
+        EXPECT_TRUE(d->Lines->findChild<QAction *>(QStringLiteral("btExport")));
+        // Ann is no administrator.
+        EXPECT_EQ(errorOf([&] { d->Lines->btShowPDClick(); }),
+                  QStringLiteral("Данная функция доступно только для администратора."));
+        EXPECT_TRUE(TFormPdInfoFrameT::Requests.isEmpty());
+    }
+    m_list.reset();
+    formsfx::login(QStringLiteral("Boss"));
+    auto d = open(1743, 1744);
+    d->Lines->btShowPDClick();
+    ASSERT_EQ(TFormPdInfoFrameT::Requests.size(), 1);
+    const TChooseRequest &r = TFormPdInfoFrameT::Requests[0];
+    EXPECT_EQ(r.ModeValue, (QVariantList{QStringLiteral("TpdFormTItem"), QStringLiteral("TFrameBaseGrid")}));
+    EXPECT_EQ(r.ListMode, 1);
+    EXPECT_TRUE(r.ReadOnly);
+    d.reset();
 }
 
 TEST_F(FrameBaseGridTest, EnterInTheLastCellCommitsTheRowAndEditsTheNextOne)
