@@ -45,7 +45,9 @@ TFormBaseFilter::TFormBaseFilter(QWidget *AOwner, const QString &Section) : TFor
     connect(aDelete, &QAction::triggered, this, [this] { RemoveCurrent(); });
     for (QAction *a : {aEdit, aSave, aCopy})
         a->setEnabled(false);
-    for (QAction *a : {aEdit, aRefresh, aCopy})
+    // Choosing several rows is no business of this list.
+    disconnect(pmMultiSelect, &QAction::triggered, this, nullptr);
+    for (QAction *a : {aEdit, aRefresh, aCopy, pmMultiSelect})
         a->setVisible(false);
     // Enabling after the current object must not bring them back.
     for (QAction *a : {aEdit, aCopy})

@@ -557,7 +557,7 @@ TEST_F(FilterFramesTest, ChosenValuesWindowEditsTheListOfAMultiSelectParameter)
         EXPECT_EQ(w->Grid->columns()->at(value).caption, QStringLiteral("Значение"));
         EXPECT_EQ(w->Grid->columns()->at(value).width, 326);
         EXPECT_FALSE(w->aEdit->isEnabled() || w->aEdit->isVisible() || w->aCopy->isEnabled() || w->aCopy->isVisible()
-                     || w->aRefresh->isVisible() || w->aSave->isEnabled());
+                     || w->aRefresh->isVisible() || w->aSave->isEnabled() || w->pmMultiSelect->isVisible());
         GridDataController *c = w->Grid->controller();
         auto names = [&] {
             QStringList l;
