@@ -14,6 +14,7 @@
 #include "refbooks_constants.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include "vertical_grid.h"
 #include <QAction>
@@ -189,6 +190,23 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
         if (Row >= 0 && Grid->model() == DatasetModel && Grid->controller()->focusedSourceRow() != Row)
             Grid->controller()->locateSourceRow(Row);
     });
+    // The grid entered from another control of its window, or left for one;
+    // other windows (a popup editor, a dialog) and a window losing the focus
+    // altogether are neither.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+        auto inGrid = [this](QWidget *W) { return W == Grid || Grid->isAncestorOf(W); };
+        auto inWindow = [this](QWidget *W) { return W && W->window() == Grid->window() && Grid->isVisible(); };
+        try {
+            if (inWindow(Old) && inWindow(Now) && !inGrid(Old) && inGrid(Now))
+                GridEnter();
+            else if (inWindow(Old) && inWindow(Now) && inGrid(Old) && !inGrid(Now))
+                GridExit();
+        } catch (const EAbort &) {
+        } catch (const EVeltraError &e) {
+            // Nobody up the stack of a focus change would hear of it.
+            Ui().message(e.message(), UiMessageKind::Error);
+        }
+    });
     FDataset->BeforeEdit = FDataset->BeforeInsert = [this](TDataSet *) {
         Grid->controller()->clearSelection();
         SetRowEditing(true);
@@ -217,6 +235,8 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
+    // The focus moves as the widgets go: no more grid enter or exit.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     m_bookmarks.reset();
     Grid->setModel(nullptr);
     FDataset->Close();

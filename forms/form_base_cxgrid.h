@@ -121,6 +121,12 @@ public:
     virtual bool CanEditReadOnly() const { return false; }
     virtual void BeforeDeleteObject(TPDObject *Obj) {}
     virtual void AfterPostRecord() {}
+    // Auto-edit (AutoEdit, off in the base): entering the grid starts an
+    // edit, leaving it posts the row, and the grid stays editable.
+    virtual bool IsAutoEdit() const { return AutoEdit; }
+    // Run when an auto-edit window's grid is entered without rows: the new
+    // row's object and the object the window edits.
+    virtual void GridEntered(TPDObject *RowObject, TPDObject *AEditObject) {}
     // The rights of the user on the current row's owner.
     virtual bool CanEditCurrent();
     // CanInsert, else the message "Нет прав на добавление записи" and false.
@@ -240,6 +246,7 @@ public:
 
     int ListMode = 0;
     bool DatasetMode = false;
+    bool AutoEdit = false;
     // A ".vcolumn" file exists: the vertical record grid is shown beside the list.
     bool VColumnMode = false;
     bool Ready = false;
@@ -306,6 +313,9 @@ protected:
     // The source rows to work on: the selected ones in order, else the current one.
     QList<int> RowsToProcess() const;
     void SetRowEditing(bool On);
+    // The focus came into the grid from elsewhere in the window, or left it.
+    void GridEnter();
+    void GridExit();
     // The line under the list follows the load of SqlModel (made anew by the bookmarks).
     void FollowLoad();
 

@@ -282,9 +282,29 @@ bool TFormBaseCxGrid::CanEditCurrent()
 
 // ---- adding, editing, deleting
 
+void TFormBaseCxGrid::GridEnter()
+{
+    if (!IsAutoEdit() || DatasetMode || !FDataset->Active())
+        return;
+    if (!FDataset->IsEmpty()) {
+        EditExecute();
+        return;
+    }
+    // No rows: the edit makes a new one.
+    FDataset->Edit();
+    GridEntered(FDataset->CurrentObject(), EditObject);
+    FDataset->ReopenAndEdit();
+}
+
+void TFormBaseCxGrid::GridExit()
+{
+    if (!DatasetMode && FDataset->Editing())
+        PostRow();
+}
+
 void TFormBaseCxGrid::SetRowEditing(bool On)
 {
-    Grid->setEditable(On);
+    Grid->setEditable(On || IsAutoEdit());
     Grid->setEnterMovesToNextCell(On);
     Grid->setIncrementalSearch(!On);
     aDelete->setShortcut(On ? QKeySequence() : QKeySequence(Qt::Key_Delete));
@@ -354,7 +374,7 @@ void TFormBaseCxGrid::DeleteExecute()
         return;
     if (!DatasetMode) {
         TPDObject *o = CurrentObject();
-        if (!o || !o->CanDelete() || (FDataset->Editing() && !Grid->isEditable()))
+        if (!o || !o->CanDelete() || (FDataset->Editing() && !IsAutoEdit()))
             return;
         if (WithChecks()) {
             if (!CanEditCurrent())

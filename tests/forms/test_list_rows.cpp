@@ -13,6 +13,7 @@
 #include "list_sql_model.h"
 #include "refbooks_constants.h"
 #include <QApplication>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +37,17 @@ public:
     }
     static const QMetaObject *GetPDClass() { return &TpdFormTItem::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
+};
+
+// Object mode with auto-edit: entering the grid edits, leaving it saves.
+class TFormRowsAuto : public TFormRowsObj
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormRowsAuto)
+public:
+    TFormRowsAuto(QWidget *AOwner, const QString &Section) : TFormRowsObj(AOwner, Section) { AutoEdit = true; }
+    void GridEntered(TPDObject *RowObject, TPDObject *AEditObject) override { Entered << RowObject; }
+    QList<TPDObject *> Entered;
 };
 
 // Dataset mode: a script list of the same rows.
@@ -321,6 +333,54 @@ TEST_F(ListRowsTest, EditingARowInTheGridSavesItAndANewRowTakesTheMastersValue)
     w->PostRow();
     EXPECT_EQ(count(QStringLiteral("name = 'Новая' and kod = 689")), 1);
     EXPECT_EQ(w->GridModel()->rowCount(), 3);
+}
+
+// Auto-edit: focus coming into the grid from another control edits the
+// current row (a new one when there is none) and leaving it saves the row.
+TEST_F(ListRowsTest, AutoEditGridEditsOnEnteringAndSavesOnLeaving)
+{
+    const QList<TObjectID> ids = rows(691, 692);
+    TParamsCxGrid params;
+    params.Filter = QStringLiteral("kod between 691 and 694");
+    auto w = open<TFormRowsAuto>(params);
+    auto *other = new QLineEdit(w->ClientArea);
+    other->show();
+    QApplication::setActiveWindow(w.get());
+    other->setFocus();
+    QApplication::processEvents();
+    w->Grid->controller()->locateSourceRow(sourceRowOf(w.get(), ids[1]));
+    w->Grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(w->FDataset->State(), TDataSetState::Edit);
+    EXPECT_TRUE(w->Entered.isEmpty()) << "a list with rows edits its current row";
+    w->FDataset->FieldByName(QStringLiteral("Name"))->SetValue(QStringLiteral("Сразу"));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w->FDataset->State(), TDataSetState::Browse);
+    EXPECT_EQ(count(QStringLiteral("name = 'Сразу' and id = %1").arg(ids[1])), 1);
+    EXPECT_TRUE(w->Grid->isEditable()) << "the grid stays editable";
+    w->close();
+
+    // No rows: entering makes one, which the window hears of.
+    params.Filter = QStringLiteral("kod = 693");
+    params.NewRecordField = QStringLiteral("Kod");
+    params.NewRecordValue = 693;
+    auto empty = open<TFormRowsAuto>(params);
+    auto *line = new QLineEdit(empty->ClientArea);
+    line->show();
+    QApplication::setActiveWindow(empty.get());
+    line->setFocus();
+    QApplication::processEvents();
+    empty->Grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(empty->Entered.size(), 1);
+    ASSERT_TRUE(empty->Entered[0]);
+    EXPECT_TRUE(empty->FDataset->Editing());
+    EXPECT_EQ(empty->FDataset->CurrentObject(), empty->Entered[0]);
+    empty->FDataset->FieldByName(QStringLiteral("Name"))->SetValue(QStringLiteral("Первая"));
+    line->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("name = 'Первая' and kod = 693")), 1);
 }
 
 #include "test_list_rows.moc"
