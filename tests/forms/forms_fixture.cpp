@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -218,6 +220,19 @@ QString registryText()
 {
     QFile f(UserSettingsFile());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString modalTitle(const std::function<void()> &Open)
+{
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            title = d->windowTitle();
+            d->close();
+        }
+    });
+    Open();
+    return title;
 }
 
 QImage look(QWidget *Window, const QString &Name)

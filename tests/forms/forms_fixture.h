@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // One embedded database for the form framework's tests: the system tables
 // and rows, the table of a small domain class, the users "Ann" and "Bob"
 // (password "pw") and the administrator "Boss". Window state goes to a
@@ -68,6 +69,8 @@ void setConstant(const QString &Code, const QString &Value);
 QString registryText();
 // A window rendered as a user sees it, kept beside the test program for a look.
 QImage look(QWidget *Window, const QString &Name);
+// Runs Open, which shows a modal window, closes that window and gives its title.
+QString modalTitle(const std::function<void()> &Open);
 
 } // namespace formsfx
 

@@ -509,15 +509,7 @@ TEST_F(DBGridWindowTest, SearchMovesToTheMatchingRowsAndSaysWhenThereAreNoMore)
     c->locateSourceRow(c->sourceRowAt(0));
 
     // F7 opens the dialog over the window's grid.
-    QString title;
-    QTimer::singleShot(0, [&] {
-        if (QWidget *d = QApplication::activeModalWidget()) {
-            title = d->windowTitle();
-            d->close();
-        }
-    });
-    w->aSearch->trigger();
-    EXPECT_EQ(title, QStringLiteral("Поиск"));
+    EXPECT_EQ(formsfx::modalTitle([&] { w->aSearch->trigger(); }), QStringLiteral("Поиск"));
 
     TFormBaseListSearch d(w->Grid, w.get());
     EXPECT_EQ(d.cbColumns->currentText(), QStringLiteral("ID")) << "the first field is offered first";

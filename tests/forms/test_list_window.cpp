@@ -26,7 +26,6 @@
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -202,15 +201,7 @@ TEST_F(ListWindowTest, BookmarksOfAScriptListKeepTheirRowsAndTheSearchFindsInThe
     EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("KOD")).size(), 3);
 
     // F7 opens the search dialog over the rows shown; it is in the menu "Список".
-    QString title;
-    QTimer::singleShot(0, [&] {
-        if (QWidget *d = QApplication::activeModalWidget()) {
-            title = d->windowTitle();
-            d->close();
-        }
-    });
-    w->aSearch->trigger();
-    EXPECT_EQ(title, QStringLiteral("Поиск"));
+    EXPECT_EQ(formsfx::modalTitle([&] { w->aSearch->trigger(); }), QStringLiteral("Поиск"));
     EXPECT_TRUE(w->pmGridList->actions().contains(w->aSearch));
     w->close();
 }
