@@ -3,8 +3,10 @@
 #include "form_base.h"
 #include "form_settings.h"
 #include "forms_fixture.h"
+#include "fw_main_session.h"
 #include "fw_ui_settings.h"
 #include "refbooks_constants.h"
+#include "sys_login.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include <QApplication>
@@ -107,6 +109,13 @@ TEST_F(FormsTest, EnterMovesToTheNextControlAndShiftEnterBack)
 TEST_F(FormsTest, HelpWithoutItsNodeSaysSoAndHelpAddressFollowsTheTree)
 {
     ScriptedUi ui;
+    // The help node an earlier test of the same run may have made would open
+    // the help window, which waits for its user.
+    if (TpdTree *help = FindRefBookNode(220012)) {
+        help->Delete();
+        MainSession()->Commit();
+        LoadTaskTree();
+    }
     TFormStateProbe w(nullptr, TFormBase::TempForCaption);
     w.show();
     QApplication::setActiveWindow(&w);
