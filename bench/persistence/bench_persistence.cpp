@@ -96,21 +96,18 @@ template <class F> double seconds(F f)
 
 // The engine's background thread goes on collecting deleted rows after the
 // reader that found them has finished, and the next commit writes the pages it
-// cleaned. Waits until the database's collected-row and page-write counters
-// stand still, then commits once, so that none of it falls into a measurement.
+// cleaned. Waits until the database's count of collected rows stands still
+// (each look is a transaction of its own, whose commit also writes those
+// pages), so that none of it falls into a measurement.
 void waitForCollection(QSqlDatabase db)
 {
     QSqlQuery q(db);
-    QString last;
+    qint64 last = -1;
     for (int i = 0; i < 250; ++i) {
         db.transaction();
-        q.exec(QStringLiteral("select r.mon$record_purges + r.mon$record_expunges + r.mon$record_backouts, "
-                              "io.mon$page_writes, io.mon$page_marks from mon$database d "
-                              "join mon$record_stats r on r.mon$stat_id = d.mon$stat_id "
-                              "join mon$io_stats io on io.mon$stat_id = d.mon$stat_id"));
-        const QString now = q.next() ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() +
-                                           QLatin1Char('/') + q.value(2).toString()
-                                     : QString();
+        q.exec(QStringLiteral("select r.mon$record_purges + r.mon$record_expunges + r.mon$record_backouts "
+                              "from mon$database d join mon$record_stats r on r.mon$stat_id = d.mon$stat_id"));
+        const qint64 now = q.next() ? q.value(0).toLongLong() : -1;
         q.finish();
         db.commit();
         if (now == last)
@@ -247,6 +244,7 @@ void NewObjectsPassAfterPass(benchmark::State &state)
     // database makes the counter row: once per process, not per pass, so one
     // object is saved and deleted through the same path before the passes.
     {
+        emptyTable(db, QStringLiteral("BENCH_MAPPER"));  // rows saved with identifiers given by hand
         TpdBenchRow o(session);
         fill(&o, 0);
         o.Save();
