@@ -636,12 +636,18 @@ void TFormBaseCxGrid::FormShow()
     }
     BindVGrid();
     TFormBaseDB::FormShow();
-    // No tool buttons for a read-only window, one without a node, or a node that asks so.
+    // No tool buttons for a read-only window, one without a node, or a node that asks so;
+    // the newer family shows the grid's filter row in their place.
+    const bool toolsShown = !ReadOnly() && Tree && Tree->ShowToolbar() != 1;
     if (auto *tools = findChild<QFrame *>(QStringLiteral("ToolButtonsPanel"))) {
-        tools->setVisible(!ReadOnly() && Tree && Tree->ShowToolbar() != 1);
+        tools->setVisible(toolsShown);
         QPalette pal = tools->palette();
         pal.setColor(QPalette::Window, StyleColor());
         tools->setPalette(pal);
+    }
+    if (NewerFamily() && !toolsShown) {
+        Grid->setShowFilterRow(true);
+        aFilter->setChecked(true);
     }
     if (UseReadOnlyStyle())
         SetReadOnlyLook(ReadOnly());

@@ -768,6 +768,7 @@ TEST_F(DBGridWindowTest, ToolButtonsFollowTheirCommandsAndShowOnlyForAWritableNo
         auto *panel = w->findChild<QFrame *>(QStringLiteral("ToolButtonsPanel"));
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->isVisible(), c.shown);
+        EXPECT_FALSE(w->Grid->showFilterRow());  // only the newer family shows it instead
         if (!c.shown)
             continue;
         QStringList shown;

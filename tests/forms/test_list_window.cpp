@@ -226,6 +226,43 @@ TEST_F(ListWindowTest, ObjectModeListsTheFilterConditionThroughTheDatasetAdapter
     w.close();
 }
 
+TEST_F(ListWindowTest, FilterRowStandsInForTheToolButtonsWhereTheyAreHidden)
+{
+    TpdTree *node = formsfx::addNode(QStringLiteral("Строка фильтра"), 9232, QStringLiteral("TFormListObjT"));
+    ASSERT_TRUE(node);
+    const struct
+    {
+        const char *what;
+        bool withNode, readOnly;
+        int showToolbar;
+        bool tools;
+    } cases[] = {
+        {"a node", true, false, 0, true},
+        {"no node", false, false, 0, false},
+        {"read-only", true, true, 0, false},
+        {"the node asks for none", true, false, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        node->SetShowToolbar(c.showToolbar);
+        TParamsCxGrid params;
+        params.Filter = QStringLiteral("kod = -1");
+        params.Tree = c.withNode ? node : nullptr;
+        params.ReadOnly = c.readOnly;
+        TFormListObjT w(nullptr, QStringLiteral("DEF"));
+        w.SetParams(&params);
+        w.SetReadOnly(c.readOnly);
+        w.show();
+        QApplication::processEvents();
+        auto *panel = w.findChild<QFrame *>(QStringLiteral("ToolButtonsPanel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->isVisible(), c.tools);
+        EXPECT_EQ(w.Grid->showFilterRow(), !c.tools);
+        EXPECT_EQ(w.aFilter->isChecked(), !c.tools);
+        w.close();
+    }
+}
+
 TEST_F(ListWindowTest, SqlRowsArriveInPagesAndAllOfThem)
 {
     for (int k = 501; k <= 507; ++k)
