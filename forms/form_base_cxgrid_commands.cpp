@@ -255,6 +255,12 @@ void TFormBaseCxGrid::SetupCommands()
     pmGridList = pmMainMenu->addMenu(QStringLiteral("Список"));
     pmGridList->menuAction()->setObjectName(QStringLiteral("pmGridList"));
     pmGridList->addActions({aFilter, aSearch, aSort, aExport, aProperties, aPrint});
+    // The totals item the list menu has always carried, hidden and disabled.
+    QAction *totals = pmGridList->addAction(QStringLiteral("Итоги"));
+    totals->setObjectName(QStringLiteral("aTotals"));
+    totals->setShortcut(QKeySequence(Qt::Key_F12));
+    totals->setEnabled(false);
+    totals->setVisible(false);
     btAdmin = pmMainMenu->addMenu(QStringLiteral("Администратор"));
     btAdmin->menuAction()->setObjectName(QStringLiteral("btAdmin"));
     btAdmin->addAction(QStringLiteral("Изменить владельца"), this, [this] { ChangeOwnerExecute(); })
