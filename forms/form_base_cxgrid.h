@@ -36,6 +36,11 @@ class GridColumnSet;
 class TpdReportBandList;
 class TpdReportColumnList;
 
+// Appends a row to an object list's dataset in place, a copy of Source when
+// given, and puts the grid on it; the list windows and the editable grid frame
+// insert this way.
+void AppendListRow(TPDListDataset *Dataset, const TPDObject *Source, GridView *Grid);
+
 class TParamsCxGrid : public TParamsBase
 {
 public:

@@ -310,6 +310,22 @@ void TFormBaseCxGrid::SetRowEditing(bool On)
     aDelete->setShortcut(On ? QKeySequence() : QKeySequence(Qt::Key_Delete));
 }
 
+void AppendListRow(TPDListDataset *Dataset, const TPDObject *Source, GridView *Grid)
+{
+    Dataset->DisableControls();
+    try {
+        Dataset->Append();
+        if (Source)
+            Dataset->CurrentObject()->Assign(Source);
+    } catch (...) {
+        Dataset->EnableControls();
+        throw;
+    }
+    Dataset->EnableControls();
+    Grid->controller()->locateSourceRow(Dataset->CurrentRow());
+    Grid->setFocus();
+}
+
 void TFormBaseCxGrid::InsertExecute(bool Copy)
 {
     if (DatasetMode || !FDataset->Active())
@@ -322,18 +338,7 @@ void TFormBaseCxGrid::InsertExecute(bool Copy)
         if (TPDObject *o = CurrentObject())
             source.reset(o->Clone());
     }
-    FDataset->DisableControls();
-    try {
-        FDataset->Append();
-        if (source)
-            FDataset->CurrentObject()->Assign(source.get());
-    } catch (...) {
-        FDataset->EnableControls();
-        throw;
-    }
-    FDataset->EnableControls();
-    Grid->controller()->locateSourceRow(FDataset->CurrentRow());
-    Grid->setFocus();
+    AppendListRow(FDataset, source.get(), Grid);
 }
 
 void TFormBaseCxGrid::EditExecute()

@@ -314,18 +314,7 @@ void TFrameBaseGrid::aInsertExecute(bool Copy)
     if (Copy)
         if (TPDObject *o = CurrentObject())
             source.reset(o->Clone());
-    FDataset->DisableControls();
-    try {
-        FDataset->Append();
-        if (source)
-            FDataset->CurrentObject()->Assign(source.get());
-    } catch (...) {
-        FDataset->EnableControls();
-        throw;
-    }
-    FDataset->EnableControls();
-    DBGrid->controller()->locateSourceRow(FDataset->CurrentRow());
-    DBGrid->setFocus();
+    AppendListRow(FDataset, source.get(), DBGrid);
 }
 
 void TFrameBaseGrid::aDeleteExecute()

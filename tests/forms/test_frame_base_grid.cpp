@@ -182,6 +182,26 @@ TEST_F(FrameBaseGridTest, EnterInTheLastCellCommitsTheRowAndEditsTheNextOne)
     EXPECT_FALSE(f->FDataset->Editing());
 }
 
+TEST_F(FrameBaseGridTest, CopyAppendsTheCurrentRowsValuesAsANewRow)
+{
+    auto d = open(721, 722);
+    TFrameBaseGrid *f = d->Lines;
+    GridView *g = f->DBGrid;
+    g->controller()->locateSourceRow(rowOfKod(f, 722));
+    f->aInsertExecute(true);
+    ASSERT_EQ(f->FDataset->State(), TDataSetState::Insert);
+    auto *copy = static_cast<TpdFormTItem *>(f->CurrentObject());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetID(), 0);
+    EXPECT_EQ(copy->Name(), QStringLiteral("Строка 722"));
+    EXPECT_EQ(copy->Kod(), 722);
+    EXPECT_EQ(g->controller()->dataRowCount(), 3);
+    EXPECT_EQ(g->controller()->focusedSourceRow(), f->FDataset->CurrentRow());
+    f->FDataset->Cancel();
+    EXPECT_EQ(g->controller()->dataRowCount(), 2);
+    EXPECT_EQ(stored(QStringLiteral("kod = 722")), QStringLiteral("722")) << "nothing saved";
+}
+
 TEST_F(FrameBaseGridTest, StoredLayoutComesBackUnlessDefaultLayoutsAreAsked)
 {
     QString key;

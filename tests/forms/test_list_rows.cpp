@@ -333,6 +333,15 @@ TEST_F(ListRowsTest, EditingARowInTheGridSavesItAndANewRowTakesTheMastersValue)
     w->PostRow();
     EXPECT_EQ(count(QStringLiteral("name = 'Новая' and kod = 689")), 1);
     EXPECT_EQ(w->GridModel()->rowCount(), 3);
+
+    // Copy starts a new row with the current row's values.
+    w->Grid->controller()->locateSourceRow(sourceRowOf(w.get(), ids[1]));
+    w->aCopy->trigger();
+    ASSERT_EQ(w->FDataset->State(), TDataSetState::Insert);
+    EXPECT_EQ(w->FDataset->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Правка"));
+    w->PostRow();
+    EXPECT_EQ(count(QStringLiteral("name = 'Правка'")), 2);
+    EXPECT_EQ(w->GridModel()->rowCount(), 4);
 }
 
 // Auto-edit: focus coming into the grid from another control edits the
