@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # build.sh <folder> <Debug|Release> [cmake options...]
+# VELTRA_TARGETS="a b" builds only those targets (and what they need).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="$1"; type="$2"; shift 2
@@ -12,4 +13,6 @@ if [ ! -f "$dir/build.ninja" ]; then
 else
   cmake "$dir" "$@" >/dev/null
 fi
-cmake --build "$dir" -j"${VELTRA_JOBS:-$(nproc)}"
+targets=()
+for t in ${VELTRA_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" -j"${VELTRA_JOBS:-$(nproc)}" "${targets[@]}"
