@@ -10,7 +10,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libzip-dev zlib1g-dev libshp-dev libqrencode-dev libzint-dev libcurl4-openssl-dev
-  libfreexl-dev libxlsxwriter-dev libqpdf-dev python3-xlwt qt6-translations-l10n
+  libfreexl-dev libxlsxwriter-dev libssl-dev libqpdf-dev python3-xlwt qt6-translations-l10n
   poppler-utils zbar-tools
   fonts-dejavu-core xvfb
 )

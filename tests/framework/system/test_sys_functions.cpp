@@ -55,6 +55,17 @@ TEST(SysPassword, HashIsSaltedAndChecksTheNormalisedLoginText)
     EXPECT_FALSE(IsPasswordHash(EncodePassword(QStringLiteral("IVAN secret"))));
 }
 
+// Hashes stored by earlier installations must keep verifying: the key below
+// was derived outside the program (PBKDF2-HMAC-SHA256, WIN1251 upper-cased
+// login text, 1,000 rounds).
+TEST(SysPassword, StoredHashOfAnotherDerivationStillVerifies)
+{
+    const QString stored = QStringLiteral("pbkdf2-sha256$1000$AAECAwQFBgcICQoLDA0ODw==$"
+                                          "yn0J0IF3j9CwWELS6QqE8tsqTXROPt2z3txhJtT7qHM=");
+    EXPECT_TRUE(VerifyPasswordHash(stored, QStringLiteral("иван secret")));
+    EXPECT_FALSE(VerifyPasswordHash(stored, QStringLiteral("иван secret ")));
+}
+
 TEST(SysMembership, ReachabilityStopsOnCycles)
 {
     QMultiHash<TObjectID, TObjectID> rows; // group -> member
