@@ -127,6 +127,12 @@ void ListWindow(benchmark::State &state)
 
 double best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 double worst(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 } // namespace
 
@@ -194,8 +200,17 @@ int main(int argc, char **argv)
     std::printf("raw QSqlQuery fetch      %8.1f ms (%.1f)\n", best(g_raw) * 1000, worst(g_raw) * 1000);
     std::printf("window: first screen     %8.1f ms (%.1f)   target below 200 ms\n", best(g_first) * 1000,
                 worst(g_first) * 1000);
-    std::printf("window: whole list       %8.1f ms (%.1f)   ratio to raw %.2f, target at most 1.5\n",
-                best(g_whole) * 1000, worst(g_whole) * 1000, best(g_whole) / best(g_raw));
+    std::printf("window: whole list       %8.1f ms (%.1f)\n", best(g_whole) * 1000, worst(g_whole) * 1000);
+    // Each round's window against the raw fetch of the same round: the two
+    // ran back to back, so a busy moment of the machine slows both.
+    std::vector<double> ratios;
+    std::printf("whole list / raw, round by round:");
+    for (size_t i = 0; i < g_whole.size() && i < g_raw.size(); ++i) {
+        ratios.push_back(g_whole[i] / g_raw[i]);
+        std::printf(" %.2f", ratios.back());
+    }
+    std::printf("\nwhole list / raw: median %.2f (best %.2f, worst %.2f), target at most 1.5\n", median(ratios),
+                best(ratios), worst(ratios));
     std::printf("window: resident memory  %8.1f MB (worst)   target below 150 MB; live heap %.1f MB\n",
                 worst(g_rssMb), worst(g_heapMb));
     delete g_session;

@@ -2,7 +2,10 @@
 // against the same rows inserted and selected with a raw prepared QSqlQuery,
 // on each Firebird driver: ours and Qt's QIBASE, side by side. Then, on our
 // driver, 1,000, 10,000 and 100,000 new objects taking their identifiers from
-// the counter rows as the program does, three passes over one database.
+// the counter rows as the program does, three passes over one database. Both
+// sides write and read the same database file, so they share its file system;
+// the passes alternate which side goes first, and each figure is given as wall
+// time and as the process's CPU time (the embedded engine runs in-process).
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -16,6 +19,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -70,8 +74,19 @@ TSDSession *g_sessions[2] = {};
 double g_times[2][6] = {};
 const int kSizes[] = {1000, 10000, 100000};
 constexpr int kPasses = 3;
-// Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select (seconds).
-double g_passes[std::size(kSizes)][kPasses][4] = {};
+struct Timing
+{
+    double wall = 0, cpu = 0;
+};
+// Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select.
+Timing g_passes[std::size(kSizes)][kPasses][4] = {};
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 void fill(TpdBenchRow *o, int i)
 {
@@ -92,6 +107,15 @@ template <class F> double seconds(F f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <class F> Timing timed(F f)
+{
+    const double c0 = cpuSeconds();
+    Timing t;
+    t.wall = seconds(f);
+    t.cpu = cpuSeconds() - c0;
+    return t;
 }
 
 // The engine's background thread goes on collecting deleted rows after the
@@ -253,28 +277,41 @@ void NewObjectsPassAfterPass(benchmark::State &state)
     }
     for (auto _ : state) {
         for (int pass = 0; pass < kPasses; ++pass) {
-            double *t = g_passes[size][pass];
+            Timing *t = g_passes[size][pass];
             emptyTable(db, QStringLiteral("BENCH_MAPPER"));
             emptyTable(db, QStringLiteral("BENCH_RAW"));
-            t[0] = seconds([&] {
-                for (int i = 1; i <= rows; ++i) {
-                    TpdBenchRow o(session);
-                    fill(&o, i);
-                    o.Save();
-                }
-                session->Commit();
-            });
             // Each table is read right after it is written, so that neither
             // read finds its pages pushed out of the cache by the other's writes.
-            t[2] = seconds([&] {
-                std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
-                benchmark::DoNotOptimize(l->Count());
-                if (l->Count() != rows)
-                    std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
-            });
-            session->Commit();
-            t[1] = rawInsert(db, rows);
-            t[3] = rawSelect(db, rows);
+            const auto mapper = [&] {
+                t[0] = timed([&] {
+                    for (int i = 1; i <= rows; ++i) {
+                        TpdBenchRow o(session);
+                        fill(&o, i);
+                        o.Save();
+                    }
+                    session->Commit();
+                });
+                t[2] = timed([&] {
+                    std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
+                    benchmark::DoNotOptimize(l->Count());
+                    if (l->Count() != rows)
+                        std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
+                });
+                session->Commit();
+            };
+            const auto raw = [&] {
+                t[1] = timed([&] { rawInsert(db, rows); });
+                t[3] = timed([&] { rawSelect(db, rows); });
+            };
+            // The side that goes second finds the engine's caches warmer:
+            // the passes take turns.
+            if (pass % 2 == 0) {
+                mapper();
+                raw();
+            } else {
+                raw();
+                mapper();
+            }
         }
     }
 }
@@ -383,14 +420,20 @@ int main(int argc, char **argv)
                 "mapper save %.2f, mapper load %.2f\n",
                 g_times[0][4] / g_times[1][4], g_times[0][5] / g_times[1][5], g_times[0][0] / g_times[1][0],
                 g_times[0][1] / g_times[1][1]);
-    std::printf("\nnew objects, our driver   save: mapper       raw  ratio     load: mapper       raw  ratio\n");
+    std::printf("\nnew objects, our driver (wall / CPU; the first side named ran first)\n"
+                "                              save: mapper        raw  ratio      load: mapper        raw  ratio\n");
     for (size_t size = 0; size < std::size(kSizes); ++size)
         for (int pass = 0; pass < kPasses; ++pass) {
-            const double *t = g_passes[size][pass];
-            if (t[1] == 0)
+            const Timing *t = g_passes[size][pass];
+            if (t[1].wall == 0)
                 continue;
-            std::printf("%7d rows, pass %d  %11.1f ms %8.1f ms %5.2f %11.1f ms %8.1f ms %5.2f\n", kSizes[size], pass + 1,
-                        t[0] * 1000, t[1] * 1000, t[0] / t[1], t[2] * 1000, t[3] * 1000, t[2] / t[3]);
+            const char *first = pass % 2 == 0 ? "mapper" : "raw   ";
+            std::printf("%7d rows, pass %d, %s wall %9.1f ms %8.1f ms %5.2f %12.1f ms %8.1f ms %5.2f\n", kSizes[size],
+                        pass + 1, first, t[0].wall * 1000, t[1].wall * 1000, t[0].wall / t[1].wall, t[2].wall * 1000,
+                        t[3].wall * 1000, t[2].wall / t[3].wall);
+            std::printf("                               cpu  %9.1f ms %8.1f ms %5.2f %12.1f ms %8.1f ms %5.2f\n",
+                        t[0].cpu * 1000, t[1].cpu * 1000, t[0].cpu / t[1].cpu, t[2].cpu * 1000, t[3].cpu * 1000,
+                        t[2].cpu / t[3].cpu);
         }
     for (TSDSession *session : g_sessions)
         delete session;
