@@ -235,3 +235,20 @@ bool frxSetProperty(QObject *object, const QString &name, const QString &text)
         return false;
     return p.write(object, v);
 }
+
+bool frxHasProperty(const QObject *object, const QString &name)
+{
+    if (!object)
+        return false;
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const QMetaObject *mo = object->metaObject();
+    const int idx = mo->indexOfProperty((dot < 0 ? name : name.left(dot)).toLatin1().constData());
+    if (idx <= 0)
+        return false;
+    if (dot < 0)
+        return true;
+    const QMetaProperty p = mo->property(idx);
+    if (!(p.metaType().flags() & QMetaType::PointerToQObject))
+        return false;
+    return frxHasProperty(p.read(object).value<QObject *>(), name.mid(dot + 1));
+}
