@@ -181,6 +181,7 @@ TEST(ReportWindows, DesignerPreviewCanBeCancelled)
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible() && shown.isEmpty()) {
                 shown = d->windowTitle() + QLatin1Char('|') + d->labelText();
+                d->grab().save(QDir::temp().filePath(QStringLiteral("veltra_report_progress.png")));
                 QTest::mouseClick(d->findChild<QPushButton *>(), Qt::LeftButton);
             }
     });
