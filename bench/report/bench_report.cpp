@@ -1,6 +1,7 @@
 // Report engine speed: preparing a 1,000-row master-detail report with groups
 // and totals (target under 1 s) and exporting it to PDF (under 2 s); a
-// one-page invoice prepared and exported to PDF (under 100 ms).
+// one-page invoice prepared and exported to PDF (under 100 ms); one long
+// stretching text (linear in its length: 1 million characters under 2 s).
 #include "conventions.h"
 #include "frx_export.h"
 #include "frx_report.h"
@@ -115,6 +116,37 @@ void BM_InvoicePrepareAndPdf(benchmark::State &state)
     }
 }
 BENCHMARK(BM_InvoicePrepareAndPdf)->Unit(benchmark::kMillisecond);
+
+// One stretching text of the given length without line breaks, of words or
+// of one endless word (a pasted code or link): laying it out grows in
+// proportion to its length; 6 million characters are cut at the bound of one
+// text.
+void BM_PrepareLongText(benchmark::State &state)
+{
+    const QString word = state.range(1) ? QStringLiteral("Арендатор ") : QStringLiteral("Арендатор");
+    QString text;
+    text.reserve(qsizetype(state.range(0)) + word.size());
+    while (text.size() < state.range(0))
+        text += word;
+    TfrxReport report;
+    TfrxReportPage *page = report.addPage();
+    TfrxBand *band = page->addBand(TfrxBandType::MasterData, "MD", 20);
+    band->m_rowCount = 1;
+    TfrxMemoView *m = memo(band, text, 0, 600);
+    m->m_allowExpressions = false;
+    report.setLimits(0, 0);
+    for (auto _ : state) {
+        report.prepare();
+        benchmark::DoNotOptimize(report.prepared().pageCount());
+    }
+    state.counters["pages"] = report.prepared().pageCount();
+    state.counters["chars/s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PrepareLongText)
+    ->ArgsProduct({{100'000, 300'000, 1'000'000, 6'000'000}, {1, 0}})
+    ->ArgNames({"chars", "blanks"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

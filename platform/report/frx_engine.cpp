@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <cmath>
+#include <mutex>
 
 // A private-use character marks where the page count goes, filled in when
 // the last page is known.
@@ -536,10 +537,51 @@ QString TfrxEngine::evaluateText(const QString &text, TfrxBand *band, const Tfrx
 
 // ---- the script ---------------------------------------------------------------------------------
 
+namespace {
+
+// The report's classes are types of its script, as authors write them:
+// "Sender: TfrxComponent", "TfrxMemoView(Sender).Text := ...", "Sender is TfrxBand".
+void registerScriptClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QMetaObject *const classes[] = {
+            &TfrxComponent::staticMetaObject,   &TfrxView::staticMetaObject,       &TfrxMemoView::staticMetaObject,
+            &TfrxPictureView::staticMetaObject, &TfrxLineView::staticMetaObject,   &TfrxShapeView::staticMetaObject,
+            &TfrxBarCodeView::staticMetaObject, &TfrxQRcode::staticMetaObject,     &TfrxBand::staticMetaObject,
+            &TfrxReportPage::staticMetaObject,  &TfrxReport::staticMetaObject,     &TfrxEngine::staticMetaObject,
+        };
+        for (const QMetaObject *mo : classes)
+            fsRegisterClass(QString::fromLatin1(mo->className()), [mo]() -> QObject * {
+                // Only the views can be made on their own; the others belong to a template.
+                return mo->constructorCount() > 0 ? mo->newInstance(Q_ARG(QObject *, nullptr)) : nullptr;
+            });
+    });
+}
+
+} // namespace
+
 void TfrxEngine::setUpScript()
 {
+    registerScriptClasses();
     m_script = std::make_unique<TfsScript>(m_report.m_scriptParent ? m_report.m_scriptParent : fsGlobalUnit());
     TfsScript &s = *m_script;
+    s.addMethod(QStringLiteral("function IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant"),
+                [](const QString &, const QVariantList &a) { return a.value(0).toBool() ? a.value(1) : a.value(2); },
+                QStringLiteral("Отчет"), QStringLiteral("TrueValue, если Expr истинно, иначе FalseValue"));
+    s.addMethod(QStringLiteral("function ValidInt(Expr: String): Boolean"),
+                [](const QString &, const QVariantList &a) {
+                    bool ok = false;
+                    a.value(0).toString().trimmed().toLongLong(&ok);
+                    return QVariant(ok);
+                },
+                QStringLiteral("Отчет"), QStringLiteral("Является ли текст целым числом"));
+    s.addMethod(QStringLiteral("function ValidFloat(Expr: String): Boolean"),
+                [](const QString &, const QVariantList &a) {
+                    double d = 0;
+                    return QVariant(TryStrToFloat(a.value(0).toString().trimmed(), d));
+                },
+                QStringLiteral("Отчет"), QStringLiteral("Является ли текст числом"));
     s.addMethod(QStringLiteral("function frxField(i: Integer): Variant"),
                 [this](const QString &, const QVariantList &a) { return fieldValue(a.value(0).toInt()); });
     s.addMethod(QStringLiteral("function frxAgg(i: Integer): Variant"),
@@ -602,8 +644,43 @@ void TfrxEngine::flushBreak()
         NewColumn();
 }
 
+// Child bands are found by name on their page; a missing one or a chain that
+// comes back to itself is refused before anything is prepared.
+void TfrxEngine::resolveChildBands()
+{
+    for (TfrxReportPage *page : m_report.pages()) {
+        const QList<TfrxBand *> bands = page->bands();
+        for (TfrxBand *b : bands) {
+            if (b->m_child.isEmpty())
+                continue;
+            TfrxBand *child = nullptr;
+            for (TfrxBand *c : bands)
+                if (c->name().compare(b->m_child, Qt::CaseInsensitive) == 0)
+                    child = c;
+            if (!child)
+                raiseError(QStringLiteral("%1: нет дочерней полосы \"%2\"").arg(b->name(), b->m_child));
+            m_childOf.insert(b, child);
+        }
+        for (TfrxBand *b : bands) {
+            QList<TfrxBand *> chain;
+            for (TfrxBand *c = b; c; c = m_childOf.value(c)) {
+                const qsizetype seen = chain.indexOf(c);
+                if (seen >= 0) {
+                    QStringList names;
+                    for (qsizetype i = seen; i < chain.size(); ++i)
+                        names << chain.at(i)->name();
+                    names << c->name();
+                    raiseError(QStringLiteral("Цикл дочерних полос: %1").arg(names.join(QStringLiteral(" → "))));
+                }
+                chain << c;
+            }
+        }
+    }
+}
+
 void TfrxEngine::compileAll()
 {
+    resolveChildBands();
     setUpScript();
     // Translating every text first makes the data fields, aggregates and
     // unknown names known before the script is compiled once.
@@ -778,12 +855,21 @@ void TfrxEngine::startPage(TfrxBand *title)
     m_column = 0;
     m_bodyOnPage = false;
     m_pageFooterDue = true;
-    if (m_report.m_progress)
-        m_report.m_progress(m_pageIndex + 1);
+    m_outBytes += qint64(sizeof(TfrxPreparedPage));
+    checkLimits();
+    progressed();
     m_inPageBand = true;
     PageBands &pb = *m_pageBands;
-    if (title)
+    if (title) {
+        const int page = m_pageIndex;
         showBand(title);
+        if (m_pageIndex != page) {
+            // The title went on over pages, which have their headers; columns start below it.
+            m_columnTop = m_curY;
+            return;
+        }
+    }
+    m_pageStart = true;
     const bool first = m_pageIndex == m_firstPageIndex;
     if (pb.pageHeader && (!first || pb.pageHeader->m_printOnFirstPage))
         showBand(pb.pageHeader);
@@ -793,6 +879,7 @@ void TfrxEngine::startPage(TfrxBand *title)
         showBand(pb.columnHeader);
     for (TfrxBand *h : QList<TfrxBand *>(m_reprint))
         showBand(h);
+    m_pageStart = false;
 }
 
 void TfrxEngine::endPage()
@@ -824,10 +911,12 @@ void TfrxEngine::newColumnOrPage()
         }
         ++m_column;
         m_curY = m_columnTop;
+        m_pageStart = true;
         if (m_pageBands->columnHeader)
             showBand(m_pageBands->columnHeader);
         for (TfrxBand *h : QList<TfrxBand *>(m_reprint))
             showBand(h);
+        m_pageStart = false;
         return;
     }
     NewPage();
@@ -857,8 +946,16 @@ struct TfrxEngine::BandState
     }
 };
 
-double TfrxEngine::layoutBand(TfrxBand *band, QList<TfrxPreparedObject> &objects)
+struct TfrxEngine::Laid
 {
+    QList<TfrxPreparedObject> objects;
+    QList<bool> toBottom; // per object: stretched to the band's bottom (smMaxHeight)
+    double height = 0;
+};
+
+void TfrxEngine::layoutBand(TfrxBand *band, Laid &out)
+{
+    out = Laid();
     struct Item
     {
         TfrxView *view;
@@ -889,6 +986,7 @@ double TfrxEngine::layoutBand(TfrxBand *band, QList<TfrxPreparedObject> &objects
         if (auto *m = qobject_cast<TfrxMemoView *>(v)) {
             o.kind = TfrxPreparedObject::Text;
             o.text = bound && m->m_text.isEmpty() ? formatValue(boundValue, m) : evaluateText(m->m_text, band, m);
+            frxBoundText(o.text);
             o.fontName = m->m_fontName;
             o.fontSize = m->m_fontSize;
             o.fontStyle = m->m_fontStyle;
@@ -967,26 +1065,142 @@ double TfrxEngine::layoutBand(TfrxBand *band, QList<TfrxPreparedObject> &objects
     double grow = 0;
     for (const Item &it : items)
         grow = qMax(grow, it.obj.rect.bottom() - (it.view->m_top + it.view->m_height));
-    double height = band->m_height + grow;
+    out.height = band->m_height + grow;
     for (Item &it : items) {
+        bool toBottom = false;
         if (auto *m = qobject_cast<TfrxMemoView *>(it.view))
-            if (m->m_stretchMode == TfrxMemoView::smMaxHeight && band->m_stretched)
-                it.obj.rect.setBottom(height);
-        objects << std::move(it.obj);
+            if (m->m_stretchMode == TfrxMemoView::smMaxHeight && band->m_stretched) {
+                it.obj.rect.setBottom(out.height);
+                toBottom = true;
+            }
+        out.objects << std::move(it.obj);
+        out.toBottom << toBottom;
     }
-    return height;
 }
 
-void TfrxEngine::placeBand(TfrxBand *band, double height, QList<TfrxPreparedObject> &objects)
+// Cuts a laid-out band at "at" units from its top: what lies above stays in
+// laid, the rest goes to rest with positions from the cut. Texts crossing the
+// cut keep the lines that fit and pass the others on; their frames and lines
+// down the band go on in both parts; other objects crossing the cut move on
+// whole. False, with laid as it was, when nothing would be left above the
+// cut or the rest would be no shorter than the whole.
+bool TfrxEngine::cutBand(Laid &laid, double at, Laid &rest)
+{
+    rest = Laid();
+    Laid above;
+    // How much more room the texts passed on need than they had below the cut:
+    // objects under such a text move down as much.
+    QList<QPair<double, double>> growth; // (the text's old bottom, growth)
+    bool anyAbove = false;
+    for (qsizetype i = 0; i < laid.objects.size(); ++i) {
+        TfrxPreparedObject o = laid.objects.at(i);
+        const bool toBottom = laid.toBottom.at(i);
+        const QRectF r = o.rect;
+        if (r.bottom() <= at + 0.01) {
+            above.objects << o;
+            above.toBottom << toBottom;
+            anyAbove = true;
+            continue;
+        }
+        if (r.top() >= at - 0.01) {
+            rest.objects << o;
+            rest.toBottom << toBottom;
+            continue;
+        }
+        // crossing the cut
+        TfrxPreparedObject next = o;
+        next.rect = QRectF(r.left(), 0, r.width(), r.bottom() - at);
+        if (o.kind == TfrxPreparedObject::Text) {
+            const QFont font = frxFont(o.fontName, o.fontSize, o.fontStyle);
+            const double lineH = frxTextHeight(1, font);
+            qsizetype fit = lineH > 0 ? qsizetype(std::floor((at - r.top() - o.gapY) / lineH + 1e-6)) : 0;
+            fit = qBound(qsizetype(0), fit, o.lines.size());
+            if (fit == 0 && !o.lines.isEmpty()) {
+                next.rect.setTop(0);
+                next.rect.setHeight(r.height());
+                rest.objects << next;
+                rest.toBottom << toBottom;
+                growth << qMakePair(r.bottom(), at - r.top());
+                continue;
+            }
+            o.lines = laid.objects.at(i).lines.mid(0, fit);
+            next.lines = laid.objects.at(i).lines.mid(fit);
+            o.text = o.lines.join(QLatin1Char('\n'));
+            next.text = next.lines.join(QLatin1Char('\n'));
+            const double need = next.lines.isEmpty() ? 0 : frxTextHeight(next.lines.size(), font) + 2 * o.gapY;
+            if (need > next.rect.height()) {
+                growth << qMakePair(r.bottom(), need - next.rect.height());
+                next.rect.setHeight(need);
+            }
+        } else if (o.kind == TfrxPreparedObject::Picture || o.kind == TfrxPreparedObject::Shape ||
+                   (o.kind == TfrxPreparedObject::Line && (o.shape == 1 || r.width() >= r.height()))) {
+            next.rect = QRectF(r.left(), 0, r.width(), r.height());
+            rest.objects << next;
+            rest.toBottom << toBottom;
+            growth << qMakePair(r.bottom(), at - r.top());
+            continue;
+        }
+        o.rect.setBottom(at);
+        above.objects << o;
+        above.toBottom << toBottom;
+        anyAbove = true;
+        rest.objects << next;
+        rest.toBottom << toBottom;
+    }
+    if (!anyAbove)
+        return false;
+    for (TfrxPreparedObject &o : rest.objects)
+        if (o.rect.top() > 0) {
+            double shift = 0;
+            for (const auto &g : growth)
+                if (o.rect.top() >= g.first - 0.01)
+                    shift = qMax(shift, g.second);
+            o.rect.translate(0, shift - at);
+        }
+    rest.height = laid.height - at;
+    for (const TfrxPreparedObject &o : rest.objects)
+        rest.height = qMax(rest.height, o.rect.bottom());
+    for (qsizetype i = 0; i < rest.objects.size(); ++i)
+        if (rest.toBottom.at(i))
+            rest.objects[i].rect.setBottom(rest.height);
+    // An object taller than the page that moves on whole gains nothing.
+    if (rest.height >= laid.height - 0.01)
+        return false;
+    above.height = at;
+    laid = std::move(above);
+    return true;
+}
+
+// Page and column headers and footers keep to their pages; every other band
+// may go on over pages (the report title too, when it comes first).
+bool TfrxEngine::splittable(const TfrxBand *band) const
+{
+    switch (band->type()) {
+    case TfrxBandType::PageHeader:
+    case TfrxBandType::PageFooter:
+    case TfrxBandType::ColumnHeader:
+    case TfrxBandType::ColumnFooter: return false;
+    case TfrxBandType::ReportTitle: return !m_pageStart;
+    default: return !m_pageStart && !m_inPageBand;
+    }
+}
+
+void TfrxEngine::placeBand(TfrxBand *band, Laid &laid)
 {
     const double x = m_page->m_leftMargin * kFrxUnitsPerMm + (pageLevel(band) ? 0 : columnOffset());
     TfrxPreparedPage &page = m_out.pages[m_pageIndex];
-    page.bands << TfrxPreparedBand{band->name(), band->bandTypeName(), m_curY, height};
-    for (TfrxPreparedObject &o : objects) {
+    page.bands << TfrxPreparedBand{band->name(), band->bandTypeName(), m_curY, laid.height};
+    for (TfrxPreparedObject &o : laid.objects) {
         o.rect.translate(x, m_curY);
+        m_outBytes += qint64(sizeof(TfrxPreparedObject)) + o.image.size() +
+                      2 * (o.name.size() + o.text.size() + o.fontName.size());
+        for (const QString &l : o.lines)
+            m_outBytes += qint64(sizeof(QString)) + 2 * l.size();
         page.objects << std::move(o);
     }
-    m_curY += height;
+    m_outBytes += qint64(sizeof(TfrxPreparedBand));
+    m_curY += laid.height;
+    checkLimits();
     if (!pageLevel(band))
         m_bodyOnPage = true;
 }
@@ -1030,22 +1244,39 @@ void TfrxEngine::showBand(TfrxBand *band, bool accumulateRow)
         NewPage();
     else if (band->m_startNewColumn && m_bodyOnPage && !pageLevel(band))
         newColumnOrPage();
-    QList<TfrxPreparedObject> objects;
-    double height = layoutBand(band, objects);
-    if (!m_inPageBand && !pageLevel(band) && m_curY + height > bottomLimit() + 0.01 && m_bodyOnPage) {
-        newColumnOrPage();
-        // Page numbers and such are evaluated on the page the band lands on.
-        objects.clear();
-        height = layoutBand(band, objects);
-    } else if (band->type() == TfrxBandType::ReportSummary && m_curY + height > bottomLimit() + 0.01) {
-        NewPage();
-        objects.clear();
-        height = layoutBand(band, objects);
+    Laid laid;
+    layoutBand(band, laid);
+    const bool split = splittable(band);
+    bool moved = false; // on a page or column of its own: moving again would not help
+    if (m_curY + laid.height > bottomLimit() + 0.01 && !(split && band->m_allowSplit)) {
+        if (!m_inPageBand && !pageLevel(band) && m_bodyOnPage) {
+            newColumnOrPage();
+            // Page numbers and such are evaluated on the page the band lands on.
+            layoutBand(band, laid);
+            moved = true;
+        } else if (band->type() == TfrxBandType::ReportSummary) {
+            NewPage();
+            layoutBand(band, laid);
+            moved = true;
+        }
     }
     // Counted on the page the row lands on, so that page footers sum their page.
     if (accumulateRow)
         accumulate(band);
-    placeBand(band, height, objects);
+    // What the page cannot hold goes on on the next pages.
+    while (split && m_curY + laid.height > bottomLimit() + 0.01) {
+        Laid rest;
+        const bool cut = cutBand(laid, bottomLimit() - m_curY, rest);
+        if (!cut && moved)
+            break; // nothing fits a page of its own: printed as it is
+        if (cut)
+            placeBand(band, laid);
+        newColumnOrPage();
+        moved = true;
+        if (cut)
+            laid = std::move(rest);
+    }
+    placeBand(band, laid);
     if (events) {
         for (TfrxView *v : band->views())
             runEvent(v->m_onAfterPrint, v);
@@ -1054,11 +1285,8 @@ void TfrxEngine::showBand(TfrxBand *band, bool accumulateRow)
     resetAggregates(band);
     if (events)
         flushBreak();
-    if (!band->m_child.isEmpty()) {
-        auto *child = qobject_cast<TfrxBand *>(frxFindComponent(m_page, band->m_child));
-        if (child && child != band)
-            showBand(child);
-    }
+    if (TfrxBand *child = m_childOf.value(band))
+        showBand(child);
 }
 
 void TfrxEngine::buildTree(TfrxReportPage *page, PageBands &pb)
@@ -1158,18 +1386,15 @@ void TfrxEngine::runData(DataNode &node)
 {
     TfrxBand *band = node.band;
     TfrxDataSource *ds = nullptr;
-    QVector<int> rows;
+    QVector<int> rows; // of the data source; a band without one counts RowCount
     if (!band->m_dataSet.isEmpty()) {
         ds = m_report.dataSource(band->m_dataSet);
         if (!ds)
             raiseError(QStringLiteral("%1: нет набора данных \"%2\"").arg(band->name(), band->m_dataSet));
         rows = ds->rowsToPrint();
-    } else {
-        rows.resize(qMax(0, band->m_rowCount));
-        for (int i = 0; i < rows.size(); ++i)
-            rows[i] = i;
     }
-    if (rows.isEmpty())
+    const qsizetype rowCount = ds ? rows.size() : qMax(0, band->m_rowCount);
+    if (rowCount == 0)
         return;
     const int savedLine = m_line;
     if (node.header) {
@@ -1196,7 +1421,10 @@ void TfrxEngine::runData(DataNode &node)
     };
     // Line# counts the rows printed in the current innermost group.
     int line = 0;
-    for (int i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        // Rows that print nothing make no pages: a cancel must reach them too.
+        if (++m_rowsSinceProgress >= 256)
+            progressed();
         if (ds)
             ds->setCurrent(rows.at(i));
         m_line = line + 1;
@@ -1263,6 +1491,27 @@ void TfrxEngine::preparePage(TfrxReportPage *page, PageBands &pb)
     endPage();
 }
 
+// The pages and the memory one preparation may take (a band of two billion
+// rows would otherwise fill the memory).
+void TfrxEngine::checkLimits()
+{
+    if (m_report.m_maxPages > 0 && m_out.pages.size() > m_report.m_maxPages)
+        raiseError(QStringLiteral("Отчет слишком большой: более %1 страниц. Уточните условия отбора.")
+                       .arg(m_report.m_maxPages));
+    if (m_report.m_maxBytes > 0 && m_outBytes > m_report.m_maxBytes)
+        raiseError(QStringLiteral("Отчет слишком большой: страницы заняли бы более %1 МБ памяти. Уточните условия отбора.")
+                       .arg(qMax<qint64>(1, m_report.m_maxBytes / (1024 * 1024))));
+}
+
+void TfrxEngine::progressed()
+{
+    m_rowsSinceProgress = 0;
+    if (m_report.m_progress)
+        m_report.m_progress(int(m_out.pages.size()));
+    if (m_report.m_terminated)
+        throw EAbort();
+}
+
 void TfrxEngine::finishTotalPages()
 {
     const QString total = QString::number(m_out.pages.size());
@@ -1304,6 +1553,7 @@ void TfrxEngine::run()
     for (int pass = m_doublePass ? 0 : 1; pass < 2; ++pass) {
         m_finalPass = pass == 1;
         m_out.clear();
+        m_outBytes = 0;
         m_pageIndex = -1;
         for (auto &a : m_aggregates) {
             a->sum = 0;
@@ -1324,6 +1574,7 @@ void TfrxEngine::run()
 
 void TfrxReport::prepare()
 {
+    m_terminated = false;
     TfrxEngine engine(*this);
     engine.run();
 }

@@ -64,6 +64,7 @@ private:
     QString evaluateText(const QString &text, TfrxBand *band, const TfrxView *view);
     QString formatValue(const QVariant &v, const TfrxMemoView *memo) const;
     void compileAll();
+    void resolveChildBands();
     void setUpScript();
     void runEvent(const QString &procedure, QObject *sender);
     void refreshVariables();
@@ -75,8 +76,11 @@ private:
     void runData(DataNode &node);
     bool hasRows(DataNode &node);
     void showBand(TfrxBand *band, bool accumulate = false);
-    double layoutBand(TfrxBand *band, QList<TfrxPreparedObject> &objects);
-    void placeBand(TfrxBand *band, double height, QList<TfrxPreparedObject> &objects);
+    struct Laid; // a band's objects laid out, before they are placed on a page
+    void layoutBand(TfrxBand *band, Laid &out);
+    static bool cutBand(Laid &laid, double at, Laid &rest);
+    bool splittable(const TfrxBand *band) const;
+    void placeBand(TfrxBand *band, Laid &laid);
     void startPage(TfrxBand *title = nullptr);
     void endPage();
     void newColumnOrPage();
@@ -86,6 +90,8 @@ private:
     void resetAggregates(TfrxBand *owner);
     void accumulate(TfrxBand *dataBand);
     void finishTotalPages();
+    void checkLimits();
+    void progressed();
 
     TfrxReport &m_report;
     std::unique_ptr<TfsScript> m_script;
@@ -100,6 +106,7 @@ private:
     bool m_usesTotalPagesInExpressions = false;
     std::vector<std::unique_ptr<Expr>> m_groupConditions;
     QHash<TfrxBand *, Expr *> m_conditionOf;
+    QHash<TfrxBand *, TfrxBand *> m_childOf; // the band printed right after each band that names one
 
     // layout state
     TfrxReportPage *m_page = nullptr;
@@ -118,8 +125,11 @@ private:
     int m_column = 0;
     bool m_bodyOnPage = false;
     bool m_inPageBand = false;
+    bool m_pageStart = false; // printing the headers of a new page or column
     bool m_pageFooterDue = false;
     int m_line = 0;
+    qint64 m_outBytes = 0; // estimated memory of the pages made in this pass
+    qint64 m_rowsSinceProgress = 0;
     QList<TfrxBand *> m_reprint; // open headers printed again on each new page
     TfrxBand *m_firstMasterBand = nullptr;
 };

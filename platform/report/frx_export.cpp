@@ -16,6 +16,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <xlsxwriter.h>
 #include <algorithm>
+#include <list>
 #include <map>
 
 namespace {
@@ -293,13 +294,14 @@ void frxExportXlsx(const TfrxPreparedReport &report, const QString &fileName)
         const TfrxPreparedObject *o;
         QRectF r;
     };
-    QList<Placed> texts;
+    QList<Placed> texts, pictures;
     for (const TfrxPreparedPage &p : report.pages) {
         for (const TfrxPreparedObject &o : p.objects) {
-            if (o.kind != TfrxPreparedObject::Text)
+            const bool picture = o.kind == TfrxPreparedObject::Picture && !o.image.isEmpty();
+            if (o.kind != TfrxPreparedObject::Text && !picture)
                 continue;
             const QRectF r = o.rect.translated(0, pageTop);
-            texts << Placed{&o, r};
+            (picture ? pictures : texts) << Placed{&o, r};
             xs << r.left() << r.right();
             ys << r.top() << r.bottom();
         }
@@ -369,6 +371,34 @@ void frxExportXlsx(const TfrxPreparedReport &report, const QString &fileName)
             worksheet_write_number(ws, lxw_row_t(r1), lxw_col_t(c1), number, f);
         else
             worksheet_write_string(ws, lxw_row_t(r1), lxw_col_t(c1), utf8.constData(), f);
+    }
+    // Pictures, bar codes and QR codes float over the cells at their place and
+    // size. Each goes in as a PNG of 96 dots per inch, so that one image pixel
+    // is one report unit; the buffers live until the workbook is written.
+    std::list<QByteArray> images;
+    for (const Placed &pl : pictures) {
+        const TfrxPreparedObject &o = *pl.o;
+        QImage img = QImage::fromData(o.image);
+        if (img.isNull() || img.width() <= 0 || img.height() <= 0)
+            continue;
+        img.setDotsPerMeterX(qRound(96 / 0.0254));
+        img.setDotsPerMeterY(qRound(96 / 0.0254));
+        const QRectF target = frxPictureRect(o, img.size()).translated(0, pl.r.top() - o.rect.top());
+        QByteArray &png = images.emplace_back();
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        const int c = edgeIndex(ex, pl.r.left()), r = edgeIndex(ey, pl.r.top());
+        lxw_image_options opt{};
+        opt.x_offset = qMax(0, qRound(target.left() - ex.at(c)));
+        opt.y_offset = qMax(0, qRound(target.top() - ey.at(r)));
+        // The writer sizes an image by its resolution, stored in whole dots per metre.
+        opt.x_scale = target.width() / img.width() * (img.dotsPerMeterX() * 0.0254 / 96);
+        opt.y_scale = target.height() / img.height() * (img.dotsPerMeterY() * 0.0254 / 96);
+        opt.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+        opt.description = const_cast<char *>("");
+        worksheet_insert_image_buffer_opt(ws, lxw_row_t(r), lxw_col_t(c),
+                                          reinterpret_cast<const unsigned char *>(png.constData()), size_t(png.size()), &opt);
     }
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {

@@ -213,7 +213,11 @@ QList<TfrxPropertyText> frxProperties(const QObject *object)
     return r;
 }
 
-bool frxSetProperty(QObject *object, const QString &name, const QString &text)
+namespace {
+
+// The object and the property a name reaches ("CodeParams.Margin" goes
+// through the nested object); false when there is none.
+bool findProperty(const QObject *object, const QString &name, QObject *&owner, QMetaProperty &property)
 {
     if (!object)
         return false;
@@ -223,15 +227,33 @@ bool frxSetProperty(QObject *object, const QString &name, const QString &text)
     if (idx <= 0)
         return false;
     const QMetaProperty p = mo->property(idx);
-    if (dot >= 0) {
-        if (!(p.metaType().flags() & QMetaType::PointerToQObject))
-            return false;
-        return frxSetProperty(p.read(object).value<QObject *>(), name.mid(dot + 1), text);
+    if (dot < 0) {
+        owner = const_cast<QObject *>(object);
+        property = p;
+        return true;
     }
-    if (!p.isWritable())
+    if (!(p.metaType().flags() & QMetaType::PointerToQObject))
+        return false;
+    return findProperty(p.read(object).value<QObject *>(), name.mid(dot + 1), owner, property);
+}
+
+} // namespace
+
+bool frxSetProperty(QObject *object, const QString &name, const QString &text)
+{
+    QObject *owner = nullptr;
+    QMetaProperty p;
+    if (!findProperty(object, name, owner, p) || !p.isWritable())
         return false;
     QVariant v;
     if (!textToValue(text, p.metaType().id(), v))
         return false;
-    return p.write(object, v);
+    return p.write(owner, v);
+}
+
+bool frxHasProperty(const QObject *object, const QString &name)
+{
+    QObject *owner = nullptr;
+    QMetaProperty p;
+    return findProperty(object, name, owner, p);
 }

@@ -216,6 +216,7 @@ class TfrxBand : public TfrxComponent
     Q_PROPERTY(int RowCount MEMBER m_rowCount)
     Q_PROPERTY(QString Condition MEMBER m_condition)
     Q_PROPERTY(bool Stretched MEMBER m_stretched)
+    Q_PROPERTY(bool AllowSplit MEMBER m_allowSplit)
     Q_PROPERTY(bool StartNewPage MEMBER m_startNewPage)
     Q_PROPERTY(bool StartNewColumn MEMBER m_startNewColumn)
     Q_PROPERTY(bool PrintOnFirstPage MEMBER m_printOnFirstPage)
@@ -239,6 +240,10 @@ public:
     int m_rowCount = 0; // a data band without a data set prints this many rows
     QString m_condition; // group header: the expression whose change starts a group
     bool m_stretched = true;
+    // A band that does not fit the rest of the page goes to the next one
+    // whole; with AllowSplit it fills the page and goes on on the next. A band
+    // taller than a whole page is split either way, so no text is lost.
+    bool m_allowSplit = false;
     bool m_startNewPage = false;
     bool m_startNewColumn = false;
     bool m_printOnFirstPage = true;
@@ -301,3 +306,5 @@ QList<TfrxPropertyText> frxProperties(const QObject *object);
 // Sets a property from its text; false when there is no such property or the
 // text does not fit it.
 bool frxSetProperty(QObject *object, const QString &name, const QString &text);
+// Whether the object has that property ("CodeParams.Margin" for nested ones).
+bool frxHasProperty(const QObject *object, const QString &name);

@@ -1,6 +1,7 @@
 #include "frx_prepared.h"
 #include "veltra_error.h"
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -184,11 +185,12 @@ void TfrxPreparedReport::load(QIODevice &in)
 
 void TfrxPreparedReport::saveToFile(const QString &fileName) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and put in place at the end: a failure keeps the old file.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
         raiseError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
     save(f);
-    if (!f.flush())
+    if (!f.commit())
         raiseError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }
 

@@ -68,13 +68,7 @@ void drawPicture(QPainter &p, const TfrxPreparedObject &o)
     const QImage img = QImage::fromData(o.image);
     if (img.isNull())
         return;
-    QRectF target = o.rect;
-    if (o.keepAspect && img.width() > 0 && img.height() > 0) {
-        const QSizeF s = QSizeF(img.size()).scaled(o.rect.size(), Qt::KeepAspectRatio);
-        target = QRectF(o.rect.topLeft(), s);
-        if (o.center)
-            target.moveCenter(o.rect.center());
-    }
+    const QRectF target = frxPictureRect(o, img.size());
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, o.smooth);
     p.drawImage(target, img);
@@ -82,6 +76,18 @@ void drawPicture(QPainter &p, const TfrxPreparedObject &o)
 }
 
 } // namespace
+
+QRectF frxPictureRect(const TfrxPreparedObject &o, const QSize &imageSize)
+{
+    QRectF target = o.rect;
+    if (o.keepAspect && imageSize.width() > 0 && imageSize.height() > 0) {
+        const QSizeF s = QSizeF(imageSize).scaled(o.rect.size(), Qt::KeepAspectRatio);
+        target = QRectF(o.rect.topLeft(), s);
+        if (o.center)
+            target.moveCenter(o.rect.center());
+    }
+    return target;
+}
 
 void frxRenderPage(QPainter &p, const TfrxPreparedPage &page, double scale)
 {

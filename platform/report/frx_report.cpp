@@ -2,6 +2,7 @@
 #include "veltra_error.h"
 #include <QBuffer>
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -129,12 +130,27 @@ void writeComponent(QXmlStreamWriter &w, const QObject *o)
 
 void readAttributes(QXmlStreamReader &r, QObject *o)
 {
-    for (const QXmlStreamAttribute &a : r.attributes())
-        if (!frxSetProperty(o, a.name().toString(), a.value().toString()) &&
-            o->metaObject()->indexOfProperty(a.name().toLatin1().constData()) >= 0)
-            badTemplate(QStringLiteral("недопустимое значение %1=\"%2\" (строка %3)")
-                            .arg(a.name().toString(), a.value().toString())
-                            .arg(r.lineNumber()));
+    const QXmlStreamAttributes attributes = r.attributes();
+    // Messages name the object: by its Name when it has one, else by its class.
+    QString who = attributes.value(QLatin1String("Name")).toString();
+    if (who.isEmpty())
+        who = QString::fromLatin1(o->metaObject()->className());
+    for (const QXmlStreamAttribute &a : attributes) {
+        const QString name = a.name().toString();
+        const QString value = a.value().toString();
+        if (qobject_cast<TfrxReport *>(o) && name == QLatin1String("Version"))
+            continue;
+        if (qobject_cast<TfrxBand *>(o) && name == QLatin1String("BandType")) {
+            TfrxBandType t;
+            if (!frxBandTypeFromName(value, t))
+                badTemplate(QStringLiteral("неизвестный тип полосы %1 у %2 (строка %3)").arg(value, who).arg(r.lineNumber()));
+        }
+        if (frxSetProperty(o, name, value))
+            continue;
+        if (!frxHasProperty(o, name))
+            badTemplate(QStringLiteral("неизвестное свойство %1 у %2 (строка %3)").arg(name, who).arg(r.lineNumber()));
+        badTemplate(QStringLiteral("недопустимое значение %1=\"%2\" (строка %3)").arg(name, value).arg(r.lineNumber()));
+    }
 }
 
 void readChildren(QXmlStreamReader &r, QObject *parent);
@@ -208,6 +224,8 @@ void TfrxReport::load(QIODevice &in)
         while (r.readNextStartElement()) {
             if (r.name() == QLatin1String("Variables")) {
                 while (r.readNextStartElement()) {
+                    if (r.name() != QLatin1String("Variable"))
+                        badTemplate(QStringLiteral("неизвестный объект %1 (строка %2)").arg(r.name().toString()).arg(r.lineNumber()));
                     const auto a = r.attributes();
                     setVariable(a.value(QLatin1String("Category")).toString(), a.value(QLatin1String("Name")).toString(),
                                 a.value(QLatin1String("Expression")).toString());
@@ -237,11 +255,12 @@ void TfrxReport::loadFromFile(const QString &fileName)
 
 void TfrxReport::saveToFile(const QString &fileName) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside and put in place at the end: a failure keeps the old template.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
         raiseError(QStringLiteral("Не удалось записать шаблон отчета %1: %2").arg(fileName, f.errorString()));
     save(f);
-    if (!f.flush())
+    if (!f.commit())
         raiseError(QStringLiteral("Не удалось записать шаблон отчета %1: %2").arg(fileName, f.errorString()));
 }
 

@@ -19,8 +19,13 @@
 // script makes to an object last until the object has been printed); the
 // report's OnStartReport and OnStopReport run at the start and the end. The
 // script sees every band and view by name, Engine (PageNo, TotalPages, CurY,
-// FinalPass, NewPage), and the functions Get(name) and Set(name, value) for
-// report variables.
+// FinalPass, NewPage), the functions Get(name) and Set(name, value) for
+// report variables, IIF(condition, a, b), ValidInt and ValidFloat, and the
+// report's classes as types: "Sender: TfrxComponent", "Sender is TfrxBand",
+// the checked cast "TfrxMemoView(Sender).Text := ...".
+//
+// A band that names another in Child has it printed right after itself; a
+// missing child band or a chain of them that comes back is refused.
 #include "frx_dataset.h"
 #include "frx_objects.h"
 #include "frx_prepared.h"
@@ -89,12 +94,32 @@ public:
     void setValueResolver(ValueResolver r) { m_resolver = std::move(r); }
     // The unit whose functions the template's script sees (the global unit by default).
     void setScriptParent(TfsScript *parent) { m_scriptParent = parent; }
-    // Preparation progress: the number of pages made so far.
+    // Preparation progress: the number of pages made so far, told at every
+    // new page and now and then between, so that a window can stay live and
+    // offer to cancel.
     void setProgress(std::function<void(int page)> progress) { m_progress = std::move(progress); }
+    const std::function<void(int page)> &progress() const { return m_progress; }
+    // Asks the preparation under way to stop (from the progress callback or a
+    // window it keeps live): prepare() then ends with EAbort, and the pages
+    // prepared before stay as they were.
+    void terminate() { m_terminated = true; }
+    bool terminated() const { return m_terminated; }
+    // What one preparation may make: pages, and memory held by the prepared
+    // pages (an estimate). Past either prepare() ends with EVeltraError.
+    void setLimits(int maxPages, qint64 maxBytes)
+    {
+        m_maxPages = maxPages;
+        m_maxBytes = maxBytes;
+    }
+    int maxPages() const { return m_maxPages; }
+    qint64 maxBytes() const { return m_maxBytes; }
+    static constexpr int kDefaultMaxPages = 20000;
+    static constexpr qint64 kDefaultMaxBytes = 1024LL * 1024 * 1024;
 
     // ---- preparing ----
     // Prepares the pages; script, expression and data errors raise
-    // EVeltraError (the message names the object).
+    // EVeltraError (the message names the object). On any error the pages
+    // prepared before stay as they were.
     void prepare();
     const TfrxPreparedReport &prepared() const { return m_prepared; }
     TfrxPreparedReport &prepared() { return m_prepared; }
@@ -112,5 +137,8 @@ private:
     ValueResolver m_resolver;
     TfsScript *m_scriptParent = nullptr;
     std::function<void(int)> m_progress;
+    bool m_terminated = false;
+    int m_maxPages = kDefaultMaxPages;
+    qint64 m_maxBytes = kDefaultMaxBytes;
     TfrxPreparedReport m_prepared;
 };

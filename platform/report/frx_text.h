@@ -12,3 +12,10 @@ QStringList frxBreakText(const QString &text, const QFont &font, double width, b
 double frxTextHeight(qsizetype lines, const QFont &font);
 // Width of one line (units).
 double frxTextWidth(const QString &line, const QFont &font);
+
+// The most one text object holds: a longer text is cut there and ends with
+// kFrxCutMark (a million characters make some two hundred pages).
+constexpr qsizetype kFrxMaxTextLength = 1'000'000;
+extern const QString kFrxCutMark;
+// Cuts a text longer than kFrxMaxTextLength, marking the cut; true when cut.
+bool frxBoundText(QString &text);

@@ -1754,6 +1754,22 @@ ExprPtr Compiler::parseNamed(const Token &id)
     case Sym::Global: e = varExpr(sym, posOf(id)); break;
     case Sym::Const: e = finish(std::make_unique<LiteralExpr>(sym.constValue), posOf(id)); break;
     case Sym::Class: {
+        if (hasArgs && !isExceptionClass(sym.className)) {
+            // TClass(x): a checked cast, as "x as TClass"
+            const Token &open = cur();
+            std::vector<ExprPtr> args = parseArgs();
+            if (args.size() != 1)
+                errorAt(QStringLiteral("Приведение к %1 ожидает один объект").arg(id.text), open);
+            if (TypePtr st = args[0]->staticType(); st && st->kind != TypeInfo::Object && st->kind != TypeInfo::Variant)
+                errorAt(QStringLiteral("Приведение к %1 применимо только к объектам").arg(id.text), open);
+            auto x = std::make_unique<IsExpr>();
+            x->depth = args[0]->depth + 1;
+            x->e = std::move(args[0]);
+            x->className = id.text;
+            x->cast = true;
+            e = finish(std::move(x), posOf(id));
+            break;
+        }
         if (!accept(Tok::Dot))
             expected(QStringLiteral("'.Create'"));
         const Token &m = expectName();

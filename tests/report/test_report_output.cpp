@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <zip.h>
 
@@ -98,6 +99,102 @@ TEST(ReportOutput, LongInvoiceRepeatsHeadingsOnEveryPage)
     const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
     frxExportPdf(p, pdf);
     EXPECT_EQ(pdfInfoValue(tool(QStringLiteral("pdfinfo"), {pdf}), "Pages"), QString::number(p.pageCount()));
+}
+
+// A text taller than a page goes on over the pages it needs: every line
+// reaches the PDF once, nothing runs into the page footer, the framed cell
+// beside it goes on down each page, and the row counts once. Without
+// AllowSplit a data band starts on a page of its own, with it right away; a
+// report title starts on the first page, above the page header.
+TEST(ReportOutput, LongTextGoesOnOverPages)
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("Строка %1 договора аренды").arg(i);
+    struct Case
+    {
+        TfrxBandType type;
+        bool allowSplit;
+        bool onFirstPage;
+    };
+    for (const Case &c : {Case{TfrxBandType::MasterData, false, false}, Case{TfrxBandType::MasterData, true, true},
+                          Case{TfrxBandType::ReportTitle, false, true}}) {
+        const bool title = c.type == TfrxBandType::ReportTitle;
+        SCOPED_TRACE(title ? "title" : c.allowSplit ? "AllowSplit" : "whole band first");
+        QTemporaryDir dir;
+        TfrxReport report;
+        TfrxReportPage *page = report.addPage();
+        memo(page->addBand(TfrxBandType::PageHeader, "PH", 20), "Head", "Договор", 0, 0, 300);
+        TfrxBand *intro = page->addBand(TfrxBandType::MasterData, "Intro", 300);
+        intro->m_rowCount = 1;
+        memo(intro, "IntroText", "Вступление", 0, 0, 300);
+        TfrxBand *body = page->addBand(c.type, "Body", 20);
+        body->m_rowCount = 1;
+        body->m_allowSplit = c.allowSplit;
+        TfrxMemoView *num = memo(body, "Num", "1.", 0, 0, 40, 20);
+        num->m_stretchMode = TfrxMemoView::smMaxHeight;
+        num->m_frame = frAll;
+        TfrxMemoView *text = memo(body, "Text", lines.join(QLatin1Char('\n')), 40, 0, 500, 20);
+        text->m_stretchMode = TfrxMemoView::smActualHeight;
+        text->m_frame = frAll;
+        memo(body, "After", "Конец текста", 40, 20, 500, 20);
+        memo(page->addBand(TfrxBandType::ReportSummary, "RS", 20), "Rows",
+             title ? "Строк: [COUNT(Intro)]" : "Строк: [COUNT(Body)]", 0, 0, 300);
+        memo(page->addBand(TfrxBandType::PageFooter, "PF", 20), "PageNo", "[Page#]", 0, 0, 100);
+        report.prepare();
+        const TfrxPreparedReport &p = report.prepared();
+        ASSERT_GE(p.pageCount(), 5);
+        const double limit = (297 - 10) * kFrxUnitsPerMm - 20; // the page footer's top
+        QStringList printed;
+        int pagesWithText = 0;
+        for (int i = 0; i < p.pageCount(); ++i) {
+            const TfrxPreparedPage &pg = p.pages.at(i);
+            for (const TfrxPreparedObject &o : pg.objects) {
+                if (o.name != QLatin1String("PageNo")) {
+                    EXPECT_LE(o.rect.bottom(), limit + 0.01) << o.name << " on page " << i + 1;
+                }
+            }
+            EXPECT_EQ(textsOf(pg, "Head").size(), title && i == 0 ? 0 : 1) << i; // the title filled the first page
+            EXPECT_EQ(textOf(pg, "PageNo"), QString::number(i + 1));
+            const TfrxPreparedObject *t = nullptr, *n = nullptr;
+            for (const TfrxPreparedObject &o : pg.objects) {
+                if (o.name == QLatin1String("Text"))
+                    t = &o;
+                if (o.name == QLatin1String("Num"))
+                    n = &o;
+            }
+            if (i == 0) {
+                EXPECT_EQ(t != nullptr, c.onFirstPage);
+            }
+            if (!t)
+                continue;
+            ++pagesWithText;
+            printed << t->lines;
+            ASSERT_TRUE(n) << i;
+            EXPECT_DOUBLE_EQ(n->rect.top(), t->rect.top());
+            EXPECT_EQ(n->lines.isEmpty(), pagesWithText > 1); // its one line on the first part only
+            const TfrxPreparedBand &part = pg.bands.at(bandNames(pg).indexOf(QStringLiteral("Body")));
+            EXPECT_NEAR(n->rect.bottom(), part.top + part.height, 0.01);
+            if (i + 1 < p.pageCount() && textsOf(p.pages.at(i + 1), "Text").size()) {
+                EXPECT_NEAR(part.top + part.height, limit, 0.01); // a part that goes on fills its page
+            }
+        }
+        EXPECT_EQ(printed, lines);
+        EXPECT_GE(pagesWithText, 4);
+        QStringList after, rows;
+        for (const TfrxPreparedPage &pg : p.pages) {
+            after << textsOf(pg, "After");
+            rows << textsOf(pg, "Rows");
+        }
+        EXPECT_EQ(after, QStringList({"Конец текста"}));
+        EXPECT_EQ(rows, QStringList({"Строк: 1"}));
+
+        const QString pdf = dir.filePath(QStringLiteral("contract.pdf"));
+        frxExportPdf(p, pdf);
+        const QString all = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        for (const QString &l : lines)
+            EXPECT_EQ(all.count(l + QLatin1Char('\n')), 1) << l;
+    }
 }
 
 QString scan(const QString &png)
@@ -314,6 +411,79 @@ TEST(ReportOutput, ImagesHtmlAndXlsx)
     EXPECT_TRUE(sheet.contains("<mergeCell ")); // the heading spans several cells
     EXPECT_TRUE(sheet.contains("<v>1292.2</v>")); // amounts stay numbers
     EXPECT_FALSE(QFile::exists(xlsx + QStringLiteral(".part")));
+}
+
+// QR codes, bar codes and pictures reach the workbook as images at their
+// size; the QR code still scans from the workbook's copy.
+TEST(ReportOutput, XlsxCarriesCodesAndPictures)
+{
+    QTemporaryDir dir;
+    TfrxReport report;
+    TfrxReportPage *page = report.addPage();
+    TfrxBand *title = page->addBand(TfrxBandType::ReportTitle, "RT", 200);
+    memo(title, "Caption", "Оплата по счету", 0, 0, 300);
+    auto *qr = new TfrxQRcode(title);
+    qr->setName(QStringLiteral("Qr"));
+    qr->m_top = 20;
+    qr->m_text = QStringLiteral("Счет 15; сумма 1980.42");
+    auto *bar = new TfrxBarCodeView(title);
+    bar->setName(QStringLiteral("Bar"));
+    bar->m_left = 200;
+    bar->m_top = 20;
+    bar->m_width = 200;
+    bar->m_height = 60;
+    bar->m_text = QStringLiteral("INV-2025-0015");
+    auto *pic = new TfrxPictureView(title);
+    pic->setName(QStringLiteral("Logo"));
+    pic->m_left = 450;
+    pic->m_top = 20;
+    pic->m_width = 100;
+    pic->m_height = 100;
+    QImage logo(20, 10, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    QBuffer jpeg(&pic->m_picture);
+    jpeg.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&jpeg, "BMP")); // not a format the workbook takes as it is
+    auto *empty = new TfrxQRcode(title); // no text: nothing to draw
+    empty->setName(QStringLiteral("EmptyQr"));
+    empty->m_left = 600;
+    report.prepare();
+
+    const QString xlsx = dir.filePath(QStringLiteral("codes.xlsx"));
+    frxExportXlsx(report.prepared(), xlsx);
+    const QByteArray drawing = zipMember(xlsx, "xl/drawings/drawing1.xml");
+    EXPECT_EQ(drawing.count("<xdr:pic>"), 3) << drawing.toStdString();
+    // The picture keeps its aspect inside its 100 × 100 units: 100 × 50 (EMU = units × 9525).
+    const QRegularExpression ext(QStringLiteral("<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"/>"));
+    QList<QSizeF> sizes;
+    for (auto it = ext.globalMatch(QString::fromUtf8(drawing)); it.hasNext();) {
+        const auto m = it.next();
+        sizes << QSizeF(m.captured(1).toDouble() / 9525, m.captured(2).toDouble() / 9525);
+    }
+    ASSERT_EQ(sizes.size(), 3);
+    const TfrxPreparedPage &pg = report.prepared().pages.at(0);
+    for (int i = 0; i < 2; ++i) { // the codes fill their objects
+        const QRectF r = pg.objects.at(i + 1).rect;
+        EXPECT_NEAR(sizes.at(i).width(), r.width(), 0.5) << i;
+        EXPECT_NEAR(sizes.at(i).height(), r.height(), 0.5) << i;
+    }
+    EXPECT_NEAR(sizes.at(2).width(), 100, 0.5);
+    EXPECT_NEAR(sizes.at(2).height(), 50, 0.5);
+    // In the order of the page: the QR code, the bar code, the picture.
+    QStringList scanned;
+    for (int i = 1; i <= 2; ++i) {
+        const QImage img = QImage::fromData(zipMember(xlsx, QStringLiteral("xl/media/image%1.png").arg(i).toLatin1().constData()));
+        ASSERT_FALSE(img.isNull()) << i;
+        const QString file = dir.filePath(QStringLiteral("media%1.png").arg(i));
+        ASSERT_TRUE(img.scaled(img.width() * 3, img.height() * 3).save(file));
+        scanned << tool(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file}).trimmed();
+    }
+    const QImage logoBack = QImage::fromData(zipMember(xlsx, "xl/media/image3.png"));
+    EXPECT_EQ(logoBack.size(), QSize(20, 10));
+    EXPECT_EQ(logoBack.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Счет 15; сумма 1980.42"))) << scanned.join("|");
+    EXPECT_TRUE(scanned.contains(QStringLiteral("INV-2025-0015"))) << scanned.join("|");
+    EXPECT_TRUE(zipMember(xlsx, "xl/sharedStrings.xml").contains("Оплата по счету"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // stretched texts, variables, the template's script, data sources.
 #include "fb_fixture.h"
 #include "frx_report.h"
+#include "frx_text.h"
 #include "fs_script.h"
 #include "mem_table_model.h"
 #include "report_fixture.h"
@@ -197,6 +198,37 @@ TEST(ReportPrepare, StretchedTextPushesTheBandDown)
     EXPECT_NEAR(s.rect.bottom(), grown.top + grown.height, 0.01); // stretched to the band's bottom
 }
 
+// A text longer than one object may hold is cut there, with a mark at the
+// cut; one that just reaches the bound prints whole.
+TEST(ReportPrepare, LongTextIsCutAtTheBound)
+{
+    const QString word = QStringLiteral("аренда ");
+    for (const qsizetype length : {kFrxMaxTextLength, qsizetype(6'000'000)}) {
+        SCOPED_TRACE(length);
+        QString text;
+        text.reserve(length + word.size());
+        while (text.size() < length)
+            text += word;
+        text.truncate(length);
+        TfrxReport report;
+        source(report, "T", table({"TXT"}, {{text}}));
+        TfrxReportPage *page = report.addPage();
+        TfrxMemoView *m = memo(dataBand(page, TfrxBandType::MasterData, "MD", "T", 20), "Text", "", 0, 0, 700);
+        m->m_dataSet = QStringLiteral("T");
+        m->m_dataField = QStringLiteral("TXT");
+        m->m_stretchMode = TfrxMemoView::smActualHeight;
+        report.prepare();
+        QString printed;
+        for (const TfrxPreparedPage &pg : report.prepared().pages)
+            for (const TfrxPreparedObject &o : pg.objects)
+                printed += o.lines.join(QString());
+        const bool cut = length > kFrxMaxTextLength;
+        QString expected = cut ? text.left(kFrxMaxTextLength) + kFrxCutMark : text;
+        EXPECT_EQ(printed.endsWith(kFrxCutMark), cut);
+        EXPECT_TRUE(printed.remove(QLatin1Char(' ')) == expected.remove(QLatin1Char(' ')));
+    }
+}
+
 // Variables in categories (quoted or bare), names the program answers,
 // display formats, hidden zeros and the script's events with Get and Set.
 TEST(ReportPrepare, VariablesFormatsAndScriptEvents)
@@ -264,6 +296,52 @@ TEST(ReportPrepare, VariablesFormatsAndScriptEvents)
     // The band's visibility came back after each row: the template is as it was.
     EXPECT_TRUE(md->m_visible);
     EXPECT_TRUE(total->m_text.isEmpty());
+}
+
+// Scripts as report authors write them: Sender typed as a report class, casts
+// to the view's class, "is" tests, and IIF in scripts and in texts.
+TEST(ReportPrepare, ScriptsUseReportClassesAndIif)
+{
+    TfrxReport report;
+    source(report, "T", table({"NAME", "QTY:f"}, {{"Стол", 2.0}, {"Стул", 0.0}, {"12", 1.5}}));
+    report.setScript(QStringLiteral(
+        "var Rows: Integer;\n"
+        "procedure NameBefore(Sender: TfrxComponent);\n"
+        "begin\n"
+        "  if Sender is TfrxMemoView then\n"
+        "    TfrxMemoView(Sender).Text := IIF(<T.\"QTY\"> > 1, 'много: ', 'мало: ') + <T.\"NAME\">;\n"
+        "  with TfrxMemoView(Sender) do\n"
+        "    if ValidInt(<T.\"NAME\">) then Text := Text + ' (число)';\n"
+        "end;\n"
+        "procedure BandBefore(Sender: TfrxComponent);\n"
+        "var b: TfrxBand; v: TfrxView;\n"
+        "begin\n"
+        "  b := TfrxBand(Sender);\n"
+        "  Rows := Rows + 1;\n"
+        "  v := TfrxView(Qty);\n"
+        "  v.Visible := not (Sender is TfrxMemoView) and (Rows <> 2);\n"
+        "end;\n"
+        "begin Rows := 0; end."));
+    TfrxReportPage *page = report.addPage();
+    TfrxBand *md = dataBand(page, TfrxBandType::MasterData, "MD", "T", 20);
+    md->m_onBeforePrint = QStringLiteral("BandBefore");
+    memo(md, "Name", "", 0, 0, 200)->m_onBeforePrint = QStringLiteral("NameBefore");
+    memo(md, "Qty", "[IIF(<T.\"QTY\"> = 0, '—', <T.\"QTY\">)] [IIF(ValidFloat('1,5'), 'да', 'нет')]", 200, 0, 100);
+    report.prepare();
+    const TfrxPreparedPage &pg = report.prepared().pages.at(0);
+    EXPECT_EQ(textsOf(pg, "Name"), QStringList({"много: Стол", "мало: Стул", "много: 12 (число)"}));
+    EXPECT_EQ(textsOf(pg, "Qty"), QStringList({"2 да", "1,5 да"})); // hidden on the second row
+
+    // A cast to a class the object is not of stops with the script's message.
+    report.setScript(QStringLiteral("procedure BandBefore(Sender: TfrxComponent); "
+                                    "begin TfrxMemoView(Sender).Text := ''; end; begin end."));
+    const QString error = errorOf([&] { report.prepare(); });
+    EXPECT_TRUE(error.startsWith("Ошибка в скрипте отчета (BandBefore, MD): "
+                                 "Неверное приведение типа: TfrxBand не является TfrxMemoView"))
+        << error;
+    report.setScript(QStringLiteral("procedure BandBefore(Sender: TfrxComponent); "
+                                    "begin TfrxBand(Sender, 1); end; begin end."));
+    EXPECT_TRUE(errorOf([&] { report.prepare(); }).contains("Приведение к TfrxBand ожидает один объект"));
 }
 
 TEST(ReportPrepare, ErrorsNameTheObject)

@@ -11,6 +11,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
 
 using namespace rfx;
 
@@ -151,6 +157,59 @@ TEST(ReportWindows, DesignerEditsAndSavesTemplate)
     designer.select(qr);
     designer.deleteSelected();
     EXPECT_FALSE(frxFindComponent(&report, QStringLiteral("QRcode1")));
+}
+
+// A preview that takes long shows its progress and stops at "Отмена"; no
+// preview window opens and the designer goes on.
+TEST(ReportWindows, DesignerPreviewCanBeCancelled)
+{
+    TfrxReport report;
+    TfrxReportPage *page = report.addPage();
+    TfrxBand *md = page->addBand(TfrxBandType::MasterData, "MD", 20);
+    md->m_rowCount = 2000000000;
+    memo(md, "Row", "[Line#]", 0, 0, 100);
+    TfrxDesigner designer(&report);
+    designer.show();
+    QAction *preview = nullptr;
+    for (QAction *a : designer.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Просмотр"))
+            preview = a;
+    ASSERT_TRUE(preview);
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible() && shown.isEmpty()) {
+                shown = d->windowTitle() + QLatin1Char('|') + d->labelText();
+                d->grab().save(QDir::temp().filePath(QStringLiteral("veltra_report_progress.png")));
+                QTest::mouseClick(d->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+    });
+    poll.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    preview->trigger();
+    poll.stop();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Формирование отчета|Формирование отчета: страниц "))) << shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfrxPreviewForm *>(w) && w->isVisible());
+    EXPECT_TRUE(report.terminated());
+
+    // A short report is previewed without the progress window.
+    md->m_rowCount = 3;
+    shown.clear();
+    poll.start(50);
+    preview->trigger();
+    poll.stop();
+    EXPECT_TRUE(shown.isEmpty());
+    TfrxPreviewForm *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TfrxPreviewForm *>(w); f && f->isVisible())
+            form = f;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->preview()->pageCount(), 1);
+    form->close();
 }
 
 } // namespace

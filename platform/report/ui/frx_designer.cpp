@@ -488,7 +488,8 @@ bool TfrxDesigner::saveAs()
 void TfrxDesigner::preview()
 {
     auto prepared = std::make_shared<TfrxPreparedReport>();
-    m_report->prepare();
+    if (!frxPrepareWithProgress(*m_report, this))
+        return;
     *prepared = m_report->prepared();
     auto *form = new TfrxPreviewForm;
     form->setAttribute(Qt::WA_DeleteOnClose);

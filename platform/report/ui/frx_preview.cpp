@@ -1,16 +1,20 @@
 #include "frx_preview.h"
 #include "frx_objects.h"
 #include "frx_render.h"
+#include "frx_report.h"
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QMenu>
 #include <QToolBar>
@@ -227,6 +231,45 @@ void TfrxPreview::wheelEvent(QWheelEvent *e)
 }
 
 // ---- printing ---------------------------------------------------------------------------------
+
+bool frxPrepareWithProgress(TfrxReport &report, QWidget *parent)
+{
+    QProgressDialog dialog(QStringLiteral("Формирование отчета"), QStringLiteral("Отмена"), 0, 0, parent);
+    dialog.setWindowTitle(QStringLiteral("Формирование отчета"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.reset(); // shown below when preparing takes a while, never for a report made at once
+    QElapsedTimer clock;
+    clock.start();
+    const auto previous = report.progress();
+    report.setProgress([&](int pages) {
+        if (previous)
+            previous(pages);
+        if (!dialog.isVisible() && clock.elapsed() >= 500)
+            dialog.show();
+        if (dialog.isVisible()) {
+            dialog.setLabelText(QStringLiteral("Формирование отчета: страниц %1").arg(pages));
+            QCoreApplication::processEvents();
+        }
+        if (dialog.wasCanceled())
+            report.terminate();
+    });
+    struct Restore
+    {
+        TfrxReport &r;
+        std::function<void(int)> p;
+        ~Restore() { r.setProgress(std::move(p)); }
+    } restore{report, previous};
+    try {
+        report.prepare();
+    } catch (const EAbort &) {
+        if (report.terminated())
+            return false;
+        throw;
+    }
+    return true;
+}
 
 void frxPrint(const TfrxPreparedReport &report, QPrinter &printer)
 {

@@ -71,6 +71,12 @@ private:
 // Prints the pages on the printer (every page at its paper size).
 void frxPrint(const TfrxPreparedReport &report, QPrinter &printer);
 
+class TfrxReport;
+// Prepares the report; when that takes a while, a window "Формирование
+// отчета" tells the pages made and offers to cancel. False when the user
+// cancelled (the pages prepared before stay); errors pass on.
+bool frxPrepareWithProgress(TfrxReport &report, QWidget *parent = nullptr);
+
 // The preview with its tool bar. Exports ask for a file name through the
 // program's Ui service; the PDF options are the caller's.
 class TfrxPreviewForm : public QWidget
