@@ -6,6 +6,7 @@
 #include "frx_export.h"
 #include "frx_report.h"
 #include "invoice_data.h"
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -96,6 +97,8 @@ void BM_ExportPdfMasterDetail1000(benchmark::State &state)
     const QString file = dir.filePath(QStringLiteral("registry.pdf"));
     for (auto _ : state)
         frxExportPdf(r.report.prepared(), file);
+    state.counters["pages"] = r.report.prepared().pageCount();
+    state.counters["kB"] = double(QFileInfo(file).size()) / 1024.0;
 }
 BENCHMARK(BM_ExportPdfMasterDetail1000)->Unit(benchmark::kMillisecond);
 
