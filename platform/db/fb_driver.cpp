@@ -439,8 +439,9 @@ QSqlError FbDriver::error(Status &st, const QString &what, QSqlError::ErrorType 
 bool FbDriver::open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
                     const QString &options)
 {
-    if (isOpen())
-        close();
+    // An attachment lost while open (isOpen() false since) still has its
+    // handles and maybe a transaction: released whatever the state.
+    close();
     const Options o = parseOptions(options);
     m_charsetId = charsetId(o.charset);
     m_utf8 = m_charsetId == kCsUtf8 || m_charsetId == kCsUnicodeFss || m_charsetId == kCsNone;
@@ -536,7 +537,7 @@ QSqlResult *FbDriver::createResult() const { return new FbResult(this); }
 
 bool FbDriver::beginTransaction()
 {
-    if (!m_att) {
+    if (!m_att || !isOpen()) {
         setLastError(QSqlError(QStringLiteral("Database not open"), QString(), QSqlError::ConnectionError));
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testfx::TempFirebird;
@@ -278,4 +279,29 @@ TEST(FbDriver, LostAttachmentIsAConnectionErrorAndClosesTheConnection)
     EXPECT_FALSE(q.exec(QStringLiteral("select 1 from rdb$database")));
     EXPECT_EQ(q.lastError().type(), QSqlError::ConnectionError) << errorText(q).toStdString();
     EXPECT_FALSE(victim.db().isOpen());
+}
+
+TEST(FbDriver, ReopenedAfterItsAttachmentWasLostWithATransactionOpenItWorksAgain)
+{
+    Conn victim(QStringLiteral("drv_reopen_v")), admin(QStringLiteral("drv_reopen_a"));
+    victim.exec(QStringLiteral("create table drv_reopen (id integer)"));
+    const qint64 attachment = victim.scalar(QStringLiteral("select current_connection from rdb$database")).toLongLong();
+    ASSERT_TRUE(victim.db().transaction());
+    victim.exec(QStringLiteral("insert into drv_reopen values (1)"));
+    QSqlQuery reading = victim.query();  // a cursor open in the lost transaction
+    ASSERT_TRUE(reading.exec(QStringLiteral("select id from drv_reopen")) && reading.next());
+    admin.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachment));
+    QSqlQuery q = victim.query();
+    EXPECT_FALSE(q.exec(QStringLiteral("select 1 from rdb$database")));
+    ASSERT_FALSE(victim.db().isOpen());
+
+    ASSERT_TRUE(victim.db().open()) << victim.db().lastError().text().toStdString();
+    ASSERT_TRUE(victim.db().transaction()) << victim.db().lastError().text().toStdString();
+    victim.exec(QStringLiteral("insert into drv_reopen values (2)"));
+    ASSERT_TRUE(reading.exec(QStringLiteral("select list(id) from drv_reopen"))) << errorText(reading).toStdString();
+    ASSERT_TRUE(reading.next());
+    EXPECT_EQ(reading.value(0).toString(), QStringLiteral("2")) << "the lost transaction's row went with it";
+    ASSERT_TRUE(victim.db().commit()) << victim.db().lastError().text().toStdString();
+    EXPECT_EQ(admin.scalar(QStringLiteral("select list(id) from drv_reopen")).toString(), QStringLiteral("2"));
+    victim.exec(QStringLiteral("drop table drv_reopen"));
 }
