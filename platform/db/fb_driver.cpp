@@ -249,6 +249,28 @@ bool isIntegral(int typeId)
 
 bool isFloating(int typeId) { return typeId == QMetaType::Double || typeId == QMetaType::Float; }
 
+// Qt's drivers bind a null text, byte array, date or time as NULL, not as an
+// empty or made-up value.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    default:
+        return false;
+    }
+}
+
 QMetaType columnType(const Field &f, QSql::NumericalPrecisionPolicy policy)
 {
     switch (f.type) {
@@ -890,7 +912,7 @@ bool FbResult::bindParams()
         const QVariant v = i < unsigned(values.size()) ? values.at(int(i)) : QVariant();
         QByteArray &bytes = m_bytes[i];
         bytes.clear();
-        if (v.isNull())
+        if (isNullValue(v))
             continue;
         if (v.typeId() == QMetaType::QString && m_in[i].type != SQL_BLOB)
             bytes = drv()->encode(v.toString());
@@ -938,8 +960,9 @@ bool FbResult::writeParam(unsigned i, const QVariant &v, const QByteArray &bytes
 {
     const Field &f = m_in[i];
     unsigned char *buf = m_inBuf.data();
-    store<short>(buf + f.nullOffset, v.isNull() ? -1 : 0);
-    if (v.isNull())
+    const bool null = isNullValue(v);
+    store<short>(buf + f.nullOffset, null ? -1 : 0);
+    if (null)
         return true;
     unsigned char *p = buf + f.offset;
     const int t = v.typeId();

@@ -305,3 +305,50 @@ TEST(FbDriver, ReopenedAfterItsAttachmentWasLostWithATransactionOpenItWorksAgain
     EXPECT_EQ(admin.scalar(QStringLiteral("select list(id) from drv_reopen")).toString(), QStringLiteral("2"));
     victim.exec(QStringLiteral("drop table drv_reopen"));
 }
+
+TEST(FbDriver, QtsNullLikeValuesAreBoundAsNullAndEmptyOnesAsEmpty)
+{
+    Conn c(QStringLiteral("drv_null"));
+    c.exec(QStringLiteral("create table drv_null (id integer, d date, ts timestamp, t time, "
+                          "name varchar(20) character set win1251, code char(4), memo blob sub_type 1, "
+                          "bin blob sub_type 0, raw varchar(8) character set octets)"));
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        bool null;
+    } cases[] = {
+        {"d", QDate(), true},
+        {"ts", QDateTime(), true},
+        {"ts", QDate(), true},
+        {"t", QTime(), true},
+        {"name", QString(), true},
+        {"code", QString(), true},
+        {"memo", QString(), true},
+        {"bin", QByteArray(), true},
+        {"raw", QByteArray(), true},
+        {"name", QVariant(QMetaType(QMetaType::QString)), true},
+        // Empty but not null values stay values.
+        {"name", QStringLiteral(""), false},
+        {"memo", QStringLiteral(""), false},
+        {"bin", QByteArray("", 0), false},
+        {"raw", QByteArray("", 0), false},
+        {"t", QTime(0, 0), false},
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        ++id;
+        QSqlQuery ins = c.query();
+        ASSERT_TRUE(ins.prepare(QStringLiteral("insert into drv_null (id, %1) values (?, ?)").arg(QLatin1String(k.column))));
+        ins.addBindValue(id);
+        ins.addBindValue(k.value);
+        EXPECT_TRUE(ins.exec()) << k.column << " " << k.value.typeName() << ": " << errorText(ins).toStdString();
+        EXPECT_EQ(c.scalar(QStringLiteral("select iif(%1 is null, 'null', 'value') from drv_null where id = %2")
+                               .arg(QLatin1String(k.column))
+                               .arg(id))
+                      .toString(),
+                  QLatin1String(k.null ? "null" : "value"))
+            << k.column << " " << k.value.typeName();
+    }
+    c.exec(QStringLiteral("drop table drv_null"));
+}
