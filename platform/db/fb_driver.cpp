@@ -341,9 +341,13 @@ public:
     // What results share with their connection.
     IAttachment *attachment() const { return m_att; }
     ITransaction *transaction() const { return m_trans; }
-    ITransaction *startOwnTransaction(Status &st) const
+    // A transaction of a statement's own; a read-only one for reads, which
+    // the engine starts pre-committed, so that a read left half done holds
+    // back no garbage collection.
+    ITransaction *startOwnTransaction(Status &st, bool readOnly) const
     {
-        return m_att->startTransaction(st.get(), unsigned(m_tpb.size()), m_tpb.data());
+        const std::vector<unsigned char> &tpb = readOnly ? m_readTpb : m_tpb;
+        return m_att->startTransaction(st.get(), unsigned(tpb.size()), tpb.data());
     }
     QByteArray encode(const QString &s) const { return m_utf8 ? s.toUtf8() : m_encoder.encode(s); }
     QString decode(const char *p, int n) const
@@ -366,6 +370,7 @@ private:
     IAttachment *m_att = nullptr;
     ITransaction *m_trans = nullptr;
     std::vector<unsigned char> m_tpb;
+    std::vector<unsigned char> m_readTpb;
     bool m_utf8 = true;
     unsigned m_charsetId = kCsUtf8;
     mutable QStringEncoder m_encoder;
@@ -513,6 +518,14 @@ bool FbDriver::open(const QString &db, const QString &user, const QString &passw
     const unsigned char *b = tpb->getBuffer(st.get());
     m_tpb.assign(b, b + tpb->getBufferLength(st.get()));
     tpb->dispose();
+    IXpbBuilder *readTpb = util()->getXpbBuilder(st.get(), IXpbBuilder::TPB, nullptr, 0);
+    readTpb->insertTag(st.get(), isc_tpb_read);
+    readTpb->insertTag(st.get(), isc_tpb_read_committed);
+    readTpb->insertTag(st.get(), isc_tpb_rec_version);
+    readTpb->insertTag(st.get(), isc_tpb_nowait);
+    b = readTpb->getBuffer(st.get());
+    m_readTpb.assign(b, b + readTpb->getBufferLength(st.get()));
+    readTpb->dispose();
 
     setOpen(true);
     setOpenError(false);
@@ -569,7 +582,7 @@ bool FbDriver::beginTransaction()
         return false;
     }
     Status st;
-    m_trans = startOwnTransaction(st);
+    m_trans = startOwnTransaction(st, false);
     if (st.failed()) {
         m_trans = nullptr;
         setLastError(error(st, QStringLiteral("Could not start transaction"), QSqlError::TransactionError));
@@ -688,7 +701,7 @@ bool FbResult::prepare(const QString &sql)
     ITransaction *tra = d->transaction();
     const bool own = !tra;
     if (own) {
-        tra = d->startOwnTransaction(m_st);
+        tra = d->startOwnTransaction(m_st, true);
         if (m_st.failed())
             return failed(QStringLiteral("Could not start transaction"), QSqlError::TransactionError);
     }
@@ -756,7 +769,7 @@ bool FbResult::exec()
     }
     m_tra = d->transaction();
     if (!m_tra) {
-        m_tra = d->startOwnTransaction(m_st);
+        m_tra = d->startOwnTransaction(m_st, m_type == isc_info_sql_stmt_select);
         if (m_st.failed()) {
             m_tra = nullptr;
             return failed(QStringLiteral("Could not start transaction"), QSqlError::TransactionError);

@@ -352,3 +352,35 @@ TEST(FbDriver, QtsNullLikeValuesAreBoundAsNullAndEmptyOnesAsEmpty)
     }
     c.exec(QStringLiteral("drop table drv_null"));
 }
+
+TEST(FbDriver, AHalfReadQueryOutsideATransactionDoesNotHoldBackTheOldestActiveTransaction)
+{
+    Conn reader(QStringLiteral("drv_oat_r")), writer(QStringLiteral("drv_oat_w"));
+    writer.exec(QStringLiteral("create table drv_oat (id integer)"));
+    writer.exec(QStringLiteral("insert into drv_oat select 1 from rdb$database union all select 2 from rdb$database"));
+    QSqlQuery half = reader.query();
+    ASSERT_TRUE(half.exec(QStringLiteral("select id from drv_oat order by id")));
+    ASSERT_TRUE(half.next());
+
+    // Others go on committing while the read waits half done.
+    qint64 committed = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.db().transaction());
+        writer.exec(QStringLiteral("update drv_oat set id = id + 10"));
+        committed = writer.scalar(QStringLiteral("select current_transaction from rdb$database")).toLongLong();
+        ASSERT_TRUE(writer.db().commit());
+    }
+    ASSERT_TRUE(writer.db().transaction());
+    QSqlQuery mon = writer.query();
+    ASSERT_TRUE(mon.exec(QStringLiteral("select mon$oldest_active, mon$next_transaction from mon$database")) && mon.next())
+        << errorText(mon).toStdString();
+    EXPECT_GT(mon.value(0).toLongLong(), committed) << "next transaction " << mon.value(1).toLongLong();
+    ASSERT_TRUE(writer.db().commit());
+
+    // The half-read query reads on, as read committed reads do.
+    ASSERT_TRUE(half.next()) << errorText(half).toStdString();
+    EXPECT_FALSE(half.next());
+    EXPECT_FALSE(half.lastError().isValid()) << errorText(half).toStdString();
+    half.finish();
+    writer.exec(QStringLiteral("drop table drv_oat"));
+}
