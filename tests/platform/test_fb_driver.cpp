@@ -306,6 +306,47 @@ TEST(FbDriver, ReopenedAfterItsAttachmentWasLostWithATransactionOpenItWorksAgain
     victim.exec(QStringLiteral("drop table drv_reopen"));
 }
 
+TEST(FbDriver, BlobsOfARowStayReadableAfterItsTransactionEnds)
+{
+    Conn c(QStringLiteral("drv_blob"));
+    c.exec(QStringLiteral("create table drv_blob (id integer not null primary key, "
+                          "memo blob sub_type 1 character set win1251, bin blob sub_type 0)"));
+    c.exec(QStringLiteral("insert into drv_blob values (1, 'прежний', 'old')"));
+    const struct
+    {
+        const char *what;
+        bool returning;         // the row comes from "update … returning", else from a select
+        bool inTransaction;     // in the connection's transaction, committed before the values are read
+        bool takenBeforeCommit; // the row taken before the commit, its values read after
+    } cases[] = {
+        {"update returning, row taken after commit", true, true, false},
+        {"update returning, row taken before commit", true, true, true},
+        {"update returning, outside a transaction", true, false, false},
+        {"select, row taken before commit", false, true, true},
+    };
+    for (const auto &k : cases) {
+        const QString memo = QStringLiteral("Примечание: %1. ").arg(QLatin1String(k.what)).repeated(2000);
+        const QByteArray bin = QByteArray(k.what).repeated(2000) + QByteArray("\0\xff", 2);
+        QSqlQuery q = c.query();
+        ASSERT_TRUE(q.prepare(QStringLiteral("update drv_blob set memo = ?, bin = ? where id = 1") +
+                              QLatin1String(k.returning ? " returning memo, bin" : "")));
+        q.addBindValue(memo);
+        q.addBindValue(bin);
+        ASSERT_TRUE(!k.inTransaction || c.db().transaction());
+        ASSERT_TRUE(q.exec()) << k.what << ": " << errorText(q).toStdString();
+        ASSERT_TRUE(k.returning || q.exec(QStringLiteral("select memo, bin from drv_blob where id = 1")))
+            << errorText(q).toStdString();
+        ASSERT_TRUE(!k.takenBeforeCommit || q.next()) << k.what;
+        ASSERT_TRUE(!k.inTransaction || c.db().commit()) << k.what;
+        ASSERT_TRUE(k.takenBeforeCommit || q.next()) << k.what;
+        // Compared, not printed: the values are long.
+        EXPECT_TRUE(q.value(0).toString() == memo) << k.what << ": " << q.value(0).toString().size() << " characters";
+        EXPECT_TRUE(q.value(1).toByteArray() == bin) << k.what << ": " << q.value(1).toByteArray().size() << " bytes";
+        EXPECT_FALSE(q.lastError().isValid()) << k.what << ": " << errorText(q).toStdString();
+    }
+    c.exec(QStringLiteral("drop table drv_blob"));
+}
+
 TEST(FbDriver, QtsNullLikeValuesAreBoundAsNullAndEmptyOnesAsEmpty)
 {
     Conn c(QStringLiteral("drv_null"));
@@ -351,6 +392,46 @@ TEST(FbDriver, QtsNullLikeValuesAreBoundAsNullAndEmptyOnesAsEmpty)
             << k.column << " " << k.value.typeName();
     }
     c.exec(QStringLiteral("drop table drv_null"));
+}
+
+TEST(FbDriver, AResultReadsForwardOnlyAndABackwardMoveFailsWithAnError)
+{
+    Conn c(QStringLiteral("drv_fwd"));
+    c.exec(QStringLiteral("create table drv_fwd (id integer)"));
+    c.exec(QStringLiteral("insert into drv_fwd select 1 from rdb$database union all select 2 from rdb$database "
+                          "union all select 3 from rdb$database union all select 4 from rdb$database"));
+    const QString select = QStringLiteral("select id from drv_fwd order by id");
+    QSqlQuery q = c.query();
+    ASSERT_FALSE(q.isForwardOnly());
+    // Forward moves: to a row further on, to the first row while on it, to the last row.
+    ASSERT_TRUE(q.exec(select));
+    ASSERT_TRUE(q.first());
+    ASSERT_TRUE(q.first());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.seek(2));
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    ASSERT_TRUE(q.last());
+    EXPECT_EQ(q.value(0).toInt(), 4);
+
+    const struct
+    {
+        const char *move;
+        std::function<bool(QSqlQuery &)> go;
+    } backward[] = {
+        {"previous", [](QSqlQuery &r) { return r.previous(); }},
+        {"seek back", [](QSqlQuery &r) { return r.seek(0); }},
+        {"relative seek back", [](QSqlQuery &r) { return r.seek(-1, true); }},
+        {"first after reading on", [](QSqlQuery &r) { return r.first(); }},
+        {"read again from the start", [](QSqlQuery &r) { return r.seek(QSql::BeforeFirstRow) || r.next(); }},
+    };
+    for (const auto &b : backward) {
+        ASSERT_TRUE(q.exec(select));
+        ASSERT_TRUE(q.next() && q.next());
+        EXPECT_FALSE(b.go(q)) << b.move << " returned row " << q.value(0).toInt();
+        EXPECT_EQ(q.lastError().type(), QSqlError::StatementError) << b.move;
+        EXPECT_TRUE(errorText(q).contains(QLatin1String("forward only"))) << b.move << ": " << errorText(q).toStdString();
+    }
+    c.exec(QStringLiteral("drop table drv_fwd"));
 }
 
 TEST(FbDriver, AHalfReadQueryOutsideATransactionDoesNotHoldBackTheOldestActiveTransaction)
