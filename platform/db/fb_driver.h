@@ -5,8 +5,8 @@
 // others committed; a lock on a row that another open transaction changed
 // answers at once (or after the connection's lock wait) instead of hanging.
 // Statements are prepared once and run in any transaction of the connection.
-// A select outside the connection's transaction reads in a read-only
-// transaction of its own, which ends when the select is read to its end (or
+// A select (not "for update") outside the connection's transaction reads in a
+// read-only transaction of its own, which ends when the select is read to its end (or
 // finished, or run again).
 //
 // Results read forward only, whatever QSqlQuery::setForwardOnly says: rows

@@ -318,11 +318,13 @@ TEST(FbDriver, BlobsOfARowStayReadableAfterItsTransactionEnds)
         bool returning;         // the row comes from "update … returning", else from a select
         bool inTransaction;     // in the connection's transaction, committed before the values are read
         bool takenBeforeCommit; // the row taken before the commit, its values read after
+        bool byLast = false;    // the row taken with last(), which reads the select to its end
     } cases[] = {
         {"update returning, row taken after commit", true, true, false},
         {"update returning, row taken before commit", true, true, true},
         {"update returning, outside a transaction", true, false, false},
         {"select, row taken before commit", false, true, true},
+        {"select outside a transaction, row taken by last()", false, false, false, true},
     };
     for (const auto &k : cases) {
         const QString memo = QStringLiteral("Примечание: %1. ").arg(QLatin1String(k.what)).repeated(2000);
@@ -336,9 +338,10 @@ TEST(FbDriver, BlobsOfARowStayReadableAfterItsTransactionEnds)
         ASSERT_TRUE(q.exec()) << k.what << ": " << errorText(q).toStdString();
         ASSERT_TRUE(k.returning || q.exec(QStringLiteral("select memo, bin from drv_blob where id = 1")))
             << errorText(q).toStdString();
-        ASSERT_TRUE(!k.takenBeforeCommit || q.next()) << k.what;
+        const auto take = [&] { return k.byLast ? q.last() : q.next(); };
+        ASSERT_TRUE(!k.takenBeforeCommit || take()) << k.what;
         ASSERT_TRUE(!k.inTransaction || c.db().commit()) << k.what;
-        ASSERT_TRUE(k.takenBeforeCommit || q.next()) << k.what;
+        ASSERT_TRUE(k.takenBeforeCommit || take()) << k.what;
         // Compared, not printed: the values are long.
         EXPECT_TRUE(q.value(0).toString() == memo) << k.what << ": " << q.value(0).toString().size() << " characters";
         EXPECT_TRUE(q.value(1).toByteArray() == bin) << k.what << ": " << q.value(1).toByteArray().size() << " bytes";
