@@ -4,11 +4,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <dirent.h>
 #include <ibase.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,23 +86,128 @@ void makePrivateFolder(const QString &folder)
                                .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+namespace {
+
+constexpr char kInUse[] = "veltra.inuse";
+
+// The names the engine gives its files in the lock folder (start-up lock, lock
+// table, events, monitoring, trace, user mapping, server port) and in the
+// temporary folder, which is the same folder here (sort and other spill files).
+bool isEngineFile(const QString &name)
+{
+    static const QRegularExpression names(QStringLiteral(
+        "^fb(\\d+)?_(init|trace|user_mapping|trace_log_mutex|lock_table\\.dump|(lock|event|monitor)_[0-9a-f]+|port_\\d+|"
+        "(trace|sort|merge|blob|recbuf|cursor|table|undo)_[A-Za-z0-9]{6})$"));
+    return names.match(name).hasMatch();
+}
+
+using FileId = std::pair<dev_t, ino_t>;
+
+// The files of Candidates that a live process has open or mapped.
+std::set<FileId> heldByProcesses(const std::set<FileId> &candidates)
+{
+    std::set<FileId> held;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return candidates;  // cannot tell: everything counts as held
+    while (const dirent *p = ::readdir(proc)) {
+        if (p->d_name[0] < '1' || p->d_name[0] > '9')
+            continue;
+        const std::string pid = std::string("/proc/") + p->d_name;
+        if (DIR *fds = ::opendir((pid + "/fd").c_str())) {
+            while (const dirent *f = ::readdir(fds)) {
+                struct stat st;
+                if (f->d_name[0] != '.' && ::stat((pid + "/fd/" + f->d_name).c_str(), &st) == 0 &&
+                    candidates.count({st.st_dev, st.st_ino}))
+                    held.insert({st.st_dev, st.st_ino});
+            }
+            ::closedir(fds);
+        }
+        // Shared memory stays mapped after its descriptor is closed.
+        QFile maps(QString::fromStdString(pid + "/maps"));
+        if (maps.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : maps.readAll().split('\n')) {
+                // address perms offset major:minor inode path
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() < 6)
+                    continue;
+                const QList<QByteArray> dev = f[3].split(':');
+                const ino_t inode = ino_t(f[4].toULongLong());
+                if (dev.size() == 2 && inode != 0) {
+                    const FileId id{makedev(dev[0].toUInt(nullptr, 16), dev[1].toUInt(nullptr, 16)), inode};
+                    if (candidates.count(id))
+                        held.insert(id);
+                }
+            }
+        }
+    }
+    ::closedir(proc);
+    return held;
+}
+
+// Removes the engine's files that no live process holds.
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    std::map<QString, FileId> files;
+    std::set<FileId> ids;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat st;
+        if (isEngineFile(name) && ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            files[name] = {st.st_dev, st.st_ino};
+            ids.insert({st.st_dev, st.st_ino});
+        }
+    }
+    if (files.empty())
+        return;
+    const std::set<FileId> held = heldByProcesses(ids);
+    for (const auto &[name, id] : files)
+        if (!held.count(id))
+            QFile::remove(dir.filePath(name));
+}
+
+} // namespace
+
 bool claimLockFolder(const QString &folder)
 {
-    makePrivateFolder(folder);
+    const QString path = QDir::cleanPath(folder);
+    const QString marker = path + QLatin1Char('/') + kLockFolderMarker;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        !QFileInfo::exists(marker)) {
+        // Not made by the program: taken only when it holds nothing but the
+        // engine's files (an empty folder, or one an earlier version used).
+        for (const QString &name :
+             QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (name != QLatin1String(kInUse) && !isEngineFile(name))
+                throw EVeltraError(QStringLiteral("Папку %1 нельзя использовать для файлов блокировок базы данных: в ней "
+                                                  "есть другие файлы (%2). Задайте другую папку в переменной "
+                                                  "FIREBIRD_LOCK.")
+                                       .arg(folder, name));
+    }
+    makePrivateFolder(path);
+    if (!QFileInfo::exists(marker)) {
+        QFile f(marker);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(QStringLiteral("Файлы блокировок встроенного Firebird программы Veltra. Программа удаляет здесь "
+                                   "только файлы Firebird, которые не занимает ни один процесс.\n")
+                        .toUtf8()) < 0)
+            throw EVeltraError(QStringLiteral("Не могу создать файл %1: %2").arg(marker, f.errorString()));
+    }
     // Every process of ours holds a shared lock on this file while it lives;
     // the descriptor is inherited, so engine tools we start hold it too.
-    const QByteArray marker = QFile::encodeName(QDir::cleanPath(folder) + QStringLiteral("/veltra.inuse"));
-    const int fd = ::open(marker.constData(), O_RDWR | O_CREAT, 0600);
+    const QByteArray inUse = QFile::encodeName(path + QLatin1Char('/') + QLatin1String(kInUse));
+    const int fd = ::open(inUse.constData(), O_RDWR | O_CREAT, 0600);
     if (fd < 0)
         throw EVeltraError(QStringLiteral("Не могу открыть файл %1: %2")
-                               .arg(QString::fromLocal8Bit(marker), QString::fromLocal8Bit(std::strerror(errno))));
+                               .arg(QString::fromLocal8Bit(inUse), QString::fromLocal8Bit(std::strerror(errno))));
     bool cleaned = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // Nobody uses the folder: what is in it was left by killed processes.
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (name != QLatin1String("veltra.inuse"))
-                QFile::remove(dir.filePath(name));
+        // No process of ours uses the folder: the engine's files in it were
+        // left by killed processes, or belong to another engine tool still
+        // running (those it holds stay).
+        removeLeftovers(path);
         cleaned = true;
     }
     ::flock(fd, LOCK_SH);
@@ -106,17 +217,24 @@ bool claimLockFolder(const QString &folder)
 void prepareEmbedded(const QString &lockFolder)
 {
     static QString claimed;
-    QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
-    if (lock.isEmpty())
-        lock = lockFolder.isEmpty() ? privateLockFolder() : lockFolder;
-    if (claimed != lock) {
-        if (claimLockFolder(lock))
-            qCDebug(lcDatabase, "Lock folder %s cleared", qPrintable(lock));
-        claimed = lock;
+    const QString named = QDir::cleanPath(qEnvironmentVariable("FIREBIRD_LOCK"));
+    QString engineFolder;
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        engineFolder = lockFolder.isEmpty() ? privateLockFolder() : lockFolder;
+    else if (QFileInfo::exists(named + QLatin1Char('/') + kLockFolderMarker))
+        engineFolder = named;  // the program's own: set by an earlier call or the process that started this one
+    else
+        // A folder the user named is never emptied or closed: the engine's
+        // files go to a folder of the program's own inside it.
+        engineFolder = named + QStringLiteral("/veltra-%1").arg(::geteuid());
+    if (claimed != engineFolder) {
+        if (claimLockFolder(engineFolder))
+            qCDebug(lcDatabase, "Lock folder %s cleared", qPrintable(engineFolder));
+        claimed = engineFolder;
     }
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(engineFolder));
     if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
-        qputenv("FIREBIRD_TMP", QFile::encodeName(lock));
+        qputenv("FIREBIRD_TMP", QFile::encodeName(engineFolder));
     // The embedded engine still wants a user name; no password is checked.
     if (qEnvironmentVariableIsEmpty("ISC_USER"))
         qputenv("ISC_USER", "SYSDBA");

@@ -5,11 +5,16 @@
 
 namespace fb {
 
-// Prepares the process for the embedded engine: its lock folder (FIREBIRD_LOCK
-// when the environment names one, else lockFolder, else privateLockFolder())
-// is claimed with claimLockFolder. Safe to call more than once; the engine
-// reads the folder once, so the first call decides.
+// Prepares the process for the embedded engine and points FIREBIRD_LOCK (and
+// FIREBIRD_TMP when unset) at the engine's lock folder, claimed with
+// claimLockFolder: a folder FIREBIRD_LOCK names is left as it is and the
+// engine's files go to its subfolder veltra-<uid> (unless it is a folder the
+// program made, as in a process the program started); without FIREBIRD_LOCK
+// lockFolder, else privateLockFolder(). Safe to call more than once.
 void prepareEmbedded(const QString &lockFolder = QString());
+
+// The file that marks a lock folder as one the program made for the engine.
+inline constexpr QLatin1String kLockFolderMarker("veltra.lockfolder");
 
 // The lock folder of this system user: $XDG_RUNTIME_DIR/veltra-firebird when
 // that folder is the user's own, else <cache folder>/veltra/firebird-lock.
@@ -17,9 +22,12 @@ QString privateLockFolder();
 // Makes Folder the user's private folder: created with mode 0700, an existing
 // one tightened to 0700. Raises when Folder is no real folder of the user.
 void makePrivateFolder(const QString &folder);
-// Makes the folder private and marks it used by this process (and its child
-// processes) for their lifetime. When no other process uses it, the files that
-// killed processes left there are removed first; returns true then.
+// Makes Folder the engine's private lock folder of the program and marks it
+// used by this process (and its child processes) for their lifetime. A folder
+// without the program's marker is taken only when it holds nothing but the
+// engine's files; else it raises. When no other process of the program uses
+// the folder, the engine's files in it that no live process holds (left by
+// killed processes) are removed, nothing else; returns true then.
 bool claimLockFolder(const QString &folder);
 
 // A Russian (or English) explanation of a failure to open or create a database

@@ -1,4 +1,5 @@
 #include "fb_driver.h"
+#include "log_categories.h"
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -15,6 +16,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <iberror.h>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -249,6 +251,28 @@ bool isIntegral(int typeId)
 
 bool isFloating(int typeId) { return typeId == QMetaType::Double || typeId == QMetaType::Float; }
 
+// Qt's drivers bind a null text, byte array, date or time as NULL, not as an
+// empty or made-up value.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    default:
+        return false;
+    }
+}
+
 QMetaType columnType(const Field &f, QSql::NumericalPrecisionPolicy policy)
 {
     switch (f.type) {
@@ -319,9 +343,13 @@ public:
     // What results share with their connection.
     IAttachment *attachment() const { return m_att; }
     ITransaction *transaction() const { return m_trans; }
-    ITransaction *startOwnTransaction(Status &st) const
+    // A transaction of a statement's own; a read-only one for reads, which
+    // the engine starts pre-committed, so that a read left half done holds
+    // back no garbage collection.
+    ITransaction *startOwnTransaction(Status &st, bool readOnly) const
     {
-        return m_att->startTransaction(st.get(), unsigned(m_tpb.size()), m_tpb.data());
+        const std::vector<unsigned char> &tpb = readOnly ? m_readTpb : m_tpb;
+        return m_att->startTransaction(st.get(), unsigned(tpb.size()), tpb.data());
     }
     QByteArray encode(const QString &s) const { return m_utf8 ? s.toUtf8() : m_encoder.encode(s); }
     QString decode(const char *p, int n) const
@@ -344,6 +372,7 @@ private:
     IAttachment *m_att = nullptr;
     ITransaction *m_trans = nullptr;
     std::vector<unsigned char> m_tpb;
+    std::vector<unsigned char> m_readTpb;
     bool m_utf8 = true;
     unsigned m_charsetId = kCsUtf8;
     mutable QStringEncoder m_encoder;
@@ -365,8 +394,9 @@ public:
 
     // Frees every handle (before the attachment goes away).
     void release();
-    // Closes the open cursor and ends a transaction of the result's own.
-    void closeCursor();
+    // Closes the open cursor and ends a transaction of the result's own;
+    // KeepRow reads what the current row still needs of the transaction first.
+    void closeCursor(bool keepRow = false);
 
 protected:
     QVariant data(int i) override;
@@ -396,7 +426,10 @@ private:
     Field slotFor(const QVariant &v, const Field &declared, QByteArray &bytes) const;
     bool writeParam(unsigned i, const QVariant &v, const QByteArray &bytes);
     void endOwnTransaction(bool commit);
-    QByteArray readBlob(ISC_QUAD id);
+    bool readBlob(ISC_QUAD id, QByteArray &data);
+    QByteArray blob(size_t i);
+    bool keepBlobs();
+    bool refuseBackward(int row);
     int countRows();
 
     Status m_st;
@@ -406,6 +439,10 @@ private:
     IMessageMetadata *m_outMeta = nullptr;
     std::vector<Field> m_out;
     Buffer m_outBuf;
+    // The blobs of the current row read so far: a blob is read in the
+    // transaction of its row, so those still needed are read before it ends.
+    std::vector<std::optional<QByteArray>> m_blobs;
+    bool m_hasBlobs = false;
     IMessageMetadata *m_declaredIn = nullptr;  // the statement's own parameter types
     std::vector<Field> m_declared;
     IMessageMetadata *m_inMeta = nullptr;      // the shape the values are sent in
@@ -420,7 +457,7 @@ private:
     QSqlRecord m_record;
     QString m_sql;
     qint64 m_affected = -1;
-    qint64 m_fetched = 0;
+    qint64 m_fetched = 0;  // rows read so far: the current one is m_fetched - 1
     int m_size = -2;  // -2 not known yet
 };
 
@@ -439,8 +476,9 @@ QSqlError FbDriver::error(Status &st, const QString &what, QSqlError::ErrorType 
 bool FbDriver::open(const QString &db, const QString &user, const QString &password, const QString &host, int port,
                     const QString &options)
 {
-    if (isOpen())
-        close();
+    // An attachment lost while open (isOpen() false since) still has its
+    // handles and maybe a transaction: released whatever the state.
+    close();
     const Options o = parseOptions(options);
     m_charsetId = charsetId(o.charset);
     m_utf8 = m_charsetId == kCsUtf8 || m_charsetId == kCsUnicodeFss || m_charsetId == kCsNone;
@@ -490,6 +528,14 @@ bool FbDriver::open(const QString &db, const QString &user, const QString &passw
     const unsigned char *b = tpb->getBuffer(st.get());
     m_tpb.assign(b, b + tpb->getBufferLength(st.get()));
     tpb->dispose();
+    IXpbBuilder *readTpb = util()->getXpbBuilder(st.get(), IXpbBuilder::TPB, nullptr, 0);
+    readTpb->insertTag(st.get(), isc_tpb_read);
+    readTpb->insertTag(st.get(), isc_tpb_read_committed);
+    readTpb->insertTag(st.get(), isc_tpb_rec_version);
+    readTpb->insertTag(st.get(), isc_tpb_nowait);
+    b = readTpb->getBuffer(st.get());
+    m_readTpb.assign(b, b + readTpb->getBufferLength(st.get()));
+    readTpb->dispose();
 
     setOpen(true);
     setOpenError(false);
@@ -500,7 +546,7 @@ void FbDriver::closeCursors()
 {
     const std::set<FbResult *> open = m_cursors;
     for (FbResult *r : open)
-        r->closeCursor();
+        r->closeCursor(true);
     m_cursors.clear();
 }
 
@@ -536,7 +582,7 @@ QSqlResult *FbDriver::createResult() const { return new FbResult(this); }
 
 bool FbDriver::beginTransaction()
 {
-    if (!m_att) {
+    if (!m_att || !isOpen()) {
         setLastError(QSqlError(QStringLiteral("Database not open"), QString(), QSqlError::ConnectionError));
         return false;
     }
@@ -546,7 +592,7 @@ bool FbDriver::beginTransaction()
         return false;
     }
     Status st;
-    m_trans = startOwnTransaction(st);
+    m_trans = startOwnTransaction(st, false);
     if (st.failed()) {
         m_trans = nullptr;
         setLastError(error(st, QStringLiteral("Could not start transaction"), QSqlError::TransactionError));
@@ -614,8 +660,10 @@ void FbResult::endOwnTransaction(bool commit)
     m_ownTra = false;
 }
 
-void FbResult::closeCursor()
+void FbResult::closeCursor(bool keepRow)
 {
+    if (m_cursor && keepRow && at() >= 0)
+        keepBlobs();
     if (m_cursor) {
         Status st;
         m_cursor->close(st.get());
@@ -665,7 +713,7 @@ bool FbResult::prepare(const QString &sql)
     ITransaction *tra = d->transaction();
     const bool own = !tra;
     if (own) {
-        tra = d->startOwnTransaction(m_st);
+        tra = d->startOwnTransaction(m_st, true);
         if (m_st.failed())
             return failed(QStringLiteral("Could not start transaction"), QSqlError::TransactionError);
     }
@@ -701,6 +749,8 @@ bool FbResult::prepare(const QString &sql)
     m_inMeta->addRef();
     m_inBuf.resize(m_inMeta->getMessageLength(m_st.get()));
     m_cursorStatement = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
+    m_hasBlobs = std::any_of(m_out.begin(), m_out.end(), [](const Field &f) { return f.type == SQL_BLOB; });
+    m_blobs.assign(m_out.size(), std::nullopt);
 
     m_record.clear();
     const QSql::NumericalPrecisionPolicy policy = numericalPrecisionPolicy();
@@ -733,7 +783,7 @@ bool FbResult::exec()
     }
     m_tra = d->transaction();
     if (!m_tra) {
-        m_tra = d->startOwnTransaction(m_st);
+        m_tra = d->startOwnTransaction(m_st, m_type == isc_info_sql_stmt_select);
         if (m_st.failed()) {
             m_tra = nullptr;
             return failed(QStringLiteral("Could not start transaction"), QSqlError::TransactionError);
@@ -764,11 +814,14 @@ bool FbResult::exec()
         }
         m_affected = qint64(m_stmt->getAffectedRecords(m_st.get()));
         m_rowPending = !m_out.empty();
-        // A returned row with blobs keeps its own transaction until the row
-        // is left (the blobs are read in it); anything else ends at once.
-        const bool blobs = std::any_of(m_out.begin(), m_out.end(), [](const Field &f) { return f.type == SQL_BLOB; });
-        if (!blobs)
-            endOwnTransaction(true);
+        // The returned row outlives the transaction (the caller may commit
+        // before reading it): its blobs are read now.
+        m_blobs.assign(m_out.size(), std::nullopt);
+        if (m_rowPending && !keepBlobs()) {
+            endOwnTransaction(false);
+            return false;
+        }
+        endOwnTransaction(true);
     }
     setActive(true);
     return true;
@@ -889,7 +942,7 @@ bool FbResult::bindParams()
         const QVariant v = i < unsigned(values.size()) ? values.at(int(i)) : QVariant();
         QByteArray &bytes = m_bytes[i];
         bytes.clear();
-        if (v.isNull())
+        if (isNullValue(v))
             continue;
         if (v.typeId() == QMetaType::QString && m_in[i].type != SQL_BLOB)
             bytes = drv()->encode(v.toString());
@@ -937,8 +990,9 @@ bool FbResult::writeParam(unsigned i, const QVariant &v, const QByteArray &bytes
 {
     const Field &f = m_in[i];
     unsigned char *buf = m_inBuf.data();
-    store<short>(buf + f.nullOffset, v.isNull() ? -1 : 0);
-    if (v.isNull())
+    const bool null = isNullValue(v);
+    store<short>(buf + f.nullOffset, null ? -1 : 0);
+    if (null)
         return true;
     unsigned char *p = buf + f.offset;
     const int t = v.typeId();
@@ -1023,6 +1077,7 @@ bool FbResult::fetchNext()
     if (m_rowPending) {
         m_rowPending = false;
         m_hasRow = true;
+        m_fetched = 1;
         setAt(0);
         return true;
     }
@@ -1034,7 +1089,8 @@ bool FbResult::fetchNext()
     const int r = m_cursor->fetchNext(m_st.get(), m_outBuf.data());
     if (r == IStatus::RESULT_OK) {
         ++m_fetched;
-        setAt(at() < 0 ? 0 : at() + 1);
+        m_blobs.assign(m_out.size(), std::nullopt);
+        setAt(int(m_fetched - 1));
         return true;
     }
     if (r != IStatus::RESULT_NO_DATA || m_st.failed())
@@ -1045,15 +1101,26 @@ bool FbResult::fetchNext()
     return false;
 }
 
+// The cursor reads forward only; a row already passed is not there any more.
+bool FbResult::refuseBackward(int row)
+{
+    const QString text = QStringLiteral("Results are read forward only: row %1 was passed; run the query again to "
+                                        "read it again")
+                             .arg(row);
+    qCWarning(lcDatabase, "%s: %s", qPrintable(text), qPrintable(m_sql));
+    setLastError(QSqlError(text, QString(), QSqlError::StatementError));
+    return false;
+}
+
 bool FbResult::fetch(int i)
 {
     if (i < 0)
         return false;
     if (i == at())
         return true;
-    if (i < at())
-        return false;  // forward only
-    while (at() < i)
+    if (i < m_fetched)
+        return refuseBackward(i);
+    while (m_fetched <= i)
         if (!fetchNext())
             return false;
     return true;
@@ -1061,43 +1128,60 @@ bool FbResult::fetch(int i)
 
 bool FbResult::fetchFirst()
 {
-    if (at() == QSql::BeforeFirstRow)
-        return fetchNext();
-    return at() == 0;
+    return m_fetched == 0 ? fetchNext() : fetch(0);
 }
 
 bool FbResult::fetchLast()
 {
-    // Forward only: read to the end, keeping the last row.
-    std::vector<ISC_INT64> last;
-    int lastAt = QSql::BeforeFirstRow;
-    if (at() >= 0) {
-        last = m_outBuf.raw();
-        lastAt = at();
+    if (m_rowPending)
+        return fetchNext();
+    if (!m_cursor) {
+        if (at() >= 0)  // on the one row of an executed statement, or on the last row
+            return true;
+        return m_fetched == 0 ? false : refuseBackward(int(m_fetched - 1));
     }
-    while (fetchNext()) {
+    // Read to the end, keeping the last row and what it needs of the
+    // transaction, which ends with the cursor.
+    std::vector<ISC_INT64> last = m_outBuf.raw();
+    bool moved = false;
+    while (m_cursor->fetchNext(m_st.get(), m_outBuf.data()) == IStatus::RESULT_OK) {
+        ++m_fetched;
         last = m_outBuf.raw();
-        lastAt = at();
+        moved = true;
     }
-    if (lastAt < 0)
+    if (m_st.failed()) {
+        failed(QStringLiteral("Could not fetch next item"));
+        closeCursor();
         return false;
+    }
+    m_size = int(m_fetched);
     m_outBuf.raw() = last;
-    setAt(lastAt);
-    return true;
+    if (!moved && at() < 0) {
+        closeCursor();
+        return m_fetched == 0 ? false : refuseBackward(int(m_fetched - 1));
+    }
+    if (moved)
+        m_blobs.assign(m_out.size(), std::nullopt);
+    setAt(int(m_fetched - 1));
+    const bool ok = keepBlobs();
+    closeCursor();
+    return ok;
 }
 
-QByteArray FbResult::readBlob(ISC_QUAD id)
+bool FbResult::readBlob(ISC_QUAD id, QByteArray &data)
 {
     const FbDriver *d = drv();
-    ITransaction *tra = m_tra ? m_tra : d->transaction();
-    QByteArray data;
-    if (!tra)
-        return data;
+    data.clear();
+    if (!m_tra) {
+        setLastError(QSqlError(QStringLiteral("Unable to open BLOB: its transaction has ended"), QString(),
+                               QSqlError::StatementError));
+        return false;
+    }
     Status st;
-    IBlob *blob = d->attachment()->openBlob(st.get(), tra, &id, 0, nullptr);
+    IBlob *blob = d->attachment()->openBlob(st.get(), m_tra, &id, 0, nullptr);
     if (st.failed()) {
         setLastError(d->error(st, QStringLiteral("Unable to open BLOB"), QSqlError::StatementError));
-        return data;
+        return false;
     }
     char chunk[32768];
     for (;;) {
@@ -1109,13 +1193,41 @@ QByteArray FbResult::readBlob(ISC_QUAD id)
         }
         break;
     }
-    if (st.failed())
+    const bool ok = !st.failed();
+    if (!ok)
         setLastError(d->error(st, QStringLiteral("Unable to read BLOB"), QSqlError::StatementError));
     Status cl;
     blob->close(cl.get());
     if (cl.failed())
         blob->release();
-    return data;
+    return ok;
+}
+
+// The blob of column I of the current row, read once.
+QByteArray FbResult::blob(size_t i)
+{
+    std::optional<QByteArray> &b = m_blobs[i];
+    if (!b) {
+        QByteArray data;
+        if (!readBlob(load<ISC_QUAD>(m_outBuf.data() + m_out[i].offset), data))
+            return data;
+        b = std::move(data);
+    }
+    return *b;
+}
+
+// Reads the blobs of the current row not read yet; false when one fails.
+bool FbResult::keepBlobs()
+{
+    for (size_t i = 0; m_hasBlobs && i < m_out.size(); ++i) {
+        if (m_out[i].type != SQL_BLOB || m_blobs[i] || load<short>(m_outBuf.data() + m_out[i].nullOffset))
+            continue;
+        QByteArray data;
+        if (!readBlob(load<ISC_QUAD>(m_outBuf.data() + m_out[i].offset), data))
+            return false;
+        m_blobs[i] = std::move(data);
+    }
+    return true;
 }
 
 bool FbResult::isNull(int i)
@@ -1175,7 +1287,7 @@ QVariant FbResult::data(int i)
     case SQL_BOOLEAN:
         return bool(load<FB_BOOLEAN>(p));
     case SQL_BLOB: {
-        const QByteArray bytes = readBlob(load<ISC_QUAD>(p));
+        const QByteArray bytes = blob(size_t(i));
         if (f.subType == 1)
             return drv()->decode(bytes.constData(), int(bytes.size()));
         return bytes;

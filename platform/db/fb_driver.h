@@ -5,6 +5,16 @@
 // others committed; a lock on a row that another open transaction changed
 // answers at once (or after the connection's lock wait) instead of hanging.
 // Statements are prepared once and run in any transaction of the connection.
+// A select (not "for update") outside the connection's transaction reads in a
+// read-only transaction of its own, which ends when the select is read to its end (or
+// finished, or run again).
+//
+// Results read forward only, whatever QSqlQuery::setForwardOnly says: rows
+// are not cached. A move back (previous(), seek() to a row already passed,
+// first() after reading on, next() after seek(QSql::BeforeFirstRow)) returns
+// no row and sets a StatementError saying so; run the query again instead.
+// last() reads on to the end. The values of the current row, blobs too, stay
+// readable after its transaction ends.
 //
 // Connect options, "NAME=value" separated by ";":
 //   ISC_DPB_LC_CTYPE=UTF8   client character set (default UTF8)

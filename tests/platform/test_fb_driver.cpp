@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testfx::TempFirebird;
@@ -278,4 +279,192 @@ TEST(FbDriver, LostAttachmentIsAConnectionErrorAndClosesTheConnection)
     EXPECT_FALSE(q.exec(QStringLiteral("select 1 from rdb$database")));
     EXPECT_EQ(q.lastError().type(), QSqlError::ConnectionError) << errorText(q).toStdString();
     EXPECT_FALSE(victim.db().isOpen());
+}
+
+TEST(FbDriver, ReopenedAfterItsAttachmentWasLostWithATransactionOpenItWorksAgain)
+{
+    Conn victim(QStringLiteral("drv_reopen_v")), admin(QStringLiteral("drv_reopen_a"));
+    victim.exec(QStringLiteral("create table drv_reopen (id integer)"));
+    const qint64 attachment = victim.scalar(QStringLiteral("select current_connection from rdb$database")).toLongLong();
+    ASSERT_TRUE(victim.db().transaction());
+    victim.exec(QStringLiteral("insert into drv_reopen values (1)"));
+    QSqlQuery reading = victim.query();  // a cursor open in the lost transaction
+    ASSERT_TRUE(reading.exec(QStringLiteral("select id from drv_reopen")) && reading.next());
+    admin.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachment));
+    QSqlQuery q = victim.query();
+    EXPECT_FALSE(q.exec(QStringLiteral("select 1 from rdb$database")));
+    ASSERT_FALSE(victim.db().isOpen());
+
+    ASSERT_TRUE(victim.db().open()) << victim.db().lastError().text().toStdString();
+    ASSERT_TRUE(victim.db().transaction()) << victim.db().lastError().text().toStdString();
+    victim.exec(QStringLiteral("insert into drv_reopen values (2)"));
+    ASSERT_TRUE(reading.exec(QStringLiteral("select list(id) from drv_reopen"))) << errorText(reading).toStdString();
+    ASSERT_TRUE(reading.next());
+    EXPECT_EQ(reading.value(0).toString(), QStringLiteral("2")) << "the lost transaction's row went with it";
+    ASSERT_TRUE(victim.db().commit()) << victim.db().lastError().text().toStdString();
+    EXPECT_EQ(admin.scalar(QStringLiteral("select list(id) from drv_reopen")).toString(), QStringLiteral("2"));
+    victim.exec(QStringLiteral("drop table drv_reopen"));
+}
+
+TEST(FbDriver, BlobsOfARowStayReadableAfterItsTransactionEnds)
+{
+    Conn c(QStringLiteral("drv_blob"));
+    c.exec(QStringLiteral("create table drv_blob (id integer not null primary key, "
+                          "memo blob sub_type 1 character set win1251, bin blob sub_type 0)"));
+    c.exec(QStringLiteral("insert into drv_blob values (1, 'прежний', 'old')"));
+    const struct
+    {
+        const char *what;
+        bool returning;         // the row comes from "update … returning", else from a select
+        bool inTransaction;     // in the connection's transaction, committed before the values are read
+        bool takenBeforeCommit; // the row taken before the commit, its values read after
+        bool byLast = false;    // the row taken with last(), which reads the select to its end
+    } cases[] = {
+        {"update returning, row taken after commit", true, true, false},
+        {"update returning, row taken before commit", true, true, true},
+        {"update returning, outside a transaction", true, false, false},
+        {"select, row taken before commit", false, true, true},
+        {"select outside a transaction, row taken by last()", false, false, false, true},
+    };
+    for (const auto &k : cases) {
+        const QString memo = QStringLiteral("Примечание: %1. ").arg(QLatin1String(k.what)).repeated(2000);
+        const QByteArray bin = QByteArray(k.what).repeated(2000) + QByteArray("\0\xff", 2);
+        QSqlQuery q = c.query();
+        ASSERT_TRUE(q.prepare(QStringLiteral("update drv_blob set memo = ?, bin = ? where id = 1") +
+                              QLatin1String(k.returning ? " returning memo, bin" : "")));
+        q.addBindValue(memo);
+        q.addBindValue(bin);
+        ASSERT_TRUE(!k.inTransaction || c.db().transaction());
+        ASSERT_TRUE(q.exec()) << k.what << ": " << errorText(q).toStdString();
+        ASSERT_TRUE(k.returning || q.exec(QStringLiteral("select memo, bin from drv_blob where id = 1")))
+            << errorText(q).toStdString();
+        const auto take = [&] { return k.byLast ? q.last() : q.next(); };
+        ASSERT_TRUE(!k.takenBeforeCommit || take()) << k.what;
+        ASSERT_TRUE(!k.inTransaction || c.db().commit()) << k.what;
+        ASSERT_TRUE(k.takenBeforeCommit || take()) << k.what;
+        // Compared, not printed: the values are long.
+        EXPECT_TRUE(q.value(0).toString() == memo) << k.what << ": " << q.value(0).toString().size() << " characters";
+        EXPECT_TRUE(q.value(1).toByteArray() == bin) << k.what << ": " << q.value(1).toByteArray().size() << " bytes";
+        EXPECT_FALSE(q.lastError().isValid()) << k.what << ": " << errorText(q).toStdString();
+    }
+    c.exec(QStringLiteral("drop table drv_blob"));
+}
+
+TEST(FbDriver, QtsNullLikeValuesAreBoundAsNullAndEmptyOnesAsEmpty)
+{
+    Conn c(QStringLiteral("drv_null"));
+    c.exec(QStringLiteral("create table drv_null (id integer, d date, ts timestamp, t time, "
+                          "name varchar(20) character set win1251, code char(4), memo blob sub_type 1, "
+                          "bin blob sub_type 0, raw varchar(8) character set octets)"));
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        bool null;
+    } cases[] = {
+        {"d", QDate(), true},
+        {"ts", QDateTime(), true},
+        {"ts", QDate(), true},
+        {"t", QTime(), true},
+        {"name", QString(), true},
+        {"code", QString(), true},
+        {"memo", QString(), true},
+        {"bin", QByteArray(), true},
+        {"raw", QByteArray(), true},
+        {"name", QVariant(QMetaType(QMetaType::QString)), true},
+        // Empty but not null values stay values.
+        {"name", QStringLiteral(""), false},
+        {"memo", QStringLiteral(""), false},
+        {"bin", QByteArray("", 0), false},
+        {"raw", QByteArray("", 0), false},
+        {"t", QTime(0, 0), false},
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        ++id;
+        QSqlQuery ins = c.query();
+        ASSERT_TRUE(ins.prepare(QStringLiteral("insert into drv_null (id, %1) values (?, ?)").arg(QLatin1String(k.column))));
+        ins.addBindValue(id);
+        ins.addBindValue(k.value);
+        EXPECT_TRUE(ins.exec()) << k.column << " " << k.value.typeName() << ": " << errorText(ins).toStdString();
+        EXPECT_EQ(c.scalar(QStringLiteral("select iif(%1 is null, 'null', 'value') from drv_null where id = %2")
+                               .arg(QLatin1String(k.column))
+                               .arg(id))
+                      .toString(),
+                  QLatin1String(k.null ? "null" : "value"))
+            << k.column << " " << k.value.typeName();
+    }
+    c.exec(QStringLiteral("drop table drv_null"));
+}
+
+TEST(FbDriver, AResultReadsForwardOnlyAndABackwardMoveFailsWithAnError)
+{
+    Conn c(QStringLiteral("drv_fwd"));
+    c.exec(QStringLiteral("create table drv_fwd (id integer)"));
+    c.exec(QStringLiteral("insert into drv_fwd select 1 from rdb$database union all select 2 from rdb$database "
+                          "union all select 3 from rdb$database union all select 4 from rdb$database"));
+    const QString select = QStringLiteral("select id from drv_fwd order by id");
+    QSqlQuery q = c.query();
+    ASSERT_FALSE(q.isForwardOnly());
+    // Forward moves: to a row further on, to the first row while on it, to the last row.
+    ASSERT_TRUE(q.exec(select));
+    ASSERT_TRUE(q.first());
+    ASSERT_TRUE(q.first());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.seek(2));
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    ASSERT_TRUE(q.last());
+    EXPECT_EQ(q.value(0).toInt(), 4);
+
+    const struct
+    {
+        const char *move;
+        std::function<bool(QSqlQuery &)> go;
+    } backward[] = {
+        {"previous", [](QSqlQuery &r) { return r.previous(); }},
+        {"seek back", [](QSqlQuery &r) { return r.seek(0); }},
+        {"relative seek back", [](QSqlQuery &r) { return r.seek(-1, true); }},
+        {"first after reading on", [](QSqlQuery &r) { return r.first(); }},
+        {"read again from the start", [](QSqlQuery &r) { return r.seek(QSql::BeforeFirstRow) || r.next(); }},
+    };
+    for (const auto &b : backward) {
+        ASSERT_TRUE(q.exec(select));
+        ASSERT_TRUE(q.next() && q.next());
+        EXPECT_FALSE(b.go(q)) << b.move << " returned row " << q.value(0).toInt();
+        EXPECT_EQ(q.lastError().type(), QSqlError::StatementError) << b.move;
+        EXPECT_TRUE(errorText(q).contains(QLatin1String("forward only"))) << b.move << ": " << errorText(q).toStdString();
+    }
+    c.exec(QStringLiteral("drop table drv_fwd"));
+}
+
+TEST(FbDriver, AHalfReadQueryOutsideATransactionDoesNotHoldBackTheOldestActiveTransaction)
+{
+    Conn reader(QStringLiteral("drv_oat_r")), writer(QStringLiteral("drv_oat_w"));
+    writer.exec(QStringLiteral("create table drv_oat (id integer)"));
+    writer.exec(QStringLiteral("insert into drv_oat select 1 from rdb$database union all select 2 from rdb$database"));
+    QSqlQuery half = reader.query();
+    ASSERT_TRUE(half.exec(QStringLiteral("select id from drv_oat order by id")));
+    ASSERT_TRUE(half.next());
+
+    // Others go on committing while the read waits half done.
+    qint64 committed = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(writer.db().transaction());
+        writer.exec(QStringLiteral("update drv_oat set id = id + 10"));
+        committed = writer.scalar(QStringLiteral("select current_transaction from rdb$database")).toLongLong();
+        ASSERT_TRUE(writer.db().commit());
+    }
+    ASSERT_TRUE(writer.db().transaction());
+    QSqlQuery mon = writer.query();
+    ASSERT_TRUE(mon.exec(QStringLiteral("select mon$oldest_active, mon$next_transaction from mon$database")) && mon.next())
+        << errorText(mon).toStdString();
+    EXPECT_GT(mon.value(0).toLongLong(), committed) << "next transaction " << mon.value(1).toLongLong();
+    ASSERT_TRUE(writer.db().commit());
+
+    // The half-read query reads on, as read committed reads do.
+    ASSERT_TRUE(half.next()) << errorText(half).toStdString();
+    EXPECT_FALSE(half.next());
+    EXPECT_FALSE(half.lastError().isValid()) << errorText(half).toStdString();
+    half.finish();
+    writer.exec(QStringLiteral("drop table drv_oat"));
 }

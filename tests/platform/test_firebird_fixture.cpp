@@ -1,8 +1,14 @@
 #include "fb_fixture.h"
 #include "fb_database.h"
+#include "fb_server.h"
+#include "veltra_error.h"
 #include <QSqlQuery>
 #include <QSqlError>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using testfx::TempFirebird;
 
@@ -61,4 +67,50 @@ TEST(FirebirdFixture, FreshDatabasesAreIndependentAndRemoteNamesRecognised)
     EXPECT_FALSE(fb::isRemoteName(QStringLiteral("C:\\db\\a.gdb")));
     EXPECT_TRUE(fb::isRemoteName(QStringLiteral("server:/db/a.fdb")));
     EXPECT_TRUE(fb::isRemoteName(QStringLiteral("server/3051:C:\\db\\a.gdb")));
+}
+
+namespace {
+// Another program holding a local port: listening on it, or only bound to it.
+class PortHolder
+{
+public:
+    explicit PortHolder(bool listen)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            (!listen || ::listen(m_socket, 16) == 0) && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~PortHolder()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+} // namespace
+
+TEST(FirebirdServerFixture, StartsOnAnotherPortWhenItsPortIsTaken)
+{
+    for (const bool listening : {true, false}) {
+        PortHolder other(listening);
+        ASSERT_NE(other.port(), 0);
+        try {
+            testfx::FirebirdServer server(other.port());
+            EXPECT_NE(server.port(), other.port()) << (listening ? "listening" : "bound");
+            // The server answering is ours: a database is made through it.
+            const QString name = server.createDatabase(QStringLiteral("taken.fdb"));
+            EXPECT_TRUE(name.startsWith(QStringLiteral("127.0.0.1/%1:").arg(server.port()))) << name.toStdString();
+        } catch (const EVeltraError &e) {
+            ADD_FAILURE() << (listening ? "listening: " : "bound: ") << e.message().toStdString();
+        }
+    }
 }
