@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
 
 namespace {
 // Counts what reaches the model.
@@ -255,6 +256,117 @@ TEST(GridEditing, CheckBoxesChangeOnlyOnAClickOnTheBoxOrSpace)
     QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(g.flag(2), QVariant(QStringLiteral("0")));
     EXPECT_EQ(g.model.writes, 4);
+}
+
+TEST(GridEditing, WholeNumbersAreEditedWithAllTheirDigits)
+{
+    // Identifiers above 2^53 have no double of their own: the editor shows
+    // every digit and gives the model the number typed, not a neighbour.
+    const qint64 big = 9007199254740993LL; // 2^53 + 1
+    struct Case
+    {
+        const char *what;
+        FieldType type;
+        GridEditorKind kind;
+        QVariant value;
+        QString shown;
+        QString typed;
+        QVariant stored; // invalid: the value is refused and stays
+    };
+    const Case cases[] = {
+        {"id", FieldType::LargeInt, GridEditorKind::Text, big, QStringLiteral("9007199254740993"),
+         QStringLiteral("9007199254740995"), qint64(9007199254740995LL)},
+        {"negative id", FieldType::LargeInt, GridEditorKind::Text, -big, QStringLiteral("-9007199254740993"),
+         QStringLiteral("-9007199254740991"), qint64(-9007199254740991LL)},
+        {"largest id", FieldType::LargeInt, GridEditorKind::Number, std::numeric_limits<qint64>::max(),
+         QStringLiteral("9223372036854775807"), QStringLiteral("9223372036854775806"),
+         std::numeric_limits<qint64>::max() - 1},
+        {"id past 64 bits", FieldType::LargeInt, GridEditorKind::Text, big, QStringLiteral("9007199254740993"),
+         QStringLiteral("9223372036854775808"), QVariant()},
+        {"id with a separator typed", FieldType::LargeInt, GridEditorKind::Text, qint64(7), QStringLiteral("7"),
+         QStringLiteral("1,5"), qint64(15)},
+        {"integer", FieldType::Integer, GridEditorKind::Number, 2147483647, QStringLiteral("2147483647"),
+         QStringLiteral("2147483646"), 2147483646},
+        {"integer past 32 bits", FieldType::Integer, GridEditorKind::Text, 5, QStringLiteral("5"),
+         QStringLiteral("2147483648"), QVariant()},
+    };
+    for (const Case &c : cases) {
+        WatchedModel model(MemTable({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                                     {QStringLiteral("NUM"), c.type, 0, false}}));
+        model.appendRow({1, c.value});
+        GridView v;
+        addFieldColumns(*v.columns(), model.table().fields());
+        v.columns()->edit(1).editorKind = c.kind;
+        v.columns()->changed();
+        v.setModel(&model);
+        v.setEditable(true);
+        v.resize(400, 120);
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        v.setFocus();
+        QSignalSpy rejected(&v, &GridView::editValueRejected);
+        EXPECT_EQ(v.controller()->displayText(0, 1), c.shown) << c.what;
+        v.setFocusedColumn(1);
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_TRUE(v.isEditing()) << c.what;
+        EXPECT_EQ(gridEditorText(v.activeEditor()), c.shown) << c.what;
+        QTest::keyClick(v.activeEditor(), Qt::Key_Return);
+        EXPECT_EQ(model.writes, 0) << c.what;
+
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_TRUE(v.isEditing()) << c.what;
+        QTest::keyClick(v.activeEditor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(v.activeEditor(), c.typed);
+        QTest::keyClick(v.activeEditor(), Qt::Key_Return);
+        if (c.stored.isValid()) {
+            EXPECT_FALSE(v.isEditing()) << c.what;
+            EXPECT_EQ(model.table().value(0, 1), c.stored) << c.what;
+            EXPECT_EQ(model.table().value(0, 1).toLongLong(), c.stored.toLongLong()) << c.what;
+        } else {
+            EXPECT_EQ(rejected.count(), 1) << c.what;
+            EXPECT_TRUE(v.isEditing()) << c.what;
+            EXPECT_EQ(model.table().value(0, 1), c.value) << c.what;
+            QTest::keyClick(v.activeEditor(), Qt::Key_Escape);
+        }
+    }
+
+    // The same in the vertical grid and the tree list.
+    VerticalGrid g;
+    VerticalGridRow id;
+    id.name = id.caption = QStringLiteral("Id");
+    id.type = FieldType::LargeInt;
+    id.value = big;
+    const QModelIndex idValue = g.gridModel()->addRow({}, id).siblingAtColumn(1);
+    g.resize(400, 200);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.setCurrentIndex(idValue);
+    g.edit(idValue);
+    EXPECT_EQ(g.editorText(), QStringLiteral("9007199254740993"));
+    ASSERT_NE(g.activeEditor(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9007199254740995"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(g.gridModel()->value(QStringLiteral("Id")), QVariant(qint64(9007199254740995LL)));
+
+    TreeList tree;
+    TreeListColumn idColumn{QStringLiteral("id"), QStringLiteral("Код"), 200};
+    idColumn.type = FieldType::LargeInt;
+    tree.treeModel()->addColumn(idColumn);
+    const QModelIndex node = tree.treeModel()->addNode({}, {big});
+    tree.resize(400, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.setCurrentIndex(node);
+    tree.edit(node);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(gridEditorText(QApplication::focusWidget()), QStringLiteral("9007199254740993"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9007199254740995"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(tree.treeModel()->value(node, 0), QVariant(qint64(9007199254740995LL)));
 }
 
 TEST(GridEditing, TextModelRoundTripsWithoutTyping)
