@@ -312,7 +312,7 @@ QString editMaskToInputMask(const QString &mask)
 QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 {
     QWidget *w = nullptr;
-    const GridEditorKind kind = gridEditorKindFor(opts.kind, opts.type);
+    const GridEditorKind kind = gridEditorKindFor(opts.editorKind, opts.type);
     switch (kind) {
     case GridEditorKind::Check:
     case GridEditorKind::RowNumber:
@@ -395,7 +395,7 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QVariant &value)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
-        if (opts.kind == GridEditorKind::Image) {
+        if (opts.editorKind == GridEditorKind::Image) {
             const int i = cb->findData(value.toString());
             cb->setCurrentIndex(i >= 0 ? i : cb->findData(value));
         } else {
@@ -420,7 +420,7 @@ void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QV
     } else if (auto *be = qobject_cast<GridButtonEdit *>(editor)) {
         be->lineEdit()->setText(value.toString());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
-        if (isNumericField(opts.type) || opts.kind == GridEditorKind::Number || opts.kind == GridEditorKind::Currency) {
+        if (isNumericField(opts.type) || opts.editorKind == GridEditorKind::Number || opts.editorKind == GridEditorKind::Currency) {
             le->setText(numberEditText(value, opts.type));
         } else {
             le->setText(value.toString());
@@ -459,7 +459,7 @@ QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *o
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         if (cb->currentIndex() < 0)
             return QVariant();
-        return opts.kind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
+        return opts.editorKind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
     }
     if (auto *de = qobject_cast<GridDateEdit *>(editor))
         return de->value(ok);

@@ -1412,7 +1412,7 @@ void GridView::keyPressEvent(QKeyEvent *event)
             m_controller->selectRow(row, !m_controller->isRowSelected(row));
             return;
         }
-        if (row >= 0 && m_focusColumn >= 0 && editorOptions(m_focusColumn).kind == GridEditorKind::Check
+        if (row >= 0 && m_focusColumn >= 0 && editorOptions(m_focusColumn).editorKind == GridEditorKind::Check
             && columnEditable(row, m_focusColumn)) {
             toggleCheck(row, m_focusColumn);
             return;
@@ -1500,7 +1500,7 @@ GridEditorOptions GridView::editorOptions(int column) const
     GridEditorOptions s;
     const GridColumn &c = m_columns->at(column);
     s.type = m_controller->fieldType(column);
-    s.kind = gridEditorKindFor(c.editorKind, s.type);
+    s.editorKind = gridEditorKindFor(c.editorKind, s.type);
     s.pickItems = c.pickItems;
     s.imageItems = c.imageItems;
     s.images = m_images;
@@ -1553,7 +1553,7 @@ bool GridView::showEditor()
     GridEditorOptions opts = editorOptions(column);
     // A check box has no editor: keys that open one, and Tab or Enter
     // arriving from another cell, leave its value alone.
-    if (opts.kind == GridEditorKind::Check)
+    if (opts.editorKind == GridEditorKind::Check)
         return false;
     scrollToRow(row);
     const QRect r = cellRect(row, column);
@@ -1571,7 +1571,7 @@ bool GridView::showEditor()
     m_editSource = m_controller->sourceRow(row);
     m_editColumn = column;
     m_editor = w;
-    w->setGeometry(opts.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
+    w->setGeometry(opts.editorKind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
     w->installEventFilter(this);
     if (auto *be = qobject_cast<GridButtonEdit *>(w)) {
         be->lineEdit()->installEventFilter(this);
@@ -1650,7 +1650,7 @@ void GridView::followEditor()
     if (r.isEmpty())
         cancelEditor();
     else
-        m_editor->setGeometry(m_editOptions.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
+        m_editor->setGeometry(m_editOptions.editorKind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
 }
 
 void GridView::scheduleFetch()
@@ -1702,7 +1702,7 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (m_editOptions.kind == GridEditorKind::Memo && !(ke->modifiers() & Qt::ControlModifier))
+            if (m_editOptions.editorKind == GridEditorKind::Memo && !(ke->modifiers() & Qt::ControlModifier))
                 return false;
             if (postEditor() && m_enterNextCell) {
                 const int next = nextEditableColumn(m_focusColumn, 1);
