@@ -20,13 +20,51 @@ const char kStartState[] = "gridEditorStart";
 
 bool isNullValue(const QVariant &v);
 
-// A number as an editor shows it: the short form with the program's decimal separator.
-QString numberEditText(const QVariant &value)
+bool isWholeNumberField(FieldType type) { return type == FieldType::Integer || type == FieldType::LargeInt; }
+
+// A number as an editor shows it: whole numbers with every digit (an
+// identifier above 2^53 has no double of its own), others in the short form
+// with the program's decimal separator.
+QString numberEditText(const QVariant &value, FieldType type)
 {
+    if (isNullValue(value))
+        return QString();
     QVariant number;
-    if (!isNullValue(value) && coerceToField(DataField{QString(), FieldType::Float, 0, false}, value, number))
+    if (isWholeNumberField(type) && coerceToField(DataField{QString(), FieldType::LargeInt, 0, false}, value, number))
+        return QString::number(number.toLongLong());
+    if (coerceToField(DataField{QString(), FieldType::Float, 0, false}, value, number))
         return FloatToStr(number.toDouble());
-    return isNullValue(value) ? QString() : value.toString();
+    return value.toString();
+}
+
+// The whole number typed, as a 64-bit integer: blanks between the digits are
+// thousand separators. Null for an empty text; false in ok for a text that is
+// no whole number or one past 64 bits.
+QVariant wholeNumberOf(const QString &text, bool *ok)
+{
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[\\s\u00A0]")));
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        return QVariant();
+    bool read = false;
+    const qlonglong n = digits.toLongLong(&read);
+    if (!read) {
+        if (ok)
+            *ok = false;
+        return QVariant();
+    }
+    return n;
+}
+
+// What a number editor accepts: digits, sign and, for fractions, the
+// decimal separator.
+QValidator *numberValidator(FieldType type, QObject *parent)
+{
+    const QString pattern = isWholeNumberField(type) ? QStringLiteral("[-+]?[0-9\\s\u00A0]*")
+                                                     : QStringLiteral("[-+]?[0-9\\s\u00A0]*[.,]?[0-9]*");
+    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
 bool isNullValue(const QVariant &v)
@@ -274,7 +312,7 @@ QString editMaskToInputMask(const QString &mask)
 QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 {
     QWidget *w = nullptr;
-    const GridEditorKind kind = gridEditorKindFor(opts.kind, opts.type);
+    const GridEditorKind kind = gridEditorKindFor(opts.editorKind, opts.type);
     switch (kind) {
     case GridEditorKind::Check:
     case GridEditorKind::RowNumber:
@@ -317,9 +355,7 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
     case GridEditorKind::Number:
     case GridEditorKind::Currency: {
         auto *le = new QLineEdit(parent);
-        // Digits, sign and the decimal separator only.
-        le->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[-+]?[0-9\\s\u00A0]*[.,]?[0-9]*")), le));
+        le->setValidator(numberValidator(opts.type, le));
         le->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         w = le;
         break;
@@ -332,8 +368,7 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
         if (!opts.editMask.isEmpty())
             le->setInputMask(editMaskToInputMask(opts.editMask));
         if (isNumericField(opts.type)) {
-            le->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[-+]?[0-9\\s\u00A0]*[.,]?[0-9]*")), le));
+            le->setValidator(numberValidator(opts.type, le));
             le->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
         w = le;
@@ -360,7 +395,7 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QVariant &value)
 {
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
-        if (opts.kind == GridEditorKind::Image) {
+        if (opts.editorKind == GridEditorKind::Image) {
             const int i = cb->findData(value.toString());
             cb->setCurrentIndex(i >= 0 ? i : cb->findData(value));
         } else {
@@ -378,15 +413,15 @@ void setGridEditorValue(QWidget *editor, const GridEditorOptions &opts, const QV
         lk->setValue(value);
         lk->lineEdit()->selectAll();
     } else if (auto *ce = qobject_cast<GridCalcEdit *>(editor)) {
-        ce->lineEdit()->setText(numberEditText(value));
+        ce->lineEdit()->setText(numberEditText(value, opts.type));
         ce->lineEdit()->selectAll();
     } else if (auto *pe = qobject_cast<QPlainTextEdit *>(editor)) {
         pe->setPlainText(value.toString());
     } else if (auto *be = qobject_cast<GridButtonEdit *>(editor)) {
         be->lineEdit()->setText(value.toString());
     } else if (auto *le = qobject_cast<QLineEdit *>(editor)) {
-        if (isNumericField(opts.type) || opts.kind == GridEditorKind::Number || opts.kind == GridEditorKind::Currency) {
-            le->setText(numberEditText(value));
+        if (isNumericField(opts.type) || opts.editorKind == GridEditorKind::Number || opts.editorKind == GridEditorKind::Currency) {
+            le->setText(numberEditText(value, opts.type));
         } else {
             le->setText(value.toString());
         }
@@ -424,7 +459,7 @@ QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *o
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         if (cb->currentIndex() < 0)
             return QVariant();
-        return opts.kind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
+        return opts.editorKind == GridEditorKind::Image ? cb->currentData() : QVariant(cb->currentText());
     }
     if (auto *de = qobject_cast<GridDateEdit *>(editor))
         return de->value(ok);
@@ -442,6 +477,8 @@ QVariant gridEditorValue(QWidget *editor, const GridEditorOptions &opts, bool *o
         const QString s = le->text();
         if (s.trimmed().isEmpty() && !isTextField(opts.type))
             return QVariant();
+        if (isWholeNumberField(opts.type) && opts.editMask.isEmpty())
+            return wholeNumberOf(s, ok);
         return s;
     }
     return QVariant();

@@ -9,9 +9,11 @@
 class QLineEdit;
 class QToolButton;
 
+// The settings an in-place editor is made from. The vertical grid's rows
+// carry them as they are.
 struct GridEditorOptions
 {
-    GridEditorKind kind = GridEditorKind::Text;
+    GridEditorKind editorKind = GridEditorKind::Text;
     FieldType type = FieldType::Unknown;
     QStringList pickItems;
     QList<GridImageItem> imageItems;

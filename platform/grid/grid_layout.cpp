@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSaveFile>
 #include <QSettings>
 #include <QtEndian>
@@ -46,6 +47,10 @@ GridLayout captureGridLayout(const GridColumnSet &set)
 }
 
 namespace {
+// The widest column or band a stored layout may ask for: wider ones would
+// push the columns after them out of the grid's coordinates.
+constexpr int kMaxStoredWidth = 10000;
+
 int findColumn(const GridColumnSet &set, const GridLayoutColumn &lc)
 {
     int i = lc.name.isEmpty() ? -1 : set.indexOf(lc.name);
@@ -70,7 +75,7 @@ void applyGridLayout(GridColumnSet &set, const GridLayout &layout, const GridDat
         GridBand &band = set.editBand(b);
         band.caption = layout.bands.at(b).caption;
         band.visible = layout.bands.at(b).visible;
-        band.width = layout.bands.at(b).width;
+        band.width = std::clamp(layout.bands.at(b).width, 0, kMaxStoredWidth);
     }
 
     QList<int> matched;
@@ -91,7 +96,22 @@ void applyGridLayout(GridColumnSet &set, const GridLayout &layout, const GridDat
         c.sortOrder = lc.sortOrder;
         c.sortIndex = lc.sortOrder == GridSortOrder::None ? -1 : (lc.sortIndex >= 0 ? lc.sortIndex : 1000 + matched.size());
         if (lc.width > 0)
-            c.width = std::max(lc.width, c.minWidth);
+            c.width = std::max(std::min(lc.width, kMaxStoredWidth), c.minWidth);
+    }
+    // The lines of each band numbered 0, 1, ... in their stored order: a
+    // stored line number can be anything, and the grid walks every line up
+    // to the last one.
+    QMap<int, QList<int>> linesOfBand;
+    for (const GridColumn &c : set.columns())
+        linesOfBand[c.bandIndex] << c.rowIndex;
+    for (auto it = linesOfBand.begin(); it != linesOfBand.end(); ++it) {
+        std::sort(it->begin(), it->end());
+        it->erase(std::unique(it->begin(), it->end()), it->end());
+    }
+    for (int i = 0; i < set.count(); ++i) {
+        GridColumn &c = set.edit(i);
+        const QList<int> &lines = linesOfBand[c.bandIndex];
+        c.rowIndex = int(std::lower_bound(lines.begin(), lines.end(), c.rowIndex) - lines.begin());
     }
     // Group indexes dense from 0 in their stored order; unmatched columns that
     // were grouped keep their place after the stored ones.

@@ -53,7 +53,9 @@ GridLayout captureGridLayout(const GridColumnSet &set);
 // stored columns the set lacks and bands beyond the set's are ignored, and
 // columns the layout does not mention keep their settings. The filter is
 // replaced. A condition with an empty value is kept only for text columns;
-// field types come from the controller when one is given.
+// field types come from the controller when one is given. The lines of a
+// band are numbered again from 0 in their stored order, and widths are cut to
+// what a grid can lay out, whatever numbers a damaged store holds.
 void applyGridLayout(GridColumnSet &set, const GridLayout &layout,
                      const GridDataController *controller = nullptr);
 

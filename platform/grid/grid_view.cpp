@@ -771,7 +771,7 @@ void GridView::paintCell(QPainter &p, const QRect &r, int row, int column, bool 
         switch (c.editorKind) {
         case GridEditorKind::Check: {
             QStyleOptionButton opt;
-            opt.rect = QRect(r.center().x() - 7, r.center().y() - 7, 14, 14);
+            opt.rect = checkBoxRect(r);
             opt.state = QStyle::State_Enabled
                 | (isCheckedValue(editorOptions(column), m_controller->value(row, column)) ? QStyle::State_On
                                                                                       : QStyle::State_Off);
@@ -1221,10 +1221,13 @@ void GridView::mousePressEvent(QMouseEvent *event)
         }
         if (h.column >= 0) {
             emit cellClicked(h.row, h.column);
-            if (m_columns->at(h.column).editorKind == GridEditorKind::Check && columnEditable(h.row, h.column))
-                toggleCheck(h.row, h.column);
-            else if (wasFocusedCell && columnEditable(h.row, h.column))
+            // A check box changes on a click on its box only; it has no editor.
+            if (m_columns->at(h.column).editorKind == GridEditorKind::Check) {
+                if (columnEditable(h.row, h.column) && checkBoxRect(cellRect(h.row, h.column)).contains(event->pos()))
+                    toggleCheck(h.row, h.column);
+            } else if (wasFocusedCell && columnEditable(h.row, h.column)) {
                 showEditor();
+            }
         }
         break;
     }
@@ -1409,7 +1412,7 @@ void GridView::keyPressEvent(QKeyEvent *event)
             m_controller->selectRow(row, !m_controller->isRowSelected(row));
             return;
         }
-        if (row >= 0 && m_focusColumn >= 0 && m_columns->at(m_focusColumn).editorKind == GridEditorKind::Check
+        if (row >= 0 && m_focusColumn >= 0 && editorOptions(m_focusColumn).editorKind == GridEditorKind::Check
             && columnEditable(row, m_focusColumn)) {
             toggleCheck(row, m_focusColumn);
             return;
@@ -1497,7 +1500,7 @@ GridEditorOptions GridView::editorOptions(int column) const
     GridEditorOptions s;
     const GridColumn &c = m_columns->at(column);
     s.type = m_controller->fieldType(column);
-    s.kind = gridEditorKindFor(c.editorKind, s.type);
+    s.editorKind = gridEditorKindFor(c.editorKind, s.type);
     s.pickItems = c.pickItems;
     s.imageItems = c.imageItems;
     s.images = m_images;
@@ -1528,6 +1531,11 @@ bool GridView::columnEditable(int row, int column) const
     return m_controller->flags(m_controller->index(row, column)) & Qt::ItemIsEditable;
 }
 
+QRect GridView::checkBoxRect(const QRect &cell)
+{
+    return QRect(cell.center().x() - 7, cell.center().y() - 7, 14, 14);
+}
+
 void GridView::toggleCheck(int row, int column)
 {
     const GridEditorOptions opts = editorOptions(column);
@@ -1543,10 +1551,10 @@ bool GridView::showEditor()
     if (!columnEditable(row, column))
         return false;
     GridEditorOptions opts = editorOptions(column);
-    if (opts.kind == GridEditorKind::Check) {
-        toggleCheck(row, column);
-        return true;
-    }
+    // A check box has no editor: keys that open one, and Tab or Enter
+    // arriving from another cell, leave its value alone.
+    if (opts.editorKind == GridEditorKind::Check)
+        return false;
     scrollToRow(row);
     const QRect r = cellRect(row, column);
     if (r.isEmpty())
@@ -1563,7 +1571,7 @@ bool GridView::showEditor()
     m_editSource = m_controller->sourceRow(row);
     m_editColumn = column;
     m_editor = w;
-    w->setGeometry(opts.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
+    w->setGeometry(opts.editorKind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
     w->installEventFilter(this);
     if (auto *be = qobject_cast<GridButtonEdit *>(w)) {
         be->lineEdit()->installEventFilter(this);
@@ -1642,7 +1650,7 @@ void GridView::followEditor()
     if (r.isEmpty())
         cancelEditor();
     else
-        m_editor->setGeometry(m_editOptions.kind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
+        m_editor->setGeometry(m_editOptions.editorKind == GridEditorKind::Memo ? r.adjusted(0, 0, 0, 3 * m_lineH) : r);
 }
 
 void GridView::scheduleFetch()
@@ -1694,7 +1702,7 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (m_editOptions.kind == GridEditorKind::Memo && !(ke->modifiers() & Qt::ControlModifier))
+            if (m_editOptions.editorKind == GridEditorKind::Memo && !(ke->modifiers() & Qt::ControlModifier))
                 return false;
             if (postEditor() && m_enterNextCell) {
                 const int next = nextEditableColumn(m_focusColumn, 1);

@@ -253,6 +253,7 @@ private:
     bool incrementalSearch(const QString &text);
     bool columnEditable(int row, int column) const;
     void toggleCheck(int row, int column);
+    static QRect checkBoxRect(const QRect &cell); // the box drawn in a check column's cell
 
     QString masterKey(int sourceRow) const;
     DetailHost *hostFor(int sourceRow) const;

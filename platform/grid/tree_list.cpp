@@ -2,18 +2,9 @@
 #include "grid_format.h"
 #include "grid_item_delegate.h"
 #include <QHeaderView>
+#include <limits>
 
-int TreeListModel::Node::row() const
-{
-    if (!parent)
-        return 0;
-    for (size_t i = 0; i < parent->children.size(); ++i)
-        if (parent->children[i].get() == this)
-            return int(i);
-    return 0;
-}
-
-TreeListModel::TreeListModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
+TreeListModel::TreeListModel(QObject *parent) : TreeNodeModel(parent) {}
 
 TreeListModel::~TreeListModel() = default;
 
@@ -41,70 +32,27 @@ void TreeListModel::setCheckBoxes(bool on)
     endResetModel();
 }
 
-TreeListModel::Node *TreeListModel::nodeOf(const QModelIndex &index) const
-{
-    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
-}
-
-QModelIndex TreeListModel::indexOf(const Node *node, int column) const
-{
-    if (!node || node == m_root.get())
-        return QModelIndex();
-    return createIndex(node->row(), column, const_cast<Node *>(node));
-}
-
 QModelIndex TreeListModel::addNode(const QModelIndex &parent, const QVariantList &values, const QVariant &data)
 {
-    return insertNode(parent, int(nodeOf(parent)->children.size()), values, data);
+    return insertNode(parent, std::numeric_limits<int>::max(), values, data);
 }
 
 QModelIndex TreeListModel::insertNode(const QModelIndex &parent, int row, const QVariantList &values, const QVariant &data)
 {
-    Node *p = nodeOf(parent.isValid() ? parent.siblingAtColumn(0) : parent);
-    row = std::clamp(row, 0, int(p->children.size()));
-    beginInsertRows(parent.isValid() ? parent.siblingAtColumn(0) : QModelIndex(), row, row);
-    auto n = std::make_unique<Node>();
-    n->parent = p;
-    n->values = values;
-    n->data = data;
-    Node *raw = n.get();
-    p->children.insert(p->children.begin() + row, std::move(n));
-    endInsertRows();
-    return indexOf(raw);
+    TreeListNode n;
+    n.values = values;
+    n.data = data;
+    return insertNodeAt(parent, row, std::move(n));
 }
 
-bool TreeListModel::removeNode(const QModelIndex &node)
-{
-    if (!node.isValid())
-        return false;
-    Node *n = nodeOf(node);
-    Node *p = n->parent;
-    const int row = n->row();
-    beginRemoveRows(indexOf(p), row, row);
-    p->children.erase(p->children.begin() + row);
-    endRemoveRows();
-    return true;
-}
+bool TreeListModel::removeNode(const QModelIndex &node) { return removeNodeAt(node); }
 
-void TreeListModel::clear()
-{
-    beginResetModel();
-    m_root = std::make_unique<Node>();
-    endResetModel();
-}
-
-void TreeListModel::countNodes(const Node *n, int &count) const
-{
-    for (const auto &c : n->children) {
-        ++count;
-        countNodes(c.get(), count);
-    }
-}
+void TreeListModel::clear() { removeAllNodes(); }
 
 int TreeListModel::nodeCount() const
 {
     int n = 0;
-    countNodes(m_root.get(), n);
+    forEachNode([&](const Node &) { ++n; });
     return n;
 }
 
@@ -112,7 +60,7 @@ QVariant TreeListModel::value(const QModelIndex &node, int column) const
 {
     if (!node.isValid())
         return {};
-    return nodeOf(node)->values.value(column);
+    return nodeOf(node)->payload.values.value(column);
 }
 
 bool TreeListModel::setValue(const QModelIndex &node, int column, const QVariant &value)
@@ -125,9 +73,10 @@ bool TreeListModel::setValue(const QModelIndex &node, int column, const QVariant
         && !coerceToField(DataField{c.name, c.type, 0, false}, value, v))
         return false;
     Node *n = nodeOf(node);
-    while (n->values.size() <= column)
-        n->values.append(QVariant());
-    n->values[column] = v;
+    QVariantList &values = n->payload.values;
+    while (values.size() <= column)
+        values.append(QVariant());
+    values[column] = v;
     const QModelIndex idx = indexOf(n, column);
     emit dataChanged(idx, idx);
     emit valueChanged(indexOf(n), column);
@@ -136,18 +85,18 @@ bool TreeListModel::setValue(const QModelIndex &node, int column, const QVariant
 
 QVariant TreeListModel::nodeData(const QModelIndex &node) const
 {
-    return node.isValid() ? nodeOf(node)->data : QVariant();
+    return node.isValid() ? nodeOf(node)->payload.data : QVariant();
 }
 
 void TreeListModel::setNodeData(const QModelIndex &node, const QVariant &data)
 {
     if (node.isValid())
-        nodeOf(node)->data = data;
+        nodeOf(node)->payload.data = data;
 }
 
 Qt::CheckState TreeListModel::checkState(const QModelIndex &node) const
 {
-    return node.isValid() ? nodeOf(node)->check : Qt::Unchecked;
+    return node.isValid() ? nodeOf(node)->payload.check : Qt::Unchecked;
 }
 
 void TreeListModel::setCheckState(const QModelIndex &node, Qt::CheckState state)
@@ -155,9 +104,9 @@ void TreeListModel::setCheckState(const QModelIndex &node, Qt::CheckState state)
     if (!node.isValid())
         return;
     Node *n = nodeOf(node);
-    if (n->check == state)
+    if (n->payload.check == state)
         return;
-    n->check = state;
+    n->payload.check = state;
     const QModelIndex idx = indexOf(n);
     emit dataChanged(idx, idx, {Qt::CheckStateRole});
     emit nodeCheckChanged(idx);
@@ -168,52 +117,33 @@ void TreeListModel::setImageIndex(const QModelIndex &node, int image)
     if (!node.isValid())
         return;
     Node *n = nodeOf(node);
-    n->image = image;
+    n->payload.image = image;
     const QModelIndex idx = indexOf(n);
     emit dataChanged(idx, idx, {Qt::DecorationRole});
 }
 
 QModelIndex TreeListModel::findNode(int column, const QVariant &value) const
 {
-    std::function<const Node *(const Node *)> walk = [&](const Node *n) -> const Node * {
-        for (const auto &c : n->children) {
-            const QVariant v = c->values.value(column);
-            if (v == value || (v.typeId() == QMetaType::QString && value.typeId() == QMetaType::QString
-                               && v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0))
-                return c.get();
-            if (const Node *found = walk(c.get()))
-                return found;
-        }
-        return nullptr;
-    };
-    return indexOf(walk(m_root.get()));
+    return indexOf(findNodeWhere([&](const Node &n) {
+        const QVariant v = n.payload.values.value(column);
+        return v == value
+            || (v.typeId() == QMetaType::QString && value.typeId() == QMetaType::QString
+                && v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0);
+    }));
 }
 
 QModelIndex TreeListModel::findNodeByData(const QVariant &data) const
 {
-    std::function<const Node *(const Node *)> walk = [&](const Node *n) -> const Node * {
-        for (const auto &c : n->children) {
-            if (c->data == data)
-                return c.get();
-            if (const Node *found = walk(c.get()))
-                return found;
-        }
-        return nullptr;
-    };
-    return indexOf(walk(m_root.get()));
+    return indexOf(findNodeWhere([&](const Node &n) { return n.payload.data == data; }));
 }
 
 QList<QModelIndex> TreeListModel::checkedNodes() const
 {
     QList<QModelIndex> out;
-    std::function<void(const Node *)> walk = [&](const Node *n) {
-        for (const auto &c : n->children) {
-            if (c->check == Qt::Checked)
-                out << indexOf(c.get());
-            walk(c.get());
-        }
-    };
-    walk(m_root.get());
+    forEachNode([&](const Node &n) {
+        if (n.payload.check == Qt::Checked)
+            out << indexOf(&n);
+    });
     return out;
 }
 
@@ -223,7 +153,7 @@ GridEditorOptions TreeListModel::editorOptions(const QModelIndex &index) const
     if (!index.isValid() || index.column() >= int(m_columns.size()))
         return s;
     const TreeListColumn &c = m_columns[size_t(index.column())];
-    s.kind = c.editorKind;
+    s.editorKind = c.editorKind;
     s.type = c.type;
     s.pickItems = c.pickItems;
     s.buttonCount = c.buttonCount;
@@ -233,39 +163,15 @@ GridEditorOptions TreeListModel::editorOptions(const QModelIndex &index) const
     return s;
 }
 
-QModelIndex TreeListModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (column < 0 || column >= int(m_columns.size()) || (parent.isValid() && parent.column() != 0))
-        return QModelIndex();
-    const Node *p = nodeOf(parent);
-    if (row < 0 || row >= int(p->children.size()))
-        return QModelIndex();
-    return createIndex(row, column, p->children[size_t(row)].get());
-}
-
-QModelIndex TreeListModel::parent(const QModelIndex &child) const
-{
-    if (!child.isValid())
-        return QModelIndex();
-    return indexOf(nodeOf(child)->parent);
-}
-
-int TreeListModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid() && parent.column() != 0)
-        return 0;
-    return int(nodeOf(parent)->children.size());
-}
-
 int TreeListModel::columnCount(const QModelIndex &) const { return int(m_columns.size()); }
 
 QVariant TreeListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const Node *n = nodeOf(index);
+    const TreeListNode &n = nodeOf(index)->payload;
     const TreeListColumn &c = m_columns[size_t(index.column())];
-    const QVariant v = n->values.value(index.column());
+    const QVariant v = n.values.value(index.column());
     switch (role) {
     case Qt::DisplayRole:
         if (c.editorKind == GridEditorKind::Check)
@@ -276,14 +182,14 @@ QVariant TreeListModel::data(const QModelIndex &index, int role) const
         if (c.editorKind == GridEditorKind::Check)
             return isCheckedValue(editorOptions(index), v) ? Qt::Checked : Qt::Unchecked;
         if (index.column() == 0 && m_checkBoxes)
-            return n->check;
+            return n.check;
         return {};
     case Qt::DecorationRole:
-        if (index.column() == 0 && n->image >= 0)
-            return m_images.value(n->image);
+        if (index.column() == 0 && n.image >= 0)
+            return m_images.value(n.image);
         return {};
     case Qt::BackgroundRole: return c.color.isValid() ? QVariant(c.color) : QVariant();
-    case NodeDataRole: return n->data;
+    case NodeDataRole: return n.data;
     default: return {};
     }
 }

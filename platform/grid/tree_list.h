@@ -3,10 +3,9 @@
 // asked, editors per column kind (text, check, pick, date, buttons), and a
 // payload per node for the window (an identifier, an object).
 #include "grid_editors.h"
-#include <QAbstractItemModel>
+#include "tree_node_model.h"
 #include <QIcon>
 #include <QTreeView>
-#include <memory>
 #include <vector>
 
 class GridItemDelegate;
@@ -28,7 +27,16 @@ struct TreeListColumn
     QString displayFormat;
 };
 
-class TreeListModel : public QAbstractItemModel
+// What a node of the tree list holds.
+struct TreeListNode
+{
+    QVariantList values; // one per column
+    QVariant data;       // the window's payload
+    Qt::CheckState check = Qt::Unchecked;
+    int image = -1;
+};
+
+class TreeListModel : public TreeNodeModel<TreeListNode>
 {
     Q_OBJECT
 public:
@@ -69,9 +77,6 @@ public:
     QList<QModelIndex> checkedNodes() const; // depth first
     GridEditorOptions editorOptions(const QModelIndex &index) const;
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -83,22 +88,7 @@ signals:
     void valueChanged(const QModelIndex &node, int column);
 
 private:
-    struct Node
-    {
-        Node *parent = nullptr;
-        std::vector<std::unique_ptr<Node>> children;
-        QVariantList values;
-        QVariant data;
-        Qt::CheckState check = Qt::Unchecked;
-        int image = -1;
-        int row() const;
-    };
-    Node *nodeOf(const QModelIndex &index) const;
-    QModelIndex indexOf(const Node *node, int column = 0) const;
-    void countNodes(const Node *n, int &count) const;
-
     std::vector<TreeListColumn> m_columns;
-    std::unique_ptr<Node> m_root;
     bool m_checkBoxes = false;
     QList<QIcon> m_images;
 };

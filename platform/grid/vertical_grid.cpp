@@ -4,35 +4,14 @@
 #include "grid_source.h"
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <limits>
 
-int VerticalGridModel::Node::position() const
-{
-    if (!parent)
-        return 0;
-    for (size_t i = 0; i < parent->children.size(); ++i)
-        if (parent->children[i].get() == this)
-            return int(i);
-    return 0;
-}
-
-VerticalGridModel::VerticalGridModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
+VerticalGridModel::VerticalGridModel(QObject *parent) : TreeNodeModel(parent) {}
 
 VerticalGridModel::~VerticalGridModel()
 {
     for (const auto &c : m_sourceConnections)
         disconnect(c);
-}
-
-VerticalGridModel::Node *VerticalGridModel::nodeOf(const QModelIndex &index) const
-{
-    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
-}
-
-QModelIndex VerticalGridModel::indexOf(const Node *node, int column) const
-{
-    if (!node || node == m_root.get())
-        return QModelIndex();
-    return createIndex(node->position(), column, const_cast<Node *>(node));
 }
 
 QModelIndex VerticalGridModel::addCategory(const QModelIndex &parent, const QString &name, const QString &caption,
@@ -49,61 +28,31 @@ QModelIndex VerticalGridModel::addCategory(const QModelIndex &parent, const QStr
 
 QModelIndex VerticalGridModel::addRow(const QModelIndex &parent, const VerticalGridRow &row)
 {
-    const QModelIndex p = parent.isValid() ? parent.siblingAtColumn(0) : QModelIndex();
-    Node *pn = nodeOf(p);
-    const int at = int(pn->children.size());
-    beginInsertRows(p, at, at);
-    auto n = std::make_unique<Node>();
-    n->parent = pn;
-    n->row = row;
-    Node *raw = n.get();
-    pn->children.push_back(std::move(n));
-    endInsertRows();
-    return indexOf(raw);
+    return insertNodeAt(parent, std::numeric_limits<int>::max(), row);
 }
 
-void VerticalGridModel::clear()
-{
-    beginResetModel();
-    m_root = std::make_unique<Node>();
-    endResetModel();
-}
+void VerticalGridModel::clear() { removeAllNodes(); }
 
 QModelIndex VerticalGridModel::findRow(const QString &name) const
 {
-    std::function<const Node *(const Node *)> walk = [&](const Node *n) -> const Node * {
-        for (const auto &c : n->children) {
-            if (c->row.name == name)
-                return c.get();
-            if (const Node *f = walk(c.get()))
-                return f;
-        }
-        return nullptr;
-    };
-    return indexOf(walk(m_root.get()));
+    return indexOf(findNodeWhere([&](const Node &n) { return n.payload.name == name; }));
 }
 
-const VerticalGridRow &VerticalGridModel::row(const QModelIndex &index) const { return nodeOf(index)->row; }
+const VerticalGridRow &VerticalGridModel::row(const QModelIndex &index) const { return nodeOf(index)->payload; }
 
 void VerticalGridModel::updateRow(const QModelIndex &index, const std::function<void(VerticalGridRow &)> &change)
 {
     if (!index.isValid())
         return;
     Node *n = nodeOf(index);
-    change(n->row);
+    change(n->payload);
     emit dataChanged(indexOf(n, 0), indexOf(n, 1));
 }
 
 QList<QModelIndex> VerticalGridModel::allRows() const
 {
     QList<QModelIndex> out;
-    std::function<void(const Node *)> walk = [&](const Node *n) {
-        for (const auto &c : n->children) {
-            out << indexOf(c.get());
-            walk(c.get());
-        }
-    };
-    walk(m_root.get());
+    forEachNode([&](const Node &n) { out << indexOf(&n); });
     return out;
 }
 
@@ -159,7 +108,7 @@ bool VerticalGridModel::setValue(const QModelIndex &index, const QVariant &value
     if (!index.isValid())
         return false;
     Node *n = nodeOf(index);
-    VerticalGridRow &r = n->row;
+    VerticalGridRow &r = n->payload;
     if (r.kind == VerticalGridRow::Kind::Category)
         return false;
     if (!r.fieldName.isEmpty() && m_source) {
@@ -205,22 +154,10 @@ QString VerticalGridModel::displayText(const QModelIndex &index) const
 
 GridEditorOptions VerticalGridModel::editorOptions(const QModelIndex &index) const
 {
-    GridEditorOptions s;
     if (!index.isValid())
-        return s;
-    const VerticalGridRow &r = row(index);
-    s.kind = r.editorKind;
-    s.type = r.type;
-    s.pickItems = r.pickItems;
-    s.imageItems = r.imageItems;
+        return GridEditorOptions();
+    GridEditorOptions s = row(index);
     s.images = m_images;
-    s.editMask = r.editMask;
-    s.buttonCount = r.buttonCount;
-    s.readOnly = r.readOnly;
-    s.checkedValue = r.checkedValue;
-    s.uncheckedValue = r.uncheckedValue;
-    s.firstButtonLeft = r.firstButtonLeft;
-    s.lookup = r.lookup;
     return s;
 }
 
@@ -254,30 +191,6 @@ void VerticalGridModel::sourceChanged()
             emit dataChanged(i, i.siblingAtColumn(1));
             emit valueChanged(row(i).name);
         }
-}
-
-QModelIndex VerticalGridModel::index(int r, int column, const QModelIndex &parent) const
-{
-    if (column < 0 || column > 1 || (parent.isValid() && parent.column() != 0))
-        return QModelIndex();
-    const Node *p = nodeOf(parent);
-    if (r < 0 || r >= int(p->children.size()))
-        return QModelIndex();
-    return createIndex(r, column, p->children[size_t(r)].get());
-}
-
-QModelIndex VerticalGridModel::parent(const QModelIndex &child) const
-{
-    if (!child.isValid())
-        return QModelIndex();
-    return indexOf(nodeOf(child)->parent);
-}
-
-int VerticalGridModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid() && parent.column() != 0)
-        return 0;
-    return int(nodeOf(parent)->children.size());
 }
 
 int VerticalGridModel::columnCount(const QModelIndex &) const { return 2; }

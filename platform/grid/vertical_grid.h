@@ -3,38 +3,28 @@
 // rows. It serves the parameter editors (values kept in the rows) and the
 // record detail view (rows bound to the fields of one row of a model).
 #include "grid_editors.h"
-#include <QAbstractItemModel>
+#include "tree_node_model.h"
 #include <QIcon>
 #include <QPointer>
 #include <QTreeView>
-#include <memory>
-#include <vector>
 
 class GridItemDelegate;
 
-struct VerticalGridRow
+// A row: its editor's settings (the images are the model's), then what the
+// row itself shows and holds.
+struct VerticalGridRow : GridEditorOptions
 {
+    VerticalGridRow() { type = FieldType::String; }
     enum class Kind { Category, Editor };
     Kind kind = Kind::Editor;
     QString name;          // rows are found by it
     QString caption;
     QString hint;
-    GridEditorKind editorKind = GridEditorKind::Text;
-    FieldType type = FieldType::String;
-    QStringList pickItems;
-    QList<GridImageItem> imageItems;
-    QString editMask;
-    int buttonCount = 1;
-    bool readOnly = false;
-    QVariant checkedValue = true;
-    QVariant uncheckedValue = false;
     // A check box without a value is grayed when allowed; it then reads as
     // grayedValue (when given) and shows grayedText.
     bool allowGrayed = false;
     QVariant grayedValue;
     QString grayedText;
-    bool firstButtonLeft = false;
-    GridLookupSettings lookup;
     QString displayFormat;
     int imageIndex = -1;
     QString fieldName;     // bound rows: the field of the data row
@@ -48,7 +38,7 @@ struct VerticalGridRow
     bool expanded = true;  // a category row when it is added
 };
 
-class VerticalGridModel : public QAbstractItemModel
+class VerticalGridModel : public TreeNodeModel<VerticalGridRow>
 {
     Q_OBJECT
 public:
@@ -85,9 +75,6 @@ public:
     void setSourceRow(int row);
     int sourceRow() const { return m_sourceRow; }
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -98,20 +85,10 @@ signals:
     void valueChanged(const QString &name);
 
 private:
-    struct Node
-    {
-        Node *parent = nullptr;
-        std::vector<std::unique_ptr<Node>> children;
-        VerticalGridRow row;
-        int position() const;
-    };
-    Node *nodeOf(const QModelIndex &index) const;
-    QModelIndex indexOf(const Node *node, int column = 0) const;
     int sourceColumn(const QString &field) const;
     void sourceChanged();
     QVariant storedValue(const QModelIndex &index) const;
 
-    std::unique_ptr<Node> m_root;
     QList<QIcon> m_images;
     QPointer<QAbstractItemModel> m_source;
     int m_sourceRow = -1;

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
+#include <limits>
 
 namespace {
 // Counts what reaches the model.
@@ -40,17 +42,18 @@ MemTable everyKindTable()
                 {QStringLiteral("KIND"), FieldType::String, 20, false},
                 {QStringLiteral("REF"), FieldType::String, 40, false},
                 {QStringLiteral("CUR"), FieldType::String, 3, false},
-                {QStringLiteral("URL"), FieldType::String, 100, false}});
+                {QStringLiteral("URL"), FieldType::String, 100, false},
+                {QStringLiteral("FLAG"), FieldType::Boolean, 0, false}});
     const QVariant null;
     // Full values, then empty ones, then a pick and an image value outside their lists.
     t.appendRow({1, QStringLiteral("Склад"), 7, 0.1 + 0.2, 1234.565, QDate(2024, 3, 5),
                  QDateTime(QDate(2024, 3, 5), QTime(14, 45, 10)), QTime(8, 15), QStringLiteral("две\nстроки"),
                  QStringLiteral("Аренда"), QStringLiteral("Договор 5"), QStringLiteral("USD"),
-                 QStringLiteral("https://example.org/a")});
-    t.appendRow({2, null, null, null, null, null, null, null, null, null, null, null, null});
+                 QStringLiteral("https://example.org/a"), true});
+    t.appendRow({2, null, null, null, null, null, null, null, null, null, null, null, null, null});
     t.appendRow({3, QStringLiteral("x"), 1, 1.0, 1.0, QDate(2024, 1, 1), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
                  QTime(0, 0), QStringLiteral("x"), QStringLiteral("Субаренда"), QStringLiteral("x"),
-                 QStringLiteral("XYZ"), QStringLiteral("x")});
+                 QStringLiteral("XYZ"), QStringLiteral("x"), false});
     return t;
 }
 
@@ -75,6 +78,8 @@ void addEveryKindColumns(GridColumnSet &s)
             c.imageItems = {{QStringLiteral("USD"), 54, QStringLiteral("USD")}, {QStringLiteral("EUR"), 55, QStringLiteral("EUR")}};
         } else if (f.name == QLatin1String("URL")) {
             c.editorKind = GridEditorKind::Hyperlink;
+        } else if (f.name == QLatin1String("FLAG")) {
+            c.editorKind = GridEditorKind::Check;
         }
         s.addColumn(c);
     }
@@ -98,7 +103,9 @@ TEST(GridEditing, LeavingAnEditorUntouchedWritesNothing)
         for (int c = 1; c < v.columns()->count(); ++c) {
             v.setFocusedRow(row);
             v.setFocusedColumn(c);
-            ASSERT_TRUE(v.showEditor()) << row << " " << c;
+            // A check box opens no editor: asking for one changes nothing.
+            const bool check = v.columns()->at(c).editorKind == GridEditorKind::Check;
+            ASSERT_EQ(v.showEditor(), !check) << row << " " << c;
             EXPECT_TRUE(v.postEditor()) << row << " " << c;
             EXPECT_FALSE(v.isEditing());
         }
@@ -139,6 +146,227 @@ TEST(GridEditing, LeavingAnEditorUntouchedWritesNothing)
     le->setText(le->text() + QStringLiteral("0"));
     EXPECT_TRUE(v.postEditor());
     EXPECT_EQ(model.writes, 1) << "only the date-time above";
+}
+
+namespace {
+// Names and check boxes of "1"/"0" with a note after them: one row ticked,
+// one empty, one not ticked.
+struct CheckGrid
+{
+    CheckGrid()
+        : model(MemTable({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                          {QStringLiteral("NAME"), FieldType::String, 40, false},
+                          {QStringLiteral("FLAG"), FieldType::String, 1, false},
+                          {QStringLiteral("NOTE"), FieldType::String, 40, false}}))
+    {
+        model.appendRow({1, QStringLiteral("Склад"), QStringLiteral("1"), QStringLiteral("a")});
+        model.appendRow({2, QStringLiteral("Офис"), QVariant(), QStringLiteral("b")});
+        model.appendRow({3, QStringLiteral("Гараж"), QStringLiteral("0"), QStringLiteral("c")});
+        addFieldColumns(*view.columns(), model.table().fields());
+        GridColumn &flag = view.columns()->edit(col("FLAG"));
+        flag.editorKind = GridEditorKind::Check;
+        flag.checkedValue = QStringLiteral("1");
+        flag.uncheckedValue = QStringLiteral("0");
+        flag.width = 60;
+        view.columns()->changed();
+        view.setModel(&model);
+        view.setEditable(true);
+        view.resize(500, 200);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+    }
+    int col(const char *name) const { return view.columns()->indexOf(QString::fromLatin1(name)); }
+    QVariant flag(int row) const { return model.table().value(row, 2); }
+    void focus(int row, const char *column)
+    {
+        view.setFocusedRow(row);
+        view.setFocusedColumn(col(column));
+    }
+    WatchedModel model;
+    GridView view;
+};
+} // namespace
+
+TEST(GridEditing, CheckBoxesChangeOnlyOnAClickOnTheBoxOrSpace)
+{
+    // Keys that open editors, and moves from an open editor into the check
+    // column: none of them may tick, clear or fill a check box.
+    struct Case
+    {
+        const char *what;
+        std::function<void(CheckGrid &, int row)> act;
+    };
+    const Case cases[] = {
+        {"F2", [](CheckGrid &g, int row) { g.focus(row, "FLAG"); QTest::keyClick(&g.view, Qt::Key_F2); }},
+        {"Enter", [](CheckGrid &g, int row) { g.focus(row, "FLAG"); QTest::keyClick(&g.view, Qt::Key_Return); }},
+        {"a letter", [](CheckGrid &g, int row) { g.focus(row, "FLAG"); QTest::keyClick(&g.view, Qt::Key_X); }},
+        {"Tab from the name",
+         [](CheckGrid &g, int row) {
+             g.focus(row, "NAME");
+             QTest::keyClick(&g.view, Qt::Key_F2);
+             ASSERT_TRUE(g.view.isEditing());
+             QTest::keyClick(g.view.activeEditor(), Qt::Key_Tab);
+         }},
+        {"Shift+Tab from the note",
+         [](CheckGrid &g, int row) {
+             g.focus(row, "NOTE");
+             QTest::keyClick(&g.view, Qt::Key_F2);
+             ASSERT_TRUE(g.view.isEditing());
+             QTest::keyClick(g.view.activeEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+         }},
+        {"Enter going on from the name",
+         [](CheckGrid &g, int row) {
+             g.view.setEnterMovesToNextCell(true);
+             g.focus(row, "NAME");
+             QTest::keyClick(&g.view, Qt::Key_F2);
+             ASSERT_TRUE(g.view.isEditing());
+             QTest::keyClick(g.view.activeEditor(), Qt::Key_Return);
+         }},
+    };
+    for (const Case &c : cases) {
+        for (int row = 0; row < 3; ++row) {
+            CheckGrid g;
+            const QVariant before = g.flag(row);
+            c.act(g, row);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(g.view.focusedColumn(), g.col("FLAG")) << c.what << " " << row;
+            EXPECT_FALSE(g.view.isEditing()) << c.what << " " << row;
+            EXPECT_EQ(g.flag(row), before) << c.what << " " << row;
+            EXPECT_EQ(g.model.writes, 0) << c.what << " " << row;
+        }
+    }
+
+    // Space and a click on the box change it; an empty one becomes ticked.
+    CheckGrid g;
+    g.focus(0, "FLAG");
+    QTest::keyClick(&g.view, Qt::Key_Space);
+    EXPECT_EQ(g.flag(0), QVariant(QStringLiteral("0")));
+    g.focus(1, "FLAG");
+    QTest::keyClick(&g.view, Qt::Key_Space);
+    EXPECT_EQ(g.flag(1), QVariant(QStringLiteral("1")));
+    const QRect cell = g.view.cellRect(2, g.col("FLAG"));
+    ASSERT_FALSE(cell.isEmpty());
+    // Beside the box, in the same cell: the focus moves there, the value stays.
+    QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3, cell.center().y()));
+    EXPECT_EQ(g.view.focusedRow(), 2);
+    EXPECT_EQ(g.flag(2), QVariant(QStringLiteral("0")));
+    QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(g.flag(2), QVariant(QStringLiteral("1")));
+    QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(g.flag(2), QVariant(QStringLiteral("0")));
+    EXPECT_EQ(g.model.writes, 4);
+}
+
+TEST(GridEditing, WholeNumbersAreEditedWithAllTheirDigits)
+{
+    // Identifiers above 2^53 have no double of their own: the editor shows
+    // every digit and gives the model the number typed, not a neighbour.
+    const qint64 big = 9007199254740993LL; // 2^53 + 1
+    struct Case
+    {
+        const char *what;
+        FieldType type;
+        GridEditorKind kind;
+        QVariant value;
+        QString shown;
+        QString typed;
+        QVariant stored; // invalid: the value is refused and stays
+    };
+    const Case cases[] = {
+        {"id", FieldType::LargeInt, GridEditorKind::Text, big, QStringLiteral("9007199254740993"),
+         QStringLiteral("9007199254740995"), qint64(9007199254740995LL)},
+        {"negative id", FieldType::LargeInt, GridEditorKind::Text, -big, QStringLiteral("-9007199254740993"),
+         QStringLiteral("-9007199254740991"), qint64(-9007199254740991LL)},
+        {"largest id", FieldType::LargeInt, GridEditorKind::Number, std::numeric_limits<qint64>::max(),
+         QStringLiteral("9223372036854775807"), QStringLiteral("9223372036854775806"),
+         std::numeric_limits<qint64>::max() - 1},
+        {"id past 64 bits", FieldType::LargeInt, GridEditorKind::Text, big, QStringLiteral("9007199254740993"),
+         QStringLiteral("9223372036854775808"), QVariant()},
+        {"id with a separator typed", FieldType::LargeInt, GridEditorKind::Text, qint64(7), QStringLiteral("7"),
+         QStringLiteral("1,5"), qint64(15)},
+        {"integer", FieldType::Integer, GridEditorKind::Number, 2147483647, QStringLiteral("2147483647"),
+         QStringLiteral("2147483646"), 2147483646},
+        {"integer past 32 bits", FieldType::Integer, GridEditorKind::Text, 5, QStringLiteral("5"),
+         QStringLiteral("2147483648"), QVariant()},
+    };
+    for (const Case &c : cases) {
+        WatchedModel model(MemTable({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                                     {QStringLiteral("NUM"), c.type, 0, false}}));
+        model.appendRow({1, c.value});
+        GridView v;
+        addFieldColumns(*v.columns(), model.table().fields());
+        v.columns()->edit(1).editorKind = c.kind;
+        v.columns()->changed();
+        v.setModel(&model);
+        v.setEditable(true);
+        v.resize(400, 120);
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        v.setFocus();
+        QSignalSpy rejected(&v, &GridView::editValueRejected);
+        EXPECT_EQ(v.controller()->displayText(0, 1), c.shown) << c.what;
+        v.setFocusedColumn(1);
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_TRUE(v.isEditing()) << c.what;
+        EXPECT_EQ(gridEditorText(v.activeEditor()), c.shown) << c.what;
+        QTest::keyClick(v.activeEditor(), Qt::Key_Return);
+        EXPECT_EQ(model.writes, 0) << c.what;
+
+        QTest::keyClick(&v, Qt::Key_F2);
+        ASSERT_TRUE(v.isEditing()) << c.what;
+        QTest::keyClick(v.activeEditor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(v.activeEditor(), c.typed);
+        QTest::keyClick(v.activeEditor(), Qt::Key_Return);
+        if (c.stored.isValid()) {
+            EXPECT_FALSE(v.isEditing()) << c.what;
+            EXPECT_EQ(model.table().value(0, 1), c.stored) << c.what;
+            EXPECT_EQ(model.table().value(0, 1).toLongLong(), c.stored.toLongLong()) << c.what;
+        } else {
+            EXPECT_EQ(rejected.count(), 1) << c.what;
+            EXPECT_TRUE(v.isEditing()) << c.what;
+            EXPECT_EQ(model.table().value(0, 1), c.value) << c.what;
+            QTest::keyClick(v.activeEditor(), Qt::Key_Escape);
+        }
+    }
+
+    // The same in the vertical grid and the tree list.
+    VerticalGrid g;
+    VerticalGridRow id;
+    id.name = id.caption = QStringLiteral("Id");
+    id.type = FieldType::LargeInt;
+    id.value = big;
+    const QModelIndex idValue = g.gridModel()->addRow({}, id).siblingAtColumn(1);
+    g.resize(400, 200);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.setCurrentIndex(idValue);
+    g.edit(idValue);
+    EXPECT_EQ(g.editorText(), QStringLiteral("9007199254740993"));
+    ASSERT_NE(g.activeEditor(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9007199254740995"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(g.gridModel()->value(QStringLiteral("Id")), QVariant(qint64(9007199254740995LL)));
+
+    TreeList tree;
+    TreeListColumn idColumn{QStringLiteral("id"), QStringLiteral("Код"), 200};
+    idColumn.type = FieldType::LargeInt;
+    tree.treeModel()->addColumn(idColumn);
+    const QModelIndex node = tree.treeModel()->addNode({}, {big});
+    tree.resize(400, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.setCurrentIndex(node);
+    tree.edit(node);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(gridEditorText(QApplication::focusWidget()), QStringLiteral("9007199254740993"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9007199254740995"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+    EXPECT_EQ(tree.treeModel()->value(node, 0), QVariant(qint64(9007199254740995LL)));
 }
 
 TEST(GridEditing, TextModelRoundTripsWithoutTyping)
@@ -194,6 +422,7 @@ TEST(GridEditing, VerticalGridAndTreeListLeaveValuesAlone)
         {"Pick", GridEditorKind::Pick, FieldType::String, QStringLiteral("нет в списке")},
         {"Btn", GridEditorKind::Button, FieldType::String, QStringLiteral("Договор")},
         {"Link", GridEditorKind::Hyperlink, FieldType::String, QStringLiteral("https://example.org")},
+        {"Chk", GridEditorKind::Check, FieldType::Boolean, QVariant()},
     };
     for (const Kind &k : kinds) {
         VerticalGridRow r;
@@ -228,15 +457,19 @@ TEST(GridEditing, VerticalGridAndTreeListLeaveValuesAlone)
     TreeListColumn kind{QStringLiteral("kind"), QStringLiteral("Вид"), 80};
     kind.editorKind = GridEditorKind::Pick;
     kind.pickItems = QStringList{QStringLiteral("Аренда")};
+    TreeListColumn closed{QStringLiteral("closed"), QStringLiteral("Закрыт"), 60};
+    closed.editorKind = GridEditorKind::Check;
+    closed.type = FieldType::Boolean;
     tm->addColumn(name);
     tm->addColumn(rate);
     tm->addColumn(kind);
-    const QModelIndex node = tm->addNode({}, {QStringLiteral("Узел"), 0.1 + 0.2, QStringLiteral("Продажа")});
+    tm->addColumn(closed);
+    const QModelIndex node = tm->addNode({}, {QStringLiteral("Узел"), 0.1 + 0.2, QStringLiteral("Продажа"), QVariant()});
     tree.resize(400, 200);
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     QSignalSpy treeChanged(tm, &TreeListModel::valueChanged);
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 4; ++c) {
         tree.setCurrentIndex(node.siblingAtColumn(c));
         tree.edit(node.siblingAtColumn(c));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -246,4 +479,5 @@ TEST(GridEditing, VerticalGridAndTreeListLeaveValuesAlone)
     EXPECT_EQ(treeChanged.count(), 0);
     EXPECT_EQ(tm->value(node, 2).toString(), QStringLiteral("Продажа"));
     EXPECT_DOUBLE_EQ(tm->value(node, 1).toDouble(), 0.1 + 0.2);
+    EXPECT_FALSE(tm->value(node, 3).isValid());
 }

@@ -4,12 +4,17 @@
 #include "codepage.h"
 #include "grid_fixture.h"
 #include "grid_layout.h"
+#include "grid_view.h"
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <climits>
+#include <functional>
 
 namespace {
 // A user's layout: hidden, widened and moved columns, two groupings of
@@ -251,4 +256,88 @@ TEST(GridLayout, LayoutFilesStayInTheirFolder)
     EXPECT_EQ(store.load(QStringLiteral("Лист 2"), l), GridLayoutStore::LoadResult::Corrupt);
     store.remove(QStringLiteral("Лист 2"));
     EXPECT_FALSE(store.contains(QStringLiteral("Лист 2")));
+}
+
+TEST(GridLayout, HostileValuesOfAStoredLayoutAreTamedWhenItIsRead)
+{
+    // Values a damaged or hand-edited layout may hold, in both stored
+    // forms. The window opens, shows every column, and keeps the order of
+    // the record's lines (the line of each column from the top, 0 first).
+    const int kMax = INT_MAX, kMin = INT_MIN;
+    struct Case
+    {
+        const char *what;
+        std::function<void(QList<GridLayoutColumn> &)> spoil; // columns: colID, colName, colOrg, colSumma, colQty, colDat
+        QList<int> lines;                                    // expected line of each column
+    };
+    const Case cases[] = {
+        {"a line far down", [](auto &c) { c[4].rowIndex = 2000000000; }, {0, 0, 0, 0, 1, 0}},
+        {"the last line there is", [=](auto &c) { c[4].rowIndex = kMax; }, {0, 0, 0, 0, 1, 0}},
+        {"two lines far down",
+         [=](auto &c) {
+             c[4].rowIndex = kMax;
+             c[5].rowIndex = 2000000000;
+             c[1].rowIndex = 7;
+         },
+         {0, 1, 0, 0, 3, 2}},
+        {"a line before the first", [=](auto &c) { c[4].rowIndex = kMin; }, {0, 0, 0, 0, 0, 0}},
+        {"positions at both ends",
+         [=](auto &c) {
+             c[0].colIndex = kMax;
+             c[5].colIndex = kMin;
+         },
+         {0, 0, 0, 0, 0, 0}},
+        {"bands that do not exist",
+         [=](auto &c) {
+             c[2].bandIndex = kMax;
+             c[3].bandIndex = kMin;
+         },
+         {0, 0, 0, 0, 0, 0}},
+        {"widths at both ends",
+         [=](auto &c) {
+             c[1].width = kMax;
+             c[2].width = kMin;
+         },
+         {0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto format : {FileGridLayoutStore::Format::Blob, FileGridLayoutStore::Format::Records}) {
+        for (const Case &c : cases) {
+            const char *form = format == FileGridLayoutStore::Format::Blob ? "blob" : "records";
+            QTemporaryDir dir;
+            FileGridLayoutStore store(dir.path(), format);
+            GridFixture designed;
+            GridLayout saved = captureGridLayout(designed.columns);
+            c.spoil(saved.columns);
+            ASSERT_TRUE(store.save(QStringLiteral("Лист 1"), saved));
+
+            MemTableModel model(sampleTable());
+            GridView v;
+            addSampleColumns(*v.columns());
+            v.setModel(&model);
+            v.resize(900, 300);
+            v.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+            GridLayout l;
+            ASSERT_EQ(store.load(QStringLiteral("Лист 1"), l), GridLayoutStore::LoadResult::Loaded) << c.what << " " << form;
+            applyGridLayout(*v.columns(), l, v.controller());
+            QCoreApplication::processEvents();
+
+            const QList<int> shown = v.shownColumns();
+            EXPECT_EQ(shown.size(), v.columns()->count()) << c.what << " " << form;
+            const int top = v.cellRect(0, shown.value(0)).top();
+            QScrollBar *hs = v.horizontalScrollBar();
+            for (int col = 0; col < v.columns()->count(); ++col) {
+                const std::string name = v.columns()->at(col).name.toStdString();
+                EXPECT_TRUE(shown.contains(col)) << c.what << " " << form << " " << name;
+                // Scrolled to as a user would, the cell is there and answers clicks.
+                QRect seen;
+                for (hs->setValue(0); (seen = v.cellRect(0, col) & v.viewport()->rect()).isEmpty()
+                     && hs->value() < hs->maximum();)
+                    hs->setValue(hs->value() + v.viewport()->width() / 2);
+                ASSERT_FALSE(seen.isEmpty()) << c.what << " " << form << " " << name;
+                EXPECT_EQ(v.hitTest(seen.center()).column, col) << c.what << " " << form << " " << name;
+                EXPECT_EQ((seen.top() - top) / v.lineHeight(), c.lines.at(col)) << c.what << " " << form << " " << name;
+            }
+        }
+    }
 }
