@@ -852,13 +852,17 @@ Value callUser(Exec &ex, const FunctionDef &fn, Value *args, size_t n)
         fatal(QStringLiteral("Слишком глубокая рекурсия (более %1 вложенных вызовов)").arg(ex.maxDepth));
     ex.checkStack();
     SmallValues<8> frame(size_t(fn.frameSize));
+    // A value argument moves into the frame, so that a text or array made for
+    // the call alone is owned by the frame and counts as new when charged.
     for (size_t i = 0; i < fn.params.size(); ++i) {
         const ParamDef &p = fn.params[i];
         if (i < n) {
-            if (p.byRef || fitsType(*p.type, args[i]))
+            if (p.byRef)
                 frame[i] = args[i];
+            else if (fitsType(*p.type, args[i]))
+                frame[i] = std::move(args[i]);
             else
-                frame[i] = coerce(*p.type, args[i]);
+                frame[i] = coerce(*p.type, std::move(args[i]));
         } else {
             frame[i] = p.defaultValue;
         }
@@ -883,6 +887,13 @@ Value callUser(Exec &ex, const FunctionDef &fn, Value *args, size_t n)
     ex.display[fn.level] = ex.frame;
     ex.frames.emplace_back(ex.frame, fn.frameSize);
     ++ex.depth;
+    // Bound arguments and initialised locals count against the memory cap as
+    // a store does; the frame is already among those measured.
+    for (size_t i = 0; i < fn.params.size(); ++i)
+        if (!fn.params[i].byRef)
+            ex.charge(frame[i]);
+    for (const auto &init : fn.localInits)
+        ex.charge(frame[size_t(init.first)]);
     if (fn.body)
         runStmt(ex, fn.body.get());
     for (size_t i = 0; i < fn.params.size() && i < n; ++i)

@@ -380,6 +380,17 @@ TEST(Limits, MemoryThatGrowsWithoutEndEndsTheScript)
          "var a: array of String; i: Integer;\nbegin\n  SetLength(a, 100000);\n  try\n"
          "    for i := 0 to 99999 do a[i] := StringOfChar('x', 10000) + IntToStr(i);\n"
          "  except\n    Result := 'caught';\n  end;\nend."},
+        {"lines appended through Text",
+         "var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n"
+         "  while True do\n    sl.Text := sl.Text + StringOfChar('t', 100000) + #13#10;\nend."},
+        {"a fresh text bound to a parameter of every recursive call",
+         "function F(s: String; n: Integer): Integer;\nbegin\n  Result := n;\n"
+         "  if n > 0 then Result := F(StringOfChar('p', 100000) + IntToStr(n), n - 1);\nend;\n"
+         "begin\n  F('', 500);\nend."},
+        {"a fresh array bound to a Variant parameter of every recursive call",
+         "function F(a; n: Integer): Integer;\nbegin\n  Result := n;\n"
+         "  if n > 0 then Result := F(VarArrayCreate([0, 20000], varVariant), n - 1);\nend;\n"
+         "begin\n  F(0, 500);\nend."},
     };
     for (const auto &g : growing) {
         const QString err = memoryError(QString::fromUtf8(g.script), 16);
