@@ -545,9 +545,16 @@ TypePtr Compiler::parseType(const QString &declaredName)
         const Value lo = parseConstValue();
         expect(Tok::DotDot);
         const Value hi = parseConstValue();
-        if (lo.isString() != hi.isString() || (!lo.isString() && !lo.isInt()) || (!hi.isString() && !hi.isInt()))
+        if (lo.isString() != hi.isString() || (!lo.isString() && !lo.isInt()) || (!hi.isString() && !hi.isInt())
+            || (lo.isString() && (lo.s().size() != 1 || hi.s().size() != 1)))
             errorAt(QStringLiteral("Неверный диапазон"), at);
-        return lo.isString() ? typeByName(QStringLiteral("Char")) : typeByName(QStringLiteral("Integer"));
+        auto t = std::make_shared<TypeInfo>(*typeByName(lo.isString() ? QStringLiteral("Char") : QStringLiteral("Integer")));
+        t->subrange = true;
+        t->rangeLow = lo.isString() ? lo.s().at(0).unicode() : lo.i();
+        t->rangeHigh = hi.isString() ? hi.s().at(0).unicode() : hi.i();
+        if (t->rangeHigh < t->rangeLow)
+            errorAt(QStringLiteral("Неверный диапазон"), at);
+        return t;
     }
     if (is(Tok::KwProcedure) || is(Tok::KwFunction))
         errorAt(QStringLiteral("Процедурные типы не поддерживаются"), cur());

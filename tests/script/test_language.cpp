@@ -258,6 +258,9 @@ const Snippet kSnippets[] = {
     {"var s: set of Byte; begin s := [1, 2, 3] + [5] - [2]; Include(s, 7); Exclude(s, 1); Result := BoolToStr(3 in s, True) + BoolToStr(1 in s, True) + IntToStr(Length(s)); end.", "TrueFalse3"},
     {"var s: set of Char; begin s := ['a'..'c'] * ['b'..'z']; Result := BoolToStr('b' in s, True) + BoolToStr('a' in s, True); end.", "TrueFalse"},
     {"type TDays = set of 1..31; var a, b: TDays; begin a := [3, 1]; b := [1, 3, 1]; Result := BoolToStr(a = b, True) + BoolToStr([1] <= a, True) + BoolToStr(a >= [1, 2], True) + BoolToStr(a <> [], True); end.", "TrueTrueFalseTrue"},
+    {"type TS = set of 1..10; var s: TS; begin s := [1, 10]; Include(s, 5); s := s + [2] - [1]; Exclude(s, 200); Result := IntToStr(Length(s)) + BoolToStr(200 in s, True); end.", "3False"},
+    {"var s: set of 1..10; begin try Include(s, 11); except on E: ERangeError do Result := E.ClassName + ': ' + E.Message; end; end.", "ERangeError: Значение 11 вне диапазона множества (1..10)"},
+    {"var s: set of 'a'..'f'; begin s := ['a'..'c', 'f']; Result := IntToStr(Length(s)) + BoolToStr('f' in s, True); end.", "4True"},
     {"type TColor = (clRed, clGreen, clBlue); TColors = set of TColor; var c: TColors; begin c := []; Include(c, clGreen); Include(c, clGreen); Result := BoolToStr(clGreen in c, True) + IntToStr(Length(c)); end.", "True1"},
     // is and as
     {"var o: TObject; begin o := TStringList.Create; Result := BoolToStr(o is TStringList, True) + BoolToStr(o is TObject, True) + BoolToStr(o is Exception, True); end.", "TrueTrueFalse"},
