@@ -1010,6 +1010,54 @@ Flow AppendStmt::exec(Exec &ex) const
     return Flow::Normal;
 }
 
+Flow TextAppendStmt::exec(Exec &ex) const
+{
+    const Value l = list->eval(ex);
+    auto *sl = l.isObject() && l.obj() ? qobject_cast<TfsStringList *>(l.obj()->obj.data()) : nullptr;
+    if (!sl) {
+        Value v = value->eval(ex);
+        ex.pos = pos;
+        target->assign(ex, std::move(v));
+        return Flow::Normal;
+    }
+    // The lines as they were before the right side ran, shared (no copy).
+    QStringList before = sl->items();
+    QString tail;
+    size_t k = 0;
+    for (; k < adds.size(); ++k) {
+        Value v = adds[k]->r->eval(ex);
+        // a number beside the text adds as a number: the general rules decide
+        const Value::Type t = v.type();
+        if (t != Value::String && t != Value::Empty && t != Value::Null && t != Value::Bool) {
+            ex.pos = adds[k]->pos;
+            Value cur = binaryOp(Op::Add, Value(TfsStringList::joinLines(before) + tail), v);
+            for (++k; k < adds.size(); ++k) {
+                Value next = adds[k]->r->eval(ex);
+                ex.pos = adds[k]->pos;
+                cur = binaryOp(Op::Add, cur, next);
+            }
+            ex.pos = pos;
+            target->assign(ex, std::move(cur));
+            return Flow::Normal;
+        }
+        const QString piece = toText(v);
+        ex.pos = adds[k]->pos;
+        checkLength(tail.size() + piece.size());
+        tail += piece;
+    }
+    ex.pos = pos;
+    // The right side may have changed the list, freed it or put another in
+    // the variable: then the text it read is assigned as a whole.
+    const Value now = list->eval(ex);
+    if (now.isObject() && now.obj() && now.obj()->obj.data() == sl && sl->items().isSharedWith(before)) {
+        before = QStringList(); // lets the list grow in place
+        sl->appendText(tail);
+        return Flow::Normal;
+    }
+    target->assign(ex, Value(TfsStringList::joinLines(before) + tail));
+    return Flow::Normal;
+}
+
 Flow BlockStmt::exec(Exec &ex) const
 {
     for (const StmtPtr &s : list) {

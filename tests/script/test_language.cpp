@@ -222,6 +222,18 @@ const Snippet kSnippets[] = {
     // TStringList
     {"var sl: TStringList; begin sl := TStringList.Create; try sl.Add('a'); sl.Add('b'); Result := IntToStr(sl.Count) + sl[1] + sl.Strings[0]; finally sl.Free; end; end.", "2ba"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('x'); sl.Add('y'); Result := sl.Text; sl.Free; end.", "x\r\ny\r\n"},
+    // Text := Text + more: the lines there are stay, the new text's lines follow
+    {"var sl: TStringList; i: Integer; begin sl := TStringList.Create; for i := 1 to 3 do sl.Text := sl.Text + IntToStr(i) + #13#10; Result := sl.CommaText; end.", "1,2,3"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Text := sl.Text + 'a'; sl.Text := sl.Text + 'b'; Result := sl.CommaText; end.", "a,b"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('a'); sl.Text := sl.Text + #10'b'#13'c'#13#10#13#10'd'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "6:a,,b,c,,d"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Text := sl.Text + ''; sl.Add(''); sl.Text := sl.Text + Null + '' + Unassigned; Result := IntToStr(sl.Count) + '|' + sl.Text + '|'; end.", "1|\r\n|"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('x'#13'y'); sl.Text := sl.Text + 'z'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "3:x,y,z"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('a'); sl[0] := 'p'#10'q'; sl.Text := sl.Text + 'r'; Result := sl.CommaText; end.", "p,q,r"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Sorted := True; sl.Add('m'); sl.Text := sl.Text + 'z'#13#10'b'; Result := sl.CommaText; end.", "b,m,z"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Text := sl.Text + True + 'x'; Result := sl.CommaText; end.", "Truex"},
+    {"var sl: TStringList; function More: String; begin sl.Add('lost'); Result := 'b'; end; begin sl := TStringList.Create; sl.Add('a'); sl.Text := sl.Text + More; Result := sl.CommaText; end.", "a,b"},
+    {"var sl, other: TStringList; function Swap: String; begin sl := other; Result := 'b'; end; begin sl := TStringList.Create; other := TStringList.Create; other.Add('o'); sl.Add('a'); sl.Text := sl.Text + Swap; Result := other.CommaText; end.", "a,b"},
+    {"procedure Fill(sl: TStringList); var i: Integer; procedure AddOne; begin sl.Text := sl.Text + IntToStr(i); end; begin for i := 1 to 3 do AddOne; end; var l: TStringList; begin l := TStringList.Create; Fill(l); Result := l.CommaText; end.", "1,2,3"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Delimiter := ';'; sl.DelimitedText := 'a;b c;d'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "4:a,b,c,d"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.StrictDelimiter := True; sl.Delimiter := ';'; sl.DelimitedText := 'a;b c;d'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "3:a,\"b c\",d"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('One'); sl.Add('two'); Result := IntToStr(sl.IndexOf('TWO')) + IntToStr(sl.IndexOf('three')); end.", "1-1"},
@@ -288,5 +300,26 @@ const Snippet kSnippets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Snippets, LanguageTable, ::testing::ValuesIn(kSnippets));
+
+TEST(StringListText, ManyLinesAppendedOneByOneAreAllKept)
+{
+    TfsScript s;
+    s.setText(QStringLiteral("var sl: TStringList; i: Integer;\n"
+                             "begin\n"
+                             "  sl := TStringList.Create;\n"
+                             "  for i := 1 to 5000 do\n"
+                             "    if i mod 2 = 0 then sl.Text := sl.Text + 'even ' + IntToStr(i) + #13#10\n"
+                             "    else sl.Text := sl.Text + 'odd ' + IntToStr(i);\n"
+                             "  Result := IntToStr(sl.Count) + '|' + sl[0] + '|' + sl[2499] + '|' + sl[4999] + '|' + "
+                             "IntToStr(Length(sl.Text));\n"
+                             "end."));
+    s.execute();
+    // an odd line has no break of its own: Text ends it when the next one comes
+    qint64 length = 0;
+    for (int i = 1; i <= 5000; ++i)
+        length += QStringLiteral("%1 %2\r\n").arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even")).arg(i).size();
+    EXPECT_EQ(s.variableText(QStringLiteral("Result")),
+              QStringLiteral("5000|odd 1|even 2500|even 5000|%1").arg(length));
+}
 
 } // namespace
