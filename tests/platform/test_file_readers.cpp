@@ -1,5 +1,7 @@
-// The workbook reader against hostile files: workbooks made here with libzip,
-// parts that unpack to far more than they take.
+// The workbook and DBF readers against hostile files: workbooks made here with
+// libzip (parts that unpack to far more than they take), DBF tables with
+// shapelib and a header that claims more records than the file holds.
+#include "dbf_table.h"
 #include "error_of.h"
 #include "sheet_reader.h"
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <tuple>
 #include <gtest/gtest.h>
+#include <shapefil.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
@@ -206,6 +209,78 @@ TEST(SheetReaderDeathTest, RunningOutOfMemoryGivesTheReadersError)
     writeWorkbook(file, kSheet, 64 * kMiB);
     const QString expected = QStringLiteral("Не могу открыть книгу %1: недостаточно памяти").arg(file);
     EXPECT_EXIT(openWithLittleMemory(file, expected), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- DBF
+
+// A table of one record, its header then set to claim Records records and
+// records of RecordLength bytes (-1 keeps them), and the file cut to Size
+// bytes (-1 keeps it).
+QString writeTable(const QTemporaryDir &dir, qint64 records, int recordLength = -1, qint64 cutBy = 0)
+{
+    const QString path = dir.filePath(QStringLiteral("t%1_%2_%3.dbf").arg(records).arg(recordLength).arg(cutBy));
+    DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+    EXPECT_NE(h, nullptr);
+    DBFAddField(h, "NAME", FTString, 10, 0);
+    DBFWriteStringAttribute(h, 0, 0, "one");
+    DBFClose(h);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (int k = 0; k < 4; ++k)
+        bytes[4 + k] = char((quint64(records) >> (8 * k)) & 0xff);
+    if (recordLength >= 0) {
+        bytes[10] = char(recordLength & 0xff);
+        bytes[11] = char(recordLength >> 8);
+    }
+    bytes.chop(cutBy);
+    f.resize(0);
+    f.write(bytes);
+    return path;
+}
+
+TEST(DbfTable, AHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        qint64 records;
+        int recordLength;
+        qint64 cutBy;
+        qint64 room; // -1: the table opens
+    } cases[] = {
+        {1, -1, 0, -1},
+        {0, -1, 0, -1},
+        {1, -1, 1, -1},          // only the end-of-file mark is missing
+        {2, -1, 0, 1},
+        {1000, -1, 0, 1},
+        {0x7fffffff, -1, 0, 1},
+        {0x80000000LL, -1, 0, 1},
+        {0xffffffffLL, -1, 0, 1},
+        {1, -1, 5, 0},           // the record is cut short
+        {5, 0, 0, 0},            // records of no length
+    };
+    for (const auto &c : cases) {
+        const QString path = writeTable(dir, c.records, c.recordLength, c.cutBy);
+        if (c.room < 0) {
+            EXPECT_EQ(errorOf([&] {
+                          const TDbfTable t(path);
+                          EXPECT_EQ(t.RecordCount(), c.records);
+                          if (c.records > 0) {
+                              EXPECT_EQ(t.Text(0, 0), QStringLiteral("one"));
+                          }
+                      }),
+                      QString())
+                << c.records;
+        } else {
+            EXPECT_EQ(errorOf([&] { TDbfTable t(path); }),
+                      QStringLiteral("Файл %1 повреждён: в заголовке указано записей %2, а в файле их не больше %3")
+                          .arg(path)
+                          .arg(c.records)
+                          .arg(c.room))
+                << c.records << " " << c.recordLength << " " << c.cutBy;
+        }
+    }
 }
 
 } // namespace
