@@ -59,6 +59,10 @@ const BadScript kCompileErrors[] = {
     {"type T = class end;\nbegin end.", "Объявление классов не поддерживается @ 1:10"},
     {"type T = Integer;\nvar T: String;\nbegin end.", "Идентификатор уже объявлен: 'T' @ 2:5"},
     {"type S = set of Double;\nbegin end.", "Множество может состоять только из чисел, символов или перечисления @ 1:23"},
+    // the range a set is declared over must be one
+    {"type S = set of 10..1;\nbegin end.", "Неверный диапазон @ 1:17"},
+    {"type S = set of 'ab'..'z';\nbegin end.", "Неверный диапазон @ 1:17"},
+    {"var s: set of ''..'z';\nbegin end.", "Неверный диапазон @ 1:15"},
     {"type C = (Red, Green);\nvar Red: Integer;\nbegin end.", "Идентификатор уже объявлен: 'Red' @ 2:5"},
     {"var i: Integer;\nbegin\n  with i do ;\nend.", "Оператор with применим к записи или объекту @ 3:8"},
     {"begin\n  with 5 do ;\nend.", "Оператор with применим к записи или объекту @ 2:8"},
