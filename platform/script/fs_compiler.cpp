@@ -1112,7 +1112,9 @@ const Expr *textOfVariable(const Expr *e)
     if (!m || m->name.compare(QLatin1String("Text"), Qt::CaseInsensitive) != 0)
         return nullptr;
     const Expr *b = m->base.get();
-    return sameVariable(b, b) ? b : nullptr;
+    const bool variable = dynamic_cast<const LocalVarExpr *>(b) || dynamic_cast<const GlobalVarExpr *>(b)
+                          || dynamic_cast<const OuterVarExpr *>(b);
+    return variable ? b : nullptr;
 }
 
 // L.Text := L.Text + e ...: the statement that appends the lines, or null.
