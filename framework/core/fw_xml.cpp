@@ -1,5 +1,6 @@
 #include "fw_xml.h"
 #include "veltra_error.h"
+#include <QSet>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -18,6 +19,10 @@ bool isXmlName(const QString &Name)
 {
     if (Name.isEmpty())
         return false;
+    // documents repeat a few names many times: each is read once
+    thread_local QSet<QString> valid;
+    if (valid.contains(Name))
+        return true;
     QXmlStreamReader r(QLatin1Char('<') + Name + QStringLiteral("/>"));
     r.setNamespaceProcessing(false);
     while (!r.atEnd() && !r.isStartElement())
@@ -26,7 +31,12 @@ bool isXmlName(const QString &Name)
         return false;
     while (!r.atEnd())
         r.readNext();
-    return !r.hasError();
+    if (r.hasError())
+        return false;
+    if (valid.size() >= 1024)
+        valid.clear();
+    valid.insert(Name);
+    return true;
 }
 
 void checkName(const QString &Name, const QString &What)
