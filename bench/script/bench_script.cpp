@@ -5,6 +5,9 @@
 //   ScriptLoop: 100,000 turns of a loop with a call and string work.
 //   ScriptTextsAndArrays: 20,000 texts kept in an array and a text grown line
 //     by line, the work the memory meter counts.
+//   StringListTextAppend: 20,000 lines appended to a TStringList through
+//     "sl.Text := sl.Text + line" (linear: the lines there are are kept, not
+//     joined and split again on every turn).
 //   TParserFormula: a posting formula evaluated 100,000 times.
 #include "conventions.h"
 #include "fs_script.h"
@@ -133,6 +136,28 @@ void ScriptTextsAndArrays(benchmark::State &state)
     state.counters["turns/s"] = benchmark::Counter(20000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ScriptTextsAndArrays)->Unit(benchmark::kMillisecond);
+
+void StringListTextAppend(benchmark::State &state)
+{
+    TfsScript s;
+    s.setText(QStringLiteral(
+        "var sl: TStringList; i: Integer;\n"
+        "begin\n"
+        "  sl := TStringList.Create;\n"
+        "  for i := 1 to 20000 do\n"
+        "    sl.Text := sl.Text + 'line ' + IntToStr(i) + #13#10;\n"
+        "  Result := sl.Count;\n"
+        "  sl.Free;\n"
+        "end."));
+    if (!s.compile())
+        state.SkipWithError("compile");
+    for (auto _ : state) {
+        s.execute();
+        benchmark::DoNotOptimize(s.variable(QStringLiteral("Result")));
+    }
+    state.counters["lines/s"] = benchmark::Counter(20000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(StringListTextAppend)->Unit(benchmark::kMillisecond);
 
 void TParserFormula(benchmark::State &state)
 {

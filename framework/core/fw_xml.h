@@ -3,8 +3,13 @@
 // build and read documents. A null node is allowed wherever a node is taken
 // and gives the stated empty result.
 //
-// Names that select nodes are simple paths: element names (or "*") separated
-// by "/", optionally ending in "@attribute"; "." stays on the node.
+// Names that select nodes are paths of a small XPath subset: element names
+// (or "*") separated by "/", each with optional tests in brackets, a position
+// ("Item[2]", from 1) or an attribute's value ("Item[@id='5']", double quotes
+// too); "." stays on the node, ".." goes up, and the path may end in
+// "@attribute". Any other path raises an error. A name given for a new
+// element or attribute must be a valid XML name, or nothing is written and
+// an error is raised.
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>

@@ -18,10 +18,33 @@ bool isCp866(const char *codePage)
     return cp == QLatin1String("LDID/38") || cp == QLatin1String("LDID/101") || cp == QLatin1String("866") ||
            cp == QLatin1String("CP866") || cp == QLatin1String("IBM866") || cp == QLatin1String("OEM 866");
 }
+// The record count the header states must fit in the file: a header that
+// claims more would have every reader make empty records past the end.
+void checkRecordCount(const QString &FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return; // DBFOpen reports it
+    const QByteArray head = f.read(12);
+    if (head.size() < 12)
+        return;
+    auto byte = [&](int i) { return quint64(quint8(head.at(i))); };
+    const quint64 records = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    const quint64 headerLength = byte(8) | byte(9) << 8;
+    const quint64 recordLength = byte(10) | byte(11) << 8;
+    const quint64 size = quint64(f.size());
+    const quint64 room = recordLength == 0 || size < headerLength ? 0 : (size - headerLength) / recordLength;
+    if (records > room)
+        raiseError(QStringLiteral("Файл %1 повреждён: в заголовке указано записей %2, а в файле их не больше %3")
+                       .arg(FileName)
+                       .arg(records)
+                       .arg(room));
+}
 } // namespace
 
 TDbfTable::TDbfTable(const QString &FileName)
 {
+    checkRecordCount(FileName);
     m_handle = DBFOpen(QFile::encodeName(FileName).constData(), "rb");
     if (!m_handle)
         raiseError(QStringLiteral("Не могу открыть файл ") + FileName);

@@ -8,7 +8,9 @@
 class TDbfTable
 {
 public:
-    // Raises "Не могу открыть файл <name>" when the table cannot be read.
+    // Raises "Не могу открыть файл <name>" when the table cannot be read, and
+    // "Файл <name> повреждён: ..." when its header claims more records than
+    // the file holds.
     explicit TDbfTable(const QString &FileName);
     ~TDbfTable();
     TDbfTable(const TDbfTable &) = delete;

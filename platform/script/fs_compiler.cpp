@@ -545,9 +545,16 @@ TypePtr Compiler::parseType(const QString &declaredName)
         const Value lo = parseConstValue();
         expect(Tok::DotDot);
         const Value hi = parseConstValue();
-        if (lo.isString() != hi.isString() || (!lo.isString() && !lo.isInt()) || (!hi.isString() && !hi.isInt()))
+        if (lo.isString() != hi.isString() || (!lo.isString() && !lo.isInt()) || (!hi.isString() && !hi.isInt())
+            || (lo.isString() && (lo.s().size() != 1 || hi.s().size() != 1)))
             errorAt(QStringLiteral("Неверный диапазон"), at);
-        return lo.isString() ? typeByName(QStringLiteral("Char")) : typeByName(QStringLiteral("Integer"));
+        auto t = std::make_shared<TypeInfo>(*typeByName(lo.isString() ? QStringLiteral("Char") : QStringLiteral("Integer")));
+        t->subrange = true;
+        t->rangeLow = lo.isString() ? lo.s().at(0).unicode() : lo.i();
+        t->rangeHigh = hi.isString() ? hi.s().at(0).unicode() : hi.i();
+        if (t->rangeHigh < t->rangeLow)
+            errorAt(QStringLiteral("Неверный диапазон"), at);
+        return t;
     }
     if (is(Tok::KwProcedure) || is(Tok::KwFunction))
         errorAt(QStringLiteral("Процедурные типы не поддерживаются"), cur());
@@ -1082,6 +1089,61 @@ StmtPtr Compiler::parseStatement()
     errorAt(QStringLiteral("Ожидается оператор"), t);
 }
 
+namespace {
+
+bool sameVariable(const Expr *a, const Expr *b)
+{
+    if (const auto *x = dynamic_cast<const LocalVarExpr *>(a))
+        if (const auto *y = dynamic_cast<const LocalVarExpr *>(b))
+            return x->slot == y->slot;
+    if (const auto *x = dynamic_cast<const GlobalVarExpr *>(a))
+        if (const auto *y = dynamic_cast<const GlobalVarExpr *>(b))
+            return x->slot == y->slot;
+    if (const auto *x = dynamic_cast<const OuterVarExpr *>(a))
+        if (const auto *y = dynamic_cast<const OuterVarExpr *>(b))
+            return x->level == y->level && x->slot == y->slot;
+    return false;
+}
+
+// L.Text: the member Text of a variable L; null otherwise.
+const Expr *textOfVariable(const Expr *e)
+{
+    const auto *m = dynamic_cast<const MemberExpr *>(e);
+    if (!m || m->name.compare(QLatin1String("Text"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const Expr *b = m->base.get();
+    const bool variable = dynamic_cast<const LocalVarExpr *>(b) || dynamic_cast<const GlobalVarExpr *>(b)
+                          || dynamic_cast<const OuterVarExpr *>(b);
+    return variable ? b : nullptr;
+}
+
+// L.Text := L.Text + e ...: the statement that appends the lines, or null.
+StmtPtr textAppend(ExprPtr &target, ExprPtr &value)
+{
+    const Expr *list = textOfVariable(target.get());
+    if (!list)
+        return nullptr;
+    std::vector<const BinaryExpr *> adds;
+    const Expr *e = value.get();
+    while (const auto *bin = dynamic_cast<const BinaryExpr *>(e)) {
+        if (bin->op != Op::Add)
+            return nullptr;
+        adds.insert(adds.begin(), bin);
+        e = bin->l.get();
+    }
+    const Expr *right = textOfVariable(e);
+    if (adds.empty() || !right || !sameVariable(list, right))
+        return nullptr;
+    auto st = std::make_unique<TextAppendStmt>();
+    st->list = right;
+    st->adds = std::move(adds);
+    st->target = std::move(target);
+    st->value = std::move(value);
+    return st;
+}
+
+} // namespace
+
 StmtPtr Compiler::parseSimpleStatement()
 {
     const Token &start = cur();
@@ -1106,6 +1168,10 @@ StmtPtr Compiler::parseSimpleStatement()
                 st->add = std::move(bin->r);
                 return st;
             }
+        }
+        if (StmtPtr st = textAppend(d, v)) {
+            st->pos = posOf(op);
+            return st;
         }
         auto st = std::make_unique<AssignStmt>();
         st->pos = posOf(op);

@@ -852,13 +852,17 @@ Value callUser(Exec &ex, const FunctionDef &fn, Value *args, size_t n)
         fatal(QStringLiteral("Слишком глубокая рекурсия (более %1 вложенных вызовов)").arg(ex.maxDepth));
     ex.checkStack();
     SmallValues<8> frame(size_t(fn.frameSize));
+    // A value argument moves into the frame, so that a text or array made for
+    // the call alone is owned by the frame and counts as new when charged.
     for (size_t i = 0; i < fn.params.size(); ++i) {
         const ParamDef &p = fn.params[i];
         if (i < n) {
-            if (p.byRef || fitsType(*p.type, args[i]))
+            if (p.byRef)
                 frame[i] = args[i];
+            else if (fitsType(*p.type, args[i]))
+                frame[i] = std::move(args[i]);
             else
-                frame[i] = coerce(*p.type, args[i]);
+                frame[i] = coerce(*p.type, std::move(args[i]));
         } else {
             frame[i] = p.defaultValue;
         }
@@ -883,6 +887,13 @@ Value callUser(Exec &ex, const FunctionDef &fn, Value *args, size_t n)
     ex.display[fn.level] = ex.frame;
     ex.frames.emplace_back(ex.frame, fn.frameSize);
     ++ex.depth;
+    // Bound arguments and initialised locals count against the memory cap as
+    // a store does; the frame is already among those measured.
+    for (size_t i = 0; i < fn.params.size(); ++i)
+        if (!fn.params[i].byRef)
+            ex.charge(frame[i]);
+    for (const auto &init : fn.localInits)
+        ex.charge(frame[size_t(init.first)]);
     if (fn.body)
         runStmt(ex, fn.body.get());
     for (size_t i = 0; i < fn.params.size() && i < n; ++i)
@@ -996,6 +1007,54 @@ Flow AppendStmt::exec(Exec &ex) const
     }
     Value cur = target->eval(ex);
     target->assign(ex, binaryOp(Op::Add, cur, r));
+    return Flow::Normal;
+}
+
+Flow TextAppendStmt::exec(Exec &ex) const
+{
+    const Value l = list->eval(ex);
+    auto *sl = l.isObject() && l.obj() ? qobject_cast<TfsStringList *>(l.obj()->obj.data()) : nullptr;
+    if (!sl) {
+        Value v = value->eval(ex);
+        ex.pos = pos;
+        target->assign(ex, std::move(v));
+        return Flow::Normal;
+    }
+    // The lines as they were before the right side ran, shared (no copy).
+    QStringList before = sl->items();
+    QString tail;
+    size_t k = 0;
+    for (; k < adds.size(); ++k) {
+        Value v = adds[k]->r->eval(ex);
+        // a number beside the text adds as a number: the general rules decide
+        const Value::Type t = v.type();
+        if (t != Value::String && t != Value::Empty && t != Value::Null && t != Value::Bool) {
+            ex.pos = adds[k]->pos;
+            Value cur = binaryOp(Op::Add, Value(TfsStringList::joinLines(before) + tail), v);
+            for (++k; k < adds.size(); ++k) {
+                Value next = adds[k]->r->eval(ex);
+                ex.pos = adds[k]->pos;
+                cur = binaryOp(Op::Add, cur, next);
+            }
+            ex.pos = pos;
+            target->assign(ex, std::move(cur));
+            return Flow::Normal;
+        }
+        const QString piece = toText(v);
+        ex.pos = adds[k]->pos;
+        checkLength(tail.size() + piece.size());
+        tail += piece;
+    }
+    ex.pos = pos;
+    // The right side may have changed the list, freed it or put another in
+    // the variable: then the text it read is assigned as a whole.
+    const Value now = list->eval(ex);
+    if (now.isObject() && now.obj() && now.obj()->obj.data() == sl && sl->items().isSharedWith(before)) {
+        before = QStringList(); // lets the list grow in place
+        sl->appendText(tail);
+        return Flow::Normal;
+    }
+    target->assign(ex, Value(TfsStringList::joinLines(before) + tail));
     return Flow::Normal;
 }
 

@@ -247,6 +247,18 @@ struct AppendStmt : Stmt
     Flow exec(Exec &ex) const override;
 };
 
+// L.Text := L.Text + e1 + e2 ... on a variable L: a string list takes the new
+// lines at its end instead of joining and splitting all the lines it holds
+// (appending in a loop stays linear). Anything else runs as the assignment.
+struct TextAppendStmt : Stmt
+{
+    ExprPtr target;                      // L.Text on the left
+    ExprPtr value;                       // the whole right side
+    const Expr *list = nullptr;          // L, inside value
+    std::vector<const BinaryExpr *> adds; // the '+' of value, innermost first
+    Flow exec(Exec &ex) const override;
+};
+
 struct ExprStmt : Stmt
 {
     ExprPtr e;

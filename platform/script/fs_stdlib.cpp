@@ -966,7 +966,7 @@ Value fInclude(Exec &, A a, int)
         if (qint64(s.arr()->items.size()) >= kMaxArrayLength)
             rtError(QStringLiteral("Слишком большое множество"));
         ArrayData &d = mutableArray(s);
-        d.items.push_back(d.elemType ? coerce(*d.elemType, a[1]) : a[1]);
+        d.items.push_back(d.elemType ? setElement(*d.elemType, a[1]) : a[1]);
         d.isSet = true;
     }
     a[0] = std::move(s);

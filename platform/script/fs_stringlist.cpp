@@ -12,17 +12,59 @@ void charge(const QString &s)
 {
     fs::chargeMemory(qint64(s.size()) * 2 + 32);
 }
+
+bool hasBreak(const QString &s)
+{
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
+}
+
+bool linesWhole(const QStringList &items)
+{
+    return std::none_of(items.begin(), items.end(), hasBreak);
+}
+
+// Appends the lines of text: ended by CR LF, CR or LF; the last one may lack its end.
+void splitLines(const QString &text, QStringList &out)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        out.append(text.mid(start));
+}
 } // namespace
 
 TfsStringList::TfsStringList(QObject *parent) : QObject(parent) {}
 
-TfsStringList::TfsStringList(const QStringList &items, QObject *parent) : QObject(parent), m_items(items) {}
+TfsStringList::TfsStringList(const QStringList &items, QObject *parent)
+    : QObject(parent), m_items(items), m_linesWhole(linesWhole(items))
+{
+}
 
 void TfsStringList::setItems(const QStringList &items)
 {
     m_items = items;
+    m_linesWhole = linesWhole(items);
     if (m_sorted)
         Sort();
+}
+
+void TfsStringList::noteLine(const QString &s)
+{
+    if (m_linesWhole && hasBreak(s))
+        m_linesWhole = false;
 }
 
 void TfsStringList::checkIndex(int index, bool allowEnd) const
@@ -60,6 +102,7 @@ int TfsStringList::findSorted(const QString &s, bool &found) const
 int TfsStringList::Add(const QString &s)
 {
     charge(s);
+    noteLine(s);
     if (!m_sorted) {
         m_items.append(s);
         return int(m_items.size()) - 1;
@@ -82,6 +125,7 @@ void TfsStringList::Insert(int index, const QString &s)
         raiseError(QStringLiteral("Операция недопустима для упорядоченного списка"));
     checkIndex(index, true);
     charge(s);
+    noteLine(s);
     m_items.insert(index, s);
 }
 
@@ -94,6 +138,7 @@ void TfsStringList::Delete(int index)
 void TfsStringList::Clear()
 {
     m_items.clear();
+    m_linesWhole = true;
 }
 
 int TfsStringList::IndexOf(const QString &s) const
@@ -127,6 +172,7 @@ void TfsStringList::setStrings(int index, const QString &s)
         raiseError(QStringLiteral("Операция недопустима для упорядоченного списка"));
     checkIndex(index);
     charge(s);
+    noteLine(s);
     m_items[index] = s;
 }
 
@@ -160,9 +206,10 @@ void TfsStringList::setValues(const QString &name, const QString &value)
             m_items.removeAt(i);
         return;
     }
-    if (i >= 0)
+    if (i >= 0) {
         m_items[i] = name + QLatin1Char('=') + value;
-    else
+        noteLine(m_items[i]);
+    } else
         Add(name + QLatin1Char('=') + value);
 }
 
@@ -198,42 +245,51 @@ void TfsStringList::Assign(QObject *other)
     if (auto *o = qobject_cast<TfsStringList *>(other)) {
         fs::chargeMemory(qint64(o->m_items.size()) * 32);
         m_items = o->m_items;
+        m_linesWhole = o->m_linesWhole;
         if (m_sorted)
             Sort();
     }
 }
 
-QString TfsStringList::text() const
+QString TfsStringList::joinLines(const QStringList &lines)
 {
+    qsizetype size = 0;
+    for (const QString &s : lines)
+        size += s.size() + 2;
     QString r;
-    for (const QString &s : m_items) {
+    r.reserve(size);
+    for (const QString &s : lines) {
         r += s;
         r += QStringLiteral("\r\n");
     }
     return r;
 }
 
+QString TfsStringList::text() const
+{
+    return joinLines(m_items);
+}
+
 void TfsStringList::setText(const QString &text)
 {
     fs::chargeMemory(qint64(text.size()) * 2);
     m_items.clear();
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            m_items.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            ++i;
-            start = i;
-        } else {
-            ++i;
-        }
+    splitLines(text, m_items);
+    m_linesWhole = true;
+    if (m_sorted)
+        Sort();
+}
+
+void TfsStringList::appendText(const QString &tail)
+{
+    // Text ends every line with CR LF, so the lines there are come back as
+    // they are and the tail's lines follow: unless a line holds a break.
+    if (!m_linesWhole) {
+        setText(text() + tail);
+        return;
     }
-    if (start < n)
-        m_items.append(text.mid(start));
+    fs::chargeMemory(qint64(tail.size()) * 2);
+    splitLines(tail, m_items);
     if (m_sorted)
         Sort();
 }
@@ -266,6 +322,7 @@ QString TfsStringList::delimited(QChar delimiter, QChar quote, bool strict) cons
 void TfsStringList::parseDelimited(const QString &text, QChar delimiter, QChar quote, bool strict)
 {
     m_items.clear();
+    m_linesWhole = true;
     const qsizetype n = text.size();
     qsizetype p = 0;
     auto isBlank = [&](qsizetype i) { return !strict && i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= 32; };

@@ -34,6 +34,10 @@ public:
     int count() const { return int(m_items.size()); }
     QString text() const;
     void setText(const QString &text);
+    // setText(text() + tail), without joining and splitting the lines there are.
+    void appendText(const QString &tail);
+    // The lines as Text gives them: each ended by CR LF.
+    static QString joinLines(const QStringList &lines);
     QString commaText() const;
     void setCommaText(const QString &text);
     QString delimitedText() const;
@@ -79,6 +83,7 @@ private:
     int findSorted(const QString &s, bool &found) const;
     QString delimited(QChar delimiter, QChar quote, bool strict) const;
     void parseDelimited(const QString &text, QChar delimiter, QChar quote, bool strict);
+    void noteLine(const QString &s);
 
     QStringList m_items;
     QChar m_delimiter = QLatin1Char(',');
@@ -87,4 +92,6 @@ private:
     bool m_sorted = false;
     int m_duplicates = dupIgnore;
     bool m_caseSensitive = false;
+    // No line holds a CR or LF, so that Text splits back into the same lines.
+    bool m_linesWhole = true;
 };

@@ -484,7 +484,8 @@ Value coerce(const TypeInfo &t, Value v)
         rtError(QStringLiteral("Нельзя преобразовать %1 в %2").arg(typeName(v), t.name), "EConvertError");
     case TypeInfo::Set:
         if (v.isArray() && !v.arr()->recordType) {
-            if (v.arr()->isSet)
+            // a set of another type is checked against this one's range
+            if (v.arr()->isSet && (!t.elem || !t.elem->subrange || v.arr()->elemType == t.elem))
                 return v;
             return Value(makeSet(v.arr()->items, t.elem));
         }
@@ -516,13 +517,37 @@ bool SetIndex::contains(const Value &e) const
     return std::any_of(m_other.begin(), m_other.end(), [&](const Value &x) { return equals(x, e); });
 }
 
+Value setElement(const TypeInfo &elem, const Value &v)
+{
+    Value x = coerce(elem, v);
+    if (!elem.subrange)
+        return x;
+    const bool chars = elem.kind == TypeInfo::String;
+    qint64 code = 0;
+    bool inside = false;
+    if (chars) {
+        inside = x.s().size() == 1;
+        code = inside ? x.s().at(0).unicode() : 0;
+    } else {
+        code = x.i();
+        inside = true;
+    }
+    if (inside && code >= elem.rangeLow && code <= elem.rangeHigh)
+        return x;
+    auto show = [chars](const QString &text) { return chars ? QLatin1Char('\'') + text + QLatin1Char('\'') : text; };
+    auto bound = [chars](qint64 b) { return chars ? QString(QChar(char16_t(b))) : QString::number(b); };
+    rtError(QStringLiteral("Значение %1 вне диапазона множества (%2..%3)")
+                .arg(show(toText(x).left(100)), show(bound(elem.rangeLow)), show(bound(elem.rangeHigh))),
+            "ERangeError");
+}
+
 ArrayPtr makeSet(const std::vector<Value> &items, TypePtr elem)
 {
     std::vector<Value> distinct;
     distinct.reserve(items.size());
     SetIndex index;
     for (const Value &e : items) {
-        const Value x = elem ? coerce(*elem, e) : e;
+        const Value x = elem ? setElement(*elem, e) : e;
         if (!index.contains(x)) {
             index.add(x);
             distinct.push_back(x);

@@ -205,6 +205,10 @@ struct TypeInfo : std::enable_shared_from_this<TypeInfo>
     std::shared_ptr<const TypeInfo> elem;  // arrays and sets
     bool staticArray = false;
     qint64 low = 0, high = -1;             // static arrays
+    // A range (1..10, 'a'..'f'): the elements a set of it may hold, the
+    // first and last character codes for characters.
+    bool subrange = false;
+    qint64 rangeLow = 0, rangeHigh = -1;
     struct Field
     {
         QString name;
@@ -279,6 +283,9 @@ ArrayData &mutableArray(Value &v);
 ArrayPtr makeArray(std::vector<Value> items, qint64 low = 0, TypePtr elem = nullptr);
 // A set of the distinct items (converted to elem when given).
 ArrayPtr makeSet(const std::vector<Value> &items, TypePtr elem = nullptr);
+// v converted to the element type of a set; an ERangeError when it lies
+// outside the range the set was declared over.
+Value setElement(const TypeInfo &elem, const Value &v);
 // Membership of set elements without comparing each with each.
 class SetIndex
 {

@@ -74,13 +74,23 @@ QString readRichText(QXmlStreamReader &x, const QString &End)
     return text;
 }
 
-void readXlsx(const QString &FileName, TSheet &Sheet)
+void readXlsx(const QString &FileName, TSheet &Sheet, qint64 MaxPartSize)
 {
     const ZipReader zip(FileName);
+    // A part that is missing, unreadable or unpacks to too much: the book cannot be read.
+    auto part = [&](const QString &Name) {
+        try {
+            return zip.Read(Name, MaxPartSize);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const EVeltraError &e) {
+            cannotOpen(FileName, e.message());
+        }
+    };
     // The first sheet of the workbook and where its part lies.
     QString firstId;
     {
-        QXmlStreamReader x(zip.Read(QStringLiteral("xl/workbook.xml")));
+        QXmlStreamReader x(part(QStringLiteral("xl/workbook.xml")));
         while (!x.atEnd() && firstId.isEmpty()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("sheet"))
@@ -93,7 +103,7 @@ void readXlsx(const QString &FileName, TSheet &Sheet)
     }
     QString sheetPart;
     {
-        QXmlStreamReader x(zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        QXmlStreamReader x(part(QStringLiteral("xl/_rels/workbook.xml.rels")));
         while (!x.atEnd() && sheetPart.isEmpty()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("Relationship") &&
@@ -105,7 +115,7 @@ void readXlsx(const QString &FileName, TSheet &Sheet)
     }
     QStringList shared;
     if (zip.Contains(QStringLiteral("xl/sharedStrings.xml"))) {
-        QXmlStreamReader x(zip.Read(QStringLiteral("xl/sharedStrings.xml")));
+        QXmlStreamReader x(part(QStringLiteral("xl/sharedStrings.xml")));
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("si"))
@@ -115,7 +125,7 @@ void readXlsx(const QString &FileName, TSheet &Sheet)
     // Cell styles whose number format shows a date.
     QSet<int> dateStyles;
     if (zip.Contains(QStringLiteral("xl/styles.xml"))) {
-        QXmlStreamReader x(zip.Read(QStringLiteral("xl/styles.xml")));
+        QXmlStreamReader x(part(QStringLiteral("xl/styles.xml")));
         QHash<int, QString> codes;
         bool inCellXfs = false;
         int xf = 0;
@@ -138,7 +148,7 @@ void readXlsx(const QString &FileName, TSheet &Sheet)
             }
         }
     }
-    QXmlStreamReader x(zip.Read(sheetPart));
+    QXmlStreamReader x(part(sheetPart));
     int row = 0, column = 0;
     while (!x.atEnd()) {
         x.readNext();
@@ -276,7 +286,7 @@ bool ParseCellReference(const QString &Reference, int &Row, int &Column)
     return true;
 }
 
-std::unique_ptr<TSheet> TSheet::Open(const QString &FileName)
+std::unique_ptr<TSheet> TSheet::Open(const QString &FileName, qint64 MaxPartSize)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -284,12 +294,17 @@ std::unique_ptr<TSheet> TSheet::Open(const QString &FileName)
     const QByteArray head = f.read(8);
     f.close();
     auto sheet = std::make_unique<TSheet>();
-    if (head.startsWith("PK\x03\x04"))
-        readXlsx(FileName, *sheet);
-    else if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
-        readXls(FileName, *sheet);
-    else
-        cannotOpen(FileName, QStringLiteral("это не книга Excel"));
+    try {
+        if (head.startsWith("PK\x03\x04"))
+            readXlsx(FileName, *sheet, MaxPartSize);
+        else if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+            readXls(FileName, *sheet);
+        else
+            cannotOpen(FileName, QStringLiteral("это не книга Excel"));
+    } catch (const std::bad_alloc &) {
+        sheet.reset();
+        cannotOpen(FileName, QStringLiteral("недостаточно памяти"));
+    }
     return sheet;
 }
 

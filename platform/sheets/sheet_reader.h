@@ -12,8 +12,11 @@
 class TSheet
 {
 public:
-    // Raises "Не могу открыть книгу <file>: <reason>" when it cannot be read.
-    static std::unique_ptr<TSheet> Open(const QString &FileName);
+    // Raises "Не могу открыть книгу <file>: <reason>" when it cannot be read,
+    // also when a part of an .xlsx unpacks to more than MaxPartSize bytes or
+    // the memory runs out.
+    static std::unique_ptr<TSheet> Open(const QString &FileName, qint64 MaxPartSize = kMaxPartSize);
+    static constexpr qint64 kMaxPartSize = 256LL * 1024 * 1024;
 
     // Rows and columns from 1; null for an empty cell.
     QVariant Cell(int Row, int Column) const;

@@ -317,25 +317,41 @@ bool ZipReader::Contains(const QString &Name) const
     return zip_name_locate(static_cast<zip_t *>(m_zip), Name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-QByteArray ZipReader::Read(const QString &Name) const
+QByteArray ZipReader::Read(const QString &Name, qint64 MaxSize) const
 {
     auto *z = static_cast<zip_t *>(m_zip);
     const zip_int64_t index = zip_name_locate(z, Name.toUtf8().constData(), ZIP_FL_NOCASE);
     zip_stat_t st;
     zip_stat_init(&st);
-    zip_file_t *f = index < 0 || zip_stat_index(z, zip_uint64_t(index), 0, &st) != 0
-                        ? nullptr
-                        : zip_fopen_index(z, zip_uint64_t(index), 0);
-    if (!f)
+    if (index < 0 || zip_stat_index(z, zip_uint64_t(index), 0, &st) != 0)
+        raiseError(QStringLiteral("Ошибка при обработке ") + Name);
+    auto tooBig = [&] {
+        const qint64 mb = 1024 * 1024;
+        raiseError(QStringLiteral("Файл %1 архива %2 после распаковки больше %3")
+                       .arg(Name, m_archive,
+                            MaxSize % mb == 0 ? QStringLiteral("%1 МБ").arg(MaxSize / mb)
+                                              : QStringLiteral("%1 байт").arg(MaxSize)));
+    };
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxSize))
+        tooBig();
+    struct Closer
+    {
+        zip_file_t *f;
+        ~Closer() { zip_fclose(f); }
+    } file{zip_fopen_index(z, zip_uint64_t(index), 0)};
+    if (!file.f)
         raiseError(QStringLiteral("Ошибка при обработке ") + Name);
     QByteArray data;
     if (st.valid & ZIP_STAT_SIZE)
         data.reserve(qsizetype(st.size));
     char buf[65536];
     zip_int64_t n = 0;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+    while ((n = zip_fread(file.f, buf, sizeof buf)) > 0) {
+        // the stated size may lie: what is read counts
+        if (data.size() + n > MaxSize)
+            tooBig();
         data.append(buf, qsizetype(n));
-    zip_fclose(f);
+    }
     if (n < 0)
         raiseError(QStringLiteral("Ошибка при обработке ") + Name);
     return data;

@@ -65,8 +65,11 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
     bool Contains(const QString &Name) const;
-    // The entry's bytes; raises when it is missing or unreadable.
-    QByteArray Read(const QString &Name) const;
+    // The entry's bytes; raises when it is missing or unreadable, or when it
+    // unpacks to more than MaxSize bytes: the size the archive states is
+    // checked first, and reading stops at MaxSize whatever it states.
+    QByteArray Read(const QString &Name, qint64 MaxSize = kMaxReadSize) const;
+    static constexpr qint64 kMaxReadSize = 256LL * 1024 * 1024;
 
 private:
     void *m_zip = nullptr;

@@ -418,6 +418,25 @@ TEST_F(DbfImport, WithoutALogTheUserChoosesAndNoUndoesEverything)
                   QStringLiteral("Некорректный путь к файлу."));
 }
 
+TEST_F(DbfImport, AHeaderClaimingMoreRecordsThanTheFileHoldsStopsTheImportBeforeAnyRecord)
+{
+    // Without a key line nothing else would stop at the end of the records.
+    QList<Column> columns = roomColumns();
+    columns[0].key = false;
+    TpdExcelImport *t = makeTemplate(columns);
+    const QString file = writeRoomsDbf();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        f.write(QByteArray("\xe8\x03\x00\x00", 4)); // 1000 records, the file holds 4
+    }
+    EXPECT_EQ(errorOf([&] { t->ImportFromDbf(file, nullptr, nullptr, QVariant()); }),
+              QStringLiteral("Файл %1 повреждён: в заголовке указано записей 1000, а в файле их не больше 4").arg(file));
+    session->Commit();
+    EXPECT_TRUE(storedRooms().isEmpty());
+}
+
 } // namespace
 
 #include "test_excel_import.moc"

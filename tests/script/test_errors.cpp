@@ -59,6 +59,10 @@ const BadScript kCompileErrors[] = {
     {"type T = class end;\nbegin end.", "Объявление классов не поддерживается @ 1:10"},
     {"type T = Integer;\nvar T: String;\nbegin end.", "Идентификатор уже объявлен: 'T' @ 2:5"},
     {"type S = set of Double;\nbegin end.", "Множество может состоять только из чисел, символов или перечисления @ 1:23"},
+    // the range a set is declared over must be one
+    {"type S = set of 10..1;\nbegin end.", "Неверный диапазон @ 1:17"},
+    {"type S = set of 'ab'..'z';\nbegin end.", "Неверный диапазон @ 1:17"},
+    {"var s: set of ''..'z';\nbegin end.", "Неверный диапазон @ 1:15"},
     {"type C = (Red, Green);\nvar Red: Integer;\nbegin end.", "Идентификатор уже объявлен: 'Red' @ 2:5"},
     {"var i: Integer;\nbegin\n  with i do ;\nend.", "Оператор with применим к записи или объекту @ 3:8"},
     {"begin\n  with 5 do ;\nend.", "Оператор with применим к записи или объекту @ 2:8"},
@@ -195,6 +199,16 @@ const BadScript kRuntimeErrors[] = {
     {"type T = record A: Integer; end;\nvar r: T;\nbegin\n  r := 5;\nend.", "Нельзя преобразовать Integer в T @ 4:5"},
     {"var v: Variant;\nbegin\n  v := 5;\n  Result := v.A;\nend.", "'.A' применено не к объекту, а к значению типа Integer @ 4:15"},
     {"var s: set of Byte;\nbegin\n  s := 5;\nend.", "Нельзя преобразовать Integer в Set @ 3:5"},
+    // a set holds only what its range allows, however the element comes in
+    {"type TS = set of 1..10;\nvar s: TS;\nbegin\n  s := [1, 200];\nend.", "Значение 200 вне диапазона множества (1..10) @ 4:5"},
+    {"var s: set of 1..10;\nbegin\n  Include(s, 0);\nend.", "Значение 0 вне диапазона множества (1..10) @ 3:3"},
+    {"var s: set of 1..10;\nbegin\n  s := [5] + [11];\nend.", "Значение 11 вне диапазона множества (1..10) @ 3:5"},
+    {"var s: set of 1..10;\nbegin\n  s := [1];\n  s := s + [3..12];\nend.", "Значение 11 вне диапазона множества (1..10) @ 4:5"},
+    {"var w: set of 1..300; n: set of 1..10;\nbegin\n  w := [200];\n  n := w;\nend.", "Значение 200 вне диапазона множества (1..10) @ 4:5"},
+    {"type TS = set of 1..10;\nprocedure P(x: TS);\nbegin\nend;\nbegin\n  P([3, 12]);\nend.", "Значение 12 вне диапазона множества (1..10) @ 6:3"},
+    {"var s: set of -5..5;\nbegin\n  Include(s, -6);\nend.", "Значение -6 вне диапазона множества (-5..5) @ 3:3"},
+    {"var s: set of 'a'..'f';\nbegin\n  s := ['a'..'z'];\nend.", "Значение 'g' вне диапазона множества ('a'..'f') @ 3:5"},
+    {"var s: set of 'a'..'f';\nbegin\n  Include(s, 'ab');\nend.", "Значение 'ab' вне диапазона множества ('a'..'f') @ 3:3"},
     {"var o: TObject;\nbegin\n  o := TStringList.Create;\n  Result := (o as Exception).Message;\nend.", "Неверное приведение типа: TStringList не является Exception @ 4:16"},
     {"var v: Variant;\nbegin\n  v := 5;\n  for Result in v do ;\nend.", "Значение типа Integer нельзя перебрать в цикле for..in @ 4:3"},
     {"begin\n  with TStringList.Create do\n    NoSuch := 1;\nend.", "Неизвестный идентификатор: 'NoSuch' @ 3:5"},
@@ -380,6 +394,17 @@ TEST(Limits, MemoryThatGrowsWithoutEndEndsTheScript)
          "var a: array of String; i: Integer;\nbegin\n  SetLength(a, 100000);\n  try\n"
          "    for i := 0 to 99999 do a[i] := StringOfChar('x', 10000) + IntToStr(i);\n"
          "  except\n    Result := 'caught';\n  end;\nend."},
+        {"lines appended through Text",
+         "var sl: TStringList;\nbegin\n  sl := TStringList.Create;\n"
+         "  while True do\n    sl.Text := sl.Text + StringOfChar('t', 100000) + #13#10;\nend."},
+        {"a fresh text bound to a parameter of every recursive call",
+         "function F(s: String; n: Integer): Integer;\nbegin\n  Result := n;\n"
+         "  if n > 0 then Result := F(StringOfChar('p', 100000) + IntToStr(n), n - 1);\nend;\n"
+         "begin\n  F('', 500);\nend."},
+        {"a fresh array bound to a Variant parameter of every recursive call",
+         "function F(a; n: Integer): Integer;\nbegin\n  Result := n;\n"
+         "  if n > 0 then Result := F(VarArrayCreate([0, 20000], varVariant), n - 1);\nend;\n"
+         "begin\n  F(0, 500);\nend."},
     };
     for (const auto &g : growing) {
         const QString err = memoryError(QString::fromUtf8(g.script), 16);

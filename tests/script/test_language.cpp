@@ -222,6 +222,18 @@ const Snippet kSnippets[] = {
     // TStringList
     {"var sl: TStringList; begin sl := TStringList.Create; try sl.Add('a'); sl.Add('b'); Result := IntToStr(sl.Count) + sl[1] + sl.Strings[0]; finally sl.Free; end; end.", "2ba"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('x'); sl.Add('y'); Result := sl.Text; sl.Free; end.", "x\r\ny\r\n"},
+    // Text := Text + more: the lines there are stay, the new text's lines follow
+    {"var sl: TStringList; i: Integer; begin sl := TStringList.Create; for i := 1 to 3 do sl.Text := sl.Text + IntToStr(i) + #13#10; Result := sl.CommaText; end.", "1,2,3"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Text := sl.Text + 'a'; sl.Text := sl.Text + 'b'; Result := sl.CommaText; end.", "a,b"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('a'); sl.Text := sl.Text + #10'b'#13'c'#13#10#13#10'd'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "6:a,,b,c,,d"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Text := sl.Text + ''; sl.Add(''); sl.Text := sl.Text + Null + '' + Unassigned; Result := IntToStr(sl.Count) + '|' + sl.Text + '|'; end.", "1|\r\n|"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('x'#13'y'); sl.Text := sl.Text + 'z'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "3:x,y,z"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('a'); sl[0] := 'p'#10'q'; sl.Text := sl.Text + 'r'; Result := sl.CommaText; end.", "p,q,r"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Sorted := True; sl.Add('m'); sl.Text := sl.Text + 'z'#13#10'b'; Result := sl.CommaText; end.", "b,m,z"},
+    {"var sl: TStringList; begin sl := TStringList.Create; sl.Text := sl.Text + True + 'x'; Result := sl.CommaText; end.", "Truex"},
+    {"var sl: TStringList; function More: String; begin sl.Add('lost'); Result := 'b'; end; begin sl := TStringList.Create; sl.Add('a'); sl.Text := sl.Text + More; Result := sl.CommaText; end.", "a,b"},
+    {"var sl, other: TStringList; function Swap: String; begin sl := other; Result := 'b'; end; begin sl := TStringList.Create; other := TStringList.Create; other.Add('o'); sl.Add('a'); sl.Text := sl.Text + Swap; Result := other.CommaText; end.", "a,b"},
+    {"procedure Fill(sl: TStringList); var i: Integer; procedure AddOne; begin sl.Text := sl.Text + IntToStr(i); end; begin for i := 1 to 3 do AddOne; end; var l: TStringList; begin l := TStringList.Create; Fill(l); Result := l.CommaText; end.", "1,2,3"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Delimiter := ';'; sl.DelimitedText := 'a;b c;d'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "4:a,b,c,d"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.StrictDelimiter := True; sl.Delimiter := ';'; sl.DelimitedText := 'a;b c;d'; Result := IntToStr(sl.Count) + ':' + sl.CommaText; end.", "3:a,\"b c\",d"},
     {"var sl: TStringList; begin sl := TStringList.Create; sl.Add('One'); sl.Add('two'); Result := IntToStr(sl.IndexOf('TWO')) + IntToStr(sl.IndexOf('three')); end.", "1-1"},
@@ -258,6 +270,9 @@ const Snippet kSnippets[] = {
     {"var s: set of Byte; begin s := [1, 2, 3] + [5] - [2]; Include(s, 7); Exclude(s, 1); Result := BoolToStr(3 in s, True) + BoolToStr(1 in s, True) + IntToStr(Length(s)); end.", "TrueFalse3"},
     {"var s: set of Char; begin s := ['a'..'c'] * ['b'..'z']; Result := BoolToStr('b' in s, True) + BoolToStr('a' in s, True); end.", "TrueFalse"},
     {"type TDays = set of 1..31; var a, b: TDays; begin a := [3, 1]; b := [1, 3, 1]; Result := BoolToStr(a = b, True) + BoolToStr([1] <= a, True) + BoolToStr(a >= [1, 2], True) + BoolToStr(a <> [], True); end.", "TrueTrueFalseTrue"},
+    {"type TS = set of 1..10; var s: TS; begin s := [1, 10]; Include(s, 5); s := s + [2] - [1]; Exclude(s, 200); Result := IntToStr(Length(s)) + BoolToStr(200 in s, True); end.", "3False"},
+    {"var s: set of 1..10; begin try Include(s, 11); except on E: ERangeError do Result := E.ClassName + ': ' + E.Message; end; end.", "ERangeError: Значение 11 вне диапазона множества (1..10)"},
+    {"var s: set of 'a'..'f'; begin s := ['a'..'c', 'f']; Result := IntToStr(Length(s)) + BoolToStr('f' in s, True); end.", "4True"},
     {"type TColor = (clRed, clGreen, clBlue); TColors = set of TColor; var c: TColors; begin c := []; Include(c, clGreen); Include(c, clGreen); Result := BoolToStr(clGreen in c, True) + IntToStr(Length(c)); end.", "True1"},
     // is and as
     {"var o: TObject; begin o := TStringList.Create; Result := BoolToStr(o is TStringList, True) + BoolToStr(o is TObject, True) + BoolToStr(o is Exception, True); end.", "TrueTrueFalse"},
@@ -285,5 +300,26 @@ const Snippet kSnippets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Snippets, LanguageTable, ::testing::ValuesIn(kSnippets));
+
+TEST(StringListText, ManyLinesAppendedOneByOneAreAllKept)
+{
+    TfsScript s;
+    s.setText(QStringLiteral("var sl: TStringList; i: Integer;\n"
+                             "begin\n"
+                             "  sl := TStringList.Create;\n"
+                             "  for i := 1 to 5000 do\n"
+                             "    if i mod 2 = 0 then sl.Text := sl.Text + 'even ' + IntToStr(i) + #13#10\n"
+                             "    else sl.Text := sl.Text + 'odd ' + IntToStr(i);\n"
+                             "  Result := IntToStr(sl.Count) + '|' + sl[0] + '|' + sl[2499] + '|' + sl[4999] + '|' + "
+                             "IntToStr(Length(sl.Text));\n"
+                             "end."));
+    s.execute();
+    // an odd line has no break of its own: Text ends it when the next one comes
+    qint64 length = 0;
+    for (int i = 1; i <= 5000; ++i)
+        length += QStringLiteral("%1 %2\r\n").arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even")).arg(i).size();
+    EXPECT_EQ(s.variableText(QStringLiteral("Result")),
+              QStringLiteral("5000|odd 1|even 2500|even 5000|%1").arg(length));
+}
 
 } // namespace
