@@ -469,9 +469,20 @@ void TSDSession::runStatement(QSqlQuery *Query, const QString &SQL, const TSQLPa
     if (!Query->exec())
         fail(Query, SQL, !service);
     if (Open)
-        Query->next();
+        NextRow(Query);
     else if (m_dataTransaction && !service)
         m_dataChanged = true;
+}
+
+// A failed fetch takes the way of a failed statement (logged, a lost
+// connection restored, the error window of the kind).
+bool TSDSession::NextRow(QSqlQuery *DataSet)
+{
+    if (DataSet->next())
+        return true;
+    if (DataSet->lastError().isValid())
+        fail(DataSet, DataSet->lastQuery(), !m_queries.value(DataSet, false));
+    return false;
 }
 
 void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)

@@ -28,6 +28,7 @@ public:
     void ReleaseQuery(QSqlQuery *Query) override;
     void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj) override;
     void ExecDDL(const QString &SQL) override;
+    bool NextRow(QSqlQuery *DataSet) override;
     int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj) override;
     QString FormatSQLDate(TDateTime Date) const override { return Ddl().FormatSQLDate(Date); }
     QString FormatSQLDateTime(TDateTime DateTime) const override { return Ddl().FormatSQLDateTime(DateTime); }
