@@ -122,6 +122,10 @@ protected:
     void serviceBegin();
     void serviceCommit();
     void serviceRollback();
+    // Runs Work in a short transaction of the service connection, again while
+    // other users hold the counter Name; raises a message naming it when the
+    // counter stays busy.
+    void counterTransaction(const QString &Name, const std::function<void()> &Work);
     QSqlQuery *m_lockQuery = nullptr;
     QSqlQuery *m_seqQuery = nullptr;
     QSqlQuery *m_ddlQuery = nullptr;

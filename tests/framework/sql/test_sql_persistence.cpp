@@ -565,6 +565,23 @@ TEST_F(SqlPersistence, SequencesHandOutIdentifiersByMode)
     TSQLObjectBase::SetNextIDScript({});
 }
 
+TEST_F(SqlPersistence, ACounterHeldTooLongByAnotherUserIsReportedByName)
+{
+    EXPECT_EQ(session->IncSequence(QStringLiteral("held_counter"), 1), 1);
+    std::unique_ptr<TSDSession> other(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
+    std::unique_ptr<QSqlQuery> hold(other->CreateQuery());
+    other->CheckTransaction();
+    other->ExecSQL(hold.get(), QStringLiteral("update sequences set fvalue=fvalue where name='HELD_COUNTER'"), nullptr,
+                   nullptr);
+    // The counter waits for the row, tries again, and gives up with a message.
+    EXPECT_EQ(errorOf([&] { session->IncSequence(QStringLiteral("held_counter"), 1); }),
+              QStringLiteral("Счётчик HELD_COUNTER занят другими пользователями: следующее значение получить не "
+                             "удалось. Повторите действие позже."));
+    other->Rollback();
+    other->ReleaseQuery(hold.release());
+    EXPECT_EQ(session->IncSequence(QStringLiteral("held_counter"), 1), 2) << "nothing taken by the failed attempt";
+}
+
 struct MonitorLog
 {
     static QStringList &texts()
