@@ -38,6 +38,8 @@ void TdmSequences::SelectByName(const QString &Name)
 void TdmSequences::ReadRow(TPDObject *Obj)
 {
     TSQLObject3::ReadRow(Obj);
+    if (!Reading())
+        return;
     auto *s = static_cast<TpdSequences *>(Obj);
     s->SetStoredName(s->Name());
     s->SetStoredVal(s->Val());
