@@ -11,13 +11,14 @@ void bindUpper(TSQLObjectBase *Mapper, const QString &Column, const QString &Val
     Mapper->Params().ParamByName(Column)->Value = upperWin1251(Value);
 }
 
-// " in (5, 9)" of the first column of the rows a query left open; " in (0)" for none.
-QString idsOfRows(QSqlQuery *Rows)
+// " in (5, 9)" of the first column of the rows a mapper's query left open; " in (0)" for none.
+QString idsOfRows(TSQLObjectBase *Mapper)
 {
+    QSqlQuery *rows = Mapper->DataSet();
     QStringList ids;
-    for (; Rows->isValid(); Rows->next())
-        ids << IDToStr(Rows->value(0).toLongLong());
-    Rows->finish();
+    for (bool more = rows->isValid(); more; more = Mapper->SQLSession()->NextRow(rows))
+        ids << IDToStr(rows->value(0).toLongLong());
+    rows->finish();
     return S(" in (") + (ids.isEmpty() ? S("0") : ids.join(S(", "))) + S(")");
 }
 } // namespace
@@ -164,10 +165,10 @@ void TSQLpdOrgTreeRef::SelectByOrgKodAndNodeName(const QString &Kod, const QStri
     // the identifiers they find reach this statement's text.
     auto *orgs = dynamic_cast<TSQLObjectBase *>(Session()->GetDMObject(&TpdOrg::staticMetaObject));
     dynamic_cast<IDMBaseNsi *>(orgs)->SelectByKod(Kod);
-    const QString orgIds = idsOfRows(orgs->DataSet());
+    const QString orgIds = idsOfRows(orgs);
     auto *nodes = dynamic_cast<TSQLObjectBase *>(Session()->GetDMObject(&TpdOrgTree::staticMetaObject));
     dynamic_cast<IDMOrgTree *>(nodes)->SelectByName(Name);
-    const QString nodeIds = idsOfRows(nodes->DataSet());
+    const QString nodeIds = idsOfRows(nodes);
     RunSQL(SelectSQL() + S(" where org_id") + orgIds + S(" and tree_id") + nodeIds, nullptr,
            S("SelectByOrgKodAndNodeName"));
 }

@@ -11,7 +11,11 @@ public:
     void GetTableName(QString &Name) const override { Name = QStringLiteral("sequences"); }
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("id"); }
     void SelectByName(const QString &Name) override;
+    bool Renew(TpdSequences *Numerator, bool Restart, TDateTime Today) override;
 
+    // Every column but the counter: documents move it with statements of
+    // their own while a numerator is open.
+    QString UpdateSQL() override;
     void ReadRow(TPDObject *Obj) override;
     void InternalInsert(TPDObject *Obj) override;
     void InternalUpdate(TPDObject *Obj) override;
@@ -19,7 +23,13 @@ public:
 
 private:
     // Counter rows made by the session share the identifier -1 (or have
-    // none): such a row is replaced by one with an identifier of its own
-    // before it is written, never updated or deleted by its shared one.
-    void dropSharedRow(TPDObject *Obj);
+    // none): such a row gets an identifier of its own before it is written,
+    // and is never updated or deleted by its shared one.
+    bool takeOverSharedRow(TpdSequences *S);
+    void dropSharedRow(TpdSequences *S);
+    // Writes Val when the user changed it since the row was read.
+    void writeChangedCounter(TpdSequences *S);
+    // Runs a statement with the mapper's column values and Extra; the rows it changed.
+    int exec(const QString &SQL, TpdSequences *S, const TSQLParams &Extra);
+    QString assignments();
 };

@@ -59,7 +59,9 @@ void TpdSequences::RecalcDatEnd()
         SetDatEnd(std::floor(endOfMonth(m_datBeg)));
         break;
     case ptQuarter:
-        SetDatEnd(std::floor(endOfMonth(m_datBeg + 84)));
+        // The end of the calendar quarter, as the renewal lays periods out:
+        // a period that ran on past it would be renewed twice in the next one.
+        SetDatEnd(std::floor(lastMomentOfMonth(beg.year(), (quarterOf(beg.month()) - 1) * 3 + 3)));
         break;
     case ptYear:
         SetDatEnd(std::floor(lastMomentOfMonth(beg.year(), 12)));
@@ -108,14 +110,16 @@ void UpdateSequences(TDMSession *Session, TDateTime Today)
     for (int i = 0; i < list->Count(); ++i) {
         auto *s = static_cast<TpdSequences *>(list->Items(i));
         const int kind = s->TypeObject()->ValueIndex();
+        bool restart = true;
         if (kind == TpdSequences::ptDay) {
             s->SetVal(s->DefVal());
             s->SetDatBeg(today);
             s->SetDatEnd(today);
         } else {
-            if (AskYesNo(QStringLiteral("Начать нумерацию ") + s->Name() + QStringLiteral(" (Тип - ") +
-                             s->TypeObject()->Name() + QStringLiteral(") с 1 / продолжить нумерацию?"),
-                         true))
+            restart = AskYesNo(QStringLiteral("Начать нумерацию ") + s->Name() + QStringLiteral(" (Тип - ") +
+                                   s->TypeObject()->Name() + QStringLiteral(") с 1 / продолжить нумерацию?"),
+                               true);
+            if (restart)
                 s->SetVal(s->DefVal());
             if (kind == TpdSequences::ptMonth) {
                 s->SetDatBeg(dt::encodeDate(d.year(), d.month(), 1));
@@ -130,7 +134,9 @@ void UpdateSequences(TDMSession *Session, TDateTime Today)
                 s->SetDatEnd(lastMomentOfMonth(d.year(), 12));
             }
         }
-        s->Save();
+        // The counter itself is moved on the server: documents may have
+        // taken numbers since the list was read.
+        MapperAs<IDMSequences>(s, "IDMSequences")->Renew(s, restart, today);
     }
     if (list->Count() > 0)
         Session->Commit();

@@ -4,11 +4,17 @@
 #include "fw_pd_list.h"
 #include "fw_props.h"
 
+class TpdSequences;
+
 class IDMSequences
 {
 public:
     virtual ~IDMSequences() = default;
     virtual void SelectByName(const QString &Name) = 0;
+    // Writes the new period the numerator holds, and starts its numbering
+    // again at DefVal when Restart, unless another user has renewed it since
+    // it was read (its period no longer ends before Today): false then.
+    virtual bool Renew(TpdSequences *Numerator, bool Restart, TDateTime Today) = 0;
 };
 
 class TpdSequences : public TPDObject
@@ -45,12 +51,17 @@ public:
     // rows are told apart by it.
     const QString &StoredName() const { return m_storedName; }
     void SetStoredName(const QString &Value) { m_storedName = Value; }
+    // The counter as loaded: documents move it meanwhile, so a save writes
+    // it only when the user has changed Val.
+    double StoredVal() const { return m_storedVal; }
+    void SetStoredVal(double Value) { m_storedVal = Value; }
 
 private:
     void AfterTypeChange();
     TPickObject *m_type = nullptr;
     TDateTime m_datBeg = 0;
     QString m_storedName;
+    double m_storedVal = 0;
 };
 
 class TpdSequencesList : public TPDListT<TpdSequences>
@@ -62,8 +73,9 @@ public:
 
 // Renews the numerators whose period is over (the script "UpdateSequence" of
 // the sequences table names them): a daily one starts again at its default
-// value; for the others the user chooses to start again or to go on. Commits
-// when there was any.
+// value; for the others the user chooses to start again or to go on. One that
+// another user renewed meanwhile is left as that user left it. Commits when
+// there was any.
 void UpdateSequences(TDMSession *Session);
 // The same on the day Today.
 void UpdateSequences(TDMSession *Session, TDateTime Today);

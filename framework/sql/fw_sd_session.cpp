@@ -8,6 +8,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cstdlib>
@@ -41,8 +45,9 @@ QList<std::function<void(TSDSession *)>> &disconnectHooks()
     return h;
 }
 
-// Firebird answers a lock or update conflict with SQLCODE -913 and a unique
-// key violation with -803; both are worth one more try on the counters.
+// Firebird answers a lock or update conflict (a lock wait that ran out
+// included) with SQLCODE -913 and a unique key violation with -803; both are
+// worth another try on the counters.
 constexpr int kConflictCode = -913;
 constexpr int kUniqueCode = -803;
 
@@ -469,9 +474,20 @@ void TSDSession::runStatement(QSqlQuery *Query, const QString &SQL, const TSQLPa
     if (!Query->exec())
         fail(Query, SQL, !service);
     if (Open)
-        Query->next();
+        NextRow(Query);
     else if (m_dataTransaction && !service)
         m_dataChanged = true;
+}
+
+// A failed fetch takes the way of a failed statement (logged, a lost
+// connection restored, the error window of the kind).
+bool TSDSession::NextRow(QSqlQuery *DataSet)
+{
+    if (DataSet->next())
+        return true;
+    if (DataSet->lastError().isValid())
+        fail(DataSet, DataSet->lastQuery(), !m_queries.value(DataSet, false));
+    return false;
 }
 
 void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
@@ -602,10 +618,12 @@ QString TSDSession::SequenceUpdateSQL() const
 
 // One statement advances the counter and returns its new value. The name is
 // compared upper-cased, as the unique index on the table is built, so that the
-// row is found through the index rather than by reading the table.
+// row is found through the index rather than by reading the table. A row
+// without a value (a numerator saved at 0) counts from 0.
 QString TSDSession::SequenceIncrementSQL() const
 {
-    return QStringLiteral("update sequences set fvalue=fvalue+:step where upper(name)=:name returning fvalue");
+    return QStringLiteral(
+        "update sequences set fvalue=coalesce(fvalue,0)+:step where upper(name)=:name returning fvalue");
 }
 
 QStringList TSDSession::SequencesTableDDL() const
@@ -613,6 +631,44 @@ QStringList TSDSession::SequencesTableDDL() const
     return {QStringLiteral("CREATE TABLE SEQUENCES (ID NUMERIC(18,0), NAME VARCHAR(250) CHARACTER SET WIN1251 "
                            "NOT NULL COLLATE PXW_CYRL, FVALUE NUMERIC(18,0))"),
             QStringLiteral("CREATE UNIQUE INDEX SEQUENCES_NAME_UQ ON SEQUENCES COMPUTED BY (UPPER(NAME))")};
+}
+
+// A counter row is held only for the moment another user's short counter
+// transaction takes it, yet the engine answers a wait that ends in that
+// user's commit with an update conflict (and two users making the same new
+// row with a duplicate key). Work is tried again on fresh data after a short
+// pause of random length, so that users who collided do not meet again,
+// until the counter has been busy for kServiceLockWait seconds, or one wait
+// ran out because another transaction held the row all that time.
+void TSDSession::counterTransaction(const QString &Name, const std::function<void()> &Work)
+{
+    const QDeadlineTimer deadline(kServiceLockWait * 1000);
+    int pause = 2;
+    for (;;) {
+        QElapsedTimer attempt;
+        attempt.start();
+        try {
+            serviceBegin();
+            Work();
+            serviceCommit();
+            return;
+        } catch (const EDatabaseError &e) {
+            serviceRollback();
+            if (e.code() != kConflictCode && e.code() != kUniqueCode)
+                throw;
+            const bool waitedOut = attempt.elapsed() >= kServiceLockWait * 1000 - 500;
+            if (waitedOut || deadline.hasExpired())
+                throw EDatabaseError(QStringLiteral("Счётчик %1 занят другими пользователями: следующее значение "
+                                                    "получить не удалось. Повторите действие позже.")
+                                         .arg(Name),
+                                     e.code(), e.serverMessage(), e.sql());
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(pause));
+            pause = qMin(pause * 2, 100);
+        } catch (...) {
+            serviceRollback();
+            throw;
+        }
+    }
 }
 
 TObjectID TSDSession::IncSequence(const QString &Name, qint64 Step)
@@ -628,47 +684,33 @@ TObjectID TSDSession::IncSequence(const QString &Name, qint64 Step)
     value->Precision = 18;
     params.Add(QStringLiteral("step"))->Value = Step;  // as it is: a step of 0 is no NULL
     const QString increment = SequenceIncrementSQL();
-    // A concurrent writer of the same counter (a lock conflict, or the same
-    // missing row inserted twice) makes this transaction retry on fresh data.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            serviceBegin();
-            bool exists;
-            qint64 result;
-            if (!increment.isEmpty()) {
-                runStatement(m_seqQuery, increment, &params, nullptr, true);
-                // Without the row the statement still answers, with a NULL.
-                exists = m_seqQuery->isValid() && !m_seqQuery->value(0).isNull();
-                result = exists ? m_seqQuery->value(0).toLongLong() : Step;
-                m_seqQuery->finish();
-            } else {
-                runStatement(m_seqQuery, SequenceReadSQL(), &params, nullptr, true);
-                exists = m_seqQuery->isValid();
-                result = (exists ? m_seqQuery->value(0).toLongLong() : 0) + Step;
-                m_seqQuery->finish();
-                if (exists) {
-                    value->Value = result;
-                    runStatement(m_seqQuery, SequenceUpdateSQL(), &params, nullptr, false);
-                }
+    qint64 result = 0;
+    counterTransaction(name, [&] {
+        bool exists;
+        if (!increment.isEmpty()) {
+            runStatement(m_seqQuery, increment, &params, nullptr, true);
+            // Without the row the statement still answers, with a NULL.
+            exists = m_seqQuery->isValid() && !m_seqQuery->value(0).isNull();
+            result = exists ? m_seqQuery->value(0).toLongLong() : Step;
+            m_seqQuery->finish();
+        } else {
+            runStatement(m_seqQuery, SequenceReadSQL(), &params, nullptr, true);
+            exists = m_seqQuery->isValid();
+            result = (exists ? m_seqQuery->value(0).toLongLong() : 0) + Step;
+            m_seqQuery->finish();
+            if (exists) {
+                value->Value = result;
+                runStatement(m_seqQuery, SequenceUpdateSQL(), &params, nullptr, false);
             }
-            if (!exists)
-                runStatement(m_seqQuery,
-                             IDAllocation().Mode == 0
-                                 ? QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)")
-                                 : QStringLiteral("insert into sequences (name, fvalue) values(:name,1)"),
-                             &params, nullptr, false);
-            serviceCommit();
-            return result;
-        } catch (const EDatabaseError &e) {
-            serviceRollback();
-            if (attempt < 3 && (e.code() == kConflictCode || e.code() == kUniqueCode))
-                continue;
-            throw;
-        } catch (...) {
-            serviceRollback();
-            throw;
         }
-    }
+        if (!exists)
+            runStatement(m_seqQuery,
+                         IDAllocation().Mode == 0
+                             ? QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)")
+                             : QStringLiteral("insert into sequences (name, fvalue) values(:name,1)"),
+                         &params, nullptr, false);
+    });
+    return result;
 }
 
 void TSDSession::DecSequence(const QString &Name, qint64 Count, TObjectID Expected)
@@ -679,8 +721,7 @@ void TSDSession::DecSequence(const QString &Name, qint64 Count, TObjectID Expect
     TSQLParam *value = params.Add(QStringLiteral("fvalue"));
     value->DataType = ftFloat;
     value->Precision = 18;
-    try {
-        serviceBegin();
+    counterTransaction(Name.toUpper(), [&] {
         runStatement(m_seqQuery, QStringLiteral("select fvalue from sequences where Upper(name)=:name") + ForUpdateClause(),
                      &params, nullptr, true);
         if (m_seqQuery->isValid() && m_seqQuery->value(0).toLongLong() == Expected) {
@@ -690,11 +731,7 @@ void TSDSession::DecSequence(const QString &Name, qint64 Count, TObjectID Expect
                          &params, nullptr, false);
         }
         m_seqQuery->finish();
-        serviceCommit();
-    } catch (...) {
-        serviceRollback();
-        throw;
-    }
+    });
 }
 
 void TSDSession::SetSequence(const QString &Name, TObjectID Value)
@@ -706,18 +743,13 @@ void TSDSession::SetSequence(const QString &Name, TObjectID Value)
     value->DataType = ftFloat;
     value->Precision = 18;
     value->Value = qint64(Value);
-    try {
-        serviceBegin();
+    counterTransaction(Name.toUpper(), [&] {
         runStatement(m_seqQuery, QStringLiteral("select fvalue from sequences where name=:name") + ForUpdateClause(),
                      &params, nullptr, true);
         m_seqQuery->finish();
         runStatement(m_seqQuery, QStringLiteral("update sequences set fvalue=:fvalue where name=:name"), &params,
                      nullptr, false);
-        serviceCommit();
-    } catch (...) {
-        serviceRollback();
-        throw;
-    }
+    });
 }
 
 // ---- row locks

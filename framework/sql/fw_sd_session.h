@@ -28,6 +28,7 @@ public:
     void ReleaseQuery(QSqlQuery *Query) override;
     void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj) override;
     void ExecDDL(const QString &SQL) override;
+    bool NextRow(QSqlQuery *DataSet) override;
     int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj) override;
     QString FormatSQLDate(TDateTime Date) const override { return Ddl().FormatSQLDate(Date); }
     QString FormatSQLDateTime(TDateTime DateTime) const override { return Ddl().FormatSQLDateTime(DateTime); }
@@ -121,6 +122,10 @@ protected:
     void serviceBegin();
     void serviceCommit();
     void serviceRollback();
+    // Runs Work in a short transaction of the service connection, again while
+    // other users hold the counter Name; raises a message naming it when the
+    // counter stays busy.
+    void counterTransaction(const QString &Name, const std::function<void()> &Work);
     QSqlQuery *m_lockQuery = nullptr;
     QSqlQuery *m_seqQuery = nullptr;
     QSqlQuery *m_ddlQuery = nullptr;

@@ -2,6 +2,7 @@
 #include "fw_pd_list.h"
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QSqlError>
 #include <QSqlRecord>
 
 namespace {
@@ -111,6 +112,19 @@ void TSQLSession::SyncTable(TSQLObjectBase *, QStringList *, QStringList *) { ab
 QSqlQuery *TSQLSession::CreateQuery() { abstractError("CreateQuery"); }
 int TSQLSession::LockRecord(const QString &, const QString &, TPDObject *) { abstractError("LockRecord"); }
 void TSQLSession::ExecSQL(QSqlQuery *, const QString &, const TSQLParams *, TPDObject *) { abstractError("ExecSQL"); }
+
+bool TSQLSession::NextRow(QSqlQuery *DataSet)
+{
+    if (DataSet->next())
+        return true;
+    const QSqlError e = DataSet->lastError();
+    if (!e.isValid())
+        return false;
+    const QString text = e.databaseText().trimmed().isEmpty() ? e.text().trimmed() : e.databaseText().trimmed();
+    const QString sql = DataSet->lastQuery();
+    DataSet->finish();
+    throw EDatabaseError(text, e.nativeErrorCode().toInt(), text, sql);
+}
 
 void TSQLSession::Commit()
 {
@@ -306,7 +320,7 @@ bool TSQLObjectBase::InternalFetch(TPDObject *Obj)
         ReadingGuard g(m_reading);
         ReadRow(Obj);
     }
-    m_target->next();
+    m_sqlSession->NextRow(m_target);
     ++m_fetched;
     // Reads shorter than the limit show no progress, so they never ask for the
     // size: on Firebird that is a second pass over the whole result.

@@ -104,6 +104,10 @@ public:
     // Binds and runs SQL on DataSet: a SELECT is opened (standing on its first
     // row; isValid() is false at the end), other texts are executed.
     virtual void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj);
+    // Moves an open result to its next row; false at its end. A row the
+    // database fails to deliver raises its error: a result never ends early
+    // without a word.
+    virtual bool NextRow(QSqlQuery *DataSet);
     virtual void ExecDDL(const QString &SQL) {}
     // True on the InterBase/Firebird kind (its join form and script variant).
     virtual bool IsInterBase() const { return false; }

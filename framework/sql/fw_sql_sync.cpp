@@ -50,11 +50,11 @@ void TSDSession::SyncTable(TSQLObjectBase *Mapper, QStringList *Statements, QStr
     try {
         serviceBegin();
         readCatalogue(m_columnsQuery, ddl.ColumnsCatalogSQL());
-        while (m_columnsQuery->next())
+        while (NextRow(m_columnsQuery))
             live << ddl.ReadLiveColumn(m_columnsQuery->record());
         m_columnsQuery->finish();
         readCatalogue(m_foreignKeysQuery, ddl.ForeignKeysCatalogSQL());
-        while (m_foreignKeysQuery->next())
+        while (NextRow(m_foreignKeysQuery))
             keys << TSqlDdl::ReadLiveForeignKey(m_foreignKeysQuery->record());
         m_foreignKeysQuery->finish();
         serviceCommit();

@@ -43,6 +43,16 @@ QString run(const QStringList &w)
         }
         return ids.join(QLatin1Char(','));
     }
+    if (cmd == QLatin1String("take")) {  // take <counter> <count>: the numbers, each taken alone
+        QStringList values;
+        for (int i = 0; i < w.value(2).toInt(); ++i)
+            values << QString::number(s->IncSequence(w.value(1), 1));
+        return values.join(QLatin1Char(','));
+    }
+    if (cmd == QLatin1String("mode")) {  // mode <n>: how new objects get identifiers (0 shared, 1 per table)
+        IDAllocation().Mode = w.value(1).toInt();
+        return QString();
+    }
     if (cmd == QLatin1String("rename")) {  // rename <id> <name>: saved, not committed
         TpdPeerRow o(s);
         o.Load(w.value(1).toLongLong());

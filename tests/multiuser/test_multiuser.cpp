@@ -4,9 +4,12 @@
 #include "veltra_error.h"
 #include <QProcess>
 #include <QSet>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/prctl.h>
+#include <vector>
 
 namespace {
 
@@ -38,7 +41,13 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-    void send(const QString &line) { m_process.write((line + QLatin1Char('\n')).toUtf8()); }
+    // Written at once: a line left in the write buffer would only reach the
+    // peer when this peer is next waited for, after the others have finished.
+    void send(const QString &line)
+    {
+        m_process.write((line + QLatin1Char('\n')).toUtf8());
+        m_process.waitForBytesWritten(10000);
+    }
     // The next answer; "ok" and the result, "error" and the message, or why none came.
     QString answer()
     {
@@ -135,6 +144,55 @@ TEST_F(SeveralUsers, ConcurrentSavesOfNewObjectsNeverCollide)
     EXPECT_EQ(ids.size(), 2 * kEach);
     EXPECT_FALSE(ids.contains(QStringLiteral("0")));
     EXPECT_EQ(a.ask(QStringLiteral("names")).count(QLatin1Char(',')) + 1, 2 * kEach);
+}
+
+TEST_F(SeveralUsers, EightProcessesTakeCountersAtOnceWithoutFailuresOrDuplicates)
+{
+    // a and b, and six more users on the same database.
+    std::vector<std::unique_ptr<Peer>> more;
+    for (int i = 0; i < 6; ++i) {
+        more.push_back(std::make_unique<Peer>());
+        ASSERT_EQ(more.back()->ask(QStringLiteral("connect %1 %2 %3").arg(g_server->user(), g_server->password(), m_database)),
+                  ok());
+    }
+    std::vector<Peer *> peers{&a, &b};
+    for (const auto &p : more)
+        peers.push_back(p.get());
+    // Every answer of every peer: each a list of numbers.
+    auto all = [&](const QString &command) {
+        for (Peer *p : peers)
+            p->send(command);
+        QStringList values;
+        for (Peer *p : peers) {
+            const QString answer = p->answer();
+            EXPECT_EQ(answer.section(QLatin1Char(' '), 0, 0), QStringLiteral("ok"))
+                << command.toStdString() << ": " << answer.toStdString();
+            if (answer.startsWith(QLatin1String("ok ")))
+                values += answer.mid(3).split(QLatin1Char(','));
+        }
+        return values;
+    };
+    auto distinct = [](const QStringList &values) { return QSet<QString>(values.cbegin(), values.cend()).size(); };
+
+    // One numerator, a new one: the first takes race to make its row too.
+    constexpr int kTakes = 150;
+    const QStringList numbers = all(QStringLiteral("take N-ОБЩИЙ %1").arg(kTakes));
+    ASSERT_EQ(numbers.size(), 8 * kTakes);
+    EXPECT_EQ(distinct(numbers), 8 * kTakes);
+    QList<int> sorted;
+    for (const QString &n : numbers)
+        sorted << n.toInt();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.first(), 1);
+    EXPECT_EQ(sorted.last(), 8 * kTakes) << "no number skipped";
+
+    // New objects with one identifier counter per table.
+    constexpr int kSaves = 60;
+    all(QStringLiteral("mode 1"));
+    const QStringList ids = all(QStringLiteral("save %1").arg(kSaves));
+    ASSERT_EQ(ids.size(), 8 * kSaves);
+    EXPECT_EQ(distinct(ids), 8 * kSaves);
+    EXPECT_FALSE(ids.contains(QStringLiteral("0")));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "sprstd_pd_sequences.h"
 #include "sprstd_pd_small_books.h"
 #include "ui_service.h"
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -51,9 +53,13 @@ TEST_F(Numerators, PeriodEndsAndTexts)
     const Case cases[] = {
         {TpdSequences::ptDay, dt::encodeDate(2024, 5, 7), dt::encodeDate(2024, 5, 7), "07.05.2024"},
         {TpdSequences::ptMonth, dt::encodeDate(2024, 2, 10), dt::encodeDate(2024, 2, 29), "Февраль"},
+        // A quarter ends with its calendar quarter, wherever in it the numerator starts.
         {TpdSequences::ptQuarter, dt::encodeDate(2024, 1, 1), dt::encodeDate(2024, 3, 31), "1-й квартал"},
-        {TpdSequences::ptQuarter, dt::encodeDate(2024, 1, 31), dt::encodeDate(2024, 4, 30), "1-й квартал"},
-        {TpdSequences::ptQuarter, dt::encodeDate(2024, 5, 15), dt::encodeDate(2024, 8, 31), "2-й квартал"},
+        {TpdSequences::ptQuarter, dt::encodeDate(2024, 1, 31), dt::encodeDate(2024, 3, 31), "1-й квартал"},
+        {TpdSequences::ptQuarter, dt::encodeDate(2024, 2, 15), dt::encodeDate(2024, 3, 31), "1-й квартал"},
+        {TpdSequences::ptQuarter, dt::encodeDate(2024, 3, 31), dt::encodeDate(2024, 3, 31), "1-й квартал"},
+        {TpdSequences::ptQuarter, dt::encodeDate(2024, 5, 15), dt::encodeDate(2024, 6, 30), "2-й квартал"},
+        {TpdSequences::ptQuarter, dt::encodeDate(2024, 10, 1), dt::encodeDate(2024, 12, 31), "4-й квартал"},
         {TpdSequences::ptYear, dt::encodeDate(2024, 5, 15), dt::encodeDate(2024, 12, 31), "2024 год"},
         {TpdSequences::ptNone, dt::encodeDate(2024, 5, 15), 0, ""},
     };
@@ -118,6 +124,145 @@ TEST_F(Numerators, RenewalAcrossAQuarterBoundary)
     UpdateSequences(session, dt::encodeDate(2024, 5, 20));
     EXPECT_EQ(ui.questions(),
               QStringList{QStringLiteral("Начать нумерацию N-месяц (Тип - месяц) с 1 / продолжить нумерацию?")});
+}
+
+TEST_F(Numerators, AQuarterStartedMidQuarterIsRenewedOnceAQuarter)
+{
+    std::unique_ptr<TpdSequences> q(numerator(QStringLiteral("N-квартал"), TpdSequences::ptQuarter,
+                                              dt::encodeDate(2024, 2, 15)));
+    session->Commit();
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    struct Day
+    {
+        TDateTime today;
+        int questions;
+    };
+    // Due when its calendar quarter is over, and then not again until the next one is.
+    for (const Day &d : {Day{dt::encodeDate(2024, 3, 31), 0}, Day{dt::encodeDate(2024, 4, 1), 1},
+                         Day{dt::encodeDate(2024, 6, 1), 0}, Day{dt::encodeDate(2024, 6, 30), 0},
+                         Day{dt::encodeDate(2024, 7, 1), 1}}) {
+        ui.clear();
+        UpdateSequences(session, d.today);
+        EXPECT_EQ(ui.questions().size(), d.questions) << dt::dateToStr(d.today).toStdString();
+    }
+}
+
+TEST_F(Numerators, SavingANumeratorNeverWritesBackNumbersOthersTook)
+{
+    std::unique_ptr<TpdSequences> made(numerator(QStringLiteral("N-счёт"), TpdSequences::ptNone, 0));
+    session->Commit();
+    std::unique_ptr<TSDSession> other(open());
+    auto take = [&] { return other->IncSequence(QStringLiteral("N-СЧЁТ"), 1); };
+
+    // Another user takes numbers while the numerator is open here.
+    TpdSequences s(session);
+    ASSERT_TRUE(s.LoadByKodValue(QStringLiteral("N-счёт")));
+    EXPECT_EQ(take(), 42);
+    EXPECT_EQ(take(), 43);
+    s.SetDefVal(5);
+    s.TypeObject()->SetName(QStringLiteral("год"));
+    s.Save();
+    session->Commit();
+    EXPECT_EQ(take(), 44) << "the other fields saved, the counter left as the takes moved it";
+    EXPECT_EQ(valueOf(QStringLiteral("select defvalue from sequences where name='N-счёт'")).toInt(), 5);
+
+    // A value the user sets on purpose is written.
+    s.SetVal(100);
+    s.Save();
+    session->Commit();
+    EXPECT_EQ(take(), 101);
+
+    // A counter row that documents made (no identifier of its own) gets one
+    // without losing the numbers taken meanwhile.
+    EXPECT_EQ(other->IncSequence(QStringLiteral("N-ОБЩИЙ"), 1), 1);
+    TpdSequences shared(session);
+    ASSERT_TRUE(shared.LoadByKodValue(QStringLiteral("N-ОБЩИЙ")));
+    EXPECT_EQ(other->IncSequence(QStringLiteral("N-ОБЩИЙ"), 1), 2);
+    shared.SetDefVal(1);
+    shared.Save();
+    session->Commit();
+    EXPECT_GT(shared.GetID(), 0);
+    EXPECT_EQ(other->IncSequence(QStringLiteral("N-ОБЩИЙ"), 1), 3);
+
+    // A new numerator that starts from 0 hands out 1 first.
+    std::unique_ptr<TpdSequences> zero(numerator(QStringLiteral("N-ноль"), TpdSequences::ptNone, 0, 0));
+    session->Commit();
+    EXPECT_EQ(other->IncSequence(QStringLiteral("N-НОЛЬ"), 1), 1);
+    EXPECT_EQ(other->IncSequence(QStringLiteral("N-НОЛЬ"), 1), 2);
+}
+
+// Runs Meanwhile at the first question, as another user's work that falls
+// between reading the numerators and saving them.
+class InterruptedUi : public ScriptedUi
+{
+public:
+    std::function<void()> meanwhile;
+    UiButton ask(const UiQuestion &q) override
+    {
+        if (auto f = std::exchange(meanwhile, nullptr))
+            f();
+        return ScriptedUi::ask(q);
+    }
+};
+
+TEST_F(Numerators, RenewalKeepsNumbersOthersTookMeanwhile)
+{
+    std::unique_ptr<TpdSequences> m(numerator(QStringLiteral("N-месяц"), TpdSequences::ptMonth, dt::encodeDate(2024, 3, 1)));
+    session->Commit();
+    std::unique_ptr<TSDSession> other(open());
+    auto take = [&] { return other->IncSequence(QStringLiteral("N-МЕСЯЦ"), 1); };
+    const TDateTime april = dt::encodeDate(2024, 4, 2);
+
+    // "No": the numbering goes on from the numbers taken meanwhile.
+    {
+        InterruptedUi ui;
+        ui.answers = {UiButton::No};
+        ui.meanwhile = [&] {
+            EXPECT_EQ(take(), 42);
+            EXPECT_EQ(take(), 43);
+        };
+        UpdateSequences(session, april);
+        EXPECT_EQ(ui.questions().size(), 1);
+    }
+    EXPECT_EQ(take(), 44);
+
+    // Two users renew at once and both answer "Yes": the numbering starts
+    // again once, and the numbers the first took after it stay taken.
+    exec(QStringLiteral("update sequences set dat_end='31.03.2024' where name='N-месяц'"));
+    session->Commit();
+    {
+        InterruptedUi ui;
+        ui.answers = {UiButton::Yes};
+        ui.meanwhile = [&] {
+            ScriptedUi theirs;
+            theirs.answers = {UiButton::Yes};
+            UpdateSequences(other.get(), april);
+            EXPECT_EQ(theirs.questions().size(), 1);
+            EXPECT_EQ(take(), 2);
+            EXPECT_EQ(take(), 3);
+        };
+        UpdateSequences(session, april);
+        EXPECT_EQ(ui.questions().size(), 1);
+    }
+    EXPECT_EQ(take(), 4);
+    EXPECT_EQ(valueOf(QStringLiteral("select dat_beg from sequences where name='N-месяц'")).toDate(), QDate(2024, 4, 1));
+}
+
+TEST_F(Numerators, AFailedReadOfANumeratorRaises)
+{
+    // A column computed from the owner that the engine cannot convert for
+    // one numerator: finding it by name reports the error, not "no such numerator".
+    std::unique_ptr<TpdSequences> made(numerator(QStringLiteral("N-сломан"), TpdSequences::ptNone, 0));
+    session->Commit();
+    session->ExecDDL(QStringLiteral("alter table sequences add owner_number computed by "
+                                    "(iif(name='N-сломан', cast(owner as integer), 0))"));
+    TpdSequences s(session);
+    bool found = true;
+    const QString error = errorOf([&] { found = s.LoadByKodValue(QStringLiteral("N-сломан")); });
+    session->Rollback();
+    session->ExecDDL(QStringLiteral("alter table sequences drop owner_number"));
+    EXPECT_TRUE(error.contains(QLatin1String("conversion error"))) << error.toStdString() << " found " << found;
 }
 
 TEST_F(Numerators, CounterRowsOfTheSessionStayApart)

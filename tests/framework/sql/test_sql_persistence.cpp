@@ -1,4 +1,5 @@
 // Mappers and the Firebird session on a real embedded database.
+#include "error_of.h"
 #include "fb_fixture.h"
 #include "sql_fixture.h"
 #include "ui_service.h"
@@ -311,6 +312,45 @@ TEST_F(SqlPersistence, FailedStatementIsLoggedAndRaisedWithoutLosingTheTransacti
     EXPECT_EQ(back->Name(), QStringLiteral("unsaved before the failure"));
 }
 
+TEST_F(SqlPersistence, RowTheDatabaseCannotDeliverRaisesInsteadOfEndingTheResult)
+{
+    // A column computed from the name: the engine converts it, and fails on
+    // the one row whose name is no number, only as that row is fetched.
+    const QString path = testfx::TempFirebird::shared().createFresh(QStringLiteral("fetch_errors.fdb"));
+    std::unique_ptr<TSDSession> s(sqlfx::connect<TSDIBObjectFactory>(path));
+    sqlfx::createTables(s.get());
+    QList<TObjectID> ids;
+    for (const QString &name : {QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("тридцать"),
+                                QStringLiteral("40"), QStringLiteral("50")}) {
+        TpdSqlTOrg o(s.get());
+        o.SetName(name);
+        o.Save();
+        ids << o.GetID();
+    }
+    s->Commit();
+    s->ExecDDL(QStringLiteral("alter table SQLT_ORG add NAME_NUMBER computed by (cast(name as integer))"));
+    const QString conversion = QStringLiteral("conversion error");
+
+    // A list stops at the bad row, in the middle of the result.
+    std::unique_ptr<TPDList> list;
+    const QString listError = errorOf([&] { list.reset(TPDList::CreateAll(nullptr, s.get(), &TpdSqlTOrg::staticMetaObject)); });
+    EXPECT_TRUE(listError.contains(conversion)) << listError.toStdString();
+    EXPECT_FALSE(list) << "a list of " << list->Count() << " of the 5 rows";
+
+    // A single row read by its key: the error, not "no such row".
+    TpdSqlTOrg bad(s.get());
+    const QString loadError = errorOf([&] { bad.Load(ids.at(2)); });
+    EXPECT_TRUE(loadError.contains(conversion)) << loadError.toStdString();
+
+    // The good rows still read, in the same transaction.
+    TpdSqlTOrg good(s.get());
+    good.Load(ids.at(3));
+    EXPECT_EQ(good.Name(), QStringLiteral("40"));
+    std::unique_ptr<TPDList> some(TPDList::CreateByFilterValues(nullptr, s.get(), &TpdSqlTOrg::staticMetaObject,
+                                                                QStringLiteral("Name"), QStringLiteral("50")));
+    EXPECT_EQ(some->Count(), 1);
+}
+
 TEST_F(SqlPersistence, LostConnectionReconnectsAndTellsThatWorkWasLost)
 {
     auto org = make<TpdSqlTOrg>();
@@ -523,6 +563,23 @@ TEST_F(SqlPersistence, SequencesHandOutIdentifiersByMode)
     }
     EXPECT_EQ(asked, QStringLiteral("S_SQLT_ORG"));
     TSQLObjectBase::SetNextIDScript({});
+}
+
+TEST_F(SqlPersistence, ACounterHeldTooLongByAnotherUserIsReportedByName)
+{
+    EXPECT_EQ(session->IncSequence(QStringLiteral("held_counter"), 1), 1);
+    std::unique_ptr<TSDSession> other(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
+    std::unique_ptr<QSqlQuery> hold(other->CreateQuery());
+    other->CheckTransaction();
+    other->ExecSQL(hold.get(), QStringLiteral("update sequences set fvalue=fvalue where name='HELD_COUNTER'"), nullptr,
+                   nullptr);
+    // The counter waits for the row, tries again, and gives up with a message.
+    EXPECT_EQ(errorOf([&] { session->IncSequence(QStringLiteral("held_counter"), 1); }),
+              QStringLiteral("Счётчик HELD_COUNTER занят другими пользователями: следующее значение получить не "
+                             "удалось. Повторите действие позже."));
+    other->Rollback();
+    other->ReleaseQuery(hold.release());
+    EXPECT_EQ(session->IncSequence(QStringLiteral("held_counter"), 1), 2) << "nothing taken by the failed attempt";
 }
 
 struct MonitorLog

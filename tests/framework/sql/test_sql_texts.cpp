@@ -199,7 +199,8 @@ TEST(SqlTexts, SessionKindsBuildTheirOwnStatements)
     // Firebird advances a counter in one statement that finds the row through the index.
     EXPECT_EQ(ib.session->IncSequence(QStringLiteral("new_one"), 1000), 1000);
     EXPECT_EQ(ib.log->texts(),
-              (QStringList{QStringLiteral("update sequences set fvalue=fvalue+:step where upper(name)=:name returning fvalue"),
+              (QStringList{QStringLiteral("update sequences set fvalue=coalesce(fvalue,0)+:step where upper(name)=:name "
+                                          "returning fvalue"),
                            QStringLiteral("insert into sequences (id, name, fvalue) values(-1, :name,1)")}));
     EXPECT_EQ(ib.log->statements.at(0).binds.value(QStringLiteral(":step")).toLongLong(), 1000);
     EXPECT_EQ(ib.log->statements.at(0).binds.value(QStringLiteral(":name")).toString(), QStringLiteral("NEW_ONE"));
