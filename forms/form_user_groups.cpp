@@ -1,6 +1,7 @@
 #include "form_user_groups.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 
 TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
@@ -17,6 +18,29 @@ TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFor
         col.readOnly = true;
         Grid->columns()->addColumn(col);
     }
+    // A new user's name is typed in its row; afterwards it is the login, which stays.
+    connect(FDataset, &TDataSet::stateChanged, this, [this](TDataSetState State) {
+        const int name = Grid->columns()->indexOf(QStringLiteral("Name"));
+        Grid->columns()->edit(name).readOnly = State != TDataSetState::Insert;
+        Grid->columns()->changed(false);
+    });
+}
+
+namespace {
+// A deleted user or group keeps its row (its name stays taken) but is no
+// longer listed: not at the next start either.
+void dropDeleted(TPDList *List)
+{
+    for (int i = List->Count() - 1; i >= 0; --i)
+        if (auto *u = qobject_cast<TpdUserGroup *>(List->Items(i)); u && u->StatusIndex() == TpdUserGroup::stDeleted)
+            delete u;
+}
+} // namespace
+
+void TFormUserGroups::CreateListByFilter()
+{
+    TFormBaseDBGrid::CreateListByFilter();
+    dropDeleted(List);
 }
 
 void TFormUserGroups::CreateListForMode()
@@ -24,6 +48,7 @@ void TFormUserGroups::CreateListForMode()
     auto *list = TpdUserGroupList::CreateAllButBlocked(GetSession());
     list->Sort();
     List = list;
+    dropDeleted(List);
 }
 
 void registerUserGroupsForm()

@@ -2,6 +2,8 @@
 // TFormUserGroups (reference book 6060): the users and groups of the
 // system. The list windows' "Изменить владельца" chooses the new owner's
 // name in it (list mode 1: every user and group that is not blocked).
+// "Добавить" starts a row whose name is typed in the grid; a user is saved
+// only once named. Deleted users and groups are not listed.
 #include "form_base_dbgrid.h"
 #include "sys_user_group.h"
 
@@ -15,6 +17,8 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdUserGroupList::staticMetaObject; }
     static int GetTreeNum() { return 6060; }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // Neither list shows deleted users and groups.
+    void CreateListByFilter() override;
     void CreateListForMode() override;
 };
 

@@ -1,24 +1,33 @@
 #include "sprstd_pd_object_parent.h"
 #include "fw_dm_object.h"
-#include <QSet>
+#include "sys_tree.h"
 #include <memory>
 
 void CheckParentChain(TPDObject *Obj, TObjectID NewParentID)
 {
     if (!Obj->IsIdle() || NewParentID == 0 || !Obj->HasID())
         return;
-    QSet<TObjectID> seen;
-    for (TObjectID id = NewParentID; id != 0 && !seen.contains(id);) {
+    QList<TObjectID> chain;
+    QStringList names;
+    for (TObjectID id = NewParentID; id != 0;) {
         if (id == Obj->GetID())
             throw EVeltraError(QStringLiteral("Запись нельзя подчинить ей самой или записи, подчинённой ей."));
-        seen.insert(id);
+        if (const int i = chain.indexOf(id); i >= 0)
+            RaiseTreeCycle(names.mid(i) << names.at(i));
         std::unique_ptr<TPDObject> p(TPDObject::Create(Obj->metaObject(), Obj->Session()));
         p->Load(id);
         if (!p->HasID())
             break;
+        chain << id;
+        names << TreeRecordName(p.get());
         id = p->property("ParentId").toLongLong();
     }
 }
+
+namespace {
+// The records whose parents a save is marking as folders, innermost last.
+thread_local QList<TpdObjectParent *> t_marking;
+} // namespace
 
 namespace {
 template <class L, class Q, class F>
@@ -60,6 +69,7 @@ void TpdObjectParented::Delete()
 {
     if (!HasID())
         return;
+    CheckSubtreeHasNoCycle(this);
     Children()->DeleteAll();
     TPDObject::Delete();
 }
@@ -102,6 +112,20 @@ TpdObjectParentList *TpdObjectParent::Children()
 void TpdObjectParent::Save()
 {
     if (GetModified() && Parent()->HasID()) {
+        // Each parent saved here marks its own parent in turn: coming back to
+        // a record on the way means the parents run in a circle.
+        for (int i = 0; i < t_marking.size(); ++i)
+            if (t_marking.at(i)->metaObject() == metaObject() && t_marking.at(i)->GetID() == GetID()) {
+                QStringList names;
+                for (int j = i; j < t_marking.size(); ++j)
+                    names << TreeRecordName(t_marking.at(j));
+                RaiseTreeCycle(names << TreeRecordName(this));
+            }
+        t_marking << this;
+        struct Pop
+        {
+            ~Pop() { t_marking.removeLast(); }
+        } pop;
         Parent()->SetTypeZap(1);
         Parent()->Save();
     }
@@ -112,6 +136,7 @@ void TpdObjectParent::Delete()
 {
     if (!HasID())
         return;
+    CheckSubtreeHasNoCycle(this);
     Children()->DeleteAll();
     delete m_children;
     m_children = nullptr;

@@ -28,7 +28,8 @@ public:
 };
 
 // Refuses a parent that would close a cycle: the new parent is Obj itself or
-// lies under it. Reads the chain of parents of Obj's class from the database.
+// lies under it; or whose own chain of parents already runs in a circle.
+// Reads the chain of parents of Obj's class from the database.
 void CheckParentChain(TPDObject *Obj, TObjectID NewParentID);
 
 class TpdObjectParented : public TPDObject
@@ -53,7 +54,8 @@ public:
 
     // The records under this one, loaded on first use and owned by it.
     TpdObjectParentedList *Children();
-    // The whole subtree goes first, deepest records first.
+    // The whole subtree goes first, deepest records first; a subtree whose
+    // parents run in a circle is refused before anything goes.
     void Delete() override;
 
 private:
@@ -86,9 +88,10 @@ public:
     virtual void SetParentId(qint64 Value);
 
     TpdObjectParentList *Children();
-    // A saved child makes its parent a folder.
+    // A saved child makes its parent a folder; parents that run in a circle are refused.
     void Save() override;
     // The subtree goes first; the last child's delete makes the parent a plain record.
+    // A subtree whose parents run in a circle is refused before anything goes.
     void Delete() override;
 
     // The conditions of the records under a node and of the records that are not folders.

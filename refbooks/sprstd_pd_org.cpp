@@ -9,6 +9,7 @@
 #include "sprstd_pd_people.h"
 #include "sys_export.h"
 #include "sys_rights.h"
+#include "sys_tree.h"
 #include "veltra_error.h"
 #include <QSet>
 #include <QSqlQuery>
@@ -157,6 +158,44 @@ TpdUserGroup *TpdOrgTree::UserGroups()
 }
 
 IDMOrgTree *TpdOrgTree::TreeMapper() { return mapperOf<IDMOrgTree>(this, "IDMOrgTree"); }
+
+namespace {
+// The source nodes whose copies are copying their parents, innermost last.
+thread_local QList<TpdOrgTree *> t_copying;
+} // namespace
+
+void TpdOrgTree::CopyChildren(TPDObject *Source, const QMetaObject *TypeInfo, bool SkipLists, bool AsNew)
+{
+    auto *source = qobject_cast<TpdOrgTree *>(Source);
+    // Each copy copies its parent in turn: meeting a node on the way again
+    // means the source's parents run in a circle.
+    if (source && source->HasID())
+        for (int i = 0; i < t_copying.size(); ++i)
+            if (t_copying.at(i)->GetID() == source->GetID()) {
+                QStringList names;
+                for (int j = i; j < t_copying.size(); ++j)
+                    names << TreeRecordName(t_copying.at(j));
+                RaiseTreeCycle(names << TreeRecordName(source));
+            }
+    // The parent of a root is an empty node; copied into, it would take the
+    // copy's lines (a change, however equal) and be saved as a new nameless
+    // root above the copy.
+    TpdOrgTree *parent = Parent();
+    const bool skipped = parent->SkipCopy;
+    parent->SkipCopy = skipped || (source && !source->Parent()->HasID());
+    t_copying << source;
+    struct Restore
+    {
+        TpdOrgTree *node;
+        bool skip;
+        ~Restore()
+        {
+            node->SkipCopy = skip;
+            t_copying.removeLast();
+        }
+    } restore{parent, skipped};
+    TPDObject::CopyChildren(Source, TypeInfo, SkipLists, AsNew);
+}
 
 TpdOrgTreeList *TpdOrgTree::Children()
 {

@@ -104,6 +104,8 @@ public:
     bool LoadByKodValue(const QVariant &Value) override;
     void GetDisplayName(QString &Name) const override { Name = m_Name; }
     int GetTreeNum() const override { return 6004; }
+    // A node without a parent copies none; parents that run in a circle are refused.
+    void CopyChildren(TPDObject *Source, const QMetaObject *TypeInfo, bool SkipLists, bool AsNew) override;
 
     // The kinds: name and code by the pick's index.
     static const QStringList &KindNames();

@@ -73,14 +73,17 @@ void TpdTree::SetParentID(qint64 v)
         // Walk up from the new parent: meeting this node means a cycle.
         if (v == GetID())
             throw EVeltraError(QStringLiteral("Узел дерева задач не может быть подчинен самому себе."));
-        QSet<TObjectID> seen;
-        TObjectID id = v;
-        while (id != 0 && !seen.contains(id)) {
-            seen.insert(id);
+        QList<TObjectID> chain;
+        QStringList names;
+        for (TObjectID id = v; id != 0;) {
+            if (const int i = chain.indexOf(id); i >= 0)
+                RaiseTreeCycle(names.mid(i) << names.at(i));
             std::unique_ptr<TpdTree> n(new TpdTree(Session()));
             n->Load(id);
             if (!n->HasID())
                 break;
+            chain << id;
+            names << TreeRecordName(n.get());
             id = n->m_parentID;
             if (id == GetID())
                 throw EVeltraError(QStringLiteral("Узел дерева задач не может быть подчинен своему потомку."));
@@ -193,6 +196,7 @@ void TpdTree::ClearSubtreeRights()
 
 void TpdTree::Delete()
 {
+    CheckSubtreeHasNoCycle(this);
     Children()->DeleteAll();
     TPDObject::Delete();
 }
@@ -257,4 +261,22 @@ TpdTree *FindTreeNodeWhere(TpdTree *Node, const std::function<bool(TpdTree *)> &
 TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID)
 {
     return FindTreeNodeWhere(Node, [ID](TpdTree *n) { return n->GetID() == ID; });
+}
+
+// ---- walks over tree-shaped records
+
+QString TreeRecordName(TPDObject *Record)
+{
+    QString name = Record->DisplayName();
+    if (name.isEmpty())
+        name = Record->property("Name").toString();
+    return name.isEmpty() ? IDToStr(Record->GetID()) : name;
+}
+
+void RaiseTreeCycle(const QStringList &Names)
+{
+    QStringList quoted;
+    for (const QString &n : Names)
+        quoted << QLatin1Char('"') + n + QLatin1Char('"');
+    throw EVeltraError(QStringLiteral("Цикл в дереве: ") + quoted.join(QStringLiteral(" → ")) + QLatin1Char('.'));
 }

@@ -2,6 +2,7 @@
 // The task tree kept in the database: nodes name the window they open, the
 // modules to load, icon, state, filters, help address and sibling order.
 #include "fw_pd_list.h"
+#include <functional>
 Q_MOC_INCLUDE("sys_condition.h")
 
 class TpdTree;
@@ -72,7 +73,8 @@ public:
     static TpdTree *CreateByNum(TFWObject *AOwner, qint64 Num);
 
     qint64 ParentID();
-    // A change that would put the node under itself or one of its descendants is refused.
+    // A change that would put the node under itself or one of its descendants,
+    // or under a node whose parents run in a circle, is refused.
     void SetParentID(qint64 v);
     TpdTreeList *Children();
     // Only an empty reference is accepted: it frees the loaded children.
@@ -96,7 +98,8 @@ public:
     QString GetPathIDs();
     void LoadSubtree();
     void ClearSubtreeRights();
-    // Deletes the children (and so the whole subtree, deepest first), then the node.
+    // Deletes the children (and so the whole subtree, deepest first), then the
+    // node; a subtree whose parents run in a circle is refused before anything goes.
     void Delete() override;
 
 private:
@@ -127,3 +130,37 @@ void DeleteTreeNodeRights(TpdTree *Node);
 TpdTree *FindTreeNodeByID(TpdTree *Node, TObjectID ID);
 // Depth-first, a node before its children: the first node that matches.
 TpdTree *FindTreeNodeWhere(TpdTree *Node, const std::function<bool(TpdTree *)> &Match);
+
+// ---- walks over tree-shaped records (the task tree, the reference books)
+//
+// Data written by older versions or other programs may hold a parent cycle
+// (A under B, B under A). Every walk that changes records keeps the records it
+// is on and refuses to go on when it meets one of them again.
+
+// A record as a message names it: its display name, else its "Name", else its identifier.
+QString TreeRecordName(TPDObject *Record);
+// "Цикл в дереве: "A" → "B" → "A"." for the records of a cycle, the first one repeated last.
+[[noreturn]] void RaiseTreeCycle(const QStringList &Names);
+
+// Walks the subtree of Top through each record's Children(); a record met
+// again on its own path is refused with RaiseTreeCycle before anything is
+// changed. The children lists stay loaded for the caller's own walk.
+template <class T> void CheckSubtreeHasNoCycle(T *Top)
+{
+    QList<T *> path;
+    std::function<void(T *)> walk = [&](T *n) {
+        for (int i = 0; i < path.size(); ++i)
+            if (path.at(i) == n || (n->HasID() && path.at(i)->GetID() == n->GetID())) {
+                QStringList names;
+                for (int j = i; j < path.size(); ++j)
+                    names << TreeRecordName(path.at(j));
+                RaiseTreeCycle(names << TreeRecordName(n));
+            }
+        path << n;
+        auto *children = n->Children();
+        for (int i = 0; i < children->Count(); ++i)
+            walk(children->Items(i));
+        path.removeLast();
+    };
+    walk(Top);
+}

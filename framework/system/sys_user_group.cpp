@@ -155,6 +155,9 @@ void TpdUserGroup::SetName(const QString &v)
 
 void TpdUserGroup::Save()
 {
+    // Nobody could log in as a nameless user, nor find it by name afterwards.
+    if (GetModified() && IsIdle() && !HasID() && m_name.trimmed().isEmpty())
+        throw EVeltraError(QStringLiteral("Не введено имя пользователя или группы"));
     if (GetModified() && IsIdle() && (m_nameChanged || !HasID())) {
         std::unique_ptr<TpdUserGroupList> same(TPDListCreate<TpdUserGroupList>::Opened<IDMUserGroup>(
             Session(), "IDMUserGroup", [&](IDMUserGroup *q) { q->OpenAllByName(m_name); }));

@@ -98,8 +98,9 @@ public:
     // Compares a typed password with the stored form (hash or the older scrambled form).
     TPasswordCheck CheckPassword(const QString &Plain) const;
 
-    // A new or renamed record is refused when another one has the same name
-    // without regard to letter case ("Имя <name> уже занято.").
+    // A new record without a name is refused ("Не введено имя пользователя или
+    // группы"); a new or renamed record is refused when another one has the
+    // same name without regard to letter case ("Имя <name> уже занято.").
     void Save() override;
     void Delete() override;
     void GetKodValue(QVariant &Value) const override { Value = m_name; }

@@ -10,6 +10,7 @@
 #include "sprstd_pd_people.h"
 #include "sys_export.h"
 #include "ui_service.h"
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -23,6 +24,20 @@ const std::initializer_list<const QMetaObject *> kOrgClasses = {
     &TpdOrgBankAcc::staticMetaObject,     &TpdPeople::staticMetaObject};
 
 rbfx::BookDatabase orgDatabase(const QString &file) { return rbfx::BookDatabase(file, kOrgClasses); }
+
+// The organisation tree of a database, one "name, code, parent's name" line a
+// node ("-" for a root), in name order, as another session sees it.
+QStringList treeOf(const rbfx::BookDatabase &db)
+{
+    std::unique_ptr<TSDSession> s(db.open());
+    QSqlQuery q(s->DataConnection());
+    q.exec(QStringLiteral("select t.name, t.code, coalesce(p.name, '-') from org_tree t "
+                          "left join org_tree p on p.id = t.parent_id order by t.name, t.id"));
+    QStringList lines;
+    while (q.next())
+        lines << QStringLiteral("%1, %2, %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    return lines;
+}
 
 class Orgs : public ::testing::Test
 {
@@ -39,6 +54,7 @@ protected:
     }
     static void wipe(TSDSession *s)
     {
+        rbfx::exec(s, QStringLiteral("update org_tree set parent_id = null")); // a test may leave a circle
         for (const char *t : {"sys_export_from", "org_bank_acc", "bank", "people", "org_params_values", "org_params_and_tree",
                               "org_tree_ref", "org", "org_params", "org_tree", "flow_condition"})
             rbfx::exec(s, QStringLiteral("delete from ") + QLatin1String(t));
@@ -272,18 +288,23 @@ TEST_F(Orgs, CopyIntoASecondDatabaseCreatesNodeLinkAndValuesOnce)
     // The target's identifiers never meet the source's.
     t->IncSequence(QStringLiteral("OBJECTID"), 1000000);
     SetImportConflictHandler([](TPDObject *, TPDObject *, bool &) { return 2; }); // overwrite the local record
-    for (int round = 0; round < 2; ++round) {
+    // Twice into the target (an import there), then once more from the main session (an export).
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        SetMainSession(round == 2 ? session.get() : nullptr);
         std::unique_ptr<TpdOrg> source(TPDObject::CreateById<TpdOrg>(session.get(), acme->GetID()));
         std::unique_ptr<TpdOrg> copy(new TpdOrg(t.get()));
         copy->CopyFrom(source.get(), true, false);
+        SetMainSession(nullptr);
         t->Commit();
         EXPECT_EQ(target.count(QStringLiteral("org")), 1);
         EXPECT_EQ(target.count(QStringLiteral("org_tree"), QStringLiteral("code = 10")), 1);
         EXPECT_EQ(target.count(QStringLiteral("org_tree_ref")), 1);
         EXPECT_EQ(target.count(QStringLiteral("org_params"), QStringLiteral("kod = 'UNN'")), 1);
         EXPECT_EQ(target.count(QStringLiteral("org_params_and_tree")), 1);
+        EXPECT_EQ(treeOf(target), treeOf(db())) << "the copy's tree is the source's: one root, no nameless one";
     }
+    EXPECT_EQ(treeOf(db()), QStringList{QStringLiteral("Агенты, 10, -")});
     SetImportConflictHandler({});
     std::unique_ptr<TpdOrg> copied(new TpdOrg(t.get()));
     ASSERT_TRUE(copied->LoadByKod(QStringLiteral("A1")));
@@ -300,6 +321,27 @@ TEST_F(Orgs, CopyIntoASecondDatabaseCreatesNodeLinkAndValuesOnce)
               QStringLiteral("Не найден корневой узел. \nОбратитесь к администратору."));
     t->Rollback();
     session->Rollback();
+}
+
+TEST_F(Orgs, CopyOfANodeWhoseParentsRunInACircleIsRefusedByName)
+{
+    TpdOrgTree *a = node(session.get(), QStringLiteral("Агенты"));
+    TpdOrgTree *b = node(session.get(), QStringLiteral("Банки"), a->GetID());
+    rbfx::exec(session.get(), QStringLiteral("update org_tree set parent_id=%1 where id=%2").arg(b->GetID()).arg(a->GetID()));
+    session->Commit();
+
+    static const rbfx::BookDatabase target = orgDatabase(QStringLiteral("org_circle.fdb"));
+    std::unique_ptr<TSDSession> t(target.open());
+    wipe(t.get());
+    t->IncSequence(QStringLiteral("OBJECTID"), 1000000);
+    SetImportConflictHandler([](TPDObject *, TPDObject *, bool &) { return 2; }); // overwrite the local record
+    std::unique_ptr<TpdOrgTree> source(TPDObject::CreateById<TpdOrgTree>(session.get(), a->GetID()));
+    std::unique_ptr<TpdOrgTree> copy(new TpdOrgTree(t.get()));
+    EXPECT_EQ(errorOf([&] { copy->CopyFrom(source.get(), true, false); }),
+              QStringLiteral("Цикл в дереве: \"Агенты\" → \"Банки\" → \"Агенты\"."));
+    SetImportConflictHandler({});
+    t->Rollback();
+    EXPECT_EQ(target.count(QStringLiteral("org_tree")), 0);
 }
 
 TEST_F(Orgs, TreeKindsLinksAndValues)

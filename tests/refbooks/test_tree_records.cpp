@@ -2,6 +2,7 @@
 // the tree conditions and refused cycles, on a real database.
 #include "books_fixture.h"
 #include "sprstd_dm_object_parent.h"
+#include <functional>
 
 // A tree book of the tests.
 class TpdTestTree : public TpdObjectParent
@@ -145,6 +146,70 @@ TEST_F(TreeRecords, ParentChangeClosingACycleIsRefused)
     EXPECT_EQ(errorOf([&] { l->SetParentId(top); }), QString()) << "moving under an ancestor is fine";
     EXPECT_STREQ(l->Parent()->metaObject()->className(), "TpdTestTree") << "a parent of the record's own class";
     EXPECT_EQ(static_cast<TpdTestTree *>(l->Parent())->Name(), QStringLiteral("top"));
+}
+
+TEST_F(TreeRecords, ParentCyclesInStoredDataAreRefusedByName)
+{
+    // Older data or another program may have closed a circle of parents. The
+    // folder marks are left unset, so that every save up the circle changes one.
+    const TObjectID a = node(QStringLiteral("a")), b = node(QStringLiteral("b"), a);
+    const TObjectID self = node(QStringLiteral("сам")), loose = node(QStringLiteral("свободная"));
+    exec(QStringLiteral("update test_tree set parent_id=%1 where test_tree_id=%2").arg(b).arg(a));
+    exec(QStringLiteral("update test_tree set parent_id=%1 where test_tree_id=%1").arg(self));
+    exec(QStringLiteral("update test_tree set type_zap=0"));
+    TpdTestNamedTree na(session), nb(session);
+    na.SetName(QStringLiteral("na"));
+    na.Save();
+    nb.SetName(QStringLiteral("nb"));
+    nb.SetParentId(na.GetID());
+    nb.Save();
+    exec(QStringLiteral("update test_named_tree set parent_id=%1 where id=%2").arg(nb.GetID()).arg(na.GetID()));
+    session->Commit();
+
+    const QString ab = QStringLiteral("Цикл в дереве: \"a\" → \"b\" → \"a\".");
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"delete a record of the circle",
+         [&] { std::unique_ptr<TpdTestTree>(TPDObject::CreateById<TpdTestTree>(session, a))->Delete(); }, ab},
+        {"delete from the other end",
+         [&] { std::unique_ptr<TpdTestTree>(TPDObject::CreateById<TpdTestTree>(session, b))->Delete(); },
+         QStringLiteral("Цикл в дереве: \"b\" → \"a\" → \"b\".")},
+        {"delete a record that is its own parent",
+         [&] { std::unique_ptr<TpdTestTree>(TPDObject::CreateById<TpdTestTree>(session, self))->Delete(); },
+         QStringLiteral("Цикл в дереве: \"сам\" → \"сам\".")},
+        {"save a new record under the circle",
+         [&] {
+             TpdTestTree t(session);
+             t.SetName(QStringLiteral("новая"));
+             t.SetParentId(a);
+             t.Save();
+         },
+         ab},
+        {"move a record under the circle",
+         [&] { std::unique_ptr<TpdTestTree>(TPDObject::CreateById<TpdTestTree>(session, loose))->SetParentId(a); }, ab},
+        {"delete a named record of a circle",
+         [&] { std::unique_ptr<TpdTestNamedTree>(TPDObject::CreateById<TpdTestNamedTree>(session, na.GetID()))->Delete(); },
+         QStringLiteral("Цикл в дереве: \"na\" → \"nb\" → \"na\".")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(errorOf(c.act), c.refusal) << c.what;
+        session->Rollback();
+    }
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_tree")).toInt(), 4) << "nothing went";
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_tree where parent_id is null")).toInt(), 1);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_named_tree")).toInt(), 2);
+
+    // A record hanging under the circle is no part of it: it goes as usual.
+    exec(QStringLiteral("update test_tree set type_zap=1 where test_tree_id in (%1, %2)").arg(a).arg(b));
+    const TObjectID under = node(QStringLiteral("под"), a);
+    std::unique_ptr<TpdTestTree> u(TPDObject::CreateById<TpdTestTree>(session, under));
+    EXPECT_EQ(errorOf([&] { u->Delete(); }), QString());
+    EXPECT_EQ(typeZap(a), 1) << "a keeps its child b";
 }
 
 TEST_F(TreeRecords, TreeConditionsAndNamedTrees)

@@ -1,5 +1,6 @@
 // The task tree on an embedded database.
 #include "sys_condition.h"
+#include "error_of.h"
 #include "sys_fixture.h"
 #include "veltra_error.h"
 #include <QSqlQuery>
@@ -70,6 +71,25 @@ TEST_F(SysTree, DamagedParentChainCannotHangAPath)
     admin->Commit();
     std::unique_ptr<TpdTree> fresh(TPDObject::CreateById<TpdTree>(s, b->GetID()));
     EXPECT_EQ(fresh->GetPathIDs(), QStringLiteral("%1, %2").arg(b->GetID()).arg(a->GetID()));
+}
+
+TEST_F(SysTree, ParentCycleRefusesDeleteAndMoveByName)
+{
+    TDMSession *s = admin.get();
+    TpdTree *a = sysfx::addNode(s, -1, QStringLiteral("A"));
+    TpdTree *b = sysfx::addNode(s, a->GetID(), QStringLiteral("B"));
+    TpdTree *loose = sysfx::addNode(s, -1, QStringLiteral("C"));
+    QSqlQuery q(admin->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("update tree set parent_id=%1 where tree_id=%2").arg(b->GetID()).arg(a->GetID())));
+    admin->Commit();
+
+    std::unique_ptr<TpdTree> doomed(TPDObject::CreateById<TpdTree>(s, a->GetID()));
+    EXPECT_EQ(errorOf([&] { doomed->Delete(); }), QStringLiteral("Цикл в дереве: \"A\" → \"B\" → \"A\"."));
+    admin->Rollback();
+    EXPECT_EQ(count(admin.get(), QStringLiteral("select count(*) from tree")), 4) << "nothing went";
+
+    EXPECT_EQ(errorOf([&] { loose->SetParentID(b->GetID()); }), QStringLiteral("Цикл в дереве: \"B\" → \"A\" → \"B\"."));
+    EXPECT_EQ(loose->ParentID(), -1);
 }
 
 TEST_F(SysTree, NodeStateAndDeletedRefBookState)

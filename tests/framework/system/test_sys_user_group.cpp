@@ -1,4 +1,5 @@
 // Users, groups and membership on an embedded database.
+#include "error_of.h"
 #include "sql_fixture.h"
 #include "sys_fixture.h"
 #include "veltra_error.h"
@@ -94,6 +95,36 @@ TEST_F(SysUserGroup, DeleteMarksTheRowAndListsFilterByType)
     std::unique_ptr<TpdUserGroupList> groups(TpdUserGroupList::CreateByType(s, 1));
     EXPECT_EQ(groups->Count(), 5);
     EXPECT_THROW(again->SetName(QString()), EVeltraError);
+}
+
+TEST_F(SysUserGroup, ANewRecordNeedsANameAndANamelessOldOneCanStillBeDeleted)
+{
+    TDMSession *s = admin.get();
+    auto count = [&](const QString &Where) {
+        QSqlQuery q(admin->DataConnection());
+        q.exec(QStringLiteral("select count(*) from user_groups where ") + Where);
+        q.next();
+        return q.value(0).toInt();
+    };
+    const QString nameless = QStringLiteral("coalesce(trim(name), '') = ''");
+    for (const QString &name : {QString(), QStringLiteral("   ")}) {
+        std::unique_ptr<TpdUserGroup> u(new TpdUserGroup(s));
+        if (!name.isEmpty())
+            u->SetName(name);
+        u->SetDescription(QStringLiteral("без имени"));
+        EXPECT_EQ(errorOf([&] { u->Save(); }), QStringLiteral("Не введено имя пользователя или группы")) << '"' << name.toStdString() << '"';
+        EXPECT_FALSE(u->HasID());
+    }
+    EXPECT_EQ(count(nameless), 0);
+
+    // One an older version saved: it can be deleted, and stays so.
+    QSqlQuery q(admin->DataConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into user_groups (group_id, name, ftype, status) values (77, '', '0', 0)")));
+    admin->Commit();
+    std::unique_ptr<TpdUserGroup> old(TPDObject::CreateById<TpdUserGroup>(s, 77));
+    EXPECT_EQ(errorOf([&] { old->Delete(); }), QString());
+    s->Commit();
+    EXPECT_EQ(count(QStringLiteral("group_id = 77 and status = 1")), 1);
 }
 
 TEST_F(SysUserGroup, LookupByLoginAndSorting)
