@@ -51,6 +51,13 @@ QString keyText(const QVariant &Key)
     return Key.toString();
 }
 
+bool wholeNumber(const QString &Text)
+{
+    bool ok = false;
+    Text.trimmed().toLongLong(&ok);
+    return ok;
+}
+
 int lookupKeyCount(const QString &Setting)
 {
     const QString keys = Setting.split(QLatin1Char('^')).value(5);
@@ -323,7 +330,8 @@ QVariant ParamScriptValue(const TFilterParams &Params, const IFilterValues &Valu
     case pkCalc:
         return Form == TParamForm::Grid ? QVariant(numberOf(text)) : QVariant();
     case pkRef:
-        return Params.RefIDs.value(Index, QStringLiteral("0"));
+        // Scripts join it to their SQL as a number: only a whole number goes.
+        return IDToStr(StrToID(Params.RefIDs.value(Index)));
     case pkDate:
         return dateOf(text);
     case pkTime:
@@ -499,12 +507,16 @@ void LoadParamValues(const QString &FileName, TFilterParams &Params, IFilterValu
             }
         if (!line)
             continue;
+        // A saved reference is an identifier; anything else in its place is
+        // no choice the user made, and the whole line is passed over.
+        if (kind == pkRef && line->size() > 2 && !wholeNumber(line->at(2)))
+            continue;
         if (Form == TParamForm::Control && kind == pkCheck)
             Values.SetChecked(i, ParamTextToBool(line->value(2)));
         else
             Values.SetText(i, line->value(1));
         if (kind == pkRef && line->size() > 2)
-            Params.RefIDs[i] = line->at(2);
+            Params.RefIDs[i] = IDToStr(StrToID(line->at(2)));
         if (kind == pkRef && Form == TParamForm::Grid && Params.RefIDs[i] == QLatin1String("0"))
             Values.SetText(i, QString());
         if (kind == pkRefMulti)

@@ -354,13 +354,16 @@ void TFormBaseCxGrid::EditExecute()
         FDataset->Post();
         return;
     }
+    TRowLocks locks;
     if (WithChecks()) {
         if (!CanEditCurrent())
             RaiseNoEditRights();
-        if (o->GetID() > 0 && !CheckLockState(o->Lock()))
+        // A refused lock is given back (a row changed by another user was locked all the same).
+        if (o->GetID() > 0 && !CheckLockState(locks.Lock(o)))
             return;
     }
     FDataset->Edit();
+    locks.Keep();
     Grid->setFocus();
 }
 
@@ -377,18 +380,29 @@ void TFormBaseCxGrid::DeleteExecute()
     QList<int> rows = RowsToProcess();
     if (rows.isEmpty() || ReadOnly())
         return;
+    // Every row is checked before any goes; their locks are given back
+    // unless the rows are deleted.
+    TRowLocks locks;
+    const int current = Grid->controller()->focusedSourceRow();
     if (!DatasetMode) {
         TPDObject *o = CurrentObject();
         if (!o || !o->CanDelete() || (FDataset->Editing() && !IsAutoEdit()))
             return;
         if (WithChecks()) {
-            if (!CanEditCurrent())
-                RaiseNoDeleteRights();
-            if (!CheckLockState(o->Lock()))
+            const auto go = [this](int Row) {
+                if (Row >= 0 && FDataset->CurrentRow() != Row)
+                    FDataset->GotoBookmark(Row);
+            };
+            const bool passed = CheckRowsToDelete(
+                rows.size(), [&](int i) { go(rows.at(i)); }, [this] { return CanEditCurrent(); },
+                [&](int) { return locks.Lock(FDataset->CurrentObject()); });
+            if (!passed)
                 return;
+            go(current);
         }
         if (!AskDeleteRows() || !AllowDelete())
             return;
+        locks.Keep();
         {
             UpdateHold update(Grid->controller());
             // Rows go one by one: the later source rows move up as each goes.
@@ -408,18 +422,26 @@ void TFormBaseCxGrid::DeleteExecute()
         return;
     }
     QObject keeper;
-    TPDObject *first = RowObject(Grid->controller()->focusedSourceRow(), &keeper);
+    TPDObject *first = RowObject(current, &keeper);
     if (!first || !first->CanDelete())
         return;
     if (WithChecks()) {
-        if (!CanEditCurrent())
-            RaiseNoDeleteRights();
-        if (!CheckLockState(first->Lock()))
+        const bool passed = CheckRowsToDelete(
+            rows.size(), [&](int i) { Grid->controller()->locateSourceRow(rows.at(i)); },
+            [this] { return CanEditCurrent(); },
+            [&](int i) {
+                QObject rowKeeper;
+                TPDObject *o = RowObject(rows.at(i), &rowKeeper);
+                return o ? locks.Lock(o) : int(lrMissing);
+            });
+        if (!passed)
             return;
+        Grid->controller()->locateSourceRow(current);
     }
     if (!AskDeleteRows())
         return;
     if (AllowDelete()) {
+        locks.Keep();
         try {
             for (int row : rows) {
                 QObject rowKeeper;

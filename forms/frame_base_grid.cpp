@@ -330,12 +330,27 @@ void TFrameBaseGrid::aDeleteExecute()
             return;
     }
     const QList<int> selected = m_multiRows ? DBGrid->controller()->selectedSourceRows() : QList<int>();
+    const int currentRow = FDataset->CurrentRow();
+    const QVariant current = FDataset->RowKey(currentRow);
+    // No row goes while another user holds one of them; the locks are given
+    // back unless the rows go.
+    TRowLocks locks;
+    const QList<int> rows = selected.isEmpty() ? QList<int>{currentRow} : selected;
+    const auto go = [this](int Row) {
+        if (FDataset->CurrentRow() != Row)
+            FDataset->GotoBookmark(Row);
+    };
+    if (!CheckRowsToDelete(
+            rows.size(), [&](int i) { go(rows.at(i)); }, [] { return true; },
+            [&](int) { return locks.Lock(FDataset->CurrentObject()); }))
+        return;
+    go(currentRow);
+    locks.Keep();
     if (selected.isEmpty()) {
         FDataset->Delete();
         aRefreshExecute();
         return;
     }
-    const QVariant current = FDataset->RowKey(FDataset->CurrentRow());
     {
         GridUpdate update(DBGrid);
         // Source rows move up as rows go: the rows are found again by their keys.

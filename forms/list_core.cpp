@@ -2,6 +2,7 @@
 #include "form_settings.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "fw_pd_object.h"
 #include "fw_sql_script.h"
 #include "refbooks_constants.h"
 #include "sys_functions.h"
@@ -12,6 +13,7 @@
 #include "veltra_error.h"
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 QString StripLeadingConnector(const QString &Condition)
 {
@@ -191,6 +193,57 @@ bool CheckLockState(int LockState)
         Ui().message(QString::fromUtf8(texts[LockState - 1]), UiMessageKind::Information,
                      QStringLiteral("Предупреждение"));
     return false;
+}
+
+TRowLocks::~TRowLocks()
+{
+    try {
+        Release();
+    } catch (const std::exception &) {
+        // The transaction keeps the locks until it ends; nobody is left to tell.
+    }
+}
+
+int TRowLocks::Lock(TPDObject *Obj)
+{
+    if (m_savepoint.isEmpty() && Obj->HasID() && Obj->Session()) {
+        static int taken = 0;
+        m_session = Obj->Session();
+        const QString name = QStringLiteral("ROW_LOCKS_%1").arg(++taken);
+        m_session->Savepoint(name);
+        m_savepoint = name;
+    }
+    return Obj->Lock();
+}
+
+void TRowLocks::Keep()
+{
+    if (m_savepoint.isEmpty())
+        return;
+    const QString name = std::exchange(m_savepoint, QString());
+    m_session->ReleaseSavepoint(name);
+}
+
+void TRowLocks::Release()
+{
+    if (m_savepoint.isEmpty())
+        return;
+    const QString name = std::exchange(m_savepoint, QString());
+    m_session->RollbackToSavepoint(name);
+    m_session->ReleaseSavepoint(name);
+}
+
+bool CheckRowsToDelete(int Count, const std::function<void(int)> &Focus, const std::function<bool()> &MayEdit,
+                       const std::function<int(int)> &Lock)
+{
+    for (int i = 0; i < Count; ++i) {
+        Focus(i);
+        if (!MayEdit())
+            RaiseNoDeleteRights();
+        if (!CheckLockState(Lock(i)))
+            return false;
+    }
+    return true;
 }
 
 bool AskDeleteRows()

@@ -13,8 +13,9 @@
 //    and vertical-grid scripts (GetFilterStr among them);
 //  - FindListModeScript() names the list-mode script, RunListScript() gives
 //    its SQL;
-//  - the row commands ask CheckLockState, AskDeleteRows and the rights
-//    texts below; a chooser returns SelectedValues.
+//  - the row commands take their row locks through TRowLocks, check the
+//    rows of a delete with CheckRowsToDelete and ask CheckLockState,
+//    AskDeleteRows and the rights texts below; a chooser returns SelectedValues.
 //
 // A filter frame implements IListFilterSource: its condition joins the WHERE
 // after the rights and every other part, in parentheses of its own, so that
@@ -141,6 +142,39 @@ private:
 };
 
 // ---- the row commands' checks and texts
+
+class TPDObject;
+
+// The row locks one command takes on a session. They are taken after a
+// savepoint of the session's transaction, so that a command which does not go
+// on to save or delete gives them back without undoing anything else the
+// transaction holds: Release, or the end of the holder unless Keep was called
+// (the rows are saved or deleted next, and their locks stay with the transaction).
+class TRowLocks
+{
+public:
+    TRowLocks() = default;
+    ~TRowLocks();
+    TRowLocks(const TRowLocks &) = delete;
+    TRowLocks &operator=(const TRowLocks &) = delete;
+    // Obj's row lock (TLockResult); the first lock of a stored row sets the
+    // savepoint in the row's session.
+    int Lock(TPDObject *Obj);
+    void Keep();
+    void Release();
+
+private:
+    TDMSession *m_session = nullptr;
+    QString m_savepoint; // empty until the first lock
+};
+
+// The checks of a delete of Count rows, all of them before any row goes:
+// row by row, Focus(i) makes row i current, MayEdit() must answer true, else
+// "Нет прав на удаление записи" is raised, and Lock(i) must pass
+// CheckLockState. The first refused row stays current; false when a lock
+// refused.
+bool CheckRowsToDelete(int Count, const std::function<void(int)> &Focus, const std::function<bool()> &MayEdit,
+                       const std::function<int(int)> &Lock);
 
 // A record lock check's result: 0 gives true; 1, 2 and 3 show their message
 // ("Предупреждение", information) and give false; anything else false silently.

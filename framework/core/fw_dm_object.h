@@ -127,6 +127,14 @@ public:
     virtual void CheckTransaction() {}
     virtual void Commit();
     virtual void Rollback();
+    // A named point of the open transaction (opened when there is none).
+    // RollbackToSavepoint undoes what the transaction did after it, its row
+    // locks included, and keeps the rest; ReleaseSavepoint forgets the point
+    // and keeps what came after it. A name the transaction no longer knows
+    // (it ended since) is ignored. Sessions without transactions do nothing.
+    virtual void Savepoint(const QString &Name) {}
+    virtual void RollbackToSavepoint(const QString &Name) {}
+    virtual void ReleaseSavepoint(const QString &Name) {}
     virtual void ClearCache();
     virtual TObjectID IncSequence(const QString &Name, qint64 Increment);
     virtual void DecSequence(const QString &Name, qint64 Decrement, TObjectID Expected);

@@ -313,6 +313,7 @@ void TSDSession::CheckTransaction()
     }
     m_dataTransaction = true;
     m_dataChanged = false;
+    m_savepoints.clear();
 }
 
 void TSDSession::Commit()
@@ -790,6 +791,45 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
     }
     q->finish();
     return result;
+}
+
+void TSDSession::savepointStatement(const QString &SQL)
+{
+    if (SQL.isEmpty())
+        return;
+    QSqlQuery *q = m_lockQuery;
+    q->finish();
+    m_prepared.remove(q);
+    if (!q->exec(SQL))
+        fail(q, SQL, true);
+    q->finish();
+}
+
+void TSDSession::Savepoint(const QString &Name)
+{
+    CheckTransaction();
+    savepointStatement(SavepointSQL(Name));
+    m_savepoints.removeAll(Name);
+    m_savepoints << Name;
+}
+
+void TSDSession::RollbackToSavepoint(const QString &Name)
+{
+    const qsizetype at = m_savepoints.indexOf(Name);
+    if (!m_dataTransaction || at < 0)
+        return;
+    savepointStatement(RollbackToSavepointSQL(Name));
+    // The point stays; the later ones go with what they marked.
+    m_savepoints.resize(at + 1);
+}
+
+void TSDSession::ReleaseSavepoint(const QString &Name)
+{
+    const qsizetype at = m_savepoints.indexOf(Name);
+    if (!m_dataTransaction || at < 0)
+        return;
+    savepointStatement(ReleaseSavepointSQL(Name));
+    m_savepoints.resize(at);
 }
 
 // ---- Oracle

@@ -30,6 +30,9 @@ public:
     void ExecDDL(const QString &SQL) override;
     bool NextRow(QSqlQuery *DataSet) override;
     int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj) override;
+    void Savepoint(const QString &Name) override;
+    void RollbackToSavepoint(const QString &Name) override;
+    void ReleaseSavepoint(const QString &Name) override;
     QString FormatSQLDate(TDateTime Date) const override { return Ddl().FormatSQLDate(Date); }
     QString FormatSQLDateTime(TDateTime DateTime) const override { return Ddl().FormatSQLDateTime(DateTime); }
     bool IsInterBase() const override { return Kind() == TSqlDbKind::InterBase; }
@@ -75,6 +78,14 @@ public:
     // empty where the kind reads and updates the row in two.
     virtual QString SequenceIncrementSQL() const;
     virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const;
+    // The statements that set a savepoint, roll back to it and release it;
+    // empty where the kind has no such statement.
+    virtual QString SavepointSQL(const QString &Name) const { return QStringLiteral("savepoint ") + Name; }
+    virtual QString RollbackToSavepointSQL(const QString &Name) const
+    {
+        return QStringLiteral("rollback to savepoint ") + Name;
+    }
+    virtual QString ReleaseSavepointSQL(const QString &Name) const { return QStringLiteral("release savepoint ") + Name; }
     // Locks the rows a select reads.
     virtual QString ForUpdateClause() const { return QStringLiteral(" for update with lock"); }
     virtual QString PingSQL() const { return QStringLiteral("select 1 from rdb$database"); }
@@ -119,6 +130,8 @@ protected:
     [[noreturn]] void fail(QSqlQuery *Query, const QString &SQL, bool DataConnection);
     void writeErrorLog(const QString &SQL, const QString &Message);
     void ReleasePrepared(QSqlQuery *Query) { m_prepared.remove(Query); }
+    // Runs a savepoint statement in the open data transaction.
+    void savepointStatement(const QString &SQL);
     void serviceBegin();
     void serviceCommit();
     void serviceRollback();
@@ -159,6 +172,7 @@ private:
     bool m_dataTransaction = false;
     bool m_dataChanged = false;   // a statement changed data in the open transaction
     bool m_serviceTransaction = false;
+    QStringList m_savepoints;                 // those of the open data transaction
     QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QList<Placeholder>> m_placeholders;
@@ -183,6 +197,8 @@ public:
     QString SequenceIncrementSQL() const override { return QString(); }
     QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
     QString ForUpdateClause() const override { return QStringLiteral(" for update"); }
+    // The server forgets savepoints only with the transaction.
+    QString ReleaseSavepointSQL(const QString &) const override { return QString(); }
     QString PingSQL() const override { return QStringLiteral("select 1 from dual"); }
     QStringList SequencesTableDDL() const override;
     QString ScriptVariant() const override { return QStringLiteral(".sqlora"); }
@@ -203,6 +219,12 @@ public:
     QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
     // That server locks through table hints, not a clause at the end.
     QString ForUpdateClause() const override { return QString(); }
+    QString SavepointSQL(const QString &Name) const override { return QStringLiteral("save transaction ") + Name; }
+    QString RollbackToSavepointSQL(const QString &Name) const override
+    {
+        return QStringLiteral("rollback transaction ") + Name;
+    }
+    QString ReleaseSavepointSQL(const QString &) const override { return QString(); }
     QString PingSQL() const override { return QStringLiteral("select 1"); }
     QStringList SequencesTableDDL() const override;
     QString ScriptVariant() const override { return QStringLiteral(".sqlora"); }

@@ -297,17 +297,18 @@ TEST_F(ListRowsTest, AFailedDeleteOfTheScriptListSaysWhyAndKeepsEveryRow)
     for (int i : {0, 1, 2})
         w->Grid->controller()->selectSourceRow(sourceRowOf(w.get(), ids[i]));
     w->Grid->controller()->locateSourceRow(sourceRowOf(w.get(), ids[0]));
-    // The last of them is deleted by another user before the walk reaches it.
+    // The last of them is deleted by another user meanwhile: the rows are
+    // checked before any goes, and that one is named.
     std::unique_ptr<TSDSession> other(formsfx::connect(QStringLiteral("OTHER")));
     ASSERT_TRUE(QSqlQuery(other->DataConnection()).exec(QStringLiteral("delete from formt_item where id = %1").arg(ids[2])));
     other->Commit();
     ScriptedUi ui;
     ui.answers = {UiButton::Yes};
     w->aDelete->trigger();
-    EXPECT_EQ(ui.questions().size(), 1);
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Записи не удалены: Запись удалена другим пользователем")});
+    EXPECT_EQ(ui.questions().size(), 0);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Запись удалена другим пользователем")});
     EXPECT_EQ(count(params.Filter), 2);
-    EXPECT_EQ(w->GridModel()->rowCount(), 2);
+    EXPECT_EQ(w->Grid->controller()->focusedSourceRow(), sourceRowOf(w.get(), ids[2]));
 }
 
 TEST_F(ListRowsTest, EditingARowInTheGridSavesItAndANewRowTakesTheMastersValue)
