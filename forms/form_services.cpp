@@ -2,9 +2,11 @@
 #include "form_messages.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
+#include "fw_sql_object.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "veltra_error.h"
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -132,7 +134,18 @@ void ForEachRefBookRow(TDMSession *Session, const QString &PDClassName, const QS
 {
     // The mapper leaves its dataset on the first row, as an opened dataset is.
     QSqlQuery *q = mapperOf(Session, PDClassName)->OpenSQL(SQL, QString());
-    for (bool more = q->isValid(); more; more = q->next())
+    // A row that fails to arrive raises rather than ending the list early.
+    auto *sql = dynamic_cast<TSQLSession *>(Session);
+    const auto next = [&] {
+        if (sql)
+            return sql->NextRow(q);
+        if (q->next())
+            return true;
+        if (q->lastError().isValid())
+            raiseError(q->lastError().text());
+        return false;
+    };
+    for (bool more = q->isValid(); more; more = next())
         Row(*q);
 }
 

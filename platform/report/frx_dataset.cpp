@@ -1,6 +1,8 @@
 #include "frx_dataset.h"
 #include "data_field.h"
 #include "mem_table.h"
+#include "veltra_error.h"
+#include <QSqlError>
 #include <QAbstractItemModel>
 #include <QSqlRecord>
 #include <cmath>
@@ -155,6 +157,9 @@ void TfrxQueryDataSource::open()
             row[i] = m_query.value(i);
         m_rows << row;
     }
+    // A row the database failed to deliver must not pass for the end of the data.
+    if (m_query.lastError().isValid())
+        raiseError(QStringLiteral("Ошибка чтения данных отчета %1: %2").arg(name(), m_query.lastError().text()));
 }
 
 int TfrxQueryDataSource::rowCount()

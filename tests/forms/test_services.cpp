@@ -101,6 +101,21 @@ TEST_F(ServicesTest, LookupRowsNeedEqualFieldCounts)
     EXPECT_EQ(edit.Combo()->itemText(3), QStringLiteral("Клён"));
 }
 
+// A row the database fails to deliver raises instead of cutting the list short.
+TEST_F(ServicesTest, RefBookRowThatFailsToArriveRaises)
+{
+    const QString sql = QStringLiteral("select a.kod, cast(iif(a.kod = 203, 'x', a.kod) as integer) from FORMT_ITEM a "
+                                       "where a.kod between 201 and 204 order by a.kod");
+    QStringList rows;
+    const QString error = errorOf([&] {
+        ForEachRefBookRow(MainSession(), QStringLiteral("TpdFormTItem"), sql,
+                          [&](const QSqlQuery &q) { rows.append(q.value(0).toString()); });
+    });
+    EXPECT_TRUE(error.contains(QStringLiteral("conversion error"))) << error.toStdString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("201"), QStringLiteral("202")}));
+    MainSession()->Rollback();
+}
+
 TEST_F(ServicesTest, ChoosingIntoAFieldGoesThroughTheBooksWindow)
 {
     EXPECT_EQ(errorOf([] {

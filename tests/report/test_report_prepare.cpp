@@ -403,4 +403,27 @@ TEST(ReportPrepare, QueryAndModelSources)
                                        "Зал заседаний (64,25 м²)", "202,75"}));
 }
 
+// A row the database fails to deliver stops the report instead of ending
+// its data early (the engine converts the computed column only as the row
+// is fetched).
+TEST(ReportPrepare, ARowThatFailsToArriveStopsTheReport)
+{
+    QSqlDatabase db = testfx::TempFirebird::shared().connect(QStringLiteral("report_fetch_error"));
+    QSqlQuery ddl(db);
+    ASSERT_TRUE(ddl.exec(QStringLiteral("create table RPT_BAD (ID integer, NAME varchar(40), N computed by (cast(name as integer)))")))
+        << ddl.lastError().text();
+    for (const char *name : {"1", "2", "три", "4"})
+        ASSERT_TRUE(ddl.exec(QStringLiteral("insert into RPT_BAD (ID, NAME) values (1, '%1')").arg(QString::fromUtf8(name))));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ASSERT_TRUE(q.exec(QStringLiteral("select ID, N from RPT_BAD")));
+    TfrxReport report;
+    report.addDataSource(std::make_shared<TfrxQueryDataSource>(QStringLiteral("Bad"), q));
+    TfrxReportPage *page = report.addPage();
+    memo(dataBand(page, TfrxBandType::MasterData, "MD", "Bad", 20), "N", "[Bad.\"N\"]", 0, 0, 300);
+    const QString error = errorOf([&] { report.prepare(); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Ошибка чтения данных отчета Bad: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("conversion error"))) << error.toStdString();
+}
+
 } // namespace
