@@ -28,7 +28,10 @@ void TdmObjectParent::SelectChildren(const QString &Filter, TObjectID ParentID)
 {
     QString parent;
     ParentFilter(parent, ParentID);
-    RunSQL(SelectSQL() + QStringLiteral(" where ") + (Filter.isEmpty() ? QStringLiteral("0=0") : Filter) +
+    // The filter may hold an "or" of its own: bracketed, it cannot reach
+    // around the parent's condition.
+    RunSQL(SelectSQL() + QStringLiteral(" where ") +
+               (Filter.isEmpty() ? QStringLiteral("0=0") : QLatin1Char('(') + Filter + QLatin1Char(')')) +
                QStringLiteral(" and ") + parent,
            nullptr, QStringLiteral("SelectChildren"));
 }
@@ -39,4 +42,5 @@ void TdmObjectParent::ParentFilter(QString &Filter, TObjectID ParentID)
                            : QStringLiteral(" (parent_id = 0 or parent_id is null) ");
 }
 
-void TdmObjectParent::NotFolderFilter(QString &Filter) { Filter = QStringLiteral("type_zap = 0 or type_zap is null"); }
+// Bracketed, since the list windows join it to their own conditions with "and".
+void TdmObjectParent::NotFolderFilter(QString &Filter) { Filter = QStringLiteral("(type_zap = 0 or type_zap is null)"); }

@@ -133,6 +133,27 @@ TEST_F(TreeRecords, ChildrenKeepTheirParentsFolderMark)
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_tree")).toInt(), 2);
 }
 
+// The records that are not folders among one parent's children: the two-way
+// condition of the book must not reach the children of another parent.
+TEST_F(TreeRecords, NotFolderChildrenStayUnderTheirParent)
+{
+    const TObjectID first = node(QStringLiteral("первый")), second = node(QStringLiteral("второй"));
+    node(QStringLiteral("a"), first);
+    const TObjectID folder = node(QStringLiteral("папка"), first);
+    node(QStringLiteral("в папке"), folder);
+    node(QStringLiteral("b"), second);
+    exec(QStringLiteral("update test_tree set type_zap = 0 where name = 'b'"));
+    session->Commit();
+    QString notFolder;
+    TpdObjectParent::GetTreeNotFilter(session, notFolder);
+    std::unique_ptr<TpdObjectParentList> plain(
+        TpdObjectParentList::CreateChildren(session, notFolder, first, &TpdTestTree::staticMetaObject));
+    QStringList names;
+    for (int i = 0; i < plain->Count(); ++i)
+        names << static_cast<TpdTestTree *>(plain->Items(i))->Name();
+    EXPECT_EQ(names, QStringList{QStringLiteral("a")});
+}
+
 TEST_F(TreeRecords, ParentChangeClosingACycleIsRefused)
 {
     const TObjectID top = node(QStringLiteral("top")), mid = node(QStringLiteral("mid"), top);
@@ -220,7 +241,7 @@ TEST_F(TreeRecords, TreeConditionsAndNamedTrees)
     TpdObjectParent::GetTreeFilter(session, f, 0);
     EXPECT_EQ(f, QStringLiteral(" (parent_id = 0 or parent_id is null) "));
     TpdObjectParent::GetTreeNotFilter(session, f);
-    EXPECT_EQ(f, QStringLiteral("type_zap = 0 or type_zap is null"));
+    EXPECT_EQ(f, QStringLiteral("(type_zap = 0 or type_zap is null)"));
 
     TpdTestNamedTree folder(session);
     folder.SetName(QStringLiteral("папка"));
