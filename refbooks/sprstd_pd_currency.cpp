@@ -77,7 +77,10 @@ QString TpdCurrency::SumPropis(bool HundredthsInDigits, double Sum) const
 {
     const QString units[3] = {m_Inword1, m_Inword3, m_Inword5};
     const QString hundredths[3] = {m_Inword1_100, m_Inword3_100, m_Inword5_100};
-    qint64 r = std::llround(Sum * 10000.0);
+    qint64 r = std::llround(std::fabs(Sum) * 10000.0);
+    // A negative amount is read as its size after a minus word, once it comes
+    // to a hundredth at least: hundredths are cut, and "минус ноль ... 00" says nothing.
+    const bool negative = Sum < 0 && r >= 100;
     const bool belowOne = r < 10000;
     QString text;
     // Trillions down to units: each group of three digits with its group word.
@@ -103,6 +106,8 @@ QString TpdCurrency::SumPropis(bool HundredthsInDigits, double Sum) const
     text += QLatin1Char(' ') + cents;
     if (belowOne)
         text = QStringLiteral(" ноль ") + text;
+    if (negative)
+        text = (text.startsWith(QLatin1Char(' ')) ? QStringLiteral("минус") : QStringLiteral("минус ")) + text;
     if (!text.isEmpty())
         text[0] = text.at(0).toUpper();
     return text;

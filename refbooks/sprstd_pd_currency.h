@@ -59,7 +59,8 @@ public:
     // RoundD2 above); half a step rounds up, a negative amount toward zero.
     double RoundDigit(int TypeOpl, double Value) const;
     QString PSumToText(double PSum, bool Bracket, bool English, const QString &Delimiter, bool ShowZero = false) const;
-    // The amount (four decimals kept) in words; its hundredths are cut, not rounded.
+    // The amount (four decimals kept) in words; its hundredths are cut, not
+    // rounded. A negative amount begins with "Минус".
     QString SumPropis(bool HundredthsInDigits, double Sum) const;
     // The number in digits and the unit word of its form ("11рубль" is not Russian).
     QString PSumToPSumName(double Value) const;

@@ -1,6 +1,7 @@
 #include "sprstd_pd_ediz.h"
 #include "fw_dm_object.h"
 #include "sprstd_query.h"
+#include "veltra_error.h"
 
 bool TpdEDIZ::LoadByKodValue(const QVariant &Value)
 {
@@ -22,6 +23,21 @@ void TpdEDIZ::Delete()
         return;
     RecalcList()->DeleteAll();
     TpdBaseNsi::Delete();
+}
+
+double TpdEDIZRecalc::RecalcPrice(double Price) const
+{
+    if (DeNom() == 0)
+        throw EVeltraError(QStringLiteral("Цену нельзя пересчитать: знаменатель пересчёта единиц измерения равен нулю."));
+    return Price * Nom() / DeNom();
+}
+
+void TpdEDIZRecalc::Save()
+{
+    // DeNom is kept to six decimals by its setter, so a zero here is a zero in the row.
+    if (GetModified() && DeNom() == 0)
+        throw EVeltraError(QStringLiteral("Знаменатель пересчёта единиц измерения не может быть равен нулю."));
+    TpdBaseNsi::Save();
 }
 
 TpdEDIZRecalcList *TpdEDIZRecalcList::CreateByUnit(TFWObject *AOwner, TObjectID UnitID)

@@ -74,8 +74,11 @@ public:
     QString DeNomName() { return DeNominator()->NameFull(); }
     QString GetRevision() const override { return TpdBaseNsi::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
 
-    // A price per nominator unit as a price per denominator unit.
-    double RecalcPrice(double Price) const { return Price * Nom() / DeNom(); }
+    // A price per nominator unit as a price per denominator unit; a row with a
+    // zero denominator (written by another program) is refused, never divided by.
+    double RecalcPrice(double Price) const;
+    // A row with a zero denominator is refused.
+    void Save() override;
 };
 
 class TpdEDIZList : public TPDListT<TpdEDIZ>

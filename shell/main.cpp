@@ -1,5 +1,6 @@
 // Entry point of the program.
 #include "conventions.h"
+#include "finance_register.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
 #include "fw_ui_settings.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     registerFrameworkModule();
     registerFrameworkUiModule();
     registerRefbooksModule();
+    registerFinanceModule();
     registerFormsModule();
     registerFormsUiModule();
     registerShellModule();

@@ -36,6 +36,7 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
     registerFrameworkModule();
     registerSystemObjects();
     registerRefbooksModule();
+    registerFinanceModule();
     if (s_path.isEmpty()) {
         s_path = TempFirebird::shared().createFresh(QStringLiteral("books.fdb"));
         std::unique_ptr<TSDSession> s(open());

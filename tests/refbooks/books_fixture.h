@@ -3,6 +3,7 @@
 // and a session logged in as one of them (the working period and the
 // constants are that user's).
 #include "error_of.h"
+#include "finance_register.h"
 #include "fb_fixture.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"

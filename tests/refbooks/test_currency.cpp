@@ -203,6 +203,13 @@ TEST(CurrencyRules, SumPropis)
         {4.22, true, "Четыре рубля 22 копейки"},
         {2000000001, true, "Два миллиарда один рубль 00 копеек"},
         {5000000000000, true, "Пять триллионов рублей 00 копеек"},
+        // A negative amount reads as its size after a minus word.
+        {-5, true, "Минус пять рублей 00 копеек"},
+        {-0.50, false, "Минус ноль рублей пятьдесят копеек"},
+        {-2000, false, "Минус две тысячи рублей "},
+        {-1001002.05, true, "Минус один миллион одна тысяча два рубля 05 копеек"},
+        {-0.01, true, "Минус ноль рублей 01 копейка"},
+        {-0.004, true, " ноль рублей 00 копеек"}, // less than a hundredth: nothing to read as negative
     };
     TpdCurrency cur;
     TPDLoadingGuard loaded(&cur);

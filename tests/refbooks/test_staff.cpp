@@ -1,6 +1,7 @@
 // Departments, posts, people, employees, responsible persons and their
 // non-working periods on a real database.
 #include "books_fixture.h"
+#include "fin_pd_employes_salary.h"
 #include "sprstd_pd_employes.h"
 
 namespace {
@@ -12,17 +13,14 @@ protected:
     {
         makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
                       &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject,
-                      &TpdEmployes::staticMetaObject, &TpdEmployesSalaryFrez::staticMetaObject});
-        std::unique_ptr<TSDSession> s(open());
-        s->ExecDDL(QStringLiteral("create table employes_salary (employes_salary_id numeric(18,0) not null primary key,"
-                                  " employes_id numeric(18,0), org_id numeric(18,0))"));
-        s->Commit();
+                      &TpdEmployes::staticMetaObject, &TpdEmployesSalaryFrez::staticMetaObject,
+                      &TpdEmployesSalary::staticMetaObject});
     }
 
     void SetUp() override
     {
         BooksTest::SetUp();
-        wipe({"employes_salary", "employes_salary_frez", "employes", "people", "post", "pdr"});
+        wipe({"employes_salary", "employes_salary_frez", "employes", "people", "post", "pdr", "org"});
     }
 
     TpdEmployes *employee(const QString &tabNum, const QString &surname, TDateTime in = 0, TDateTime out = 0,
@@ -187,10 +185,32 @@ TEST_F(Staff, TabNumbersCodesAndResponsiblePersons)
     std::unique_ptr<TpdEmployesList> all(TpdEmployesList::CreateMolByPdr(session, 0));
     EXPECT_EQ(all->Count(), 2);
 
-    exec(QStringLiteral("insert into employes_salary values (1, %1, 77)").arg(b->GetID()));
-    std::unique_ptr<TpdEmployesList> paid(TpdEmployesList::CreateBySalaryOrg(session, 77));
+    // The employees with salary terms of an organisation: once each, however
+    // many articles their terms name.
+    TpdOrg payer(session), other(session), idle(session);
+    for (TpdOrg *o : {&payer, &other, &idle}) {
+        o->SetName(QStringLiteral("Организация %1").arg(o == &payer ? 1 : o == &other ? 2 : 3));
+        o->Save();
+    }
+    struct Terms
+    {
+        TpdEmployes *employee;
+        TpdOrg *org;
+        TObjectID article;
+    };
+    for (const Terms &t : {Terms{b.get(), &payer, 1}, Terms{b.get(), &payer, 2}, Terms{a.get(), &other, 1}}) {
+        TpdEmployesSalary s(session);
+        s.SetEmployesId(t.employee->GetID());
+        s.SetOrgId(t.org->GetID());
+        s.SetFinArticleId(t.article);
+        s.Save();
+    }
+    session->Commit();
+    std::unique_ptr<TpdEmployesList> paid(TpdEmployesList::CreateBySalaryOrg(session, payer.GetID()));
     ASSERT_EQ(paid->Count(), 1);
     EXPECT_EQ(paid->Items(0)->GetID(), b->GetID());
+    std::unique_ptr<TpdEmployesList> unpaid(TpdEmployesList::CreateBySalaryOrg(session, idle.GetID()));
+    EXPECT_EQ(unpaid->Count(), 0);
 
     EXPECT_EQ(PDClassPrototype(&TpdPdr::staticMetaObject)->GetTreeNum(), 6002);
     EXPECT_EQ(PDClassPrototype(&TpdPeople::staticMetaObject)->GetTreeNum(), 6038);

@@ -77,6 +77,57 @@ TEST_F(Units, PriceIsRecalculatedInOneDirectionOnly)
     EXPECT_TRUE(r->GetModified());
 }
 
+TEST_F(Units, ZeroDenominatorIsRefusedAndNeverDividedBy)
+{
+    const TObjectID a = unit(QStringLiteral("т"), QStringLiteral("тонна"));
+    const TObjectID b = unit(QStringLiteral("кг"), QStringLiteral("килограмм"));
+    const QString refused = QStringLiteral("Знаменатель пересчёта единиц измерения не может быть равен нулю.");
+    struct Case
+    {
+        double denom;
+        bool saved;
+    };
+    const Case cases[] = {
+        {0, false},
+        {0.0000004, false}, // zero once kept to the column's six decimals
+        {0.000001, true},
+        {1000, true},
+    };
+    for (const Case &c : cases) {
+        TpdEDIZRecalc r(session);
+        r.SetNominatorID(a);
+        r.SetDeNominatorID(b);
+        r.SetNom(1);
+        r.SetDeNom(c.denom);
+        EXPECT_EQ(errorOf([&] { r.Save(); }), c.saved ? QString() : refused) << c.denom;
+        EXPECT_EQ(r.HasID(), c.saved) << c.denom;
+    }
+    session->Commit();
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from ediz_recalc where denominator = 0")).toInt(), 0);
+
+    // A row added through the unit's list is refused the same way, and the
+    // unit is not saved without it.
+    std::unique_ptr<TpdEDIZ> ua(TPDObject::CreateById<TpdEDIZ>(session, a));
+    ua->SetNameFull(QStringLiteral("метрическая тонна"));
+    TpdEDIZRecalc *n = ua->RecalcList()->New();
+    n->SetNominatorID(a);
+    n->SetDeNominatorID(b);
+    n->SetNom(2);
+    EXPECT_EQ(errorOf([&] { ua->Save(); }), refused);
+    session->Commit();
+    EXPECT_EQ(valueOf(QStringLiteral("select name_full from ediz where ediz_id = %1").arg(a)).toString(),
+              QStringLiteral("тонна"));
+
+    // A zero written by another program stops the recalculation instead of
+    // giving an infinite price.
+    exec(QStringLiteral("update ediz_recalc set denominator = 0"));
+    session->Commit();
+    std::unique_ptr<TpdEDIZRecalcList> pair(TpdEDIZRecalcList::CreateByPair(session, a, b));
+    ASSERT_GE(pair->Count(), 1);
+    EXPECT_EQ(errorOf([&] { pair->Items(0)->RecalcPrice(500); }),
+              QStringLiteral("Цену нельзя пересчитать: знаменатель пересчёта единиц измерения равен нулю."));
+}
+
 TEST_F(Units, DeletingAUnitDeletesItsConversions)
 {
     const TObjectID a = unit(QStringLiteral("a"), QStringLiteral("A"));

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 #include "fb_database.h"
+#include "finance_register.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
 #include "form_internal_login.h"
@@ -68,6 +69,7 @@ void init()
     registerFrameworkModule();
     registerFrameworkUiModule();
     registerRefbooksModule();
+    registerFinanceModule();
     registerShellModule();
     TVeltraInit::OnProgramFolderChanged(SetFrameworkProgramFolder);
     FirstAdminPrompt() = [](QString &, QString &) -> bool {
