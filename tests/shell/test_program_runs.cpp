@@ -229,3 +229,18 @@ TEST(ProgramRuns, AListWindowOpenedFromTheTreeLetsTheProgramEndCleanlyByQuitOrBy
         EXPECT_TRUE(registry.readAll().contains("LastTreeId")) << err.toStdString();
     }
 }
+
+TEST(ProgramRuns, AServerPasswordInClearIsKeptScrambledFromTheStartOn)
+{
+    Installation i;
+    i.writeIni(kAutoLogin + "[IB]\nDbUser=SYSDBA\nDbPassword=Секрет-9\n");
+    for (int run = 0; run < 2; ++run) { // rewritten by the first start, read so by the next
+        QString out;
+        ASSERT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
+        QFile ini(i.path(QStringLiteral("veltra.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ini.readAll());
+        EXPECT_FALSE(text.contains(QStringLiteral("Секрет-9"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("DbPassword=*"))) << text.toStdString();
+    }
+}
