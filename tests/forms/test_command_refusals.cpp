@@ -109,19 +109,23 @@ protected:
     // reads Bob's; Ann is logged in again to take the rights.
     TObjectID nodeForAnn(const QString &Name, int Num, const QString &Form)
     {
-        TpdTree *node = formsfx::addNode(Name, Num, Form);
-        m_nodes << node->GetID();
-        {
-        TpdUserGroup *ann = LoginContext().User;
+        const TObjectID node = formsfx::addNode(Name, Num, Form)->GetID();
+        m_nodes << node;
+        m_rights << grantAnn(node);
+        formsfx::login(QStringLiteral("Ann"));
+        return node;
+    }
+    // The rights row of the node; its objects go before the session does.
+    static TObjectID grantAnn(TObjectID Node)
+    {
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(MainSession()));
         std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(MainSession()));
-        rights->SetTreeId(node->GetID());
-        rights->SetGroupId(ann->GetID());
+        rights->SetTreeId(Node);
+        rights->SetGroupId(all->FindByName(QStringLiteral("Ann"))->GetID());
         rights->SetEnabled(QStringLiteral("1"));
         rights->SetTreeAdmin(QStringLiteral("0"));
         rights->SetOnlyOwn(QStringLiteral("0"));
         rights->Save();
-        m_rights << rights->GetID();
         for (const auto &[who, write] : {std::pair{"Ann", "1"}, std::pair{"Bob", "0"}}) {
             std::unique_ptr<TpdTreeRightsAdd> add(new TpdTreeRightsAdd(MainSession()));
             add->SetParentId(rights->GetID());
@@ -131,10 +135,7 @@ protected:
             add->Save();
         }
         MainSession()->Commit();
-        }
-        const TObjectID id = node->GetID();
-        formsfx::login(QStringLiteral("Ann"));
-        return id;
+        return rights->GetID();
     }
     // The window of the node, opened as the task tree opens it, shown and active.
     TFormBaseCxGrid *open(TObjectID Node)
