@@ -5,8 +5,9 @@
 
 TFormBaseBookmark::~TFormBaseBookmark()
 {
-    // The list the window shows is the window's; the kept ones are ours.
-    for (QObject *list : Lists)
+    // The list the window shows is the window's; the kept ones are ours,
+    // unless their session went first and took them along.
+    for (QObject *list : std::as_const(Lists))
         delete list;
 }
 
@@ -38,9 +39,9 @@ void TFormBaseBookmark::LoadBookmarks()
     Names.clear();
     for (int i = 0; i < names.size(); ++i)
         Names << QString::number(i + 1) + QStringLiteral(". ") + names.at(i);
-    for (QObject *list : Lists)
+    for (QObject *list : std::as_const(Lists))
         delete list;
-    Lists = QList<QObject *>(Names.size(), nullptr);
+    Lists = QList<QPointer<QObject>>(Names.size());
     Current = 0;
     if (m_host)
         m_host->SetBookmarkTabs(Names);
@@ -95,7 +96,7 @@ void TFormBaseBookmark::DropDeletedObject()
         return;
     // True when the kept list held the record; a list of rows that cannot
     // lose one row is dropped whole and read again when shown.
-    auto drop = [id](QObject *&Kept) {
+    auto drop = [id](QPointer<QObject> &Kept) {
         if (!Kept)
             return false;
         if (auto *list = qobject_cast<TPDList *>(Kept)) {

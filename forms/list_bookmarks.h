@@ -13,6 +13,7 @@
 #include "fw_types.h"
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 class TDMSession;
@@ -80,8 +81,9 @@ public:
 
     // "1. name", "2. name" ...
     QStringList Names;
-    // One kept list per bookmark (null until the bookmark was shown and left).
-    QList<QObject *> Lists;
+    // One kept list per bookmark (null until the bookmark was shown and left,
+    // or once its session freed it).
+    QList<QPointer<QObject>> Lists;
     // The bookmark shown, -1 for none.
     int Current = 0;
     bool UsesScript = false;

@@ -317,7 +317,7 @@ TFormInternalLogin *AutoLoginWindow() { return g_autoWindow; }
 
 bool RunLogin(TFormInternalLogin *LoginWindow)
 {
-    ProtectAutoLogin(TVeltraInit::ExeIniPath());
+    ProtectIniPasswords(TVeltraInit::ExeIniPath());
     const TAutoLogin a = ReadAutoLogin(TVeltraInit::ExeIniPath());
     if (LoginWindow)
         return loginWith(LoginWindow, a);

@@ -24,6 +24,7 @@
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "sys_user_group.h"
+#include "veltra_application.h"
 #include "veltra_error.h"
 #include "widgets_ui.h"
 #include <QApplication>
@@ -56,7 +57,7 @@ int main(int argc, char **argv)
                           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TVeltraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltra - Аренда"));
     QApplication::setDesktopFileName(QStringLiteral("veltra"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/veltra/veltra.svg")));

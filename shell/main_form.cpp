@@ -187,7 +187,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     aSwitchUser = file->addAction(QStringLiteral("&Сменить пользователя"));
     aExit = file->addAction(QStringLiteral("&Выход"));
-    aExit->setShortcut(QKeySequence::Quit);
+    // Spelled out: some platforms bind no key to the standard quit sequence.
+    aExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     QMenu *updates = mUpdates = menuBar()->addMenu(QStringLiteral("&Обновление"));
     aCheckProgram = updates->addAction(QStringLiteral("&Программы"));
     aCheckReports = updates->addAction(QStringLiteral("&Отчетов"));

@@ -27,7 +27,7 @@ TDbAccount ReadDbAccount()
     const TIniFile ini(TVeltraInit::ExeIniPath());
     TDbAccount a;
     a.User = ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbUser"), a.User);
-    a.Password = ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbPassword"), a.Password);
+    a.Password = PasswordFromKept(ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbPassword"), a.Password));
     return a;
 }
 

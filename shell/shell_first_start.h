@@ -11,8 +11,8 @@ class TDMSession;
 class TSDSession;
 
 // The database account the Firebird login connects with, a setting of the
-// installation: [IB] DbUser and DbPassword of <program>.ini (the embedded
-// engine ignores the password).
+// installation: [IB] DbUser and DbPassword of <program>.ini (the password
+// kept scrambled, or in clear in older files; the embedded engine ignores it).
 struct TDbAccount
 {
     QString User = QStringLiteral("SYSDBA");

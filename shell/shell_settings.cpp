@@ -90,8 +90,6 @@ bool IsModuleLine(const QString &Line) { return !Line.isEmpty() && !Line.startsW
 
 namespace {
 const QString kAutoLogin = QStringLiteral("AUTOLOGIN");
-// Marks a scrambled password, so that a clear one typed by hand still works.
-const QString kScrambledPrefix = QStringLiteral("*");
 } // namespace
 
 TAutoLogin ReadAutoLogin(const QString &FileName)
@@ -102,12 +100,8 @@ TAutoLogin ReadAutoLogin(const QString &FileName)
     r.Type = ini.ReadString(kAutoLogin, QStringLiteral("Type"));
     r.GUser = ini.ReadString(kAutoLogin, QStringLiteral("GUser"));
     const QString pass = ini.ReadString(kAutoLogin, QStringLiteral("GPassWord"));
-    if (pass.startsWith(kScrambledPrefix)) {
-        r.GPassWord = UnscrambleText(pass.mid(kScrambledPrefix.size()));
-    } else {
-        r.GPassWord = pass;
-        r.PasswordInClear = !pass.isEmpty();
-    }
+    r.GPassWord = PasswordFromKept(pass);
+    r.PasswordInClear = IsPasswordInClear(pass);
     return r;
 }
 
@@ -117,28 +111,36 @@ void WriteAutoLogin(const QString &FileName, const TAutoLogin &Value)
     ini.WriteString(kAutoLogin, QStringLiteral("Enable"), Value.Enable ? QStringLiteral("1") : QStringLiteral("0"));
     ini.WriteString(kAutoLogin, QStringLiteral("Type"), Value.Type);
     ini.WriteString(kAutoLogin, QStringLiteral("GUser"), Value.GUser);
-    ini.WriteString(kAutoLogin, QStringLiteral("GPassWord"), kScrambledPrefix + ScrambleText(Value.GPassWord));
+    ini.WriteString(kAutoLogin, QStringLiteral("GPassWord"), KeptPassword(Value.GPassWord));
     ini.Save(true);
 }
 
-void ProtectAutoLogin(const QString &FileName)
+void ProtectIniPasswords(const QString &FileName)
 {
     TIniFile ini(FileName);
     if (!ini.Exists())
         return;
-    const TAutoLogin a = ReadAutoLogin(FileName);
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     try {
-        if (a.PasswordInClear) {
-            ini.WriteString(kAutoLogin, QStringLiteral("GPassWord"), kScrambledPrefix + ScrambleText(a.GPassWord));
+        QStringList rewritten;
+        for (const auto &[section, key] : {std::pair{kAutoLogin, QStringLiteral("GPassWord")},
+                                           std::pair{QStringLiteral("IB"), QStringLiteral("DbPassword")}}) {
+            const QString kept = ini.ReadString(section, key);
+            if (!IsPasswordInClear(kept))
+                continue;
+            ini.WriteString(section, key, KeptPassword(kept));
+            rewritten << QLatin1Char('[') + section + QStringLiteral("] ") + key;
+        }
+        if (!rewritten.isEmpty()) {
             ini.Save(true);
-            qCInfo(lcLogin, "[AUTOLOGIN] GPassWord of %s is now kept scrambled", qPrintable(FileName));
+            qCInfo(lcLogin, "%s of %s is now kept scrambled", qPrintable(rewritten.join(QStringLiteral(", "))),
+                   qPrintable(FileName));
         } else if ((QFile::permissions(FileName) & ~ownerOnly & ~(QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0
                    && !QFile::setPermissions(FileName, ownerOnly)) {
             raiseError(QStringLiteral("Не могу закрыть доступ к файлу ") + FileName);
         }
     } catch (const EVeltraError &e) {
-        qCWarning(lcLogin, "%s: the [AUTOLOGIN] password stays readable: %s", qPrintable(FileName), qPrintable(e.message()));
+        qCWarning(lcLogin, "%s: the passwords stay readable: %s", qPrintable(FileName), qPrintable(e.message()));
     }
 }
 

@@ -57,8 +57,8 @@ QStringList ReadLoginModuleLines(const QString &FileName);
 // ... of which empty lines and ";" comments are skipped.
 bool IsModuleLine(const QString &Line);
 
-// [AUTOLOGIN] of <program>.ini. GPassWord is kept scrambled in the file; a
-// clear text typed by hand is still read (PasswordInClear).
+// [AUTOLOGIN] of <program>.ini. GPassWord is kept scrambled in the file
+// (KeptPassword); a clear text typed by hand is still read (PasswordInClear).
 struct TAutoLogin
 {
     bool Enable = false;
@@ -68,10 +68,11 @@ struct TAutoLogin
 TAutoLogin ReadAutoLogin(const QString &FileName);
 // Writes the section with the password scrambled, the file readable by its owner only.
 void WriteAutoLogin(const QString &FileName, const TAutoLogin &Value);
-// A password typed in clear is rewritten scrambled (every other line kept) and
-// the file is made readable by its owner only. A file the user may not write
-// is left as it is, with a warning in the log.
-void ProtectAutoLogin(const QString &FileName);
+// The passwords of the file ([AUTOLOGIN] GPassWord, [IB] DbPassword) typed in
+// clear are rewritten scrambled (every other line kept) and the file is made
+// readable by its owner only. A file the user may not write is left as it is,
+// with a warning in the log.
+void ProtectIniPasswords(const QString &FileName);
 
 // "settings.xml" of settings.bin.
 struct TNewsUrl

@@ -42,12 +42,17 @@ void HandleTerminationSignalsOnEventLoop(std::function<void(int)> Handler)
     g_handler = std::move(Handler);
     auto *n = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(n, &QSocketNotifier::activated, n, [] {
+        static bool handled = false;
         char c = 0;
         int signal = 0;
         while (::read(g_pipe[0], &c, 1) == 1)
             signal = c;
-        if (signal && g_handler)
-            g_handler(signal);
+        // The close runs its windows' events, and the engine passes each
+        // signal on once more: a signal that comes meanwhile starts no second close.
+        if (!signal || !g_handler || handled)
+            return;
+        handled = true;
+        g_handler(signal);
     });
     g_onEventLoop = 1;
 }

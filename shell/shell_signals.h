@@ -8,6 +8,7 @@
 // Installs both handlers. Call first in main: the database library then
 // leaves the signals to us, and its own shutdown on a signal is refused.
 void InstallTerminationSignals();
-// From now on a signal calls Handler on the event loop with the signal's
-// number (needs the application object).
+// From now on the first signal calls Handler on the event loop with the
+// signal's number, once (needs the application object); later ones are
+// ignored while the program closes.
 void HandleTerminationSignalsOnEventLoop(std::function<void(int Signal)> Handler);

@@ -256,7 +256,8 @@ public:
     bool VColumnMode = false;
     bool Ready = false;
     bool ShownOnce = false;
-    TPDList *List = nullptr;
+    // Freed with its session when that goes first.
+    QPointer<TPDList> List;
     TListCore Core;
     // The filter panel from the ".filter"/".filter_control" file, made at the first show.
     TFilterPanelHost FilterPanel;

@@ -131,3 +131,16 @@ QString UnscrambleText(const QString &Text)
     }
     return fromWin1251(bytes);
 }
+
+namespace {
+const QString kKeptMark = QStringLiteral("*");
+} // namespace
+
+QString KeptPassword(const QString &Password) { return kKeptMark + ScrambleText(Password); }
+
+QString PasswordFromKept(const QString &Kept)
+{
+    return Kept.startsWith(kKeptMark) ? UnscrambleText(Kept.mid(kKeptMark.size())) : Kept;
+}
+
+bool IsPasswordInClear(const QString &Kept) { return !Kept.isEmpty() && !Kept.startsWith(kKeptMark); }

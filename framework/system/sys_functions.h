@@ -38,3 +38,8 @@ void OutputMessage(const QString &Text);
 // installation, written as two upper-case hexadecimal digits per WIN1251 byte.
 QString ScrambleText(const QString &Text);
 QString UnscrambleText(const QString &Text);
+// A password kept in a settings file: "*" and its scrambled text. A text
+// without the mark was typed there by hand and is taken as it is.
+QString KeptPassword(const QString &Password);
+QString PasswordFromKept(const QString &Kept);
+bool IsPasswordInClear(const QString &Kept);

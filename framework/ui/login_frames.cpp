@@ -253,7 +253,7 @@ void TFrameSDIBLogin::LoadSettings()
     // The installation's database account, never typed by the user.
     const TIniFile ini(FrameworkExeIni());
     edUserName->setText(ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbUser"), QStringLiteral("SYSDBA")));
-    edPassword->setText(ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbPassword")));
+    edPassword->setText(PasswordFromKept(ini.ReadString(QStringLiteral("IB"), QStringLiteral("DbPassword"))));
 }
 
 void TFrameSDIBLogin::SaveSettings()

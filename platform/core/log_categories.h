@@ -6,3 +6,4 @@
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)  // veltra.startup: start-up, settings files, first start
 Q_DECLARE_LOGGING_CATEGORY(lcLogin)    // veltra.login: login, sessions of a login
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase) // veltra.db: the embedded engine, back-up and restore
+Q_DECLARE_LOGGING_CATEGORY(lcErrors)   // veltra.errors: programming errors that reached the application

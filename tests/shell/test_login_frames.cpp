@@ -1,4 +1,5 @@
 // Login frames, connectors, database error windows and the login window.
+#include "fb_server.h"
 #include "form_internal_login.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
@@ -6,6 +7,7 @@
 #include "login_frames.h"
 #include "shell_fixture.h"
 #include "shell_first_start.h"
+#include "shell_settings.h"
 #include "sql_err_forms.h"
 #include "ui_service.h"
 #include "veltra_error.h"
@@ -143,6 +145,52 @@ TEST(LoginFrames, InterBaseFrameDatabaseTextAndBackupChecks)
     frame.LoadSettings();
     EXPECT_FALSE(frame.btnSave->isEnabled());
     EXPECT_FALSE(frame.btnRestore->isEnabled());
+}
+
+// The server account's password in [IB] DbPassword: a clear one of an older
+// file is read as it is and rewritten scrambled at start; the start and the
+// login frame then still connect with it to a server that checks it.
+TEST(LoginFrames, ServerPasswordInClearIsRewrittenScrambledAndStillConnects)
+{
+    std::unique_ptr<testfx::FirebirdServer> server;
+    QString db;
+    try {
+        server = std::make_unique<testfx::FirebirdServer>();
+        db = server->createDatabase(QStringLiteral("password.fdb"));
+    } catch (const EVeltraError &e) {
+        FAIL() << e.message().toStdString();
+    }
+    TempProgram f(false);
+    use(f);
+    const QString ini = f.exeIni();
+    const QString password = server->password();
+    f.write(QFileInfo(ini).fileName(), "; the server\n[IB]\nServerName=" + db.toUtf8() + "\nDbUser=SYSDBA\nDbPassword="
+                                           + password.toUtf8() + "\n");
+    EXPECT_EQ(ReadDbAccount().Password, password);
+
+    ProtectIniPasswords(ini);
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(password)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("; the server\n[IB]\nServerName=") + db + QStringLiteral("\nDbUser=SYSDBA\nDbPassword=*")))
+        << text.toStdString();
+
+    const TDbAccount account = ReadDbAccount();
+    EXPECT_EQ(account.Password, password);
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, account));
+    EXPECT_TRUE(s->Connected());
+    s->Disconnect();
+
+    QWidget owner;
+    TFrameSDIBLogin frame(&owner);
+    frame.LoadSettings();
+    EXPECT_EQ(frame.edPassword->text(), password);
+    frame.SetServerName(db);
+    std::unique_ptr<TDMSession> login(TSDIBObjectFactory::Instance()->CreateSession());
+    frame.Connect(login.get());
+    EXPECT_TRUE(login->Connected());
+    login->Disconnect();
 }
 
 TEST(LoginFrames, BackupAndRestoreOfALocalDatabase)

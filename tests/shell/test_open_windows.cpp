@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -81,6 +82,10 @@ protected:
     {
         sharedInstallation();
         registerWindows();
+        startMainWindow();
+    }
+    void startMainWindow()
+    {
         autologin(kAdmin, kAdminPassword);
         w = std::make_unique<TMainForm>();
         ASSERT_TRUE(w->FormCreate());
@@ -89,6 +94,10 @@ protected:
     }
     void TearDown() override
     {
+        if (!w) { // a test that quit the program
+            QFile::remove(sharedInstallation().exeIni());
+            return;
+        }
         SetMaxMDIWindows(10);
         // The shared installation keeps its initial tree for the other tests.
         w->MdiArea->closeAllSubWindows();
@@ -235,6 +244,43 @@ TEST_F(OpenWindowsTest, TheClassBrowserOpensFromTheInitialTree)
     EXPECT_TRUE(under.contains(QStringLiteral("TpdObjectTxt")));
     QDir().mkpath(QStringLiteral("looks"));
     w->grab().save(QStringLiteral("looks/main_window_class_browser.png"));
+}
+
+// Quitting as a user quits (Ctrl+Q, "Да") after a list window of the tree was
+// opened, and the main window going as the program's end takes it.
+TEST_F(OpenWindowsTest, QuittingAfterAListWindowWasOpenedEndsCleanly)
+{
+    for (bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "the window closed before" : "the window still open");
+        if (!w)
+            startMainWindow();
+        QApplication::setActiveWindow(w.get());
+        QTreeWidgetItem *item = nullptr;
+        for (QTreeWidgetItemIterator it(w->TreeView); *it; ++it)
+            if ((*it)->text(0) == QStringLiteral("Пользователи") && (*it)->parent()
+                && (*it)->parent()->text(0) == QStringLiteral("Администрирование"))
+                item = *it;
+        ASSERT_TRUE(item);
+        w->TreeView->setCurrentItem(item);
+        w->TreeView->setFocus();
+        QTest::keyClick(w->TreeView, Qt::Key_Return);
+        ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+        EXPECT_TRUE(qobject_cast<TFormBaseDBGrid *>(w->MdiArea->activeSubWindow()->widget()));
+        if (closedFirst) {
+            QTest::keyClick(w->MdiArea->activeSubWindow(), Qt::Key_F4, Qt::ControlModifier);
+            settle();
+            ASSERT_TRUE(w->MdiArea->subWindowList().isEmpty());
+        }
+        ScriptedUi ui;
+        ui.answers = {UiButton::Yes};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Выйти из программы?")});
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(MainSession());
+        // What the event loop still delivers, then the end of the program.
+        settle();
+        w.reset();
+    }
 }
 
 #include "test_open_windows.moc"

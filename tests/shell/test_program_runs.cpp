@@ -33,6 +33,14 @@ public:
     QString exe() const { return m_program.path(QStringLiteral("veltra")); }
     QString path(const QString &Name) const { return m_program.path(Name); }
     void writeIni(const QByteArray &Text) const { m_program.write(QStringLiteral("veltra.ini"), Text); }
+    // The module that stands for the user, loaded at start; VELTRA_TEST_DRIVE gives its steps.
+    void addDriver() const
+    {
+        QDir().mkpath(path(QStringLiteral("plugins")));
+        QFile::copy(QStringLiteral(VELTRA_TEST_DRIVER), path(QStringLiteral("plugins/libtestdriver.so")));
+        m_program.write(QStringLiteral("login.ini"), "testdriver\n");
+    }
+    QString configFile(const QString &Name) const { return m_config.filePath(Name); }
 
     // Starts the program; Display false runs it as on a machine without a screen.
     void start(QProcess &P, bool Display, const QStringList &Env = {}) const
@@ -169,4 +177,70 @@ TEST(ProgramRuns, TwoFirstStartsAtOnceBuildOneDatabase)
     // The database is whole: the next start logs in.
     QString out;
     EXPECT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
+}
+
+TEST(ProgramRuns, AListWindowOpenedFromTheTreeLetsTheProgramEndCleanlyByQuitOrBySignal)
+{
+    Installation i;
+    i.writeIni(kAutoLogin);
+    QString out;
+    ASSERT_EQ(i.run(false, {}, &out), 0) << out.toStdString(); // the database and its first administrator
+    i.addDriver();
+    const QString open = QStringLiteral("open:Администрирование/Пользователи");
+    const struct
+    {
+        const char *what;
+        QString steps;
+        bool bySignal;
+    } cases[] = {
+        {"quit with the window open", open + QStringLiteral(";quit"), false},
+        {"quit after closing it", open + QStringLiteral(";close;quit"), false},
+        // The engine passes the signal on once more while the windows close.
+        {"SIGTERM with the window open", open + QStringLiteral(";signal-on-close"), true},
+        {"SIGTERM after closing it", open + QStringLiteral(";close"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(i.configFile(QStringLiteral("registry.ini")));
+        QProcess p;
+        i.start(p, true, {QStringLiteral("VELTRA_TEST_DRIVE=") + c.steps});
+        QByteArray err;
+        ASSERT_TRUE(waitFor([&] {
+            p.waitForReadyRead(50);
+            err += p.readAllStandardError();
+            return err.contains("driver: ready") || err.contains("driver: no node") || p.state() == QProcess::NotRunning;
+        })) << err.toStdString();
+        EXPECT_TRUE(err.contains("driver: opened 1 window(s)")) << err.toStdString();
+        if (c.bySignal) {
+            ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
+            ::kill(pid_t(p.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(60000)) << "the program did not end";
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        if (c.bySignal)
+            EXPECT_EQ(err.count("Signal 15: the program closes"), 1) << err.toStdString();
+        else
+            EXPECT_TRUE(err.contains("driver: answered Выйти из программы?")) << err.toStdString();
+        // What the main window's close keeps for the next start was written.
+        QFile registry(i.configFile(QStringLiteral("registry.ini")));
+        ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(registry.readAll().contains("LastTreeId")) << err.toStdString();
+    }
+}
+
+TEST(ProgramRuns, AServerPasswordInClearIsKeptScrambledFromTheStartOn)
+{
+    Installation i;
+    i.writeIni(kAutoLogin + "[IB]\nDbUser=SYSDBA\nDbPassword=Секрет-9\n");
+    for (int run = 0; run < 2; ++run) { // rewritten by the first start, read so by the next
+        QString out;
+        ASSERT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
+        QFile ini(i.path(QStringLiteral("veltra.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ini.readAll());
+        EXPECT_FALSE(text.contains(QStringLiteral("Секрет-9"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("DbPassword=*"))) << text.toStdString();
+    }
 }

@@ -166,7 +166,7 @@ TEST(SettingsFiles, AutoLoginPasswordIsWrittenScrambledAndPrivate)
     // At the next start it is rewritten scrambled, the file private, every other line kept.
     f.write(QFileInfo(ini).fileName(), "; the till\n[IB]\nServerName=db1:/srv/v.fdb\n[AUTOLOGIN]\nEnable=1\nGUser=u\nGPassWord=plain\n");
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    ProtectAutoLogin(ini);
+    ProtectIniPasswords(ini);
     QFile rewritten(ini);
     ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
     const QString after = QString::fromUtf8(rewritten.readAll());
@@ -178,7 +178,7 @@ TEST(SettingsFiles, AutoLoginPasswordIsWrittenScrambledAndPrivate)
     EXPECT_FALSE(protectedLogin.PasswordInClear);
     // A scrambled file open to others is closed.
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-    ProtectAutoLogin(ini);
+    ProtectIniPasswords(ini);
     EXPECT_EQ(QFileInfo(ini).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
 }
 

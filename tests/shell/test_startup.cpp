@@ -296,7 +296,7 @@ TEST_F(StartupTest, WindowComesBackWhereTheUserLeftIt)
     TMainForm w;
     ASSERT_TRUE(w.FormCreate());
     EXPECT_EQ(w.size(), QSize(512, 403));
-    EXPECT_EQ(w.aExit->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(w.aExit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_TRUE(w.aRefresh->shortcuts().contains(QKeySequence(Qt::Key_F5)));
 }
 
