@@ -70,4 +70,34 @@ TObjectID FlowTest::groupID(const QString &Name)
     return valueOf(QStringLiteral("select group_id from user_groups where name = '%1'").arg(Name)).toLongLong();
 }
 
+namespace {
+StatementLog *g_log = nullptr;
+QObject g_monitorOwner;
+void monitor(QObject *, QObject *, const QString &Text, const QString &, const TSQLParams *, TPDObject *)
+{
+    if (g_log)
+        g_log->texts << Text;
+}
+} // namespace
+
+StatementLog::StatementLog()
+{
+    g_log = this;
+    SetSQLMonitor(&g_monitorOwner, &monitor);
+}
+
+StatementLog::~StatementLog()
+{
+    SetSQLMonitor(nullptr, nullptr);
+    g_log = nullptr;
+}
+
+QString StatementLog::last(const QString &Part) const
+{
+    for (int i = texts.size() - 1; i >= 0; --i)
+        if (texts.at(i).contains(Part))
+            return texts.at(i);
+    return QString();
+}
+
 } // namespace flowfx

@@ -25,4 +25,15 @@ protected:
     static QString timerLog() { return QDir(testfx::TempFirebird::shared().folder()).filePath(QStringLiteral("timer.log")); }
 };
 
+// The statements the mappers run while it lives.
+class StatementLog
+{
+public:
+    StatementLog();
+    ~StatementLog();
+    // The last statement whose text contains Part.
+    QString last(const QString &Part) const;
+    QStringList texts;
+};
+
 } // namespace flowfx

@@ -108,25 +108,25 @@ TEST(FlowFactories, InstanceRequests)
 
 TEST(DialogForms, RegistrationLookupAndRemoval)
 {
-    const TFormClass *dlg = TFormClassOf<TFormFlowTestDlg>();
+    const TFormClass *dlg = TFormClassOf<TFormFlowTestMdi>();
     RegisterDialogForm(dlg, QStringLiteral("Тестовый документ"));
-    EXPECT_EQ(FindDialogForm(QStringLiteral("tformflowtestdlg")), dlg);
-    EXPECT_TRUE(DialogFormCaptions().contains(QStringLiteral("TFormFlowTestDlg=Тестовый документ")));
+    EXPECT_EQ(FindDialogForm(QStringLiteral("tformflowtestmdi")), dlg);
+    EXPECT_TRUE(DialogFormCaptions().contains(QStringLiteral("TFormFlowTestMdi=Тестовый документ")));
 
     const int count = DialogFormList().size();
     EXPECT_EQ(errorOf([&] { RegisterDialogForm(dlg, QStringLiteral("Другой")); }),
-              QStringLiteral("Класс TFormFlowTestDlg уже зарегистрирован"));
+              QStringLiteral("Класс TFormFlowTestMdi уже зарегистрирован"));
     EXPECT_EQ(DialogFormList().size(), count);
-    EXPECT_EQ(GetDialogFormCaption(QStringLiteral("TFormFlowTestDlg")), QStringLiteral("Тестовый документ"));
+    EXPECT_EQ(GetDialogFormCaption(QStringLiteral("TFormFlowTestMdi")), QStringLiteral("Тестовый документ"));
 
     UnregisterDialogForm(dlg);
-    EXPECT_EQ(FindDialogForm(QStringLiteral("TFormFlowTestDlg"), true), nullptr);
-    EXPECT_EQ(errorOf([] { FindDialogForm(QStringLiteral("TFormFlowTestDlg")); }),
-              QStringLiteral("Форма TFormFlowTestDlg не найдена \r\nили не загружена соответствующая библиотека."));
-    EXPECT_FALSE(DialogFormCaptions().contains(QStringLiteral("TFormFlowTestDlg=Тестовый документ")));
+    EXPECT_EQ(FindDialogForm(QStringLiteral("TFormFlowTestMdi"), true), nullptr);
+    EXPECT_EQ(errorOf([] { FindDialogForm(QStringLiteral("TFormFlowTestMdi")); }),
+              QStringLiteral("Форма TFormFlowTestMdi не найдена \r\nили не загружена соответствующая библиотека."));
+    EXPECT_FALSE(DialogFormCaptions().contains(QStringLiteral("TFormFlowTestMdi=Тестовый документ")));
 
     RegisterDialogForm(dlg, QStringLiteral("Снова"));
-    EXPECT_EQ(FindDialogForm(QStringLiteral("TFormFlowTestDlg")), dlg);
+    EXPECT_EQ(FindDialogForm(QStringLiteral("TFormFlowTestMdi")), dlg);
     UnregisterDialogForm(dlg);
 
     EXPECT_EQ(FindDialogForm(QString(), true), nullptr);
