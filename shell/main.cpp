@@ -1,5 +1,6 @@
 // Entry point of the program.
 #include "conventions.h"
+#include "docflow_register.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
 #include "fw_ui_settings.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     registerRefbooksModule();
     registerFormsModule();
     registerFormsUiModule();
+    registerDocflowModule();
     registerShellModule();
     registerShellWindows();
     SetFrameworkProgramFolder(TVeltraInit::ProgramFolder());
