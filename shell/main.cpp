@@ -1,5 +1,6 @@
 // Entry point of the program.
 #include "conventions.h"
+#include "docflow_register.h"
 #include "finance_register.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     registerFinanceModule();
     registerFormsModule();
     registerFormsUiModule();
+    registerDocflowModule();
     registerShellModule();
     registerShellWindows();
     SetFrameworkProgramFolder(TVeltraInit::ProgramFolder());
