@@ -45,7 +45,7 @@ class TParamsCxGrid : public TParamsBase
 {
 public:
     TParamsCxGrid() { MultiSelect = true; }
-    QString KeyField;            // the column a chooser returns
+    QString KeyField;            // the field a chooser returns; several ("ID;Name") give an array a row
     QVariant Value;              // the preselected key on entry
     QString NewRecordField;
     QVariant NewRecordValue = QString();
@@ -216,7 +216,8 @@ public:
     void PostRow();
     // The object of the current row in object mode (null in dataset mode).
     TPDObject *CurrentObject() const;
-    // The key values of the selected rows in the order they were selected.
+    // The key values of the selected rows in the order they were selected
+    // (Field may name several fields: an array of their values a row).
     QVariantList SelectedKeys(const QString &Field) const;
 
     // ---- choosing: the window of class Cls shown modally as a chooser
