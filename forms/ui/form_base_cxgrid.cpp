@@ -666,8 +666,8 @@ void TFormBaseCxGrid::FormShow()
     LoadLayout(GetLayoutName());
     // An administrator meets the panel first: the list waits for its OK or Close.
     Ready = ShownOnce || !FilterPanel.OpenForAdministrator();
-    if (!GridModel())
-        RefreshExecute(true);
+    if (!GridModel() && !LoadShownList())
+        return;
     TParamsCxGrid *p = GetParams();
     if (p && !p->Caption.isEmpty())
         setWindowTitle(p->Caption);
@@ -675,4 +675,29 @@ void TFormBaseCxGrid::FormShow()
         && GridModel()->rowCount() > 0)
         LocateValue(p->KeyField, p->Value);
     ShownOnce = true;
+}
+
+bool TFormBaseCxGrid::LoadShownList()
+{
+    // Shown again before it closes (a child window is shown as it is added
+    // and again as it is maximised): once is enough to fail.
+    if (m_closingUnloaded)
+        return false;
+    QString reason;
+    try {
+        RefreshExecute(true);
+        return true;
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        reason = e.message();
+    }
+    // A window cannot close while it is being shown: it closes right after,
+    // and its frame in the main window with it.
+    m_closingUnloaded = true;
+    QTimer::singleShot(0, this, [this, reason] {
+        CloseWith(mrCancel);
+        if (!reason.isEmpty())
+            Ui().message(reason, UiMessageKind::Error);
+    });
+    return false;
 }

@@ -311,6 +311,9 @@ protected:
     GridColumnSet *ViewColumns(int View) const;
     // Fills the core from the window and its parameters before a load.
     void PrepareCore();
+    // The first load of a shown window. A list that cannot be read closes
+    // its window and shows why (nothing for a silent abort): false.
+    bool LoadShownList();
     // The commands check rights and locks (list parameters or CheckRecordRights).
     bool WithChecks() const { return GetParams() || CheckRecordRights(); }
     bool AutoCommit() const { return GetParams() && GetParams()->AutoCommit; }
@@ -333,6 +336,7 @@ private:
     std::unique_ptr<TpdReportVColumnList> m_vcolumnList;
     bool m_columnsBuilt = false;
     bool m_listReadOnly = false;
+    bool m_closingUnloaded = false; // the list could not be read: the window is closing
     QString m_sheet; // the sheet whose layout the grid shows
     QColor m_plainContent;
 };

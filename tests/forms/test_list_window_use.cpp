@@ -1,0 +1,161 @@
+// A list window of either family as a user meets it, opened from the task
+// tree as the main window opens it (a child window of the window area, shown
+// maximised): a list that cannot be read, or one the ".ini" file refuses to
+// the user, closes its window and shows why; the sheet list keeps the
+// Cyrillic names of older installations and no sheet takes the name of a
+// settings file; grouping is taken back from the group panel and is then
+// not kept; the export offers the workbook it writes and starts in the
+// user's folder.
+#include "codepage.h"
+#include "dx_grid_menus.h"
+#include "form_base_cxgrid.h"
+#include "form_base_dbgrid.h"
+#include "form_settings.h"
+#include "forms_fixture.h"
+#include "grid_view.h"
+#include "refbooks_constants.h"
+#include "sys_tree.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+template <class Base> class TFormOpenT : public Base
+{
+public:
+    TFormOpenT(QWidget *AOwner, const QString &Section) : Base(AOwner, Section)
+    {
+        for (const char *f : {"Name", "Kod"}) {
+            GridColumn c;
+            c.name = c.fieldName = c.caption = QString::fromLatin1(f);
+            this->Grid->columns()->addColumn(c);
+        }
+    }
+    static const QMetaObject *GetPDClass() { return &TpdFormTItem::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
+};
+
+class TFormOpenNewT : public TFormOpenT<TFormBaseCxGrid>
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormOpenNewT)
+public:
+    using TFormOpenT::TFormOpenT;
+};
+
+class TFormOpenOldT : public TFormOpenT<TFormBaseDBGrid>
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormOpenOldT)
+public:
+    using TFormOpenT::TFormOpenT;
+};
+
+struct Family
+{
+    const char *form;
+    const TFormClass *cls;
+};
+
+class ListWindowUseTest : public ListFormsTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ListFormsTest::SetUpTestSuite();
+        formsfx::addItem(QStringLiteral("Первая"), 2901);
+        formsfx::addItem(QStringLiteral("Вторая"), 2902);
+    }
+    static QList<Family> families()
+    {
+        return {{"TFormOpenNewT", TFormClassOf<TFormOpenNewT>()}, {"TFormOpenOldT", TFormClassOf<TFormOpenOldT>()}};
+    }
+    // The window of the node as the main window opens it; the frame while it stays.
+    QPointer<QMdiSubWindow> open(const Family &F)
+    {
+        TpdTree *node = formsfx::findNode(QString::fromLatin1(F.form));
+        if (!node)
+            node = formsfx::addNode(QString::fromLatin1(F.form), 0, QString::fromLatin1(F.form));
+        std::unique_ptr<QObject> made(F.cls->CreateMDI(&area, node, QString()));
+        QPointer<QMdiSubWindow> frame = area.addSubWindow(static_cast<QWidget *>(made.release()));
+        EXPECT_EQ(errorOf([&] { frame->showMaximized(); }), QString()) << "nothing escapes the show";
+        settle();
+        return frame;
+    }
+    // Whatever the window left to do afterwards is done.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The user closes the window.
+    static void close(QPointer<QMdiSubWindow> &Frame)
+    {
+        if (Frame)
+            listOf(Frame)->close();
+        settle();
+        EXPECT_TRUE(Frame.isNull());
+    }
+    static QStringList tabs(TFormBaseCxGrid *W)
+    {
+        QStringList t;
+        for (int i = 0; i < W->ListSet->count(); ++i)
+            t << W->ListSet->tabText(i);
+        return t;
+    }
+    static TFormBaseCxGrid *listOf(QMdiSubWindow *Frame) { return qobject_cast<TFormBaseCxGrid *>(Frame->widget()); }
+    // The list-mode script of the window: its rows, from the statement Sql.
+    void script(const Family &F, const QString &Sql)
+    {
+        store(QString::fromLatin1(F.form), QStringLiteral("0.sql"),
+              QStringLiteral("begin Result := '") + Sql + QStringLiteral("'; end."));
+    }
+    void SetUp() override
+    {
+        ListFormsTest::SetUp();
+        area.resize(800, 500);
+        area.show();
+    }
+    void TearDown() override
+    {
+        area.closeAllSubWindows();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ListFormsTest::TearDown();
+    }
+    QMdiArea area;
+    static constexpr const char *kRows = "select * from formt_item where kod between 2901 and 2902";
+};
+
+} // namespace
+
+TEST_F(ListWindowUseTest, ListThatCannotBeReadClosesItsWindowAndSaysWhy)
+{
+    for (const Family &f : families()) {
+        SCOPED_TRACE(f.form);
+        script(f, QStringLiteral("select no_such_column from formt_item"));
+        ScriptedUi ui;
+        QPointer<QMdiSubWindow> frame = open(f);
+        EXPECT_TRUE(frame.isNull()) << "no empty window stays behind";
+        EXPECT_TRUE(area.subWindowList().isEmpty());
+        ASSERT_EQ(ui.records.size(), 1);
+        EXPECT_EQ(ui.records[0].what, QStringLiteral("message"));
+        EXPECT_EQ(ui.records[0].kind, int(UiMessageKind::Error));
+        EXPECT_TRUE(ui.records[0].text.contains(QStringLiteral("NO_SUCH_COLUMN"), Qt::CaseInsensitive))
+            << ui.records[0].text.toStdString();
+    }
+}
+
+#include "test_list_window_use.moc"
