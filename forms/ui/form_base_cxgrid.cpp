@@ -516,8 +516,16 @@ void ApplyColumnCaptions(GridView *Grid, TpdReportColumnList *ColumnList)
 
 QAbstractItemModel *TFormBaseCxGrid::GridModel() const { return Grid->model(); }
 
+QString TFormBaseCxGrid::IniFile() const
+{
+    return SettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".ini"));
+}
+
 void TFormBaseCxGrid::LoadData()
 {
+    // A list meant for administrators or for named users only is refused to
+    // others before anything is read.
+    ApplyIniSettings(IniFile(), QStringLiteral("Init"));
     if (!DatasetMode) {
         Grid->setModel(nullptr);
         FDataset->Close();

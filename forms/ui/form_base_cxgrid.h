@@ -92,6 +92,8 @@ public:
     virtual void CreateListByFilter();
     // A window with list modes other than 0 and no script makes its list here.
     virtual void CreateListForMode();
+    // Refused with the message of the ".ini" file's "Init" section when the
+    // user may not see the list; then the list of the window's mode.
     virtual void LoadData();
     virtual void BeforeLoadData() {}
     virtual TpdReportColumnList *GetColumnList();
@@ -311,6 +313,8 @@ protected:
     GridColumnSet *ViewColumns(int View) const;
     // Fills the core from the window and its parameters before a load.
     void PrepareCore();
+    // The window's ".ini" settings file (sections "Init" and "Grid").
+    QString IniFile() const;
     // The first load of a shown window. A list that cannot be read closes
     // its window and shows why (nothing for a silent abort): false.
     bool LoadShownList();

@@ -158,4 +158,35 @@ TEST_F(ListWindowUseTest, ListThatCannotBeReadClosesItsWindowAndSaysWhy)
     }
 }
 
+TEST_F(ListWindowUseTest, IniFileRefusesTheListOfEitherFamilyToWhomItIsNotMeant)
+{
+    struct Case
+    {
+        const char *ini, *error;
+    };
+    const Case cases[] = {
+        {"[Init]\nIsAdmin=1\n", "Отчет доступен только администратору"},
+        {"[Init]\nAllowUsers=Anna, Bob\n", "Отчет для пользователя Ann не доступен"},
+        {"[Init]\nAllowUsers=Bob; ann\n", ""},
+    };
+    for (const Family &f : families())
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(f.form) + " " + c.ini);
+            script(f, QString::fromLatin1(kRows));
+            store(QString::fromLatin1(f.form), QString::fromLatin1(f.form) + QStringLiteral(".ini"), QString::fromUtf8(c.ini));
+            ScriptedUi ui;
+            QPointer<QMdiSubWindow> frame = open(f);
+            if (*c.error) {
+                EXPECT_TRUE(frame.isNull());
+                EXPECT_EQ(ui.messages(), QStringList{QString::fromUtf8(c.error)});
+                continue;
+            }
+            ASSERT_FALSE(frame.isNull());
+            EXPECT_EQ(ui.messages(), QStringList());
+            ASSERT_TRUE(listOf(frame)->GridModel());
+            EXPECT_EQ(listOf(frame)->GridModel()->rowCount(), 2);
+            delete frame;
+        }
+}
+
 #include "test_list_window_use.moc"
