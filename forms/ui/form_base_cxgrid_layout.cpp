@@ -2,6 +2,7 @@
 // sheet in the user's grid folder, the sheet list beside them, and the
 // commands on the sheets.
 #include "form_base_cxgrid.h"
+#include "codepage.h"
 #include "dataset_model.h"
 #include "form_base_list_search.h"
 #include "fw_pd_list_dataset.h"
@@ -103,7 +104,8 @@ void TFormBaseCxGrid::ReadSheets()
     QFile f(GetFormSettingsFile(LayoutClassName(), kTabCaptions));
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // In the system's code page, as the other ".grid" files and older installations have it.
+    const QStringList lines = fromWin1251(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return;
     const QSignalBlocker block(ListSet);
@@ -126,7 +128,7 @@ void TFormBaseCxGrid::WriteSheets()
     QString text;
     for (int i = 0; i < ListSet->count(); ++i)
         text += ListSet->tabText(i) + QLatin1Char('\t') + (i == ListSet->currentIndex() ? u'1' : u'0') + QLatin1Char('\n');
-    f.write(text.toUtf8());
+    f.write(toWin1251(text));
     f.commit();
 }
 

@@ -189,4 +189,26 @@ TEST_F(ListWindowUseTest, IniFileRefusesTheListOfEitherFamilyToWhomItIsNotMeant)
         }
 }
 
+TEST_F(ListWindowUseTest, SheetListOfAnOlderInstallationKeepsItsCyrillicNames)
+{
+    for (const Family &f : families()) {
+        SCOPED_TRACE(f.form);
+        script(f, QString::fromLatin1(kRows));
+        // The sheet list as an older installation wrote it, in the system's code page.
+        QFile list(GetFormSettingsFile(QString::fromLatin1(f.form), QStringLiteral("tab_captions")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(toWin1251(QStringLiteral("Итоги\t0\r\nПо месяцам\t1\r\n")));
+        list.close();
+        QPointer<QMdiSubWindow> frame = open(f);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(tabs(listOf(frame)), (QStringList{QStringLiteral("Итоги"), QStringLiteral("По месяцам")}));
+        EXPECT_EQ(listOf(frame)->GetLayoutName(), QStringLiteral("По месяцам"));
+        close(frame);
+        // Written back as it was read.
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        EXPECT_EQ(list.readAll(), toWin1251(QStringLiteral("Итоги\t0\nПо месяцам\t1\n")));
+        list.close();
+    }
+}
+
 #include "test_list_window_use.moc"
