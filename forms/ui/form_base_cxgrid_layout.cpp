@@ -12,6 +12,7 @@
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "ui_service.h"
+#include "veltra_error.h"
 #include <QAction>
 #include <QFile>
 #include <QKeyEvent>
@@ -27,6 +28,20 @@ const QString kTabCaptions = QStringLiteral("tab_captions");
 QString sheetFile(const QString &FormClassName, const QString &Sheet)
 {
     return GetFormSettingsFile(FormClassName, SafePathName(Sheet));
+}
+
+// Each sheet's layout is "<caption>.grid" in the user's folder of the window
+// class, beside the sheet list and the properties store of the window: a
+// sheet named as one of them would write its layout over that file. The
+// folder is searched without regard to letter case.
+void CheckSheetName(const QString &Name)
+{
+    const QString file = SafePathName(Name);
+    for (const QString &taken : {kTabCaptions, QStringLiteral("cxPropStore")})
+        if (file.compare(taken, Qt::CaseInsensitive) == 0)
+            throw EVeltraError(QStringLiteral("Лист не может называться \"%1\": так называется файл настроек списка. "
+                                              "Введите другое название.")
+                                   .arg(Name));
 }
 
 } // namespace
@@ -156,6 +171,7 @@ void TFormBaseCxGrid::NewSheet()
     QString name = QStringLiteral("Лист %1").arg(n);
     if (!Ui().inputBox(QStringLiteral("Добавить лист"), QStringLiteral("Введите название листа"), name))
         return;
+    CheckSheetName(name);
     ListSet->setCurrentIndex(ListSet->addTab(name));
 }
 
@@ -167,6 +183,7 @@ void TFormBaseCxGrid::RenameSheet()
     QString name = ListSet->tabText(i);
     if (!Ui().inputBox(QStringLiteral("Переименовать"), QStringLiteral("Введите новое название"), name))
         return;
+    CheckSheetName(name);
     ListSet->setTabText(i, name);
     m_sheet = name;
 }

@@ -211,4 +211,50 @@ TEST_F(ListWindowUseTest, SheetListOfAnOlderInstallationKeepsItsCyrillicNames)
     }
 }
 
+TEST_F(ListWindowUseTest, SheetIsRefusedTheNameOfASettingsFileBesideTheLayouts)
+{
+    const QString refusal =
+        QStringLiteral("Лист не может называться \"%1\": так называется файл настроек списка. Введите другое название.");
+    struct Case
+    {
+        const char *name;
+        bool refused;
+    };
+    // The layouts lie in "<sheet>.grid" files, found without regard to letter case.
+    const Case cases[] = {
+        {"tab_captions", true}, {"TAB_Captions", true}, {"tab:captions", true}, {"cxPropStore", true}, {"tab_captions 2", false},
+    };
+    for (const Family &f : families()) {
+        SCOPED_TRACE(f.form);
+        script(f, QString::fromLatin1(kRows));
+        ScriptedUi ui;
+        QPointer<QMdiSubWindow> frame = open(f);
+        ASSERT_FALSE(frame.isNull());
+        TFormBaseCxGrid *w = listOf(frame);
+        QAction *add = w->findChild<QAction *>(QStringLiteral("pmListNew"));
+        QAction *rename = w->findChild<QAction *>(QStringLiteral("pmListRename"));
+        ASSERT_TRUE(add && rename);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString name = QString::fromUtf8(c.name);
+            const int before = w->ListSet->count();
+            ui.inputs = {name};
+            EXPECT_EQ(errorOf([&] { add->trigger(); }), c.refused ? refusal.arg(name) : QString());
+            EXPECT_EQ(w->ListSet->count(), before + (c.refused ? 0 : 1));
+        }
+        ASSERT_EQ(w->GetLayoutName(), QStringLiteral("tab_captions 2"));
+        ui.inputs = {QStringLiteral("Tab_Captions")};
+        EXPECT_EQ(errorOf([&] { rename->trigger(); }), refusal.arg(QStringLiteral("Tab_Captions")));
+        EXPECT_EQ(w->GetLayoutName(), QStringLiteral("tab_captions 2"));
+        close(frame);
+        // The sheets come back, the last one current.
+        frame = open(f);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(tabs(listOf(frame)), (QStringList{QStringLiteral("Лист 1"), QStringLiteral("tab_captions 2")}));
+        EXPECT_EQ(listOf(frame)->GetLayoutName(), QStringLiteral("tab_captions 2"));
+        EXPECT_EQ(ui.messages(), QStringList());
+        close(frame);
+    }
+}
+
 #include "test_list_window_use.moc"
