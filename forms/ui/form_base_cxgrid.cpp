@@ -1,5 +1,6 @@
 #include "form_base_cxgrid.h"
 #include "dataset_model.h"
+#include "dx_grid_menus.h"
 #include "form_report_info.h"
 #include "form_settings.h"
 #include "fw_dm_object.h"
@@ -173,8 +174,12 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
                                                         {"qdlCopy", aCopy}, {"qdlDelete", aDelete}, {"qdlRefresh", aRefresh},
                                                         {"qdlFilter", aFilter}, {"qdlPrint", aPrint}, {"qdlExport", aExport},
                                                         {"qdlSearch", aLikeFind}, {"bExportPdf", exportPdf}}));
-    connect(Grid, &GridView::gridContextMenuRequested, this,
-            [this](const GridView::HitInfo &, const QPoint &At) { pmMainMenu->popup(At); });
+    // A grouped column's button in the group panel has the grid's own menu (ungrouping).
+    connect(Grid, &GridView::gridContextMenuRequested, this, [this](const GridView::HitInfo &Hit, const QPoint &At) {
+        if (Hit.area != GridView::HitInfo::GroupPanel
+            || !TdxDBGridPopupMenuManager::Instance()->ShowGridPopupMenu(Grid, Grid->viewport()->mapFromGlobal(At), At))
+            pmMainMenu->popup(At);
+    });
     connect(Grid, &GridView::cellDoubleClicked, this, [this](int, int) { TableView1CellDblClick(); });
 
     // The grid's focus and the dataset's cursor follow each other in object mode.

@@ -257,4 +257,113 @@ TEST_F(ListWindowUseTest, SheetIsRefusedTheNameOfASettingsFileBesideTheLayouts)
     }
 }
 
+namespace {
+// A ".column" line: the field shown, grouped by design when Grouped.
+QString columnLine(int Num, const QString &Caption, const QString &Field, bool Grouped)
+{
+    QStringList f(22, QStringLiteral("0"));
+    f[4] = f[19] = QString();
+    f[15] = QStringLiteral("2");
+    f[0] = f[6] = QString::number(Num);
+    f[1] = Caption;
+    f[2] = Field;
+    f[3] = QStringLiteral("80");
+    f[12] = Grouped ? QStringLiteral("1") : QStringLiteral("0");
+    return f.join(u'\t') + u'\n';
+}
+
+// The point of the grouped column's button in the group panel (null when not shown).
+QPoint groupButton(GridView *G, int Column)
+{
+    const QRect panel = G->groupPanelRect();
+    for (int x = panel.left(); x < panel.right(); x += 2)
+        if (G->hitTest(QPoint(x, panel.center().y())).column == Column)
+            return QPoint(x + 4, panel.center().y());
+    return QPoint();
+}
+} // namespace
+
+TEST_F(ListWindowUseTest, GroupingIsTakenBackFromTheGroupPanelAndThenNotKept)
+{
+    // The older window is grouped by its user through the header menu, the
+    // newer by its ".column" file; either way back: dragged out of the panel
+    // onto the header, or the panel's menu.
+    struct Case
+    {
+        int family;
+        const char *field;
+        bool drag;
+    };
+    const Case cases[] = {{1, "Kod", true}, {1, "Kod", false}, {0, "SUMMA", true}, {0, "SUMMA", false}};
+    TdxDBGridPopupMenuManager *menus = TdxDBGridPopupMenuManager::Instance();
+    for (const Case &c : cases) {
+        const Family f = families()[c.family];
+        SCOPED_TRACE(std::string(f.form) + (c.drag ? " drag" : " menu"));
+        const QString form = QString::fromLatin1(f.form);
+        script(f, QString::fromLatin1(kRows));
+        if (c.family == 0)
+            store(form, form + QStringLiteral(".column"),
+                  columnLine(1, QStringLiteral("Имя"), QStringLiteral("NAME"), false)
+                      + columnLine(2, QStringLiteral("Сумма"), QStringLiteral("SUMMA"), true));
+        QFile::remove(GetFormSettingsFile(form, QStringLiteral("Лист 1")));
+        auto grouped = [&](QMdiSubWindow *Frame) {
+            GridColumnSet *cols = listOf(Frame)->Grid->columns();
+            QStringList fields;
+            for (int i : cols->groupedColumns())
+                fields << cols->at(i).fieldName;
+            return fields;
+        };
+
+        QPointer<QMdiSubWindow> frame = open(f);
+        ASSERT_FALSE(frame.isNull());
+        GridView *g = listOf(frame)->Grid;
+        const int column = g->columns()->indexOfField(QString::fromLatin1(c.field));
+        ASSERT_GE(column, 0);
+        if (c.family == 1) {
+            QTest::mouseClick(g->viewport(), Qt::RightButton, {}, g->headerRect(column).center());
+            ASSERT_TRUE(menus->headerMenu()->menu()->isVisible());
+            menus->headerMenu()->groupItem()->trigger();
+            menus->headerMenu()->menu()->hide();
+        }
+        EXPECT_EQ(grouped(frame), QStringList{QString::fromLatin1(c.field)});
+        EXPECT_GT(g->groupPanelRect().height(), 0) << "the grouping shows where it can be taken back";
+        formsfx::look(frame, QStringLiteral("list_grouped_") + form);
+        close(frame);
+
+        // The grouping comes back with the window, and goes back as the user says.
+        frame = open(f);
+        ASSERT_FALSE(frame.isNull());
+        g = listOf(frame)->Grid;
+        EXPECT_EQ(grouped(frame), QStringList{QString::fromLatin1(c.field)});
+        const QPoint button = groupButton(g, column);
+        ASSERT_FALSE(button.isNull());
+        if (c.drag) {
+            const QPoint header = g->headerRect(g->columns()->indexOfField(QStringLiteral("Name"))).center();
+            QTest::mousePress(g->viewport(), Qt::LeftButton, {}, button);
+            QTest::mouseMove(g->viewport(), header);
+            QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, header);
+        } else {
+            QTest::mouseClick(g->viewport(), Qt::RightButton, {}, button);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QAction *ungroup = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Разгруппировать"))
+                    ungroup = a;
+            ASSERT_TRUE(ungroup) << "the menu of the button";
+            ungroup->trigger();
+            menu->hide();
+        }
+        EXPECT_EQ(grouped(frame), QStringList());
+        EXPECT_TRUE(g->columns()->at(column).visible) << "the column is back in the header";
+        close(frame);
+
+        // Not at the next start either.
+        frame = open(f);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_EQ(grouped(frame), QStringList());
+        close(frame);
+    }
+}
+
 #include "test_list_window_use.moc"
