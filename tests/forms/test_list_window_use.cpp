@@ -366,4 +366,75 @@ TEST_F(ListWindowUseTest, GroupingIsTakenBackFromTheGroupPanelAndThenNotKept)
     }
 }
 
+namespace {
+// The save dialog's folder and file types, as the user is offered them.
+class SaveDialogUi : public ScriptedUi
+{
+public:
+    QString chooseSaveFile(const QString &Caption, const QString &Folder, const QString &Filter) override
+    {
+        folders << Folder;
+        filters << Filter;
+        return ScriptedUi::chooseSaveFile(Caption, Folder, Filter);
+    }
+    QStringList folders, filters;
+};
+} // namespace
+
+TEST_F(ListWindowUseTest, ExportOffersTheWorkbookItWritesAndStartsInTheUsersLastFolder)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QTemporaryDir first, second;
+    QPointer<QMdiSubWindow> frames[2];
+    auto openBoth = [&] {
+        for (int k = 0; k < 2; ++k) {
+            script(families()[k], QString::fromLatin1(kRows));
+            frames[k] = open(families()[k]);
+        }
+    };
+    // The user exports from either window, or cancels the dialog (no file).
+    auto exportFrom = [&](int Family, const QString &File) {
+        SaveDialogUi ui;
+        if (!File.isEmpty())
+            ui.files = {File};
+        ui.answers = {UiButton::No, UiButton::No};
+        EXPECT_FALSE(frames[Family].isNull());
+        if (frames[Family]) {
+            EXPECT_EQ(errorOf([&] { listOf(frames[Family])->aExport->trigger(); }), QString());
+        }
+        EXPECT_EQ(ui.filters.size(), 1);
+        return ui;
+    };
+    openBoth();
+
+    SaveDialogUi ui = exportFrom(0, first.filePath(QStringLiteral("Книга")));
+    EXPECT_EQ(ui.folders, QStringList{documents}) << "the first export starts in the user's documents";
+    const QStringList types = ui.filters.value(0).split(QStringLiteral(";;"));
+    EXPECT_EQ(types.value(0), QStringLiteral("Файл Microsoft Excel (*.xlsx)"));
+    EXPECT_TRUE(QFile::exists(first.filePath(QStringLiteral("Книга.xlsx"))));
+
+    // The next export, in either window, starts where the last one went.
+    EXPECT_EQ(exportFrom(1, second.filePath(QStringLiteral("Список.txt"))).folders, QStringList{first.path()});
+    EXPECT_TRUE(QFile::exists(second.filePath(QStringLiteral("Список.txt"))));
+    EXPECT_EQ(exportFrom(0, QString()).folders, QStringList{second.path()});
+    EXPECT_EQ(exportFrom(1, QString()).folders, QStringList{second.path()}) << "a cancelled export changes nothing";
+
+    // The folder is the user's own.
+    for (QPointer<QMdiSubWindow> &frame : frames)
+        close(frame);
+    for (const char *user : {"Bob", "Ann"}) {
+        formsfx::login(QString::fromLatin1(user));
+        SetUserConstValue(QStringLiteral("FORM_FOLDER"), m_forms.path());
+        openBoth();
+        EXPECT_EQ(exportFrom(0, QString()).folders, QStringList{*user == 'B' ? documents : second.path()}) << user;
+        for (QPointer<QMdiSubWindow> &frame : frames)
+            close(frame);
+    }
+
+    // A folder that is gone gives way to the documents.
+    second.remove();
+    openBoth();
+    EXPECT_EQ(exportFrom(1, QString()).folders, QStringList{documents});
+}
+
 #include "test_list_window_use.moc"
