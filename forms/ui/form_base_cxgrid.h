@@ -351,7 +351,9 @@ void BuildVGridRows(VerticalGrid *Grid, TpdReportVColumnList *VColumnList);
 
 // Export of what the grid shows into a file the user chooses (its kind by its
 // extension: Excel, HTML, text or XML), only the selected rows when the user
-// says so; offers to open it. The file written; empty when cancelled.
+// says so; offers to open it. The file written; empty when cancelled. The
+// dialog opens in the folder of the user's last export, at first in the
+// user's documents.
 QString ExportGrid(QWidget *Window, GridView *Grid);
 
 // Object mode with a ".column" file: the designed columns bound to its

@@ -71,11 +71,13 @@ protected:
     void TearDown() override
     {
         SetUserConstValue(QStringLiteral("FORM_FOLDER"), QString());
-        std::unique_ptr<TSDSession> s(formsfx::connect());
-        std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(s.get()));
-        rights->Load(m_rights);
-        rights->Delete();
-        s->Commit();
+        if (m_rights) {
+            std::unique_ptr<TSDSession> s(formsfx::connect());
+            std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(s.get()));
+            rights->Load(m_rights);
+            rights->Delete();
+            s->Commit();
+        }
         FormsTest::TearDown();
     }
     // A panel of the kind with one reference parameter to the users.
@@ -101,7 +103,7 @@ protected:
         QApplication::processEvents();
         return f;
     }
-    // The user presses the key of the parameter's editor that opens its book.
+    // The user presses the button or the key of the parameter's editor that opens its book.
     static void pressChoose(TFrameFilter &F, FrameKind Kind)
     {
         if (auto *g = qobject_cast<TFrameFilterGrid *>(&F)) {
