@@ -1,5 +1,6 @@
 #include "form_base_cxgrid.h"
 #include "dataset_model.h"
+#include "dx_grid_menus.h"
 #include "form_report_info.h"
 #include "form_settings.h"
 #include "fw_dm_object.h"
@@ -173,8 +174,12 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
                                                         {"qdlCopy", aCopy}, {"qdlDelete", aDelete}, {"qdlRefresh", aRefresh},
                                                         {"qdlFilter", aFilter}, {"qdlPrint", aPrint}, {"qdlExport", aExport},
                                                         {"qdlSearch", aLikeFind}, {"bExportPdf", exportPdf}}));
-    connect(Grid, &GridView::gridContextMenuRequested, this,
-            [this](const GridView::HitInfo &, const QPoint &At) { pmMainMenu->popup(At); });
+    // A grouped column's button in the group panel has the grid's own menu (ungrouping).
+    connect(Grid, &GridView::gridContextMenuRequested, this, [this](const GridView::HitInfo &Hit, const QPoint &At) {
+        if (Hit.area != GridView::HitInfo::GroupPanel
+            || !TdxDBGridPopupMenuManager::Instance()->ShowGridPopupMenu(Grid, Grid->viewport()->mapFromGlobal(At), At))
+            pmMainMenu->popup(At);
+    });
     connect(Grid, &GridView::cellDoubleClicked, this, [this](int, int) { TableView1CellDblClick(); });
 
     // The grid's focus and the dataset's cursor follow each other in object mode.
@@ -516,8 +521,16 @@ void ApplyColumnCaptions(GridView *Grid, TpdReportColumnList *ColumnList)
 
 QAbstractItemModel *TFormBaseCxGrid::GridModel() const { return Grid->model(); }
 
+QString TFormBaseCxGrid::IniFile() const
+{
+    return SettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".ini"));
+}
+
 void TFormBaseCxGrid::LoadData()
 {
+    // A list meant for administrators or for named users only is refused to
+    // others before anything is read.
+    ApplyIniSettings(IniFile(), QStringLiteral("Init"));
     if (!DatasetMode) {
         Grid->setModel(nullptr);
         FDataset->Close();
@@ -666,8 +679,8 @@ void TFormBaseCxGrid::FormShow()
     LoadLayout(GetLayoutName());
     // An administrator meets the panel first: the list waits for its OK or Close.
     Ready = ShownOnce || !FilterPanel.OpenForAdministrator();
-    if (!GridModel())
-        RefreshExecute(true);
+    if (!GridModel() && !LoadShownList())
+        return;
     TParamsCxGrid *p = GetParams();
     if (p && !p->Caption.isEmpty())
         setWindowTitle(p->Caption);
@@ -675,4 +688,29 @@ void TFormBaseCxGrid::FormShow()
         && GridModel()->rowCount() > 0)
         LocateValue(p->KeyField, p->Value);
     ShownOnce = true;
+}
+
+bool TFormBaseCxGrid::LoadShownList()
+{
+    // Shown again before it closes (a child window is shown as it is added
+    // and again as it is maximised): once is enough to fail.
+    if (m_closingUnloaded)
+        return false;
+    QString reason;
+    try {
+        RefreshExecute(true);
+        return true;
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        reason = e.message();
+    }
+    // A window cannot close while it is being shown: it closes right after,
+    // and its frame in the main window with it.
+    m_closingUnloaded = true;
+    QTimer::singleShot(0, this, [this, reason] {
+        CloseWith(mrCancel);
+        if (!reason.isEmpty())
+            Ui().message(reason, UiMessageKind::Error);
+    });
+    return false;
 }

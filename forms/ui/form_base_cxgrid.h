@@ -45,7 +45,7 @@ class TParamsCxGrid : public TParamsBase
 {
 public:
     TParamsCxGrid() { MultiSelect = true; }
-    QString KeyField;            // the column a chooser returns
+    QString KeyField;            // the field a chooser returns; several ("ID;Name") give an array a row
     QVariant Value;              // the preselected key on entry
     QString NewRecordField;
     QVariant NewRecordValue = QString();
@@ -92,6 +92,8 @@ public:
     virtual void CreateListByFilter();
     // A window with list modes other than 0 and no script makes its list here.
     virtual void CreateListForMode();
+    // Refused with the message of the ".ini" file's "Init" section when the
+    // user may not see the list; then the list of the window's mode.
     virtual void LoadData();
     virtual void BeforeLoadData() {}
     virtual TpdReportColumnList *GetColumnList();
@@ -216,7 +218,8 @@ public:
     void PostRow();
     // The object of the current row in object mode (null in dataset mode).
     TPDObject *CurrentObject() const;
-    // The key values of the selected rows in the order they were selected.
+    // The key values of the selected rows in the order they were selected
+    // (Field may name several fields: an array of their values a row).
     QVariantList SelectedKeys(const QString &Field) const;
 
     // ---- choosing: the window of class Cls shown modally as a chooser
@@ -311,6 +314,11 @@ protected:
     GridColumnSet *ViewColumns(int View) const;
     // Fills the core from the window and its parameters before a load.
     void PrepareCore();
+    // The window's ".ini" settings file (sections "Init" and "Grid").
+    QString IniFile() const;
+    // The first load of a shown window. A list that cannot be read closes
+    // its window and shows why (nothing for a silent abort): false.
+    bool LoadShownList();
     // The commands check rights and locks (list parameters or CheckRecordRights).
     bool WithChecks() const { return GetParams() || CheckRecordRights(); }
     bool AutoCommit() const { return GetParams() && GetParams()->AutoCommit; }
@@ -333,6 +341,7 @@ private:
     std::unique_ptr<TpdReportVColumnList> m_vcolumnList;
     bool m_columnsBuilt = false;
     bool m_listReadOnly = false;
+    bool m_closingUnloaded = false; // the list could not be read: the window is closing
     QString m_sheet; // the sheet whose layout the grid shows
     QColor m_plainContent;
 };
@@ -343,7 +352,9 @@ void BuildVGridRows(VerticalGrid *Grid, TpdReportVColumnList *VColumnList);
 
 // Export of what the grid shows into a file the user chooses (its kind by its
 // extension: Excel, HTML, text or XML), only the selected rows when the user
-// says so; offers to open it. The file written; empty when cancelled.
+// says so; offers to open it. The file written; empty when cancelled. The
+// dialog opens in the folder of the user's last export, at first in the
+// user's documents.
 QString ExportGrid(QWidget *Window, GridView *Grid);
 
 // Object mode with a ".column" file: the designed columns bound to its

@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QUrl>
 #include <memory>
 
@@ -59,10 +60,23 @@ struct ExportRules
     QString lineEnds;       // around every text line
 };
 
+// The user's exports start in the folder of the last one, kept per user;
+// the first in the user's documents.
+TFormStorage exportStorage() { return TFormStorage(FormRegistryRoot() + QStringLiteral("\\GridExport")); }
+
+QString exportFolder()
+{
+    const QString last = exportStorage().Value(QStringLiteral("Folder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 QString exportGridFile(GridView *Grid, const ExportRules &Rules)
 {
-    QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить как"), QString(),
-                                       QStringLiteral("Файл Microsoft Excel (*.xls);;Файл HTML (*.htm *.html);;"
+    // A workbook is written as ".xlsx", and the type says so.
+    QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить как"), exportFolder(),
+                                       QStringLiteral("Файл Microsoft Excel (*.xlsx);;Файл HTML (*.htm *.html);;"
                                                       "Текстовый файл (*.txt);;Файл XML (*.xml)"));
     if (file.isEmpty())
         return QString();
@@ -97,6 +111,7 @@ QString exportGridFile(GridView *Grid, const ExportRules &Rules)
     }
     if (!ok)
         throw EVeltraError(error);
+    exportStorage().SetValue(QStringLiteral("Folder"), QFileInfo(file).absolutePath());
     UiQuestion q;
     q.text = QStringLiteral("Открыть файл ?");
     q.caption = QStringLiteral("Вопрос");

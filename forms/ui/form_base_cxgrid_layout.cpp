@@ -2,6 +2,7 @@
 // sheet in the user's grid folder, the sheet list beside them, and the
 // commands on the sheets.
 #include "form_base_cxgrid.h"
+#include "codepage.h"
 #include "dataset_model.h"
 #include "form_base_list_search.h"
 #include "fw_pd_list_dataset.h"
@@ -11,6 +12,7 @@
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "ui_service.h"
+#include "veltra_error.h"
 #include <QAction>
 #include <QFile>
 #include <QKeyEvent>
@@ -26,6 +28,20 @@ const QString kTabCaptions = QStringLiteral("tab_captions");
 QString sheetFile(const QString &FormClassName, const QString &Sheet)
 {
     return GetFormSettingsFile(FormClassName, SafePathName(Sheet));
+}
+
+// Each sheet's layout is "<caption>.grid" in the user's folder of the window
+// class, beside the sheet list and the properties store of the window: a
+// sheet named as one of them would write its layout over that file. The
+// folder is searched without regard to letter case.
+void CheckSheetName(const QString &Name)
+{
+    const QString file = SafePathName(Name);
+    for (const QString &taken : {kTabCaptions, QStringLiteral("cxPropStore")})
+        if (file.compare(taken, Qt::CaseInsensitive) == 0)
+            throw EVeltraError(QStringLiteral("Лист не может называться \"%1\": так называется файл настроек списка. "
+                                              "Введите другое название.")
+                                   .arg(Name));
 }
 
 } // namespace
@@ -103,7 +119,8 @@ void TFormBaseCxGrid::ReadSheets()
     QFile f(GetFormSettingsFile(LayoutClassName(), kTabCaptions));
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // In the system's code page, as the other ".grid" files and older installations have it.
+    const QStringList lines = fromWin1251(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return;
     const QSignalBlocker block(ListSet);
@@ -126,7 +143,7 @@ void TFormBaseCxGrid::WriteSheets()
     QString text;
     for (int i = 0; i < ListSet->count(); ++i)
         text += ListSet->tabText(i) + QLatin1Char('\t') + (i == ListSet->currentIndex() ? u'1' : u'0') + QLatin1Char('\n');
-    f.write(text.toUtf8());
+    f.write(toWin1251(text));
     f.commit();
 }
 
@@ -154,6 +171,7 @@ void TFormBaseCxGrid::NewSheet()
     QString name = QStringLiteral("Лист %1").arg(n);
     if (!Ui().inputBox(QStringLiteral("Добавить лист"), QStringLiteral("Введите название листа"), name))
         return;
+    CheckSheetName(name);
     ListSet->setCurrentIndex(ListSet->addTab(name));
 }
 
@@ -165,6 +183,7 @@ void TFormBaseCxGrid::RenameSheet()
     QString name = ListSet->tabText(i);
     if (!Ui().inputBox(QStringLiteral("Переименовать"), QStringLiteral("Введите новое название"), name))
         return;
+    CheckSheetName(name);
     ListSet->setTabText(i, name);
     m_sheet = name;
 }

@@ -44,15 +44,41 @@ QList<int> TFormBaseCxGrid::RowsToProcess() const
     return rows;
 }
 
+namespace {
+
+// The source columns of the key fields ("ID;Name": several, ";" between
+// them); none when a field is not in the rows.
+QList<int> keyColumns(const GridView *Grid, const QString &Fields)
+{
+    QList<int> cols;
+    for (const QString &f : Fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int col = Grid->controller()->sourceColumnOfField(f.trimmed());
+        if (col < 0)
+            return {};
+        cols << col;
+    }
+    return cols;
+}
+
+// The key of a row: the value of one key field, an array of several.
+QVariant rowKey(const GridView *Grid, int SourceRow, const QList<int> &Columns)
+{
+    QVariantList values;
+    for (int col : Columns)
+        values << Grid->model()->index(SourceRow, col).data(Qt::EditRole);
+    return Columns.size() == 1 ? values.first() : QVariant(values);
+}
+
+} // namespace
+
 QVariantList TFormBaseCxGrid::SelectedKeys(const QString &Field) const
 {
     QVariantList keys;
-    const GridDataController *c = Grid->controller();
-    const int col = c->sourceColumnOfField(Field);
-    if (col < 0)
+    const QList<int> cols = keyColumns(Grid, Field);
+    if (cols.isEmpty())
         return keys;
-    for (int row : c->selectedSourceRows())
-        keys << GridModel()->index(row, col).data(Qt::EditRole);
+    for (int row : Grid->controller()->selectedSourceRows())
+        keys << rowKey(Grid, row, cols);
     return keys;
 }
 
@@ -64,9 +90,9 @@ QVariant TFormBaseCxGrid::GetSelectedValues()
         return QVariant();
     QVariant current;
     const int focused = Grid->controller()->focusedSourceRow();
-    const int col = Grid->controller()->sourceColumnOfField(key);
-    if (focused >= 0 && col >= 0)
-        current = GridModel()->index(focused, col).data(Qt::EditRole);
+    const QList<int> cols = keyColumns(Grid, key);
+    if (focused >= 0 && !cols.isEmpty())
+        current = rowKey(Grid, focused, cols);
     return SelectedValues(key, GetMultiSelect(), SelectedKeys(key), current);
 }
 

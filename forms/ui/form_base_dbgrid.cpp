@@ -168,15 +168,7 @@ void TFormBaseDBGrid::FormShow()
         && Storage()->Value(QStringLiteral("Config\\pmMultiSelect.checked")).toBool())
         SetMultiSelect(true);
     if (first)
-        ApplyIniSettings(iniFile(), QStringLiteral("Grid"), [this] { Grid->controller()->collapseAll(); });
-}
-
-QString TFormBaseDBGrid::iniFile() const { return SettingsFile(GetSettingsDir(), GetSettingsName() + QStringLiteral(".ini")); }
-
-void TFormBaseDBGrid::LoadData()
-{
-    ApplyIniSettings(iniFile(), QStringLiteral("Init"));
-    TFormBaseCxGrid::LoadData();
+        ApplyIniSettings(IniFile(), QStringLiteral("Grid"), [this] { Grid->controller()->collapseAll(); });
 }
 
 void TFormBaseDBGrid::SetMultiSelect(bool Value)

@@ -13,7 +13,7 @@
 //  - the sort command (F6) and the grid's header and footer menus on a right click;
 //  - "Множественный выбор" (Ctrl+M), whose check mark the window keeps;
 //  - its export rules (ExportDBGrid);
-//  - the "Init" and "Grid" sections of its ".ini" settings file.
+//  - the "Grid" section of its ".ini" settings file (both families apply "Init").
 #include "form_base_cxgrid.h"
 #include "grid_layout.h"
 #include <memory>
@@ -57,10 +57,6 @@ public:
     // The layout as designed, taken at the first show (before a stored one is applied).
     const GridLayout &DefaultLayout() const { return m_defaultLayout; }
 
-    // ---- loading
-    // Refused with the message of the ".ini" file's "Init" section when the
-    // user may not see the list; then the list of the list core.
-    void LoadData() override;
     void SetMultiSelect(bool Value) override;
 
     // ---- commands
@@ -77,7 +73,6 @@ protected:
     void FormShow() override;
 
 private:
-    QString iniFile() const;
     std::unique_ptr<TParamsDBGridMDI> m_ownParams;
     GridLayout m_defaultLayout;
     bool m_defaultTaken = false;

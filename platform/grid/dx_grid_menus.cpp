@@ -228,10 +228,23 @@ void TdxDBGridFooterPopupMenu::choose(int tag)
     }
 }
 
+// ---------------------------------------------------------------- group panel menu
+
+TdxDBGridGroupPanelPopupMenu::TdxDBGridGroupPanelPopupMenu() { CreateItems(); }
+
+void TdxDBGridGroupPanelPopupMenu::CreateItems()
+{
+    m_ungroup = AddMenuItem(QStringLiteral("Разгруппировать"), -1, [this](int) {
+        if (m_grid && m_column >= 0)
+            m_grid->columns()->setGroupIndex(m_column, -1);
+    });
+}
+
 // ---------------------------------------------------------------- manager
 
 TdxDBGridPopupMenuManager::TdxDBGridPopupMenuManager()
-    : m_header(std::make_unique<TdxDBGridHeaderPopupMenu>()), m_footer(std::make_unique<TdxDBGridFooterPopupMenu>())
+    : m_header(std::make_unique<TdxDBGridHeaderPopupMenu>()), m_footer(std::make_unique<TdxDBGridFooterPopupMenu>()),
+      m_groupPanel(std::make_unique<TdxDBGridGroupPanelPopupMenu>())
 {
 }
 
@@ -279,6 +292,9 @@ bool TdxDBGridPopupMenuManager::ShowGridPopupMenu(GridView *grid, const QPoint &
     switch (h.area) {
     case GridView::HitInfo::ColumnHeader:
         m_header->PopupForColumn(grid, h.column, globalPos.x(), globalPos.y());
+        return true;
+    case GridView::HitInfo::GroupPanel:
+        m_groupPanel->PopupForColumn(grid, h.column, globalPos.x(), globalPos.y());
         return true;
     case GridView::HitInfo::GroupFooter: {
         // The item shown in this group footer cell, if there is one.

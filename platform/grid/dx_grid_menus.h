@@ -1,8 +1,9 @@
 #pragma once
 // The grids' own header and footer context menus: sorting, grouping, hiding,
 // the column chooser, alignment and best fit for a column header; the kind
-// of summary for a footer cell or a group footer cell. One process-wide
-// manager owns both menus.
+// of summary for a footer cell or a group footer cell; ungrouping for a
+// grouped column's button in the group panel. One process-wide manager owns
+// the menus.
 #include "grid_view.h"
 #include <QObject>
 #include <QPointer>
@@ -87,6 +88,20 @@ private:
     int m_groupRow = -1;
 };
 
+// The menu of a grouped column's button in the group panel.
+class TdxDBGridGroupPanelPopupMenu : public TdxCustomDBGridPopupMenu
+{
+    Q_OBJECT
+public:
+    TdxDBGridGroupPanelPopupMenu();
+    void CreateItems() override;
+
+    QAction *ungroupItem() const { return m_ungroup; }
+
+private:
+    QAction *m_ungroup = nullptr;
+};
+
 class TdxDBGridPopupMenuManager : public QObject
 {
     Q_OBJECT
@@ -106,8 +121,10 @@ public:
 
     TdxDBGridHeaderPopupMenu *headerMenu() const { return m_header.get(); }
     TdxDBGridFooterPopupMenu *footerMenu() const { return m_footer.get(); }
+    TdxDBGridGroupPanelPopupMenu *groupPanelMenu() const { return m_groupPanel.get(); }
 
 private:
     std::unique_ptr<TdxDBGridHeaderPopupMenu> m_header;
     std::unique_ptr<TdxDBGridFooterPopupMenu> m_footer;
+    std::unique_ptr<TdxDBGridGroupPanelPopupMenu> m_groupPanel;
 };

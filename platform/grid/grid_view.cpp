@@ -212,7 +212,10 @@ void GridView::relayout()
     m_previewH.clear();
     const QFontMetrics fm(font());
     m_lineH = fm.height() + 6;
-    m_groupPanelH = m_columns->showGroupPanel() ? m_lineH + 14 : 0;
+    // Grouped columns leave the header: the panel shows them while there are
+    // any, so that the grouping can be seen and taken back.
+    const bool panel = m_columns->showGroupPanel() || !m_columns->groupedColumns().isEmpty();
+    m_groupPanelH = panel ? m_lineH + 14 : 0;
     m_geom.clear();
     m_bandGeom.clear();
 

@@ -320,7 +320,7 @@ TEST_F(DBGridWindowTest, EverySheetKeepsItsOwnLayoutAndANewOneStartsAsDesigned)
     }
     QFile sheets(GetFormSettingsFile(QStringLiteral("TFormOldObjT"), QStringLiteral("tab_captions")));
     ASSERT_TRUE(sheets.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(sheets.readAll()), QStringLiteral("Лист 1\t0\nЛист 3\t0\nЛист 2\t1\n"));
+    EXPECT_EQ(fromWin1251(sheets.readAll()), QStringLiteral("Лист 1\t0\nЛист 3\t0\nЛист 2\t1\n"));
     auto w = open<TFormOldObjT>(params);
     EXPECT_EQ(w->GetLayoutName(), QStringLiteral("Лист 2"));
     EXPECT_EQ(w->Grid->columns()->at(w->Grid->columns()->indexOf(QStringLiteral("Name"))).width, 111);

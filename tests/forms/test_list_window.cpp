@@ -371,7 +371,7 @@ TEST_F(ListWindowTest, EachSheetKeepsItsLayoutAndACorruptLayoutGivesWayToTheDefa
     w->close();
     QFile tabs(GetFormSettingsFile(form, QStringLiteral("tab_captions")));
     ASSERT_TRUE(tabs.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(tabs.readAll()), QStringLiteral("Лист 1\t0\nИтоги\t1\n"));
+    EXPECT_EQ(fromWin1251(tabs.readAll()), QStringLiteral("Лист 1\t0\nИтоги\t1\n"));
 
     // The sheets come back with the one that was current, each with its layout.
     w = open();
