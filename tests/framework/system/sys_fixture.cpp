@@ -27,12 +27,16 @@ TSDSession *connect(const QString &path, const QString &userName)
 QString freshDatabase(const QString &fileName)
 {
     resetIDs();
-    const QString path = testfx::TempFirebird::shared().createFresh(fileName);
-    std::unique_ptr<TSDSession> s(connect(path));
-    for (const QString &ddl : s->SequencesTableDDL())
-        s->ExecDDL(ddl);
-    CreateSystemTables(s.get());
-    CreateSystemRows(s.get());
+    const QString path = testfx::TempFirebird::shared().createFromTemplate(fileName, QStringLiteral("system"), [](const QString &path) {
+        std::unique_ptr<TSDSession> s(connect(path));
+        for (const QString &ddl : s->SequencesTableDDL())
+            s->ExecDDL(ddl);
+        CreateSystemTables(s.get());
+        CreateSystemRows(s.get());
+        s->Disconnect();
+    });
+    // The same state whether this process built the template or copied it.
+    resetIDs();
     return path;
 }
 
