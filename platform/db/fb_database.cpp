@@ -173,7 +173,11 @@ std::set<FileId> heldByProcesses(const std::set<FileId> &candidates)
     return held;
 }
 
-// Removes the engine's files that no live process holds.
+// Removes the engine's files that no live process holds. The engine's
+// start-up lock file is no leftover: the engine leaves it when it ends
+// cleanly and opens it again on the next start. Usually it is all there is,
+// and then no process is looked at (reading the memory maps of every
+// process on the machine was the slowest part of a start).
 void removeLeftovers(const QString &folder)
 {
     const QDir dir(folder);
@@ -181,7 +185,7 @@ void removeLeftovers(const QString &folder)
     std::set<FileId> ids;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         struct stat st;
-        if (isEngineFile(name) && ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
+        if (isEngineFile(name) && name != QLatin1String("fb_init") && ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
             S_ISREG(st.st_mode)) {
             files[name] = {st.st_dev, st.st_ino};
             ids.insert({st.st_dev, st.st_ino});
