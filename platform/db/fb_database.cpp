@@ -45,7 +45,8 @@ public:
     void add(char tag, const QByteArray &value)
     {
         if (value.size() > 255)
-            throw EVeltraError(QStringLiteral("Слишком длинный параметр подключения к базе данных (%1 байт).").arg(value.size()));
+            throw EVeltraError(
+                QStringLiteral("Слишком длинный параметр подключения к базе данных (%1 байт).").arg(value.size()));
         m_bytes.append(tag);
         m_bytes.append(char(value.size()));
         m_bytes.append(value);
@@ -185,8 +186,8 @@ void removeLeftovers(const QString &folder)
     std::set<FileId> ids;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         struct stat st;
-        if (isEngineFile(name) && name != QLatin1String("fb_init") && ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
-            S_ISREG(st.st_mode)) {
+        if (isEngineFile(name) && name != QLatin1String("fb_init") &&
+            ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             files[name] = {st.st_dev, st.st_ino};
             ids.insert({st.st_dev, st.st_ino});
         }

@@ -134,7 +134,7 @@ TempProgram &sharedInstallation()
                                   .arg(testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/init")),
                                        testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/schema")), kAdmin,
                                        kAdminPassword);
-        testfx::TempFirebird::shared().createFromTemplate(TFrameSDIBLogin::OfferedDatabase(), shape, [](const QString &Path) {
+        const auto build = [](const QString &Path) {
             QFile::remove(Path); // the first start makes the file itself
             CreateNewDatabase(Path, ReadDbAccount());
             std::unique_ptr<TSDSession> s(OpenFirebirdSession(Path, ReadDbAccount()));
@@ -142,7 +142,8 @@ TempProgram &sharedInstallation()
             s->Disconnect();
             // The tests' copies need not wait for the disk.
             fb::setWriteMode(Path, ReadDbAccount().User, QStringLiteral("masterkey"), fb::WriteMode::Buffered);
-        });
+        };
+        testfx::TempFirebird::shared().createFromTemplate(TFrameSDIBLogin::OfferedDatabase(), shape, build);
         return f;
     }();
     use(*folder);
