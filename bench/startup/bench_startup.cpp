@@ -1,7 +1,8 @@
 // The program started as users start it, without a display and with
 // [AUTOLOGIN]: the time from starting the process until it reports the
 // logged-in state ("Вход выполнен: …"), on an existing database (Start) and
-// on the first start, which builds the database (FirstStart). The program is
+// on the first start, which builds the database (FirstStart), with the
+// processor time the program used (program_cpu_ms). The program is
 // a copy of the built one in a folder of its own, with its own settings and
 // lock folder, so that other copies running on the machine do not share them.
 // VELTRA_PROGRAM=<path of another build's veltra> measures that build instead.
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <sys/resource.h>
 #include <memory>
 #include <vector>
 
@@ -56,9 +58,11 @@ public:
     }
 
     // Starts the program and returns the seconds until it reports the
-    // logged-in state; negative when it fails (Error says why).
-    double start(QString &Error) const
+    // logged-in state; negative when it fails (Error says why). Cpu gets the
+    // processor seconds the program used in all (a busy machine changes it less).
+    double start(QString &Error, double *Cpu = nullptr) const
     {
+        const double cpuBefore = childrenCpu();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "FIREBIRD_LOCK", "FIREBIRD_TMP",
@@ -84,7 +88,16 @@ public:
             Error = QString::fromUtf8(out + p.readAllStandardError()).trimmed();
             return -1;
         }
+        if (Cpu)
+            *Cpu = childrenCpu() - cpuBefore;
         return loggedIn;
+    }
+
+    static double childrenCpu()
+    {
+        rusage u{};
+        ::getrusage(RUSAGE_CHILDREN, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     }
 
 private:
@@ -97,27 +110,33 @@ Installation &installation()
     return i;
 }
 
-void report(benchmark::State &State, const std::vector<double> &Times)
+void report(benchmark::State &State, const std::vector<double> &Times, const std::vector<double> &Cpu)
 {
     State.counters["min_ms"] = *std::min_element(Times.begin(), Times.end()) * 1000;
     State.counters["max_ms"] = *std::max_element(Times.begin(), Times.end()) * 1000;
+    double cpu = 0;
+    for (double c : Cpu)
+        cpu += c;
+    State.counters["program_cpu_ms"] = cpu / double(Cpu.size()) * 1000;
 }
 
 void BM_FirstStart(benchmark::State &State)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : State) {
         installation().reset();
         QString error;
-        const double t = installation().start(error);
+        double c = 0;
+        const double t = installation().start(error, &c);
         if (t < 0) {
             State.SkipWithError(error.toUtf8().constData());
             return;
         }
         times.push_back(t);
+        cpu.push_back(c);
         State.SetIterationTime(t);
     }
-    report(State, times);
+    report(State, times, cpu);
 }
 
 void BM_Start(benchmark::State &State)
@@ -128,17 +147,19 @@ void BM_Start(benchmark::State &State)
         State.SkipWithError(error.toUtf8().constData());
         return;
     }
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : State) {
-        const double t = installation().start(error);
+        double c = 0;
+        const double t = installation().start(error, &c);
         if (t < 0) {
             State.SkipWithError(error.toUtf8().constData());
             return;
         }
         times.push_back(t);
+        cpu.push_back(c);
         State.SetIterationTime(t);
     }
-    report(State, times);
+    report(State, times, cpu);
 }
 
 BENCHMARK(BM_FirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
