@@ -156,7 +156,12 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
     if (QFileInfo::exists(unfinished) && !QFile::remove(unfinished))
         raiseError(QStringLiteral("Не могу удалить недостроенную базу данных ") + unfinished);
     fb::prepareEmbedded();
-    fb::createDatabase(unfinished, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
+    const QString password = Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password;
+    // Built with buffered writes: a half-built file is thrown away anyway, and
+    // waiting for the disk on each of its thousands of page writes made the
+    // first start take seconds. The finished database writes as every working
+    // one does.
+    fb::createDatabase(unfinished, Account.User, password, QStringLiteral("WIN1251"), 8192, fb::WriteMode::Buffered);
     try {
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(unfinished, Account));
         createModuleTables(s.get());
@@ -174,6 +179,7 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
         common->SetValue(QStringLiteral("OLD_VER_BUILD"), TVeltraInit::GetProgramBuild(), 0, 0);
         s->Commit();
         s->Disconnect();
+        fb::setWriteMode(unfinished, Account.User, password, fb::WriteMode::Forced);
     } catch (...) {
         QFile::remove(unfinished);
         throw;

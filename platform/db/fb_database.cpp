@@ -36,12 +36,41 @@ QString statusText(const ISC_STATUS *status)
     return text;
 }
 
-QByteArray quoted(const QString &s)
+// A parameter block of the engine's attach and create calls: each item is a
+// tag, the length of its value in one byte, and the value.
+class Dpb
 {
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return (QLatin1Char('\'') + q + QLatin1Char('\'')).toUtf8();
-}
+public:
+    Dpb() { m_bytes.append(char(isc_dpb_version1)); }
+    void add(char tag, const QByteArray &value)
+    {
+        if (value.size() > 255)
+            throw EVeltraError(
+                QStringLiteral("Слишком длинный параметр подключения к базе данных (%1 байт).").arg(value.size()));
+        m_bytes.append(tag);
+        m_bytes.append(char(value.size()));
+        m_bytes.append(value);
+    }
+    void add(char tag, quint32 value, int bytes)
+    {
+        QByteArray v;
+        for (int i = 0; i < bytes; ++i)
+            v.append(char((value >> (8 * i)) & 0xFF));  // least significant byte first
+        add(tag, v);
+    }
+    void addAccount(const QString &user, const QString &password)
+    {
+        if (!user.isEmpty())
+            add(char(isc_dpb_user_name), user.toUtf8());
+        if (!password.isEmpty())
+            add(char(isc_dpb_password), password.toUtf8());
+    }
+    const char *data() const { return m_bytes.constData(); }
+    short size() const { return short(m_bytes.size()); }
+
+private:
+    QByteArray m_bytes;
+};
 
 } // namespace
 
@@ -145,7 +174,11 @@ std::set<FileId> heldByProcesses(const std::set<FileId> &candidates)
     return held;
 }
 
-// Removes the engine's files that no live process holds.
+// Removes the engine's files that no live process holds. The engine's
+// start-up lock file is no leftover: the engine leaves it when it ends
+// cleanly and opens it again on the next start. Usually it is all there is,
+// and then no process is looked at (reading the memory maps of every
+// process on the machine was the slowest part of a start).
 void removeLeftovers(const QString &folder)
 {
     const QDir dir(folder);
@@ -153,8 +186,8 @@ void removeLeftovers(const QString &folder)
     std::set<FileId> ids;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         struct stat st;
-        if (isEngineFile(name) && ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
-            S_ISREG(st.st_mode)) {
+        if (isEngineFile(name) && name != QLatin1String("fb_init") &&
+            ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             files[name] = {st.st_dev, st.st_ino};
             ids.insert({st.st_dev, st.st_ino});
         }
@@ -354,31 +387,64 @@ void copyDatabase(const QString &database, const QString &target, const QString 
 }
 
 void createDatabase(const QString &databaseName, const QString &user, const QString &password,
-                    const QString &charset, int pageSize)
+                    const QString &charset, int pageSize, WriteMode writes)
 {
     if (!isRemoteName(databaseName)) {
         prepareEmbedded();
         QDir().mkpath(QFileInfo(databaseName).absolutePath());
     }
-    QByteArray sql = "CREATE DATABASE " + quoted(databaseName);
-    if (!user.isEmpty())
-        sql += " USER " + quoted(user);
-    if (!password.isEmpty())
-        sql += " PASSWORD " + quoted(password);
-    sql += " PAGE_SIZE " + QByteArray::number(pageSize);
-    sql += " DEFAULT CHARACTER SET " + charset.toLatin1();
-
+    Dpb dpb;
+    dpb.add(char(isc_dpb_utf8_filename), QByteArray());
+    dpb.addAccount(user, password);
+    dpb.add(char(isc_dpb_page_size), quint32(pageSize), 4);
+    dpb.add(char(isc_dpb_set_db_charset), charset.toLatin1());
+    dpb.add(char(isc_dpb_sql_dialect), 3u, 4);
+    if (writes == WriteMode::Buffered)
+        dpb.add(char(isc_dpb_force_write), 0u, 1);
+    const QByteArray path = databaseName.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr))
-    {
+    if (isc_create_database(status, 0, path.constData(), &db, dpb.size(), dpb.data(), 0)) {
         const QString server = statusText(status);
         const QString explained = explainError(server);
         throw EVeltraError(QStringLiteral("Не удалось создать базу данных %1.\n").arg(databaseName)
                            + (explained.isEmpty() ? QString() : explained + QLatin1Char('\n')) + server);
     }
     isc_detach_database(status, &db);
+}
+
+void setWriteMode(const QString &databaseName, const QString &user, const QString &password, WriteMode writes)
+{
+    if (!isRemoteName(databaseName))
+        prepareEmbedded();
+    // The engine switches the mode for an attachment that asks for it and
+    // keeps it in the database's header.
+    Dpb dpb;
+    dpb.add(char(isc_dpb_utf8_filename), QByteArray());
+    dpb.addAccount(user, password);
+    dpb.add(char(isc_dpb_force_write), writes == WriteMode::Forced ? 1u : 0u, 1);
+    const QByteArray path = databaseName.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, path.constData(), &db, dpb.size(), dpb.data())) {
+        const QString server = statusText(status);
+        const QString explained = explainError(server);
+        throw EVeltraError(QStringLiteral("Не удалось изменить режим записи базы данных %1.\n").arg(databaseName)
+                           + (explained.isEmpty() ? QString() : explained + QLatin1Char('\n')) + server);
+    }
+    isc_detach_database(status, &db);
+    // The engine leaves the pages it wrote without forced writes to the
+    // system: they reach the disk before the database counts as safe.
+    if (writes == WriteMode::Forced && !isRemoteName(databaseName)) {
+        const int fd = ::open(QFile::encodeName(databaseName).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (fd >= 0)
+                ::close(fd);
+            throw EVeltraError(QStringLiteral("Не удалось записать на диск базу данных %1: %2").arg(databaseName, reason));
+        }
+        ::close(fd);
+    }
 }
 
 void dropDatabase(const QString &databaseName, const QString &user, const QString &password)

@@ -93,13 +93,16 @@ TSDSession *connect(const QString &UserName)
     return s;
 }
 
-QString database()
+namespace {
+// The system tables and rows, the test class's table and the three users.
+void buildDatabase(const QString &Path)
 {
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    path = testfx::TempFirebird::shared().createFresh(QStringLiteral("forms.fdb"));
-    std::unique_ptr<TSDSession> s(connect());
+    std::unique_ptr<TSDSession> s(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
+    s->Params = QStringList{QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                            QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=masterkey"),
+                            QStringLiteral("REMOTE DATABASE=") + Path};
+    s->UserName = QStringLiteral("TESTER");
+    s->Connect();
     for (const QString &ddl : s->SequencesTableDDL())
         runScript(s.get(), ddl);
     CreateSystemTables(s.get());
@@ -125,6 +128,15 @@ QString database()
     members->AddMember(admins.get(), boss, true);
     s->Commit();
     s->Disconnect();
+}
+} // namespace
+
+QString database()
+{
+    static QString path;
+    if (path.isEmpty())
+        path = testfx::TempFirebird::shared().createFromTemplate(QStringLiteral("forms.fdb"),
+                                                                 QStringLiteral("forms"), buildDatabase);
     return path;
 }
 

@@ -51,6 +51,10 @@ public:
         if (Display)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELTRA_CONFIG_DIR"), m_config.path());
+        // The engine's lock folder of this installation alone: a program
+        // killed half way (as a test here does) may leave the engine's shared
+        // memory locked for every program that shares its lock folder.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         for (const QString &e : Env)
             env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
         P.setProcessEnvironment(env);
@@ -73,6 +77,7 @@ public:
 private:
     TempProgram m_program;
     QTemporaryDir m_config;
+    QTemporaryDir m_runtime; // made 0700, as the program wants it
 };
 
 bool waitFor(const std::function<bool()> &Condition, int Ms = 180000)
