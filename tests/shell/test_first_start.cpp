@@ -168,6 +168,7 @@ TEST(FirstStart, DatabaseThatCannotBeOpenedSaysWhyAndCreatesNothing)
 {
     TempProgram &f = sharedInstallation();
     f.write(QStringLiteral("notadb.fdb"), QByteArray(8192, 'x'));
+    f.write(QStringLiteral("notes.fdb"), "a few words, no database");
     QDir().mkpath(f.path(QStringLiteral("folder.fdb")));
     const struct
     {
@@ -177,6 +178,7 @@ TEST(FirstStart, DatabaseThatCannotBeOpenedSaysWhyAndCreatesNothing)
         {f.path(QStringLiteral("typo/veltra.fdb")), "Файл базы данных не найден."},
         {f.path(QStringLiteral("folder.fdb")), "Указана папка, а не файл базы данных."},
         {f.path(QStringLiteral("notadb.fdb")), "Файл не является базой данных Firebird или повреждён."},
+        {f.path(QStringLiteral("notes.fdb")), "Файл не является базой данных Firebird или повреждён."},
     };
     QString label, detail;
     auto saved = TFormSqlDBErr::ShowHook();

@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace shellfx;
@@ -502,6 +503,58 @@ TEST_F(SetupTest, StatementErrorReachesTheErrorWindow)
     s->Rollback();
 }
 
+
+TEST_F(SetupTest, RefusalsOfTheEngineReachTheErrorWindowInRussian)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TDMSession *s = MainSession();
+    std::unique_ptr<TpdTree> n(new TpdTree(s));
+    n->SetParentID(kRootNodeID);
+    n->SetName(QStringLiteral("Ветка"));
+    n->Save();
+    s->Commit();
+    // Another workstation is changing the same node meanwhile.
+    auto other = sideSession();
+    std::unique_ptr<TpdTree> theirs(TPDObject::CreateById<TpdTree>(other.get(), n->GetID()));
+
+    QString label, server;
+    auto saved = TFormSqlDBErr::ShowHook();
+    TFormSqlDBErr::ShowHook() = [&](TFormSqlDBErr *e) {
+        label = e->ErrorMessage->text();
+        server = e->ErrText->toPlainText();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        QString label;
+    } cases[] = {
+        {"a row another user is changing",
+         [&] {
+             theirs->SetName(QStringLiteral("Ветка другого"));
+             theirs->Save();
+             n->SetName(QStringLiteral("Ветка моя"));
+         },
+         QStringLiteral("Эту запись одновременно изменил другой пользователь. Обновите данные и повторите действие.")},
+        {"a character outside WIN1251", [&] { n->SetName(QStringLiteral("Ветка ") + QString::fromUtf8("\xF0\x9F\x8C\xB3")); },
+         QStringLiteral("В тексте есть знаки, которые база данных не может сохранить: она хранит текст в кодировке "
+                        "Windows-1251 (русские и латинские буквы, цифры, обычные знаки препинания). Удалите или "
+                        "замените другие знаки, например эмодзи или буквы других алфавитов.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        label.clear();
+        c.change();
+        EXPECT_THROW(n->Save(), EAbort);
+        EXPECT_EQ(label, c.label);
+        EXPECT_FALSE(server.isEmpty()) << "the engine's text stays as the detail";
+        s->Rollback();
+        other->Rollback();
+    }
+    TFormSqlDBErr::ShowHook() = saved;
+    other->Disconnect();
+}
 
 TEST_F(SetupTest, TaskTreeXmlReadsWholeNumbersWrittenAsDecimalsAndReportsProcesses)
 {
