@@ -451,14 +451,22 @@ QString TMainForm::userKey() const
 
 bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
 {
-    for (QMdiSubWindow *w : MdiArea->subWindowList(QMdiArea::CreationOrder))
-        w->close();
-    if (LoginContext().User)
-        saveLayout();
     if (SwitchUser) {
-        if (!switchUserLogin())
-            return false;
+        // The user is chosen first: a cancel leaves the windows, the user and
+        // the database as they were.
+        const std::unique_ptr<TpdUserGroup> user = chooseSwitchUser();
+        if (!user)
+            return true;
+        // A window that refuses to close (its changes kept) stops the switch there.
+        if (!closeChildWindows())
+            return true;
+        saveLayout();
+        TreeView->clear();
+        SwitchLoginUser(user.get());
     } else {
+        closeChildWindows();
+        if (LoginContext().User)
+            saveLayout();
         for (;;) {
             if (RunLogin(LoginWindow))
                 break;
@@ -472,15 +480,22 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
     return true;
 }
 
-bool TMainForm::switchUserLogin()
+bool TMainForm::closeChildWindows()
+{
+    const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        (*it)->close();
+        QCoreApplication::processEvents();
+    }
+    return MdiArea->subWindowList().isEmpty();
+}
+
+std::unique_ptr<TpdUserGroup> TMainForm::chooseSwitchUser()
 {
     for (;;) {
         const qint64 id = ChooseUserHook() ? ChooseUserHook()(this) : 0;
-        if (id == 0) {
-            if (FormCloseQuery())
-                return false;
-            continue;
-        }
+        if (id == 0)
+            return nullptr;
         std::unique_ptr<TpdUserGroup> user(TPDObject::CreateById<TpdUserGroup>(MainSession(), id));
         const QString refusal = LoginRefusal(user.get());
         if (!refusal.isEmpty()) {
@@ -502,9 +517,7 @@ bool TMainForm::switchUserLogin()
                 continue;
             }
         }
-        TreeView->clear();
-        SwitchLoginUser(user.get());
-        return true;
+        return user;
     }
 }
 
@@ -966,10 +979,8 @@ void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButto
 
 void TMainForm::dxBarButtonConnectClick()
 {
-    if (!MainSession())
-        return;
-    if (!LoginAndSetUp(true, nullptr))
-        close();
+    if (MainSession())
+        LoginAndSetUp(true, nullptr);
 }
 
 void TMainForm::miTreeDeleteClick()

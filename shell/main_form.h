@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -38,7 +39,8 @@ public:
     int ExitCode() const { return m_exitCode; }
 
     // Closes what belongs to the previous login, logs in and sets the window up
-    // for the new user. False when nobody logged in and the program ends.
+    // for the new user. False when nobody logged in and the program ends. A
+    // switch of user chooses the user first: cancelled, it changes nothing.
     bool LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow);
     // Rebuilds the tree of the nodes the user may open; NodeID 0 selects the saved node.
     void LoadTaskTree(qint64 NodeID);
@@ -125,7 +127,11 @@ private:
     void setWindowButton(QMdiSubWindow *Window, TpdTree *Node);
     void updateWindowsBar();
 
-    bool switchUserLogin();
+    // The user to switch to, chosen in the users list and checked with the
+    // password; null when the user cancelled the choice.
+    std::unique_ptr<TpdUserGroup> chooseSwitchUser();
+    // Closes the child windows, the last one first; false when one stays open.
+    bool closeChildWindows();
     void setUpAfterLogin(bool SwitchUser);
     void buildSetupWidgets();
     void setDateBox(QDateEdit *Box, TDateTime Date);
