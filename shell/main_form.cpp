@@ -374,10 +374,10 @@ bool TMainForm::PrepareFirstDatabase()
     if (kind.compare(QLatin1String("INTERBASE"), Qt::CaseInsensitive) != 0)
         return true;
     QString db = TFrameSDIBLogin::OfferedDatabase();
-    if (db.isEmpty() || fb::isRemoteName(db))
+    if (db.isEmpty())
         return true;
     // A first start killed half way left only its unfinished file: it starts again.
-    const bool interrupted = RemoveUnfinishedDatabase(db);
+    const bool interrupted = !fb::isRemoteName(db) && RemoveUnfinishedDatabase(db);
     const bool created = DatabaseMissing(db);
     if (created) {
         // A database named in the settings or used before is never made anew:
@@ -412,6 +412,10 @@ bool TMainForm::PrepareFirstDatabase()
         qCWarning(lcStartup, "%s", qPrintable(e.message()));
         return true;
     }
+    if (!created && !offerProgramTables(s.get(), db)) {
+        s->Disconnect();
+        return true;
+    }
     const bool needed = NeedsFirstAdministrator(s.get());
     if (needed) {
         QString name, password;
@@ -440,6 +444,34 @@ bool TMainForm::PrepareFirstDatabase()
         TFormInternalLogin::RememberUserName(name);
     }
     s->Disconnect();
+    return true;
+}
+
+bool TMainForm::offerProgramTables(TSDSession *Session, const QString &Database)
+{
+    // A database with another program's tables is left to the login, which says so.
+    if (ProgramTablesState(Session) != TProgramTables::EmptyDatabase)
+        return true;
+    const QString name = QDir::toNativeSeparators(Database);
+    if (!Ui().interactive())
+        raiseError(QStringLiteral("В базе данных ") + name + QStringLiteral(" нет таблиц этой программы, а спросить, "
+                   "создавать ли их, некому: нет экрана. Чтобы подготовить базу, запустите программу на рабочем столе "
+                   "с этой базой данных и ответьте «Да» на вопрос о создании таблиц (учётной записи [IB] DbUser файла ")
+                   + TVeltraInit::ExeIniPath() + QStringLiteral(" нужно право создавать таблицы), или укажите в "
+                   "[IB] ServerName базу данных, уже подготовленную программой."));
+    if (Splash)
+        Splash->hide();
+    UiQuestion q;
+    q.text = QStringLiteral("В базе данных ") + name + QStringLiteral(" нет таблиц программы. Создать в ней таблицы, "
+             "группы пользователей, константы и дерево задач программы?");
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::Yes;
+    if (Ui().ask(q) != UiButton::Yes)
+        return false;
+    if (Splash)
+        Splash->show();
+    step(QStringLiteral("Создание таблиц базы данных"));
+    BuildProgramDatabase(Session);
     return true;
 }
 

@@ -21,6 +21,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TpdUserGroup;
+class TSDSession;
 class TfrmLoading;
 class TFormInternalLogin;
 class TpdTree;
@@ -50,7 +51,8 @@ public:
     static QString NodeWindowName(qint64 ID);
     TpdTree *SelectedNode() const;
 
-    // The first database: created when missing, then its first administrator.
+    // The first database: created when missing, an empty one given the
+    // program's tables when the user agrees, then its first administrator.
     bool PrepareFirstDatabase();
     // Asks "Выйти из программы?"; true when the program may close.
     bool FormCloseQuery();
@@ -127,6 +129,9 @@ private:
     void setWindowButton(QMdiSubWindow *Window, TpdTree *Node);
     void updateWindowsBar();
 
+    // An empty database gets the program's tables when the user agrees; false
+    // when the user declines (the login then says what is missing).
+    bool offerProgramTables(TSDSession *Session, const QString &Database);
     // The user to switch to, chosen in the users list and checked with the
     // password; null when the user cancelled the choice.
     std::unique_ptr<TpdUserGroup> chooseSwitchUser();
