@@ -83,12 +83,31 @@ public:
     void LoadTreeIcons();
     void UpdateAdminCommands();
     void UpdateDeveloperModeItems();
+    // The bars "Дерево задач", "База" and "Фильтр" as the user's constants say.
+    void ShowBars();
+    // The user's saved place of each tool bar: its row and place when docked,
+    // its position and size when floating; a value not saved leaves that
+    // setting as it is. SaveBarLayouts writes them (before a change of user and at close).
+    void ApplyBarLayouts();
+    void SaveBarLayouts();
+    // The date filter of the bar "Фильтр" from the user's constants.
+    void ShowFilterDates();
+
+    // ---- the user's new messages
+    // Announces the first unread message of the logged-in user in a tray
+    // balloon and marks it as shown (the caller commits).
+    bool FindUserMessages();
+    void ShowNewMessageBalloon(const QString &Title, const QString &Text, int Kind, TObjectID RecipientID,
+                               TDateTime Date);
+    // A click on the balloon: the message counts as read on the work date, and the next one is announced.
+    void CoolTrayIcon1BalloonHintClick();
 
     // ---- commands
     void dxBarWarkDateChange();
     void dxBarDateBegChange();
     void dxBarDateEndChange();
     void dxBarPdrChange();
+    void dxBarFilterFromChange();
     void dxBarButtonQDLAdminClick();
     void dxBarButtonLoadDefaultClick();
     void dxBarButtonConnectClick();
@@ -103,9 +122,9 @@ public:
     QTreeWidget *TreeView;
     QLabel *StatusUser, *StatusOrg, *StatusText, *StatusCount;
     QProgressBar *StatusProgress;
-    QDateEdit *dxBarWarkDate, *dxBarDateBeg, *dxBarDateEnd;
+    QDateEdit *dxBarWarkDate, *dxBarDateBeg, *dxBarDateEnd, *dxBarFilterFrom, *dxBarFilterTo;
     QComboBox *dxBarPdr;
-    QToolBar *FilterBar;
+    QToolBar *TreeBar, *BaseBar, *FilterBar;
     QMenu *AdminMenu, *pmDeveloper;
     QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
     QMenu *mFile, *mUpdates;
@@ -149,6 +168,9 @@ private:
     void closeWindows();
     void saveLayout();
     QString userKey() const;
+    QString barKey(const QToolBar *Bar, const char *Suffix) const;
+    // The row of a docked bar among the rows of its area, counted from the window's edge.
+    int barRow(QToolBar *Bar) const;
     void checkVersion();
     void step(const QString &Text);
     // The captions of the main window from the localisable strings (with LangResource.ini).
@@ -159,6 +181,7 @@ private:
     bool m_settingDates = false;
     QList<qint64> m_departmentIDs;
     bool m_closeConfirmed = false;
+    TObjectID m_announcedMessage = 0;
     bool m_closing = false;
 };
 
