@@ -29,6 +29,14 @@ bool DatabaseMissing(const QString &Database);
 // existing file is never replaced.
 void CreateNewDatabase(const QString &Database, const TDbAccount &Account);
 QString UnfinishedDatabaseName(const QString &Database);
+// Builds the program's tables, schema objects and initial rows (groups,
+// constants, record states, tree icons, task tree) in the connected database
+// and commits: a new file, or an empty database prepared on a server.
+void BuildProgramDatabase(TSDSession *Session);
+// Whether the connected database has the program's tables: an empty one (no
+// table at all) may get them; one with other tables belongs to another program.
+enum class TProgramTables { Present, EmptyDatabase, Missing };
+TProgramTables ProgramTablesState(TSDSession *Session);
 // Removes what a killed first start left of Database; true when there was something.
 bool RemoveUnfinishedDatabase(const QString &Database);
 // True when the database has no user at all (whatever the user's type or

@@ -278,7 +278,7 @@ QString explainError(const QString &m, bool ru)
     // The engine's words for each kind of failure, and what the user is told.
     static const struct
     {
-        const char *words[3];
+        const char *words[4];
         const char *ru, *en;
     } kinds[] = {
         {{"No such file or directory"},
@@ -287,7 +287,8 @@ QString explainError(const QString &m, bool ru)
         {{"Is a directory"},
          "Указана папка, а не файл базы данных. Укажите путь к файлу базы данных (*.fdb).",
          "A folder is given instead of a database file. Give the path of the database file (*.fdb)."},
-        {{"is not a valid database"},
+        // A file shorter than the engine's first page is no database either.
+        {{"is not a valid database", "File size is less than expected"},
          "Файл не является базой данных Firebird или повреждён. Укажите другой файл или восстановите базу данных "
          "из резервной копии.",
          "The file is not a Firebird database or is damaged. Choose another file or restore the database from a backup."},
@@ -307,11 +308,44 @@ QString explainError(const QString &m, bool ru)
         {{"Unable to complete network request", "Failed to establish a connection", "Connection refused"},
          "Нет связи с сервером базы данных. Проверьте имя сервера, сеть и что сервер Firebird запущен.",
          "The database server cannot be reached. Check the server name, the network and that the Firebird server runs."},
+        // The program's own tables are missing: an empty database, or another program's.
+        {{"Table unknown\nUSER_GROUPS"},
+         "В базе данных нет таблиц этой программы. Укажите базу данных программы Veltra или подготовьте пустую базу: "
+         "при запуске программа предложит создать в ней свои таблицы.",
+         "The database has no tables of this program. Choose a Veltra database or prepare an empty one: at start the "
+         "program offers to build its tables there."},
+        // Statements: another user holds or has changed the same row.
+        {{"update conflicts with concurrent update", "deadlock", "lock conflict on no wait transaction"},
+         "Эту запись одновременно изменил другой пользователь. Обновите данные и повторите действие.",
+         "Another user has changed this record at the same time. Refresh the data and try again."},
+        {{"Cannot transliterate character between character sets"},
+         "В тексте есть знаки, которые база данных не может сохранить: она хранит текст в кодировке Windows-1251 "
+         "(русские и латинские буквы, цифры, обычные знаки препинания). Удалите или замените другие знаки, например "
+         "эмодзи или буквы других алфавитов.",
+         "The text has characters the database cannot keep: it stores text in the Windows-1251 code page (Russian and "
+         "Latin letters, digits, common punctuation). Remove or replace the other characters, such as emoji or letters "
+         "of other alphabets."},
+        {{"string right truncation"},
+         "Значение длиннее, чем допускает поле базы данных. Сократите его.",
+         "The value is longer than the database field allows. Shorten it."},
+        {{"Implementation limit exceeded", "exceeds the maximum length", "length limit exceeded", "string too long"},
+         "Значение слишком длинное для запроса к базе данных. Сократите его (например, условие фильтра).",
+         "The value is too long for a database query. Shorten it (for example the filter condition)."},
     };
+    // The client library starts every line after the first with "-".
+    const QString text = QString(m).replace(QStringLiteral("\n-"), QStringLiteral("\n"));
     for (const auto &k : kinds)
         for (const char *w : k.words)
-            if (w && m.contains(QLatin1String(w), Qt::CaseInsensitive))
-                return QString::fromUtf8(ru ? k.ru : k.en);
+            if (w && text.contains(QLatin1String(w), Qt::CaseInsensitive)) {
+                QString explained = QString::fromUtf8(ru ? k.ru : k.en);
+                // The engine names the field's limit: the user is told it.
+                static const QRegularExpression limit(QStringLiteral("expected length (\\d+), actual (\\d+)"));
+                const QRegularExpressionMatch lm = limit.match(text);
+                if (lm.hasMatch() && std::strcmp(w, "string right truncation") == 0)
+                    explained += ru ? QStringLiteral(" Допустимо символов: %1, введено: %2.").arg(lm.captured(1), lm.captured(2))
+                                    : QStringLiteral(" Characters allowed: %1, given: %2.").arg(lm.captured(1), lm.captured(2));
+                return explained;
+            }
     return QString();
 }
 

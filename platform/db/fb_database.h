@@ -30,9 +30,11 @@ void makePrivateFolder(const QString &folder);
 // killed processes) are removed, nothing else; returns true then.
 bool claimLockFolder(const QString &folder);
 
-// A Russian (or English) explanation of a failure to open or create a database
-// from the engine's message, saying what is wrong and what to do; empty when
-// the message is none of the known kinds.
+// A Russian (or English) explanation of the engine's message, saying what is
+// wrong and what to do: a database that cannot be opened or created, or a
+// statement refused for a reason the user can mend (another user's change of
+// the same row, characters outside WIN1251, a value too long); empty when the
+// message is none of the known kinds.
 QString explainError(const QString &serverMessage, bool russian = true);
 
 // The engine shuts every connection down on SIGINT and SIGTERM; from now on

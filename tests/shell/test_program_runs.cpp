@@ -1,5 +1,6 @@
 // The program itself, started as users start it: on fresh folders, without a
 // display, killed half way, and ended by a signal.
+#include "fb_server.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "shell_fixture.h"
@@ -110,6 +111,24 @@ TEST(ProgramRuns, WithoutADisplayNothingWaitsAndFailuresEndWithAnError)
     i.writeIni("[AUTOLOGIN]\nEnable=1\nType=ORACLE\nGUser=a\nGPassWord=b\n");
     EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(i.path(QStringLiteral("DB/veltra.fdb")))) << "no database of another kind is made";
+}
+
+TEST(ProgramRuns, WithoutADisplayAnEmptyServerDatabaseIsNamedWithHowToPrepareIt)
+{
+    testfx::FirebirdServer server;
+    const QString db = server.createDatabase(QStringLiteral("empty.fdb"));
+    Installation i;
+    i.writeIni("[IB]\nServerName=" + db.toUtf8() + "\nDbUser=SYSDBA\nDbPassword=" + server.password().toUtf8() + "\n"
+               + kAutoLogin);
+    QString out;
+    EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("В базе данных ") + db + QStringLiteral(" нет таблиц этой программы")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("ответьте «Да» на вопрос о создании таблиц"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Table unknown"))) << out.toStdString();
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, {QStringLiteral("SYSDBA"), server.password()}));
+    EXPECT_EQ(ProgramTablesState(s.get()), TProgramTables::EmptyDatabase) << "nothing is built unasked";
+    s->Disconnect();
 }
 
 TEST(ProgramRuns, FirstStartKilledHalfWayStartsAgainAndASignalEndsTheProgram)
