@@ -23,6 +23,7 @@
 #include "ini_file.h"
 #include "shell_modules.h"
 #include "shell_setup.h"
+#include "form_veltra_bar.h"
 #include "sprstd_pd_sequences.h"
 #include "sprstd_pd_veltra_message.h"
 #include "sys_functions.h"
@@ -954,6 +955,16 @@ void TMainForm::FormClose()
     } catch (const std::exception &) {
         ShowTrayBalloon(QStringLiteral("Ошибка"), QStringLiteral("Нет доступа к базе ") + database, BalloonKind::Error);
     }
+}
+
+// The modules' own tool bars are built once, when the window is first shown.
+void TMainForm::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (m_barsCreated)
+        return;
+    m_barsCreated = true;
+    TVeltraBarFactory::Instance()->CreateBars(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *Event)

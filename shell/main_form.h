@@ -137,6 +137,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     // ---- opening the windows of the tree (main_form_windows.cpp)
@@ -183,6 +184,7 @@ private:
     bool m_closeConfirmed = false;
     TObjectID m_announcedMessage = 0;
     bool m_closing = false;
+    bool m_barsCreated = false;
 };
 
 // The main window of the process (set at start-up).

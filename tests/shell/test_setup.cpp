@@ -2,6 +2,7 @@
 // database of the shared installation.
 #include "book_standins.h"
 #include "error_of.h"
+#include "form_veltra_bar.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
@@ -472,6 +473,29 @@ TEST_F(SetupTest, BarsTheirPlacesAndTheDateFilterFollowTheUser)
     EXPECT_GT(st->value(key + QStringLiteral("Дерево задач_DockedLeft")).toInt(),
               st->value(key + QStringLiteral("Фильтр_DockedLeft")).toInt());
     EXPECT_EQ(st->value(key + QStringLiteral("Фильтр_Left")).toInt(), -1) << "a docked bar has no floating place";
+}
+
+// A module's tool bar is built on the main window when it is first shown,
+// once, whatever number of times the window is shown again.
+TEST_F(SetupTest, ModuleBarsAreBuiltWhenTheMainWindowIsFirstShown)
+{
+    int built = 0;
+    TVeltraBarFactory::Instance()->RegisterBar(QStringLiteral("ShowBarTest"), [&](QMainWindow *Main) {
+        ++built;
+        auto *bar = Main->addToolBar(QStringLiteral("Модуль"));
+        bar->setObjectName(QStringLiteral("ShowBarTest"));
+    });
+    ScriptedUi ui;
+    auto w = start(ui);
+    EXPECT_EQ(built, 0) << "nothing is built before the window is shown";
+    w->show();
+    QCoreApplication::processEvents();
+    w->hide();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(built, 1);
+    EXPECT_NE(w->findChild<QToolBar *>(QStringLiteral("ShowBarTest")), nullptr);
+    delete TVeltraBarFactory::AccessInstance(0);
 }
 
 // After login the numerators whose period is over start again, and the
