@@ -142,7 +142,7 @@ bool RemoveUnfinishedDatabase(const QString &Database)
     return true;
 }
 
-void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
 {
     const QString unfinished = UnfinishedDatabaseName(Database);
     QDir().mkpath(QFileInfo(Database).absolutePath());
@@ -159,8 +159,10 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
     fb::createDatabase(unfinished, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
     try {
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(unfinished, Account));
+        Step(QStringLiteral("Создание таблиц"));
         createModuleTables(s.get());
         s->Commit();
+        Step(QStringLiteral("Загрузка начальных данных"));
         CreateSystemRows(s.get());
         LoadInitialConstants(s.get(), initFile(QStringLiteral("constants.ini")));
         LoadConditionsFile(s.get(), initFile(QStringLiteral("conditions.txt")));

@@ -26,8 +26,9 @@ bool DatabaseMissing(const QString &Database);
 // rows (groups, constants, record states, task tree) from <program>/init. The
 // database is built under UnfinishedDatabaseName and renamed when complete, so
 // a start killed half way never leaves a database that looks finished. An
-// existing file is never replaced.
-void CreateNewDatabase(const QString &Database, const TDbAccount &Account);
+// existing file is never replaced. Step is told each stage for the user to see.
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account,
+                       const std::function<void(const QString &)> &Step = [](const QString &) {});
 QString UnfinishedDatabaseName(const QString &Database);
 // Removes what a killed first start left of Database; true when there was something.
 bool RemoveUnfinishedDatabase(const QString &Database);
