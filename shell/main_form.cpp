@@ -176,7 +176,7 @@ int CompareVersions(const QString &A, const QString &B)
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(MainWindowCaption);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
     resize(1100, 720);
     MdiArea = new QMdiArea(this);
     MdiArea->setViewMode(QMdiArea::SubWindowView);
@@ -270,10 +270,11 @@ bool TMainForm::FormCreate()
     const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     Splash = new TfrmLoading();
     try {
-        Settings = ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+        Settings = ReadMainSettings(UserFilePath(QStringLiteral("Settings.ini")));
         SetCurrentLocale(Settings.Locale);
-        if (!IsRussianLocale(Settings.Locale))
-            QCoreApplication::setApplicationName(ApplicationTitle(Settings.Locale));
+        // One name for the program: its window, the captions of its messages, the tray.
+        QGuiApplication::setApplicationDisplayName(ApplicationTitle(Settings.Locale));
+        setWindowTitle(QGuiApplication::applicationDisplayName());
         Splash->pMain->setText(ApplicationTitle(Settings.Locale) + QLatin1Char(' ') + LoadingWord + QStringLiteral("..."));
         if (LoadLangResource(TVeltraInit::ProgramFilePath(), Settings.Locale))
             ApplyLanguageCaptions();
@@ -353,6 +354,7 @@ bool TMainForm::FormCreate()
         throw;
     }
     delete Splash;
+    TrayIcon->setToolTip(QGuiApplication::applicationDisplayName());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon->setIcon(QApplication::windowIcon());
         TrayIcon->show();
@@ -407,7 +409,7 @@ bool TMainForm::PrepareFirstDatabase()
         if (Splash)
             Splash->show();
         step(QStringLiteral("Создание базы данных"));
-        CreateNewDatabase(db, ReadDbAccount());
+        CreateNewDatabase(db, ReadDbAccount(), [this](const QString &Text) { step(Text); });
         TFrameSDIBLogin::RememberDatabase(db);
     }
     std::unique_ptr<TSDSession> s;
@@ -597,7 +599,7 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
     SetLoginMol(MainSession());
     FolderSettings() = {};
     InitFolderSettings();
-    EnsureFormFolder(TVeltraInit::ProgramFilePath());
+    EnsureFormFolder(TVeltraInit::DataFilePath());
     EnsureReportsFolder(TVeltraInit::ProgramFilePath());
     UpdateSequences(MainSession());
     SetLoginMol(MainSession());
@@ -1139,7 +1141,7 @@ void TMainForm::dxBarPdrChange()
     if (id == CurrentPdrID())
         return;
     SetCurrentPdrID(id);
-    TIniFile ini(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+    TIniFile ini(WritableUserFile(QStringLiteral("Settings.ini")));
     ini.WriteString(QStringLiteral("Main"), QStringLiteral("Pdr"), QString::number(id));
     ini.Save();
     Settings.Pdr = double(id);

@@ -144,11 +144,15 @@ bool RemoveUnfinishedDatabase(const QString &Database)
     return true;
 }
 
-void BuildProgramDatabase(TSDSession *Session)
+void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QString &)> &Step)
 {
     TSDSession *s = Session;
+    if (Step)
+        Step(QStringLiteral("Создание таблиц"));
     createModuleTables(s);
     s->Commit();
+    if (Step)
+        Step(QStringLiteral("Загрузка начальных данных"));
     CreateSystemRows(s);
     LoadInitialConstants(s, initFile(QStringLiteral("constants.ini")));
     LoadConditionsFile(s, initFile(QStringLiteral("conditions.txt")));
@@ -178,7 +182,7 @@ TProgramTables ProgramTablesState(TSDSession *Session)
     return users > 0 ? TProgramTables::Present : tables == 0 ? TProgramTables::EmptyDatabase : TProgramTables::Missing;
 }
 
-void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
 {
     const QString unfinished = UnfinishedDatabaseName(Database);
     QDir().mkpath(QFileInfo(Database).absolutePath());
@@ -200,7 +204,7 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
     fb::createDatabase(unfinished, Account.User, password, QStringLiteral("WIN1251"), 8192, fb::WriteMode::Buffered);
     try {
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(unfinished, Account));
-        BuildProgramDatabase(s.get());
+        BuildProgramDatabase(s.get(), Step);
         s->Disconnect();
         fb::setWriteMode(unfinished, Account.User, password, fb::WriteMode::Forced);
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "fw_ui_settings.h"
 #include "ini_file.h"
 #include "log_categories.h"
+#include "program_folder.h"
 #include "sql_err_forms.h"
 #include "sys_functions.h"
 #include "ui_service.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <zip.h>
 
@@ -186,11 +186,7 @@ QString TFrameSDIBLogin::DefaultLocalDatabase()
 {
     // An installation whose folder users may not write to keeps its database
     // with the user's data.
-    const QString folder = FrameworkProgramFolder();
-    const QFileInfo fi(folder);
-    const QString base = fi.isWritable() ? folder : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                                        + QStringLiteral("/veltra");
-    return QDir::cleanPath(base + QStringLiteral("/DB/veltra.fdb"));
+    return QDir::cleanPath(DataFilePath(QStringLiteral("DB/veltra.fdb")));
 }
 
 QString TFrameSDIBLogin::installationDatabase()
