@@ -62,6 +62,8 @@ QVariant TFormBaseCxGrid::GetSelectedValues()
     const QString key = p ? p->KeyField : QString();
     if (key.isEmpty())
         return QVariant();
+    if (OnGetSelectedValues && GetMultiSelect())
+        return OnGetSelectedValues();
     QVariant current;
     const int focused = Grid->controller()->focusedSourceRow();
     const int col = Grid->controller()->sourceColumnOfField(key);
@@ -400,7 +402,7 @@ void TFormBaseCxGrid::DeleteExecute()
                 return;
             go(current);
         }
-        if (!AskDeleteRows() || !AllowDelete())
+        if ((ConfirmDelete && !AskDeleteRows()) || !AllowDelete())
             return;
         locks.Keep();
         {
@@ -438,7 +440,7 @@ void TFormBaseCxGrid::DeleteExecute()
             return;
         Grid->controller()->locateSourceRow(current);
     }
-    if (!AskDeleteRows())
+    if (ConfirmDelete && !AskDeleteRows())
         return;
     if (AllowDelete()) {
         locks.Keep();
