@@ -1,4 +1,5 @@
 #include "form_base_parent.h"
+#include "form_group_tree.h"
 #include "form_base_dbgrid.h"
 #include "form_base_parameter.h"
 #include "form_params.h"
@@ -31,18 +32,6 @@
 
 namespace {
 
-// Runs a command of the window; its error is shown (nobody up the stack of
-// a menu item or key would hear of it).
-template <class F> void guarded(F &&Command)
-{
-    try {
-        Command();
-    } catch (const EAbort &) {
-    } catch (const EVeltraError &e) {
-        Ui().message(e.message(), UiMessageKind::Error);
-    }
-}
-
 // The names a field of the tree records goes by in object lists and in SQL rows.
 QStringList fieldNames(const QString &Field)
 {
@@ -61,14 +50,6 @@ bool hasChildren(TPDObject *Obj)
         return p->Children()->Count() > 0;
     return false;
 }
-
-struct FlagHold
-{
-    bool &Flag;
-    bool Old;
-    FlagHold(bool &F, bool Value) : Flag(F), Old(F) { Flag = Value; }
-    ~FlagHold() { Flag = Old; }
-};
 
 QAction *menuAction(QWidget *Window, const QString &Name, const QString &Caption, const QKeySequence &Key = {})
 {
@@ -212,7 +193,7 @@ void TFormBaseParent::rememberSelection()
 void TFormBaseParent::restoreSelection()
 {
     GridDataController *c = Grid->controller();
-    FlagHold restoring(m_restoring, true);
+    TFlagHold restoring(m_restoring, true);
     c->clearSelection();
     if (!Grid->multiSelect() || !Grid->model())
         return;
@@ -357,13 +338,9 @@ void TFormBaseParent::DeleteRecord()
     if (!hasChildren(current)) {
         ListForm->DeleteExecute();
     } else {
-        UiQuestion q;
-        q.text = QStringLiteral("Папка не пустая. Удалить её со всем содержимым?");
-        q.caption = QStringLiteral("Подтверждение");
-        q.defaultButton = UiButton::No;
-        if (Ui().ask(q) != UiButton::Yes)
+        if (!AskDeleteFolderWithContents())
             return;
-        FlagHold confirm(ListForm->ConfirmDelete, false);
+        TFlagHold confirm(ListForm->ConfirmDelete, false);
         ListForm->DeleteExecute();
     }
     // The last record gone: the folder's own level is shown.
@@ -393,7 +370,7 @@ void TFormBaseParent::AddToFolder()
 void TFormBaseParent::CreateFolder()
 {
     {
-        FlagHold creating(CreatingFolder, true);
+        TFlagHold creating(CreatingFolder, true);
         ListForm->aInsert->trigger();
     }
     if (Grid->model() && Grid->model()->rowCount() == 0)
@@ -543,7 +520,7 @@ void TFormBaseParent::Attach()
                 break;
         if (col < 0)
             return;
-        FlagHold restoring(m_restoring, true);
+        TFlagHold restoring(m_restoring, true);
         for (int row : c->selectedSourceRows())
             if (m->index(row, col).data(Qt::EditRole).toInt() == 1)
                 c->selectSourceRow(row, false);
@@ -553,7 +530,7 @@ void TFormBaseParent::Attach()
     m_savedKeyDown = w->OnKeyDown;
     w->OnKeyDown = [this](QKeyEvent *Event) {
         bool used = false;
-        guarded([&] { used = keyDown(Event); });
+        RunGuarded([&] { used = keyDown(Event); });
         return used;
     };
 
@@ -567,13 +544,13 @@ void TFormBaseParent::Attach()
     } else {
         disconnect(w->aDelete, &QAction::triggered, w, nullptr);
         disconnect(w->aInsert, &QAction::triggered, w, nullptr);
-        connect(w->aDelete, &QAction::triggered, this, [this] { guarded([this] { DeleteRecord(); }); });
-        connect(w->aInsert, &QAction::triggered, this, [this] { guarded([this] { InsertRecord(); }); });
+        connect(w->aDelete, &QAction::triggered, this, [this] { RunGuarded([this] { DeleteRecord(); }); });
+        connect(w->aInsert, &QAction::triggered, this, [this] { RunGuarded([this] { InsertRecord(); }); });
     }
     // A double click opens a record through the window, a folder here.
     disconnect(Grid, &GridView::cellDoubleClicked, w, nullptr);
     connect(Grid, &GridView::cellDoubleClicked, this, [this] {
-        guarded([this] {
+        RunGuarded([this] {
             if (rowValue(QStringLiteral("TypeZap")).toInt() == 0)
                 ListForm->TableView1CellDblClick();
             if (IsParented() && ListForm->isVisible())
@@ -617,12 +594,12 @@ void TFormBaseParent::Attach()
                               QKeySequence(QStringLiteral("Ctrl+H")));
     pmIsParented->setCheckable(true);
     pmIsParented->setChecked(IsParented());
-    connect(pmIsParented, &QAction::triggered, this, [this] { guarded([this] { SwitchMode(); }); });
+    connect(pmIsParented, &QAction::triggered, this, [this] { RunGuarded([this] { SwitchMode(); }); });
     insertAt(menu, 3, pmIsParented);
     if (!ShowTree) {
         pmFind = menuAction(w, QStringLiteral("pmFind"), QStringLiteral("Поиск в группах"),
                             QKeySequence(QStringLiteral("Ctrl+F")));
-        connect(pmFind, &QAction::triggered, this, [this] { guarded([this] { FindInGroups(); }); });
+        connect(pmFind, &QAction::triggered, this, [this] { RunGuarded([this] { FindInGroups(); }); });
         insertAt(menu, 2, pmFind);
     } else {
         buildTreePane();
@@ -631,27 +608,27 @@ void TFormBaseParent::Attach()
         if (IsAdministrator() || (w->Tree && IsNodeTreeAdmin(LoginContext().Rights, w->Tree))) {
             pmAddToDefinedGroup =
                 menuAction(w, QStringLiteral("pmAddToDefinedGroup"), QStringLiteral("Переместить в папку"));
-            connect(pmAddToDefinedGroup, &QAction::triggered, this, [this] { guarded([this] { MoveToFolder(); }); });
+            connect(pmAddToDefinedGroup, &QAction::triggered, this, [this] { RunGuarded([this] { MoveToFolder(); }); });
             insertAt(menu, 4, pmAddToDefinedGroup);
             pmAddToRoute = menuAction(w, QStringLiteral("pmAddToRoute"), QStringLiteral("Переместить в корневой узел"));
-            connect(pmAddToRoute, &QAction::triggered, this, [this] { guarded([this] { MoveToRoot(); }); });
+            connect(pmAddToRoute, &QAction::triggered, this, [this] { RunGuarded([this] { MoveToRoot(); }); });
             insertAt(menu, 5, pmAddToRoute);
         }
         if (!ShowTree) {
             pmAddGroup = menuAction(w, QStringLiteral("pmAddGroup"), QStringLiteral("Добавить в папку"),
                                     QKeySequence(QStringLiteral("Ctrl+Ins")));
-            connect(pmAddGroup, &QAction::triggered, this, [this] { guarded([this] { AddToFolder(); }); });
+            connect(pmAddGroup, &QAction::triggered, this, [this] { RunGuarded([this] { AddToFolder(); }); });
             insertAt(menu, 3, pmAddGroup);
         }
         pmAddRoute = menuAction(w, QStringLiteral("pmAddRoute"), QStringLiteral("Создать папку"));
-        connect(pmAddRoute, &QAction::triggered, this, [this] { guarded([this] { CreateFolder(); }); });
+        connect(pmAddRoute, &QAction::triggered, this, [this] { RunGuarded([this] { CreateFolder(); }); });
         if (!ShowTree) {
             insertAt(menu, 6, pmAddRoute);
         } else {
             auto *treeMenu = new QMenu(FolderTree);
             treeMenu->addAction(pmAddRoute);
             pmDeleteFolter = menuAction(w, QStringLiteral("pmDeleteFolter"), QStringLiteral("Удалить папку"));
-            connect(pmDeleteFolter, &QAction::triggered, this, [this] { guarded([this] { DeleteFolder(); }); });
+            connect(pmDeleteFolter, &QAction::triggered, this, [this] { RunGuarded([this] { DeleteFolder(); }); });
             treeMenu->addAction(pmDeleteFolter);
             FolderTree->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(FolderTree, &QWidget::customContextMenuRequested, treeMenu,
@@ -720,14 +697,14 @@ void TFormBaseParent::buildTreePane()
     TreeSplitter->addWidget(w->Splitter);
     TreeSplitter->setStretchFactor(1, 1);
     TreeSplitter->setSizes({200, qMax(200, w->width() - 207)});
-    connect(ButtonBack, &QToolButton::clicked, this, [this] { guarded([this] { GoUp(); }); });
-    connect(TreeButton, &QToolButton::clicked, this, [this] { guarded([this] { SwitchMode(); }); });
+    connect(ButtonBack, &QToolButton::clicked, this, [this] { RunGuarded([this] { GoUp(); }); });
+    connect(TreeButton, &QToolButton::clicked, this, [this] { RunGuarded([this] { SwitchMode(); }); });
     connect(ButttonTree, &QToolButton::toggled, this, [this](bool On) { FolderTree->setVisible(On); });
     connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &Now) {
         if (m_restoring || !Now.isValid())
             return;
         const TObjectID id = FolderTree->treeModel()->nodeData(Now.siblingAtColumn(0)).toLongLong();
-        guarded([this, id] { TreeFolderChosen(id); });
+        RunGuarded([this, id] { TreeFolderChosen(id); });
     });
     ReloadTree();
 }
@@ -736,48 +713,23 @@ void TFormBaseParent::ReloadTree()
 {
     if (!FolderTree)
         return;
-    FlagHold restoring(m_restoring, true);
+    TFlagHold restoring(m_restoring, true);
     TreeListModel *m = FolderTree->treeModel();
     m->clear();
     TDMSession *s = ListForm->GetSession();
     const QMetaObject *cls = ListForm->FormClass()->GetPDClass();
     // The mapper's own dataset: it keeps it.
     QSqlQuery *q = OpenSQLScript(s, cls, QStringLiteral("CreateTree"), QVariant(), QVariant());
-    struct Row
-    {
-        TObjectID id, parent;
-        int typeZap;
-        QString name;
-    };
-    QList<Row> rows;
+    QList<TGroupRow> rows;
     if (q) {
         const QSqlRecord rec = q->record();
         const int id = rec.indexOf(QStringLiteral("ID")), parent = rec.indexOf(QStringLiteral("PARENT_ID")),
                   typeZap = rec.indexOf(QStringLiteral("TYPE_ZAP")), name = rec.indexOf(QStringLiteral("NAME"));
         for (bool more = q->isValid() || q->first(); more; more = q->next())
-            rows << Row{q->value(id).toLongLong(), q->value(parent).toLongLong(), q->value(typeZap).toInt(),
-                        q->value(name).toString()};
+            rows << TGroupRow{q->value(id).toLongLong(), q->value(parent).toLongLong(), q->value(name).toString(),
+                              q->value(typeZap).toInt() == 1 ? 1 : 0};
     }
-    // Parents before their children; a row whose parent is not among them stands at the top.
-    QHash<TObjectID, QModelIndex> placed;
-    QSet<TObjectID> known;
-    for (const Row &r : rows)
-        known.insert(r.id);
-    for (bool progress = true; progress;) {
-        progress = false;
-        for (const Row &r : std::as_const(rows)) {
-            if (placed.contains(r.id))
-                continue;
-            const bool top = r.parent == 0 || !known.contains(r.parent) || r.parent == r.id;
-            if (!top && !placed.contains(r.parent))
-                continue;
-            const QModelIndex node = m->addNode(top ? QModelIndex() : placed.value(r.parent), {r.name},
-                                                QVariant::fromValue<qint64>(r.id));
-            m->setImageIndex(node, r.typeZap == 1 ? 1 : 0);
-            placed.insert(r.id, node);
-            progress = true;
-        }
-    }
+    FillGroupTree(m, rows);
     locateInTree();
 }
 
@@ -785,7 +737,7 @@ void TFormBaseParent::locateInTree()
 {
     if (!FolderTree)
         return;
-    FlagHold restoring(m_restoring, true);
+    TFlagHold restoring(m_restoring, true);
     const QModelIndex node = FolderTree->treeModel()->findNodeByData(QVariant::fromValue<qint64>(CurrentFolder()));
     if (!node.isValid())
         return;

@@ -1,4 +1,5 @@
 #include "form_base_spr.h"
+#include "form_group_tree.h"
 #include "form_params.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
@@ -23,24 +24,6 @@
 namespace {
 
 const QString kIdsMime = QStringLiteral("application/x-veltra-record-ids");
-
-template <class F> void guarded(F &&Command)
-{
-    try {
-        Command();
-    } catch (const EAbort &) {
-    } catch (const EVeltraError &e) {
-        Ui().message(e.message(), UiMessageKind::Error);
-    }
-}
-
-struct FlagHold
-{
-    bool &Flag;
-    bool Old;
-    FlagHold(bool &F, bool Value) : Flag(F), Old(F) { Flag = Value; }
-    ~FlagHold() { Flag = Old; }
-};
 
 bool hasChildren(TPDObject *Obj)
 {
@@ -142,10 +125,10 @@ TFormBaseSpr::TFormBaseSpr(QWidget *AOwner, const QString &Section) : TFormBaseL
     pmMainMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
     pmMainMenu->addAction(aInsertGroup);
     pmMainMenu->addAction(pmTreeMode);
-    connect(aInsertGroup, &QAction::triggered, this, [this] { guarded([this] { InsertGroup(); }); });
-    connect(pmTreeMode, &QAction::triggered, this, [this] { guarded([this] { SwitchTreeMode(); }); });
+    connect(aInsertGroup, &QAction::triggered, this, [this] { RunGuarded([this] { InsertGroup(); }); });
+    connect(pmTreeMode, &QAction::triggered, this, [this] { RunGuarded([this] { SwitchTreeMode(); }); });
     disconnect(aDelete, &QAction::triggered, this, nullptr);
-    connect(aDelete, &QAction::triggered, this, [this] { guarded([this] { DeleteRecord(); }); });
+    connect(aDelete, &QAction::triggered, this, [this] { RunGuarded([this] { DeleteRecord(); }); });
 
     // A new row: a group while one is being added, in the group shown.
     const auto inherited = FDataset->OnNewRecord;
@@ -160,7 +143,7 @@ TFormBaseSpr::TFormBaseSpr(QWidget *AOwner, const QString &Section) : TFormBaseL
     connect(dxDBTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (m_locating || !TreeMode || !Ready)
             return;
-        guarded([this] { RefreshExecute(true); });
+        RunGuarded([this] { RefreshExecute(true); });
     });
     // Records are dragged from the list.
     Grid->viewport()->installEventFilter(this);
@@ -182,31 +165,14 @@ void TFormBaseSpr::CreateTreeList()
 {
     delete GroupList;
     GroupList = TpdObjectParentedList::CreateFolders(GetSession(), QString(), FormClass()->GetPDClass());
-    FlagHold locating(m_locating, true);
-    TreeListModel *m = dxDBTree->treeModel();
-    m->clear();
-    QHash<TObjectID, QModelIndex> placed;
-    QSet<TObjectID> known;
-    for (int i = 0; i < GroupList->Count(); ++i)
-        known.insert(GroupList->Items(i)->GetID());
-    // Parents before their children; a group whose parent is not a group stands at the top.
-    for (bool progress = true; progress;) {
-        progress = false;
-        for (int i = 0; i < GroupList->Count(); ++i) {
-            TPDObject *g = GroupList->Items(i);
-            const TObjectID id = g->GetID(), parent = g->property("ParentId").toLongLong();
-            if (placed.contains(id))
-                continue;
-            const bool top = parent == 0 || parent == id || !known.contains(parent);
-            if (!top && !placed.contains(parent))
-                continue;
-            const QModelIndex node = m->addNode(top ? QModelIndex() : placed.value(parent),
-                                                {g->property("Name").toString()}, QVariant::fromValue<qint64>(id));
-            m->setImageIndex(node, 1);
-            placed.insert(id, node);
-            progress = true;
-        }
+    TFlagHold locating(m_locating, true);
+    QList<TGroupRow> rows;
+    for (int i = 0; i < GroupList->Count(); ++i) {
+        TPDObject *g = GroupList->Items(i);
+        rows << TGroupRow{g->GetID(), g->property("ParentId").toLongLong(), g->property("Name").toString(), 1};
     }
+    dxDBTree->treeModel()->clear();
+    FillGroupTree(dxDBTree->treeModel(), rows);
 }
 
 void TFormBaseSpr::InitRootGroup(TPDObject *Obj)
@@ -228,7 +194,7 @@ bool TFormBaseSpr::LocateGroup(TObjectID ID)
     const QModelIndex node = dxDBTree->treeModel()->findNodeByData(QVariant::fromValue<qint64>(ID));
     if (!node.isValid())
         return false;
-    FlagHold locating(m_locating, true);
+    TFlagHold locating(m_locating, true);
     dxDBTree->setCurrentIndex(node);
     dxDBTree->expand(node);
     return true;
@@ -294,7 +260,7 @@ void TFormBaseSpr::FormShow()
     // A book without any group gets its root group.
     if (dxDBTree->treeModel()->rowCount() == 0 && !ReadOnly() && !DatasetMode && FDataset->Active()) {
         {
-            FlagHold creating(CreatingGroup, true);
+            TFlagHold creating(CreatingGroup, true);
             FDataset->Append();
             FDataset->FieldByName(QStringLiteral("Name"))->SetValue(GetRootGroupName());
             InitRootGroup(FDataset->CurrentObject());
@@ -406,7 +372,7 @@ void TFormBaseSpr::SwitchTreeMode()
 
 void TFormBaseSpr::InsertGroup()
 {
-    FlagHold creating(CreatingGroup, true);
+    TFlagHold creating(CreatingGroup, true);
     InsertExecute(false);
 }
 
@@ -423,13 +389,9 @@ void TFormBaseSpr::DeleteRecord()
     }
     const TObjectID current = TreeGroup();
     if (hasChildren(o)) {
-        UiQuestion q;
-        q.text = QStringLiteral("Папка не пустая. Удалить её со всем содержимым?");
-        q.caption = QStringLiteral("Подтверждение");
-        q.defaultButton = UiButton::No;
-        if (Ui().ask(q) != UiButton::Yes)
+        if (!AskDeleteFolderWithContents())
             return;
-        FlagHold confirm(ConfirmDelete, false);
+        TFlagHold confirm(ConfirmDelete, false);
         DeleteExecute();
     } else {
         DeleteExecute();
@@ -538,7 +500,7 @@ bool TFormBaseSpr::eventFilter(QObject *Object, QEvent *Event)
             if (at.isValid())
                 dxDBTree->setCurrentIndex(at.siblingAtColumn(0));
             const QStringList ids = QString::fromLatin1(d->mimeData()->data(kIdsMime)).split(QLatin1Char(','), Qt::SkipEmptyParts);
-            guarded([this, ids] { DropRecords(ids); });
+            RunGuarded([this, ids] { DropRecords(ids); });
             return true;
         }
         default: break;
