@@ -1,5 +1,6 @@
 #include "form_services_ui.h"
 #include "form_base_report_info.h"
+#include "form_base_constants.h"
 #include "form_user_groups.h"
 #include "form_base_filter.h"
 #include "form_browser.h"
@@ -144,4 +145,5 @@ void registerFormsUiModule()
     registerReportInfoForms();
     registerUserGroupsForm();
     registerFilterValuesForm();
+    registerConstantsForms();
 }

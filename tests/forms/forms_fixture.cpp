@@ -140,6 +140,20 @@ QString database()
     return path;
 }
 
+void makeTables(const QList<const QMetaObject *> &Classes)
+{
+    database();
+    std::unique_ptr<TSDSession> s(connect());
+    for (const QMetaObject *c : Classes) {
+        QStringList statements, descriptions;
+        static_cast<TSQLObject3 *>(s->GetDMObject(c))->SyncTable(&statements, &descriptions);
+        for (const QString &st : statements)
+            runScript(s.get(), st.mid(1));
+    }
+    s->Commit();
+    s->Disconnect();
+}
+
 void login(const QString &Name)
 {
     logout();
