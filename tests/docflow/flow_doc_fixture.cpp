@@ -146,6 +146,7 @@ TpdProcessIn *DocTest::process(const QString &Kod, const QString &Sequence)
     p->SetSequenceID(numerator.GetID());
     p->SetIsLoged(1);
     p->Save();
+    session->Commit();
     return p;
 }
 

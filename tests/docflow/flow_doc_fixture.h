@@ -49,7 +49,8 @@ protected:
     void wipeDocuments();
 
     // A saved process of code Kod for test documents, numbered by the yearly
-    // numerator Sequence of 2024 (made when missing), keeping the change log.
+    // numerator Sequence of 2024 (made when missing), keeping the change log;
+    // committed.
     TpdProcessIn *process(const QString &Kod, const QString &Sequence = QStringLiteral("TEST_SEQ"));
     // A new entry of the process (saved with it).
     TpdProcessOut *entry(TpdProcessIn *P, int Kind, const QString &Proc);
