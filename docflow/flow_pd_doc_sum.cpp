@@ -1,4 +1,5 @@
 #include "flow_pd_doc_sum.h"
+#include "fw_functions.h"
 
 // ---- lines
 
@@ -39,32 +40,36 @@ TpdFlowLineSum *TpdFlowDocSum::sumLine(int Index)
     return line;
 }
 
+// The totals are added up first and stored once: sums that come out as they
+// were leave the document unchanged.
 void TpdFlowDocSum::CalcSums()
 {
-    SetPSum(0);
-    SetPSumNds(0);
-    SetPSumWithNds(0);
+    double sum = 0, nds = 0, withNds = 0;
     for (int i = 0; i < Lines()->Count(); ++i) {
-        TSumObject *sum = sumLine(i)->Sum();
-        SetPSum(PSum() + sum->PSum());
-        SetPSumNds(PSumNds() + sum->PSumNds());
-        SetPSumWithNds(PSumWithNds() + sum->GetPSumWithNds());
+        TSumObject *s = sumLine(i)->Sum();
+        sum = fwRoundTo(6, sum + s->PSum());
+        nds = fwRoundTo(6, nds + s->PSumNds());
+        withNds = fwRoundTo(6, withNds + s->GetPSumWithNds());
     }
+    SetPSum(sum);
+    SetPSumNds(nds);
+    SetPSumWithNds(withNds);
 }
 
 void TpdFlowDocSumNde::CalcSums()
 {
     TpdFlowDocSum::CalcSums();
-    SetPSumNde(0);
-    SetPSumNdsNde(0);
-    SetPSumWithNdsNde(0);
+    double sum = 0, nds = 0, withNds = 0;
     for (int i = 0; i < Lines()->Count(); ++i) {
-        auto *sum = qobject_cast<TSumObjectWithNde *>(sumLine(i)->Sum());
-        if (!sum)
+        auto *s = qobject_cast<TSumObjectWithNde *>(sumLine(i)->Sum());
+        if (!s)
             throw EVeltraError(QString::fromLatin1(metaObject()->className()) +
                                QStringLiteral(".CalcSums: the lines are no TpdFlowLineSumNDE"));
-        SetPSumNde(PSumNde() + sum->PSumNde());
-        SetPSumNdsNde(PSumNdsNde() + sum->PSumNdsNde());
-        SetPSumWithNdsNde(PSumWithNdsNde() + sum->GetPSumWithNdsNde());
+        sum = fwRoundTo(6, sum + s->PSumNde());
+        nds = fwRoundTo(6, nds + s->PSumNdsNde());
+        withNds = fwRoundTo(6, withNds + s->GetPSumWithNdsNde());
     }
+    SetPSumNde(sum);
+    SetPSumNdsNde(nds);
+    SetPSumWithNdsNde(withNds);
 }
