@@ -117,10 +117,13 @@ bool TpdFlowDoc::Close()
 
 bool TpdFlowDoc::closeSteps()
 {
-    TpdProcessOutList *closers = FlowProcessIn()->ProcessCloseList();
-    for (int i = 0; i < closers->Count(); ++i) {
-        TpdProcessOut *e = closers->Items(i);
-        if (e->Disable() == 1)
+    // The process's entries as they stand now, disabled ones included, in one
+    // read: the close procedures and the routes come from it.
+    std::unique_ptr<TpdProcessOutList> entries(
+        TpdProcessOutList::CreateByProcess(Session(), ekAny, FlowProcessInID(), false));
+    for (int i = 0; i < entries->Count(); ++i) {
+        TpdProcessOut *e = entries->Items(i);
+        if (e->Kind() != ekClose || e->Disable() == 1)
             continue;
         TFlowCloseArgs args;
         args.Doc = this;
@@ -129,12 +132,11 @@ bool TpdFlowDoc::closeSteps()
         if (args.Stop)
             return false;
     }
-    // The routes as they stand now, disabled ones included.
-    std::unique_ptr<TpdProcessOutList> routes(
-        TpdProcessOutList::CreateByProcess(Session(), ekExport, FlowProcessInID(), false));
     QList<TpdProcessOut *> remaining;
-    for (int i = 0; i < routes->Count(); ++i) {
-        TpdProcessOut *r = routes->Items(i);
+    for (int i = 0; i < entries->Count(); ++i) {
+        TpdProcessOut *r = entries->Items(i);
+        if (r->Kind() != ekExport)
+            continue;
         if (r->CheckProcID() != 0 && !RunCheckProcs(3))
             continue;
         if (r->InExt() == 1 && r->Disable() != 1 && !r->ProcExport().isEmpty())

@@ -78,8 +78,9 @@ public:
     virtual bool CanOpen() { return true; }
     // May a document still in work be reopened again.
     virtual bool CanReopenInWork() { return false; }
-    // Runs the enabled close procedures (a set Stop ends the close: false,
-    // nothing changed), exports along the enabled internal routes at once,
+    // With the process's entries read afresh: runs the enabled close
+    // procedures (a set Stop ends the close: false, nothing changed), exports
+    // along the enabled internal routes at once,
     // queues the other routes, sets status 3 when something was queued and 2
     // otherwise (6 stays) and saves. A route with a check runs only when every
     // export-run check passes.
