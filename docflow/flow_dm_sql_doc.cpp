@@ -216,6 +216,17 @@ TdmFlowLineDatNum3::TdmFlowLineDatNum3(TDMSession *Session, const QString &DocId
 
 void TdmFlowLineDatNum3::OpenByDocID(TObjectID DocID) { openByDocID(this, m_docIdColumn, DocID); }
 
+void TdmFlowLineDatNum3::InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo)
+{
+    TSQLObject3::InternalAssign(Dst, Src, TypeInfo);
+    // The copy of properties leaves out what lives in the sum object.
+    for (int i = 0; i < Params().Count(); ++i) {
+        const TSQLParam *p = Params().Items(i);
+        if (!p->Direct && p->HasSetter && !p->PropertyName.isEmpty())
+            SetPropPathValue(Dst, p->PropertyName, PropPathValue(const_cast<TPDObject *>(Src), p->PropertyName));
+    }
+}
+
 TdmFlowLineSum3::TdmFlowLineSum3(TDMSession *Session, const QString &DocIdColumn, const QString &DocTable)
     : TdmFlowLineCur3(Session, DocIdColumn, DocTable)
 {

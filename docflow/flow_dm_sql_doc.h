@@ -121,6 +121,9 @@ public:
     QString GetDocIdColumn() const { return m_docIdColumn; }
     QString GetDocTable() const { return m_docTable; }
     void OpenByDocID(TObjectID DocID) override;
+    // Copies the amounts mapped through the line's sum object too (the copy
+    // of a row in the session's cache, an import).
+    void InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo) override;
 
 private:
     QString m_docIdColumn, m_docTable;

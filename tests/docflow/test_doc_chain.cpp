@@ -206,6 +206,10 @@ TEST_F(DocChain, NumbersCaptionsAndTheLinesOfANewDocument)
         TPDObject::CreateById<TpdTestLine>(session, loaded->Lines()->Items(0)->GetID()));
     EXPECT_EQ(alone->DocId(), d->GetID());
     EXPECT_EQ(alone->Doc()->Num(), 12);
+    // Read again, it comes from the session's copy of the row, sums and all.
+    std::unique_ptr<TpdTestLine> again(TPDObject::CreateById<TpdTestLine>(session, alone->GetID()));
+    EXPECT_EQ(again->Sum()->PSum(), alone->Sum()->PSum());
+    EXPECT_NE(again->Sum()->PSum(), 0);
 }
 
 TEST_F(DocChain, DocumentsAreFoundByTheirNumberBoundAndByTheWorkPeriod)

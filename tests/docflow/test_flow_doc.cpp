@@ -5,6 +5,8 @@
 // reopens and deletes what the internal routes made, and the undo of
 // everything a failed or stopped close or reopen wrote.
 #include "flow_doc_fixture.h"
+#include "flow_pd_address.h"
+#include "mapper_tables.h"
 #include "ui_service.h"
 
 using namespace flowfx;
@@ -412,6 +414,69 @@ TEST_F(FlowDocs, UpdateProceduresExternalRoutesAndCopies)
     EXPECT_EQ(copy.GetID(), 0);
     EXPECT_EQ(copy.ProcessStatusID(), TpdFlowDoc::psInWork);
     EXPECT_EQ(copy.FlowProcessInID(), p->GetID());
+}
+
+TEST_F(FlowDocs, AnImportedCopyComesWithoutItsProcessInStatusFiveWithItsLines)
+{
+    // The sending database: the same tables, a process and a document of its own.
+    const QString path = testfx::TempFirebird::shared().createFresh(QStringLiteral("sender.fdb"));
+    std::unique_ptr<TSDSession> sender(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
+    sender->Params = {QStringLiteral("USER NAME=") + testfx::TempFirebird::user(),
+                      QStringLiteral("PASSWORD=") + testfx::TempFirebird::password(),
+                      QStringLiteral("REMOTE DATABASE=") + path};
+    sender->UserName = QStringLiteral("sender");
+    sender->Connect();
+    testfx::makeSystemDatabase(sender.get(), {});
+    testfx::createMapperTables(sender.get(),
+                               {&TpdSequences::staticMetaObject, &TpdFlowProgram::staticMetaObject,
+                                &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
+                                &TpdFlowAddress::staticMetaObject, &TpdProcessIn::staticMetaObject,
+                                &TpdProcessOut::staticMetaObject, &TpdProcessStatus::staticMetaObject,
+                                &TpdCurrency::staticMetaObject, &TpdTestDoc::staticMetaObject,
+                                &TpdTestLine::staticMetaObject},
+                               false);
+    sender->Commit();
+    std::unique_ptr<QSqlQuery> q(sender->CreateQuery());
+    sender->ExecSQL(q.get(), QStringLiteral("insert into process_status (ID, name) values (3, 'Закрыт')"), nullptr, nullptr);
+    sender->ReleaseQuery(q.release());
+    TpdProcessIn foreign(sender.get());
+    foreign.SetKod(QStringLiteral("FOREIGN"));
+    foreign.SetPDSClass(QStringLiteral("TpdTestDoc"));
+    foreign.Save();
+    TpdTestDoc source(sender.get());
+    source.SetFlowProcessInID(foreign.GetID());
+    source.SetProcessStatusID(TpdFlowDoc::psQueued);
+    source.SetDat(dt::encodeDate(2024, 3, 5));
+    source.SetNum(12);
+    for (double sum : {100.0, 50.0}) {
+        auto *line = static_cast<TpdTestLine *>(source.Lines()->New());
+        line->Sum()->SetNds(20);
+        line->Sum()->SetPSum(sum);
+    }
+    source.Save();
+    sender->Commit();
+
+    // The status of imported documents is made when the receiving side lacks it.
+    exec(QStringLiteral("delete from process_status where ID = 5"));
+    session->Commit();
+    TpdTestDoc copy(session);
+    copy.CopyFrom(&source, true, false);
+    copy.Save();
+    session->Commit();
+    EXPECT_EQ(copy.GetID(), source.GetID()) << "a document keeps its identifier across databases";
+    EXPECT_EQ(copy.ProcessStatusID(), TpdFlowDoc::psImported);
+    EXPECT_EQ(copy.FlowProcessInID(), 0) << "the importing procedure sets the receiving process";
+    EXPECT_EQ(source.FlowProcessInID(), foreign.GetID());
+    EXPECT_EQ(valueOf(QStringLiteral("select name from process_status where ID = 5")).toString(), QStringLiteral("Импортирован"));
+    EXPECT_EQ(statusOf(copy.GetID()), TpdFlowDoc::psImported);
+    EXPECT_TRUE(valueOf(QStringLiteral("select flow_process_in_id from test_doc where id = %1").arg(copy.GetID())).isNull());
+    EXPECT_EQ(valueOf(QStringLiteral("select sum(psum_curr) || '/' || sum(psum_nds_curr) from test_line where test_doc_id = %1")
+                          .arg(copy.GetID()))
+                  .toString(),
+              QStringLiteral("150.000000/30.000000"))
+        << "the lines come with their amounts";
+    sender->Rollback();
+    sender->Disconnect();
 }
 
 } // namespace
