@@ -166,6 +166,17 @@ TEST_F(FlowLogs, QueueAndLogRowsReadTheirRoutesAndKeepLongOutcomes)
     EXPECT_EQ(read->Kod(), QStringLiteral("SENDER"));
     EXPECT_EQ(read->Description().size(), 2000);
     EXPECT_EQ(read->ProcessImportID(), 0);
+    // The journal of received files keeps a file's text up to its column.
+    TpdFlowDocIn file(session);
+    file.SetDat(dt::encodeDate(2024, 3, 5));
+    file.SetFileName(QStringLiteral("выписка.xml"));
+    file.SetFileIn(QStringLiteral("<statement>") + QString(6000, QLatin1Char('s')));
+    file.Save();
+    session->Commit();
+    std::unique_ptr<TpdFlowDocIn> received(TPDObject::CreateById<TpdFlowDocIn>(session, file.GetID()));
+    EXPECT_EQ(received->FileName(), QStringLiteral("выписка.xml"));
+    EXPECT_EQ(received->FileIn().size(), 5000);
+    EXPECT_TRUE(received->FileIn().startsWith(QLatin1String("<statement>")));
 }
 
 TEST_F(FlowLogs, ImportRowsOfTheExchangeDatabaseAreWrittenTrimmed)
