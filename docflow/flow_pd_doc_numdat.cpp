@@ -122,9 +122,28 @@ void TpdFlowDocDatNum::Load(TObjectID ID)
 
 void TpdFlowDocDatNum::Save()
 {
-    if (GetModified() && !HasID())
-        DMObject()->Save(this, false);
-    TpdFlowDoc::Save();
+    if (!GetModified() || HasID()) {
+        TpdFlowDoc::Save();
+        return;
+    }
+    QList<TPDObject *> newLines;
+    if (m_lines)
+        for (int i = 0; i < m_lines->Count(); ++i)
+            if (!m_lines->Items(i)->HasID())
+                newLines << m_lines->Items(i);
+    DMObject()->Save(this, false);
+    try {
+        TpdFlowDoc::Save();
+    } catch (...) {
+        // The rows go with the caller's rollback: the document and its new
+        // lines are new again, so that their next save writes them.
+        for (TPDObject *line : std::as_const(newLines)) {
+            line->DMObjectInstance()->SetID(line, 0);
+            line->SetModified(true);
+        }
+        DMObjectInstance()->SetID(this, 0);
+        throw;
+    }
 }
 
 void TpdFlowDocDatNum::Delete()

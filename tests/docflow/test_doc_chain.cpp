@@ -270,4 +270,20 @@ TEST_F(DocChain, DeletingADocumentDeletesItsLinesUnlessItKeepsThem)
     }
 }
 
+TEST_F(DocChain, ANewDocumentWhoseLinesFailToSaveStaysNew)
+{
+    std::unique_ptr<TpdTestDoc> d(euroDoc({100, 50}));
+    // A record state that does not exist: the second line's row is refused.
+    line(d.get(), 1)->SetConditionID(987654321);
+    EXPECT_FALSE(errorOf([&] { d->Save(); }).isEmpty());
+    session->Rollback();
+    EXPECT_EQ(d->GetID(), 0) << "its row went with the rollback";
+    EXPECT_EQ(line(d.get(), 0)->GetID(), 0);
+    line(d.get(), 1)->SetConditionID(0);
+    d->Save();
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("test_doc"), QStringLiteral("id = %1").arg(d->GetID())), 1);
+    EXPECT_EQ(count(QStringLiteral("test_line"), QStringLiteral("test_doc_id = %1").arg(d->GetID())), 2);
+}
+
 } // namespace
