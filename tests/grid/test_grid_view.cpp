@@ -72,19 +72,6 @@ void typeText(QWidget *w, const QString &text)
         QApplication::sendEvent(w, &release);
     }
 }
-
-// Counts what a view reads from its model.
-class CountingModel : public MemTableModel
-{
-public:
-    using MemTableModel::MemTableModel;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        ++reads;
-        return MemTableModel::data(index, role);
-    }
-    mutable qint64 reads = 0;
-};
 } // namespace
 
 TEST(GridView, SampleGridLooksLikeABusinessGrid)
