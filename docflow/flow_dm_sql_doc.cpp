@@ -263,7 +263,7 @@ TdmFlowDocLog::TdmFlowDocLog(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("Dat"), 0, 0, QString(), S("Dat"));
     MapProperty(c, S("DocId"), 0, 0, QString(), S("doc_id"));
     MapProperty(c, S("ChangeType.ValueIndex"), 0, 2, QString(), S("change_type"));
-    MapProperty(c, S("Info"), 0, IsInterBaseSession() ? 5000 : 4000, QString(), S("info"));
+    MapProperty(c, S("Info"), 0, IsInterBaseSession() ? 5000 : 4000, QString(), S("info"))->CutToSize = true;
     MapProperty(c, S("Condition"), 0, 0, QString(), S("condition"));
     MapProperty(c, S("Status"), 0, 0, QString(), S("status"));
     MapProperty(c, S("TableName"), 0, 0, QString(), S("table_name"));
@@ -275,7 +275,7 @@ TdmFlowDocIn::TdmFlowDocIn(TDMSession *Session) : TSQLObject3(Session)
 {
     const QMetaObject *c = &TpdFlowDocIn::staticMetaObject;
     MapProperty(c, S("Dat"), 0, 0, QString(), S("Dat"));
-    MapProperty(c, S("FileIn"), 0, IsInterBaseSession() ? 5000 : 4000, QString(), S("file_in"));
+    MapProperty(c, S("FileIn"), 0, IsInterBaseSession() ? 5000 : 4000, QString(), S("file_in"))->CutToSize = true;
     MapProperty(c, S("FileName"), 0, 0, QString(), S("file_name"));
     MapProperty(c, S("FlowTaskId"), 0, 0, S("task"), S("flow_task_id"));
 }

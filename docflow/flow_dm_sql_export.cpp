@@ -36,7 +36,7 @@ TdmFlowExportLog::TdmFlowExportLog(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("ProcessOutID"), 0, 0, S("flow_process_out"), S("process_out_id"));
     // The queued row is deleted once it is exported: no foreign key on it.
     MapProperty(c, S("ProcessExportID"), 0, 0, QString(), S("process_export_id"));
-    MapProperty(c, S("Description"), 0, 2000, QString(), S("description"));
+    MapProperty(c, S("Description"), 0, 2000, QString(), S("description"))->CutToSize = true;
     MapProperty(c, S("FilePath"), 0, 250, QString(), S("file_path"));
     MapProperty(c, S("DocID"), 0, 0, QString(), S("doc_id"));
     MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));
@@ -67,7 +67,7 @@ TSQLpdImportLog::TSQLpdImportLog(TDMSession *Session) : TSQLObject3(Session)
     const QMetaObject *c = &TpdImportLog::staticMetaObject;
     MapProperty(c, S("ProcessInID"), 0, 0, S("flow_process_in"), S("process_in_id"));
     MapProperty(c, S("ProcessImportID"), 0, 0, QString(), S("process_import_id"));
-    MapProperty(c, S("Description"), 0, 2000, QString(), S("description"));
+    MapProperty(c, S("Description"), 0, 2000, QString(), S("description"))->CutToSize = true;
     MapProperty(c, S("FilePath"), 0, 250, QString(), S("file_path"));
     MapProperty(c, S("DocID"), 0, 0, QString(), S("doc_id"));
     MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));

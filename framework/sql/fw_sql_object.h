@@ -52,6 +52,9 @@ public:
     QString PropertyName;
     QString RefTable;
     bool DBCheck = false;
+    // A log's text is cut to its column rather than refused: the record of a
+    // failure must never be lost to its own length.
+    bool CutToSize = false;
 
     // Run-time type information of the mapped property.
     QString PropType;           // PropTypeName: "TObjectID", "TDateTime", "QString", ...

@@ -47,11 +47,15 @@ template <class T> T readDirect(TPDObject *Obj, const TSQLParam *P)
 }
 
 // A text longer than its column is refused, never cut without a word: the
-// user shortens it, knowing the field and its limit.
-void checkTextFits(const TPDObject *Obj, const TSQLParam *P, const QString &Text)
+// user shortens it, knowing the field and its limit. Log columns are cut.
+void checkTextFits(const TPDObject *Obj, const TSQLParam *P, QString &Text)
 {
     if (Text.size() <= P->Size)
         return;
+    if (P->CutToSize) {
+        Text.truncate(P->Size);
+        return;
+    }
     const QString caption = GetPDClassCaption(clsName(Obj));
     raiseError(QStringLiteral("Слишком длинное значение поля «%1»%2: символов %3, а допустимо не более %4. "
                               "Сократите значение.")
@@ -238,7 +242,7 @@ void TSQLObject3::WriteParams(TPDObject *Obj)
             p->Value = v.toByteArray();
             break;
         case ftString: {
-            const QString s = v.toString();
+            QString s = v.toString();
             checkTextFits(Obj, p, s);
             p->Value = s;
             break;
