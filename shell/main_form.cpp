@@ -176,7 +176,7 @@ int CompareVersions(const QString &A, const QString &B)
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(MainWindowCaption(CurrentLocale()));
     resize(1100, 720);
     MdiArea = new QMdiArea(this);
     MdiArea->setViewMode(QMdiArea::SubWindowView);
@@ -272,9 +272,9 @@ bool TMainForm::FormCreate()
     try {
         Settings = ReadMainSettings(UserFilePath(QStringLiteral("Settings.ini")));
         SetCurrentLocale(Settings.Locale);
-        // One name for the program: its window, the captions of its messages, the tray.
+        // The program's title names its messages and the tray; the main window has its own caption.
         QGuiApplication::setApplicationDisplayName(ApplicationTitle(Settings.Locale));
-        setWindowTitle(QGuiApplication::applicationDisplayName());
+        setWindowTitle(MainWindowCaption(Settings.Locale));
         Splash->pMain->setText(ApplicationTitle(Settings.Locale) + QLatin1Char(' ') + LoadingWord + QStringLiteral("..."));
         if (LoadLangResource(TVeltraInit::ProgramFilePath(), Settings.Locale))
             ApplyLanguageCaptions();

@@ -25,6 +25,11 @@ QString ApplicationTitle(int Locale)
     return IsRussianLocale(Locale) ? QStringLiteral("Veltra - Аренда") : QStringLiteral("Veltra");
 }
 
+QString MainWindowCaption(int Locale)
+{
+    return IsRussianLocale(Locale) ? QStringLiteral("Велтра") : QStringLiteral("Veltra");
+}
+
 bool TUpgradeSettings::IsUpdateUrl(const QString &Url)
 {
     const QString u = Url.trimmed();

@@ -18,6 +18,8 @@ TMainSettings ReadMainSettings(const QString &FileName);
 bool IsRussianLocale(int Locale);
 // "Veltra - Аренда", or "Veltra" for another language.
 QString ApplicationTitle(int Locale);
+// The main window's own caption: "Велтра", or "Veltra" for another language.
+QString MainWindowCaption(int Locale);
 inline const QString LoadingWord = QStringLiteral("Загружается");
 
 // upgrade.ini: the two updaters and the HTTP client of database updates.

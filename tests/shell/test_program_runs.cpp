@@ -477,7 +477,9 @@ TEST(ProgramRuns, TheProgramCallsItselfByTheNameOfItsLanguage)
     {
         const char *locale;
         QString name;
-    } cases[] = {{"1049", QStringLiteral("Veltra - Аренда")}, {"1033", QStringLiteral("Veltra")}};
+        QString caption;
+    } cases[] = {{"1049", QStringLiteral("Veltra - Аренда"), QStringLiteral("Велтра")},
+                 {"1033", QStringLiteral("Veltra"), QStringLiteral("Veltra")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.locale);
         QFile settings(i.path(QStringLiteral("Settings.ini")));
@@ -487,7 +489,7 @@ TEST(ProgramRuns, TheProgramCallsItselfByTheNameOfItsLanguage)
         int code = -1;
         const QString err = runWindows(i, QStringLiteral("title;quit"), &code);
         EXPECT_EQ(code, 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("driver: title ") + c.name + QLatin1Char('\n'))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("driver: title ") + c.caption + QLatin1Char('\n'))) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("driver: tray ") + c.name + QLatin1Char('\n'))) << err.toStdString();
         // A message without a caption of its own: a refused login.
         i.writeIni("[AUTOLOGIN]\nEnable=1\nType=INTERBASE\nGUser=Boss\nGPassWord=wrong\n");
