@@ -185,14 +185,34 @@ void TFlowChartObject::SendToBack()
     m_chart->NotifyChange();
 }
 
+void TFlowChartObject::Assign(const TFlowChartObject &other)
+{
+    prepareGeometryChange();
+    m_text = other.m_text;
+    m_font = other.m_font;
+    m_tag = other.m_tag;
+    m_shapeType = other.m_shapeType;
+    m_shapeWidth = other.m_shapeWidth;
+    m_shapeColor = other.m_shapeColor;
+    m_bkColor = other.m_bkColor;
+    m_transparent = other.m_transparent;
+    m_horzTextPos = other.m_horzTextPos;
+    m_vertTextPos = other.m_vertTextPos;
+    m_horzImagePos = other.m_horzImagePos;
+    m_vertImagePos = other.m_vertImagePos;
+    m_imageIndex = other.m_imageIndex;
+    m_customData = other.m_customData;
+    m_rect = QRect(); // SetRect below moves the connections
+    SetRect(other.m_rect);
+}
+
 int TFlowChartObject::Index() const
 {
     return m_chart->m_objects.indexOf(const_cast<TFlowChartObject *>(this));
 }
 
-QPainterPath TFlowChartObject::ShapePath() const
+QPainterPath TFlowChartObject::ShapePathOf(const QRectF &r, int shapeType)
 {
-    const QRectF r(m_rect);
     const qreal l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
     const QPointF c = r.center();
     QPainterPath path;
@@ -200,7 +220,7 @@ QPainterPath TFlowChartObject::ShapePath() const
         path.addPolygon(QPolygonF(QList<QPointF>(pts)));
         path.closeSubpath();
     };
-    switch (m_shapeType) {
+    switch (shapeType) {
     case fcsEllipse: path.addEllipse(r); break;
     case fcsRoundRect: {
         const qreal radius = std::min(r.width(), r.height()) / 4;
@@ -493,6 +513,20 @@ TFcHitTest TFlowChartConnection::HitTest(const QPointF &chartPos, qreal toleranc
     if (result)
         result |= htOnConnection;
     return result;
+}
+
+void TFlowChartConnection::Assign(const TFlowChartConnection &other)
+{
+    m_text = other.m_text;
+    m_font = other.m_font;
+    m_tag = other.m_tag;
+    m_color = other.m_color;
+    m_style = other.m_style;
+    m_arrowSource = other.m_arrowSource;
+    m_arrowDest = other.m_arrowDest;
+    m_points = other.m_points;
+    UpdateGeometry();
+    changed();
 }
 
 int TFlowChartConnection::Index() const

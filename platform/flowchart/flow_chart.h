@@ -138,10 +138,14 @@ public:
     void SendToBack();
     bool InRect(const QRect &r) const { return r.contains(m_rect); }
     int Index() const;
+    // Takes the appearance, text, data, position and size of another object.
+    void Assign(const TFlowChartObject &other);
 
     QRectF boundingRect() const override;
     void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override;
-    QPainterPath ShapePath() const;
+    QPainterPath ShapePath() const { return ShapePathOf(QRectF(m_rect), m_shapeType); }
+    // The outline of a shape over a rectangle, as objects draw it.
+    static QPainterPath ShapePathOf(const QRectF &r, int shapeType);
 
 private:
     QRect m_rect;
@@ -210,6 +214,8 @@ public:
     QList<QPointF> RealPoints() const;
     QPainterPath LinePath() const;
     bool InRect(const QRect &r) const;
+    // Takes the appearance, text and points of another connection, not its ends.
+    void Assign(const TFlowChartConnection &other);
     TFcHitTest HitTest(const QPointF &chartPos, qreal tolerance) const;
     int Index() const;
 
