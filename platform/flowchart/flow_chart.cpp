@@ -40,6 +40,16 @@ void drawHandle(QPainter *p, const QPointF &at, qreal size)
     p->fillRect(QRectF(at.x() - size / 2, at.y() - size / 2, size, size), Qt::black);
 }
 
+// Text smaller than this many pixels on the screen is not drawn: nobody can
+// read it, and drawing a thousand of them costs more than a frame.
+constexpr qreal kLegibleTextPixels = 5;
+
+bool textLegible(const QFont &font, const QPainter *p, const QStyleOptionGraphicsItem *option)
+{
+    const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    return pixels * option->levelOfDetailFromTransform(p->worldTransform()) >= kLegibleTextPixels;
+}
+
 qreal viewScale(const TFlowChart *chart)
 {
     const qreal s = chart->transform().m11();
@@ -248,16 +258,21 @@ QRectF TFlowChartObject::boundingRect() const
     return QRectF(m_rect).adjusted(-margin, -margin, margin, margin);
 }
 
-void TFlowChartObject::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *)
+void TFlowChartObject::paint(QPainter *p, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     const QRectF r(m_rect);
-    const QPainterPath path = ShapePath();
-    if (!m_transparent && m_shapeType != fcsNone)
-        p->fillPath(path, m_bkColor);
-    if (m_shapeType != fcsNone && m_shapeWidth > 0) {
+    if (m_shapeType != fcsNone) {
         QPen pen(m_shapeColor, m_shapeWidth);
         pen.setJoinStyle(Qt::MiterJoin);
-        p->strokePath(path, pen);
+        p->setPen(m_shapeWidth > 0 ? pen : QPen(Qt::NoPen));
+        p->setBrush(m_transparent ? QBrush(Qt::NoBrush) : QBrush(m_bkColor));
+        // Plain shapes go the painter's quick way; a thousand of them fill a view.
+        if (m_shapeType == fcsRectangle)
+            p->drawRect(r);
+        else if (m_shapeType == fcsEllipse)
+            p->drawEllipse(r);
+        else
+            p->drawPath(ShapePath());
     }
     if (m_imageIndex >= 0 && m_imageIndex < m_chart->Images().size()) {
         const QPixmap &img = m_chart->Images().at(m_imageIndex);
@@ -265,7 +280,7 @@ void TFlowChartObject::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWid
         const qreal y = r.top() + (r.height() - img.height()) * m_vertImagePos / 2.0;
         p->drawPixmap(QPointF(x, y), img);
     }
-    if (!m_text.isEmpty()) {
+    if (!m_text.isEmpty() && textLegible(m_font, p, option)) {
         static const Qt::Alignment horz[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
         static const Qt::Alignment vert[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
         p->setFont(m_font);
@@ -547,11 +562,12 @@ QPainterPath TFlowChartConnection::shape() const
     return p;
 }
 
-void TFlowChartConnection::paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *)
+void TFlowChartConnection::paint(QPainter *p, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     if (m_path.isEmpty())
         return;
-    p->setRenderHint(QPainter::Antialiasing, true);
+    // Smooth lines where they can be seen; a fitted large scheme draws plain ones.
+    p->setRenderHint(QPainter::Antialiasing, option->levelOfDetailFromTransform(p->worldTransform()) >= 0.75);
     p->setPen(QPen(m_color, 1));
     p->setBrush(Qt::NoBrush);
     p->drawPath(m_path);
@@ -577,7 +593,7 @@ void TFlowChartConnection::paint(QPainter *p, const QStyleOptionGraphicsItem *, 
     };
     drawArrow(m_arrowSource, true);
     drawArrow(m_arrowDest, false);
-    if (!m_text.isEmpty()) {
+    if (!m_text.isEmpty() && textLegible(m_font, p, option)) {
         p->setFont(m_font);
         p->setPen(m_color);
         p->drawText(labelRect(), Qt::AlignCenter, m_text);
