@@ -1,7 +1,12 @@
 // The scheme editor driven as a user drives it: menu actions, keys, and the
 // mouse on the scheme's viewport.
 #include "chart_test_helpers.h"
+#include "error_of.h"
 #include "flow_chart_edit.h"
+#include "flow_chart_edit_object.h"
+#include "ui_service.h"
+#include <QFile>
+#include <QMenu>
 #include <QAction>
 #include <QDir>
 #include <QPushButton>
@@ -309,4 +314,86 @@ TEST(FlowChartEditor, EditChartWithOkAndNoChangeKeepsTheSchemeAndCancelDropsChan
         EXPECT_TRUE(EditChart(&chart, QString()));
     }
     EXPECT_EQ(chart.Object(2)->ShapeColor(), QColor(Qt::red));
+}
+
+TEST(FlowChartEditor, DoubleClickOpensTheObjectDialogAndOkStoresOneSnapshot)
+{
+    ShownEditor e;
+    TFlowChartObject *c = e.chart->Object(2);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, e.at(340, 140));
+    ASSERT_EQ(e.chart->SelectedObjects(), QList<TFlowChartObject *>{c});
+    const int snapshots = e.editor.UndoManager().GetCount();
+    WhenModal<TFEditObject2> ok([](TFEditObject2 *dlg) { QTest::mouseClick(dlg->OkButton(), Qt::LeftButton); });
+    QTest::mouseDClick(e.viewport(), Qt::LeftButton, {}, e.at(340, 140));
+    EXPECT_TRUE(ok.ran());
+    EXPECT_EQ(c->CustomData(), QStringLiteral(";0;;;;;;;;;;"));
+    EXPECT_EQ(e.editor.UndoManager().GetCount(), snapshots + 1);
+    // Cancelled, it stores nothing.
+    WhenModal<TFEditObject2> cancel([](TFEditObject2 *dlg) { QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton); });
+    QTest::mouseDClick(e.viewport(), Qt::LeftButton, {}, e.at(340, 140));
+    EXPECT_TRUE(cancel.ran());
+    EXPECT_EQ(e.editor.UndoManager().GetCount(), snapshots + 1);
+}
+
+TEST(FlowChartEditor, AConnectionButtonJoinsTwoSelectedObjectsAtOnce)
+{
+    ShownEditor e;
+    TFlowChartObject *b = e.chart->Object(1), *c = e.chart->Object(2);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, e.at(340, 140));
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, Qt::ShiftModifier, e.at(40, 230));
+    QTest::mouseClick(e.editor.ConnectionButton(), Qt::LeftButton);
+    ASSERT_EQ(e.chart->ConnectionCount(), 2);
+    TFlowChartConnection *cb = e.chart->Connections().last();
+    EXPECT_EQ(cb->Source(), c);
+    EXPECT_EQ(cb->Destination(), b);
+    EXPECT_EQ(cb->SourcePoint(), 0);
+    EXPECT_EQ(cb->DestinationPoint(), 0);
+    EXPECT_EQ(e.chart->SelectedConnections(), QList<TFlowChartConnection *>{cb});
+    EXPECT_FALSE(e.editor.ConnectionButton()->isChecked());
+}
+
+TEST(FlowChartEditor, RemovePointFromThePopUpTakesOnlyInnerPoints)
+{
+    ShownEditor e;
+    TFlowChartConnection *loose = e.chart->CreateConnection(e.chart->Object(2), nullptr, 10, 0);
+    loose->AddPoint(QPoint(450, 60));  // inner point
+    loose->AddPoint(QPoint(520, 60));  // the free end
+    e.chart->Select(loose);
+    QMenu *popup = e.editor.PopupMenu();
+    QAction *remove = e.action("&Remove Point");
+    QTest::mouseClick(e.viewport(), Qt::RightButton, {}, e.at(520, 60));
+    EXPECT_FALSE(remove->isEnabled()); // a free end stays
+    popup->close();
+    QTest::mouseClick(e.viewport(), Qt::RightButton, {}, e.at(450, 60));
+    EXPECT_TRUE(popup->isVisible());
+    ASSERT_TRUE(remove->isEnabled());
+    remove->trigger();
+    popup->close();
+    EXPECT_EQ(loose->Points(), QList<QPoint>{QPoint(520, 60)});
+}
+
+TEST(FlowChartEditor, SchemesGoToFilesAndDamagedFilesAreRefused)
+{
+    ShownEditor e;
+    ScriptedUi ui;
+    const QString base = QDir::temp().filePath(QStringLiteral("veltra_editor_%1").arg(QCoreApplication::applicationPid()));
+    const QByteArray scheme = e.chart->SaveToStream();
+    ui.files.push_back(base);
+    e.action("Save &As ...")->trigger();
+    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".flc")));
+    e.chart->SelectAll();
+    e.action("&Delete")->trigger();
+    ui.files.push_back(base + QStringLiteral(".flc"));
+    e.action("&Open")->trigger();
+    EXPECT_EQ(e.chart->SaveToStream(), scheme);
+
+    QFile f(base + QStringLiteral(".flc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(scheme.left(scheme.size() / 2));
+    f.close();
+    ui.files.push_back(f.fileName());
+    EXPECT_EQ(errorOf([&] { e.action("&Open")->trigger(); }),
+              QStringLiteral("Схема повреждена или записана в другом формате."));
+    EXPECT_EQ(e.chart->SaveToStream(), scheme);
+    QFile::remove(f.fileName());
 }
