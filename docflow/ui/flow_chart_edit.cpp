@@ -116,7 +116,7 @@ TFChartEditor2::TFChartEditor2(QWidget *parent)
     setWindowTitle(QStringLiteral("dxFlowChart Editor"));
     resize(900, 640);
     m_bufferChart->hide();
-    m_chart->SetOptions(fcoDelete | fcoDragging | fcoSelect | fcoMultiSelect | fcoHideSelection | fcoDeleteOnClick);
+    m_chart->SetOptions(fcoDelete | fcoDragging | fcoSelect | fcoMultiSelect);
     m_objectFont = m_connectionFont = m_chart->font();
     m_undo.SetChart(m_chart);
     m_undo.SetCapacity(kUndoCapacity);

@@ -290,7 +290,7 @@ void TFlowChartObject::paint(QPainter *p, const QStyleOptionGraphicsItem *option
                     horz[std::clamp(m_horzTextPos, 0, 2)] | vert[std::clamp(m_vertTextPos, 0, 2)] | Qt::TextWordWrap,
                     m_text);
     }
-    if (m_selected && !(m_chart->Options() & fcoHideSelection && !m_chart->hasFocus())) {
+    if (m_selected) {
         const qreal size = 5 / viewScale(m_chart);
         for (const QPointF &h : objectHandles(r))
             drawHandle(p, h, size);

@@ -42,7 +42,6 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TFcHitTest)
 // Options of the control.
 enum TFcOption {
     fcoDelete = 0x01, fcoDragging = 0x02, fcoSelect = 0x04, fcoMultiSelect = 0x08,
-    fcoHideSelection = 0x10, fcoDeleteOnClick = 0x20,
 };
 Q_DECLARE_FLAGS(TFcOptions, TFcOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFcOptions)
