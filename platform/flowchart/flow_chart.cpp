@@ -266,11 +266,9 @@ void TFlowChartObject::paint(QPainter *p, const QStyleOptionGraphicsItem *option
         pen.setJoinStyle(Qt::MiterJoin);
         p->setPen(m_shapeWidth > 0 ? pen : QPen(Qt::NoPen));
         p->setBrush(m_transparent ? QBrush(Qt::NoBrush) : QBrush(m_bkColor));
-        // Plain shapes go the painter's quick way; a thousand of them fill a view.
+        // Rectangles go the painter's quick way; a thousand of them fill a view.
         if (m_shapeType == fcsRectangle)
             p->drawRect(r);
-        else if (m_shapeType == fcsEllipse)
-            p->drawEllipse(r);
         else
             p->drawPath(ShapePath());
     }
