@@ -36,9 +36,6 @@ struct TFormClass
     // List windows that can serve as choosers fill this (the reference-book
     // choosers of form_services.h go through it); empty for other windows.
     std::function<bool(TChooseRequest &Request)> Choose;
-    // Data-bound windows: offers to add a record missing from an import's
-    // lookup and gives its identifier.
-    std::function<qint64(const QVariant &Value)> AddNotFound;
 
     QString ClassName() const { return QString::fromLatin1(Meta->className()); }
     // Whether the window class is ClassName or derives from it.
