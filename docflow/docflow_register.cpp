@@ -1,4 +1,6 @@
 #include "docflow_register.h"
+#include "flow_dm_sql_doc.h"
+#include "flow_dm_sql_export.h"
 #include "flow_dm_sql_processes.h"
 #include "flow_dm_sql_refs.h"
 #include "flow_dm_sql_update.h"
@@ -34,4 +36,20 @@ void registerDocflowModule()
     registerClass<TpdProcessOut, TpdProcessOutList, TSQLpdProcessOut>(QString());
     registerClass<TpdFlowProcessUpdate, TpdFlowProcessUpdateList, TdmFlowProcessUpdate>(QString());
     registerClass<TpdReports, TpdReportsList, TdmReports>(QStringLiteral("Отчеты"));
+    // The document base has a mapper but no table of its own: it is not a
+    // class users or the structure update see.
+    RegisterFactory<TpdFlowDoc>();
+    RegisterFactory<TpdFlowDocList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFlowDoc, TSQLpdFlowDoc>();
+    registerClass<TpdFlowDocLog, TpdFlowDocLogList, TdmFlowDocLog>(QStringLiteral("Лог изменения документов"));
+    registerClass<TpdFlowDocIn, TpdFlowDocInList, TdmFlowDocIn>(QStringLiteral("Взодящие документы"));
+    // The queue and the logs: registered for the structure update to make
+    // their tables. The import rows live in the exchange database, whose
+    // table comes with it.
+    registerClass<TpdExport, TpdExportList, TSQLpdExport>(QString());
+    registerClass<TpdExportLog, TpdExportLogList, TdmFlowExportLog>(QString());
+    registerClass<TpdImportLog, TpdImportLogList, TSQLpdImportLog>(QString());
+    RegisterFactory<TpdImport>();
+    RegisterFactory<TpdImportList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdImport, TSQLpdImport>();
 }

@@ -3,6 +3,7 @@
 #include "fw_dm_object.h"
 #include "fw_sd_session.h"
 #include "fw_sql_script.h"
+#include "program_folder.h"
 #include "sprstd_query.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
@@ -181,4 +182,5 @@ TpdVeltraUpdateList *TpdVeltraUpdateList::CreateUserJobList(TFWObject *Session, 
 
 void AppendTimerLog(const QString &FileName, const QString &Text) { TSDSession::AppendLineToFile(FileName, Text); }
 
-QString TimerLogFileName() { return QDir(ProgramFolder()).filePath(QStringLiteral("timer.log")); }
+// The scheduler's log goes where the program may write, beside errors.log.
+QString TimerLogFileName() { return DataFilePath(QStringLiteral("timer.log")); }

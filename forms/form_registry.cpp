@@ -1,4 +1,5 @@
 #include "form_registry.h"
+#include <QHash>
 #include "form_modules.h"
 #include "fw_sql_object.h"
 #include "sys_tree.h"
@@ -188,6 +189,19 @@ QLibrary *LoadFormModule(const QString &ModuleText)
     return last;
 }
 
+namespace {
+QHash<QString, const TFormClass *> &standIns()
+{
+    static QHash<QString, const TFormClass *> s;
+    return s;
+}
+} // namespace
+
+void RegisterFormClassStandIn(const QString &ClassName, const TFormClass *StandIn)
+{
+    standIns().insert(ClassName.toUpper(), StandIn);
+}
+
 const TFormClass *GetTreeNodeFormClass(TpdTree *Tree)
 {
     if (!Tree)
@@ -197,7 +211,7 @@ const TFormClass *GetTreeNodeFormClass(TpdTree *Tree)
         LoadFormModule(Tree->Dll());
         c = FindFormClass(Tree->Form());
     }
-    return c;
+    return c ? c : standIns().value(Tree->Form().toUpper());
 }
 
 void RegisterBaseDialogForm(const TFormClass *FormClass, const QString &Caption)

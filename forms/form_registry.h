@@ -109,8 +109,12 @@ QLibrary *FindFormModule(const QString &ModuleText);
 // raises the loader's error, a library that fails is skipped.
 QLibrary *LoadFormModule(const QString &ModuleText);
 // The window class of a node: its Form, loading its Dll when the class is
-// missing; null without a node or when the class stays unknown.
+// missing, else the stand-in registered for that name; null without a node
+// or when the class stays unknown.
 const TFormClass *GetTreeNodeFormClass(TpdTree *Tree);
+// A window that opens the nodes naming ClassName as long as no class of
+// that name is registered (a window that is yet to be built).
+void RegisterFormClassStandIn(const QString &ClassName, const TFormClass *StandIn);
 
 // ---- registry of reference-book dialogs
 

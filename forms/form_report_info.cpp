@@ -361,9 +361,14 @@ QString GetPrintReportFile(const TpdReportInfo *ReportInfo)
     return inReportsFolder(relative);
 }
 
+QString GetConstListFile()
+{
+    return UseVeltraStore() ? QStringLiteral("Const.list") : inReportsFolder(QStringLiteral("Const.list"));
+}
+
 void LoadConstList()
 {
-    const QString file = UseVeltraStore() ? QStringLiteral("Const.list") : inReportsFolder(QStringLiteral("Const.list"));
+    const QString file = GetConstListFile();
     constList().reset();
     constList().reset(TpdListTxt::CreateFromFile<TpdReportInfoConstList>(MainSession(), nullptr, file));
 }

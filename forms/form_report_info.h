@@ -294,6 +294,8 @@ QString GetNsiListFile(TDMSession *Session);
 // the store while it serves the files and the developer mode is off, else
 // under the reports folder (whose report folder is then created).
 QString GetPrintReportFile(const TpdReportInfo *ReportInfo);
+// "Const.list": in the store while the store serves the files, else in the reports folder.
+QString GetConstListFile();
 // Reads "Const.list" again into ConstList (in the main session).
 void LoadConstList();
 // The constant descriptions read by the last LoadConstList (null before).

@@ -94,3 +94,7 @@ private:
     QString base() const;
     IBookmarkHost *m_host = nullptr;
 };
+
+// The bookmarks of the newer list window are the same set: the newer window
+// does not move a changed record between its kept lists.
+using TFormBaseCxBookmark = TFormBaseBookmark;

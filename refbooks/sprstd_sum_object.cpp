@@ -39,7 +39,7 @@ void TSumObject::SetPCost(double Value)
     if (!store(m_pCost, Value))
         return;
     if (Active())
-        m_pCost = RoundWith(m_currency, m_pCost);
+        m_pCost = RoundWith(Currency(), m_pCost);
     RecalcPSum();
 }
 
@@ -48,7 +48,7 @@ void TSumObject::SetPSum(double Value)
     if (!store(m_pSum, Value))
         return;
     if (Active())
-        m_pSum = RoundWith(m_currency, m_pSum);
+        m_pSum = RoundWith(Currency(), m_pSum);
     RecalcNds();
 }
 
@@ -61,19 +61,19 @@ void TSumObject::SetNds(double Value)
 void TSumObject::SetPSumNds(double Value)
 {
     if (store(m_pSumNds, Value) && Active())
-        m_pSumNds = RoundWith(m_currency, m_pSumNds);
+        m_pSumNds = RoundWith(Currency(), m_pSumNds);
 }
 
 void TSumObject::SetKurs(double Value)
 {
     // The rate is the document's, not the line's: no change of the line.
-    if (m_kurs == Value)
+    if (Kurs() == Value)
         return;
     m_kurs = Value;
     RecalcKurs();
 }
 
-double TSumObject::GetPSumWithNds() const { return RoundWith(m_currency, m_pSum + m_pSumNds); }
+double TSumObject::GetPSumWithNds() const { return RoundWith(Currency(), m_pSum + m_pSumNds); }
 
 void TSumObject::RecalcPSum()
 {
@@ -87,7 +87,7 @@ void TSumObject::RecalcNds()
         return;
     // A rate typed as 19.9999999 is 20.
     m_nds = std::trunc(m_nds * 1e6 + 0.5) / 1e6;
-    SetPSumNds(RoundWith(m_currency, m_pSum * m_nds / 100));
+    SetPSumNds(RoundWith(Currency(), m_pSum * m_nds / 100));
 }
 
 TSumObjectWithNde::TSumObjectWithNde(TFWObject *Owner, TpdCurrency *Currency, TpdCurrency *NdeCurrency, double Kurs,
@@ -96,26 +96,26 @@ TSumObjectWithNde::TSumObjectWithNde(TFWObject *Owner, TpdCurrency *Currency, Tp
 {
 }
 
-double TSumObjectWithNde::GetPSumWithNdsNde() const { return RoundWith(m_ndeCurrency, m_pSumNde + m_pSumNdsNde); }
+double TSumObjectWithNde::GetPSumWithNdsNde() const { return RoundWith(NdeCurrency(), m_pSumNde + m_pSumNdsNde); }
 
 void TSumObjectWithNde::SetPCostNde(double Value)
 {
     if (store(m_pCostNde, Value) && Active())
-        m_pCostNde = RoundWith(m_ndeCurrency, m_pCostNde);
+        m_pCostNde = RoundWith(NdeCurrency(), m_pCostNde);
 }
 
 void TSumObjectWithNde::SetPSumNde(double Value)
 {
     if (!store(m_pSumNde, Value) || !Active())
         return;
-    m_pSumNde = RoundWith(m_ndeCurrency, m_pSumNde);
+    m_pSumNde = RoundWith(NdeCurrency(), m_pSumNde);
     SetPSumNdsNde(m_pSumNde * Nds() / 100);
 }
 
 void TSumObjectWithNde::SetPSumNdsNde(double Value)
 {
     if (store(m_pSumNdsNde, Value) && Active())
-        m_pSumNdsNde = RoundWith(m_ndeCurrency, m_pSumNdsNde);
+        m_pSumNdsNde = RoundWith(NdeCurrency(), m_pSumNdsNde);
 }
 
 void TSumObjectWithNde::RecalcNds()

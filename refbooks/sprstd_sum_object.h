@@ -5,6 +5,7 @@
 // in the national currency at the document's rate. The line owns the object
 // and maps its properties to its columns.
 #include "fw_object.h"
+#include <functional>
 
 class TPDObject;
 class TpdCurrency;
@@ -22,13 +23,24 @@ public:
     // Neither currency is owned; nothing is computed here.
     TSumObject(TFWObject *Owner, TpdCurrency *Currency, double Kurs, bool CostFlag);
 
+    // Where the currencies and the rate come from when they belong to a
+    // document that may change them (its date or its currency): asked at
+    // every calculation instead of the values given to the constructor, so
+    // that no replaced rate or freed currency object is ever used.
+    struct TSource
+    {
+        std::function<TpdCurrency *()> Currency, NdeCurrency;
+        std::function<double()> Kurs;
+    };
+    void SetSource(TSource Source) { m_source = std::move(Source); }
+
     double Kol() const { return m_kol; }
     double PCost() const { return m_pCost; }
     double PSum() const { return m_pSum; }
     double Nds() const { return m_nds; }
     double PSumNds() const { return m_pSumNds; }
-    double Kurs() const { return m_kurs; }
-    TpdCurrency *Currency() const { return m_currency; }
+    double Kurs() const { return m_source.Kurs ? m_source.Kurs() : m_kurs; }
+    TpdCurrency *Currency() const { return m_source.Currency ? m_source.Currency() : m_currency; }
     bool CostFlag() const { return m_costFlag; }
 
     virtual void SetNds(double Value);
@@ -40,6 +52,8 @@ public:
     // The sum with VAT is always computed.
     virtual void SetPSumWithNds(double) {}
     virtual double GetPSumWithNds() const;
+    // The source's rate changed: the amounts that depend on it follow.
+    void RateChanged() { RecalcKurs(); }
 
 protected:
     virtual void RecalcNds();
@@ -53,8 +67,10 @@ protected:
     static double RoundWith(const TpdCurrency *Currency, double Value);
     // Stores a changed value and marks the object modified; false when equal.
     bool store(double &Field, double Value);
+    const TSource &source() const { return m_source; }
 
 private:
+    TSource m_source;
     double m_kol = 0, m_pCost = 0, m_pSum = 0, m_nds = 0, m_pSumNds = 0;
     double m_kurs;
     TpdCurrency *m_currency;
@@ -74,7 +90,7 @@ public:
     double PCostNde() const { return m_pCostNde; }
     double PSumNde() const { return m_pSumNde; }
     double PSumNdsNde() const { return m_pSumNdsNde; }
-    TpdCurrency *NdeCurrency() const { return m_ndeCurrency; }
+    TpdCurrency *NdeCurrency() const { return source().NdeCurrency ? source().NdeCurrency() : m_ndeCurrency; }
 
     virtual double GetPSumWithNdsNde() const;
     virtual void SetPSumNde(double Value);

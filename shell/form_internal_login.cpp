@@ -46,7 +46,7 @@ TFormInternalLogin::TFormInternalLogin(QWidget *Owner) : QDialog(Owner)
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // FormCreate: the language of Settings.ini.
-    const int locale = ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini"))).Locale;
+    const int locale = ReadMainSettings(UserFilePath(QStringLiteral("Settings.ini"))).Locale;
     m_russian = IsRussianLocale(locale);
     m_title = ApplicationTitle(locale);
 

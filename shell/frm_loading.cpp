@@ -4,8 +4,11 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -57,7 +60,22 @@ void TfrmLoading::ShowLoadingStep(const QString &Text, int Seconds)
 {
     if (Seconds <= 0) {
         lbProgress->setText(Text);
+        // Long work on this thread follows a step: the window must reach the
+        // screen now. A window just shown is not there before the window
+        // system has answered (waited for, a second at most), and what is
+        // painted goes out with the window system's events. Only those are
+        // handled: no input, timers or sockets run in the middle of the work.
+        const auto windowSystemOnly =
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+        QWindow *window = windowHandle();
+        QElapsedTimer waited;
+        waited.start();
+        while (isVisible() && window && !window->isExposed() && waited.elapsed() < 1000) {
+            QApplication::processEvents(windowSystemOnly);
+            QThread::msleep(5);
+        }
         repaint();
+        QApplication::processEvents(windowSystemOnly);
         return;
     }
     lbProgress->clear();

@@ -46,24 +46,37 @@ int countNodes(QTreeWidgetItem *Item)
 }
 
 void print(const QString &Text) { std::fprintf(stdout, "%s\n", Text.toUtf8().constData()); }
+
+// No screen: no display to connect to, or a platform that shows nothing (the
+// off-screen and minimal ones), unless a test drives the windows there.
+bool noDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return qEnvironmentVariable("VELTRA_TEST_WINDOWS") != QLatin1String("1");
+    return platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     InstallTerminationSignals();
     // Without a screen the program runs unattended: it can create the database
-    // and log in through [AUTOLOGIN], then reports and ends instead of waiting
-    // for windows nobody can see.
-    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                          && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (headless)
+    // and log in through [AUTOLOGIN] or VELTRA_FIRST_ADMIN, then reports and
+    // ends instead of waiting for windows nobody can see.
+    const bool headless = noDisplay();
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TVeltraApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veltra - Аренда"));
+    // The name of the program's folders (the user's data folder); the name
+    // users see is the title of Settings.ini's language.
+    QApplication::setApplicationName(QStringLiteral("veltra"));
     QApplication::setDesktopFileName(QStringLiteral("veltra"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/veltra/veltra.svg")));
     InitFormatSettings();
-    InstallQtTranslation(ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini"))).Locale);
+    const int locale = ReadMainSettings(UserFilePath(QStringLiteral("Settings.ini"))).Locale;
+    QApplication::setApplicationDisplayName(ApplicationTitle(locale));
+    InstallQtTranslation(locale);
     registerFrameworkModule();
     registerFrameworkUiModule();
     registerRefbooksModule();
@@ -73,8 +86,6 @@ int main(int argc, char **argv)
     registerDocflowModule();
     registerShellModule();
     registerShellWindows();
-    SetFrameworkProgramFolder(TVeltraInit::ProgramFolder());
-    TVeltraInit::OnProgramFolderChanged(SetFrameworkProgramFolder);
 
     std::unique_ptr<WidgetsUi> ui;
     if (headless) {
@@ -95,7 +106,13 @@ int main(int argc, char **argv)
                   + TVeltraInit::ExeIniPath() + QLatin1Char('.'));
             return TFirstStartChoice::Cancel;
         };
-        LoginWindowExec() = [](TFormInternalLogin *) {
+        LoginWindowExec() = [](TFormInternalLogin *Window) {
+            // The first administrator given for an unattended start logs in as such.
+            QString name, password;
+            if (FirstAdministratorFromEnvironment(name, password) && Window->SelectFactoryType(QStringLiteral("INTERBASE"))) {
+                Window->AutoFillLogin(QStringLiteral("INTERBASE"), name, password);
+                return int(QDialog::Accepted);
+            }
             print(QStringLiteral("Нет экрана для окна входа: включите раздел [AUTOLOGIN] в файле ")
                   + TVeltraInit::ExeIniPath() + QStringLiteral(" или запустите программу на рабочем столе."));
             return int(QDialog::Rejected);

@@ -9,6 +9,7 @@
 #include "fw_progress_form.h"
 #include "fw_res_strings.h"
 #include "fw_sd_session.h"
+#include "fw_sql_script.h"
 #include "form_base_db.h"
 #include "form_settings.h"
 #include "fw_ui_settings.h"
@@ -22,6 +23,9 @@
 #include "ini_file.h"
 #include "shell_modules.h"
 #include "shell_setup.h"
+#include "form_veltra_bar.h"
+#include "sprstd_pd_sequences.h"
+#include "sprstd_pd_veltra_message.h"
 #include "sys_functions.h"
 #include "sys_helpers.h"
 #include "sys_login.h"
@@ -48,14 +52,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace {
 QPointer<TMainForm> g_mainForm;
@@ -168,7 +176,7 @@ int CompareVersions(const QString &A, const QString &B)
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(MainWindowCaption);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
     resize(1100, 720);
     MdiArea = new QMdiArea(this);
     MdiArea->setViewMode(QMdiArea::SubWindowView);
@@ -222,6 +230,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
             Ui().message(e.message(), UiMessageKind::Error);
         }
     });
+    connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { guarded([this] { CoolTrayIcon1BalloonHintClick(); }); });
     g_mainForm = this;
     SetApplicationMainWindow(this);
 }
@@ -261,10 +270,11 @@ bool TMainForm::FormCreate()
     const bool gui = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     Splash = new TfrmLoading();
     try {
-        Settings = ReadMainSettings(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+        Settings = ReadMainSettings(UserFilePath(QStringLiteral("Settings.ini")));
         SetCurrentLocale(Settings.Locale);
-        if (!IsRussianLocale(Settings.Locale))
-            QCoreApplication::setApplicationName(ApplicationTitle(Settings.Locale));
+        // One name for the program: its window, the captions of its messages, the tray.
+        QGuiApplication::setApplicationDisplayName(ApplicationTitle(Settings.Locale));
+        setWindowTitle(QGuiApplication::applicationDisplayName());
         Splash->pMain->setText(ApplicationTitle(Settings.Locale) + QLatin1Char(' ') + LoadingWord + QStringLiteral("..."));
         if (LoadLangResource(TVeltraInit::ProgramFilePath(), Settings.Locale))
             ApplyLanguageCaptions();
@@ -344,6 +354,7 @@ bool TMainForm::FormCreate()
         throw;
     }
     delete Splash;
+    TrayIcon->setToolTip(QGuiApplication::applicationDisplayName());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         TrayIcon->setIcon(QApplication::windowIcon());
         TrayIcon->show();
@@ -374,10 +385,10 @@ bool TMainForm::PrepareFirstDatabase()
     if (kind.compare(QLatin1String("INTERBASE"), Qt::CaseInsensitive) != 0)
         return true;
     QString db = TFrameSDIBLogin::OfferedDatabase();
-    if (db.isEmpty() || fb::isRemoteName(db))
+    if (db.isEmpty())
         return true;
     // A first start killed half way left only its unfinished file: it starts again.
-    const bool interrupted = RemoveUnfinishedDatabase(db);
+    const bool interrupted = !fb::isRemoteName(db) && RemoveUnfinishedDatabase(db);
     const bool created = DatabaseMissing(db);
     if (created) {
         // A database named in the settings or used before is never made anew:
@@ -398,7 +409,7 @@ bool TMainForm::PrepareFirstDatabase()
         if (Splash)
             Splash->show();
         step(QStringLiteral("Создание базы данных"));
-        CreateNewDatabase(db, ReadDbAccount());
+        CreateNewDatabase(db, ReadDbAccount(), [this](const QString &Text) { step(Text); });
         TFrameSDIBLogin::RememberDatabase(db);
     }
     std::unique_ptr<TSDSession> s;
@@ -410,6 +421,10 @@ bool TMainForm::PrepareFirstDatabase()
         // A database in use or damaged: the login window says why and lets the
         // user try again or name another one.
         qCWarning(lcStartup, "%s", qPrintable(e.message()));
+        return true;
+    }
+    if (!created && !offerProgramTables(s.get(), db)) {
+        s->Disconnect();
         return true;
     }
     const bool needed = NeedsFirstAdministrator(s.get());
@@ -443,6 +458,34 @@ bool TMainForm::PrepareFirstDatabase()
     return true;
 }
 
+bool TMainForm::offerProgramTables(TSDSession *Session, const QString &Database)
+{
+    // A database with another program's tables is left to the login, which says so.
+    if (ProgramTablesState(Session) != TProgramTables::EmptyDatabase)
+        return true;
+    const QString name = QDir::toNativeSeparators(Database);
+    if (!Ui().interactive())
+        raiseError(QStringLiteral("В базе данных ") + name + QStringLiteral(" нет таблиц этой программы, а спросить, "
+                   "создавать ли их, некому: нет экрана. Чтобы подготовить базу, запустите программу на рабочем столе "
+                   "с этой базой данных и ответьте «Да» на вопрос о создании таблиц (учётной записи [IB] DbUser файла ")
+                   + TVeltraInit::ExeIniPath() + QStringLiteral(" нужно право создавать таблицы), или укажите в "
+                   "[IB] ServerName базу данных, уже подготовленную программой."));
+    if (Splash)
+        Splash->hide();
+    UiQuestion q;
+    q.text = QStringLiteral("В базе данных ") + name + QStringLiteral(" нет таблиц программы. Создать в ней таблицы, "
+             "группы пользователей, константы и дерево задач программы?");
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::Yes;
+    if (Ui().ask(q) != UiButton::Yes)
+        return false;
+    if (Splash)
+        Splash->show();
+    step(QStringLiteral("Создание таблиц базы данных"));
+    BuildProgramDatabase(Session);
+    return true;
+}
+
 QString TMainForm::userKey() const
 {
     TpdUserGroup *u = LoginContext().User;
@@ -451,14 +494,25 @@ QString TMainForm::userKey() const
 
 bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
 {
-    for (QMdiSubWindow *w : MdiArea->subWindowList(QMdiArea::CreationOrder))
-        w->close();
-    if (LoginContext().User)
-        saveLayout();
+    // The date boxes show the previous user's values until the set-up fills
+    // them: a box that loses the focus meanwhile stores nothing.
+    const QScopedValueRollback<bool> settingDates(m_settingDates, true);
     if (SwitchUser) {
-        if (!switchUserLogin())
-            return false;
+        // The user is chosen first: a cancel leaves the windows, the user and
+        // the database as they were.
+        const std::unique_ptr<TpdUserGroup> user = chooseSwitchUser();
+        if (!user)
+            return true;
+        // A window that refuses to close (its changes kept) stops the switch there.
+        if (!closeChildWindows())
+            return true;
+        saveLayout();
+        TreeView->clear();
+        SwitchLoginUser(user.get());
     } else {
+        closeChildWindows();
+        if (LoginContext().User)
+            saveLayout();
         for (;;) {
             if (RunLogin(LoginWindow))
                 break;
@@ -472,15 +526,22 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
     return true;
 }
 
-bool TMainForm::switchUserLogin()
+bool TMainForm::closeChildWindows()
+{
+    const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        (*it)->close();
+        QCoreApplication::processEvents();
+    }
+    return MdiArea->subWindowList().isEmpty();
+}
+
+std::unique_ptr<TpdUserGroup> TMainForm::chooseSwitchUser()
 {
     for (;;) {
         const qint64 id = ChooseUserHook() ? ChooseUserHook()(this) : 0;
-        if (id == 0) {
-            if (FormCloseQuery())
-                return false;
-            continue;
-        }
+        if (id == 0)
+            return nullptr;
         std::unique_ptr<TpdUserGroup> user(TPDObject::CreateById<TpdUserGroup>(MainSession(), id));
         const QString refusal = LoginRefusal(user.get());
         if (!refusal.isEmpty()) {
@@ -502,9 +563,7 @@ bool TMainForm::switchUserLogin()
                 continue;
             }
         }
-        TreeView->clear();
-        SwitchLoginUser(user.get());
-        return true;
+        return user;
     }
 }
 
@@ -516,7 +575,9 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
     ::LoginAndSetUp();
     TpdUserGroup *user = LoginContext().User;
     LoadSessionConstants(MainSession(), user->GetID());
-    FilterBar->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
+    ShowBars();
+    ApplyBarLayouts();
+    ShowFilterDates();
     StatusUser->setText(user->Name() + QLatin1Char(' ') + static_cast<TSDSession *>(MainSession())->DatabaseName());
     UpdateAdminCommands();
     step(QStringLiteral("Загрузка личных настроек"));
@@ -538,8 +599,9 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
     SetLoginMol(MainSession());
     FolderSettings() = {};
     InitFolderSettings();
-    EnsureFormFolder(TVeltraInit::ProgramFilePath());
+    EnsureFormFolder(TVeltraInit::DataFilePath());
     EnsureReportsFolder(TVeltraInit::ProgramFilePath());
+    UpdateSequences(MainSession());
     SetLoginMol(MainSession());
     if (!SwitchUser)
         checkVersion();
@@ -548,6 +610,13 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
         FiscalRegisterCheck()(this);
     AdminMenu->menuAction()->setVisible(IsAdministrator());
     UpdateDeveloperModeItems();
+    // The user's unread messages are announced; a failure there does not stop the login.
+    try {
+        FindUserMessages();
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        OutputMessage(e.message());
+    }
     commitMain();
     step(QString());
     if (Splash)
@@ -693,6 +762,184 @@ void TMainForm::saveLayout()
     TpdTree *n = SelectedNode();
     s->setValue(userKey() + QStringLiteral("/LastTreeId"), QString::number(n ? n->GetID() : LastTreeId));
     s->setValue(userKey() + QStringLiteral("/Geometry"), saveGeometry());
+    SaveBarLayouts();
+}
+
+// ---- tool bars: shown by the user's constants, placed as the user left them
+
+namespace {
+const char *const kBarValues[] = {"_Top", "_Left", "_Width", "_Height", "_Row", "_DockedLeft", "_DockedTop"};
+} // namespace
+
+QString TMainForm::barKey(const QToolBar *Bar, const char *Suffix) const
+{
+    return userKey() + QStringLiteral("/Bar/") + LoginContext().User->Name() + QLatin1Char('/') + Bar->windowTitle()
+           + QLatin1String(Suffix);
+}
+
+int TMainForm::barRow(QToolBar *Bar) const
+{
+    const Qt::ToolBarArea area = toolBarArea(Bar);
+    const bool across = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+    QList<int> lines;
+    for (QToolBar *b : findChildren<QToolBar *>())
+        if (b->parentWidget() == this && !b->isHidden() && !b->isFloating() && toolBarArea(b) == area) {
+            const int line = across ? b->y() : b->x();
+            if (!lines.contains(line))
+                lines << line;
+        }
+    std::sort(lines.begin(), lines.end());
+    if (area == Qt::BottomToolBarArea || area == Qt::RightToolBarArea)
+        std::reverse(lines.begin(), lines.end());
+    return qMax(0, int(lines.indexOf(across ? Bar->y() : Bar->x())));
+}
+
+void TMainForm::ShowBars()
+{
+    TreeBar->setVisible(GetUserConstValueOrCommon(QStringLiteral("BAR_Дерево задач")) == QLatin1String("1"));
+    BaseBar->setVisible(GetUserConstValueOrCommon(QStringLiteral("BAR_База")) == QLatin1String("1"));
+    FilterBar->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
+}
+
+void TMainForm::SaveBarLayouts()
+{
+    // A hidden bar keeps what was saved for it.
+    try {
+        auto s = OpenUserSettings();
+        for (QToolBar *b : {TreeBar, BaseBar, FilterBar}) {
+            if (b->isHidden())
+                continue;
+            const bool floating = b->isFloating();
+            const int values[] = {floating ? b->y() : -1,     floating ? b->x() : -1,     floating ? b->width() : -1,
+                                  floating ? b->height() : -1, floating ? -1 : barRow(b), floating ? -1 : b->x(),
+                                  floating ? -1 : b->y()};
+            for (int i = 0; i < 7; ++i)
+                s->setValue(barKey(b, kBarValues[i]), values[i]);
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+void TMainForm::ApplyBarLayouts()
+{
+    auto s = OpenUserSettings();
+    struct Place
+    {
+        QToolBar *bar;
+        Qt::ToolBarArea area;
+        int row, left;
+        bool visible;
+    };
+    QList<Place> docked;
+    for (QToolBar *b : {TreeBar, BaseBar, FilterBar}) {
+        auto value = [&](int Index) { return s->value(barKey(b, kBarValues[Index]), -1).toInt(); };
+        if (b->isFloating()) {
+            const int top = value(0), left = value(1), width = value(2), height = value(3);
+            b->move(left != -1 ? left : b->x(), top != -1 ? top : b->y());
+            b->resize(width != -1 ? width : b->width(), height != -1 ? height : b->height());
+            continue;
+        }
+        const int row = value(4), left = value(5);
+        docked << Place{b, toolBarArea(b), row != -1 ? row : barRow(b), left != -1 ? left : b->x(), !b->isHidden()};
+    }
+    // The bars are laid out again, row by row and from the left in each row.
+    std::stable_sort(docked.begin(), docked.end(), [](const Place &a, const Place &b) {
+        return std::tie(a.area, a.row, a.left) < std::tie(b.area, b.row, b.left);
+    });
+    for (const Place &p : docked) {
+        if (toolBarBreak(p.bar))
+            removeToolBarBreak(p.bar);
+        removeToolBar(p.bar);
+    }
+    for (int i = 0; i < docked.size(); ++i) {
+        const Place &p = docked[i];
+        if (i > 0 && docked[i - 1].area == p.area && docked[i - 1].row != p.row)
+            addToolBarBreak(p.area);
+        addToolBar(p.area, p.bar);
+        p.bar->setVisible(p.visible);
+    }
+}
+
+void TMainForm::ShowFilterDates()
+{
+    // Each date is the user's own, written as text; none when missing or no date.
+    for (auto [box, code] : {std::pair{dxBarFilterFrom, "BAR_FILTER_FROM"}, std::pair{dxBarFilterTo, "BAR_FILTER_TO"}}) {
+        TDateTime date = 0;
+        if (!dt::tryStrToDate(GetUserConstValue(QLatin1String(code)).trimmed(), date))
+            date = 0;
+        setDateBox(box, date);
+    }
+}
+
+void TMainForm::dxBarFilterFromChange()
+{
+    const TDateTime from = dateOf(dxBarFilterFrom), to = dateOf(dxBarFilterTo);
+    SetUserConstValue(QStringLiteral("BAR_FILTER_FROM"), from > 0 ? dt::dateToStr(from) : QString());
+    SetUserConstValue(QStringLiteral("BAR_FILTER_TO"), to > 0 ? dt::dateToStr(to) : QString());
+    commitMain();
+}
+
+// ---- the user's new messages
+
+bool TMainForm::FindUserMessages()
+{
+    TpdUserGroup *user = LoginContext().User;
+    if (!MainSession() || !user)
+        return true;
+    QSqlQuery *q = OpenSQLScript(MainSession(), &TpdVeltraMessageRecipient::staticMetaObject,
+                                 QStringLiteral("FindMessage"), QStringLiteral("UserID"), user->GetID());
+    if (!q->isValid()) {
+        q->finish();
+        return true;
+    }
+    const TObjectID id = q->value(QStringLiteral("ID")).toLongLong();
+    QString text = q->value(QStringLiteral("CONTENT")).toString();
+    const QString info = q->value(QStringLiteral("INFO")).toString();
+    if (!info.isEmpty())
+        text += QStringLiteral(" (") + info + QLatin1Char(')');
+    const QVariant dat = q->value(QStringLiteral("DAT"));
+    const TDateTime date = dat.isNull() ? dt::now() : dt::fromDateTime(dat.toDateTime());
+    const int kind = q->value(QStringLiteral("GTYPE")).toInt();
+    int count = 1;
+    while (q->next())
+        ++count;
+    q->finish();
+    ShowNewMessageBalloon(QStringLiteral("(всего %1):").arg(count), text, kind, id, date);
+    std::unique_ptr<TpdVeltraMessageRecipient> row(TPDObject::CreateById<TpdVeltraMessageRecipient>(MainSession(), id));
+    row->SetDat(dt::now());
+    row->Save();
+    return true;
+}
+
+void TMainForm::ShowNewMessageBalloon(const QString &Title, const QString &Text, int Kind, TObjectID RecipientID,
+                                      TDateTime Date)
+{
+    m_announcedMessage = RecipientID;
+    // The program's own icon stands for the custom one.
+    const BalloonKind kind = Kind == 0 || Kind == 3 ? BalloonKind::Info
+                             : Kind == 1           ? BalloonKind::Error
+                             : Kind == 2           ? BalloonKind::Warning
+                                                   : BalloonKind::None;
+    ShowTrayBalloon(dt::dateTimeToStr(Date) + QStringLiteral(" Получено новое сообщение ") + Title,
+                    Text + QStringLiteral("\r\n(нажмите для прочтения)"), kind);
+}
+
+void TMainForm::CoolTrayIcon1BalloonHintClick()
+{
+    if (!MainSession())
+        return;
+    if (m_announcedMessage != 0) {
+        std::unique_ptr<TpdVeltraMessageRecipient> row(
+            TPDObject::CreateById<TpdVeltraMessageRecipient>(MainSession(), m_announcedMessage));
+        if (row->GetID() != 0) {
+            row->SetDat(GetDateWork());
+            row->Save();
+            commitMain();
+        }
+        m_announcedMessage = 0;
+    }
+    FindUserMessages();
+    commitMain();
 }
 
 void TMainForm::FormClose()
@@ -710,6 +957,16 @@ void TMainForm::FormClose()
     } catch (const std::exception &) {
         ShowTrayBalloon(QStringLiteral("Ошибка"), QStringLiteral("Нет доступа к базе ") + database, BalloonKind::Error);
     }
+}
+
+// The modules' own tool bars are built once, when the window is first shown.
+void TMainForm::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (m_barsCreated)
+        return;
+    m_barsCreated = true;
+    TVeltraBarFactory::Instance()->CreateBars(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *Event)
@@ -764,9 +1021,32 @@ void TMainForm::buildSetupWidgets()
         connect(box->calendarWidget(), &QCalendarWidget::clicked, this, run);
     }
 
+    // The tool bars in their design order; the user's constants show them after login.
+    TreeBar = addToolBar(QStringLiteral("Дерево задач"));
+    TreeBar->setObjectName(QStringLiteral("TreeBar"));
+    TreeBar->addAction(aRefresh);
+    TreeBar->hide();
+    BaseBar = addToolBar(QStringLiteral("База"));
+    BaseBar->setObjectName(QStringLiteral("BaseBar"));
+    BaseBar->addAction(aSwitchUser);
+    BaseBar->hide();
     FilterBar = addToolBar(QStringLiteral("Фильтр"));
     FilterBar->setObjectName(QStringLiteral("FilterBar"));
-    FilterBar->addWidget(new QLabel(QStringLiteral("Подразделение "), this));
+    dxBarFilterFrom = dateBox("dxBarFilterFrom");
+    dxBarFilterTo = dateBox("dxBarFilterTo");
+    FilterBar->addWidget(new QLabel(QStringLiteral("Период с "), this));
+    FilterBar->addWidget(dxBarFilterFrom);
+    FilterBar->addWidget(new QLabel(QStringLiteral(" по "), this));
+    FilterBar->addWidget(dxBarFilterTo);
+    for (QDateEdit *box : {dxBarFilterFrom, dxBarFilterTo}) {
+        auto run = [this] {
+            if (!m_settingDates && MainSession())
+                guarded([this] { dxBarFilterFromChange(); });
+        };
+        connect(box, &QDateEdit::editingFinished, this, run);
+        connect(box->calendarWidget(), &QCalendarWidget::clicked, this, run);
+    }
+    FilterBar->addWidget(new QLabel(QStringLiteral(" Подразделение "), this));
     dxBarPdr = new QComboBox(this);
     dxBarPdr->setObjectName(QStringLiteral("dxBarPdr"));
     dxBarPdr->setMinimumWidth(200);
@@ -810,9 +1090,8 @@ void TMainForm::buildSetupWidgets()
 
 void TMainForm::setDateBox(QDateEdit *Box, TDateTime Date)
 {
-    m_settingDates = true;
+    const QScopedValueRollback<bool> setting(m_settingDates, true);
     Box->setDate(Date > 0 ? dt::toDateTime(Date).date() : kNoDate);
-    m_settingDates = false;
 }
 
 TDateTime TMainForm::dateOf(QDateEdit *Box) const
@@ -862,7 +1141,7 @@ void TMainForm::dxBarPdrChange()
     if (id == CurrentPdrID())
         return;
     SetCurrentPdrID(id);
-    TIniFile ini(TVeltraInit::ProgramFilePath(QStringLiteral("Settings.ini")));
+    TIniFile ini(WritableUserFile(QStringLiteral("Settings.ini")));
     ini.WriteString(QStringLiteral("Main"), QStringLiteral("Pdr"), QString::number(id));
     ini.Save();
     Settings.Pdr = double(id);
@@ -966,10 +1245,8 @@ void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButto
 
 void TMainForm::dxBarButtonConnectClick()
 {
-    if (!MainSession())
-        return;
-    if (!LoginAndSetUp(true, nullptr))
-        close();
+    if (MainSession())
+        LoginAndSetUp(true, nullptr);
 }
 
 void TMainForm::miTreeDeleteClick()

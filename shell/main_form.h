@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -20,6 +21,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TpdUserGroup;
+class TSDSession;
 class TfrmLoading;
 class TFormInternalLogin;
 class TpdTree;
@@ -38,7 +40,8 @@ public:
     int ExitCode() const { return m_exitCode; }
 
     // Closes what belongs to the previous login, logs in and sets the window up
-    // for the new user. False when nobody logged in and the program ends.
+    // for the new user. False when nobody logged in and the program ends. A
+    // switch of user chooses the user first: cancelled, it changes nothing.
     bool LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow);
     // Rebuilds the tree of the nodes the user may open; NodeID 0 selects the saved node.
     void LoadTaskTree(qint64 NodeID);
@@ -48,7 +51,8 @@ public:
     static QString NodeWindowName(qint64 ID);
     TpdTree *SelectedNode() const;
 
-    // The first database: created when missing, then its first administrator.
+    // The first database: created when missing, an empty one given the
+    // program's tables when the user agrees, then its first administrator.
     bool PrepareFirstDatabase();
     // Asks "Выйти из программы?"; true when the program may close.
     bool FormCloseQuery();
@@ -79,12 +83,31 @@ public:
     void LoadTreeIcons();
     void UpdateAdminCommands();
     void UpdateDeveloperModeItems();
+    // The bars "Дерево задач", "База" and "Фильтр" as the user's constants say.
+    void ShowBars();
+    // The user's saved place of each tool bar: its row and place when docked,
+    // its position and size when floating; a value not saved leaves that
+    // setting as it is. SaveBarLayouts writes them (before a change of user and at close).
+    void ApplyBarLayouts();
+    void SaveBarLayouts();
+    // The date filter of the bar "Фильтр" from the user's constants.
+    void ShowFilterDates();
+
+    // ---- the user's new messages
+    // Announces the first unread message of the logged-in user in a tray
+    // balloon and marks it as shown (the caller commits).
+    bool FindUserMessages();
+    void ShowNewMessageBalloon(const QString &Title, const QString &Text, int Kind, TObjectID RecipientID,
+                               TDateTime Date);
+    // A click on the balloon: the message counts as read on the work date, and the next one is announced.
+    void CoolTrayIcon1BalloonHintClick();
 
     // ---- commands
     void dxBarWarkDateChange();
     void dxBarDateBegChange();
     void dxBarDateEndChange();
     void dxBarPdrChange();
+    void dxBarFilterFromChange();
     void dxBarButtonQDLAdminClick();
     void dxBarButtonLoadDefaultClick();
     void dxBarButtonConnectClick();
@@ -99,9 +122,9 @@ public:
     QTreeWidget *TreeView;
     QLabel *StatusUser, *StatusOrg, *StatusText, *StatusCount;
     QProgressBar *StatusProgress;
-    QDateEdit *dxBarWarkDate, *dxBarDateBeg, *dxBarDateEnd;
+    QDateEdit *dxBarWarkDate, *dxBarDateBeg, *dxBarDateEnd, *dxBarFilterFrom, *dxBarFilterTo;
     QComboBox *dxBarPdr;
-    QToolBar *FilterBar;
+    QToolBar *TreeBar, *BaseBar, *FilterBar;
     QMenu *AdminMenu, *pmDeveloper;
     QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
     QMenu *mFile, *mUpdates;
@@ -114,6 +137,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     // ---- opening the windows of the tree (main_form_windows.cpp)
@@ -125,7 +149,14 @@ private:
     void setWindowButton(QMdiSubWindow *Window, TpdTree *Node);
     void updateWindowsBar();
 
-    bool switchUserLogin();
+    // An empty database gets the program's tables when the user agrees; false
+    // when the user declines (the login then says what is missing).
+    bool offerProgramTables(TSDSession *Session, const QString &Database);
+    // The user to switch to, chosen in the users list and checked with the
+    // password; null when the user cancelled the choice.
+    std::unique_ptr<TpdUserGroup> chooseSwitchUser();
+    // Closes the child windows, the last one first; false when one stays open.
+    bool closeChildWindows();
     void setUpAfterLogin(bool SwitchUser);
     void buildSetupWidgets();
     void setDateBox(QDateEdit *Box, TDateTime Date);
@@ -138,6 +169,9 @@ private:
     void closeWindows();
     void saveLayout();
     QString userKey() const;
+    QString barKey(const QToolBar *Bar, const char *Suffix) const;
+    // The row of a docked bar among the rows of its area, counted from the window's edge.
+    int barRow(QToolBar *Bar) const;
     void checkVersion();
     void step(const QString &Text);
     // The captions of the main window from the localisable strings (with LangResource.ini).
@@ -148,7 +182,9 @@ private:
     bool m_settingDates = false;
     QList<qint64> m_departmentIDs;
     bool m_closeConfirmed = false;
+    TObjectID m_announcedMessage = 0;
     bool m_closing = false;
+    bool m_barsCreated = false;
 };
 
 // The main window of the process (set at start-up).

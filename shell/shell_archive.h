@@ -1,6 +1,6 @@
 #pragma once
-// Archives delivered beside the executable (veltra.zip, Reports.zip,
-// tickets.zip) are unpacked into the program folder at login.
+// Update archives (veltra.zip, Reports.zip, tickets.zip) found in the data
+// folder or beside the executable are unpacked into the data folder at login.
 #include <QString>
 #include <QStringList>
 

@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <memory>
 
 TDbAccount ReadDbAccount()
@@ -142,7 +144,45 @@ bool RemoveUnfinishedDatabase(const QString &Database)
     return true;
 }
 
-void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
+void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QString &)> &Step)
+{
+    TSDSession *s = Session;
+    if (Step)
+        Step(QStringLiteral("Создание таблиц"));
+    createModuleTables(s);
+    s->Commit();
+    if (Step)
+        Step(QStringLiteral("Загрузка начальных данных"));
+    CreateSystemRows(s);
+    LoadInitialConstants(s, initFile(QStringLiteral("constants.ini")));
+    LoadConditionsFile(s, initFile(QStringLiteral("conditions.txt")));
+    LoadIconsFile(s, initFile(QStringLiteral("icons/icons.txt")));
+    const QStringList unread = ImportTaskTreeXml(s, initFile(QStringLiteral("tree.xml")), kRootNodeID);
+    if (!unread.isEmpty())
+        OutputMessage(UnreadProcessesText(unread));
+    // A new database is of the program's own version.
+    std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s));
+    common->SetValue(QStringLiteral("OLD_VER_NUM"), TVeltraInit::GetProgramVersion(), 0, 0);
+    common->SetValue(QStringLiteral("OLD_VER_BUILD"), TVeltraInit::GetProgramBuild(), 0, 0);
+    s->Commit();
+}
+
+TProgramTables ProgramTablesState(TSDSession *Session)
+{
+    // The users table is the first the login reads; other tables of the
+    // user's own (not the engine's) mean another program's database.
+    QSqlQuery q(Session->DataConnection());
+    if (!q.exec(QStringLiteral("select count(*), count(case when rdb$relation_name = 'USER_GROUPS' then 1 end) "
+                               "from rdb$relations where coalesce(rdb$system_flag, 0) = 0"))
+        || !q.next())
+        raiseError(QStringLiteral("Не удалось прочитать список таблиц базы данных ") + Session->DatabaseName() +
+                   QLatin1Char('\n') + q.lastError().text());
+    const int tables = q.value(0).toInt(), users = q.value(1).toInt();
+    q.finish();
+    return users > 0 ? TProgramTables::Present : tables == 0 ? TProgramTables::EmptyDatabase : TProgramTables::Missing;
+}
+
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
 {
     const QString unfinished = UnfinishedDatabaseName(Database);
     QDir().mkpath(QFileInfo(Database).absolutePath());
@@ -156,24 +196,17 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account)
     if (QFileInfo::exists(unfinished) && !QFile::remove(unfinished))
         raiseError(QStringLiteral("Не могу удалить недостроенную базу данных ") + unfinished);
     fb::prepareEmbedded();
-    fb::createDatabase(unfinished, Account.User, Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password);
+    const QString password = Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password;
+    // Built with buffered writes: a half-built file is thrown away anyway, and
+    // waiting for the disk on each of its thousands of page writes made the
+    // first start take seconds. The finished database writes as every working
+    // one does.
+    fb::createDatabase(unfinished, Account.User, password, QStringLiteral("WIN1251"), 8192, fb::WriteMode::Buffered);
     try {
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(unfinished, Account));
-        createModuleTables(s.get());
-        s->Commit();
-        CreateSystemRows(s.get());
-        LoadInitialConstants(s.get(), initFile(QStringLiteral("constants.ini")));
-        LoadConditionsFile(s.get(), initFile(QStringLiteral("conditions.txt")));
-        LoadIconsFile(s.get(), initFile(QStringLiteral("icons/icons.txt")));
-        const QStringList unread = ImportTaskTreeXml(s.get(), initFile(QStringLiteral("tree.xml")), kRootNodeID);
-        if (!unread.isEmpty())
-            OutputMessage(UnreadProcessesText(unread));
-        // A new database is of the program's own version.
-        std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
-        common->SetValue(QStringLiteral("OLD_VER_NUM"), TVeltraInit::GetProgramVersion(), 0, 0);
-        common->SetValue(QStringLiteral("OLD_VER_BUILD"), TVeltraInit::GetProgramBuild(), 0, 0);
-        s->Commit();
+        BuildProgramDatabase(s.get(), Step);
         s->Disconnect();
+        fb::setWriteMode(unfinished, Account.User, password, fb::WriteMode::Forced);
     } catch (...) {
         QFile::remove(unfinished);
         throw;

@@ -26,9 +26,19 @@ bool DatabaseMissing(const QString &Database);
 // rows (groups, constants, record states, task tree) from <program>/init. The
 // database is built under UnfinishedDatabaseName and renamed when complete, so
 // a start killed half way never leaves a database that looks finished. An
-// existing file is never replaced.
-void CreateNewDatabase(const QString &Database, const TDbAccount &Account);
+// existing file is never replaced. Step is told each stage for the user to see.
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account,
+                       const std::function<void(const QString &)> &Step = [](const QString &) {});
 QString UnfinishedDatabaseName(const QString &Database);
+// Builds the program's tables, schema objects and initial rows (groups,
+// constants, record states, tree icons, task tree) in the connected database
+// and commits: a new file, or an empty database prepared on a server. Step,
+// when given, is told each stage.
+void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QString &)> &Step = {});
+// Whether the connected database has the program's tables: an empty one (no
+// table at all) may get them; one with other tables belongs to another program.
+enum class TProgramTables { Present, EmptyDatabase, Missing };
+TProgramTables ProgramTablesState(TSDSession *Session);
 // Removes what a killed first start left of Database; true when there was something.
 bool RemoveUnfinishedDatabase(const QString &Database);
 // True when the database has no user at all (whatever the user's type or

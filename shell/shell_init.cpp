@@ -17,10 +17,11 @@
 
 namespace {
 std::function<void(const QString &)> g_onProgramFolder;
-QString &programFolderOverride()
+
+QString withSeparator(const QString &Folder)
 {
-    static QString folder;
-    return folder;
+    const QString f = QDir::cleanPath(Folder);
+    return f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
 }
 } // namespace
 
@@ -28,29 +29,20 @@ QString TVeltraInit::GetProgramVersion() { return QStringLiteral(VELTRA_PRODUCT_
 
 QString TVeltraInit::GetProgramBuild() { return QStringLiteral(VELTRA_FILE_VERSION).remove(QLatin1Char('.')); }
 
-QString TVeltraInit::ProgramFolder()
-{
-    if (!programFolderOverride().isEmpty())
-        return programFolderOverride();
-    return QCoreApplication::applicationDirPath();
-}
+QString TVeltraInit::ProgramFolder() { return ::ProgramFolder(); }
 
 void TVeltraInit::SetProgramFolder(const QString &Folder)
 {
-    programFolderOverride() = Folder;
+    ::SetProgramFolder(Folder);
     if (g_onProgramFolder)
         g_onProgramFolder(Folder);
 }
 
 void TVeltraInit::OnProgramFolderChanged(std::function<void(const QString &)> Handler) { g_onProgramFolder = std::move(Handler); }
 
-QString TVeltraInit::ProgramFilePath(const QString &Name)
-{
-    QString folder = QDir::cleanPath(ProgramFolder());
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + Name;
-}
+QString TVeltraInit::ProgramFilePath(const QString &Name) { return withSeparator(ProgramFolder()) + Name; }
+
+QString TVeltraInit::DataFilePath(const QString &Name) { return withSeparator(DataFolder()) + Name; }
 
 QString TVeltraInit::ExeIniPath()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up routines shared by the start-up, the login and the main window:
-// version texts and paths beside the executable.
+// version texts and paths beside the executable and in the data folder.
+#include "program_folder.h"
 #include <QString>
 #include <functional>
 
@@ -13,8 +14,11 @@ public:
     static QString GetProgramVersion();
     // File version with every "." removed ("3000").
     static QString GetProgramBuild();
-    // The program folder with a trailing separator, followed by Name.
+    // The program folder with a trailing separator, followed by Name: the
+    // files shipped with the program.
     static QString ProgramFilePath(const QString &Name = QString());
+    // The same in the data folder, where the program writes (program_folder.h).
+    static QString DataFilePath(const QString &Name = QString());
     // The folder of the executable unless a test pointed it elsewhere.
     static QString ProgramFolder();
     static void SetProgramFolder(const QString &Folder);

@@ -44,13 +44,14 @@ void closeSession(TDMSession *s, std::exception_ptr *Error = nullptr)
     delete s;
 }
 
+// An update is unpacked where the program writes, and read from there first.
 void unpackAndDelete(const QString &Name)
 {
-    const QString zip = TVeltraInit::ProgramFilePath(Name);
+    const QString zip = UserFilePath(Name);
     if (!QFile::exists(zip))
         return;
     try {
-        UnpackArchive(zip, TVeltraInit::ProgramFolder());
+        UnpackArchive(zip, DataFolder());
     } catch (const EVeltraError &e) {
         // The work goes on with the files there are; the archive stays for the next start.
         Ui().message(QStringLiteral("Файл обновления ") + QDir::toNativeSeparators(zip)
@@ -115,15 +116,15 @@ void ReloadPackedStore()
     store.Clear();
     unpackAndDelete(QStringLiteral("veltra.zip"));
     unpackAndDelete(QStringLiteral("Reports.zip"));
-    const QString bin = TVeltraInit::ProgramFilePath(QStringLiteral("veltra.bin"));
+    const QString bin = UserFilePath(QStringLiteral("veltra.bin"));
     if (!QFile::exists(bin))
         raiseError(QStringLiteral("Файл ") + TVeltraInit::ProgramFilePath() + QStringLiteral("veltra.bin не найден!"));
     store.LoadFromFile(bin);
-    const QString reports = TVeltraInit::ProgramFilePath(QStringLiteral("Reports.bin"));
+    const QString reports = UserFilePath(QStringLiteral("Reports.bin"));
     if (QFile::exists(reports))
         store.LoadFromFile(reports);
     unpackAndDelete(QStringLiteral("tickets.zip"));
-    const QString tickets = TVeltraInit::ProgramFilePath(QStringLiteral("tickets.bin"));
+    const QString tickets = UserFilePath(QStringLiteral("tickets.bin"));
     if (QFile::exists(tickets))
         store.LoadFromFile(tickets);
 }
@@ -133,7 +134,7 @@ TDMSession *PrepareExchangeSession()
     closeSession(g_exchange);
     TDMSession *s = TSDIBObjectFactory::Instance()->CreateSession();
     g_exchange = s;
-    g_exchangeFolder = TVeltraInit::ProgramFilePath(QStringLiteral("DB"));
+    g_exchangeFolder = TVeltraInit::DataFilePath(QStringLiteral("DB"));
     QDir().mkpath(g_exchangeFolder);
     SetExchangeDatabase(s, g_exchangeFolder);
     const TIniFile ini(TVeltraInit::ExeIniPath());

@@ -18,7 +18,6 @@ TMainSettings ReadMainSettings(const QString &FileName);
 bool IsRussianLocale(int Locale);
 // "Veltra - Аренда", or "Veltra" for another language.
 QString ApplicationTitle(int Locale);
-inline const QString MainWindowCaption = QStringLiteral("Велтра");
 inline const QString LoadingWord = QStringLiteral("Загружается");
 
 // upgrade.ini: the two updaters and the HTTP client of database updates.

@@ -81,13 +81,13 @@ void SetLoginMol(TFWObject *Owner)
         SetCurrentMol(Owner, mol.get());
 }
 
-void EnsureFormFolder(const QString &ProgramFolder)
+void EnsureFormFolder(const QString &Folder)
 {
     const QString folder = GetFormFolder();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return;
-    if (SetFormFolder(ProgramFolder)) {
-        FolderSettings().Forms = ProgramFolder;
+    if (SetFormFolder(Folder)) {
+        FolderSettings().Forms = Folder;
         if (MainSession())
             MainSession()->Commit();
     }

@@ -24,9 +24,10 @@ void FitWorkDateToPeriod();
 // The responsible person the user stands for becomes the current one, when the
 // user names one that exists (and the class of responsible persons is registered).
 void SetLoginMol(TFWObject *Owner);
-// A form folder that is not an existing folder becomes ProgramFolder (the
-// user's own row and the folder of the login).
-void EnsureFormFolder(const QString &ProgramFolder);
+// A form folder that is not an existing folder becomes Folder, the data
+// folder where list windows may write (the user's own row and the folder of
+// the login).
+void EnsureFormFolder(const QString &Folder);
 // An empty reports folder becomes ProgramFolder + "Reports/" (the common row
 // and the folder of the login).
 void EnsureReportsFolder(const QString &ProgramFolder);

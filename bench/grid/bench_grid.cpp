@@ -1,8 +1,10 @@
 // The grid over a 100,000-row, 12-column model. Targets: the first screen
 // within 200 ms of attaching the model; footer sums, grouping and layouts
-// computed once per change, so their cost is what a user waits after a click;
-// 10,000 rows added one at a time to a sorted, grouped grid on screen in
-// under 1 s (each insert is followed row by row, never by a rebuild).
+// computed once per change, so their cost is what a user waits after a click
+// (each also on rows just reloaded, when the model's values are read first);
+// 10,000 rows added one at a time to a sorted, grouped grid in under 1 s
+// (each insert is followed row by row, never by a rebuild), and in under
+// 2 s while the grid is on screen and painted after each of them.
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "mem_table_model.h"
@@ -111,6 +113,26 @@ void BM_FooterSum(benchmark::State &state)
 }
 BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond);
 
+// The same on rows just reloaded: the first sum reads the column from the model.
+void BM_FooterSumOnNewRows(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    GridDataController controller;
+    controller.setColumns(&set);
+    controller.setSourceModel(&bigModel());
+    const QList<SummaryItem> items{{QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        set.setFooterItems({});
+        bigModel().setTable(bigTable());
+        state.ResumeTiming();
+        set.setFooterItems(items);
+        benchmark::DoNotOptimize(controller.footerValue(0));
+    }
+}
+BENCHMARK(BM_FooterSumOnNewRows)->Unit(benchmark::kMillisecond);
+
 void BM_GroupByOneColumn(benchmark::State &state)
 {
     GridColumnSet set;
@@ -129,6 +151,26 @@ void BM_GroupByOneColumn(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GroupByOneColumn)->Unit(benchmark::kMillisecond);
+
+void BM_GroupByOneColumnOnNewRows(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    set.addSummaryGroup({{}, {{QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, {}}}});
+    GridDataController controller;
+    controller.setColumns(&set);
+    controller.setSourceModel(&bigModel());
+    const int org = set.indexOf(QStringLiteral("colORG"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        set.setGroupIndex(org, -1);
+        bigModel().setTable(bigTable());
+        state.ResumeTiming();
+        set.setGroupIndex(org, 0);
+        benchmark::DoNotOptimize(controller.visibleRowCount());
+    }
+}
+BENCHMARK(BM_GroupByOneColumnOnNewRows)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutSaveRestore(benchmark::State &state)
 {
@@ -176,32 +218,64 @@ void BM_LayoutRestoreOnData(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LayoutRestoreOnData)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutRestoreOnNewRows(benchmark::State &state)
+{
+    GridColumnSet set;
+    addColumns(set);
+    set.setSortOrder(3, GridSortOrder::Descending);
+    set.addFilterCondition({QStringLiteral("colCITY"), FilterOperator::Equal, QStringLiteral("Город 3"), {}});
+    const GridLayout sorted = captureGridLayout(set);
+    GridColumnSet plainSet;
+    addColumns(plainSet);
+    const GridLayout plain = captureGridLayout(plainSet);
+    GridColumnSet target;
+    addColumns(target);
+    GridDataController controller;
+    controller.setColumns(&target);
+    controller.setSourceModel(&bigModel());
+    for (auto _ : state) {
+        state.PauseTiming();
+        applyGridLayout(target, plain, &controller);
+        bigModel().setTable(bigTable());
+        state.ResumeTiming();
+        applyGridLayout(target, sorted, &controller);
+        benchmark::DoNotOptimize(controller.dataRowCount());
+    }
+}
+BENCHMARK(BM_LayoutRestoreOnNewRows)->Unit(benchmark::kMillisecond);
 // Rows added one by one, as a window adds the records it creates: the grid
-// on screen is grouped by organisation (two groups open), sorted by name,
-// with a footer sum and group counts.
+// is grouped by organisation (two groups open), sorted by name, with a
+// footer sum and group counts.
+constexpr int kInserts = 10000;
+
+void setUpInsertGrid(GridView &view, MemTableModel &model)
+{
+    model.setFields(bigTable().fields());
+    view.resize(1200, 800);
+    addColumns(*view.columns());
+    GridColumnSet &set = *view.columns();
+    set.beginUpdate();
+    set.setShowFooter(true);
+    set.addFooterItem({QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")});
+    set.addSummaryGroup({{}, {{QStringLiteral("colSUMMA"), QString(), SummaryKind::Count, {}}}});
+    set.setGroupIndex(set.indexOf(QStringLiteral("colORG")), 0);
+    set.setSortOrder(set.indexOf(QStringLiteral("colNAME")), GridSortOrder::Ascending);
+    set.endUpdate();
+    view.setModel(&model);
+    // Two groups exist and are open before the inserts.
+    for (int i = 0; i < 2; ++i)
+        model.appendRow(bigTable().row(i).toList());
+    view.controller()->expandAll();
+}
+
 void BM_SingleInsertsSortedGrouped(benchmark::State &state)
 {
-    constexpr int kInserts = 10000;
     for (auto _ : state) {
         state.PauseTiming();
         MemTableModel model;
-        model.setFields(bigTable().fields());
         GridView view;
-        view.resize(1200, 800);
-        addColumns(*view.columns());
-        GridColumnSet &set = *view.columns();
-        set.beginUpdate();
-        set.setShowFooter(true);
-        set.addFooterItem({QStringLiteral("colSUMMA"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")});
-        set.addSummaryGroup({{}, {{QStringLiteral("colSUMMA"), QString(), SummaryKind::Count, {}}}});
-        set.setGroupIndex(set.indexOf(QStringLiteral("colORG")), 0);
-        set.setSortOrder(set.indexOf(QStringLiteral("colNAME")), GridSortOrder::Ascending);
-        set.endUpdate();
-        view.setModel(&model);
-        // Two groups exist and are open before the inserts.
-        for (int i = 0; i < 2; ++i)
-            model.appendRow(bigTable().row(i).toList());
-        view.controller()->expandAll();
+        setUpInsertGrid(view, model);
         QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
         for (int i = 2; i < kInserts + 2; ++i)
@@ -215,6 +289,30 @@ void BM_SingleInsertsSortedGrouped(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SingleInsertsSortedGrouped)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same grid on screen: the event loop runs after each insert, so the
+// grid paints what changed before the next row comes.
+void BM_SingleInsertsShown(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        MemTableModel model;
+        GridView view;
+        setUpInsertGrid(view, model);
+        view.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 2; i < kInserts + 2; ++i) {
+            model.appendRow(bigTable().row(i).toList());
+            QCoreApplication::processEvents();
+        }
+        state.PauseTiming();
+        if (view.controller()->dataRowCount() != kInserts + 2)
+            state.SkipWithError("rows lost");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SingleInsertsShown)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char **argv)

@@ -289,6 +289,14 @@ public:
     int SheetIndex = 0;
     // Called with the window before its layout is saved.
     std::function<void(TFormBaseCxGrid *)> OnSaveConfig;
+    // What a chooser with a key field and multi-select returns, instead of the
+    // window's own selection (a companion that keeps a selection across loads).
+    std::function<QVariant()> OnGetSelectedValues;
+    // While set (normally) the delete command asks before deleting.
+    bool ConfirmDelete = true;
+    // Sees the window's keys before its own handling; true consumes the key.
+    // A companion that installs its own calls the one it found.
+    std::function<bool(QKeyEvent *Event)> OnKeyDown;
 
 protected:
     void FormCreate() override;

@@ -18,6 +18,7 @@
 #include "grid_view.h"
 #include "list_sql_model.h"
 #include "path_resolver.h"
+#include "program_folder.h"
 #include "sys_functions.h"
 #include "sys_helpers.h"
 #include "sys_rights.h"
@@ -173,7 +174,7 @@ void TFormBaseCxGrid::ExportSelectedToExchange(bool AsNew)
     WaitHold wait;
     ExportPDList(
         list.get(), GetSession(), ExchangeDatabaseSession(), [] { RestoreEmptyExchangeDatabase(); },
-        [](const QString &) { SaveExchangeDatabase(ProgramFolder(), true); }, c->GetPDClass(), QString(), AsNew);
+        [](const QString &) { SaveExchangeDatabase(DataFolder(), true); }, c->GetPDClass(), QString(), AsNew);
 }
 
 void TFormBaseCxGrid::ImportFromExchange()

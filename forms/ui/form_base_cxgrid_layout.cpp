@@ -358,6 +358,8 @@ void TFormBaseCxGrid::SearchExecute()
 
 bool TFormBaseCxGrid::FormKeyDown(QKeyEvent *Event)
 {
+    if (OnKeyDown && OnKeyDown(Event))
+        return true;
     if (m_bookmarks && m_bookmarks->KeyDown(Event->key(), Event->modifiers()))
         return true;
     return TFormBaseDB::FormKeyDown(Event);

@@ -89,6 +89,8 @@ QVariant TFormBaseCxGrid::GetSelectedValues()
     const QString key = p ? p->KeyField : QString();
     if (key.isEmpty())
         return QVariant();
+    if (OnGetSelectedValues && GetMultiSelect())
+        return OnGetSelectedValues();
     QVariant current;
     const int focused = Grid->controller()->focusedSourceRow();
     const QList<int> cols = keyColumns(Grid, key);
@@ -439,7 +441,7 @@ void TFormBaseCxGrid::DeleteExecute()
                 return;
             go(current);
         }
-        if (!AskDeleteRows() || !AllowDelete())
+        if ((ConfirmDelete && !AskDeleteRows()) || !AllowDelete())
             return;
         locks.Keep();
         {
@@ -477,7 +479,7 @@ void TFormBaseCxGrid::DeleteExecute()
             return;
         Grid->controller()->locateSourceRow(current);
     }
-    if (!AskDeleteRows())
+    if (ConfirmDelete && !AskDeleteRows())
         return;
     if (AllowDelete()) {
         locks.Keep();

@@ -1,4 +1,5 @@
 #include "form_services_ui.h"
+#include "form_base_constants.h"
 #include "form_base_dbgrid.h"
 #include "form_base_filter.h"
 #include "form_base_report_info.h"
@@ -368,4 +369,5 @@ void registerFormsUiModule()
     registerReportInfoForms();
     registerUserGroupsForm();
     registerFilterValuesForm();
+    registerConstantsForms();
 }

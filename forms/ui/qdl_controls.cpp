@@ -77,15 +77,24 @@ void EditEnterLayout(QWidget *Sender, IFormDataSource *DataSource, bool IsEnglis
 void EditExitRefresh(QWidget *Sender, IFormDataSource *DataSource, const QString &SelectFieldRefresh,
                      const QString &RefreshField, bool IsEnglish)
 {
+    // The layout switched on entry comes back whatever happens below.
+    struct RestoreLayout
+    {
+        bool on;
+        ~RestoreLayout()
+        {
+            if (!on || rememberedLayout().isEmpty())
+                return;
+            const QString layout = rememberedLayout();
+            rememberedLayout().clear();
+            RestoreKeyboardLayout(layout);
+        }
+    } restore{IsEnglish};
     if (!DataSource || !DataSource->IsEditing())
         return;
     if (!RefreshField.isEmpty() && DataSource->HasField(RefreshField))
         DataSource->SetFieldValue(RefreshField, DataSource->FieldValue(RefreshField));
-    if (SelectFieldRefresh.isEmpty())
-        return;
     RefreshFields(DataSource, SelectFieldRefresh);
-    if (IsEnglish)
-        RestoreKeyboardLayout(rememberedLayout());
 }
 
 // ---- TqdlDataControl
@@ -110,15 +119,27 @@ void TqdlDataControl::SetDataSource(TFormBinder *DataSource, const QString &Data
     LoadValue();
 }
 
+QWidget *TqdlDataControl::FocusTarget() const
+{
+    QWidget *w = m_self;
+    while (w->focusProxy())
+        w = w->focusProxy();
+    return w;
+}
+
 void TqdlDataControl::SetReadOnly(bool Value)
 {
-    const bool wasTabStop = m_self->focusPolicy() & Qt::TabFocus;
+    QWidget *target = FocusTarget();
+    const bool wasTabStop = target->focusPolicy() & Qt::TabFocus;
     m_readOnly = Value;
     ApplyReadOnly(Value);
-    if (Value)
-        m_self->setFocusPolicy(Qt::ClickFocus);
-    else if (!TabStopFreeze || wasTabStop)
-        m_self->setFocusPolicy(Qt::StrongFocus);
+    // The tab stop is the opposite of read-only; a frozen editor made
+    // editable keeps the tab stop it has.
+    if (!Value && TabStopFreeze && HonoursTabStopFreeze() && !wasTabStop)
+        return;
+    const Qt::FocusPolicy policy = Value ? Qt::ClickFocus : Qt::StrongFocus;
+    m_self->setFocusPolicy(policy);
+    target->setFocusPolicy(policy);
 }
 
 QVariant TqdlDataControl::FieldValue() const
@@ -144,6 +165,12 @@ void TqdlDataControl::PostField(const QString &Field, const QVariant &Value)
 
 void TqdlDataControl::Entered()
 {
+    if (OnEnter) {
+        OnEnter();
+        return;
+    }
+    if (UsesLayout() && IsEnglish)
+        FocusTarget()->setInputMethodHints(FocusTarget()->inputMethodHints() | Qt::ImhLatinOnly);
     if (UsesLayout())
         EditEnterLayout(m_self, m_binder, IsEnglish);
 }
@@ -151,7 +178,13 @@ void TqdlDataControl::Entered()
 void TqdlDataControl::Exited()
 {
     try {
-        EditExitRefresh(m_self, m_binder, SelectFieldRefresh, RefreshField(), UsesLayout() && IsEnglish);
+        // What is still typed goes to the record before anything is refreshed.
+        PostPending();
+        if (OnExit)
+            OnExit();
+        else
+            EditExitRefresh(m_self, m_binder, SelectFieldRefresh, RefreshField(), UsesLayout() && IsEnglish);
+    } catch (const EAbort &) {
     } catch (const EVeltraError &e) {
         Ui().message(e.message(), UiMessageKind::Error);
     }
@@ -176,7 +209,10 @@ TqdlDBEdit::TqdlDBEdit(QWidget *Parent) : QLineEdit(Parent), TqdlDataControl(thi
             Post(Text);
             break;
         default:
-            break; // numbers are written when the editor is done
+            // Numbers are written when the editor is done, or at once by the newer editors.
+            if (ImmediatePost)
+                postNumber(true);
+            break;
         }
     });
     connect(this, &QLineEdit::editingFinished, this, &TqdlDBEdit::PostPending);
@@ -186,7 +222,12 @@ void TqdlDBEdit::PostPending()
 {
     if (!m_binder || !isModified())
         return;
-    setModified(false);
+    if (postNumber(false))
+        setModified(false);
+}
+
+bool TqdlDBEdit::postNumber(bool Quiet)
+{
     const QString t = text().trimmed();
     switch (m_binder->FieldKind(m_field)) {
     case TFieldKind::Integer:
@@ -194,9 +235,12 @@ void TqdlDBEdit::PostPending()
         bool ok = false;
         const qint64 v = t.isEmpty() ? 0 : t.toLongLong(&ok);
         if (!t.isEmpty() && !ok) {
-            Ui().message(QStringLiteral("\"%1\" не является целым числом").arg(t), UiMessageKind::Error);
-            LoadValue();
-            return;
+            if (!Quiet) {
+                setModified(false);
+                Ui().message(QStringLiteral("\"%1\" не является целым числом").arg(t), UiMessageKind::Error);
+                LoadValue();
+            }
+            return false;
         }
         Post(v);
         break;
@@ -204,17 +248,23 @@ void TqdlDBEdit::PostPending()
     case TFieldKind::Float: {
         double v = 0;
         if (!t.isEmpty() && !TryStrToFloat(QString(t).remove(FormatSettings().ThousandSeparator), v)) {
-            Ui().message(QStringLiteral("\"%1\" не является числом").arg(t), UiMessageKind::Error);
-            LoadValue();
-            return;
+            if (!Quiet) {
+                setModified(false);
+                Ui().message(QStringLiteral("\"%1\" не является числом").arg(t), UiMessageKind::Error);
+                LoadValue();
+            }
+            return false;
         }
         Post(v);
-        LoadValue();
+        // The number is shown in its own format once typing is over.
+        if (!Quiet)
+            LoadValue();
         break;
     }
     default:
         break;
     }
+    return true;
 }
 
 bool TqdlDBEdit::IsFloatField() const { return m_binder && m_binder->FieldKind(m_field) == TFieldKind::Float; }
@@ -256,6 +306,8 @@ QString TqdlDBCurrencyEdit::FormatValue(const QVariant &Value) const
 TqdlDBMemo::TqdlDBMemo(QWidget *Parent) : QPlainTextEdit(Parent), TqdlDataControl(this)
 {
     Watch(this);
+    // Tab moves on to the next control, as in the other editors.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             Post(toPlainText());
@@ -296,33 +348,79 @@ void TqdlDBPickEdit::ApplyReadOnly(bool Value) { setEnabled(!Value); }
 
 // ---- TqdlDBDateEdit
 
-TqdlDBDateEdit::TqdlDBDateEdit(QWidget *Parent) : QDateEdit(Parent), TqdlDataControl(this)
+TqdlDBDateEdit::TqdlDBDateEdit(QWidget *Parent) : GridDateEdit(GridEditorKind::Date, false, Parent), TqdlDataControl(this)
 {
-    Watch(this);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    setCalendarPopup(true);
-    setMinimumDate(QDate(1900, 1, 1));
-    // The lowest date stands for "no date" (0).
-    setSpecialValueText(QStringLiteral(" "));
-    connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
-        if (!m_loading)
-            Post(d == minimumDate() ? 0.0 : dt::fromDate(d));
+    Watch(lineEdit());
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (m_loading)
+            return;
+        m_pending = true;
+        // The newer editor writes a date (typed or chosen) once every digit is there.
+        bool ok = false;
+        if (m_immediatePost && !lineEdit()->displayText().contains(QLatin1Char('_')) && !value(&ok).isNull() && ok)
+            PostPending();
     });
+}
+
+TDateTime TqdlDBDateEdit::Date() const
+{
+    bool ok = false;
+    const QVariant v = value(&ok);
+    return ok && !v.isNull() ? dt::fromDate(v.toDate()) : 0;
 }
 
 void TqdlDBDateEdit::LoadValue()
 {
     m_loading = true;
     const double v = FieldValue().toDouble();
-    setDate(v > 0 ? dt::toDate(v) : minimumDate());
+    setValue(v != 0 ? QVariant(dt::toDate(v)) : QVariant());
+    m_pending = false;
     m_loading = false;
+}
+
+void TqdlDBDateEdit::PostPending()
+{
+    if (!m_pending || !m_binder)
+        return;
+    m_pending = false;
+    bool ok = false;
+    const QVariant v = value(&ok);
+    if (!ok) {
+        const QString typed = text();
+        const bool accepted = OnDateValidateInput ? OnDateValidateInput(typed) : false;
+        if (!accepted && !OnDateValidateInput)
+            Ui().message(QStringLiteral("Неверный формат даты!"), UiMessageKind::Error);
+        if (!accepted) {
+            LoadValue();
+            return;
+        }
+    }
+    TDateTime d = ok && !v.isNull() ? dt::fromDate(v.toDate()) : 0;
+    if (OnDateChange)
+        OnDateChange(d);
+    else if (d < 0)
+        d = 0;
+    Post(d);
+    LoadValue();
+}
+
+bool TqdlDBDateEdit::eventFilter(QObject *Object, QEvent *Event)
+{
+    if (Object == lineEdit() && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            PostPending();
+    }
+    return GridDateEdit::eventFilter(Object, Event);
 }
 
 void TqdlDBDateEdit::ApplyReadOnly(bool Value)
 {
-    setReadOnly(Value);
-    setButtonSymbols(Value ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
-    setBackground(this, ReadOnlyColor(Value));
+    lineEdit()->setReadOnly(Value);
+    if (button())
+        button()->setVisible(!Value);
+    setBackground(lineEdit(), ReadOnlyColor(Value));
 }
 
 // ---- TqdlDBCheckEdit

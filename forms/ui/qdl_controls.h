@@ -40,7 +40,9 @@ void RestoreKeyboardLayout(const QString &Layout);
 void EditEnterLayout(QWidget *Sender, IFormDataSource *DataSource, bool IsEnglish);
 // Leaving an editor of a record in edit state: RefreshField is assigned again;
 // then SelectFieldRefresh ("1" reopens the record, else fields assigned
-// again), and with IsEnglish the remembered layout comes back.
+// again; nothing when empty). With IsEnglish the layout remembered on entry
+// comes back however the refresh ends, an empty SelectFieldRefresh and an
+// error included.
 void EditExitRefresh(QWidget *Sender, IFormDataSource *DataSource, const QString &SelectFieldRefresh,
                      const QString &RefreshField, bool IsEnglish);
 
@@ -64,6 +66,9 @@ public:
     QString SelectFieldRefresh;
     bool IsEnglish = false;
     bool TabStopFreeze = false;
+    // A window's own handlers of entering and leaving the editor; when set
+    // they replace the built-in layout switch and refresh.
+    std::function<void()> OnEnter, OnExit;
 
     // Shows the field's value.
     virtual void LoadValue() = 0;
@@ -72,6 +77,9 @@ public:
 
 protected:
     virtual void ApplyReadOnly(bool Value) = 0;
+    // Whether TabStopFreeze keeps a frozen editor out of the tab order when
+    // it becomes editable; editors that do not publish it ignore it.
+    virtual bool HonoursTabStopFreeze() const { return true; }
     // The field assigned again when the editor is left (the identifier field of choosers).
     virtual QString RefreshField() const { return QString(); }
     virtual bool UsesLayout() const { return true; }
@@ -83,6 +91,8 @@ protected:
     QVariant FieldValue() const;
     bool Editable() const;
     void Watch(QWidget *FocusWidget);
+    // The widget that takes the focus for the editor (its inner line of a composite one).
+    QWidget *FocusTarget() const;
 
     QWidget *m_self;
     QPointer<TFormBinder> m_binder;
@@ -118,6 +128,12 @@ public:
 protected:
     void ApplyReadOnly(bool Value) override;
     virtual QString FormatValue(const QVariant &Value) const;
+    // The newer editors write a number as soon as the typed text is one.
+    bool ImmediatePost = false;
+
+private:
+    // Writes the typed number; false (with a message unless Quiet) when it is none.
+    bool postNumber(bool Quiet);
 };
 
 class TqdlDBCurrencyEdit : public TqdlDBEdit
@@ -128,6 +144,7 @@ public:
 
 protected:
     QString FormatValue(const QVariant &Value) const override;
+    bool HonoursTabStopFreeze() const override { return false; }
 };
 
 class TqdlDBMemo : public QPlainTextEdit, public TqdlDataControl
@@ -140,6 +157,7 @@ public:
 
 protected:
     void ApplyReadOnly(bool Value) override;
+    bool HonoursTabStopFreeze() const override { return false; }
 };
 
 // A drop-down of fixed texts; the chosen text is the value.
@@ -154,18 +172,39 @@ public:
 protected:
     void ApplyReadOnly(bool Value) override;
     bool UsesLayout() const override { return false; }
+    bool HonoursTabStopFreeze() const override { return false; }
 };
 
-class TqdlDBDateEdit : public QDateEdit, public TqdlDataControl
+// A date typed over the mask of the short date format (or chosen in the
+// calendar of its button) and written when the editor is left or Enter is
+// pressed; an empty box is no date (0).
+class TqdlDBDateEdit : public GridDateEdit, public TqdlDataControl
 {
     Q_OBJECT
     QDL_DATA_PROPERTIES
 public:
     explicit TqdlDBDateEdit(QWidget *Parent = nullptr);
     void LoadValue() override;
+    void PostPending() override;
+    // The date the box shows; 0 when empty or not a date.
+    TDateTime Date() const;
+
+    // A window's own handlers replace the built-in ones: the date about to
+    // be written (one before 30.12.1899 becomes 0), and a text that is no
+    // date (refused with "Неверный формат даты!"; true accepts it as no date).
+    std::function<void(TDateTime &Date)> OnDateChange;
+    std::function<bool(const QString &Text)> OnDateValidateInput;
 
 protected:
     void ApplyReadOnly(bool Value) override;
+    bool UsesLayout() const override { return false; }
+    bool HonoursTabStopFreeze() const override { return false; }
+    bool eventFilter(QObject *Object, QEvent *Event) override;
+    // The newer editor writes every complete date at once.
+    bool m_immediatePost = false;
+
+private:
+    bool m_pending = false;
 };
 
 class TqdlDBCheckEdit : public QCheckBox, public TqdlDataControl
@@ -177,8 +216,10 @@ public:
     void LoadValue() override;
 
 protected:
+    // Out of the tab order only: a check box keeps its colour.
     void ApplyReadOnly(bool Value) override;
     bool UsesLayout() const override { return false; }
+    bool HonoursTabStopFreeze() const override { return false; }
 };
 
 // A referenced record chosen from a reference book: the text shows DataField
@@ -361,7 +402,6 @@ QDL_PLAIN_CLASS(TqdlcxMaskEdit, QLineEdit)
 QDL_PLAIN_CLASS(TqdlcxDateEdit, QDateEdit)
 QDL_PLAIN_CLASS(TqdlcxCheckEdit, QCheckBox)
 QDL_PLAIN_CLASS(TqdlcxTimeEdit, QTimeEdit)
-QDL_PLAIN_CLASS(TBoundLabel2, QLabel)
 
 class TqdlButtonEdit : public GridButtonEdit
 {

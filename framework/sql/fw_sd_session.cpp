@@ -543,7 +543,7 @@ void TSDSession::writeErrorLog(const QString &SQL, const QString &Message)
         lines << QStringLiteral("PASSWORD=*");
     lines << QStringLiteral("SQL строка:") << SQL << QStringLiteral("Сообщение : ") + Message << QString();
     // One write: the empty first and last lines of the block are kept.
-    const QString path = QDir(ProgramFolder()).filePath(QStringLiteral("errors.log"));
+    const QString path = DataFilePath(QStringLiteral("errors.log"));
     QString block = lines.join(QStringLiteral("\r\n"));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {

@@ -1,6 +1,5 @@
 #include "fw_sql_object.h"
 #include "fw_pd_list.h"
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -26,12 +25,6 @@ TSQLObjectBase::TNextIDScript &nextIDScript()
 {
     static TSQLObjectBase::TNextIDScript s;
     return s;
-}
-
-QString &programFolderOverride()
-{
-    static QString f;
-    return f;
 }
 
 struct ReadingGuard
@@ -554,14 +547,6 @@ QString TakeStatement(QString &Script)
     Script = rest;
     return statement;
 }
-
-QString ProgramFolder()
-{
-    const QString &f = programFolderOverride();
-    return f.isEmpty() ? QCoreApplication::applicationDirPath() : f;
-}
-
-void SetProgramFolder(const QString &Folder) { programFolderOverride() = Folder; }
 
 QByteArray PictureToBytes(const QVariant &Picture)
 {

@@ -3,6 +3,7 @@
 // builds the standard statements of one table, the SQL session base, the
 // mapper factory of the SQL layer and the SQL-monitor hook.
 #include "fw_dm_object.h"
+#include "program_folder.h"
 #include <QSqlQuery>
 #include <memory>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     QString PropertyName;
     QString RefTable;
     bool DBCheck = false;
+    // A log's text is cut to its column rather than refused: the record of a
+    // failure must never be lost to its own length.
+    bool CutToSize = false;
 
     // Run-time type information of the mapped property.
     QString PropType;           // PropTypeName: "TObjectID", "TDateTime", "QString", ...
@@ -245,6 +249,3 @@ QVariant BytesToPicture(const QByteArray &Bytes, QMetaType Type);
 QString StringListToText(const QStringList &List);
 QStringList TextToStringList(const QString &Text);
 
-// The program's folder (errors.log, alter.log): the executable's folder unless set.
-QString ProgramFolder();
-void SetProgramFolder(const QString &Folder);

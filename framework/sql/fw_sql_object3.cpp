@@ -1,5 +1,6 @@
 #include "fw_sql_object3.h"
 #include "fw_sd_session.h"
+#include "veltra_error.h"
 #include <QSqlRecord>
 
 namespace {
@@ -45,6 +46,24 @@ template <class T> T readDirect(TPDObject *Obj, const TSQLParam *P)
     return value;
 }
 
+// A text longer than its column is refused, never cut without a word: the
+// user shortens it, knowing the field and its limit. Log columns are cut.
+void checkTextFits(const TPDObject *Obj, const TSQLParam *P, QString &Text)
+{
+    if (Text.size() <= P->Size)
+        return;
+    if (P->CutToSize) {
+        Text.truncate(P->Size);
+        return;
+    }
+    const QString caption = GetPDClassCaption(clsName(Obj));
+    raiseError(QStringLiteral("Слишком длинное значение поля «%1»%2: символов %3, а допустимо не более %4. "
+                              "Сократите значение.")
+                   .arg(P->PropertyName, caption.isEmpty() ? QString() : QStringLiteral(" (") + caption + QLatin1Char(')'))
+                   .arg(Text.size())
+                   .arg(P->Size));
+}
+
 // Every column of every saved row passes here: the usual pairs of column and
 // property type are read without the meta-type's QVariant.
 bool readPlain(TPDObject *Obj, TSQLParam *P)
@@ -55,8 +74,7 @@ bool readPlain(TPDObject *Obj, TSQLParam *P)
         if (type != QMetaType::QString)
             return false;
         QString s = readDirect<QString>(Obj, P);
-        if (s.size() > P->Size)
-            s.truncate(P->Size);
+        checkTextFits(Obj, P, s);
         P->Value = std::move(s);
         return true;
     }
@@ -224,8 +242,9 @@ void TSQLObject3::WriteParams(TPDObject *Obj)
             p->Value = v.toByteArray();
             break;
         case ftString: {
-            const QString s = v.toString();
-            p->Value = s.size() > p->Size ? s.left(p->Size) : s;
+            QString s = v.toString();
+            checkTextFits(Obj, p, s);
+            p->Value = s;
             break;
         }
         case ftFloat:

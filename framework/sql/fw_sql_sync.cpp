@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 
 namespace {
-QString alterLog() { return QDir(ProgramFolder()).filePath(QStringLiteral("alter.log")); }
+QString alterLog() { return DataFilePath(QStringLiteral("alter.log")); }
 } // namespace
 
 void TSDSession::SyncTable(TSQLObjectBase *Mapper, QStringList *Statements, QStringList *Descriptions)

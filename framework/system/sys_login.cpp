@@ -168,7 +168,7 @@ void LoadTaskTree()
     c.AllMembers = TPDListCreate<TpdUserGroupMemberList>::All(s);
     auto *root = new TpdTree(s);
     root->Load(-1);
-    root->Children();
+    root->LoadSubtree();
     c.Root = root;
 }
 

@@ -132,6 +132,12 @@ void TSQLpdTree::SelectChildren(TpdTree *Parent)
     RunSQL(SelectSQL() + S(" where parent_id=:id order by forder, name"), Parent, S("SelectChildren"));
 }
 
+void TSQLpdTree::SelectTree()
+{
+    // The order of SelectChildren within each parent.
+    RunSQL(SelectSQL() + S(" order by parent_id, forder, name"), nullptr, S("SelectTree"));
+}
+
 void TSQLpdTree::SelectNumbered()
 {
     RunSQL(SelectSQL() + S(" where num is not null and num<>0"), nullptr, S("SelectNumbered"));

@@ -48,6 +48,7 @@ public:
     bool NumExists(qint64 Num, TObjectID ExceptID) override;
     void SelectNumExcept(qint64 Num, TObjectID ExceptID) override;
     void SelectByNum(qint64 Num) override;
+    void SelectTree() override;
 };
 
 class TSQLpdIcon : public TSQLObject

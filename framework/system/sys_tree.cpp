@@ -3,6 +3,7 @@
 #include "sys_condition.h"
 #include "sys_rights.h"
 #include "veltra_error.h"
+#include <QHash>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -165,16 +166,30 @@ QString TpdTree::GetPathIDs()
 
 void TpdTree::LoadSubtree()
 {
+    // One statement for the whole table, not one for each node: each node
+    // takes the rows whose parent it is, in the statement's order. A node
+    // that holds its children already keeps them; a loop is walked once.
+    std::unique_ptr<TpdTreeList> rows(
+        TPDListCreate<TpdTreeList>::Opened<IDMTree>(this, "IDMTree", [](IDMTree *q) { q->SelectTree(); }));
+    QHash<TObjectID, QList<TpdTree *>> byParent;
+    for (int i = 0; i < rows->Count(); ++i)
+        byParent[rows->Items(i)->m_parentID] << rows->Items(i);  // as read: the list is no parent
     QSet<TObjectID> seen;
-    std::function<void(TpdTree *)> walk = [&](TpdTree *n) {
+    QList<TpdTree *> pending{this};
+    while (!pending.isEmpty()) {
+        TpdTree *n = pending.takeLast();
         if (seen.contains(n->GetID()))
-            return;
+            continue;
         seen.insert(n->GetID());
-        TpdTreeList *c = n->Children();
-        for (int i = 0; i < c->Count(); ++i)
-            walk(c->Items(i));
-    };
-    walk(this);
+        if (!n->m_children) {
+            TpdTreeList *children = TPDListCreate<TpdTreeList>::Empty(n);
+            for (TpdTree *child : byParent.value(n->GetID()))
+                child->SetParent(children);
+            n->m_children = children;
+        }
+        for (int i = 0; i < n->m_children->Count(); ++i)
+            pending << n->m_children->Items(i);
+    }
 }
 
 void TpdTree::ClearSubtreeRights()

@@ -18,6 +18,8 @@ public:
     virtual bool NumExists(qint64 Num, TObjectID ExceptID) = 0;
     virtual void SelectNumExcept(qint64 Num, TObjectID ExceptID) = 0;
     virtual void SelectByNum(qint64 Num) = 0;
+    // Every node, the children of each parent in their order.
+    virtual void SelectTree() = 0;
 };
 
 // A stored picture (PNG bytes) that nodes refer to.

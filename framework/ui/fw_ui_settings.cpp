@@ -1,5 +1,6 @@
 #include "fw_ui_settings.h"
 #include "ini_file.h"
+#include "program_folder.h"
 #include "sys_functions.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -8,24 +9,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace {
-QString &folderOverride()
-{
-    static QString f;
-    return f;
-}
-} // namespace
+QString FrameworkProgramFolder() { return ProgramFolder(); }
 
-QString FrameworkProgramFolder()
-{
-    return folderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride();
-}
-
-void SetFrameworkProgramFolder(const QString &Folder) { folderOverride() = Folder; }
+void SetFrameworkProgramFolder(const QString &Folder) { SetProgramFolder(Folder); }
 
 int FrameworkLocale()
 {
-    const TIniFile ini(FrameworkProgramFolder() + QStringLiteral("/Settings.ini"));
+    const TIniFile ini(UserFilePath(QStringLiteral("Settings.ini")));
     return int(ini.ReadInteger(QStringLiteral("Main"), QStringLiteral("Locale"), 1049));
 }
 

@@ -8,9 +8,10 @@
 
 class QSettings;
 
+// The program folder of platform/core (ProgramFolder).
 QString FrameworkProgramFolder();
 void SetFrameworkProgramFolder(const QString &Folder);
-// [Main] Locale of Settings.ini in the program folder (1049 when missing).
+// [Main] Locale of Settings.ini, the user's copy first (1049 when missing).
 int FrameworkLocale();
 bool FrameworkIsRussian();
 // "<program folder>/<executable name>.ini".

@@ -5,6 +5,7 @@
 #include "fw_ui_settings.h"
 #include "ini_file.h"
 #include "log_categories.h"
+#include "program_folder.h"
 #include "sql_err_forms.h"
 #include "sys_functions.h"
 #include "ui_service.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <zip.h>
 
@@ -186,11 +186,7 @@ QString TFrameSDIBLogin::DefaultLocalDatabase()
 {
     // An installation whose folder users may not write to keeps its database
     // with the user's data.
-    const QString folder = FrameworkProgramFolder();
-    const QFileInfo fi(folder);
-    const QString base = fi.isWritable() ? folder : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                                        + QStringLiteral("/veltra");
-    return QDir::cleanPath(base + QStringLiteral("/DB/veltra.fdb"));
+    return QDir::cleanPath(DataFilePath(QStringLiteral("DB/veltra.fdb")));
 }
 
 QString TFrameSDIBLogin::installationDatabase()
@@ -396,49 +392,78 @@ void TFrameSDIBLogin::Restore()
                                                 ru ? QStringLiteral("Архив базы *.zip|*.zip") : QStringLiteral("Database archive *.zip|*.zip"));
     if (archive.isEmpty())
         return;
-    const QString bak = db + QStringLiteral(".bak");
-    QFile::remove(bak);
-    if (QFile::exists(db) && !QFile::rename(db, bak))
-        raiseError((ru ? QStringLiteral("Файл базы данных ") : QStringLiteral("Database file ")) + db
-                   + (ru ? QStringLiteral(" используется и не может быть заменен") : QStringLiteral(" is in use and cannot be replaced")));
+    // The archive's database is written beside the target under a name of its
+    // own; the file it replaces is moved to ".bak" only once it is whole.
+    QString target, temp;
     try {
         int err = 0;
         zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
         if (!z)
             raiseError(archive);
-        QString restored;
+        zip_int64_t entry = -1;
         // Only a database file is taken, by its bare name: nothing lands outside the folder.
-        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0) && restored.isEmpty(); ++i) {
+        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0) && entry < 0; ++i) {
             const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
             const QString base = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
-            if (!base.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive) && !base.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive))
-                continue;
-            zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
-            QSaveFile out(folder + QLatin1Char('/') + base);
-            bool ok = zf && out.open(QIODevice::WriteOnly);
+            if (base.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive) || base.endsWith(QLatin1String(".gdb"), Qt::CaseInsensitive)) {
+                entry = i;
+                target = folder + QLatin1Char('/') + base;
+            }
+        }
+        if (entry >= 0 && QFile::exists(target)) {
+            UiQuestion q;
+            q.text = ru ? QStringLiteral("Файл базы данных ") + QDir::toNativeSeparators(target)
+                              + QStringLiteral(" будет заменён базой из архива ") + QDir::toNativeSeparators(archive)
+                              + QStringLiteral(". Прежний файл сохранится как ") + QFileInfo(target).fileName()
+                              + QStringLiteral(".bak. Восстановить базу?")
+                        : QStringLiteral("The database file ") + QDir::toNativeSeparators(target)
+                              + QStringLiteral(" will be replaced by the database of the archive ")
+                              + QDir::toNativeSeparators(archive) + QStringLiteral(". The previous file is kept as ")
+                              + QFileInfo(target).fileName() + QStringLiteral(".bak. Restore the database?");
+            q.caption = ru ? QStringLiteral("Восстановление базы") : QStringLiteral("Database restore");
+            q.defaultButton = UiButton::No;
+            if (Ui().ask(q) != UiButton::Yes) {
+                zip_discard(z);
+                return;
+            }
+        }
+        if (entry >= 0) {
+            temp = target + QStringLiteral(".restore");
+            zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(entry), 0);
+            QFile out(temp);
+            bool ok = zf && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
             char buf[65536];
             zip_int64_t n = 0;
             while (ok && (n = zip_fread(zf, buf, sizeof buf)) > 0)
                 ok = out.write(buf, n) == n;
             if (zf)
                 zip_fclose(zf);
-            if (!ok || n < 0 || !out.commit()) {
+            ok = ok && n == 0 && out.flush();
+            out.close();
+            if (!ok) {
                 zip_discard(z);
-                raiseError(base);
+                raiseError(QFileInfo(target).fileName());
             }
-            restored = folder + QLatin1Char('/') + base;
         }
         zip_discard(z);
-        if (restored.isEmpty() || QFileInfo(restored).size() < 50 * 1024) {
-            if (!restored.isEmpty() && restored != db)
-                QFile::remove(restored);
+        if (entry < 0 || QFileInfo(temp).size() < 50 * 1024)
             raiseError(ru ? QStringLiteral("Размер восстановленного файла меньше 50 kb.") : QStringLiteral("File size is less then 50 kb."));
+        const QString bak = target + QStringLiteral(".bak");
+        if (QFile::exists(target)) {
+            QFile::remove(bak);
+            if (!QFile::rename(target, bak))
+                raiseError((ru ? QStringLiteral("Файл базы данных ") : QStringLiteral("Database file ")) + target
+                           + (ru ? QStringLiteral(" используется и не может быть заменен") : QStringLiteral(" is in use and cannot be replaced")));
         }
-        SetServerName(restored);
-        OutputMessage((ru ? QStringLiteral("База восстановлена ") : QStringLiteral("Database restored ")) + restored);
+        if (!QFile::rename(temp, target)) {
+            QFile::rename(bak, target);
+            raiseError(target);
+        }
+        SetServerName(target);
+        OutputMessage((ru ? QStringLiteral("База восстановлена ") : QStringLiteral("Database restored ")) + target);
     } catch (const EVeltraError &e) {
-        QFile::remove(db);
-        QFile::rename(bak, db);
+        if (!temp.isEmpty())
+            QFile::remove(temp);
         OutputMessage((ru ? QStringLiteral("Ошибка при восстановлении ") : QStringLiteral("Database restore error ")) + e.message());
     }
 }

@@ -36,12 +36,41 @@ QString statusText(const ISC_STATUS *status)
     return text;
 }
 
-QByteArray quoted(const QString &s)
+// A parameter block of the engine's attach and create calls: each item is a
+// tag, the length of its value in one byte, and the value.
+class Dpb
 {
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return (QLatin1Char('\'') + q + QLatin1Char('\'')).toUtf8();
-}
+public:
+    Dpb() { m_bytes.append(char(isc_dpb_version1)); }
+    void add(char tag, const QByteArray &value)
+    {
+        if (value.size() > 255)
+            throw EVeltraError(
+                QStringLiteral("Слишком длинный параметр подключения к базе данных (%1 байт).").arg(value.size()));
+        m_bytes.append(tag);
+        m_bytes.append(char(value.size()));
+        m_bytes.append(value);
+    }
+    void add(char tag, quint32 value, int bytes)
+    {
+        QByteArray v;
+        for (int i = 0; i < bytes; ++i)
+            v.append(char((value >> (8 * i)) & 0xFF));  // least significant byte first
+        add(tag, v);
+    }
+    void addAccount(const QString &user, const QString &password)
+    {
+        if (!user.isEmpty())
+            add(char(isc_dpb_user_name), user.toUtf8());
+        if (!password.isEmpty())
+            add(char(isc_dpb_password), password.toUtf8());
+    }
+    const char *data() const { return m_bytes.constData(); }
+    short size() const { return short(m_bytes.size()); }
+
+private:
+    QByteArray m_bytes;
+};
 
 } // namespace
 
@@ -145,7 +174,11 @@ std::set<FileId> heldByProcesses(const std::set<FileId> &candidates)
     return held;
 }
 
-// Removes the engine's files that no live process holds.
+// Removes the engine's files that no live process holds. The engine's
+// start-up lock file is no leftover: the engine leaves it when it ends
+// cleanly and opens it again on the next start. Usually it is all there is,
+// and then no process is looked at (reading the memory maps of every
+// process on the machine was the slowest part of a start).
 void removeLeftovers(const QString &folder)
 {
     const QDir dir(folder);
@@ -153,8 +186,8 @@ void removeLeftovers(const QString &folder)
     std::set<FileId> ids;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         struct stat st;
-        if (isEngineFile(name) && ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
-            S_ISREG(st.st_mode)) {
+        if (isEngineFile(name) && name != QLatin1String("fb_init") &&
+            ::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             files[name] = {st.st_dev, st.st_ino};
             ids.insert({st.st_dev, st.st_ino});
         }
@@ -245,7 +278,7 @@ QString explainError(const QString &m, bool ru)
     // The engine's words for each kind of failure, and what the user is told.
     static const struct
     {
-        const char *words[3];
+        const char *words[4];
         const char *ru, *en;
     } kinds[] = {
         {{"No such file or directory"},
@@ -254,7 +287,8 @@ QString explainError(const QString &m, bool ru)
         {{"Is a directory"},
          "Указана папка, а не файл базы данных. Укажите путь к файлу базы данных (*.fdb).",
          "A folder is given instead of a database file. Give the path of the database file (*.fdb)."},
-        {{"is not a valid database"},
+        // A file shorter than the engine's first page is no database either.
+        {{"is not a valid database", "File size is less than expected"},
          "Файл не является базой данных Firebird или повреждён. Укажите другой файл или восстановите базу данных "
          "из резервной копии.",
          "The file is not a Firebird database or is damaged. Choose another file or restore the database from a backup."},
@@ -274,11 +308,44 @@ QString explainError(const QString &m, bool ru)
         {{"Unable to complete network request", "Failed to establish a connection", "Connection refused"},
          "Нет связи с сервером базы данных. Проверьте имя сервера, сеть и что сервер Firebird запущен.",
          "The database server cannot be reached. Check the server name, the network and that the Firebird server runs."},
+        // The program's own tables are missing: an empty database, or another program's.
+        {{"Table unknown\nUSER_GROUPS"},
+         "В базе данных нет таблиц этой программы. Укажите базу данных программы Veltra или подготовьте пустую базу: "
+         "при запуске программа предложит создать в ней свои таблицы.",
+         "The database has no tables of this program. Choose a Veltra database or prepare an empty one: at start the "
+         "program offers to build its tables there."},
+        // Statements: another user holds or has changed the same row.
+        {{"update conflicts with concurrent update", "deadlock", "lock conflict on no wait transaction"},
+         "Эту запись одновременно изменил другой пользователь. Обновите данные и повторите действие.",
+         "Another user has changed this record at the same time. Refresh the data and try again."},
+        {{"Cannot transliterate character between character sets"},
+         "В тексте есть знаки, которые база данных не может сохранить: она хранит текст в кодировке Windows-1251 "
+         "(русские и латинские буквы, цифры, обычные знаки препинания). Удалите или замените другие знаки, например "
+         "эмодзи или буквы других алфавитов.",
+         "The text has characters the database cannot keep: it stores text in the Windows-1251 code page (Russian and "
+         "Latin letters, digits, common punctuation). Remove or replace the other characters, such as emoji or letters "
+         "of other alphabets."},
+        {{"string right truncation"},
+         "Значение длиннее, чем допускает поле базы данных. Сократите его.",
+         "The value is longer than the database field allows. Shorten it."},
+        {{"Implementation limit exceeded", "exceeds the maximum length", "length limit exceeded", "string too long"},
+         "Значение слишком длинное для запроса к базе данных. Сократите его (например, условие фильтра).",
+         "The value is too long for a database query. Shorten it (for example the filter condition)."},
     };
+    // The client library starts every line after the first with "-".
+    const QString text = QString(m).replace(QStringLiteral("\n-"), QStringLiteral("\n"));
     for (const auto &k : kinds)
         for (const char *w : k.words)
-            if (w && m.contains(QLatin1String(w), Qt::CaseInsensitive))
-                return QString::fromUtf8(ru ? k.ru : k.en);
+            if (w && text.contains(QLatin1String(w), Qt::CaseInsensitive)) {
+                QString explained = QString::fromUtf8(ru ? k.ru : k.en);
+                // The engine names the field's limit: the user is told it.
+                static const QRegularExpression limit(QStringLiteral("expected length (\\d+), actual (\\d+)"));
+                const QRegularExpressionMatch lm = limit.match(text);
+                if (lm.hasMatch() && std::strcmp(w, "string right truncation") == 0)
+                    explained += ru ? QStringLiteral(" Допустимо символов: %1, введено: %2.").arg(lm.captured(1), lm.captured(2))
+                                    : QStringLiteral(" Characters allowed: %1, given: %2.").arg(lm.captured(1), lm.captured(2));
+                return explained;
+            }
     return QString();
 }
 
@@ -354,31 +421,64 @@ void copyDatabase(const QString &database, const QString &target, const QString 
 }
 
 void createDatabase(const QString &databaseName, const QString &user, const QString &password,
-                    const QString &charset, int pageSize)
+                    const QString &charset, int pageSize, WriteMode writes)
 {
     if (!isRemoteName(databaseName)) {
         prepareEmbedded();
         QDir().mkpath(QFileInfo(databaseName).absolutePath());
     }
-    QByteArray sql = "CREATE DATABASE " + quoted(databaseName);
-    if (!user.isEmpty())
-        sql += " USER " + quoted(user);
-    if (!password.isEmpty())
-        sql += " PASSWORD " + quoted(password);
-    sql += " PAGE_SIZE " + QByteArray::number(pageSize);
-    sql += " DEFAULT CHARACTER SET " + charset.toLatin1();
-
+    Dpb dpb;
+    dpb.add(char(isc_dpb_utf8_filename), QByteArray());
+    dpb.addAccount(user, password);
+    dpb.add(char(isc_dpb_page_size), quint32(pageSize), 4);
+    dpb.add(char(isc_dpb_set_db_charset), charset.toLatin1());
+    dpb.add(char(isc_dpb_sql_dialect), 3u, 4);
+    if (writes == WriteMode::Buffered)
+        dpb.add(char(isc_dpb_force_write), 0u, 1);
+    const QByteArray path = databaseName.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr))
-    {
+    if (isc_create_database(status, 0, path.constData(), &db, dpb.size(), dpb.data(), 0)) {
         const QString server = statusText(status);
         const QString explained = explainError(server);
         throw EVeltraError(QStringLiteral("Не удалось создать базу данных %1.\n").arg(databaseName)
                            + (explained.isEmpty() ? QString() : explained + QLatin1Char('\n')) + server);
     }
     isc_detach_database(status, &db);
+}
+
+void setWriteMode(const QString &databaseName, const QString &user, const QString &password, WriteMode writes)
+{
+    if (!isRemoteName(databaseName))
+        prepareEmbedded();
+    // The engine switches the mode for an attachment that asks for it and
+    // keeps it in the database's header.
+    Dpb dpb;
+    dpb.add(char(isc_dpb_utf8_filename), QByteArray());
+    dpb.addAccount(user, password);
+    dpb.add(char(isc_dpb_force_write), writes == WriteMode::Forced ? 1u : 0u, 1);
+    const QByteArray path = databaseName.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, path.constData(), &db, dpb.size(), dpb.data())) {
+        const QString server = statusText(status);
+        const QString explained = explainError(server);
+        throw EVeltraError(QStringLiteral("Не удалось изменить режим записи базы данных %1.\n").arg(databaseName)
+                           + (explained.isEmpty() ? QString() : explained + QLatin1Char('\n')) + server);
+    }
+    isc_detach_database(status, &db);
+    // The engine leaves the pages it wrote without forced writes to the
+    // system: they reach the disk before the database counts as safe.
+    if (writes == WriteMode::Forced && !isRemoteName(databaseName)) {
+        const int fd = ::open(QFile::encodeName(databaseName).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (fd >= 0)
+                ::close(fd);
+            throw EVeltraError(QStringLiteral("Не удалось записать на диск базу данных %1: %2").arg(databaseName, reason));
+        }
+        ::close(fd);
+    }
 }
 
 void dropDatabase(const QString &databaseName, const QString &user, const QString &password)

@@ -30,9 +30,11 @@ void makePrivateFolder(const QString &folder);
 // killed processes) are removed, nothing else; returns true then.
 bool claimLockFolder(const QString &folder);
 
-// A Russian (or English) explanation of a failure to open or create a database
-// from the engine's message, saying what is wrong and what to do; empty when
-// the message is none of the known kinds.
+// A Russian (or English) explanation of the engine's message, saying what is
+// wrong and what to do: a database that cannot be opened or created, or a
+// statement refused for a reason the user can mend (another user's change of
+// the same row, characters outside WIN1251, a value too long); empty when the
+// message is none of the known kinds.
 QString explainError(const QString &serverMessage, bool russian = true);
 
 // The engine shuts every connection down on SIGINT and SIGTERM; from now on
@@ -46,10 +48,23 @@ void refuseShutdownOnSignal(void (*Notify)());
 void copyDatabase(const QString &database, const QString &target, const QString &user, const QString &password,
                   const std::function<void(int Percent)> &progress = {});
 
+// How the engine writes the pages of a database: Forced waits for the disk
+// on every page write (the engine's default, what a working database needs);
+// Buffered leaves the writes to the system, for a database that is being
+// built and is thrown away when that fails.
+enum class WriteMode { Forced, Buffered };
+
 // Creates a database file (or "host:path" on a server). Throws EVeltraError
 // with the engine's message when it fails.
 void createDatabase(const QString &databaseName, const QString &user, const QString &password,
-                    const QString &charset = QStringLiteral("WIN1251"), int pageSize = 8192);
+                    const QString &charset = QStringLiteral("WIN1251"), int pageSize = 8192,
+                    WriteMode writes = WriteMode::Forced);
+
+// Switches a database's write mode; the account must be the database's owner
+// or SYSDBA. Switching a local file to Forced also puts the pages written
+// before on the disk. Throws EVeltraError with the engine's message when it
+// fails.
+void setWriteMode(const QString &databaseName, const QString &user, const QString &password, WriteMode writes);
 
 // Drops (deletes) a database the process can reach.
 void dropDatabase(const QString &databaseName, const QString &user, const QString &password);

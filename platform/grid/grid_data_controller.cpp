@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 struct GridDataController::CompiledCondition
 {
@@ -13,6 +15,7 @@ struct GridDataController::CompiledCondition
     FilterOperator op = FilterOperator::Equal;
     Key key;
     QRegularExpression re;
+    ColumnCache *cache = nullptr; // the column's keys; Like reads the source
 };
 
 namespace {
@@ -21,6 +24,13 @@ const QChar kPathSep(0x1F);
 // More rows than this in one signal, and more than an eighth of the rows
 // shown, are taken up by one rebuild rather than row by row.
 constexpr int kRowByRowLimit = 64;
+
+// Texts of a column are kept once each while there are no more different
+// ones than this; equal keys then compare by their address.
+constexpr int kSharedTextLimit = 4096;
+
+// Cached columns no longer used that are kept for a change of settings back.
+constexpr size_t kSpareColumns = 4;
 
 QRegularExpression likePattern(const QString &pattern)
 {
@@ -55,7 +65,24 @@ QString keyPathPart(quint8 kind, double num, qint64 whole, const QString &str)
 
 bool isBlank(const QVariant &v)
 {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    return !v.isValid() || v.isNull()
+        || (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->isEmpty());
+}
+
+// Two values that show alike: of one type and equal (a point in time also
+// by how it is shown, so never taken for another).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case QMetaType::QDateTime: return false;
+    default: return a == b;
+    }
 }
 } // namespace
 
@@ -92,18 +119,28 @@ void GridDataController::setSourceModel(QAbstractItemModel *model)
     m_focused = -1;
     m_delegatedKeys.clear();
     m_delegated = false;
+    clearCache();
     if (model) {
         m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &GridDataController::onSourceAboutToBeReset)
                             << connect(model, &QAbstractItemModel::modelReset, this, &GridDataController::onSourceReset)
                             << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridDataController::onSourceAboutToBeReset)
                             << connect(model, &QAbstractItemModel::layoutChanged, this, &GridDataController::onSourceReset)
                             << connect(model, &QAbstractItemModel::rowsMoved, this, &GridDataController::onSourceReset)
-                            << connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { rebuild(); })
+                            << connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
+                                   clearCache();
+                                   rebuild();
+                               })
                             << connect(model, &QAbstractItemModel::dataChanged, this, &GridDataController::onSourceDataChanged)
                             << connect(model, &QAbstractItemModel::rowsInserted, this, &GridDataController::onSourceRowsInserted)
                             << connect(model, &QAbstractItemModel::rowsRemoved, this, &GridDataController::onSourceRowsRemoved)
-                            << connect(model, &QAbstractItemModel::columnsInserted, this, [this] { rebuild(); })
-                            << connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { rebuild(); })
+                            << connect(model, &QAbstractItemModel::columnsInserted, this, [this] {
+                                   clearCache();
+                                   rebuild();
+                               })
+                            << connect(model, &QAbstractItemModel::columnsRemoved, this, [this] {
+                                   clearCache();
+                                   rebuild();
+                               })
                             << connect(model, &QObject::destroyed, this, [this] { setSourceModel(nullptr); });
 #ifndef QT_NO_DEBUG
         // A model that declares no field types gets guessed keys: say so while developing.
@@ -144,7 +181,11 @@ void GridDataController::endUpdate()
         rebuild();
 }
 
-void GridDataController::refresh() { rebuild(); }
+void GridDataController::refresh()
+{
+    clearCache(); // the source is read anew
+    rebuild();
+}
 
 // ---------------------------------------------------------------- lazy models
 
@@ -235,6 +276,7 @@ void GridDataController::onSourceAboutToBeReset()
 
 void GridDataController::onSourceReset()
 {
+    clearCache();
     const bool hadSelection = !m_selection.isEmpty();
     m_selection.clear();
     m_selected.clear();
@@ -325,15 +367,18 @@ bool GridDataController::bigBatch(int rows) const
 
 void GridDataController::onSourceDataChanged(const QModelIndex &tl, const QModelIndex &br)
 {
-    if (!m_columns || tl.parent().isValid())
+    if (tl.parent().isValid())
         return;
-    if (m_updateDepth > 0 || m_boundColumns != m_columns->count()) {
+    const int c0 = tl.column(), c1 = br.column();
+    if (!m_columns || m_updateDepth > 0 || m_boundColumns != m_columns->count()) {
+        cacheRowsChanged(tl.row(), br.row(), c0, c1);
+        if (!m_columns)
+            return;
         m_dirty = true;
         if (m_updateDepth == 0)
             rebuild();
         return;
     }
-    const int c0 = tl.column(), c1 = br.column();
     auto touched = [&](int srcCol) { return srcCol >= c0 && srcCol <= c1; };
     // A fixed row condition may read any column.
     bool keys = bool(m_rowFilter);
@@ -342,32 +387,55 @@ void GridDataController::onSourceDataChanged(const QModelIndex &tl, const QModel
     for (const CompiledCondition &c : m_conds)
         keys = keys || touched(c.srcCol);
     const int last = std::min(br.row(), int(m_posOfSource.size()) - 1);
-    if (keys) {
-        if (bigBatch(last - tl.row() + 1)) {
+    if (bigBatch(last - tl.row() + 1)) {
+        cacheRowsChanged(tl.row(), br.row(), c0, c1);
+        if (keys) {
             rebuild();
             return;
         }
-        for (int r = tl.row(); r <= last; ++r)
-            moveSourceRow(r);
-        restoreFocus();
         summariesDirty();
+        if (!m_vis.empty())
+            emit dataChanged(index(0, 0), index(int(m_vis.size()) - 1, columnCount() - 1));
         return;
     }
-    summariesDirty();
-    // The changed rows and every group row (their summaries may have moved).
+    if (keys) {
+        const int kc = int(m_keyCache.size());
+        std::vector<Key> old(kc);
+        for (int r = tl.row(); r <= last; ++r) {
+            // The keys the row is placed by, before the new values are read.
+            if (m_posOfSource[r] >= 0)
+                for (int k = 0; k < kc; ++k)
+                    old[k] = rowKey(r, k);
+            cacheRowsChanged(r, r, c0, c1);
+            moveSourceRow(r, old);
+        }
+        cacheRowsChanged(last + 1, br.row(), c0, c1); // rows not taken up yet
+        restoreFocus();
+        emit summariesChanged();
+        return;
+    }
+    cacheRowsChanged(tl.row(), br.row(), c0, c1);
+    // The changed rows and the group rows above them, whose summaries may have moved.
     for (int r = tl.row(); r <= last; ++r) {
         const int pos = m_posOfSource[r];
-        const int vr = pos >= 0 ? m_visOfPos[pos] : -1;
+        if (pos < 0)
+            continue;
+        const std::vector<int> chain = chainOf(pos);
+        invalidateSums(chain);
+        const int vr = m_visOfPos[pos];
         if (vr >= 0)
             emit dataChanged(index(vr, 0), index(vr, columnCount() - 1));
+        announceGroups(chain);
     }
-    if (!m_nodes.empty() && !m_vis.empty())
-        emit dataChanged(index(0, 0), index(int(m_vis.size()) - 1, columnCount() - 1), {Qt::DisplayRole});
+    emit summariesChanged();
 }
 
 void GridDataController::onSourceRowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || m_fetching)
+    if (parent.isValid())
+        return;
+    cacheRowsInserted(first, last);
+    if (m_fetching)
         return;
     const int n = last - first + 1;
     bool changed = false;
@@ -394,13 +462,14 @@ void GridDataController::onSourceRowsInserted(const QModelIndex &parent, int fir
     for (int s = first; s <= last; ++s)
         insertPosition(s);
     restoreFocus();
-    summariesDirty();
+    emit summariesChanged();
 }
 
 void GridDataController::onSourceRowsRemoved(const QModelIndex &parent, int first, int last)
 {
     if (parent.isValid())
         return;
+    cacheRowsRemoved(first, last);
     const int n = last - first + 1;
     QList<int> kept;
     for (int s : std::as_const(m_selection)) {
@@ -436,7 +505,7 @@ void GridDataController::onSourceRowsRemoved(const QModelIndex &parent, int firs
         for (int q : positions)
             removePosition(q);
         restoreFocus();
-        summariesDirty();
+        emit summariesChanged();
     }
     if (selChanged)
         emit selectionChanged();
@@ -458,6 +527,7 @@ void GridDataController::onSettingsChanged()
         return;
     }
     // Only summaries changed: the rows stay as they are.
+    resolveSummaries();
     summariesDirty();
     if (!m_vis.empty())
         emit dataChanged(index(0, 0), index(int(m_vis.size()) - 1, columnCount() - 1), {Qt::DisplayRole});
@@ -494,7 +564,18 @@ GridDataController::Key GridDataController::makeKey(const QVariant &v, FieldType
     Key k;
     if (!v.isValid() || v.isNull())
         return k;
-    const QVariant t = isTextField(type) ? v : typedValue(v, type);
+    k.blank = isBlank(v);
+    // Converted only when not of the field's type already: no copy per row.
+    const QVariant *tv = &v;
+    QVariant converted;
+    if (!isTextField(type) && type != FieldType::Unknown) {
+        const QMetaType want = metaTypeOf(type);
+        if (want.isValid() && v.metaType() != want) {
+            converted = typedValue(v, type);
+            tv = &converted;
+        }
+    }
+    const QVariant &t = *tv;
     if (t.isNull())
         return k; // an empty text in a field that is not text
     switch (t.typeId()) {
@@ -545,8 +626,11 @@ int GridDataController::compareKeys(const Key &a, const Key &b)
         return ra < rb ? -1 : 1;
     if (ra == 0)
         return 0;
-    if (ra == 2)
+    if (ra == 2) {
+        if (a.str.constData() == b.str.constData() && a.str.size() == b.str.size())
+            return 0; // one shared text
         return a.str.compare(b.str);
+    }
     if (a.kind == 3 && b.kind == 3)
         return a.whole < b.whole ? -1 : (a.whole > b.whole ? 1 : 0);
     const double x = a.kind == 3 ? double(a.whole) : a.num;
@@ -554,10 +638,12 @@ int GridDataController::compareKeys(const Key &a, const Key &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool GridDataController::rowLess(const Key *a, int sourceA, const Key *b, int sourceB) const
+bool GridDataController::rowLess(int sourceA, int sourceB) const
 {
-    for (size_t k = 0; k < m_keySrc.size(); ++k) {
-        const int c = compareKeys(a[k], b[k]);
+    for (size_t k = 0; k < m_keyCache.size(); ++k) {
+        ColumnCache &cache = *m_keyCache[k];
+        keyOf(cache, std::max(sourceA, sourceB)); // both read before either is looked at
+        const int c = compareKeys(keyOf(cache, sourceA), keyOf(cache, sourceB));
         if (c != 0)
             return m_keyDesc[k] ? c > 0 : c < 0;
     }
@@ -567,10 +653,10 @@ bool GridDataController::rowLess(const Key *a, int sourceA, const Key *b, int so
 void GridDataController::prepareKeys()
 {
     m_keySrc.clear();
-    m_keyTypes.clear();
     m_keyDesc.clear();
+    m_keyCache.clear();
     m_groupCols.clear();
-    if (!m_columns)
+    if (!m_columns || !m_source)
         return;
     const QList<int> grouped = m_columns->groupedColumns();
     QList<int> keyCols = grouped;
@@ -585,8 +671,8 @@ void GridDataController::prepareKeys()
             continue;
         }
         m_keySrc.push_back(sc);
-        m_keyTypes.push_back(m_types[ci]);
         m_keyDesc.push_back(m_columns->at(ci).sortOrder == GridSortOrder::Descending);
+        m_keyCache.push_back(&cacheOf(sc, m_types[ci]));
         if (k < grouped.size())
             m_groupCols.push_back(ci);
     }
@@ -690,10 +776,13 @@ std::vector<GridDataController::CompiledCondition> GridDataController::compileFi
         c.srcCol = m_srcCol[ci];
         c.type = m_types[ci];
         c.op = f.op;
-        if (f.op == FilterOperator::Like || f.op == FilterOperator::NotLike)
+        if (f.op == FilterOperator::Like || f.op == FilterOperator::NotLike) {
             c.re = likePattern(f.value.toString());
-        else if (f.op != FilterOperator::Blank && f.op != FilterOperator::NonBlank)
-            c.key = makeKey(f.value, c.type);
+        } else {
+            if (f.op != FilterOperator::Blank && f.op != FilterOperator::NonBlank)
+                c.key = makeKey(f.value, c.type);
+            c.cache = &cacheOf(c.srcCol, c.type);
+        }
         out.push_back(std::move(c));
     }
     std::stable_sort(out.begin(), out.end(), [](const CompiledCondition &a, const CompiledCondition &b) {
@@ -712,19 +801,19 @@ bool GridDataController::passes(int sourceRow, const std::vector<CompiledConditi
             if (any)
                 continue;
             const CompiledCondition &c = conds[i];
-            const QVariant v = fetch(sourceRow, c.srcCol);
-            const bool blank = isBlank(v);
+            if (c.op == FilterOperator::Like || c.op == FilterOperator::NotLike) {
+                const QVariant v = fetch(sourceRow, c.srcCol);
+                const QString text = v.typeId() == QMetaType::QString ? v.toString()
+                                                                      : formatValue(typedValue(v, c.type), c.type);
+                const bool m = !isBlank(v) && c.re.match(text).hasMatch();
+                any = c.op == FilterOperator::Like ? m : !m;
+                continue;
+            }
+            const Key &key = keyOf(*c.cache, sourceRow);
+            const bool blank = key.blank;
             switch (c.op) {
             case FilterOperator::Blank: any = blank; break;
             case FilterOperator::NonBlank: any = !blank; break;
-            case FilterOperator::Like:
-            case FilterOperator::NotLike: {
-                const QString text = v.typeId() == QMetaType::QString ? v.toString()
-                                                                      : formatValue(typedValue(v, c.type), c.type);
-                const bool m = !blank && c.re.match(text).hasMatch();
-                any = c.op == FilterOperator::Like ? m : !m;
-                break;
-            }
             default: {
                 if (blank) {
                     // A blank cell equals only a blank value.
@@ -733,7 +822,7 @@ bool GridDataController::passes(int sourceRow, const std::vector<CompiledConditi
                                                         : (c.op == FilterOperator::NotEqual && !condBlank);
                     break;
                 }
-                const int cmp = compareKeys(makeKey(v, c.type), c.key);
+                const int cmp = compareKeys(key, c.key);
                 switch (c.op) {
                 case FilterOperator::Equal: any = cmp == 0; break;
                 case FilterOperator::NotEqual: any = cmp != 0; break;
@@ -789,12 +878,12 @@ void GridDataController::rebuild()
         fetchAllQuietly();
 
     beginResetModel();
+    ++m_cacheClock;
     m_boundColumns = m_columns ? m_columns->count() : 0;
     m_signature = settingsSignature();
     prepareKeys();
     m_conds = compileFilter();
     m_order.clear();
-    m_keys.clear();
     m_nodes.clear();
     m_roots.clear();
     m_vis.clear();
@@ -802,35 +891,88 @@ void GridDataController::rebuild()
     m_posOfSource.assign(rows, -1);
 
     if (m_source && m_columns) {
+        // What the filter and the keys need is read once, then kept.
         m_order.reserve(rows);
         for (int r = 0; r < rows; ++r)
             if (accepts(r))
                 m_order.push_back(r);
+        for (ColumnCache *c : m_keyCache)
+            readKeys(*c, m_order.data(), int(m_order.size()));
 
-        const int kc = int(m_keySrc.size());
+        const int kc = int(m_keyCache.size());
         const int n = int(m_order.size());
-        if (kc > 0) {
-            std::vector<Key> keyValues(size_t(n) * kc);
-            for (int p = 0; p < n; ++p)
-                for (int k = 0; k < kc; ++k)
-                    keyValues[size_t(p) * kc + k] = makeKey(fetch(m_order[p], m_keySrc[k]), m_keyTypes[k]);
-            std::vector<int> perm(n);
-            for (int p = 0; p < n; ++p)
-                perm[p] = p;
-            std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-                return rowLess(&keyValues[size_t(a) * kc], m_order[a], &keyValues[size_t(b) * kc], m_order[b]);
+        std::vector<const Key *> keys(kc);
+        for (int k = 0; k < kc; ++k)
+            keys[k] = m_keyCache[k]->keys.data();
+        // Keys as numbers where a column allows: the sort then compares
+        // numbers side by side instead of keys spread over memory.
+        std::vector<std::vector<qint64>> ords(kc);
+        std::vector<char> byOrd(kc), desc(m_keyDesc.begin(), m_keyDesc.end());
+        int ranks = 0;
+        for (int k = 0; k < kc; ++k) {
+            const int r = keyOrdinals(*m_keyCache[k], ords[k]);
+            byOrd[k] = r > 0;
+            if (k == 0)
+                ranks = r > 1 ? r - 1 : 0;
+        }
+        std::vector<int> perm(n); // sorted position -> position before sorting
+        for (int i = 0; i < n; ++i)
+            perm[i] = i;
+        if (kc == 1 && ranks > 0) {
+            // A few different texts: rows counted into their places, in
+            // source order within each.
+            std::vector<int> start(ranks + 2, 0);
+            auto bucket = [&](qint64 ord) {
+                const int b = ord == std::numeric_limits<qint64>::min() ? 0 : int(ord) + 1;
+                return desc[0] ? ranks - b : b;
+            };
+            for (int i = 0; i < n; ++i)
+                ++start[bucket(ords[0][i]) + 1];
+            for (int b = 0; b <= ranks; ++b)
+                start[b + 1] += start[b];
+            for (int i = 0; i < n; ++i)
+                perm[start[bucket(ords[0][i])]++] = i;
+        } else if (kc == 1 && byOrd[0]) {
+            std::vector<std::pair<qint64, int>> pairs(n);
+            for (int i = 0; i < n; ++i)
+                pairs[i] = {ords[0][i], i};
+            std::sort(pairs.begin(), pairs.end(), [&](const auto &a, const auto &b) {
+                if (a.first != b.first)
+                    return desc[0] ? a.first > b.first : a.first < b.first;
+                return a.second < b.second;
             });
+            for (int i = 0; i < n; ++i)
+                perm[i] = pairs[i].second;
+        } else if (kc > 0) {
+            std::sort(perm.begin(), perm.end(), [&](int a, int b) {
+                for (int k = 0; k < kc; ++k) {
+                    int c;
+                    if (byOrd[k]) {
+                        const qint64 x = ords[k][a], y = ords[k][b];
+                        c = x < y ? -1 : (x > y ? 1 : 0);
+                    } else {
+                        c = compareKeys(keys[k][m_order[a]], keys[k][m_order[b]]);
+                    }
+                    if (c != 0)
+                        return desc[k] ? c > 0 : c < 0;
+                }
+                return a < b; // the rows came in source order
+            });
+        }
+        if (kc > 0) {
             std::vector<int> order(n);
-            m_keys.resize(size_t(n) * kc);
-            for (int p = 0; p < n; ++p) {
+            for (int p = 0; p < n; ++p)
                 order[p] = m_order[perm[p]];
-                for (int k = 0; k < kc; ++k)
-                    m_keys[size_t(p) * kc + k] = std::move(keyValues[size_t(perm[p]) * kc + k]);
-            }
             m_order.swap(order);
         }
         for (int p = 0; p < n; ++p)
             m_posOfSource[m_order[p]] = p;
+        // Whether the rows at two sorted positions have equal keys at a level.
+        auto sameKey = [&](int level, int p, int q) {
+            if (byOrd[level])
+                return ords[level][perm[p]] == ords[level][perm[q]];
+            return compareKeys(keys[level][m_order[p]], keys[level][m_order[q]]) == 0;
+        };
 
         // Groups over contiguous ranges of the sorted rows.
         const int levels = int(m_groupCols.size());
@@ -838,8 +980,9 @@ void GridDataController::rebuild()
             std::function<void(int, int, int, int)> build = [&](int parent, int lvl, int begin, int end) {
                 int i = begin;
                 while (i < end) {
+                    const Key &key = keys[lvl][m_order[i]];
                     int j = i + 1;
-                    while (j < end && compareKeys(m_keys[size_t(j) * kc + lvl], m_keys[size_t(i) * kc + lvl]) == 0)
+                    while (j < end && sameKey(lvl, j, i))
                         ++j;
                     Node node;
                     node.parent = parent;
@@ -849,7 +992,6 @@ void GridDataController::rebuild()
                     node.end = j;
                     node.value = sourceValue(m_order[i], node.column);
                     node.text = sourceDisplayText(m_order[i], node.column);
-                    const Key &key = m_keys[size_t(i) * kc + lvl];
                     node.path = (parent < 0 ? QString() : m_nodes[parent].path) + kPathSep
                         + keyPathPart(key.kind, key.num, key.whole, key.str);
                     node.expanded = m_expanded.contains(node.path);
@@ -864,6 +1006,8 @@ void GridDataController::rebuild()
             build(-1, 0, 0, n);
         }
     }
+    resolveSummaries();
+    pruneCache();
     m_sumsDirty = true;
     flatten();
     // Rows the filter hides are no longer selected.
@@ -889,13 +1033,12 @@ void GridDataController::rebuild()
 int GridDataController::findChild(int parent, int level, const Key &key) const
 {
     const std::vector<int> &list = parent < 0 ? m_roots : m_nodes[parent].children;
-    const int kc = int(m_keySrc.size());
     const bool desc = m_keyDesc[level];
     // Siblings follow the order of their keys.
     int lo = 0, hi = int(list.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        int c = compareKeys(m_keys[size_t(m_nodes[list[mid]].begin) * kc + level], key);
+        int c = compareKeys(rowKey(m_order[m_nodes[list[mid]].begin], level), key);
         if (desc)
             c = -c;
         if (c < 0)
@@ -903,7 +1046,7 @@ int GridDataController::findChild(int parent, int level, const Key &key) const
         else
             hi = mid;
     }
-    if (lo < int(list.size()) && compareKeys(m_keys[size_t(m_nodes[list[lo]].begin) * kc + level], key) == 0)
+    if (lo < int(list.size()) && compareKeys(rowKey(m_order[m_nodes[list[lo]].begin], level), key) == 0)
         return list[lo];
     return -1;
 }
@@ -950,15 +1093,15 @@ void GridDataController::insertPosition(int s)
         m_posOfSource[s] = -1;
         return;
     }
-    const int kc = int(m_keySrc.size());
+    const int kc = int(m_keyCache.size());
     std::vector<Key> kk(kc);
     for (int k = 0; k < kc; ++k)
-        kk[k] = makeKey(fetch(s, m_keySrc[k]), m_keyTypes[k]);
+        kk[k] = rowKey(s, k);
     const int n = int(m_order.size());
     int lo = 0, hi = n;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (rowLess(kk.data(), s, kc ? &m_keys[size_t(mid) * kc] : nullptr, m_order[mid]))
+        if (rowLess(s, m_order[mid]))
             hi = mid;
         else
             lo = mid + 1;
@@ -1029,6 +1172,7 @@ void GridDataController::insertPosition(int s)
         if (ni < oldNodes && m_nodes[ni].begin == p)
             newFirst.push_back(ni);
 
+    const std::vector<std::vector<char>> computed = computedSums(chain);
     if (shown)
         beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
     for (int ni = 0; ni < oldNodes; ++ni) {
@@ -1043,8 +1187,6 @@ void GridDataController::insertPosition(int s)
         }
     }
     m_order.insert(m_order.begin() + p, s);
-    if (kc)
-        m_keys.insert(m_keys.begin() + size_t(p) * kc, std::make_move_iterator(kk.begin()), std::make_move_iterator(kk.end()));
     for (int q = p; q <= n; ++q)
         m_posOfSource[m_order[q]] = q;
     const int from = shown ? at : 0;
@@ -1057,27 +1199,35 @@ void GridDataController::insertPosition(int s)
     reindexFrom(from);
     if (shown)
         endInsertRows();
+    // Summaries change after the row signals, as the groups' texts do.
+    addToSums(s, chain, computed);
     for (int ni : newFirst)
         takeGroupText(ni);
     chain.resize(firstNew >= 0 ? firstNew : chain.size());
     announceGroups(chain);
 }
 
-void GridDataController::removePosition(int q)
+std::vector<int> GridDataController::chainOf(int position) const
 {
-    const int kc = int(m_keySrc.size());
-    const int s = m_order[q];
+    // The groups that hold the row at a position, outermost first.
     std::vector<int> chain;
     int parent = -1;
     for (int level = 0; level < int(m_groupCols.size()); ++level) {
-        const std::vector<int> &list = childList(parent);
-        const auto it = std::upper_bound(list.begin(), list.end(), q,
+        const std::vector<int> &list = parent < 0 ? m_roots : m_nodes[parent].children;
+        const auto it = std::upper_bound(list.begin(), list.end(), position,
                                          [this](int pos, int node) { return pos < m_nodes[node].begin; });
         if (it == list.begin())
             break;
         chain.push_back(*(it - 1));
         parent = chain.back();
     }
+    return chain;
+}
+
+void GridDataController::removePosition(int q)
+{
+    const int s = m_order[q];
+    std::vector<int> chain = chainOf(q);
     // The outermost group that holds this row alone goes with it.
     int dying = -1;
     for (int level = 0; level < int(chain.size()) && dying < 0; ++level)
@@ -1120,8 +1270,6 @@ void GridDataController::removePosition(int q)
     if (s >= 0 && s < int(m_posOfSource.size()))
         m_posOfSource[s] = -1;
     m_order.erase(m_order.begin() + q);
-    if (kc)
-        m_keys.erase(m_keys.begin() + size_t(q) * kc, m_keys.begin() + size_t(q + 1) * kc);
     for (int pos = q; pos < int(m_order.size()); ++pos)
         if (m_order[pos] >= 0)
             m_posOfSource[m_order[pos]] = pos;
@@ -1135,6 +1283,7 @@ void GridDataController::removePosition(int q)
     reindexFrom(from);
     if (count)
         endRemoveRows();
+    invalidateSums(chain);
     for (int ni : chain)
         if (m_nodes[ni].begin == q)
             takeGroupText(ni);
@@ -1151,19 +1300,22 @@ void GridDataController::takeGroupText(int node)
     nd.text = sourceDisplayText(s, nd.column);
 }
 
-void GridDataController::moveSourceRow(int s)
+void GridDataController::moveSourceRow(int s, const std::vector<Key> &oldKeys)
 {
     const int q = m_posOfSource[s];
     if (q >= 0 && accepts(s)) {
         // Still in: it stays where it is when its keys did not change.
-        const int kc = int(m_keySrc.size());
+        const int kc = int(m_keyCache.size());
         bool same = true;
         for (int k = 0; k < kc && same; ++k)
-            same = compareKeys(makeKey(fetch(s, m_keySrc[k]), m_keyTypes[k]), m_keys[size_t(q) * kc + k]) == 0;
+            same = compareKeys(rowKey(s, k), oldKeys[k]) == 0;
         if (same) {
+            const std::vector<int> chain = chainOf(q);
+            invalidateSums(chain);
             const int vr = m_visOfPos[q];
             if (vr >= 0)
                 emit dataChanged(index(vr, 0), index(vr, std::max(0, columnCount() - 1)));
+            announceGroups(chain);
             return;
         }
     }
@@ -1178,49 +1330,485 @@ void GridDataController::summariesDirty()
     emit summariesChanged();
 }
 
+// ---------------------------------------------------------------- cached columns
+
+GridDataController::ColumnCache &GridDataController::cacheOf(int srcCol, FieldType type) const
+{
+    for (const auto &c : m_cache)
+        if (c->srcCol == srcCol && c->type == type) {
+            c->used = m_cacheClock;
+            return *c;
+        }
+    auto c = std::make_unique<ColumnCache>();
+    c->srcCol = srcCol;
+    c->type = type;
+    c->used = m_cacheClock;
+    m_cache.push_back(std::move(c));
+    return *m_cache.back();
+}
+
+GridDataController::Key GridDataController::readKey(ColumnCache &c, int sourceRow) const
+{
+    const QVariant v = fetch(sourceRow, c.srcCol);
+    // Texts of a column repeat far more often than they are new: a text met
+    // before is not folded again.
+    const QString *text = isTextField(c.type) && v.typeId() == QMetaType::QString && !v.isNull()
+        ? static_cast<const QString *>(v.constData())
+        : nullptr;
+    const bool remember = text && c.seen.size() < kSharedTextLimit;
+    if (remember) {
+        const auto it = c.seen.constFind(*text);
+        if (it != c.seen.constEnd())
+            return it.value();
+    }
+    Key k = makeKey(v, c.type);
+    k.read = true;
+    if (k.kind == 2) {
+        // Equal texts share one copy: less memory, and equal keys compare at once.
+        const auto it = c.texts.constFind(k.str);
+        if (it != c.texts.constEnd())
+            k.str = *it;
+        else if (c.texts.size() < kSharedTextLimit)
+            c.texts.insert(k.str);
+    }
+    if (remember)
+        c.seen.insert(*text, k);
+    return k;
+}
+
+bool GridDataController::readNumber(const ColumnCache &c, int sourceRow, double &d) const
+{
+    // What a sum adds: the value converted to the field's number type.
+    const QVariant v = fetch(sourceRow, c.srcCol);
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        d = v.toDouble(); // a number converts to its own value
+        return true;
+    default: break;
+    }
+    const QVariant t = typedValue(v, c.type);
+    if (!t.isValid() || t.isNull())
+        return false;
+    bool ok = false;
+    d = t.toDouble(&ok);
+    return ok;
+}
+
+const GridDataController::Key &GridDataController::keyOf(ColumnCache &c, int sourceRow) const
+{
+    static const Key none;
+    const int rows = m_source ? m_source->rowCount() : 0;
+    if (sourceRow < 0 || sourceRow >= rows)
+        return none;
+    if (sourceRow >= int(c.keys.size()))
+        c.keys.resize(rows);
+    Key &k = c.keys[sourceRow];
+    if (!k.read)
+        k = readKey(c, sourceRow);
+    return k;
+}
+
+bool GridDataController::numberOf(ColumnCache &c, int sourceRow, double &d) const
+{
+    const int rows = m_source ? m_source->rowCount() : 0;
+    if (sourceRow < 0 || sourceRow >= rows)
+        return false;
+    if (sourceRow >= int(c.numbers.size())) {
+        c.numbers.resize(rows);
+        c.numberState.resize(rows);
+    }
+    if (c.numberState[sourceRow] == 0) {
+        double v = 0;
+        c.numberState[sourceRow] = readNumber(c, sourceRow, v) ? 2 : 1;
+        c.numbers[sourceRow] = v;
+    }
+    d = c.numbers[sourceRow];
+    return c.numberState[sourceRow] == 2;
+}
+
+void GridDataController::readKeys(ColumnCache &c, const int *sourceRows, int count) const
+{
+    // Every row asked for is in the model: what the view holds of it.
+    const int rows = m_source ? m_source->rowCount() : 0;
+    if (int(c.keys.size()) < rows)
+        c.keys.resize(rows);
+    for (int i = 0; i < count; ++i) {
+        const int r = sourceRows[i];
+        if (r >= 0 && r < rows && !c.keys[r].read)
+            c.keys[r] = readKey(c, r);
+    }
+}
+
+void GridDataController::readNumbers(ColumnCache &c, const int *sourceRows, int count) const
+{
+    const int rows = m_source ? m_source->rowCount() : 0;
+    if (int(c.numbers.size()) < rows) {
+        c.numbers.resize(rows);
+        c.numberState.resize(rows);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int r = sourceRows[i];
+        if (r >= 0 && r < rows && c.numberState[r] == 0) {
+            double v = 0;
+            c.numberState[r] = readNumber(c, r, v) ? 2 : 1;
+            c.numbers[r] = v;
+        }
+    }
+}
+
+void GridDataController::cacheRowsInserted(int first, int last)
+{
+    // The new rows are read when needed.
+    const int n = last - first + 1;
+    for (const auto &c : m_cache) {
+        if (first < int(c->keys.size()))
+            c->keys.insert(c->keys.begin() + first, size_t(n), Key());
+        if (first < int(c->numbers.size())) {
+            c->numbers.insert(c->numbers.begin() + first, size_t(n), 0.0);
+            c->numberState.insert(c->numberState.begin() + first, size_t(n), 0);
+        }
+    }
+}
+
+void GridDataController::cacheRowsRemoved(int first, int last)
+{
+    for (const auto &c : m_cache) {
+        const int keys = int(c->keys.size());
+        if (first < keys)
+            c->keys.erase(c->keys.begin() + first, c->keys.begin() + std::min(last + 1, keys));
+        const int numbers = int(c->numbers.size());
+        if (first < numbers) {
+            c->numbers.erase(c->numbers.begin() + first, c->numbers.begin() + std::min(last + 1, numbers));
+            c->numberState.erase(c->numberState.begin() + first, c->numberState.begin() + std::min(last + 1, numbers));
+        }
+    }
+}
+
+void GridDataController::cacheRowsChanged(int first, int last, int c0, int c1)
+{
+    // The changed values are read again when needed.
+    for (const auto &c : m_cache) {
+        if (c->srcCol < c0 || c->srcCol > c1)
+            continue;
+        for (int r = std::max(first, 0); r <= std::min(last, int(c->keys.size()) - 1); ++r)
+            c->keys[r] = Key();
+        for (int r = std::max(first, 0); r <= std::min(last, int(c->numbers.size()) - 1); ++r)
+            c->numberState[r] = 0;
+    }
+}
+
+void GridDataController::clearCache()
+{
+    // The entries stay (the keys and conditions point at them) but are read anew.
+    for (const auto &c : m_cache) {
+        c->keys.clear();
+        c->keys.shrink_to_fit();
+        c->numbers.clear();
+        c->numbers.shrink_to_fit();
+        c->numberState.clear();
+        c->numberState.shrink_to_fit();
+        c->texts.clear();
+        c->seen.clear();
+    }
+}
+
+void GridDataController::pruneCache()
+{
+    // Columns this rebuild used stay, and a few others for a change back.
+    std::vector<std::unique_ptr<ColumnCache>> kept, spare;
+    for (auto &c : m_cache)
+        (c->used == m_cacheClock ? kept : spare).push_back(std::move(c));
+    std::sort(spare.begin(), spare.end(), [](const auto &a, const auto &b) { return a->used > b->used; });
+    for (size_t i = 0; i < spare.size() && i < kSpareColumns; ++i)
+        kept.push_back(std::move(spare[i]));
+    m_cache.swap(kept);
+}
+
 // ---------------------------------------------------------------- summaries
 
-QVariant GridDataController::aggregate(SummaryKind kind, int srcCol, FieldType type, int begin, int end) const
+void GridDataController::resolveSummaries()
 {
-    if (kind == SummaryKind::None)
-        return {};
-    if (kind == SummaryKind::Count)
-        return end - begin;
-    if (srcCol < 0)
-        return {};
-    if (kind == SummaryKind::Sum || kind == SummaryKind::Average) {
-        double sum = 0;
-        int count = 0;
-        const FieldType numeric = isNumericField(type) ? type : FieldType::Float;
+    m_footerSpecs.clear();
+    m_levelSpecs.clear();
+    m_sumsDirty = true;
+    if (!m_columns)
+        return;
+    auto specOf = [this](const SummaryItem &it) {
+        SumSpec spec;
+        spec.kind = it.kind;
+        QString field = it.field;
+        const int ci = m_columns->indexOf(it.column);
+        if (field.isEmpty() && ci >= 0)
+            field = m_columns->at(ci).fieldName;
+        const int gi = m_columns->indexOfField(field);
+        spec.type = gi >= 0 && gi < int(m_types.size()) ? m_types[gi] : FieldType::Unknown;
+        spec.srcCol = sourceColumnOfField(field);
+        if (spec.srcCol >= 0) {
+            if (it.kind == SummaryKind::Sum || it.kind == SummaryKind::Average)
+                spec.cache = &cacheOf(spec.srcCol, isNumericField(spec.type) ? spec.type : FieldType::Float);
+            else if (it.kind == SummaryKind::Min || it.kind == SummaryKind::Max)
+                spec.cache = &cacheOf(spec.srcCol, spec.type);
+        }
+        return spec;
+    };
+    for (const SummaryItem &it : m_columns->footerItems())
+        m_footerSpecs.push_back(specOf(it));
+    for (int column : m_groupCols) {
+        std::vector<SumSpec> specs;
+        for (const SummaryItem &it : groupItemsFor(column))
+            specs.push_back(specOf(it));
+        m_levelSpecs.push_back(std::move(specs));
+    }
+}
+
+void GridDataController::accumulate(Accumulator &acc, const SumSpec &spec, int begin, int end) const
+{
+    acc = Accumulator();
+    acc.valid = true;
+    acc.rows = end - begin;
+    if (!spec.cache || begin >= end)
+        return;
+    ColumnCache &cache = *spec.cache;
+    if (spec.kind == SummaryKind::Sum || spec.kind == SummaryKind::Average) {
+        readNumbers(cache, m_order.data() + begin, end - begin);
+        const double *numbers = cache.numbers.data();
+        const quint8 *state = cache.numberState.data();
+        const int read = int(cache.numberState.size());
         for (int p = begin; p < end; ++p) {
-            const QVariant v = typedValue(fetch(m_order[p], srcCol), numeric);
-            if (!v.isValid() || v.isNull())
-                continue;
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (ok) {
-                sum += d;
-                ++count;
+            const int s = m_order[p];
+            if (s >= 0 && s < read && state[s] == 2) {
+                acc.sum += numbers[s];
+                ++acc.count;
             }
         }
-        if (kind == SummaryKind::Sum)
-            return sum;
-        return count > 0 ? QVariant(sum / count) : QVariant();
-    }
-    QVariant best;
-    Key bestKey;
-    for (int p = begin; p < end; ++p) {
-        const QVariant v = fetch(m_order[p], srcCol);
-        const Key k = makeKey(v, type);
-        if (k.kind == 0)
-            continue;
-        const int c = bestKey.kind == 0 ? 0 : compareKeys(k, bestKey);
-        if (bestKey.kind == 0 || (kind == SummaryKind::Min && c < 0) || (kind == SummaryKind::Max && c > 0)) {
-            best = v;
-            bestKey = k;
+    } else if (spec.kind == SummaryKind::Min || spec.kind == SummaryKind::Max) {
+        readKeys(cache, m_order.data() + begin, end - begin);
+        const int read = int(cache.keys.size());
+        int best = -1;
+        for (int p = begin; p < end; ++p) {
+            const int s = m_order[p];
+            if (s < 0 || s >= read || cache.keys[s].kind == 0)
+                continue;
+            const int c = best < 0 ? 0 : compareKeys(cache.keys[s], cache.keys[best]);
+            if (best < 0 || (spec.kind == SummaryKind::Min && c < 0) || (spec.kind == SummaryKind::Max && c > 0))
+                best = s;
+        }
+        if (best >= 0) {
+            acc.best = cache.keys[best];
+            acc.bestValue = fetch(best, spec.srcCol);
         }
     }
-    return typedValue(best, type);
+}
+
+void GridDataController::addRow(Accumulator &acc, const SumSpec &spec, int sourceRow) const
+{
+    ++acc.rows;
+    if (!spec.cache)
+        return;
+    if (spec.kind == SummaryKind::Sum || spec.kind == SummaryKind::Average) {
+        double d;
+        if (numberOf(*spec.cache, sourceRow, d)) {
+            acc.sum += d;
+            ++acc.count;
+        }
+        return;
+    }
+    if (spec.kind != SummaryKind::Min && spec.kind != SummaryKind::Max)
+        return;
+    const Key &k = keyOf(*spec.cache, sourceRow);
+    if (k.kind == 0)
+        return;
+    const int c = acc.best.kind == 0 ? -1 : compareKeys(k, acc.best);
+    const bool better = acc.best.kind == 0 || (spec.kind == SummaryKind::Min ? c < 0 : c > 0);
+    if (better) {
+        acc.best = k;
+        acc.bestValue = fetch(sourceRow, spec.srcCol);
+    } else if (c == 0 && !sameValue(fetch(sourceRow, spec.srcCol), acc.bestValue)) {
+        // Of equal keys the first in the view's order is shown: read the range again.
+        acc.valid = false;
+    }
+}
+
+int GridDataController::keyOrdinals(const ColumnCache &c, std::vector<qint64> &out) const
+{
+    // Numbers in the order of a column's keys over the rows in m_order:
+    // ranks of texts (each kept once), whole numbers as they are, fractions
+    // by their bits; nulls first. 0 when the column mixes kinds of keys,
+    // else 1, or for texts 1 + the number of different ones.
+    constexpr qint64 null = std::numeric_limits<qint64>::min();
+    const int n = int(m_order.size());
+    const Key *keys = c.keys.data();
+    int kinds = 0;
+    for (int i = 0; i < n; ++i)
+        kinds |= 1 << keys[m_order[i]].kind;
+    kinds &= ~1;
+    out.assign(n, null);
+    switch (kinds) {
+    case 0: return 1;
+    case 1 << 3:
+        for (int i = 0; i < n; ++i) {
+            const Key &k = keys[m_order[i]];
+            if (k.kind == 0)
+                continue;
+            if (k.whole == null)
+                return 0;
+            out[i] = k.whole;
+        }
+        return 1;
+    case 1 << 1:
+        for (int i = 0; i < n; ++i) {
+            const Key &k = keys[m_order[i]];
+            if (k.kind == 0)
+                continue;
+            if (std::isnan(k.num))
+                return 0;
+            const double d = k.num == 0 ? 0.0 : k.num; // -0 is 0
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            bits = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+            out[i] = qint64(bits ^ (quint64(1) << 63));
+        }
+        return 1;
+    case 1 << 2: {
+        if (c.texts.size() >= kSharedTextLimit)
+            return 0; // not every text is kept once
+        QHash<const QChar *, qint64> rank;
+        std::vector<const Key *> distinct;
+        for (int i = 0; i < n; ++i) {
+            const Key &k = keys[m_order[i]];
+            if (k.kind == 2 && !rank.contains(k.str.constData())) {
+                rank.insert(k.str.constData(), 0);
+                distinct.push_back(&k);
+            }
+        }
+        std::sort(distinct.begin(), distinct.end(), [](const Key *a, const Key *b) { return compareKeys(*a, *b) < 0; });
+        qint64 r = 0;
+        for (size_t d = 0; d < distinct.size(); ++d) {
+            if (d > 0 && compareKeys(*distinct[d - 1], *distinct[d]) != 0)
+                ++r;
+            rank[distinct[d]->str.constData()] = r;
+        }
+        for (int i = 0; i < n; ++i) {
+            const Key &k = keys[m_order[i]];
+            if (k.kind == 2)
+                out[i] = rank.value(k.str.constData());
+        }
+        return int(r) + 2;
+    }
+    default: return 0;
+    }
+}
+
+std::vector<std::vector<char>> GridDataController::computedSums(const std::vector<int> &chain) const
+{
+    std::vector<std::vector<char>> out;
+    if (m_sumsDirty)
+        return out; // none: everything is computed anew when read
+    out.emplace_back();
+    for (const Accumulator &acc : m_footerSums)
+        out.back().push_back(acc.valid);
+    for (int ni : chain) {
+        out.emplace_back();
+        for (const Accumulator &acc : m_nodes[ni].sums)
+            out.back().push_back(acc.valid);
+    }
+    return out;
+}
+
+void GridDataController::addToSums(int sourceRow, const std::vector<int> &chain,
+                                   const std::vector<std::vector<char>> &computed)
+{
+    // The summaries computed before the row came take it in. Any other one
+    // a reader computed while the row was coming is computed anew.
+    auto take = [&](size_t group, std::vector<Accumulator> &sums, const std::vector<SumSpec> &specs) {
+        const bool known = group < computed.size() && computed[group].size() == sums.size();
+        for (size_t i = 0; i < sums.size(); ++i) {
+            if (known && computed[group][i] && sums[i].valid && i < specs.size())
+                addRow(sums[i], specs[i], sourceRow);
+            else
+                sums[i].valid = false;
+        }
+    };
+    take(0, m_footerSums, m_footerSpecs);
+    for (size_t c = 0; c < chain.size(); ++c) {
+        const Node &node = m_nodes[chain[c]];
+        take(c + 1, node.sums, m_levelSpecs[node.level]);
+    }
+}
+
+void GridDataController::invalidateSums(const std::vector<int> &chain)
+{
+    for (Accumulator &acc : m_footerSums)
+        acc.valid = false;
+    for (int ni : chain)
+        for (Accumulator &acc : m_nodes[ni].sums)
+            acc.valid = false;
+}
+
+QVariant GridDataController::summaryValue(const Accumulator &acc, const SumSpec &spec) const
+{
+    switch (spec.kind) {
+    case SummaryKind::None: return {};
+    case SummaryKind::Count: return acc.rows;
+    default: break;
+    }
+    if (spec.srcCol < 0)
+        return {};
+    switch (spec.kind) {
+    case SummaryKind::Sum: return acc.sum;
+    case SummaryKind::Average: return acc.count > 0 ? QVariant(acc.sum / acc.count) : QVariant();
+    default: return typedValue(acc.bestValue, spec.type);
+    }
+}
+
+void GridDataController::settleSums() const
+{
+    if (!m_sumsDirty)
+        return;
+    m_sumsDirty = false;
+    m_footerSums.clear();
+    for (const Node &node : m_nodes)
+        node.sums.clear();
+}
+
+void GridDataController::ensureFooter() const
+{
+    settleSums();
+    if (m_footerSums.size() != m_footerSpecs.size())
+        m_footerSums.assign(m_footerSpecs.size(), Accumulator());
+    for (size_t i = 0; i < m_footerSums.size(); ++i)
+        if (!m_footerSums[i].valid)
+            accumulate(m_footerSums[i], m_footerSpecs[i], 0, int(m_order.size()));
+}
+
+void GridDataController::ensureNode(int node) const
+{
+    settleSums();
+    const Node &nd = m_nodes[node];
+    const std::vector<SumSpec> &specs = m_levelSpecs[nd.level];
+    if (nd.sums.size() != specs.size())
+        nd.sums.assign(specs.size(), Accumulator());
+    for (size_t i = 0; i < nd.sums.size(); ++i)
+        if (!nd.sums[i].valid)
+            accumulate(nd.sums[i], specs[i], nd.begin, nd.end);
+}
+
+QVariant GridDataController::nodeSum(int node, int item) const
+{
+    if (node < 0 || m_nodes[node].level >= int(m_levelSpecs.size()))
+        return {};
+    const std::vector<SumSpec> &specs = m_levelSpecs[m_nodes[node].level];
+    if (item < 0 || item >= int(specs.size()))
+        return {};
+    ensureNode(node);
+    const Node &nd = m_nodes[node];
+    return summaryValue(nd.sums[item], specs[item]);
 }
 
 QList<SummaryItem> GridDataController::groupItemsFor(int groupColumn) const
@@ -1238,45 +1826,12 @@ QList<SummaryItem> GridDataController::groupItemsFor(int groupColumn) const
     return linked.isEmpty() ? defaults : linked;
 }
 
-void GridDataController::ensureSummaries() const
-{
-    if (!m_sumsDirty)
-        return;
-    m_sumsDirty = false;
-    m_footerValues.clear();
-    if (!m_columns)
-        return;
-    const int n = int(m_order.size());
-    auto fieldOf = [this](const SummaryItem &it, FieldType &type) {
-        QString field = it.field;
-        const int ci = m_columns->indexOf(it.column);
-        if (field.isEmpty() && ci >= 0)
-            field = m_columns->at(ci).fieldName;
-        const int gi = m_columns->indexOfField(field);
-        type = gi >= 0 && gi < int(m_types.size()) ? m_types[gi] : FieldType::Unknown;
-        return sourceColumnOfField(field);
-    };
-    for (const SummaryItem &it : m_columns->footerItems()) {
-        FieldType t;
-        const int sc = fieldOf(it, t);
-        m_footerValues.append(aggregate(it.kind, sc, t, 0, n));
-    }
-    for (const Node &node : m_nodes) {
-        node.sums.clear();
-        if (node.dead)
-            continue;
-        for (const SummaryItem &it : groupItemsFor(node.column)) {
-            FieldType t;
-            const int sc = fieldOf(it, t);
-            node.sums.append(aggregate(it.kind, sc, t, node.begin, node.end));
-        }
-    }
-}
-
 QVariant GridDataController::footerValue(int item) const
 {
-    ensureSummaries();
-    return item >= 0 && item < m_footerValues.size() ? m_footerValues.at(item) : QVariant();
+    if (item < 0 || item >= int(m_footerSpecs.size()))
+        return {};
+    ensureFooter();
+    return summaryValue(m_footerSums[item], m_footerSpecs[item]);
 }
 
 QString GridDataController::footerText(int item) const
@@ -1301,11 +1856,7 @@ QList<int> GridDataController::footerItemsOfColumn(int column) const
 
 QVariant GridDataController::groupSummaryValue(int row, int item) const
 {
-    const int n = nodeOfRow(row);
-    ensureSummaries();
-    if (n < 0 || item < 0 || item >= m_nodes[n].sums.size())
-        return {};
-    return m_nodes[n].sums.at(item);
+    return nodeSum(nodeOfRow(row), item);
 }
 
 QString GridDataController::groupSummaryText(int row, int item) const
@@ -1455,11 +2006,11 @@ QString GridDataController::groupText(int row) const
     QString text = (c.caption.isEmpty() ? c.name : c.caption) + QStringLiteral(" : ")
         + node.text;
     const QList<SummaryItem> items = groupItemsFor(node.column);
-    ensureSummaries();
+    const int computed = int(m_levelSpecs[node.level].size());
     QStringList sums;
-    for (int i = 0; i < items.size(); ++i)
-        if (!items.at(i).groupFooter && i < node.sums.size())
-            sums << summaryText(items.at(i), node.sums.at(i));
+    for (int i = 0; i < items.size() && i < computed; ++i)
+        if (!items.at(i).groupFooter)
+            sums << summaryText(items.at(i), nodeSum(n, i));
     if (!sums.isEmpty())
         text += QStringLiteral(" (") + sums.join(QStringLiteral(", ")) + QLatin1Char(')');
     return text;
@@ -1853,12 +2404,12 @@ QVariant GridDataController::data(const QModelIndex &index, int role) const
         return col == 0 ? QVariant(groupText(row)) : QVariant();
     // Group footer: the items shown under this column.
     const QList<SummaryItem> items = groupItemsFor(m_nodes[v.ref].column);
-    ensureSummaries();
+    const int computed = int(m_levelSpecs[m_nodes[v.ref].level].size());
     QStringList texts;
     const QString &name = m_columns->at(col).name;
-    for (int i = 0; i < items.size(); ++i)
-        if (items.at(i).groupFooter && items.at(i).column == name && i < m_nodes[v.ref].sums.size())
-            texts << summaryText(items.at(i), m_nodes[v.ref].sums.at(i));
+    for (int i = 0; i < items.size() && i < computed; ++i)
+        if (items.at(i).groupFooter && items.at(i).column == name)
+            texts << summaryText(items.at(i), nodeSum(v.ref, i));
     return texts.isEmpty() ? QVariant() : QVariant(texts.join(QLatin1Char('\n')));
 }
 

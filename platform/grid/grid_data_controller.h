@@ -9,14 +9,20 @@
 // row, with the matching row signals. Models that fetch lazily are read as
 // far as needed: everything when sorting, grouping, a filter or a summary
 // asks for every row, else batch by batch as the view scrolls. Summaries
-// are computed when they are first read after a change. The rows it shows
+// are computed when they are first read after a change of settings and kept
+// up to date row by row after that. The values sorting, grouping, filters
+// and summaries need are read from the source when first needed and kept by
+// source column and row until the source resets, so that a change of
+// settings does not read the source again. The rows it shows
 // (group rows and data rows, collapsed groups left out) are offered as a
 // table model with one column per grid column.
 #include "grid_column.h"
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class GridDataController : public QAbstractTableModel
@@ -168,6 +174,8 @@ public:
 
 signals:
     void rebuilt();               // rows, groups and summaries made anew
+    // Footer summaries changed; group rows whose summaries changed come
+    // with dataChanged.
     void summariesChanged();
     void focusedRowChanged(int row);
     void selectionChanged();
@@ -176,9 +184,44 @@ private:
     struct Key
     {
         quint8 kind = 0; // 0 null, 1 number, 2 text, 3 whole number
+        bool blank = true; // null or an empty text, as filters see it
+        bool read = false; // in a cached column: read from the source
         double num = 0;
         qint64 whole = 0;
         QString str;
+    };
+    // The values of one source column as keys of a field type (and, for
+    // summing, as numbers), by source row, each read when first needed. The
+    // row signals of the source keep them in step.
+    struct ColumnCache
+    {
+        int srcCol = -1;
+        FieldType type = FieldType::Unknown;
+        std::vector<Key> keys;
+        std::vector<double> numbers;
+        std::vector<quint8> numberState; // 0 not read, 1 no number, 2 a number
+        QSet<QString> texts;      // one copy of each text key, while they are few
+        QHash<QString, Key> seen; // text values met and their keys, while they are few
+        quint64 used = 0;         // the rebuild that last needed it
+    };
+    // One summary item as computed: what and over which column.
+    struct SumSpec
+    {
+        SummaryKind kind = SummaryKind::None;
+        int srcCol = -1;
+        FieldType type = FieldType::Unknown;
+        ColumnCache *cache = nullptr; // numbers for sums and averages, keys for minimum and maximum
+    };
+    // The running state of one summary over a range of rows, so that a new
+    // row adds to it instead of the range being read again.
+    struct Accumulator
+    {
+        bool valid = false;
+        int rows = 0;     // rows counted
+        double sum = 0;
+        int count = 0;    // the numbers summed
+        Key best;         // minimum, maximum
+        QVariant bestValue;
     };
     struct Node
     {
@@ -192,7 +235,7 @@ private:
         bool expanded = false;
         bool dead = false;      // removed since the last rebuild
         std::vector<int> children;
-        mutable QVector<QVariant> sums;
+        mutable std::vector<Accumulator> sums; // empty until first read
     };
     struct VisRow
     {
@@ -218,15 +261,42 @@ private:
     QList<SortKey> sortKeys() const;
     static Key makeKey(const QVariant &v, FieldType type);
     static int compareKeys(const Key &a, const Key &b);
-    // Order of two rows: their keys, then their source rows.
-    bool rowLess(const Key *a, int sourceA, const Key *b, int sourceB) const;
+    int keyOrdinals(const ColumnCache &c, std::vector<qint64> &out) const;
+    // Order of two source rows: their keys, then the rows.
+    bool rowLess(int sourceA, int sourceB) const;
     QVariant fetch(int sourceRow, int sourceColumn) const;
+
+    // Cached column values.
+    ColumnCache &cacheOf(int srcCol, FieldType type) const;
+    Key readKey(ColumnCache &c, int sourceRow) const;
+    bool readNumber(const ColumnCache &c, int sourceRow, double &d) const;
+    const Key &keyOf(ColumnCache &c, int sourceRow) const;
+    bool numberOf(ColumnCache &c, int sourceRow, double &d) const;
+    // Reads what is not read yet of these rows.
+    void readKeys(ColumnCache &c, const int *sourceRows, int count) const;
+    void readNumbers(ColumnCache &c, const int *sourceRows, int count) const;
+    const Key &rowKey(int sourceRow, int k) const { return keyOf(*m_keyCache[k], sourceRow); }
+    void cacheRowsInserted(int first, int last);
+    void cacheRowsRemoved(int first, int last);
+    void cacheRowsChanged(int first, int last, int c0, int c1);
+    void clearCache();
+    void pruneCache();
     std::vector<CompiledCondition> compileFilter() const;
     bool passes(int sourceRow, const std::vector<CompiledCondition> &conds) const;
     bool accepts(int sourceRow) const;
-    void ensureSummaries() const;
+    void resolveSummaries();
     void summariesDirty();
-    QVariant aggregate(SummaryKind kind, int sourceColumn, FieldType type, int begin, int end) const;
+    std::vector<int> chainOf(int position) const;
+    void invalidateSums(const std::vector<int> &chain); // the footer's and these groups' summaries
+    std::vector<std::vector<char>> computedSums(const std::vector<int> &chain) const;
+    void addToSums(int sourceRow, const std::vector<int> &chain, const std::vector<std::vector<char>> &computed);
+    void accumulate(Accumulator &acc, const SumSpec &spec, int begin, int end) const;
+    void addRow(Accumulator &acc, const SumSpec &spec, int sourceRow) const;
+    QVariant summaryValue(const Accumulator &acc, const SumSpec &spec) const;
+    void settleSums() const;
+    void ensureFooter() const;
+    void ensureNode(int node) const;
+    QVariant nodeSum(int node, int item) const;
     void flatten();
     void appendNodeRows(int node, std::vector<VisRow> &out) const;
     void rebuildReverseMaps();
@@ -242,7 +312,7 @@ private:
     int visEnd(int node) const;
     void insertPosition(int sourceRow);
     void removePosition(int position);
-    void moveSourceRow(int sourceRow);
+    void moveSourceRow(int sourceRow, const std::vector<Key> &oldKeys);
     void takeGroupText(int node);
     void announceGroups(const std::vector<int> &chain);
     bool bigBatch(int rows) const;
@@ -263,21 +333,24 @@ private:
 
     // Keys: the grouped columns, then (unless the source sorts) the sorted ones.
     std::vector<int> m_keySrc;
-    std::vector<FieldType> m_keyTypes;
     std::vector<bool> m_keyDesc;
+    std::vector<ColumnCache *> m_keyCache;
     std::vector<int> m_groupCols;      // grid columns of the usable grouping levels
     std::vector<CompiledCondition> m_conds;
 
     std::vector<int> m_order;          // filtered, sorted source rows
-    std::vector<Key> m_keys;           // keys per position, keyCount() each
     std::vector<int> m_posOfSource;    // source row -> position, -1
     std::vector<Node> m_nodes;
     std::vector<int> m_roots;
     std::vector<VisRow> m_vis;
     std::vector<int> m_visOfPos;       // position -> visible row, -1
     std::vector<int> m_visOfNode;
-    mutable QVector<QVariant> m_footerValues;
-    mutable bool m_sumsDirty = true;
+    mutable std::vector<std::unique_ptr<ColumnCache>> m_cache;
+    quint64 m_cacheClock = 0;
+    std::vector<SumSpec> m_footerSpecs;
+    std::vector<std::vector<SumSpec>> m_levelSpecs; // per grouping level
+    mutable std::vector<Accumulator> m_footerSums;   // empty until first read
+    mutable bool m_sumsDirty = true;                 // every summary to be computed anew
     QSet<QString> m_expanded;          // paths of expanded groups
     QString m_signature;
     QList<SortKey> m_delegatedKeys;

@@ -309,6 +309,11 @@ QString editMaskToInputMask(const QString &mask)
     return out;
 }
 
+QString maskedText(const QVariant &value)
+{
+    return isNullValue(value) || value.toString().isEmpty() ? QString() : QStringLiteral("••••••••");
+}
+
 QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
 {
     QWidget *w = nullptr;
@@ -363,6 +368,8 @@ QWidget *createGridEditor(const GridEditorOptions &opts, QWidget *parent)
     case GridEditorKind::Text:
     case GridEditorKind::Hyperlink: {
         auto *le = new QLineEdit(parent);
+        if (opts.password)
+            le->setEchoMode(QLineEdit::Password);
         if (opts.maxLength > 0)
             le->setMaxLength(opts.maxLength);
         if (!opts.editMask.isEmpty())

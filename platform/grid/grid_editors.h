@@ -26,8 +26,12 @@ struct GridEditorOptions
     bool readOnly = false;
     bool seconds = true;  // time editors: hours, minutes and seconds, else hours and minutes
     bool firstButtonLeft = false; // the first button at the left of the text
+    bool password = false;        // a text typed and shown masked
     GridLookupSettings lookup;
 };
+
+// What a masked value shows: the same mask for every value that is not empty.
+QString maskedText(const QVariant &value);
 
 // The editor a kind opens on a field of a type: a text editor on a date,
 // time, date-time, memo or boolean field becomes that field's editor, and a

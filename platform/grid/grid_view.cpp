@@ -23,6 +23,12 @@ constexpr int kIndent = 18;
 constexpr int kPreviewIndent = 16; // preview lines begin a little right of the record
 constexpr int kEdge = 4;
 
+// A grid line one pixel wide along a row or a column, in the pen's colour,
+// filled: a line clipped to a part of the grid is drawn a pixel at a time.
+void drawGridLine(QPainter &p, const QPoint &from, const QPoint &to)
+{
+    p.fillRect(QRect(from, to).normalized(), p.pen().color());
+}
 } // namespace
 
 QColor gridReadOnlyColor()
@@ -72,27 +78,36 @@ GridView::GridView(QWidget *parent) : QAbstractScrollArea(parent)
     connect(m_columns, &GridColumnSet::appearanceChanged, this, &GridView::relayout);
     connect(m_controller, &GridDataController::rebuilt, this, &GridView::onRebuilt);
     connect(m_controller, &GridDataController::focusedRowChanged, this, &GridView::onFocusedRowChanged);
-    connect(m_controller, &GridDataController::summariesChanged, viewport(), qOverload<>(&QWidget::update));
+    // Only what changed on screen is painted again: a row added far below
+    // costs no more than the footer's new sum.
+    connect(m_controller, &GridDataController::summariesChanged, this, &GridView::updateSummaries);
     connect(m_controller, &GridDataController::selectionChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(m_controller, &QAbstractItemModel::dataChanged, this, [this] {
+    connect(m_controller, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
         m_previewH.clear();
         updateScrollBars();
-        viewport()->update();
+        // Rows of their own heights: a change may move the rows below.
+        if (previewColumn() >= 0 || !m_details.isEmpty())
+            updateRowsFrom(tl.row());
+        else
+            updateRows(tl.row(), br.row());
     });
-    auto rowsMoved = [this] {
+    auto rowsMoved = [this](int from, int shift) {
         m_previewH.clear();
         updateScrollBars();
         followEditor();
         placeDetails();
         scheduleFetch();
-        viewport()->update();
+        if (!scrollRows(from, shift))
+            updateRowsFrom(from);
     };
-    connect(m_controller, &QAbstractItemModel::rowsInserted, this, rowsMoved);
-    connect(m_controller, &QAbstractItemModel::rowsRemoved, this, [this, rowsMoved] {
-        pruneDetails();
-        rowsMoved();
-    });
-    connect(m_controller, &QAbstractItemModel::modelReset, this, rowsMoved);
+    connect(m_controller, &QAbstractItemModel::rowsInserted, this,
+            [rowsMoved](const QModelIndex &, int first, int last) { rowsMoved(first, last - first + 1); });
+    connect(m_controller, &QAbstractItemModel::rowsRemoved, this,
+            [this, rowsMoved](const QModelIndex &, int first, int last) {
+                pruneDetails();
+                rowsMoved(first, first - last - 1);
+            });
+    connect(m_controller, &QAbstractItemModel::modelReset, this, [rowsMoved] { rowsMoved(0, 0); });
     relayout();
 }
 
@@ -422,6 +437,67 @@ int GridView::rowHeightAt(int row) const
     return sr >= 0 && hostFor(sr) ? h + m_detailH : h;
 }
 
+int GridView::rowTop(int row) const
+{
+    // Rows above the screen start at its top, rows past the last one where
+    // that one ends.
+    int y = dataTop();
+    const int bottom = dataBottom();
+    const int rows = m_controller->visibleRowCount();
+    for (int r = firstVisibleRow(); r < row && r < rows && y < bottom; ++r)
+        y += rowHeightAt(r);
+    return std::min(y, bottom);
+}
+
+void GridView::updateRowsFrom(int row)
+{
+    const int y = rowTop(row);
+    if (y < dataBottom())
+        viewport()->update(QRect(0, y, viewport()->width(), dataBottom() - y));
+}
+
+bool GridView::scrollRows(int row, int count)
+{
+    // Rows added or removed on screen move the rows below them: their
+    // pixels are moved rather than painted again, when every row is as high
+    // as the others and none shows its position.
+    if (count == 0 || row < firstVisibleRow() || previewColumn() >= 0 || !m_details.isEmpty() || m_editor)
+        return false;
+    for (const ColGeom &g : std::as_const(m_geom))
+        if (m_columns->at(g.column).isRowNumber())
+            return false;
+    const int y = rowTop(row);
+    if (y < dataBottom())
+        viewport()->scroll(0, count * m_rowH, QRect(0, y, viewport()->width(), dataBottom() - y));
+    return true;
+}
+
+void GridView::updateRows(int first, int last)
+{
+    int y = dataTop();
+    int top = -1, end = -1;
+    const int bottom = dataBottom();
+    const int rows = std::min(m_controller->visibleRowCount(), last + 1);
+    for (int r = firstVisibleRow(); r < rows && y < bottom; ++r) {
+        const int h = rowHeightAt(r);
+        if (r >= first) {
+            if (top < 0)
+                top = y;
+            end = y + h;
+        }
+        y += h;
+    }
+    if (top >= 0)
+        viewport()->update(QRect(0, top, viewport()->width(), std::min(end, bottom) - top));
+}
+
+void GridView::updateSummaries()
+{
+    // The group rows whose summaries changed come as changed rows.
+    if (m_footerH > 0)
+        viewport()->update(QRect(0, dataBottom(), viewport()->width(), m_footerH));
+}
+
 int GridView::rowY(int row) const
 {
     const int first = firstVisibleRow();
@@ -616,24 +692,42 @@ GridView::HitInfo GridView::hitTest(const QPoint &pos) const
 
 // ---------------------------------------------------------------- painting
 
-void GridView::paintEvent(QPaintEvent *)
+void GridView::paintArea(QPainter &p, const QRect &area)
+{
+    const int width = viewport()->width();
+    p.setClipRect(area);
+    p.fillRect(area, m_style.content);
+    const QRect data = QRect(0, dataTop(), width, dataBottom() - dataTop()) & area;
+    if (!data.isEmpty()) {
+        p.setClipRect(data);
+        int y = dataTop();
+        const int rows = m_controller->visibleRowCount();
+        for (int r = firstVisibleRow(); r < rows && y <= data.bottom(); ++r) {
+            const int h = rowHeightAt(r);
+            if (y + h > data.top())
+                paintRow(p, r, y);
+            y += h;
+        }
+        p.setClipRect(area);
+    }
+    if (area.top() < dataTop()) {
+        paintHeader(p);
+        paintGroupPanel(p);
+        paintFilterRow(p);
+    }
+    if (area.bottom() >= dataBottom())
+        paintFooter(p);
+}
+
+void GridView::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
-    const QRect all = viewport()->rect();
-    p.fillRect(all, m_style.content);
-    p.save();
-    p.setClipRect(QRect(0, dataTop(), all.width(), dataBottom() - dataTop()));
-    int y = dataTop();
-    const int rows = m_controller->visibleRowCount();
-    for (int r = firstVisibleRow(); r < rows && y < dataBottom(); ++r) {
-        paintRow(p, r, y);
-        y += rowHeightAt(r);
-    }
-    p.restore();
-    paintHeader(p);
-    paintGroupPanel(p);
-    paintFilterRow(p);
-    paintFooter(p);
+    // Each rectangle of what changed on its own: clipped to a rectangle,
+    // lines are drawn a span at a time, clipped to a region of several,
+    // a pixel at a time.
+    for (const QRect &area : event->region())
+        paintArea(p, area);
+    p.setClipRegion(event->region());
     if (m_dragging && m_pressColumn >= 0) {
         const GridColumn &c = m_columns->at(m_pressColumn);
         const QString text = c.caption.isEmpty() ? c.name : c.caption;
@@ -682,7 +776,7 @@ void GridView::paintPreview(QPainter &p, int row, int y)
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines.at(i));
     p.setPen(m_style.gridLine);
     if (m_style.horizontalLines)
-        p.drawLine(r.bottomLeft(), r.bottomRight());
+        drawGridLine(p, r.bottomLeft(), r.bottomRight());
 }
 
 void GridView::paintRow(QPainter &p, int row, int y)
@@ -699,8 +793,8 @@ void GridView::paintRow(QPainter &p, int row, int y)
         const QRect ind(0, y, m_indicatorW, m_rowH + previewHeight(row));
         p.fillRect(ind, m_style.header);
         p.setPen(m_style.gridLine.darker(120));
-        p.drawLine(ind.topRight(), ind.bottomRight());
-        p.drawLine(ind.bottomLeft(), ind.bottomRight());
+        drawGridLine(p, ind.topRight(), ind.bottomRight());
+        drawGridLine(p, ind.bottomLeft(), ind.bottomRight());
         if (row == m_controller->focusedRow()) {
             const QPoint c = ind.center();
             const QPolygon tri({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
@@ -827,9 +921,9 @@ void GridView::paintCell(QPainter &p, const QRect &r, int row, int column, bool 
     }
     p.setPen(m_style.gridLine);
     if (m_style.verticalLines)
-        p.drawLine(r.topRight(), r.bottomRight());
+        drawGridLine(p, r.topRight(), r.bottomRight());
     if (m_style.horizontalLines)
-        p.drawLine(r.bottomLeft(), r.bottomRight());
+        drawGridLine(p, r.bottomLeft(), r.bottomRight());
 }
 
 void GridView::paintGroupRow(QPainter &p, int row, int y)
@@ -850,7 +944,7 @@ void GridView::paintGroupRow(QPainter &p, int row, int y)
                m_controller->groupText(row));
     p.setFont(font());
     p.setPen(m_style.gridLine.darker(110));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
+    drawGridLine(p, r.bottomLeft(), r.bottomRight());
 }
 
 void GridView::paintGroupFooter(QPainter &p, int row, int y)
@@ -868,7 +962,7 @@ void GridView::paintGroupFooter(QPainter &p, int row, int y)
         p.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
     }
     p.setPen(m_style.gridLine.darker(110));
-    p.drawLine(x0, y + m_rowH - 1, m_totalW - m_hOffset, y + m_rowH - 1);
+    drawGridLine(p, QPoint(x0, y + m_rowH - 1), QPoint(m_totalW - m_hOffset, y + m_rowH - 1));
 }
 
 void GridView::paintHeaderCell(QPainter &p, const QRect &r, const QString &text, Qt::Alignment align,
@@ -992,7 +1086,7 @@ void GridView::paintFooter(QPainter &p)
     const QRect area(0, dataBottom(), viewport()->width(), m_footerH);
     p.fillRect(area, m_style.footer);
     p.setPen(m_style.gridLine.darker(130));
-    p.drawLine(area.topLeft(), area.topRight());
+    drawGridLine(p, area.topLeft(), area.topRight());
     for (const ColGeom &g : m_geom) {
         const QRect r = footerRect(g.column);
         const QList<int> items = m_controller->footerItemsOfColumn(g.column);

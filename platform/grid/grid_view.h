@@ -226,11 +226,21 @@ private:
     int rowHeightAt(int row) const;
     int previewHeight(int row) const;
     int rowY(int row) const; // -1 when not on screen
+    int rowTop(int row) const;
+    // Paints again the rows on screen from a row to the bottom, the rows of
+    // a range, the footer.
+    void updateRowsFrom(int row);
+    // Rows added (count > 0) or removed at a row: what they moved on screen;
+    // false when it has to be painted again.
+    bool scrollRows(int row, int count);
+    void updateRows(int first, int last);
+    void updateSummaries();
     int colX(const ColGeom &g) const { return g.x - m_hOffset; }
     const ColGeom *geomOf(int column) const;
 
     void paintHeaderCell(QPainter &p, const QRect &r, const QString &text, Qt::Alignment align, GridSortOrder sort,
                          const QColor &bg);
+    void paintArea(QPainter &p, const QRect &area);
     void paintHeader(QPainter &p);
     void paintGroupPanel(QPainter &p);
     void paintFilterRow(QPainter &p);

@@ -160,7 +160,17 @@ GridEditorOptions TreeListModel::editorOptions(const QModelIndex &index) const
     s.checkedValue = c.checkedValue;
     s.uncheckedValue = c.uncheckedValue;
     s.readOnly = c.readOnly;
+    s.password = c.password;
     return s;
+}
+
+void TreeListModel::updateColumn(int i, const std::function<void(TreeListColumn &)> &change)
+{
+    if (i < 0 || i >= int(m_columns.size()))
+        return;
+    change(m_columns[size_t(i)]);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, i), index(rowCount() - 1, i));
 }
 
 int TreeListModel::columnCount(const QModelIndex &) const { return int(m_columns.size()); }
@@ -176,6 +186,8 @@ QVariant TreeListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (c.editorKind == GridEditorKind::Check)
             return {};
+        if (c.password)
+            return maskedText(v);
         return formatValue(v, c.type, c.displayFormat);
     case Qt::EditRole: return v;
     case Qt::CheckStateRole:

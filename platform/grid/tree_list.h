@@ -25,6 +25,7 @@ struct TreeListColumn
     QVariant uncheckedValue = false;
     QColor color;        // background; invalid = the view's
     QString displayFormat;
+    bool password = false; // values typed and shown masked
 };
 
 // What a node of the tree list holds.
@@ -47,6 +48,8 @@ public:
 
     int addColumn(const TreeListColumn &column);
     const TreeListColumn &column(int i) const { return m_columns.at(i); }
+    // Changes the settings of a column after it was added.
+    void updateColumn(int i, const std::function<void(TreeListColumn &)> &change);
     int columnIndex(const QString &name) const;
     int columnCountTotal() const { return m_columns.size(); }
 

@@ -134,6 +134,8 @@ QString VerticalGridModel::displayText(const QModelIndex &index) const
         return QString();
     const VerticalGridRow &r = row(index);
     const QVariant v = value(index);
+    if (r.password)
+        return maskedText(v);
     switch (r.editorKind) {
     case GridEditorKind::Check: return isGrayed(index) ? r.grayedText : QString();
     case GridEditorKind::Image:

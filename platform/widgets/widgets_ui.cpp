@@ -28,7 +28,7 @@ void WidgetsUi::message(const QString &text, UiMessageKind kind, const QString &
     case UiMessageKind::Confirmation: icon = QMessageBox::Question; break;
     default: break;
     }
-    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationName() : caption, text,
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                     QMessageBox::Ok, dialogParent());
     box.exec();
 }

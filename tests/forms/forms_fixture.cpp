@@ -98,13 +98,16 @@ TSDSession *connect(const QString &UserName)
     return s;
 }
 
-QString database()
+namespace {
+// The system tables and rows, the test class's table and the three users.
+void buildDatabase(const QString &Path)
 {
-    static QString path;
-    if (!path.isEmpty())
-        return path;
-    path = testfx::TempFirebird::shared().createFresh(QStringLiteral("forms.fdb"));
-    std::unique_ptr<TSDSession> s(connect());
+    std::unique_ptr<TSDSession> s(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
+    s->Params = QStringList{QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                            QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=masterkey"),
+                            QStringLiteral("REMOTE DATABASE=") + Path};
+    s->UserName = QStringLiteral("TESTER");
+    s->Connect();
     for (const QString &ddl : s->SequencesTableDDL())
         runScript(s.get(), ddl);
     CreateSystemTables(s.get());
@@ -130,7 +133,30 @@ QString database()
     members->AddMember(admins.get(), boss, true);
     s->Commit();
     s->Disconnect();
+}
+} // namespace
+
+QString database()
+{
+    static QString path;
+    if (path.isEmpty())
+        path = testfx::TempFirebird::shared().createFromTemplate(QStringLiteral("forms.fdb"),
+                                                                 QStringLiteral("forms"), buildDatabase);
     return path;
+}
+
+void makeTables(const QList<const QMetaObject *> &Classes)
+{
+    database();
+    std::unique_ptr<TSDSession> s(connect());
+    for (const QMetaObject *c : Classes) {
+        QStringList statements, descriptions;
+        static_cast<TSQLObject3 *>(s->GetDMObject(c))->SyncTable(&statements, &descriptions);
+        for (const QString &st : statements)
+            runScript(s.get(), st.mid(1));
+    }
+    s->Commit();
+    s->Disconnect();
 }
 
 void login(const QString &Name)

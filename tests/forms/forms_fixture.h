@@ -49,6 +49,9 @@ namespace formsfx {
 // Registers the modules and the test class; window state into a temporary store.
 void init();
 QString database();
+// The tables of the mappers of Classes on the shared database (registered
+// before), made or widened and committed.
+void makeTables(const QList<const QMetaObject *> &Classes);
 // A new connected session on the shared database.
 TSDSession *connect(const QString &UserName = QStringLiteral("TESTER"));
 // Logs Name in (password "pw") as the main session and loads the constants.

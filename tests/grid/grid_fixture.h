@@ -32,6 +32,19 @@ struct GridFixture
     int groupRow(const QString &textStart) const; // first group row whose text starts so, in any case
 };
 
+// Counts what a grid reads from its model.
+class CountingModel : public MemTableModel
+{
+public:
+    using MemTableModel::MemTableModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        ++reads;
+        return MemTableModel::data(index, role);
+    }
+    mutable qint64 reads = 0;
+};
+
 // A plain table model as a query over another driver hands it over: every
 // value is text ("1000", "05.03.2024", "10:30"), the field types are only
 // declared, and rows arrive in batches through canFetchMore/fetchMore.

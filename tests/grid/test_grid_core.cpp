@@ -4,6 +4,7 @@
 #include "error_of.h"
 #include "grid_fixture.h"
 #include <QAbstractItemModelTester>
+#include <QDate>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,39 @@ namespace {
 double sumOf(const GridDataController &c, int row, int item = 0)
 {
     return c.groupSummaryValue(row, item).toDouble();
+}
+
+// Every summary the grid shows, every group open: the footer's texts and
+// values, and each group row's and group footer's texts and values.
+QStringList summariesShown(GridDataController &c)
+{
+    c.expandAll();
+    auto shown = [](const QVariant &v) { return QString::fromLatin1(v.typeName()) + QLatin1Char(' ') + v.toString(); };
+    QStringList out;
+    for (int i = 0; i < c.columns()->footerItems().size(); ++i)
+        out << c.footerText(i) + QStringLiteral(" = ") + shown(c.footerValue(i));
+    for (int r = 0; r < c.visibleRowCount(); ++r) {
+        if (c.rowKind(r) == RowKind::Data)
+            continue;
+        QString line = c.groupText(r);
+        for (int col = 0; col < c.columnCount(); ++col)
+            line += QLatin1Char('|') + c.data(c.index(r, col)).toString();
+        for (int i = 0; i < c.groupItemsFor(c.groupColumn(r)).size(); ++i)
+            line += QLatin1Char('|') + shown(c.groupSummaryValue(r, i));
+        out << line;
+    }
+    return out;
+}
+
+// The sample table and 200 more rows, so that reading a whole column shows.
+MemTable biggerTable()
+{
+    MemTable t = sampleTable();
+    const QStringList orgs{QStringLiteral("Альфа"), QStringLiteral("Бета"), QStringLiteral("Гамма")};
+    for (int i = 0; i < 200; ++i)
+        t.appendRow({100 + i, QStringLiteral("Работник %1").arg(i), orgs.at(i % 3), i * 0.25, i % 7,
+                     QDate(2024, 1, 1).addDays(i)});
+    return t;
 }
 } // namespace
 
@@ -376,4 +410,231 @@ TEST(GridCore, ColumnCallsCheckTheirIndex)
     EXPECT_EQ(errorOf([&] { f.columns.removeColumn(missing); }), expected);
     EXPECT_EQ(errorOf([&] { (void)f.columns.band(3); }), QStringLiteral("GridColumnSet: no band 3 (1 bands)"));
     EXPECT_EQ(f.columns.count(), 6) << "nothing changed";
+}
+
+TEST(GridCore, SummariesFollowedRowByRowMatchAFreshCount)
+{
+    GridFixture f;
+    const QString summa = QStringLiteral("colSumma"), name = QStringLiteral("colName"), dat = QStringLiteral("colDat");
+    f.columns.beginUpdate();
+    for (SummaryKind k : {SummaryKind::Sum, SummaryKind::Count, SummaryKind::Min, SummaryKind::Max, SummaryKind::Average})
+        f.columns.addFooterItem({summa, QString(), k, {}});
+    f.columns.addFooterItem({name, QString(), SummaryKind::Min, {}});
+    f.columns.addFooterItem({name, QString(), SummaryKind::Max, {}});
+    f.columns.addFooterItem({dat, QString(), SummaryKind::Max, {}});
+    f.columns.addSummaryGroup({{},
+                               {{summa, QString(), SummaryKind::Sum, QStringLiteral(",0.00")},
+                                {summa, QString(), SummaryKind::Count, {}},
+                                {name, QString(), SummaryKind::Max, {}},
+                                {dat, QString(), SummaryKind::Min, {}, true},
+                                {QStringLiteral("colQty"), QString(), SummaryKind::Average, {}, true}}});
+    f.columns.setGroupIndex(f.col("colOrg"), 0);
+    f.columns.setGroupIndex(f.col("colDat"), 1);
+    f.columns.setSortOrder(f.col("colName"), GridSortOrder::Ascending);
+    f.columns.endUpdate();
+    summariesShown(f.controller); // computed once; from here on they are kept up to date
+
+    const QVariant null;
+    const QDate day(2024, 1, 10);
+    auto set = [&](qint64 id, int field, const QVariant &v) {
+        ASSERT_TRUE(f.model.setData(f.model.index(f.sourceOfId(id), field), v)) << id << field;
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps{
+        {"a row into a group", [&] { f.model.appendRow({11, QStringLiteral("Ананьев"), QStringLiteral("Альфа"), 12.75, 2, day}); }},
+        {"a row without a sum or a date", [&] { f.model.appendRow({12, QStringLiteral("Быков"), QStringLiteral("Бета"), null, 1, null}); }},
+        {"a row of a new group", [&] { f.model.appendRow({13, QStringLiteral("Вагин"), QStringLiteral("Дельта"), -0.5, 3, QDate(2024, 6, 1)}); }},
+        {"a row without an organisation", [&] { f.model.appendRow({14, QStringLiteral("Гусев"), null, 4.25, 0, QDate(2024, 4, 1)}); }},
+        // Of equal names the footer shows the first in the view's order, here the new one.
+        {"a name that differs from the largest in case only", [&] { f.model.appendRow({15, QStringLiteral("ЯКОВЛЕВ"), null, 1, 4, day}); }},
+        {"a new largest name", [&] { f.model.appendRow({16, QStringLiteral("Ящиков"), QStringLiteral("Гамма"), 2, 2, QDate(2024, 3, 5)}); }},
+        {"an empty row at the top of the source", [&] { f.model.insertRows(0, 1); }},
+        {"its values one by one",
+         [&] {
+             for (auto [field, v] : std::vector<std::pair<int, QVariant>>{
+                      {1, QStringLiteral("Дёмин")}, {2, QStringLiteral("бета")}, {3, 8.5}, {5, QDate(2024, 2, 1)}})
+                 ASSERT_TRUE(f.model.setData(f.model.index(0, field), v));
+         }},
+        {"a summed value", [&] { set(3, 3, 49.75); }},
+        {"a summed value emptied", [&] { set(7, 3, null); }},
+        {"a group key", [&] { set(8, 2, QStringLiteral("Гамма")); }},
+        {"a sort key", [&] { set(1, 1, QStringLiteral("Юдин")); }},
+        {"the row with the largest name", [&] { f.model.removeRows(f.sourceOfId(16), 1); }},
+        {"the only row of a group", [&] { f.model.removeRows(f.sourceOfId(13), 1); }},
+        {"rows in the middle of the source", [&] { f.model.removeRows(2, 3); }},
+        {"changes inside an update",
+         [&] {
+             f.controller.beginUpdate();
+             f.model.appendRow({17, QStringLiteral("Егоров"), QStringLiteral("Бета"), 3.5, 1, day});
+             set(10, 3, 999.5);
+             f.controller.endUpdate();
+         }},
+        {"a reload with the rows in another order",
+         [&] {
+             MemTable t(f.model.table().fields());
+             for (int r = f.model.rowCount() - 1; r >= 0; --r)
+                 t.appendRow(f.model.table().row(r).toList());
+             f.model.setTable(t);
+         }},
+        {"a row after the reload", [&] { f.model.appendRow({18, QStringLiteral("Жуков"), QStringLiteral("Альфа"), 0.75, 5, day}); }},
+    };
+    for (const Step &step : steps) {
+        step.apply();
+        const QStringList followed = summariesShown(f.controller);
+        GridDataController fresh;
+        fresh.setColumns(&f.columns);
+        fresh.setSourceModel(&f.model);
+        EXPECT_EQ(followed, summariesShown(fresh)) << step.what;
+    }
+}
+
+TEST(GridCore, ARowOrAChangeReadsThatRowOnly)
+{
+    CountingModel model(biggerTable());
+    GridColumnSet columns;
+    addSampleColumns(columns);
+    columns.beginUpdate();
+    columns.addFooterItem({QStringLiteral("colSumma"), QString(), SummaryKind::Sum, {}});
+    columns.addSummaryGroup({{},
+                             {{QStringLiteral("colSumma"), QString(), SummaryKind::Sum, {}},
+                              {QStringLiteral("colSumma"), QString(), SummaryKind::Count, {}},
+                              {QStringLiteral("colName"), QString(), SummaryKind::Max, {}}}});
+    columns.setGroupIndex(columns.indexOf(QStringLiteral("colOrg")), 0);
+    columns.setSortOrder(columns.indexOf(QStringLiteral("colName")), GridSortOrder::Ascending);
+    columns.endUpdate();
+    GridDataController c;
+    c.setColumns(&columns);
+    c.setSourceModel(&model);
+    summariesShown(c);
+    auto rowOf = [&](qint64 id) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.table().value(r, 0).toLongLong() == id)
+                return r;
+        return -1;
+    };
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps{
+        {"a row into a group", [&] { model.appendRow({1000, QStringLiteral("Новиков"), QStringLiteral("Бета"), 7.5, 1, QDate(2024, 5, 1)}); }},
+        {"a row of a new group", [&] { model.appendRow({1001, QStringLiteral("Орлов"), QStringLiteral("Дельта"), 1, 1, QDate(2024, 5, 1)}); }},
+        {"a summed value", [&] { model.setData(model.index(rowOf(3), 3), 60); }},
+        {"a group key", [&] { model.setData(model.index(rowOf(4), 2), QStringLiteral("Альфа")); }},
+        {"a removed row", [&] { model.removeRows(rowOf(5), 1); }},
+    };
+    for (const Step &step : steps) {
+        model.reads = 0;
+        step.apply();
+        summariesShown(c);
+        EXPECT_LE(model.reads, 2 * model.columnCount()) << step.what << ": the row's cells, not the column";
+    }
+}
+
+TEST(GridCore, ASettingChangedBackReadsTheSourceNoMore)
+{
+    CountingModel model(biggerTable());
+    GridColumnSet columns;
+    addSampleColumns(columns);
+    GridDataController c;
+    c.setColumns(&columns);
+    c.setSourceModel(&model);
+    const int org = columns.indexOf(QStringLiteral("colOrg"));
+    const int name = columns.indexOf(QStringLiteral("colName"));
+    auto footer = [&](SummaryKind kind) {
+        columns.setFooterItems({{QStringLiteral("colSumma"), QString(), kind, {}}});
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> apply;
+        bool newColumn; // a column read for the first time
+    };
+    const std::vector<Step> steps{
+        {"grouped by organisation", [&] { columns.setGroupIndex(org, 0); }, true},
+        {"not grouped", [&] { columns.setGroupIndex(org, -1); }, false},
+        {"grouped by organisation again", [&] { columns.setGroupIndex(org, 0); }, false},
+        {"a footer sum", [&] { footer(SummaryKind::Sum); }, true},
+        {"the average instead", [&] { footer(SummaryKind::Average); }, false},
+        {"the sum again", [&] { footer(SummaryKind::Sum); }, false},
+        {"sorted by name", [&] { columns.setSortOrder(name, GridSortOrder::Ascending); }, true},
+        {"sorted by name backwards", [&] { columns.setSortOrder(name, GridSortOrder::Descending); }, false},
+        {"filtered by organisation", [&] { columns.setFilter({{QStringLiteral("colOrg"), FilterOperator::Equal, QStringLiteral("бета"), {}}}); }, false},
+        {"not filtered", [&] { columns.clearFilter(); }, false},
+    };
+    const qint64 rows = model.rowCount();
+    for (const Step &step : steps) {
+        model.reads = 0;
+        step.apply();
+        summariesShown(c);
+        if (step.newColumn) {
+            EXPECT_GE(model.reads, rows) << step.what;
+            EXPECT_LT(model.reads, 2 * rows) << step.what << ": read once";
+        } else {
+            EXPECT_LT(model.reads, rows) << step.what << ": read before";
+        }
+    }
+    // What a reload brings is read anew.
+    MemTable t = biggerTable();
+    t.setValue(0, 3, 1000000.0);
+    model.setTable(t);
+    double expected = 0;
+    for (int r = 0; r < t.rowCount(); ++r)
+        expected += t.value(r, 3).toDouble();
+    EXPECT_DOUBLE_EQ(c.footerValue(0).toDouble(), expected);
+}
+
+TEST(GridCore, EveryKindOfColumnSortsInTheOrderOfItsValues)
+{
+    // Few texts differing in case, more different texts than are kept once,
+    // fractions around zero, whole numbers and dates, each with nulls.
+    const QList<DataField> fields{{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                                  {QStringLiteral("FEW"), FieldType::String, 0, false},
+                                  {QStringLiteral("MANY"), FieldType::String, 0, false},
+                                  {QStringLiteral("FRAC"), FieldType::Float, 0, false},
+                                  {QStringLiteral("WHOLE"), FieldType::Integer, 0, false},
+                                  {QStringLiteral("DAY"), FieldType::Date, 0, false}};
+    MemTable t(fields);
+    const QStringList few{QStringLiteral("Ёж"), QStringLiteral("еж"), QStringLiteral("Бета"), QStringLiteral("бета"),
+                          QString(), QStringLiteral("альфа")};
+    const QList<double> fracs{-1.5, -0.0, 0.0, 2.25, -1e300, 1e-300};
+    quint32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 5000; ++i) {
+        const bool null = next() % 11 == 0;
+        t.appendRow({i + 1, null ? QVariant() : QVariant(few.at(next() % few.size())),
+                     null ? QVariant() : QVariant(QStringLiteral("Имя %1").arg(next() % 4500)),
+                     null ? QVariant() : QVariant(fracs.at(next() % fracs.size())),
+                     null ? QVariant() : QVariant(int(next() % 200) - 100),
+                     null ? QVariant() : QVariant(QDate(2024, 1, 1).addDays(next() % 30))});
+    }
+    MemTableModel model(t);
+    GridColumnSet columns;
+    addFieldColumns(columns, fields, QStringLiteral("col"));
+    GridDataController c;
+    c.setColumns(&columns);
+    c.setSourceModel(&model);
+    for (int column = 1; column < fields.size(); ++column) {
+        for (GridSortOrder order : {GridSortOrder::Ascending, GridSortOrder::Descending}) {
+            columns.setSortOrder(column, order);
+            std::vector<int> expected(t.rowCount());
+            for (int r = 0; r < t.rowCount(); ++r)
+                expected[r] = r;
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const int cmp = GridDataController::compareValues(t.value(a, column), t.value(b, column),
+                                                                  fields.at(column).type);
+                return order == GridSortOrder::Descending ? cmp > 0 : cmp < 0;
+            });
+            std::vector<int> sorted;
+            for (int p = 0; p < c.dataRowCount(); ++p)
+                sorted.push_back(c.sourceRowAt(p));
+            EXPECT_EQ(sorted, expected) << fields.at(column).name.toStdString() << " " << int(order);
+        }
+    }
 }

@@ -72,18 +72,20 @@ void typeText(QWidget *w, const QString &text)
         QApplication::sendEvent(w, &release);
     }
 }
-
-// Counts what a view reads from its model.
-class CountingModel : public MemTableModel
+// Collects what a widget is asked to paint.
+class PaintSpy : public QObject
 {
 public:
-    using MemTableModel::MemTableModel;
-    QVariant data(const QModelIndex &index, int role) const override
+    explicit PaintSpy(QWidget *w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
     {
-        ++reads;
-        return MemTableModel::data(index, role);
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
     }
-    mutable qint64 reads = 0;
 };
 } // namespace
 
@@ -620,4 +622,119 @@ TEST(GridView, ClicksKeepTheSelectionWhenAsked)
     // Shift adds the rows from the last clicked one.
     f.click(4, "colName", Qt::ShiftModifier);
     EXPECT_EQ(f.view.controller()->selectedCount(), 5);
+}
+
+TEST(GridView, ChangesOfRowsRepaintWhatTheyChangeOnScreen)
+{
+    // The sample grouped by organisation, the open group "Альфа" long enough
+    // to push the groups after it below the screen.
+    MemTable t = sampleTable();
+    for (int i = 0; i < 30; ++i)
+        t.appendRow({100 + i, QStringLiteral("Альфин %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Альфа"), 1.0,
+                     1, QDate(2024, 1, 1)});
+    MemTableModel model(t);
+    GridView view;
+    GridColumnSet &s = *view.columns();
+    addSampleColumns(s);
+    s.beginUpdate();
+    s.setShowFooter(true);
+    s.addFooterItem({QStringLiteral("colSumma"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")});
+    s.addSummaryGroup({{}, {{QStringLiteral("colSumma"), QString(), SummaryKind::Sum, QStringLiteral(",0.00")}}});
+    s.setGroupIndex(s.indexOf(QStringLiteral("colOrg")), 0);
+    s.setSortOrder(s.indexOf(QStringLiteral("colName")), GridSortOrder::Ascending);
+    s.endUpdate();
+    view.setModel(&model);
+    view.controller()->expandAll();
+    view.resize(820, 360);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    GridDataController &c = *view.controller();
+    const int name = s.indexOf(QStringLiteral("colName"));
+    const QRect footer = view.footerRect(s.indexOf(QStringLiteral("colSumma")));
+    auto rowRect = [&](int row) {
+        const QRect cell = view.cellRect(row, name);
+        return cell.isEmpty() ? QRect() : QRect(0, cell.top(), view.viewport()->width(), cell.height());
+    };
+    auto sourceOf = [&](qint64 id) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.table().value(r, 0).toLongLong() == id)
+                return r;
+        return -1;
+    };
+    auto rowOf = [&](qint64 id) { return c.visibleRowOfSource(sourceOf(id)); };
+    // The rows wholly on screen; the third is the group row of "Альфа".
+    QList<int> onScreen;
+    for (int r = 0; r < c.visibleRowCount(); ++r)
+        if (!rowRect(r).isEmpty() && rowRect(r).bottom() < footer.top())
+            onScreen << r;
+    const int alfa = onScreen.at(2);
+    ASSERT_EQ(c.rowKind(alfa), GridDataController::RowKind::Group);
+    ASSERT_TRUE(c.groupText(alfa).startsWith(QStringLiteral("Организация : Альфа")));
+    auto covers = [](const QRegion &painted, const QRect &r) { return (QRegion(r) - painted).isEmpty(); };
+    PaintSpy spy(view.viewport());
+    auto paintAfter = [&](const std::function<void()> &change) {
+        spy.painted = QRegion();
+        change();
+        QCoreApplication::processEvents();
+        return spy.painted;
+    };
+    // What is on screen is what painting the whole grid shows.
+    auto screenIsWhole = [&] {
+        const QImage screen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return !screen.isNull() && screen == view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    // A row far below: on screen only the footer's sum changes.
+    QRegion painted = paintAfter([&] {
+        model.appendRow({200, QStringLiteral("Жуков"), QStringLiteral("Гамма"), 5, 1, QDate(2024, 3, 1)});
+    });
+    EXPECT_TRUE(rowRect(rowOf(200)).isEmpty());
+    EXPECT_TRUE(covers(painted, footer));
+    for (int r : std::as_const(onScreen))
+        EXPECT_FALSE(painted.intersects(rowRect(r))) << "row " << r;
+    EXPECT_TRUE(screenIsWhole()) << "a row far below";
+
+    // A row into the open group on screen: its group row and the new row,
+    // not the rows above.
+    painted = paintAfter([&] {
+        model.appendRow({201, QStringLiteral("Аабов"), QStringLiteral("Альфа"), 2, 1, QDate(2024, 1, 1)});
+    });
+    const int added = rowOf(201);
+    ASSERT_GT(added, alfa);
+    ASSERT_TRUE(onScreen.contains(added));
+    EXPECT_TRUE(covers(painted, footer));
+    EXPECT_TRUE(covers(painted, rowRect(alfa)));
+    EXPECT_TRUE(covers(painted, rowRect(added)));
+    for (int r : std::as_const(onScreen))
+        if (r < alfa)
+            EXPECT_FALSE(painted.intersects(rowRect(r))) << "row " << r;
+    EXPECT_TRUE(screenIsWhole()) << "a row on screen";
+
+    // A summed value of a row on screen: that row, its group row, the footer.
+    const int changed = rowOf(105);
+    ASSERT_TRUE(onScreen.contains(changed));
+    painted = paintAfter([&] { model.setData(model.index(sourceOf(105), 3), 7.5); });
+    EXPECT_TRUE(covers(painted, footer));
+    for (int r : std::as_const(onScreen)) {
+        const bool repainted = r == alfa || r == changed;
+        EXPECT_EQ(covers(painted, rowRect(r)), repainted) << "row " << r;
+    }
+    EXPECT_TRUE(screenIsWhole()) << "a changed value";
+
+    // A row removed on screen: the rows above stay.
+    painted = paintAfter([&] { model.removeRows(sourceOf(103), 1); });
+    for (int r : std::as_const(onScreen))
+        if (r < alfa)
+            EXPECT_FALSE(painted.intersects(rowRect(r))) << "row " << r;
+    EXPECT_TRUE(screenIsWhole()) << "a removed row";
+
+    // Several changes before the screen is painted again.
+    paintAfter([&] {
+        model.appendRow({202, QStringLiteral("Аарон"), QStringLiteral("Альфа"), 3, 1, QDate(2024, 1, 1)});
+        model.setData(model.index(sourceOf(104), 1), QStringLiteral("Ястребов"));
+        model.appendRow({203, QStringLiteral("Баев"), QStringLiteral("Альфа"), 4, 1, QDate(2024, 1, 1)});
+        model.removeRows(sourceOf(201), 1);
+    });
+    EXPECT_TRUE(screenIsWhole()) << "several changes";
 }

@@ -1,7 +1,9 @@
 // Our Firebird driver on a real embedded database: types both ways, prepared
 // statements across transactions, errors, locks, row counts, lost attachments.
+#include "fb_database.h"
 #include "fb_driver.h"
 #include "fb_fixture.h"
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -467,4 +469,95 @@ TEST(FbDriver, AHalfReadQueryOutsideATransactionDoesNotHoldBackTheOldestActiveTr
     EXPECT_FALSE(half.lastError().isValid()) << errorText(half).toStdString();
     half.finish();
     writer.exec(QStringLiteral("drop table drv_oat"));
+}
+
+// The engine's refusals that users can mend are told in Russian: each case
+// makes the engine answer for real, so the words matched are the engine's own.
+TEST(FbDriver, EngineRefusalsUsersCanMendAreExplained)
+{
+    Conn a(QStringLiteral("drv_explain_a")), b(QStringLiteral("drv_explain_b"));
+    a.exec(QStringLiteral("create table drv_explain (id integer not null primary key, "
+                          "kod varchar(10) character set win1251)"));
+    a.exec(QStringLiteral("insert into drv_explain values (1, 'a')"));
+    auto failure = [](QSqlQuery &q, const QString &sql, const QVariant &value = QVariant()) {
+        if (!q.prepare(sql))
+            return q.lastError().databaseText();
+        if (value.isValid())
+            q.bindValue(0, value);
+        return q.exec() ? QStringLiteral("<no error>") : q.lastError().databaseText();
+    };
+    const TempFirebird &fb = TempFirebird::shared();
+    QFile::remove(fb.folder() + QStringLiteral("/notes.fdb"));
+    {
+        QFile short_(fb.folder() + QStringLiteral("/notes.fdb"));
+        ASSERT_TRUE(short_.open(QIODevice::WriteOnly));
+        short_.write("not a database");
+    }
+    auto openFailure = [](const QString &path) {
+        QString text;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(fb::driverName(), QStringLiteral("drv_explain_open"));
+            db.setDatabaseName(path);
+            db.setUserName(TempFirebird::user());
+            db.setPassword(TempFirebird::password());
+            text = db.open() ? QStringLiteral("<opened>") : db.lastError().databaseText();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("drv_explain_open"));
+        return text;
+    };
+    const QString empty = fb.createFresh(QStringLiteral("drv_explain_empty.fdb"));
+
+    ASSERT_TRUE(a.db().transaction());
+    a.exec(QStringLiteral("update drv_explain set kod = 'mine' where id = 1"));
+    ASSERT_TRUE(b.db().transaction());
+    QSqlQuery qb = b.query();
+    const QString conflict = failure(qb, QStringLiteral("update drv_explain set kod = 'theirs' where id = 1"));
+    b.db().rollback();
+    a.db().rollback();
+
+    QSqlQuery q = a.query();
+    const struct
+    {
+        const char *what;
+        QString server;
+        QString explained;
+    } cases[] = {
+        {"a file too short to be a database", openFailure(fb.folder() + QStringLiteral("/notes.fdb")),
+         QStringLiteral("Файл не является базой данных Firebird или повреждён.")},
+        {"a database without the program's tables",
+         [&] {
+             QString text;
+             {
+                 QSqlDatabase db = testfx::openFirebird(empty, QStringLiteral("drv_explain_empty"));
+                 QSqlQuery e(db);
+                 text = failure(e, QStringLiteral("select * from user_groups where name = ?"), QStringLiteral("A"));
+             }
+             QSqlDatabase::removeDatabase(QStringLiteral("drv_explain_empty"));
+             return text;
+         }(),
+         QStringLiteral("В базе данных нет таблиц этой программы.")},
+        {"a row another user is changing", conflict,
+         QStringLiteral("Эту запись одновременно изменил другой пользователь. Обновите данные и повторите действие.")},
+        {"a character outside WIN1251",
+         failure(q, QStringLiteral("update drv_explain set kod = ? where id = 1"), QString::fromUtf8("\xF0\x9F\x98\x80")),
+         QStringLiteral("В тексте есть знаки, которые база данных не может сохранить")},
+        {"a value longer than its column",
+         failure(q, QStringLiteral("update drv_explain set kod = ? where id = 1"), QStringLiteral("АБВГДЕЁЖЗИЙКЛМН")),
+         QStringLiteral("Значение длиннее, чем допускает поле базы данных. Сократите его. Допустимо символов: 10, введено: 15.")},
+        {"a filter value over 64 kB written into the statement",
+         failure(q, QStringLiteral("select count(*) from drv_explain where kod like '") + QString(70000, QLatin1Char('y'))
+                        + QLatin1Char('\'')),
+         QStringLiteral("Значение слишком длинное для запроса к базе данных.")},
+        {"a filter value over 64 kB given as a parameter",
+         failure(q, QStringLiteral("select count(*) from drv_explain where kod like ?"), QString(70000, QLatin1Char('y'))),
+         QStringLiteral("Значение слишком длинное для запроса к базе данных.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString explained = fb::explainError(c.server);
+        EXPECT_TRUE(explained.startsWith(c.explained)) << c.server.toStdString() << "\n=> " << explained.toStdString();
+        EXPECT_FALSE(fb::explainError(c.server, false).isEmpty()) << "English too";
+    }
+    a.exec(QStringLiteral("drop table drv_explain"));
 }

@@ -292,3 +292,20 @@ TEST(LockFolder, AnotherSystemUserGetsAFolderOfItsOwn)
     });
     EXPECT_EQ(own, 0);
 }
+
+// A cleanly ended engine leaves only its start-up lock file, which it opens
+// again on the next start: it is no leftover, and with nothing else there a
+// start looks at no other process at all.
+TEST(LockFolder, TheEnginesStartUpLockFileStaysBetweenRuns)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("lock"));
+    ASSERT_EQ(inChild([&] { return fb::claimLockFolder(folder) ? 0 : 1; }), 0);
+    for (const char *name : {"fb_init", "fb_lock_0800000000000000c0ffee0000000000"}) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(inChild([&] { return fb::claimLockFolder(folder) ? 0 : 1; }), 0);
+    EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("fb_init"), QStringLiteral("veltra.inuse"),
+                                            QString(fb::kLockFolderMarker)}));
+}

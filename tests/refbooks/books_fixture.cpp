@@ -38,15 +38,29 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
     registerRefbooksModule();
     registerFinanceModule();
     if (s_path.isEmpty()) {
-        s_path = TempFirebird::shared().createFresh(QStringLiteral("books.fdb"));
+        // The first suite's tables come with the template; a later suite of
+        // the same process adds its own to the database.
+        QString shape = QStringLiteral("books with users");
+        for (const QMetaObject *c : Classes)
+            shape += QLatin1Char(' ') + QLatin1String(c->className());
+        const QList<const QMetaObject *> classes(Classes);
+        s_path = TempFirebird::shared().createFromTemplate(
+            QStringLiteral("books.fdb"), shape, [&classes](const QString &Path) {
+                s_path = Path;
+                std::unique_ptr<TSDSession> s(open());
+                makeSystemDatabase(s.get(), {QStringLiteral("Ann"), QStringLiteral("Bob")});
+                createMapperTables(s.get(), {&TpdSysExportFrom::staticMetaObject, &TpdSysExportTo::staticMetaObject},
+                                   false);
+                s->Commit();
+                createMapperTables(s.get(), classes, false);
+                s->Commit();
+                s->Disconnect();
+            });
+    } else {
         std::unique_ptr<TSDSession> s(open());
-        makeSystemDatabase(s.get(), {QStringLiteral("Ann"), QStringLiteral("Bob")});
-        createMapperTables(s.get(), {&TpdSysExportFrom::staticMetaObject, &TpdSysExportTo::staticMetaObject}, false);
+        createMapperTables(s.get(), Classes, false);
         s->Commit();
     }
-    std::unique_ptr<TSDSession> s(open());
-    createMapperTables(s.get(), Classes, false);
-    s->Commit();
     // The scripts the books run (the delete of an imported record asks through one).
     VeltraStore().Clear();
     loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));

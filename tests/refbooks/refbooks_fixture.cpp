@@ -23,11 +23,18 @@ void registerModules()
 BookDatabase::BookDatabase(const QString &FileName, std::initializer_list<const QMetaObject *> Classes)
 {
     registerModules();
-    m_path = testfx::TempFirebird::shared().createFresh(FileName);
-    std::unique_ptr<TSDSession> s(open());
-    CreateSystemTables(s.get());
-    testfx::createMapperTables(s.get(), Classes);
-    s->Commit();
+    QString shape = QStringLiteral("books");
+    for (const QMetaObject *c : Classes)
+        shape += QLatin1Char(' ') + QLatin1String(c->className());
+    const QList<const QMetaObject *> classes(Classes);
+    m_path = testfx::TempFirebird::shared().createFromTemplate(FileName, shape, [this, &classes](const QString &Path) {
+        m_path = Path;
+        std::unique_ptr<TSDSession> s(open());
+        CreateSystemTables(s.get());
+        testfx::createMapperTables(s.get(), classes);
+        s->Commit();
+        s->Disconnect();
+    });
 }
 
 TSDSession *BookDatabase::open() const

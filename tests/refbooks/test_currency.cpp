@@ -61,7 +61,11 @@ TEST_F(Currency, RoundTripAndLookups)
     usd->SetRoundBound(100);
     usd->SetGUID(QStringLiteral("{G}"));
     usd->Save();
-    TpdCurrency *eur = currency(QStringLiteral("EURO"), QStringLiteral("Евро")); // the code column holds 3 letters
+    // The code column holds 3 letters: a longer code is refused, never cut.
+    EXPECT_EQ(errorOf([&] { currency(QStringLiteral("EURO"), QStringLiteral("Евро")); }),
+              QStringLiteral("Слишком длинное значение поля «Kod» (Валюта): символов 4, а допустимо не более 3. "
+                             "Сократите значение."));
+    TpdCurrency *eur = currency(QStringLiteral("EUR"), QStringLiteral("Евро"));
     session->Commit();
 
     std::unique_ptr<TSDSession> other(db().open());

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 #include "fb_database.h"
+#include "fb_fixture.h"
 #include "finance_register.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
@@ -129,11 +130,22 @@ TempProgram &sharedInstallation()
     static TempProgram *folder = [] {
         auto *f = new TempProgram(true);
         use(*f);
-        const QString db = TFrameSDIBLogin::OfferedDatabase();
-        CreateNewDatabase(db, ReadDbAccount());
-        std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
-        CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
-        s->Disconnect();
+        // Built by the program's own first start from the files of init/ and
+        // schema/, once for the test program's build; each process works on a copy.
+        const QString shape = QStringLiteral("shell installation %1 %2 %3:%4")
+                                  .arg(testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/init")),
+                                       testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/schema")), kAdmin,
+                                       kAdminPassword);
+        const auto build = [](const QString &Path) {
+            QFile::remove(Path); // the first start makes the file itself
+            CreateNewDatabase(Path, ReadDbAccount());
+            std::unique_ptr<TSDSession> s(OpenFirebirdSession(Path, ReadDbAccount()));
+            CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
+            s->Disconnect();
+            // The tests' copies need not wait for the disk.
+            fb::setWriteMode(Path, ReadDbAccount().User, QStringLiteral("masterkey"), fb::WriteMode::Buffered);
+        };
+        testfx::TempFirebird::shared().createFromTemplate(TFrameSDIBLogin::OfferedDatabase(), shape, build);
         return f;
     }();
     use(*folder);

@@ -1,6 +1,7 @@
 // The first start: the choice between a new local database and an existing
 // one, what a killed start leaves, and how failures to open a database read.
 #include "fb_database.h"
+#include "fb_server.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
 #include "form_internal_login.h"
@@ -15,6 +16,7 @@
 #include "shell_init.h"
 #include "shell_login.h"
 #include "sql_err_forms.h"
+#include "sys_rights.h"
 #include "sys_user_group.h"
 #include "ui_service.h"
 #include "veltra_error.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -168,6 +171,7 @@ TEST(FirstStart, DatabaseThatCannotBeOpenedSaysWhyAndCreatesNothing)
 {
     TempProgram &f = sharedInstallation();
     f.write(QStringLiteral("notadb.fdb"), QByteArray(8192, 'x'));
+    f.write(QStringLiteral("notes.fdb"), "a few words, no database");
     QDir().mkpath(f.path(QStringLiteral("folder.fdb")));
     const struct
     {
@@ -177,6 +181,7 @@ TEST(FirstStart, DatabaseThatCannotBeOpenedSaysWhyAndCreatesNothing)
         {f.path(QStringLiteral("typo/veltra.fdb")), "Файл базы данных не найден."},
         {f.path(QStringLiteral("folder.fdb")), "Указана папка, а не файл базы данных."},
         {f.path(QStringLiteral("notadb.fdb")), "Файл не является базой данных Firebird или повреждён."},
+        {f.path(QStringLiteral("notes.fdb")), "Файл не является базой данных Firebird или повреждён."},
     };
     QString label, detail;
     auto saved = TFormSqlDBErr::ShowHook();
@@ -205,6 +210,64 @@ TEST(FirstStart, DatabaseThatCannotBeOpenedSaysWhyAndCreatesNothing)
     EXPECT_EQ(TFormSqlDBErr::LabelForError(TErrDbKind::InterBase, -902,
                                            QStringLiteral("Your user name and password are not defined."), true),
               QStringLiteral("Неправильно введены имя и(или) пароль INTERBASE"));
+}
+
+// A database made beforehand on a server, as an administrator prepares one:
+// the program offers to build its tables there, and builds nothing unless asked.
+TEST(FirstStart, AnEmptyServerDatabaseGetsTheProgramsTablesWhenTheUserAgrees)
+{
+    testfx::FirebirdServer server;
+    const QString db = server.createDatabase(QStringLiteral("veltra.fdb"));
+    TempProgram f(true);
+    use(f);
+    f.write(QFileInfo(f.exeIni()).fileName(),
+            (QStringLiteral("[IB]\nServerName=") + db + QStringLiteral("\nDbUser=SYSDBA\nDbPassword=") + server.password()
+             + QStringLiteral("\n[AUTOLOGIN]\nEnable=1\nType=INTERBASE\nGUser=Boss\nGPassWord=pw-1\n"))
+                .toUtf8());
+    const QString question = QStringLiteral("В базе данных ") + db + QStringLiteral(" нет таблиц программы. Создать в ней "
+                             "таблицы, группы пользователей, константы и дерево задач программы?");
+    auto tables = [&] {
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
+        const TProgramTables state = ProgramTablesState(s.get());
+        s->Disconnect();
+        return state;
+    };
+    {
+        // No: nothing is built, and the login says what the database lacks.
+        ScriptedUi ui;
+        ui.answers = {UiButton::No};
+        QString label;
+        auto saved = TFormSqlDBErr::ShowHook();
+        TFormSqlDBErr::ShowHook() = [&](TFormSqlDBErr *e) { label = e->ErrorMessage->text(); };
+        TMainForm w;
+        EXPECT_THROW(w.FormCreate(), EAbort);
+        TFormSqlDBErr::ShowHook() = saved;
+        EXPECT_EQ(ui.questions(), QStringList{question});
+        EXPECT_TRUE(label.startsWith(QStringLiteral("В базе данных нет таблиц этой программы."))) << label.toStdString();
+        EXPECT_FALSE(MainSession());
+        EXPECT_EQ(tables(), TProgramTables::EmptyDatabase);
+    }
+    {
+        // Yes: the tables and initial rows, then the first administrator of [AUTOLOGIN] logs in.
+        ScriptedUi ui;
+        ui.answers = {UiButton::Yes};
+        TMainForm w;
+        ASSERT_TRUE(w.FormCreate()) << ui.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(ui.questions(), QStringList{question});
+        ASSERT_TRUE(LoginContext().User);
+        EXPECT_EQ(LoginContext().User->Name(), QStringLiteral("Boss"));
+        EXPECT_GT(w.TreeView->topLevelItemCount(), 0);
+        logout();
+    }
+    EXPECT_EQ(tables(), TProgramTables::Present);
+    {
+        // The next start asks nothing.
+        ScriptedUi ui;
+        TMainForm w;
+        ASSERT_TRUE(w.FormCreate());
+        EXPECT_EQ(ui.questions(), QStringList());
+        logout();
+    }
 }
 
 TEST(FirstStart, ChoiceWindowRefusesAPathItCannotCreate)

@@ -212,11 +212,30 @@ TEST(LoginFrames, BackupAndRestoreOfALocalDatabase)
     EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База сохранена в файл ") + f.path(QStringLiteral("backup.zip"))}));
     EXPECT_EQ(QDir(f.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList()) << "no copy is left behind";
 
+    // The file a restore would replace is named in a question whose default
+    // is No; the replaced file is kept as .bak.
     f.write(QStringLiteral("DB/v.fdb"), "changed");
+    f.write(QStringLiteral("DB/v.fdb.bak"), "older copy");
+    // The first bytes tell the short texts written here from a database.
+    auto content = [&](const QString &Name) {
+        QFile file(f.path(Name));
+        return file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray("<none>");
+    };
     ui.clear();
     ui.files = {f.path(QStringLiteral("backup.zip"))};
     frame.Restore();
+    EXPECT_EQ(ui.questions(), QStringList({QStringLiteral("Файл базы данных ") + db + QStringLiteral(" будет заменён базой из архива ")
+                                           + f.path(QStringLiteral("backup.zip"))
+                                           + QStringLiteral(". Прежний файл сохранится как v.fdb.bak. Восстановить базу?")}));
+    EXPECT_EQ(ui.messages(), QStringList()) << "the default answer restores nothing";
+    EXPECT_EQ(content(QStringLiteral("DB/v.fdb")), QByteArray("changed"));
+    EXPECT_EQ(content(QStringLiteral("DB/v.fdb.bak")), QByteArray("older copy"));
+    ui.clear();
+    ui.files = {f.path(QStringLiteral("backup.zip"))};
+    ui.answers = {UiButton::Yes};
+    frame.Restore();
     EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("База восстановлена ") + db}));
+    EXPECT_EQ(content(QStringLiteral("DB/v.fdb.bak")), QByteArray("changed"));
     {
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(db, ReadDbAccount()));
         EXPECT_FALSE(NeedsFirstAdministrator(s.get())) << "the restored database has its users";
@@ -243,15 +262,18 @@ TEST(LoginFrames, BackupAndRestoreOfALocalDatabase)
         zip_file_add(z, "small.fdb", zip_source_buffer(z, tiny, 4, 0), ZIP_FL_ENC_UTF_8);
         ASSERT_EQ(zip_close(z), 0);
     }
+    // The earlier .bak stays too: nothing is replaced until the restore has succeeded.
     f.write(QStringLiteral("DB/small.fdb"), "current");
+    f.write(QStringLiteral("DB/small.fdb.bak"), "older copy");
     frame.SetServerName(f.path(QStringLiteral("DB/small.fdb")));
     ui.clear();
     ui.files = {f.path(QStringLiteral("small.zip"))};
+    ui.answers = {UiButton::Yes};
     frame.Restore();
     EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("Ошибка при восстановлении Размер восстановленного файла меньше 50 kb.")}));
-    QFile small(f.path(QStringLiteral("DB/small.fdb")));
-    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
-    EXPECT_EQ(small.readAll(), QByteArray("current"));
+    EXPECT_EQ(content(QStringLiteral("DB/small.fdb")), QByteArray("current"));
+    EXPECT_EQ(content(QStringLiteral("DB/small.fdb.bak")), QByteArray("older copy"));
+    EXPECT_EQ(QDir(f.path(QStringLiteral("DB"))).entryList({QStringLiteral("*.restore")}, QDir::Files), QStringList());
 }
 
 TEST(LoginFrames, EnglishTextsWithAnotherLocale)

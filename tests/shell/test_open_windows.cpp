@@ -13,6 +13,7 @@
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
+#include "sys_user_group.h"
 #include "ui_service.h"
 #include <QAction>
 #include <QApplication>
@@ -244,6 +245,79 @@ TEST_F(OpenWindowsTest, TheClassBrowserOpensFromTheInitialTree)
     EXPECT_TRUE(under.contains(QStringLiteral("TpdObjectTxt")));
     QDir().mkpath(QStringLiteral("looks"));
     w->grab().save(QStringLiteral("looks/main_window_class_browser.png"));
+}
+
+// "Сменить пользователя" asks for the user first: cancelled, or stopped by a
+// window that keeps itself open, it leaves the windows, the user and the
+// database as they were; chosen, it closes the windows and logs the user in.
+TEST_F(OpenWindowsTest, SwitchingTheUserChangesNothingUntilAUserIsChosenAndEveryWindowClosed)
+{
+    const qint64 olga = addUser(QStringLiteral("Olga"), QStringLiteral("olga-pw"));
+    for (const char *name : {"Окно А", "Окно Б"})
+        node(QString::fromUtf8(name), QStringLiteral("TFormShellPlain"));
+    for (const char *name : {"Окно А", "Окно Б"})
+        w->OpenNodeForm(find(QString::fromUtf8(name)));
+    const QStringList open = titles();
+    ASSERT_EQ(open.size(), 2);
+    TDMSession *session = MainSession();
+    QList<qint64> choices;
+    auto saved = TMainForm::ChooseUserHook();
+    TMainForm::ChooseUserHook() = [&](TMainForm *) { return choices.isEmpty() ? qint64(0) : choices.takeFirst(); };
+    // Stands for a window whose changes the user keeps by refusing to close it.
+    struct KeepOpen : QObject
+    {
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() != QEvent::Close)
+                return false;
+            Event->ignore();
+            return true;
+        }
+    } keepOpen;
+    const struct
+    {
+        const char *what;
+        QList<qint64> choices;
+        QVariantList passwords;
+        bool windowKeepsOpen;
+    } cases[] = {
+        {"the choice cancelled", {}, {}, false},
+        {"the password cancelled, then the choice", {olga}, {QVariant()}, false},
+        {"a window that stays open", {olga}, {QStringLiteral("olga-pw")}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi ui;
+        choices = c.choices;
+        ui.inputs.assign(c.passwords.begin(), c.passwords.end());
+        if (c.windowKeepsOpen) {
+            ASSERT_EQ(titles(), open);
+            w->MdiArea->subWindowList().first()->installEventFilter(&keepOpen);
+        }
+        w->aSwitchUser->trigger();
+        settle();
+        for (QMdiSubWindow *sub : w->MdiArea->subWindowList())
+            sub->removeEventFilter(&keepOpen);
+        EXPECT_EQ(ui.questions(), QStringList()) << "no question to end the program";
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_TRUE(LoginContext().User);
+        EXPECT_EQ(LoginContext().User->Name(), kAdmin);
+        EXPECT_EQ(MainSession(), session);
+        EXPECT_TRUE(session->Connected());
+        EXPECT_TRUE(w->miTreeDelete->isEnabled()) << "the administrator's commands stay";
+    }
+    EXPECT_EQ(titles().size(), 1) << "the window that could close has closed";
+
+    ScriptedUi ui;
+    choices = {olga};
+    ui.inputs = {QStringLiteral("olga-pw")};
+    w->aSwitchUser->trigger();
+    settle();
+    TMainForm::ChooseUserHook() = saved;
+    ASSERT_TRUE(LoginContext().User);
+    EXPECT_EQ(LoginContext().User->Name(), QStringLiteral("Olga"));
+    EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(ui.questions(), QStringList());
 }
 
 // Quitting as a user quits (Ctrl+Q, "Да") after a list window of the tree was

@@ -2,9 +2,11 @@
 // database of the shared installation.
 #include "book_standins.h"
 #include "error_of.h"
+#include "form_veltra_bar.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
+#include "fw_ui_settings.h"
 #include "login_frames.h"
 #include "main_form.h"
 #include "refbooks_constants.h"
@@ -13,6 +15,8 @@
 #include "ini_file.h"
 #include "shell_init.h"
 #include "shell_setup.h"
+#include "sprstd_pd_sequences.h"
+#include "sprstd_pd_veltra_message.h"
 #include "sql_err_forms.h"
 #include "form_class_browser.h"
 #include "form_settings.h"
@@ -39,9 +43,13 @@
 #include <QPushButton>
 #include <QDomElement>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace shellfx;
@@ -386,6 +394,187 @@ TEST_F(SetupTest, SwitchingTheUserWithinTheDatabase)
     EXPECT_TRUE(asked);
 }
 
+// The bars "Дерево задач", "База" and "Фильтр", their places and the date
+// filter are the logged-in user's: at login and at a switch of user.
+TEST_F(SetupTest, BarsTheirPlacesAndTheDateFilterFollowTheUser)
+{
+    const qint64 olga = addUser(QStringLiteral("Olga"), QStringLiteral("olga-pw"));
+    const QString key = RegistryKey(kAdmin + QStringLiteral("\\TMainForm")) + QStringLiteral("/Bar/") + kAdmin + QLatin1Char('/');
+    const QStringList own = {QStringLiteral("BAR_Дерево задач"), QStringLiteral("BAR_Фильтр"),
+                             QStringLiteral("BAR_FILTER_FROM"), QStringLiteral("BAR_FILTER_TO")};
+    auto store = [&](const QStringList &Mine, const QString &CommonBase) {
+        auto s = sideSession();
+        std::unique_ptr<TpdConstantsList> mine(TpdConstantsList::CreateForUser(s.get(), kFirstAdministratorID));
+        for (int i = 0; i < own.size(); ++i)
+            mine->SetValue(own[i], Mine.value(i), 1, 0);
+        std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
+        common->SetValue(QStringLiteral("BAR_База"), CommonBase, 0, 0);
+        s->Commit();
+        s->Disconnect();
+    };
+    // The shared installation is left as it was, whatever fails.
+    struct Cleanup
+    {
+        std::function<void()> run;
+        ~Cleanup() { run(); }
+    } cleanup{[&] {
+        store({}, QString());
+        OpenUserSettings()->remove(RegistryKey(kAdmin + QStringLiteral("\\TMainForm")) + QStringLiteral("/Bar"));
+    }};
+    store({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("01.04.2024"), QStringLiteral("не дата")},
+          QStringLiteral("1"));
+    // Where the administrator left the bars: "Фильтр" left of "Дерево задач",
+    // "База" in a row of its own below them.
+    {
+        auto st = OpenUserSettings();
+        st->setValue(key + QStringLiteral("Дерево задач_Row"), 0);
+        st->setValue(key + QStringLiteral("Дерево задач_DockedLeft"), 400);
+        st->setValue(key + QStringLiteral("Фильтр_Row"), 0);
+        st->setValue(key + QStringLiteral("Фильтр_DockedLeft"), 0);
+        st->setValue(key + QStringLiteral("База_Row"), 1);
+    }
+    ScriptedUi ui;
+    auto w = start(ui);
+    w->resize(1400, 700);
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->TreeBar->isVisible());
+    EXPECT_TRUE(w->BaseBar->isVisible()) << "the common value when the user has none of his own";
+    EXPECT_TRUE(w->FilterBar->isVisible());
+    EXPECT_EQ(w->FilterBar->y(), w->TreeBar->y());
+    EXPECT_LT(w->FilterBar->x(), w->TreeBar->x());
+    EXPECT_GT(w->BaseBar->y(), w->TreeBar->y());
+    EXPECT_EQ(w->dxBarFilterFrom->date(), QDate(2024, 4, 1));
+    EXPECT_EQ(w->dxBarFilterTo->text().trimmed(), QString()) << "a value that is no date shows no date";
+
+    // A date typed into the filter is kept as the user's own.
+    w->dxBarFilterTo->setFocus();
+    w->dxBarFilterTo->setDate(QDate(2024, 6, 30));
+    QTest::keyClick(w->dxBarFilterTo, Qt::Key_Return);
+    EXPECT_EQ(GetUserConstValue(QStringLiteral("BAR_FILTER_TO")), QStringLiteral("30.06.2024"));
+    EXPECT_EQ(GetUserConstValue(QStringLiteral("BAR_FILTER_FROM")), QStringLiteral("01.04.2024"));
+
+    // Olga has no bars or dates of her own; the administrator's places are kept for him.
+    QList<qint64> choices = {olga};
+    auto saved = TMainForm::ChooseUserHook();
+    TMainForm::ChooseUserHook() = [&](TMainForm *) { return choices.isEmpty() ? qint64(0) : choices.takeFirst(); };
+    ui.inputs = {QStringLiteral("olga-pw")};
+    w->aSwitchUser->trigger();
+    TMainForm::ChooseUserHook() = saved;
+    ASSERT_EQ(LoginContext().User->Name(), QStringLiteral("Olga"));
+    EXPECT_FALSE(w->TreeBar->isVisible());
+    EXPECT_TRUE(w->BaseBar->isVisible());
+    EXPECT_FALSE(w->FilterBar->isVisible());
+    EXPECT_EQ(w->dxBarFilterFrom->text().trimmed(), QString());
+    auto st = OpenUserSettings();
+    EXPECT_EQ(st->value(key + QStringLiteral("База_Row")).toInt(), 1);
+    EXPECT_EQ(st->value(key + QStringLiteral("Дерево задач_Row")).toInt(), 0);
+    EXPECT_EQ(st->value(key + QStringLiteral("Фильтр_Row")).toInt(), 0);
+    EXPECT_GT(st->value(key + QStringLiteral("Дерево задач_DockedLeft")).toInt(),
+              st->value(key + QStringLiteral("Фильтр_DockedLeft")).toInt());
+    EXPECT_EQ(st->value(key + QStringLiteral("Фильтр_Left")).toInt(), -1) << "a docked bar has no floating place";
+}
+
+// A module's tool bar is built on the main window when it is first shown,
+// once, whatever number of times the window is shown again.
+TEST_F(SetupTest, ModuleBarsAreBuiltWhenTheMainWindowIsFirstShown)
+{
+    int built = 0;
+    TVeltraBarFactory::Instance()->RegisterBar(QStringLiteral("ShowBarTest"), [&](QMainWindow *Main) {
+        ++built;
+        auto *bar = Main->addToolBar(QStringLiteral("Модуль"));
+        bar->setObjectName(QStringLiteral("ShowBarTest"));
+    });
+    ScriptedUi ui;
+    auto w = start(ui);
+    EXPECT_EQ(built, 0) << "nothing is built before the window is shown";
+    w->show();
+    QCoreApplication::processEvents();
+    w->hide();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(built, 1);
+    EXPECT_NE(w->findChild<QToolBar *>(QStringLiteral("ShowBarTest")), nullptr);
+    delete TVeltraBarFactory::AccessInstance(0);
+}
+
+// After login the numerators whose period is over start again, and the
+// user's unread messages are announced one by one in a tray balloon.
+TEST_F(SetupTest, LoginRenewsNumeratorsAndAnnouncesTheUnreadMessages)
+{
+    TObjectID numerator = 0;
+    {
+        auto s = sideSession();
+        std::unique_ptr<TpdSequences> n(new TpdSequences(s.get()));
+        n->SetName(QStringLiteral("Счета за день"));
+        n->SetVal(57);
+        n->SetDefVal(1);
+        n->SetDatBeg(dt::today() - 3);
+        n->TypeObject()->SetValueIndex(TpdSequences::ptDay);
+        n->Save();
+        numerator = n->GetID();
+        SendGroupMessage(s.get(), QStringLiteral("Первое"), QStringLiteral("текст 1"), 2, kFirstAdministratorID, 0, 0);
+        SendGroupMessage(s.get(), QStringLiteral("Второе"), QStringLiteral("текст 2"), 0, kFirstAdministratorID, 0, 0);
+        s->Commit();
+        s->Disconnect();
+    }
+    struct Cleanup
+    {
+        ~Cleanup()
+        {
+            auto s = sideSession();
+            QSqlQuery q(s->DataConnection());
+            q.exec(QStringLiteral("delete from veltra_message_recipient"));
+            q.exec(QStringLiteral("delete from veltra_message"));
+            q.exec(QStringLiteral("delete from sequences where name = 'Счета за день'"));
+            s->Commit();
+            s->Disconnect();
+        }
+    } cleanup;
+    auto balloons = [](const ScriptedUi &Ui) {
+        QStringList b;
+        for (const auto &r : Ui.records)
+            if (r.what == QLatin1String("balloon") && r.caption.contains(QStringLiteral("Получено новое сообщение")))
+                b << r.caption.section(QStringLiteral(" Получено"), 1) + QLatin1Char('|') + r.text + QLatin1Char('|')
+                         + QString::number(r.kind);
+        return b;
+    };
+    auto unread = [] {
+        auto s = sideSession();
+        QSqlQuery q(s->DataConnection());
+        q.exec(QStringLiteral("select count(*) from veltra_message_recipient where dat is null"));
+        q.next();
+        const int n = q.value(0).toInt();
+        q.finish();
+        s->Disconnect();
+        return n;
+    };
+
+    ScriptedUi ui;
+    auto w = start(ui);
+    EXPECT_EQ(balloons(ui), QStringList{QStringLiteral(" новое сообщение (всего 2):|текст 1 (Первое)\r\n(нажмите для прочтения)|%1")
+                                            .arg(int(BalloonKind::Warning))});
+    EXPECT_EQ(unread(), 1) << "the announced message counts as shown";
+    {
+        auto s = sideSession();
+        std::unique_ptr<TpdSequences> n(TPDObject::CreateById<TpdSequences>(s.get(), numerator));
+        EXPECT_EQ(n->Val(), 1.0) << "a daily numerator starts again without a question";
+        EXPECT_EQ(n->DatBeg(), dt::today());
+        s->Disconnect();
+    }
+    EXPECT_EQ(ui.questions(), QStringList());
+
+    // A click on the balloon announces the next message; then there is none.
+    ui.clear();
+    emit w->TrayIcon->messageClicked();
+    EXPECT_EQ(balloons(ui), QStringList{QStringLiteral(" новое сообщение (всего 1):|текст 2 (Второе)\r\n(нажмите для прочтения)|%1")
+                                            .arg(int(BalloonKind::Info))});
+    EXPECT_EQ(unread(), 0);
+    ui.clear();
+    emit w->TrayIcon->messageClicked();
+    EXPECT_EQ(balloons(ui), QStringList());
+}
+
 TEST_F(SetupTest, DeveloperModeCommandAndDefaultLayouts)
 {
     ScriptedUi ui;
@@ -502,6 +691,58 @@ TEST_F(SetupTest, StatementErrorReachesTheErrorWindow)
     s->Rollback();
 }
 
+
+TEST_F(SetupTest, RefusalsOfTheEngineReachTheErrorWindowInRussian)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TDMSession *s = MainSession();
+    std::unique_ptr<TpdTree> n(new TpdTree(s));
+    n->SetParentID(kRootNodeID);
+    n->SetName(QStringLiteral("Ветка"));
+    n->Save();
+    s->Commit();
+    // Another workstation is changing the same node meanwhile.
+    auto other = sideSession();
+    std::unique_ptr<TpdTree> theirs(TPDObject::CreateById<TpdTree>(other.get(), n->GetID()));
+
+    QString label, server;
+    auto saved = TFormSqlDBErr::ShowHook();
+    TFormSqlDBErr::ShowHook() = [&](TFormSqlDBErr *e) {
+        label = e->ErrorMessage->text();
+        server = e->ErrText->toPlainText();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        QString label;
+    } cases[] = {
+        {"a row another user is changing",
+         [&] {
+             theirs->SetName(QStringLiteral("Ветка другого"));
+             theirs->Save();
+             n->SetName(QStringLiteral("Ветка моя"));
+         },
+         QStringLiteral("Эту запись одновременно изменил другой пользователь. Обновите данные и повторите действие.")},
+        {"a character outside WIN1251", [&] { n->SetName(QStringLiteral("Ветка ") + QString::fromUtf8("\xF0\x9F\x8C\xB3")); },
+         QStringLiteral("В тексте есть знаки, которые база данных не может сохранить: она хранит текст в кодировке "
+                        "Windows-1251 (русские и латинские буквы, цифры, обычные знаки препинания). Удалите или "
+                        "замените другие знаки, например эмодзи или буквы других алфавитов.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        label.clear();
+        c.change();
+        EXPECT_THROW(n->Save(), EAbort);
+        EXPECT_EQ(label, c.label);
+        EXPECT_FALSE(server.isEmpty()) << "the engine's text stays as the detail";
+        s->Rollback();
+        other->Rollback();
+    }
+    TFormSqlDBErr::ShowHook() = saved;
+    other->Disconnect();
+}
 
 TEST_F(SetupTest, TaskTreeXmlReadsWholeNumbersWrittenAsDecimalsAndReportsProcesses)
 {

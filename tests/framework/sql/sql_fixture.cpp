@@ -107,9 +107,12 @@ QString preparedDatabase()
 {
     static QString path;
     if (path.isEmpty()) {
-        path = testfx::TempFirebird::shared().createFresh(QStringLiteral("sql_persistence.fdb"));
-        std::unique_ptr<TSDSession> s(connect<TSDIBObjectFactory>(path));
-        createTables(s.get());
+        path = testfx::TempFirebird::shared().createFromTemplate(
+            QStringLiteral("sql_persistence.fdb"), QStringLiteral("sql test tables"), [](const QString &path) {
+                std::unique_ptr<TSDSession> s(connect<TSDIBObjectFactory>(path));
+                createTables(s.get());
+                s->Disconnect();
+            });
     }
     return path;
 }

@@ -77,7 +77,15 @@ TEST_F(SqlPersistence, EveryPropertyKindRoundTrips)
     org->SetName(QStringLiteral("ООО «Ромашка»"));
     org->Save();
     auto item = make<TpdSqlTItem>();
-    item->SetName(QStringLiteral("Помещение 12") + QString(300, QLatin1Char('x')));
+    // The name column holds 40: one more is refused with the field and its
+    // limit, and nothing is written; a name that fills it is kept whole.
+    const QString name = QStringLiteral("Помещение 12") + QString(28, QLatin1Char('x'));
+    item->SetName(name + QLatin1Char('x'));
+    EXPECT_EQ(errorOf([&] { item->Save(); }),
+              QStringLiteral("Слишком длинное значение поля «Name» (Запись (тест)): символов 41, а допустимо не более 40. "
+                             "Сократите значение."));
+    EXPECT_EQ(item->GetID(), 0);
+    item->SetName(name);
     item->SetKod(77);
     item->SetDat(dt::encodeDate(2024, 3, 5));
     item->SetMoment(dt::encodeDate(2024, 3, 5) + dt::encodeTime(10, 7, 9));
@@ -94,8 +102,7 @@ TEST_F(SqlPersistence, EveryPropertyKindRoundTrips)
     auto back = make<TpdSqlTItem>();
     back->Load(id);
     ASSERT_EQ(back->GetID(), id);
-    // The string column is 40 wide: the value is cut, not refused.
-    EXPECT_EQ(back->Name(), (QStringLiteral("Помещение 12") + QString(300, QLatin1Char('x'))).left(40));
+    EXPECT_EQ(back->Name(), name);
     EXPECT_EQ(back->Kod(), 77);
     EXPECT_EQ(back->Dat(), dt::encodeDate(2024, 3, 5));
     EXPECT_EQ(dt::dateTimeToStr(back->Moment()), QStringLiteral("05.03.2024 10:07:09"));

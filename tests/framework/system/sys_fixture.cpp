@@ -27,12 +27,17 @@ TSDSession *connect(const QString &path, const QString &userName)
 QString freshDatabase(const QString &fileName)
 {
     resetIDs();
-    const QString path = testfx::TempFirebird::shared().createFresh(fileName);
-    std::unique_ptr<TSDSession> s(connect(path));
-    for (const QString &ddl : s->SequencesTableDDL())
-        s->ExecDDL(ddl);
-    CreateSystemTables(s.get());
-    CreateSystemRows(s.get());
+    const auto build = [](const QString &Path) {
+        std::unique_ptr<TSDSession> s(connect(Path));
+        for (const QString &ddl : s->SequencesTableDDL())
+            s->ExecDDL(ddl);
+        CreateSystemTables(s.get());
+        CreateSystemRows(s.get());
+        s->Disconnect();
+    };
+    const QString path = testfx::TempFirebird::shared().createFromTemplate(fileName, QStringLiteral("system"), build);
+    // The same state whether this process built the template or copied it.
+    resetIDs();
     return path;
 }
 

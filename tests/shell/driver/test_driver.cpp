@@ -4,16 +4,27 @@
 //   close                  closes the active child window with Ctrl+F4
 //   signal-on-close        a SIGTERM comes again whenever a child window closes
 //   quit                   Ctrl+Q, then Enter on the question ("Да" is its default)
+//   new-database           Enter on the window "Первый запуск" (its default creates one)
+//   title                  tells the main window's title and the tray icon's tip
+//   department             tells the department chosen in the bar "Подразделение"
+//   department-next        chooses the next one there with the Down key, then tells it
 // Each step done is told on stderr as "driver: <step>"; "driver: ready" ends them.
+// Whatever else the user sees is told too: each text the loading window
+// shows on screen ("driver: loading <text>") and each message box, which is
+// answered with Enter ("driver: message <caption>: <text>").
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 #include <csignal>
 #include <cstdio>
 
@@ -54,6 +65,29 @@ public:
     }
 };
 
+// Tells each new text of the loading window's step as it is painted on screen.
+class LoadingWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::Paint || Watched->objectName() != QLatin1String("lbProgress"))
+            return false;
+        auto *label = qobject_cast<QLabel *>(Watched);
+        QWindow *window = label ? label->window()->windowHandle() : nullptr;
+        if (!window || label->window()->objectName() != QLatin1String("frmLoading") || !window->isExposed())
+            return false;
+        if (!label->text().isEmpty() && label->text() != m_last)
+            tell(QStringLiteral("loading ") + label->text());
+        m_last = label->text();
+        return false;
+    }
+
+private:
+    QString m_last;
+};
+
 class Driver : public QObject
 {
 public:
@@ -61,13 +95,36 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start(100);
+        // A timer of its own: a box shown while a step runs stops that step's timer.
+        connect(&m_boxTimer, &QTimer::timeout, this, [this] { answerMessage(); });
+        m_boxTimer.start(100);
     }
 
 private:
+    void answerMessage()
+    {
+        // The question of "quit" is answered by that step.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || m_quitAsked)
+            return;
+        tell(QStringLiteral("message ") + box->windowTitle() + QStringLiteral(": ") + box->text());
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
     void tick()
     {
+        if (m_busy)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!m_steps.isEmpty() && m_steps.first() == QLatin1String("new-database")) {
+            if (modal && modal->objectName() == QLatin1String("FormFirstStart")) {
+                tell(m_steps.takeFirst());
+                QTest::keyClick(modal, Qt::Key_Return);
+            }
+            return;
+        }
         QMainWindow *main = mainWindow();
-        if (!main || m_busy)
+        if (!main)
             return;
         if (m_steps.isEmpty()) {
             tell(QStringLiteral("ready"));
@@ -99,9 +156,20 @@ private:
             for (QMdiSubWindow *w : area->subWindowList())
                 w->installEventFilter(new SignalOnClose(w));
             tell(step);
+        } else if (step == QLatin1String("title")) {
+            tell(QStringLiteral("title ") + main->windowTitle());
+            auto *tray = main->findChild<QSystemTrayIcon *>();
+            tell(QStringLiteral("tray ") + (tray ? tray->toolTip() : QString()));
+        } else if (step.startsWith(QLatin1String("department"))) {
+            auto *departments = main->findChild<QComboBox *>(QStringLiteral("dxBarPdr"));
+            if (departments && step == QLatin1String("department-next"))
+                QTest::keyClick(departments, Qt::Key_Down);
+            tell(QStringLiteral("department ") + (departments ? departments->currentText() : QString()));
         } else if (step == QLatin1String("quit")) {
             // The question's box runs its own event loop: the answer comes from there.
-            QTimer::singleShot(300, this, [] {
+            m_quitAsked = true;
+            QTimer::singleShot(300, this, [this] {
+                m_quitAsked = false;
                 if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                     tell(QStringLiteral("answered ") + box->text());
                     QTest::keyClick(box, Qt::Key_Return);
@@ -118,7 +186,9 @@ private:
 
     QStringList m_steps;
     QTimer m_timer;
+    QTimer m_boxTimer;
     bool m_busy = false;
+    bool m_quitAsked = false;
 };
 
 } // namespace
@@ -128,4 +198,5 @@ extern "C" Q_DECL_EXPORT void veltraModuleInit()
     const QStringList steps = qEnvironmentVariable("VELTRA_TEST_DRIVE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (!steps.isEmpty())
         new Driver(steps);
+    qApp->installEventFilter(new LoadingWatch(qApp));
 }

@@ -1,0 +1,67 @@
+#pragma once
+// A document class with lines for the tests of the engine and of the modules
+// built on it: a national-currency sum document (TEST_DOC) whose lines
+// (TEST_LINE) carry quantity, price, VAT and national amounts, and which
+// keeps the document it was made from in doc_id.
+#include "flow_dm_sql_doc.h"
+
+class TpdTestDoc : public TpdFlowDocSumNde
+{
+    Q_OBJECT
+    V_ID(DocID)
+public:
+    Q_INVOKABLE explicit TpdTestDoc(TFWObject *AOwner = nullptr) : TpdFlowDocSumNde(AOwner) {}
+    const QMetaObject *GetLineClass() const override;
+    bool DeleteLinesWithDoc() override { return !KeepLines; }
+    QString GetExportDescription() override { return QStringLiteral("Тест ") + NumStr(); }
+    bool CanOpen() override { return !Locked; }
+
+    // Deleting the document leaves its lines.
+    bool KeepLines = false;
+    // The document may not be reopened.
+    bool Locked = false;
+};
+
+class TpdTestDocList : public TPDListT<TpdTestDoc>
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdTestDocList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+};
+
+class TpdTestLine : public TpdFlowLineSumNDE
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdTestLine(TFWObject *AOwner = nullptr) : TpdFlowLineSumNDE(AOwner) {}
+    const QMetaObject *GetDocClass() const override { return &TpdTestDoc::staticMetaObject; }
+};
+
+class TpdTestLineList : public TPDListT<TpdTestLine>
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdTestLineList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+};
+
+class TdmTestDoc : public TdmFlowDocSum3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmTestDoc(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("TEST_DOC"); }
+    void GetKeyField(QString &Name) const override { Name = QStringLiteral("id"); }
+};
+
+// The lines keep no foreign key on their document: a document that leaves
+// its lines can be deleted.
+class TdmTestLine : public TdmFlowLineSumNde3Kol
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmTestLine(TDMSession *Session) : TdmFlowLineSumNde3Kol(Session, QStringLiteral("test_doc_id")) {}
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("TEST_LINE"); }
+    void GetKeyField(QString &Name) const override { Name = QStringLiteral("id"); }
+};
+
+void registerTestDocClasses();
