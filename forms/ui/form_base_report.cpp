@@ -138,9 +138,12 @@ void TFormBaseReportBase::EvalReportFunction(const QString &Name, const QVariant
     const QString name = Name.toUpper();
     if (name == QLatin1String("MONTH")) {
         Value = QString();
+        // The templates write "5 марта 2024 г.": the genitive in lower case.
+        static const char *const months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                             "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
         const QDate d = dateOf(P1);
         if (d.isValid())
-            Value = GetMonth(d.month(), true);
+            Value = QString::fromUtf8(months[d.month() - 1]);
         return;
     }
     static const QStringList withCurrency = {QStringLiteral("TOTEXT"), QStringLiteral("TOTEXTUSD"),
