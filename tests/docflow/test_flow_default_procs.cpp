@@ -4,6 +4,7 @@
 // printed through the print entries of their process.
 #include "codepage.h"
 #include "dbf_table.h"
+#include "flow_choose_process.h"
 #include "flow_default_procs.h"
 #include "flow_doc_fixture.h"
 #include "flow_pd_address.h"
@@ -17,6 +18,7 @@
 #include "fw_bin.h"
 #include "fw_main_session.h"
 #include "mapper_tables.h"
+#include "sys_helpers.h"
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QFile>
@@ -43,6 +45,12 @@ class TFormFlowTestEntries : public TFormBaseCxGrid
     Q_OBJECT
 };
 
+// The processes' list window (book 1021), answered through the Ui service.
+class TFormFlowTestProcesses : public TFormBaseCxGrid
+{
+    Q_OBJECT
+};
+
 struct PrintRun
 {
     QVariant ids;
@@ -63,13 +71,19 @@ protected:
             return;
         done = true;
         std::unique_ptr<TSDSession> s(open());
-        TpdTree node(s.get());
-        node.SetParentID(-1);
-        node.SetNum(6110);
-        node.SetName(QStringLiteral("Процедуры процесса"));
-        node.SetForm(QStringLiteral("TFormFlowTestEntries"));
-        node.Save();
+        for (auto [num, form] : {std::pair{6110, "TFormFlowTestEntries"}, {1021, "TFormFlowTestProcesses"}}) {
+            TpdTree node(s.get());
+            node.SetParentID(-1);
+            node.SetNum(num);
+            node.SetName(QLatin1String(form));
+            node.SetForm(QLatin1String(form));
+            node.Save();
+        }
         s->Commit();
+        static TFormClass processes;
+        processes.Meta = &TFormFlowTestProcesses::staticMetaObject;
+        processes.Choose = [](TChooseRequest &) { return false; };
+        RegisterFormClass(&processes, QStringLiteral("Бизнес процессы"));
         static TFormClass entries;
         entries.Meta = &TFormFlowTestEntries::staticMetaObject;
         entries.Choose = [](TChooseRequest &) { return false; };
@@ -476,6 +490,52 @@ TEST_F(DefaultProcs, PrintingUsesTheOnlyPrintEntryOrAsksWhichOne)
     ui.choices = {QVariantList{QStringLiteral("TFormNoPrint"), QString(), QString()}};
     EXPECT_EQ(errorOf([&] { PrintFlowDocList(reread.get(), {d->GetID()}, false, false, 0); }),
               QStringLiteral("Класс TFormNoPrint не найден"));
+}
+
+TEST_F(DefaultProcs, TheProcessOfANewDocumentIsChosenOnlyWhenThereIsAChoice)
+{
+    TpdTree *node = FindTreeNode(6049);
+    ASSERT_TRUE(node);
+    const QString filter = ProcessInNodeFilter(node);
+    EXPECT_EQ(filter, QStringLiteral(" tree_id in ( %1 ) and (is_auto is null or is_auto<>1)").arg(node->GetPathIDs()));
+    // A process of the node is offered when its flag is off or was never set, never when it runs by itself.
+    const auto processOf = [&](const QString &Kod, const char *IsAuto) {
+        std::unique_ptr<TpdProcessIn> p(process(Kod));
+        exec(QStringLiteral("update flow_process_in set tree_id = %1, is_auto = %2 where id = %3")
+                 .arg(node->GetID())
+                 .arg(QLatin1String(IsAuto))
+                 .arg(p->GetID()));
+        return p->GetID();
+    };
+    ScriptedUi ui;
+    TObjectID id = 0;
+    EXPECT_FALSE(ChooseProcessIn(id, QVariant(), 0, session, node, filter));
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Для пользователя Ann процессы на данный узел дерева не зарегистрированы.")});
+
+    processOf(QStringLiteral("AUTO"), "1");
+    const TObjectID unset = processOf(QStringLiteral("UNSET"), "null");
+    ui.clear();
+    EXPECT_TRUE(ChooseProcessIn(id, QVariant(), 0, session, node, filter));
+    EXPECT_EQ(id, unset);
+    EXPECT_TRUE(ui.chooserCalls.isEmpty()) << "one process needs no window";
+    EXPECT_TRUE(ui.messages().isEmpty());
+
+    const TObjectID manual = processOf(QStringLiteral("MANUAL"), "0");
+    ui.choices = {QVariant(manual), QVariant()};
+    id = 0;
+    EXPECT_TRUE(ChooseProcessIn(id, QVariant(), 0, session, node, filter));
+    EXPECT_EQ(id, manual);
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls[0].form, QStringLiteral("TFormFlowTestProcesses"));
+    EXPECT_EQ(ui.chooserCalls[0].keyField, QStringLiteral("id"));
+    id = 0;
+    EXPECT_FALSE(ChooseProcessIn(id, QVariant(), 0, session, node, filter)) << "cancelled";
+
+    // List mode 2 names its process.
+    ui.chooserCalls.clear();
+    EXPECT_TRUE(ChooseProcessIn(id, manual, 2, session, node, QString()));
+    EXPECT_EQ(id, manual);
+    EXPECT_TRUE(ui.chooserCalls.isEmpty());
 }
 
 #include "test_flow_default_procs.moc"
