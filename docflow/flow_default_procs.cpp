@@ -140,6 +140,8 @@ TObjectID exportToExpImpSession(TFlowExportArgs &A)
 
 void importFromExpImpSession(TFlowImportArgs &A)
 {
+    if (!A.Session)
+        throw EVeltraError(QStringLiteral("ImportFromExpImpSession: no exchange session"));
     std::unique_ptr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(MainSession(), A.ProcessInID));
     if (!process->HasID())
         throw EVeltraError(QStringLiteral("Не найден бизнес процесс по идентификатору в текущей сессии"));

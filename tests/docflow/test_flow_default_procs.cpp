@@ -467,7 +467,10 @@ TEST_F(DefaultProcs, PrintingUsesTheOnlyPrintEntryOrAsksWhichOne)
     EXPECT_EQ(ui.chooserCalls.size(), 2);
     EXPECT_EQ(runs.size(), 2) << "cancelled";
 
-    // An entry chosen by its identifier; a pattern entry runs the window of its name.
+    // An entry chosen by its identifier, which must be one of the process's print entries;
+    // a pattern entry runs the window of its name.
+    EXPECT_EQ(errorOf([&] { PrintFlowDoc(reread.get(), true, false, QVariant(), second->GetID() + 1000, 0); }),
+              QStringLiteral("Печатная форма %1 не найдена в бизнес процессе").arg(second->GetID() + 1000));
     EXPECT_EQ(errorOf([&] { PrintFlowDoc(reread.get(), true, false, QVariant(), second->GetID(), 0); }),
               QStringLiteral("Класс TFormBaseReportPattern не найден"));
     static TFormClass pattern;
