@@ -1,4 +1,5 @@
 #include "docflow_register.h"
+#include "flow_default_procs.h"
 #include "flow_dm_sql_doc.h"
 #include "flow_dm_sql_export.h"
 #include "flow_dm_sql_processes.h"
@@ -52,4 +53,5 @@ void registerDocflowModule()
     RegisterFactory<TpdImport>();
     RegisterFactory<TpdImportList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdImport, TSQLpdImport>();
+    RegisterDefaultFlowProcs();
 }

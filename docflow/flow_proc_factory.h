@@ -24,6 +24,7 @@ struct QMetaObject;
 // Import: a document queued in the exchange session, into the importing process.
 struct TFlowImportArgs
 {
+    TDMSession *Session = nullptr; // the exchange session
     TObjectID DocID = 0;       // the document in the exchange session
     TObjectID ProcessInID = 0; // the importing process
 };

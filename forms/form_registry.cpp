@@ -51,6 +51,12 @@ public:
             lines.append(c.first + QLatin1Char('=') + c.second);
         return lines;
     }
+    void SetCaption(const QString &Name, const QString &Caption)
+    {
+        QMutexLocker lock(&m_mutex);
+        const int i = indexOf(Name);
+        setCaption(i < 0 ? Name : m_classes.at(i)->ClassName(), Caption);
+    }
     QString Caption(const QString &Name) const
     {
         QMutexLocker lock(&m_mutex);
@@ -91,6 +97,12 @@ TClassRegistry &formClasses()
 }
 
 TClassRegistry &dialogForms()
+{
+    static TClassRegistry r;
+    return r;
+}
+
+TClassRegistry &reportClasses()
 {
     static TClassRegistry r;
     return r;
@@ -225,3 +237,31 @@ const TFormClass *FindBaseDialogForm(const QString &Name, bool Silent)
 QList<const TFormClass *> BaseDialogFormList() { return dialogForms().List(); }
 
 QStringList BaseDialogFormCaptions() { return dialogForms().Captions(); }
+
+void RegisterReportClass(const TFormClass *ReportClass, const QString &Caption)
+{
+    reportClasses().Add(ReportClass, Caption);
+}
+
+void UnregisterReportClass(const TFormClass *ReportClass) { reportClasses().Remove(ReportClass, true); }
+
+const TFormClass *FindReportClass(const QString &ClassName) { return reportClasses().Find(ClassName); }
+
+const TFormClass *GetReportClass(const QString &ClassName)
+{
+    const TFormClass *c = FindReportClass(ClassName);
+    if (!c)
+        FormClassNotFound(ClassName);
+    return c;
+}
+
+QList<const TFormClass *> ReportClassList() { return reportClasses().List(); }
+
+QStringList ReportClassCaptions() { return reportClasses().Captions(); }
+
+QString GetReportClassCaption(const QString &ClassName) { return reportClasses().Caption(ClassName); }
+
+void SetReportClassCaption(const QString &ClassName, const QString &Caption)
+{
+    reportClasses().SetCaption(ClassName, Caption);
+}

@@ -11,11 +11,29 @@
 #include <QObject>
 #include <QPair>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class QLibrary;
 class TpdTree;
 struct TChooseRequest;
+
+// The run entries of a report window class, by which a report is opened
+// for given documents without a task-tree node (the order of the arguments
+// is the callers' contract; what Key, Info and the extras mean is each
+// report kind's own). Ids holds one document identifier or an array of them.
+using TRunReportProc = std::function<void(const QVariant &Ids, bool Modal, TpdTree *Tree, const QString &FilePath,
+                                          int Mode, const QVariant &AddData, const QString &Key, const QString &Info,
+                                          const QString &Extra1, const QString &Extra2)>;
+// RunReport with a number of the caller's between AddData and Key.
+using TRunReportExProc =
+    std::function<void(const QVariant &Ids, bool Modal, TpdTree *Tree, const QString &FilePath, int Mode,
+                       const QVariant &AddData, int Number, const QString &Key, const QString &Info,
+                       const QString &Extra1, const QString &Extra2)>;
+// A report run for a task-tree node with the values of its script's variables.
+using TRunReportForNodeProc =
+    std::function<void(TpdTree *Node, const QVariant &Ids, bool Modal, const QString &FilePath, int Mode,
+                       const QVariant &AddData, const QStringList &ParamNames, const QVariantList &ParamValues)>;
 
 struct TFormClass
 {
@@ -36,9 +54,13 @@ struct TFormClass
     // List windows that can serve as choosers fill this (the reference-book
     // choosers of form_services.h go through it); empty for other windows.
     std::function<bool(TChooseRequest &Request)> Choose;
-    // Data-bound windows: offers to add a record missing from an import's
-    // lookup and gives its identifier.
-    std::function<qint64(const QVariant &Value)> AddNotFound;
+
+    // Report windows: the run entries a report kind implements (static
+    // RunReport, RunReportEx, RunReportForNode of the class); empty where the
+    // class has none.
+    TRunReportProc RunReport;
+    TRunReportExProc RunReportEx;
+    TRunReportForNodeProc RunReportForNode;
 
     QString ClassName() const { return QString::fromLatin1(Meta->className()); }
     // Whether the window class is ClassName or derives from it.
@@ -105,3 +127,22 @@ void UnregisterBaseDialogForm(const TFormClass *FormClass);
 const TFormClass *FindBaseDialogForm(const QString &Name, bool Silent);
 QList<const TFormClass *> BaseDialogFormList();
 QStringList BaseDialogFormCaptions();
+
+// ---- registry of report and print-form classes
+
+// Raises EFilerError "Класс <name> уже зарегистрирован" for a class name
+// registered already (whatever module registers it). Print forms register
+// with an empty caption.
+void RegisterReportClass(const TFormClass *ReportClass, const QString &Caption);
+void UnregisterReportClass(const TFormClass *ReportClass);
+// The first class of that name in registration order (letter case
+// ignored); null when absent.
+const TFormClass *FindReportClass(const QString &ClassName);
+// FindReportClass, raising EClassNotFound "Класс <name> не найден" when absent.
+const TFormClass *GetReportClass(const QString &ClassName);
+QList<const TFormClass *> ReportClassList();
+// "class name=caption" lines in registration order.
+QStringList ReportClassCaptions();
+QString GetReportClassCaption(const QString &ClassName);
+// The class browser fills in missing captions.
+void SetReportClassCaption(const QString &ClassName, const QString &Caption);

@@ -5,6 +5,7 @@
 #include "fw_sql_object.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,11 +54,32 @@ bool ChooseFromRefBook(const QString &KeyField, QVariant &Value, int RefBookNum,
     TpdTree *node = FindRefBookNode(RefBookNum, NodeFilterName);
     if (!node)
         raiseError(SharedMessage(TSharedMessage::RefBookNotAvailable) + QString::number(RefBookNum));
-    const TFormClass *cls = GetTreeNodeFormClass(node);
-    if (!cls)
+    // A book whose window is missing says so rather than leave the user's command without an answer.
+    if (!GetTreeNodeFormClass(node))
         FormClassNotFound(node->Form());
-    if (!cls->Choose)
-        throw EVeltraError(cls->ClassName() + QStringLiteral(".Choose is not supported"));
+    return ChooseFromRefBookNode(KeyField, Value, node, ListMode, ModeValue, ReadOnly, MultiSelect, Caption, AutoCommit,
+                                 FilterObject, Filter);
+}
+
+bool ChooseFromRefBookNode(const QString &KeyField, QVariant &Value, TpdTree *Tree, int ListMode,
+                           const QVariant &ModeValue, bool ReadOnly, bool MultiSelect, const QString &Caption,
+                           bool AutoCommit, QObject *Owner, const QString &Filter)
+{
+    const TFormClass *cls = GetTreeNodeFormClass(Tree);
+    if (!cls)
+        return false;
+    return ChooseFromFormClass(cls, KeyField, Value, Tree, ListMode, ModeValue, Caption, ReadOnly, MultiSelect, Filter,
+                               nullptr, AutoCommit, Owner);
+}
+
+bool ChooseFromFormClass(const TFormClass *FormClass, const QString &KeyField, QVariant &Value, TpdTree *Tree,
+                         int ListMode, const QVariant &ModeValue, const QString &Caption, bool ReadOnly,
+                         bool MultiSelect, const QString &Filter, TDMSession *Session, bool AutoCommit,
+                         QObject *Owner)
+{
+    if (!FormClass || !FormClass->Choose
+        || !(FormClass->InheritsFrom("TFormBaseDBGrid") || FormClass->InheritsFrom("TFormBaseCxGrid")))
+        return false;
     TChooseRequest r;
     r.KeyField = KeyField;
     r.Value = Value;
@@ -67,31 +89,138 @@ bool ChooseFromRefBook(const QString &KeyField, QVariant &Value, int RefBookNum,
     r.MultiSelect = MultiSelect;
     r.Caption = Caption;
     r.AutoCommit = AutoCommit;
-    r.FilterObject = FilterObject;
+    r.FilterObject = Owner;
     r.Filter = Filter;
-    r.Tree = node;
-    if (!cls->Choose(r))
+    r.Tree = Tree;
+    r.Session = Session;
+    UiRefBookChoice c;
+    c.form = FormClass->ClassName();
+    c.book = Tree ? int(Tree->Num()) : 0;
+    c.keyField = KeyField;
+    c.caption = Caption;
+    c.listMode = ListMode;
+    c.modeValue = ModeValue;
+    c.filter = Filter;
+    c.readOnly = ReadOnly;
+    c.multiSelect = MultiSelect;
+    QVariant chosen = Value;
+    const bool ok = Ui().chooseRecord(c, chosen, [&](QVariant &Result) {
+        if (!FormClass->Choose(r))
+            return false;
+        Result = r.Value;
+        return true;
+    });
+    const bool empty = chosen.isNull() || (chosen.typeId() == QMetaType::QVariantList && chosen.toList().isEmpty());
+    if (!ok || empty)
         return false;
-    const bool empty = r.Value.isNull() || (r.Value.typeId() == QMetaType::QVariantList && r.Value.toList().isEmpty());
-    if (empty)
-        return false;
-    Value = r.Value;
+    Value = chosen;
     return true;
 }
+
+namespace {
+
+// The node and window class of book RefBookNum for the choosers into a field.
+const TFormClass *refBookClass(int RefBookNum, TpdTree *&Node)
+{
+    Node = FindRefBookNode(RefBookNum);
+    const TFormClass *cls = Node ? GetTreeNodeFormClass(Node) : nullptr;
+    if (!cls)
+        raiseError(QStringLiteral("Недоступен справочник №") + QString::number(RefBookNum));
+    return cls;
+}
+
+QVariant firstOf(const QVariant &Value)
+{
+    return Value.typeId() == QMetaType::QVariantList ? Value.toList().value(0) : Value;
+}
+
+// The chooser into a field, the steps every variant shares. Keyed writes the
+// chosen value as it is and keeps the current "ID" over a reopening.
+bool chooseToField(IFormDataSource *Dataset, const TFormClass *Cls, TpdTree *Node, const QString &KeyField,
+                   const QString &FieldName, const QString &RefreshField, int ListMode, const QVariant &ModeValue,
+                   const QString &Caption, const QString &Filter, bool ReadOnly, bool Keyed)
+{
+    QVariant value = Dataset->FieldValue(FieldName);
+    if (!ChooseFromFormClass(Cls, KeyField, value, Node, ListMode, ModeValue, Caption, ReadOnly, false, Filter, nullptr,
+                             false, nullptr))
+        return false;
+    Dataset->SetFieldValue(FieldName, Keyed ? value : firstOf(value));
+    if (Keyed && RefreshField == QLatin1String("1")) {
+        const QVariant id = Dataset->FieldValue(QStringLiteral("ID"));
+        Dataset->Reopen();
+        Dataset->Locate(QStringLiteral("ID"), id);
+    } else {
+        RefreshFields(Dataset, RefreshField);
+    }
+    return true;
+}
+
+QVariant modeFieldValue(IFormDataSource *Dataset, const QString &ModeField)
+{
+    return ModeField.isEmpty() ? QVariant(QString()) : Dataset->FieldValue(ModeField);
+}
+
+} // namespace
 
 bool ChooseRefBookToField(IFormDataSource *Dataset, int RefBookNum, const QString &FieldName,
                           const QString &RefreshField, int ListMode, const QString &ModeField, const QString &Caption,
                           bool ReadOnly)
 {
-    if (!FindRefBookNode(RefBookNum))
-        raiseError(QStringLiteral("Недоступен справочник №") + QString::number(RefBookNum));
-    QVariant value = Dataset->FieldValue(FieldName);
-    if (!ChooseFromRefBook(QStringLiteral("ID"), value, RefBookNum, ListMode,
-                           ModeField.isEmpty() ? QVariant() : QVariant(ModeField), ReadOnly, false, Caption))
+    if (RefBookNum == 0)
         return false;
-    Dataset->SetFieldValue(FieldName, value);
-    RefreshFields(Dataset, RefreshField);
-    return true;
+    TpdTree *node = nullptr;
+    const TFormClass *cls = refBookClass(RefBookNum, node);
+    if (!cls->InheritsFrom("TFormBaseDB"))
+        raiseError(QStringLiteral("Некорректная форма справочника ") + cls->ClassName());
+    return chooseToField(Dataset, cls, node, QStringLiteral("ID"), FieldName, RefreshField, ListMode,
+                         modeFieldValue(Dataset, ModeField), Caption, QString(), ReadOnly, false);
+}
+
+void ChooseRefBookToFieldEx(IFormDataSource *Dataset, int RefBookNum, const QString &FieldName,
+                            const QString &RefreshField, int ListMode, const QVariant &ModeValue,
+                            const QString &Caption, bool ReadOnly)
+{
+    if (RefBookNum == 0)
+        return;
+    TpdTree *node = nullptr;
+    const TFormClass *cls = refBookClass(RefBookNum, node);
+    // The generic book has a node per book kind, told apart by the filter name.
+    if (cls->InheritsFrom("TFormBaseNSI2")) {
+        node = FindRefBookNode(RefBookNum, ModeValue.toString());
+        cls = node ? GetTreeNodeFormClass(node) : nullptr;
+        if (!cls)
+            raiseError(QStringLiteral("Недоступен справочник №") + QString::number(RefBookNum)
+                       + QStringLiteral(" Фильтр ") + ModeValue.toString());
+    }
+    chooseToField(Dataset, cls, node, QStringLiteral("ID"), FieldName, RefreshField, ListMode, ModeValue, Caption,
+                  QString(), ReadOnly, false);
+}
+
+bool ChooseRefBookToFieldByKey(IFormDataSource *Dataset, int RefBookNum, const QString &KeyField,
+                               const QString &FieldName, const QString &RefreshField, int ListMode,
+                               const QString &ModeField, const QString &Caption, bool ReadOnly)
+{
+    if (RefBookNum == 0)
+        return false;
+    TpdTree *node = nullptr;
+    const TFormClass *cls = refBookClass(RefBookNum, node);
+    return chooseToField(Dataset, cls, node, KeyField, FieldName, RefreshField, ListMode,
+                         modeFieldValue(Dataset, ModeField), Caption, QString(), ReadOnly, true)
+           && !RefreshField.isEmpty();
+}
+
+bool ChooseRefBookToFieldFiltered(IFormDataSource *Dataset, int RefBookNum, const QString &KeyField,
+                                  const QString &FieldName, const QString &RefreshField, int ListMode,
+                                  const QString &ModeText, const QString &Caption, const QString &Filter,
+                                  bool ReadOnly)
+{
+    if (RefBookNum == 0)
+        return false;
+    TpdTree *node = nullptr;
+    const TFormClass *cls = refBookClass(RefBookNum, node);
+    return chooseToField(Dataset, cls, node, KeyField, FieldName, RefreshField, ListMode, ModeText, Caption, Filter,
+                         ReadOnly, true)
+           && !RefreshField.isEmpty();
 }
 
 TChooseRefBookToFieldProc &ChooseRefBookToFieldHook()
@@ -149,17 +278,16 @@ void ForEachRefBookRow(TDMSession *Session, const QString &PDClassName, const QS
         Row(*q);
 }
 
-void FillRefBookList(TDMSession *Session, const QString &PDClassName, const QString &NameField, const QString &Filter,
-                     QStringList &IDList, QStringList &NameList)
+void FillListFromRefBook(TDMSession *Session, const QString &PDClassName, const QString &NameField,
+                         const QString &Filter, QStringList &IDs, QStringList &Names)
 {
     const QString sql = RefBookListSQL(Session, PDClassName, NameField, Filter);
-    NameList.clear();
-    IDList.clear();
+    Names.clear();
     ForEachRefBookRow(Session, PDClassName, sql, [&](const QSqlQuery &q) {
         if (q.value(1).isNull())
             return;
-        NameList.append(q.value(1).toString());
-        IDList.append(QString::number(q.value(0).toLongLong()));
+        Names.append(q.value(1).toString());
+        IDs.append(QString::number(q.value(0).toLongLong()));
     });
 }
 
@@ -196,8 +324,10 @@ QString LookupEditListSQL(TDMSession *Session, const QString &PDClassName, const
 QString NsiEditListSQL(TDMSession *Session, const QString &PDClassName, const QString &NameField,
                        const QString &Filter, const QString &Order)
 {
-    QString sql = RefBookListSQL(Session, PDClassName, NameField, Filter);
-    if (!Order.isEmpty())
-        sql.replace(QStringLiteral(" order by name "), QStringLiteral(" order by ") + Order + QLatin1Char(' '));
-    return sql;
+    TDMObject *dm = mapperOf(Session, PDClassName);
+    const QString order = Order.isEmpty() ? QString() : QStringLiteral(", ") + Order;
+    return QStringLiteral("select MAX(ID) ID, name") + order + QStringLiteral(" from ( select ") + dm->KeyField()
+           + QStringLiteral(" ID, ") + NameField + QStringLiteral(" Name ") + order + QStringLiteral(" from ")
+           + dm->TableName() + QStringLiteral(" a ") + whereClause(Filter) + QStringLiteral(" ) group by name") + order
+           + (Order.isEmpty() ? QStringLiteral(" order by name") : QStringLiteral(" order by ") + Order);
 }

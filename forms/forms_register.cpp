@@ -1,5 +1,6 @@
 #include "forms_register.h"
 #include "form_report_info.h"
+#include "form_services.h"
 
 void registerFormsModule()
 {
@@ -8,4 +9,6 @@ void registerFormsModule()
         return;
     done = true;
     registerReportInfoClasses();
+    // The newer button editors choose through the reference-book chooser.
+    CxChooseRefBookToFieldHook() = ChooseRefBookToField;
 }

@@ -219,7 +219,7 @@ void TFilterParamTree::Build(TFilterParams &Params, const TFilterHandlers &Handl
             if (!p->Setting().isEmpty()) {
                 const QStringList parts = p->Setting().split(QLatin1Char(','));
                 QStringList ids;
-                FillRefBookList(MainSession(), parts.value(0), parts.value(1), p->Filter(), ids, value.pickItems);
+                FillListFromRefBook(MainSession(), parts.value(0), parts.value(1), p->Filter(), ids, value.pickItems);
                 Params.PickIDs(i)->IDs << ids;
             }
             break;
@@ -424,8 +424,9 @@ void TFilterParamControls::Build(TFilterParams &Params, QWidget *Container, cons
                 c->setCurrentIndex(c->count() > 0 ? 0 : -1);
             } else if (!Params.Param(i)->Setting().isEmpty()) {
                 const QStringList parts = Params.Param(i)->Setting().split(QLatin1Char(','));
-                FillRefBookCombo(MainSession(), c, parts.value(0), parts.value(1), Params.Param(i)->Filter(),
-                                 Params.PickIDs(i)->IDs);
+                Params.PickIDs(i)->IDs.clear();
+                FillComboFromRefBook(MainSession(), c, parts.value(0), parts.value(1), Params.Param(i)->Filter(),
+                                     Params.PickIDs(i)->IDs);
             }
             QObject::connect(c, &QComboBox::currentTextChanged, c, changed);
             editor = c;
@@ -703,34 +704,10 @@ void TFilterParamGrid::addEditorRow(int Index, const QModelIndex &Parent, int Nu
         break;
     case pkLookup: {
         const QStringList parts = p->Setting().split(QLatin1Char('^'));
-        const QString sql = LookupRowSQL(MainSession(), parts.value(0), parts.value(1), parts.value(2), parts.value(3),
-                                         p->Filter());
         auto model = std::make_unique<QStandardItemModel>();
-        ForEachRefBookRow(MainSession(), parts.value(0), sql, [&](const QSqlQuery &q) {
-            const QSqlRecord rec = q.record();
-            if (model->columnCount() == 0)
-                for (int c = 0; c < rec.count(); ++c)
-                    model->setHorizontalHeaderItem(c, new QStandardItem(rec.fieldName(c)));
-            QList<QStandardItem *> row;
-            for (int c = 0; c < rec.count(); ++c) {
-                auto *item = new QStandardItem;
-                item->setData(q.value(c), Qt::EditRole);
-                row << item;
-            }
-            model->appendRow(row);
-        });
-        r.editorKind = GridEditorKind::Lookup;
+        SetupRowLookup(MainSession(), r, parts.value(0), parts.value(1), parts.value(2), parts.value(3),
+                       parts.value(4), parts.value(5), p->Filter(), model.get());
         r.type = FieldType::Unknown; // the key: a value, or a list of them
-        r.lookup.model = model.get();
-        r.lookup.listFields = parts.value(2).split(QLatin1Char(';'));
-        r.lookup.captions = parts.value(3).split(QLatin1Char(';'));
-        for (const QString &w : parts.value(4).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int width = w.trimmed().toInt(&ok);
-            r.lookup.widths << (ok ? width : 50);
-        }
-        if (!parts.value(5).isEmpty())
-            r.lookup.keyFields = parts.value(5).split(QLatin1Char(';'));
         m_lookups[size_t(Index)] = std::move(model);
         break;
     }
@@ -741,7 +718,7 @@ void TFilterParamGrid::addEditorRow(int Index, const QModelIndex &Parent, int Nu
     gridModel()->addRow(Parent, r);
     if (m_params->Kind(Index) == pkRefDrop && !p->Setting().isEmpty()) {
         const QStringList parts = p->Setting().split(QLatin1Char(','));
-        FillRefBookLookupItems(MainSession(), gridModel(), r.name, parts.value(0), parts.value(1), p->Filter(),
+        FillRowFromRefBook(MainSession(), gridModel(), r.name, parts.value(0), parts.value(1), p->Filter(),
                                m_params->PickIDs(Index)->IDs);
     }
 }
@@ -835,7 +812,8 @@ void TFilterParamGrid::LookupByCode(int Index)
     TFilterObject *f = m_params->FilterObject(Index);
     const QString filter = ExpandFilterTemplate(p->Filter(), typed, *m_params, *this);
     const TObjectID id =
-        GetRefBookID(f->RefBookNum, f->ListMode, typed, StrToID(m_params->RefIDs.value(Index)), QVariant(), false);
+        GetRefBookID(f->RefBookNum, f->ListMode, typed, StrToID(m_params->RefIDs.value(Index)), QVariant(), QString(),
+                     false);
     m_params->RefIDs[Index] = IDToStr(id);
     if (id != 0) {
         std::unique_ptr<TPDObject> record(TPDObject::CreateById(f->PDClass, MainSession(), id));

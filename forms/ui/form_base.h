@@ -180,8 +180,12 @@ template <class T> const TFormClass *TFormClassOf()
             f.Choose = [](TChooseRequest &r) { return T::ShowChooser(r); };
         else if constexpr (requires(const TFormClass *k, TChooseRequest &r) { T::ChooseFromClass(k, r); })
             f.Choose = [](TChooseRequest &r) { return T::ChooseFromClass(TFormClassOf<T>(), r); };
-        if constexpr (requires(const QVariant &v) { T::AddNotFound(v); })
-            f.AddNotFound = [](const QVariant &v) -> qint64 { return T::AddNotFound(v); };
+        if constexpr (requires { TRunReportProc(&T::RunReport); })
+            f.RunReport = &T::RunReport;
+        if constexpr (requires { TRunReportExProc(&T::RunReportEx); })
+            f.RunReportEx = &T::RunReportEx;
+        if constexpr (requires { TRunReportForNodeProc(&T::RunReportForNode); })
+            f.RunReportForNode = &T::RunReportForNode;
         return f;
     }();
     return &c;

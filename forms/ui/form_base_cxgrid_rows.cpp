@@ -2,6 +2,7 @@
 // deleting with the rights and lock checks, and the enabling of the commands.
 #include "dataset_model.h"
 #include "form_base_cxgrid.h"
+#include "form_base_dbgrid.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
@@ -208,23 +209,35 @@ bool TFormBaseCxGrid::ShowChooser(const TFormClass *Cls, TParamsCxGrid &Params)
     return ok;
 }
 
+namespace {
+
+// The open parameters of the window's family: the older list windows read theirs as TParamsDBGrid.
+std::unique_ptr<TParamsCxGrid> chooserParams(const TFormClass *Cls)
+{
+    if (Cls->InheritsFrom("TFormBaseDBGrid"))
+        return std::make_unique<TParamsDBGrid>();
+    return std::make_unique<TParamsCxGrid>();
+}
+
+} // namespace
+
 bool TFormBaseCxGrid::Choose(const TFormClass *Cls, const QString &KeyField, QVariant &Value,
                              const QString &NewRecordField, const QVariant &NewRecordValue, bool MultiSelect,
                              const QString &Filter, TpdTree *Tree, TDMSession *Session, bool AutoCommit)
 {
-    TParamsCxGrid p;
-    p.KeyField = KeyField;
-    p.Value = Value;
-    p.NewRecordField = NewRecordField;
-    p.NewRecordValue = NewRecordValue;
-    p.MultiSelect = MultiSelect;
-    p.Filter = Filter;
-    p.Tree = Tree;
-    p.Session = Session;
-    p.AutoCommit = AutoCommit;
-    if (!ShowChooser(Cls, p))
+    std::unique_ptr<TParamsCxGrid> p = chooserParams(Cls);
+    p->KeyField = KeyField;
+    p->Value = Value;
+    p->NewRecordField = NewRecordField;
+    p->NewRecordValue = NewRecordValue;
+    p->MultiSelect = MultiSelect;
+    p->Filter = Filter;
+    p->Tree = Tree;
+    p->Session = Session;
+    p->AutoCommit = AutoCommit;
+    if (!ShowChooser(Cls, *p))
         return false;
-    Value = p.Result;
+    Value = p->Result;
     return true;
 }
 
@@ -233,44 +246,44 @@ bool TFormBaseCxGrid::ChooseInMode(const TFormClass *Cls, const QString &KeyFiel
                                    bool MultiSelect, const QString &Filter, TDMSession *Session, bool AutoCommit,
                                    QObject *FilterObject)
 {
-    TParamsCxGrid p;
-    p.KeyField = KeyField;
-    p.Value = Value;
-    p.Tree = Tree;
-    p.ListMode = ListMode;
-    p.ModeValue = ModeValue;
-    p.Caption = Caption;
-    p.ReadOnly = ReadOnly;
-    p.MultiSelect = MultiSelect;
-    p.Filter = Filter;
-    p.Session = Session;
-    p.AutoCommit = AutoCommit;
-    p.FilterObject = FilterObject;
-    p.NewRecordField.clear();
-    p.NewRecordValue = QString();
-    if (!ShowChooser(Cls, p))
+    std::unique_ptr<TParamsCxGrid> p = chooserParams(Cls);
+    p->KeyField = KeyField;
+    p->Value = Value;
+    p->Tree = Tree;
+    p->ListMode = ListMode;
+    p->ModeValue = ModeValue;
+    p->Caption = Caption;
+    p->ReadOnly = ReadOnly;
+    p->MultiSelect = MultiSelect;
+    p->Filter = Filter;
+    p->Session = Session;
+    p->AutoCommit = AutoCommit;
+    p->FilterObject = FilterObject;
+    p->NewRecordField.clear();
+    p->NewRecordValue = QString();
+    if (!ShowChooser(Cls, *p))
         return false;
-    Value = p.Result;
+    Value = p->Result;
     return true;
 }
 
 bool TFormBaseCxGrid::ChooseWithSetup(const TFormClass *Cls, const QString &KeyField, QVariant &Value,
                                       const std::function<void(QObject *Form)> &OnCreateForm)
 {
-    TParamsCxGrid p;
-    p.KeyField = KeyField;
-    p.Value = Value;
-    p.OnCreateForm = OnCreateForm;
-    if (!ShowChooser(Cls, p))
+    std::unique_ptr<TParamsCxGrid> p = chooserParams(Cls);
+    p->KeyField = KeyField;
+    p->Value = Value;
+    p->OnCreateForm = OnCreateForm;
+    if (!ShowChooser(Cls, *p))
         return false;
-    Value = p.Result;
+    Value = p->Result;
     return true;
 }
 
 bool TFormBaseCxGrid::ChooseFromClass(const TFormClass *Cls, TChooseRequest &Request)
 {
     return ChooseInMode(Cls, Request.KeyField, Request.Value, Request.Tree, Request.ListMode, Request.ModeValue,
-                        Request.Caption, Request.ReadOnly, Request.MultiSelect, Request.Filter, nullptr,
+                        Request.Caption, Request.ReadOnly, Request.MultiSelect, Request.Filter, Request.Session,
                         Request.AutoCommit, Request.FilterObject);
 }
 

@@ -53,8 +53,9 @@ public:
     virtual void AfterInitDialog() {}
     // A list of records matching Value (import lookups); the base: an empty list.
     virtual TPDList *CreateListByValue(int ListMode, const QVariant &Value);
-    // A value missing from an import's lookup: offers to add the record; its identifier.
-    static TObjectID AddNotFound(const QVariant &Value) { return 0; }
+    // A value missing from a look-up by value (GetRefBookID): adds the
+    // record and gives its identifier; 0 (the base) adds nothing.
+    virtual TObjectID AddNotFound(const QVariant &Value, const QVariant &AddParam) { return 0; }
 
     void InitMDI(TpdTree *ATree, const QString &Caption) override;
 

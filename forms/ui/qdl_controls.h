@@ -321,6 +321,8 @@ public:
 
     QString SelectPDClass, SelectFieldList, SelectFieldCaptionList, SelectNameList, SelectWithList, SelectFilter,
         SelectDlgFormName, DataFieldName;
+    // What the owning form gives the dialog of a record added by button 2 (its Value).
+    QVariant InsertValue;
 
 protected:
     void ApplyReadOnly(bool Value) override;

@@ -27,12 +27,17 @@ InstanceCounter &counter()
 }
 
 bool g_importTrace = false;
+TImportTraceSink g_traceSink;
 TImportConflictHandler g_conflictHandler;
 TImportMatchHandler g_matchHandler;
 
 void trace(const QString &line)
 {
-    if (g_importTrace)
+    if (!g_importTrace)
+        return;
+    if (g_traceSink)
+        g_traceSink(line);
+    else
         std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
 }
 
@@ -646,6 +651,7 @@ QList<QPair<QString, int>> InstanceCounts()
 
 void SetImportTrace(bool On) { g_importTrace = On; }
 bool ImportTrace() { return g_importTrace; }
+void SetImportTraceSink(TImportTraceSink Sink) { g_traceSink = std::move(Sink); }
 void SetImportConflictHandler(TImportConflictHandler h) { g_conflictHandler = std::move(h); }
 void SetImportMatchHandler(TImportMatchHandler h) { g_matchHandler = std::move(h); }
 

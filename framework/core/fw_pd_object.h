@@ -215,6 +215,9 @@ int InstanceTotal();
 QList<QPair<QString, int>> InstanceCounts();
 void SetImportTrace(bool On);
 bool ImportTrace();
+// While a sink is set, the import trace lines go to it instead of standard output.
+using TImportTraceSink = std::function<void(const QString &Line)>;
+void SetImportTraceSink(TImportTraceSink Sink);
 // Answers 1 keep the local record, 2 overwrite it, 3 add the source as new.
 using TImportConflictHandler = std::function<int(TPDObject *Local, TPDObject *Source, bool &Remember)>;
 using TImportMatchHandler = std::function<TObjectID(TPDObject *Local, TPDObject *Source)>;

@@ -108,6 +108,20 @@ void ScriptedUi::trayBalloon(const QString &title, const QString &text, BalloonK
     records.append({QStringLiteral("balloon"), text, title, int(kind)});
 }
 
+bool ScriptedUi::chooseRecord(const UiRefBookChoice &choice, QVariant &value, const ChooserWindow &show)
+{
+    records.append({QStringLiteral("choose"), choice.form, choice.caption, choice.book});
+    chooserCalls.append(choice);
+    if (choices.empty())
+        return show(value);
+    const QVariant answer = choices.front();
+    choices.pop_front();
+    if (answer.isNull())
+        return false;
+    value = answer;
+    return true;
+}
+
 void ScriptedUi::showWait(const QString &) { ++waitDepth; }
 void ScriptedUi::hideWait() { --waitDepth; }
 

@@ -13,6 +13,20 @@ enum class UiButton { None = 0, Ok, Cancel, Yes, No };
 enum class UiMessageKind { Information, Warning, Error, Confirmation };
 enum class BalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
 
+// A record to be chosen from a reference book through its list window.
+struct UiRefBookChoice
+{
+    QString form;          // the window's class name
+    int book = 0;          // the book's number (its task-tree node's), 0 when opened by class
+    QString keyField;
+    QString caption;
+    int listMode = -100;
+    QVariant modeValue;
+    QString filter;
+    bool readOnly = false;
+    bool multiSelect = false;
+};
+
 struct UiQuestion
 {
     QString text;
@@ -39,6 +53,16 @@ public:
     virtual void trayBalloon(const QString &title, const QString &text, BalloonKind kind) = 0;
     virtual void showWait(const QString &text) = 0;
     virtual void hideWait() = 0;
+    // A choice from a reference book: show runs the book's list window
+    // modally and gives the chosen key value(s); false when nothing was
+    // chosen. The window service shows the window; a scripted one may answer
+    // in its place.
+    using ChooserWindow = std::function<bool(QVariant &value)>;
+    virtual bool chooseRecord(const UiRefBookChoice &choice, QVariant &value, const ChooserWindow &show)
+    {
+        (void)choice;
+        return show(value);
+    }
     // False when nobody can answer a window (no display): callers then report
     // to the console and never wait.
     virtual bool interactive() const { return true; }
@@ -70,7 +94,7 @@ class ScriptedUi : public IUi
 public:
     struct Record
     {
-        QString what; // "message", "ask", "input", "open", "save", "balloon"
+        QString what; // "message", "ask", "input", "open", "save", "balloon", "choose"
         QString text;
         QString caption;
         int kind = 0;
@@ -82,6 +106,10 @@ public:
     std::deque<UiButton> answers;     // for ask(); default button when empty
     std::deque<QVariant> inputs;      // for inputBox(); a null QVariant means Cancel
     std::deque<QString> files;        // for the file dialogs
+    // For chooseRecord(): the chosen key value(s), a null QVariant meaning
+    // Cancel; when empty the book's window is shown, to be driven by the test.
+    std::deque<QVariant> choices;
+    QList<UiRefBookChoice> chooserCalls; // every chooseRecord() request, in order
     QList<Record> records;
     int waitDepth = 0;
     bool console = false; // answers as the console service would be asked
@@ -98,6 +126,7 @@ public:
     void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
     void showWait(const QString &text) override;
     void hideWait() override;
+    bool chooseRecord(const UiRefBookChoice &choice, QVariant &value, const ChooserWindow &show) override;
     bool interactive() const override { return !console; }
 
 private:

@@ -7,12 +7,14 @@
 #include "flow_pd_export.h"
 #include "flow_proc_factory.h"
 #include "flow_test_doc.h"
+#include "form_base_cxgrid.h"
 #include "form_services.h"
 #include <deque>
 #include <functional>
 
-// The class the routes window is registered under.
-class TFormFlowTestRoutes : public QObject
+// The class the routes window is registered under: a list window, as the
+// choosers require.
+class TFormFlowTestRoutes : public TFormBaseCxGrid
 {
     Q_OBJECT
 };

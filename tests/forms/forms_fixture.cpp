@@ -1,4 +1,7 @@
 #include "forms_fixture.h"
+#include "form_base_cxgrid.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
 #include "codepage.h"
 #include "fb_fixture.h"
 #include "form_settings.h"
@@ -22,6 +25,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -236,6 +241,39 @@ TpdTree *findNode(const QString &Name)
     return find(LoginContext().Root);
 }
 
+TObjectID grantReading(const QString &User, TpdTree *Node)
+{
+    std::unique_ptr<TSDSession> s(connect());
+    std::unique_ptr<TpdUserGroup> user(new TpdUserGroup(s.get()));
+    user->LoadByKodValue(User);
+    std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(s.get()));
+    rights->SetTreeId(Node->GetID());
+    rights->SetGroupId(user->GetID());
+    rights->SetEnabled(QStringLiteral("1"));
+    rights->SetTreeAdmin(QStringLiteral("0"));
+    rights->SetOnlyOwn(QStringLiteral("0"));
+    rights->Save();
+    std::unique_ptr<TpdTreeRightsAdd> everyone(new TpdTreeRightsAdd(s.get()));
+    everyone->SetParentId(rights->GetID());
+    everyone->SetGroupId(kEveryoneID);
+    everyone->SetCanRead(QStringLiteral("1"));
+    everyone->SetCanWrite(QStringLiteral("0"));
+    everyone->Save();
+    s->Commit();
+    return rights->GetID();
+}
+
+void revokeRights(TObjectID Rights)
+{
+    if (!Rights)
+        return;
+    std::unique_ptr<TSDSession> s(connect());
+    std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(s.get()));
+    rights->Load(Rights);
+    rights->Delete();
+    s->Commit();
+}
+
 void setConstant(const QString &Code, const QString &Value)
 {
     SetConstValue(Code, Value);
@@ -259,6 +297,28 @@ QString modalTitle(const std::function<void()> &Open)
     });
     Open();
     return title;
+}
+
+void clickRowAndOk(const QString &Field, const QString &Value, const std::function<void(QWidget *Window)> &Inspect)
+{
+    QTimer::singleShot(0, [Field, Value, Inspect] {
+        auto *w = qobject_cast<TFormBaseCxGrid *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        if (Inspect)
+            Inspect(w);
+        GridView *g = w->Grid;
+        GridDataController *c = g->controller();
+        const int column = g->columns()->indexOf(Field);
+        for (int p = 0; p < c->dataRowCount(); ++p)
+            if (c->sourceDisplayText(c->sourceRowAt(p), column) == Value) {
+                const QRect cell = g->cellRect(c->visibleRowOfSource(c->sourceRowAt(p)), column);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            }
+        QTest::mouseClick(w->btnOk, Qt::LeftButton);
+        if (w->isVisible())
+            w->CloseWith(mrCancel);
+    });
 }
 
 QImage look(QWidget *Window, const QString &Name)

@@ -66,6 +66,11 @@ TObjectID addItemAs(const QString &User, const QString &Name, int Kod);
 TpdTree *addNode(const QString &Name, qint64 Num, const QString &Form, const QString &Dll = QString(),
                  int IsClone = 0, const QString &FilterName = QString(), TObjectID Parent = -1);
 TpdTree *findNode(const QString &Name);
+// User's rights on Node as an administrator grants them, committed: the
+// node enabled, every owner's rows readable and none writable. The rights'
+// identifier, for revokeRights (which takes 0 as nothing to revoke).
+TObjectID grantReading(const QString &User, TpdTree *Node);
+void revokeRights(TObjectID Rights);
 // Writes a common constant and reloads the session's constants.
 void setConstant(const QString &Code, const QString &Value);
 // The per-user settings file.
@@ -74,6 +79,11 @@ QString registryText();
 QImage look(QWidget *Window, const QString &Name);
 // Runs Open, which shows a modal window, closes that window and gives its title.
 QString modalTitle(const std::function<void()> &Open);
+// Drives the list window that the next chooser shows modally as a user
+// would: Inspect (when given) looks at it first, then a click on the row
+// whose Field shows Value and on OK. The window is closed in any case, so
+// that a failed check cannot leave it waiting. Call before the chooser.
+void clickRowAndOk(const QString &Field, const QString &Value, const std::function<void(QWidget *Window)> &Inspect = {});
 
 } // namespace formsfx
 

@@ -44,26 +44,7 @@ protected:
         if (!FindRefBookNode(6060))
             ASSERT_TRUE(formsfx::addNode(QStringLiteral("Пользователи"), 6060, QStringLiteral("TFormUserGroups")));
         // Ann reads every user's row of the book, as an administrator grants it.
-        {
-            std::unique_ptr<TSDSession> s(formsfx::connect());
-            std::unique_ptr<TpdUserGroup> ann(new TpdUserGroup(s.get()));
-            ann->LoadByKodValue(QStringLiteral("Ann"));
-            std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(s.get()));
-            rights->SetTreeId(FindRefBookNode(6060)->GetID());
-            rights->SetGroupId(ann->GetID());
-            rights->SetEnabled(QStringLiteral("1"));
-            rights->SetTreeAdmin(QStringLiteral("0"));
-            rights->SetOnlyOwn(QStringLiteral("0"));
-            rights->Save();
-            std::unique_ptr<TpdTreeRightsAdd> everyone(new TpdTreeRightsAdd(s.get()));
-            everyone->SetParentId(rights->GetID());
-            everyone->SetGroupId(kEveryoneID);
-            everyone->SetCanRead(QStringLiteral("1"));
-            everyone->SetCanWrite(QStringLiteral("0"));
-            everyone->Save();
-            s->Commit();
-            m_rights = rights->GetID();
-        }
+        m_rights = formsfx::grantReading(QStringLiteral("Ann"), FindRefBookNode(6060));
         formsfx::login(QStringLiteral("Ann"));
         // The chooser keeps its layout in the user's folder.
         SetUserConstValue(QStringLiteral("FORM_FOLDER"), dir.path());
@@ -71,13 +52,7 @@ protected:
     void TearDown() override
     {
         SetUserConstValue(QStringLiteral("FORM_FOLDER"), QString());
-        if (m_rights) {
-            std::unique_ptr<TSDSession> s(formsfx::connect());
-            std::unique_ptr<TpdTreeRights> rights(new TpdTreeRights(s.get()));
-            rights->Load(m_rights);
-            rights->Delete();
-            s->Commit();
-        }
+        formsfx::revokeRights(m_rights);
         FormsTest::TearDown();
     }
     // A panel of the kind with one reference parameter to the users.
@@ -145,29 +120,6 @@ protected:
     TObjectID m_rights = 0;
 };
 
-// The window the book opens as a chooser: the user clicks the row of Name and OK.
-// It is closed in any case, so that a failed check cannot leave it waiting.
-void clickUserAndOk(const QString &Name, QString &ShownBy)
-{
-    QTimer::singleShot(0, [Name, &ShownBy] {
-        auto *w = qobject_cast<TFormBaseDBGrid *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        ShownBy = QString::fromLatin1(w->metaObject()->className());
-        GridView *g = w->Grid;
-        GridDataController *c = g->controller();
-        const int name = g->columns()->indexOf(QStringLiteral("Name"));
-        for (int p = 0; p < c->dataRowCount(); ++p)
-            if (c->sourceDisplayText(c->sourceRowAt(p), name) == Name) {
-                const QRect cell = g->cellRect(c->visibleRowOfSource(c->sourceRowAt(p)), name);
-                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
-            }
-        QTest::mouseClick(w->btnOk, Qt::LeftButton);
-        if (w->isVisible())
-            w->CloseWith(mrCancel);
-    });
-}
-
 } // namespace
 
 TEST_F(FilterChooseUserTest, ReferenceParameterTakesTheUserChosenInTheUsersWindow)
@@ -179,7 +131,8 @@ TEST_F(FilterChooseUserTest, ReferenceParameterTakesTheUserChosenInTheUsersWindo
         auto f = frame(kind);
         ScriptedUi ui;
         QString shownBy;
-        clickUserAndOk(QStringLiteral("Bob"), shownBy);
+        formsfx::clickRowAndOk(QStringLiteral("Name"), QStringLiteral("Bob"),
+                               [&](QWidget *W) { shownBy = QString::fromLatin1(W->metaObject()->className()); });
         pressChoose(*f, kind);
         EXPECT_EQ(shownBy, QStringLiteral("TFormUserGroups"));
         EXPECT_EQ(f->Params().RefIDs[0], QString::number(bob));

@@ -13,7 +13,8 @@
 namespace {
 
 // A list window that serves as a chooser: it answers the first record of
-// its request's filter, as a user's choice would.
+// its request's filter (of its mode value's name when one is given), as a
+// user's choice would.
 class TFormTItemBook : public TFormBaseList
 {
     Q_OBJECT
@@ -25,7 +26,9 @@ public:
     static bool ShowChooser(TChooseRequest &Request)
     {
         LastRequest = Request;
-        std::unique_ptr<TPDList> l(TPDList::CreateWhere(nullptr, MainSession(), GetPDClass(), Request.Filter));
+        const QString name = Request.ModeValue.toString();
+        std::unique_ptr<TPDList> l(name.isEmpty() ? TPDList::CreateWhere(nullptr, MainSession(), GetPDClass(), Request.Filter)
+                                                  : TFormTItemBook(nullptr, TempForCaption).CreateListByValue(0, name));
         if (l->Count() == 0)
             return false;
         Request.Value = l->Items(0)->GetID();
@@ -70,9 +73,11 @@ TEST_F(ServicesTest, RefBookListGivesDistinctNamesWithTheirLastIdentifier)
                              "group by name order by name ")
                   .arg(key, filter));
     QStringList idList{QStringLiteral("stale")}, names{QStringLiteral("stale")};
-    FillRefBookList(MainSession(), QStringLiteral("TpdFormTItem"), QStringLiteral("a.name"), filter, idList, names);
+    FillListFromRefBook(MainSession(), QStringLiteral("TpdFormTItem"), QStringLiteral("a.name"), filter, idList, names);
     EXPECT_EQ(names, QStringList({QStringLiteral("Дуб"), QStringLiteral("Ива"), QStringLiteral("Клён")}));
-    EXPECT_EQ(idList, QStringList({QString::number(ids[1]), QString::number(ids[2]), QString::number(ids[3])}));
+    // The names are the list's own; the identifiers are appended to what the caller keeps.
+    EXPECT_EQ(idList, QStringList({QStringLiteral("stale"), QString::number(ids[1]), QString::number(ids[2]),
+                                   QString::number(ids[3])}));
 }
 
 TEST_F(ServicesTest, LookupRowsNeedEqualFieldCounts)
@@ -133,24 +138,27 @@ TEST_F(ServicesTest, ChoosingIntoAFieldGoesThroughTheBooksWindow)
               QStringLiteral("Недоступен справочник №6999"));
     formsfx::addNode(QStringLiteral("Записи"), 6998, QStringLiteral("TFormTItemBook"));
     record.SetGroupID(ids[0]);
-    ASSERT_TRUE(ChooseRefBookToField(&binder, 6998, QStringLiteral("GroupID"), QString(), 2, QStringLiteral("m"),
+    record.SetInfo(QStringLiteral("Дуб"));
+    ASSERT_TRUE(ChooseRefBookToField(&binder, 6998, QStringLiteral("GroupID"), QString(), 2, QStringLiteral("Info"),
                                      QStringLiteral("Выбор"), true));
     EXPECT_EQ(TFormTItemBook::LastRequest.Value.toLongLong(), ids[0]) << "the field's value preselected";
     EXPECT_EQ(TFormTItemBook::LastRequest.ListMode, 2);
+    EXPECT_EQ(TFormTItemBook::LastRequest.ModeValue, QVariant(QStringLiteral("Дуб"))) << "the mode field's value";
     EXPECT_EQ(TFormTItemBook::LastRequest.Caption, QStringLiteral("Выбор"));
     EXPECT_TRUE(TFormTItemBook::LastRequest.ReadOnly);
     ASSERT_TRUE(TFormTItemBook::LastRequest.Tree);
     EXPECT_EQ(TFormTItemBook::LastRequest.Tree->Num(), 6998);
-    EXPECT_GT(record.GroupID(), 0);
+    EXPECT_EQ(record.GroupID(), ids[1]);
     // Import lookups: one match is its identifier, none gives the default.
-    EXPECT_EQ(GetRefBookID(6998, 0, QStringLiteral("Клён"), -5, QVariant(), false), ids[3]);
-    EXPECT_EQ(GetRefBookID(6998, 0, QStringLiteral("Омега"), -5, QVariant(), false), -5);
-    EXPECT_EQ(GetRefBookID(6998, 0, QString(), -5, QVariant(), false), 0);
-    // Several matches: the user chooses among them in the book's window.
-    const TObjectID gamma = GetRefBookID(6998, 0, QStringLiteral("Ива"), -5, QVariant(), false);
+    EXPECT_EQ(GetRefBookID(6998, 0, QStringLiteral("Клён"), -5, QVariant(), QString(), false), ids[3]);
+    EXPECT_EQ(GetRefBookID(6998, 0, QStringLiteral("Омега"), -5, QVariant(), QString(), false), -5);
+    EXPECT_EQ(GetRefBookID(6998, 0, QString(), -5, QVariant(), QString(), false), 0);
+    // Several matches: the user chooses among them in the book's window, in
+    // the list of the value.
+    const TObjectID gamma = GetRefBookID(6998, 0, QStringLiteral("Ива"), -5, QVariant(), QString(), false);
     EXPECT_TRUE(gamma == ids[0] || gamma == ids[2]);
-    EXPECT_TRUE(TFormTItemBook::LastRequest.Filter.contains(QString::number(ids[0])));
-    EXPECT_TRUE(TFormTItemBook::LastRequest.Filter.contains(QString::number(ids[2])));
+    EXPECT_EQ(TFormTItemBook::LastRequest.ModeValue, QVariant(QStringLiteral("Ива")));
+    EXPECT_TRUE(TFormTItemBook::LastRequest.AutoCommit);
 }
 
 #include "test_services.moc"

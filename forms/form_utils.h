@@ -1,0 +1,33 @@
+#pragma once
+// Small services of the form framework that need no window: the file
+// dialogs through the Ui service, a program run with its output captured,
+// and two text helpers.
+#include <QString>
+#include <QStringList>
+
+// The file chosen in an open-file dialog over InitialDir; empty when cancelled.
+// Filter is "Описание|*.ext|..." as the program's filters are written.
+QString OpenFileDialog(const QString &Filter, const QString &InitialDir = QString());
+// The file chosen in a save-file dialog; empty when cancelled.
+QString SaveFileDialog(const QString &Filter);
+
+// What one captured run may take: the time before the program is stopped,
+// and the output kept.
+struct TRunCapturedLimits
+{
+    int TimeoutMs = 5 * 60 * 1000;
+    qint64 MaxOutput = 16 * 1024 * 1024;
+};
+
+// Runs the program FileName with the arguments Params (each passed as it
+// is: no shell reads them) in FileName's folder, without a window, and
+// gives what it wrote to its standard output and standard error, in the
+// order written. A program that cannot be started raises "Could not execute
+// command line!"; one that runs past the time limit, or writes more than
+// the output limit, is stopped and raises a message saying so.
+QString RunCaptured(const QString &FileName, const QStringList &Params, const TRunCapturedLimits &Limits = {});
+
+// The text with every CR and LF replaced by a blank.
+QString ReplaceLineBreaks(const QString &Text);
+// The text with every blank removed.
+QString RemoveSpaces(const QString &Text);
