@@ -64,7 +64,9 @@ double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 const char *kSelect = "select id, name, note, kod, num, dat, moment, summa, qty, org_id from bench_list";
 
-double rawFetch()
+// Not inlined, so that a profiler can single out each side
+// (valgrind --toggle-collect='*rawFetch*' or '*windowOpen*').
+[[gnu::noinline]] double rawFetch()
 {
     const auto t0 = Clock::now();
     g_session->CheckTransaction();
@@ -87,7 +89,7 @@ double rawFetch()
 // The window opened as the program opens it: made, given its parameters and
 // shown; the clock runs from before it is made. The first screen is the
 // grid painted with its first rows.
-void windowOpen()
+[[gnu::noinline]] void windowOpen()
 {
     malloc_trim(0);
     const double rss0 = residentMb(), heap0 = heapMb();

@@ -156,6 +156,17 @@ void emptyTable(QSqlDatabase db, const QString &table)
     waitForCollection(db);
 }
 
+// Not inlined, so that a profiler can single out each side of a load
+// (valgrind --toggle-collect='*mapperLoad*' or '*rawSelect*').
+// The rows of the class loaded back as a list through its mapper, then freed.
+[[gnu::noinline]] void mapperLoad(TSDSession *session, int Rows)
+{
+    std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
+    benchmark::DoNotOptimize(l->Count());
+    if (l->Count() != Rows)
+        std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
+}
+
 void MapperSaveAndLoad(benchmark::State &state)
 {
     const int d = int(state.range(0));
@@ -173,12 +184,7 @@ void MapperSaveAndLoad(benchmark::State &state)
             }
             session->Commit();
         });
-        times[1] = seconds([&] {
-            std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
-            benchmark::DoNotOptimize(l->Count());
-            if (l->Count() != kRows)
-                std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
-        });
+        times[1] = seconds([&] { mapperLoad(session, kRows); });
         session->Commit();
     }
 }
@@ -220,7 +226,8 @@ double rawInsert(QSqlDatabase db, int Rows)
     });
 }
 
-double rawSelect(QSqlDatabase db, int Rows)
+// Not inlined, as mapperLoad.
+[[gnu::noinline]] double rawSelect(QSqlDatabase db, int Rows)
 {
     db.transaction();
     const double t = seconds([&] {
@@ -291,12 +298,7 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                     }
                     session->Commit();
                 });
-                t[2] = timed([&] {
-                    std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
-                    benchmark::DoNotOptimize(l->Count());
-                    if (l->Count() != rows)
-                        std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
-                });
+                t[2] = timed([&] { mapperLoad(session, rows); });
                 session->Commit();
             };
             const auto raw = [&] {
