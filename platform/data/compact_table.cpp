@@ -5,7 +5,55 @@
 
 namespace {
 constexpr qint64 kMsPerDay = 86400000;
+
+// UTF-16 as UTF-8, the bytes QString::toUtf8 gives (a surrogate without its
+// pair becomes '?'), written straight into the column's buffer.
+qsizetype utf8Size(const QChar *in, qsizetype n)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i].unicode();
+        if (u < 0x80)
+            size += 1;
+        else if (u < 0x800)
+            size += 2;
+        else if (!QChar::isSurrogate(u))
+            size += 3;
+        else if (QChar::isHighSurrogate(u) && i + 1 < n && in[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else
+            size += 1;
+    }
+    return size;
 }
+
+void putUtf8(char *out, const QChar *in, qsizetype n)
+{
+    const QChar *const stop = in + n;
+    while (in < stop) {
+        const char16_t u = (in++)->unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            *out++ = char(0xe0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && in < stop && in->isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(u, (in++)->unicode());
+            *out++ = char(0xf0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3f));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
+        } else {
+            *out++ = '?';
+        }
+    }
+}
+} // namespace
 
 void CompactTable::setFields(const QList<DataField> &fields)
 {
@@ -140,23 +188,33 @@ void CompactTable::store(Column &c, FieldType type, const QVariant &v)
         bool utf8 = false;
         if (!null) {
             const QString &s = as<QString>(v);
-            const qsizetype at = c.bytes.size();
-            if (c.bytes.capacity() < at + s.size())
-                c.bytes.reserve(qMax(at + s.size(), c.bytes.capacity() * 2));
-            c.bytes.resize(at + s.size());
-            char *out = c.bytes.data() + at;
             const QChar *in = s.constData();
-            for (qsizetype i = 0; i < s.size(); ++i) {
-                if (in[i].unicode() > 0xff) {
-                    utf8 = true;
-                    break;
-                }
-                out[i] = char(in[i].unicode());
+            const qsizetype at = c.bytes.size(), n = s.size();
+            qsizetype latin = 0;
+            while (latin < n && in[latin].unicode() <= 0xff)
+                ++latin;
+            // Beyond Latin-1 the row's text is UTF-8: from the first such
+            // character on, the bytes before it kept when they are ASCII (the
+            // same in both), else all of it.
+            qsizetype from = n, size = n;
+            if (latin < n) {
+                utf8 = true;
+                from = latin;
+                for (qsizetype k = 0; k < latin; ++k)
+                    if (in[k].unicode() >= 0x80) {
+                        from = 0;
+                        break;
+                    }
+                size = from + utf8Size(in + from, n - from);
             }
-            if (utf8) {
-                c.bytes.resize(at);
-                c.bytes.append(s.toUtf8());
-            }
+            if (c.bytes.capacity() < at + size)
+                c.bytes.reserve(qMax(at + size, c.bytes.capacity() * 2));
+            c.bytes.resize(at + size);
+            char *out = c.bytes.data() + at;
+            for (qsizetype k = 0; k < from; ++k)
+                out[k] = char(in[k].unicode());
+            if (utf8)
+                putUtf8(out + from, in + from, n - from);
         }
         c.ends.push_back(c.bytes.size());
         c.utf8.push_back(utf8);

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 struct CoerceCase
@@ -119,7 +120,10 @@ TEST(CompactTable, CellsReadBackAsThePlainTableHoldsThem)
         // Empty texts in fields that are not text are nulls there; Latin-1 beyond ASCII stays one byte.
         {2, QString(QLatin1String("")), QStringLiteral("Gr\u00fc\u00dfe"), QStringLiteral("caf\u00e9"), 0.0, false,
          QString(QLatin1String("")), QTime(0, 0), QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QByteArray("a"),
-         QVariant()}};
+         QVariant()},
+        // Scripts beyond Latin-1 after an ASCII start, and after Latin-1 that is not ASCII.
+        {5, 3, QStringLiteral("No 5 \u2116"), QStringLiteral("caf\u00e9 \u00ab\u041f\u043e\u043c\u0435\u0449\u0435\u043d\u0438\u0435\u00bb"),
+         QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
     CompactTable table;
     table.setFields(fields);
     for (const QVariantList &row : rows)
@@ -145,5 +149,22 @@ TEST(CompactTable, CellsReadBackAsThePlainTableHoldsThem)
     EXPECT_EQ(table.rowCount(), rows.size() + 1);
     EXPECT_EQ(table.value(rows.size(), 2), QVariant(QStringLiteral("def")));
     EXPECT_TRUE(table.value(rows.size(), 3).isNull());
-    EXPECT_EQ(table.value(rows.size() - 1, 3), QVariant(QStringLiteral("caf\u00e9")));
+    EXPECT_EQ(table.value(3, 3), QVariant(QStringLiteral("caf\u00e9")));
+}
+
+// A text comes back as its UTF-8 bytes read back: a surrogate without its
+// pair is a '?' there, as QString::toUtf8 writes it.
+TEST(CompactTable, UnpairedSurrogatesComeBackAsTheirUtf8Reading)
+{
+    CompactTable table;
+    table.setFields({{QStringLiteral("NOTE"), FieldType::Memo, 0, false}});
+    const QString texts[] = {QStringLiteral("a") + QChar(0xd83d), QString(QChar(0xde00)) + QStringLiteral("b"),
+                             QStringLiteral("\u041f") + QChar(0xd83d) + QStringLiteral("x\U0001F600"),
+                             QStringLiteral("\u00e9") + QChar(0xdc00) + QChar(0xd800)};
+    for (const QString &text : texts) {
+        const QVariant v(text);
+        ASSERT_TRUE(table.appendRow(&v, 1));
+    }
+    for (int r = 0; r < int(std::size(texts)); ++r)
+        EXPECT_EQ(table.value(r, 0).toString(), QString::fromUtf8(texts[r].toUtf8())) << r;
 }
