@@ -1,6 +1,7 @@
 // Entry point of the program.
 #include "conventions.h"
 #include "fw_main_session.h"
+#include "fw_heap.h"
 #include "fw_register.h"
 #include "fw_ui_settings.h"
 #include "form_class_browser.h"
@@ -47,6 +48,7 @@ void print(const QString &Text) { std::fprintf(stdout, "%s\n", Text.toUtf8().con
 
 int main(int argc, char **argv)
 {
+    InitHeapSettings();
     InstallTerminationSignals();
     // Without a screen the program runs unattended: it can create the database
     // and log in through [AUTOLOGIN], then reports and ends instead of waiting

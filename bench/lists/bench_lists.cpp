@@ -12,6 +12,7 @@
 #include "form_settings.h"
 #include "forms_register.h"
 #include "fw_bin.h"
+#include "fw_heap.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
 #include "grid_view.h"
@@ -142,6 +143,7 @@ BENCHMARK(ListWindow)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
+    InitHeapSettings(); // as the program's start-up does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

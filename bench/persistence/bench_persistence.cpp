@@ -9,6 +9,7 @@
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
+#include "fw_heap.h"
 #include "fw_pd_list.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
@@ -371,6 +372,7 @@ BENCHMARK(NewObjectsPassAfterPass)->DenseRange(0, int(std::size(kSizes)) - 1)->I
 
 int main(int argc, char **argv)
 {
+    InitHeapSettings(); // as the program's start-up does
     QCoreApplication app(argc, argv);
     InitFormatSettings(); // as the program's start-up does
     QTemporaryDir dir;
