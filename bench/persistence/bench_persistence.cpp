@@ -6,6 +6,8 @@
 // sides write and read the same database file, so they share its file system;
 // the passes alternate which side goes first, and each figure is given as wall
 // time and as the process's CPU time (the embedded engine runs in-process).
+// After each pass both loads run again a few times, alternating, and the
+// median of all the loads' ratios is given per size.
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -81,6 +84,11 @@ struct Timing
 };
 // Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select.
 Timing g_passes[std::size(kSizes)][kPasses][4] = {};
+// A single load on a shared machine can meet a busy moment: after each pass
+// the two loads are repeated, in alternating order, and every pair's ratio is
+// kept (wall, CPU) for a median per size.
+constexpr int kLoadRepeats = 4;
+std::vector<double> g_loadRatios[std::size(kSizes)][2];
 
 double cpuSeconds()
 {
@@ -315,6 +323,26 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                 raw();
                 mapper();
             }
+            std::vector<double> *ratios = g_loadRatios[size];
+            ratios[0].push_back(t[2].wall / t[3].wall);
+            ratios[1].push_back(t[2].cpu / t[3].cpu);
+            for (int r = 0; r < kLoadRepeats; ++r) {
+                Timing m, x;
+                const auto loadMapper = [&] {
+                    m = timed([&] { mapperLoad(session, rows); });
+                    session->Commit();
+                };
+                const auto loadRaw = [&] { x = timed([&] { rawSelect(db, rows); }); };
+                if ((pass + r) % 2 == 0) {
+                    loadRaw();
+                    loadMapper();
+                } else {
+                    loadMapper();
+                    loadRaw();
+                }
+                ratios[0].push_back(m.wall / x.wall);
+                ratios[1].push_back(m.cpu / x.cpu);
+            }
         }
     }
 }
@@ -439,6 +467,21 @@ int main(int argc, char **argv)
                         t[0].cpu * 1000, t[1].cpu * 1000, t[0].cpu / t[1].cpu, t[2].cpu * 1000, t[3].cpu * 1000,
                         t[2].cpu / t[3].cpu);
         }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    std::printf("\nload / raw select, median of each pass's load and %d repeats a pass (alternating order)\n",
+                kLoadRepeats);
+    for (size_t size = 0; size < std::size(kSizes); ++size) {
+        const std::vector<double> *r = g_loadRatios[size];
+        if (r[0].empty())
+            continue;
+        std::printf("%7d rows: wall %.2f (worst %.2f), cpu %.2f (worst %.2f), of %d loads each side\n", kSizes[size],
+                    median(r[0]), *std::max_element(r[0].begin(), r[0].end()), median(r[1]),
+                    *std::max_element(r[1].begin(), r[1].end()), int(r[0].size()));
+    }
     for (TSDSession *session : g_sessions)
         delete session;
     return 0;
