@@ -60,6 +60,7 @@ void TSqlListModel::Open(TDMSession *Session, const QString &SQL)
     }
     m_shown = m_table.rowCount();
     endResetModel();
+    m_lastShow.start();
     emit Fetched(m_table.rowCount(), !m_query);
     scheduleBackground();
 }
@@ -161,6 +162,7 @@ void TSqlListModel::fetchMore(const QModelIndex &parent)
 
 void TSqlListModel::show()
 {
+    m_lastShow.start();
     if (m_shown < m_table.rowCount()) {
         beginInsertRows(QModelIndex(), m_shown, m_table.rowCount() - 1);
         m_shown = m_table.rowCount();
@@ -177,9 +179,10 @@ void TSqlListModel::scheduleBackground()
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
         try {
-            // A turn reads for a short slice of time and shows what it read at
-            // once: the window stays responsive, and the grid takes few large
-            // batches instead of many small ones.
+            // A turn reads for a short slice of time, so the window stays
+            // responsive, and shows what was read when the last show is a
+            // while ago or the list is whole: the grid takes few large batches
+            // instead of many small ones, and repaints a few times a second.
             QElapsedTimer clock;
             clock.start();
             // A batch of an eighth of what is shown or more lets the grid
@@ -187,7 +190,8 @@ void TSqlListModel::scheduleBackground()
             while (m_query
                    && (clock.elapsed() < kBackgroundSliceMs || (m_table.rowCount() - m_shown) * 8 < m_shown))
                 readRows(m_pageSize);
-            show();
+            if (!m_query || !m_lastShow.isValid() || m_lastShow.elapsed() >= kBackgroundShowMs)
+                show();
         } catch (const EVeltraError &e) {
             show();
             // Nobody waits on this turn of the event loop to hear of it.

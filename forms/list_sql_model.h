@@ -11,6 +11,7 @@
 // long list costs little memory; the views still read QVariants.
 #include "compact_table.h"
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
 
@@ -61,6 +62,9 @@ private:
     void show();
     void scheduleBackground();
     static constexpr int kBackgroundSliceMs = 50;
+    // The grid rebuilds and repaints on every show: while the background
+    // read goes on, a few times a second shows the list growing.
+    static constexpr int kBackgroundShowMs = 250;
     void dropQuery();
 
     QPointer<TSQLSession> m_session;
@@ -73,4 +77,5 @@ private:
     bool m_background = false;
     bool m_scheduled = false;
     bool m_onRow = false; // the cursor stands on a row not yet read
+    QElapsedTimer m_lastShow;
 };

@@ -3,6 +3,7 @@
 #include "docflow_register.h"
 #include "finance_register.h"
 #include "fw_main_session.h"
+#include "fw_heap.h"
 #include "fw_register.h"
 #include "fw_ui_settings.h"
 #include "form_class_browser.h"
@@ -60,6 +61,7 @@ bool noDisplay()
 
 int main(int argc, char **argv)
 {
+    InitHeapSettings();
     InstallTerminationSignals();
     // Without a screen the program runs unattended: it can create the database
     // and log in through [AUTOLOGIN] or VELTRA_FIRST_ADMIN, then reports and

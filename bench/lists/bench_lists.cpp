@@ -12,6 +12,7 @@
 #include "form_settings.h"
 #include "forms_register.h"
 #include "fw_bin.h"
+#include "fw_heap.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
 #include "grid_view.h"
@@ -64,7 +65,9 @@ double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 const char *kSelect = "select id, name, note, kod, num, dat, moment, summa, qty, org_id from bench_list";
 
-double rawFetch()
+// Not inlined, so that a profiler can single out each side
+// (valgrind --toggle-collect='*rawFetch*' or '*windowOpen*').
+[[gnu::noinline]] double rawFetch()
 {
     const auto t0 = Clock::now();
     g_session->CheckTransaction();
@@ -87,7 +90,7 @@ double rawFetch()
 // The window opened as the program opens it: made, given its parameters and
 // shown; the clock runs from before it is made. The first screen is the
 // grid painted with its first rows.
-void windowOpen()
+[[gnu::noinline]] void windowOpen()
 {
     malloc_trim(0);
     const double rss0 = residentMb(), heap0 = heapMb();
@@ -140,6 +143,7 @@ BENCHMARK(ListWindow)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
+    InitHeapSettings(); // as the program's start-up does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

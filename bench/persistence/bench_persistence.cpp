@@ -6,9 +6,12 @@
 // sides write and read the same database file, so they share its file system;
 // the passes alternate which side goes first, and each figure is given as wall
 // time and as the process's CPU time (the embedded engine runs in-process).
+// After each pass both loads run again a few times, alternating, and the
+// median of all the loads' ratios is given per size.
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
+#include "fw_heap.h"
 #include "fw_pd_list.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -80,6 +84,11 @@ struct Timing
 };
 // Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select.
 Timing g_passes[std::size(kSizes)][kPasses][4] = {};
+// A single load on a shared machine can meet a busy moment: after each pass
+// the two loads are repeated, in alternating order, and every pair's ratio is
+// kept (wall, CPU) for a median per size.
+constexpr int kLoadRepeats = 4;
+std::vector<double> g_loadRatios[std::size(kSizes)][2];
 
 double cpuSeconds()
 {
@@ -156,6 +165,17 @@ void emptyTable(QSqlDatabase db, const QString &table)
     waitForCollection(db);
 }
 
+// Not inlined, so that a profiler can single out each side of a load
+// (valgrind --toggle-collect='*mapperLoad*' or '*rawSelect*').
+// The rows of the class loaded back as a list through its mapper, then freed.
+[[gnu::noinline]] void mapperLoad(TSDSession *session, int Rows)
+{
+    std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
+    benchmark::DoNotOptimize(l->Count());
+    if (l->Count() != Rows)
+        std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
+}
+
 void MapperSaveAndLoad(benchmark::State &state)
 {
     const int d = int(state.range(0));
@@ -173,12 +193,7 @@ void MapperSaveAndLoad(benchmark::State &state)
             }
             session->Commit();
         });
-        times[1] = seconds([&] {
-            std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
-            benchmark::DoNotOptimize(l->Count());
-            if (l->Count() != kRows)
-                std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
-        });
+        times[1] = seconds([&] { mapperLoad(session, kRows); });
         session->Commit();
     }
 }
@@ -220,7 +235,8 @@ double rawInsert(QSqlDatabase db, int Rows)
     });
 }
 
-double rawSelect(QSqlDatabase db, int Rows)
+// Not inlined, as mapperLoad.
+[[gnu::noinline]] double rawSelect(QSqlDatabase db, int Rows)
 {
     db.transaction();
     const double t = seconds([&] {
@@ -291,12 +307,7 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                     }
                     session->Commit();
                 });
-                t[2] = timed([&] {
-                    std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session, &TpdBenchRow::staticMetaObject));
-                    benchmark::DoNotOptimize(l->Count());
-                    if (l->Count() != rows)
-                        std::fprintf(stderr, "mapper loaded %d rows\n", l->Count());
-                });
+                t[2] = timed([&] { mapperLoad(session, rows); });
                 session->Commit();
             };
             const auto raw = [&] {
@@ -311,6 +322,26 @@ void NewObjectsPassAfterPass(benchmark::State &state)
             } else {
                 raw();
                 mapper();
+            }
+            std::vector<double> *ratios = g_loadRatios[size];
+            ratios[0].push_back(t[2].wall / t[3].wall);
+            ratios[1].push_back(t[2].cpu / t[3].cpu);
+            for (int r = 0; r < kLoadRepeats; ++r) {
+                Timing m, x;
+                const auto loadMapper = [&] {
+                    m = timed([&] { mapperLoad(session, rows); });
+                    session->Commit();
+                };
+                const auto loadRaw = [&] { x = timed([&] { rawSelect(db, rows); }); };
+                if ((pass + r) % 2 == 0) {
+                    loadRaw();
+                    loadMapper();
+                } else {
+                    loadMapper();
+                    loadRaw();
+                }
+                ratios[0].push_back(m.wall / x.wall);
+                ratios[1].push_back(m.cpu / x.cpu);
             }
         }
     }
@@ -369,6 +400,7 @@ BENCHMARK(NewObjectsPassAfterPass)->DenseRange(0, int(std::size(kSizes)) - 1)->I
 
 int main(int argc, char **argv)
 {
+    InitHeapSettings(); // as the program's start-up does
     QCoreApplication app(argc, argv);
     InitFormatSettings(); // as the program's start-up does
     QTemporaryDir dir;
@@ -435,6 +467,21 @@ int main(int argc, char **argv)
                         t[0].cpu * 1000, t[1].cpu * 1000, t[0].cpu / t[1].cpu, t[2].cpu * 1000, t[3].cpu * 1000,
                         t[2].cpu / t[3].cpu);
         }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    std::printf("\nload / raw select, median of each pass's load and %d repeats a pass (alternating order)\n",
+                kLoadRepeats);
+    for (size_t size = 0; size < std::size(kSizes); ++size) {
+        const std::vector<double> *r = g_loadRatios[size];
+        if (r[0].empty())
+            continue;
+        std::printf("%7d rows: wall %.2f (worst %.2f), cpu %.2f (worst %.2f), of %d loads each side\n", kSizes[size],
+                    median(r[0]), *std::max_element(r[0].begin(), r[0].end()), median(r[1]),
+                    *std::max_element(r[1].begin(), r[1].end()), int(r[0].size()));
+    }
     for (TSDSession *session : g_sessions)
         delete session;
     return 0;

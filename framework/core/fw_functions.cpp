@@ -5,6 +5,7 @@
 #include "fw_main_session.h"
 #include "veltra_error.h"
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -60,11 +61,18 @@ double fwRoundTo(int Digits, double Value)
 {
     if (Value == 0)
         return 0;
-    const double power = std::pow(10.0, Digits);
+    // Every amount of every loaded row passes here: the powers of ten that
+    // are exact doubles come from a table (pow gives the same values).
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double power = Digits >= 0 && Digits < int(std::size(kPowers)) ? kPowers[Digits] : std::pow(10.0, Digits);
     const double scaled = std::fabs(Value) * power;
     const double whole = std::trunc(scaled);
-    const double f = std::nearbyint((scaled - whole) * 100000.0); // ties to even
-    const double r = (f >= 50000 ? whole + 1 : whole) / power;
+    // The rest in units of 1e-5, rounded half to even, reaches 50000 exactly
+    // when it is at least 49999.5. Compared as it is: nearbyint saves and
+    // restores the floating-point environment, which is slow.
+    const double rest = (scaled - whole) * 100000.0;
+    const double r = (rest >= 49999.5 ? whole + 1 : whole) / power;
     return Value < 0 ? -r : r;
 }
 

@@ -6,11 +6,49 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 class TFWObject;
 using TNotifyEvent = std::function<void(TFWObject *Sender)>;
+
+// An event handler slot that costs one pointer until a handler is set: most
+// objects never get one, and a list of 100,000 rows should not carry an empty
+// std::function in each. Set it as a std::function (a lambda, or nullptr to
+// clear), test it as a bool, call it as the handler.
+template <class Signature> class TEvent;
+template <class R, class... Args> class TEvent<R(Args...)>
+{
+public:
+    using Function = std::function<R(Args...)>;
+
+    TEvent() = default;
+    TEvent(const TEvent &Other) { *this = Other; }
+    TEvent &operator=(const TEvent &Other)
+    {
+        if (this != &Other)
+            m_f = Other.m_f ? std::make_unique<Function>(*Other.m_f) : nullptr;
+        return *this;
+    }
+    TEvent &operator=(std::nullptr_t)
+    {
+        m_f.reset();
+        return *this;
+    }
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TEvent>>> TEvent &operator=(F &&Handler)
+    {
+        Function f(std::forward<F>(Handler));
+        m_f = f ? std::make_unique<Function>(std::move(f)) : nullptr;
+        return *this;
+    }
+    explicit operator bool() const { return m_f != nullptr; }
+    R operator()(Args... args) const { return (*m_f)(std::forward<Args>(args)...); }
+
+private:
+    std::unique_ptr<Function> m_f;
+};
 
 // A position over a list the iterator does not own. The position may stand one
 // before the first item (-1) or one past the last (Count).
@@ -73,7 +111,7 @@ public:
         return nullptr;
     }
 
-    TNotifyEvent OnChange;
+    TEvent<void(TFWObject *Sender)> OnChange;
     bool SkipCopy = false;
 
 protected:

@@ -117,8 +117,9 @@ void TPDList::LoadFrom(const QMetaObject *PDClass, IDMObject *DM)
         return;
     if (!PDClass)
         throw EVeltraError(className() + QStringLiteral(".PDClass is nil"));
+    const TFWFactory make = FactoryOf(PDClass);
     while (DM->NotEof()) {
-        TPDObject *o = TPDObject::Create(PDClass, this);
+        auto *o = static_cast<TPDObject *>(make(this));
         if (!DM->Fetch(o)) {
             delete o;
             break;

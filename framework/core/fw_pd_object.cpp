@@ -150,6 +150,16 @@ TFWObject *CreateFWObject(const QMetaObject *Class, TFWObject *AOwner)
     return static_cast<TFWObject *>(o);
 }
 
+TFWFactory FactoryOf(const QMetaObject *Class)
+{
+    if (Class) {
+        const auto it = factories().constFind(Class);
+        if (it != factories().constEnd())
+            return it.value();
+    }
+    return [Class](TFWObject *AOwner) { return CreateFWObject(Class, AOwner); };
+}
+
 void RegisterFactory(const QMetaObject *Class, std::function<TFWObject *(TFWObject *)> Factory)
 {
     factories().insert(Class, std::move(Factory));

@@ -114,7 +114,7 @@ public:
     void SetLinked(bool Value) { m_linked = Value; }
 
     TPDNotifyEvent OnNotify;
-    std::function<void()> OnKodReload;
+    TEvent<void()> OnKodReload;
 
     // ---- typed setters: true when the value differed
     bool SetIntField(int &Field, int Value, bool IsKod = false);
@@ -181,6 +181,10 @@ private:
 
 // Makes an object of a class through its virtual constructor (AOwner argument).
 TFWObject *CreateFWObject(const QMetaObject *Class, TFWObject *AOwner);
+// The factory CreateFWObject uses for Class, looked up once to make many
+// objects of one class (the rows of a list).
+using TFWFactory = std::function<TFWObject *(TFWObject *)>;
+TFWFactory FactoryOf(const QMetaObject *Class);
 // Registers a fast factory for a class (RegisterPDClass does it for domain classes).
 void RegisterFactory(const QMetaObject *Class, std::function<TFWObject *(TFWObject *)> Factory);
 template <class T> void RegisterFactory()

@@ -34,8 +34,6 @@ void writeRaw(TPDObject *Obj, const TSQLParam *P, void *Data)
     QMetaObject::metacall(Obj, QMetaObject::WriteProperty, P->Prop.propertyIndex(), argv);
 }
 
-template <class T> void writeDirect(TPDObject *Obj, const TSQLParam *P, T Value) { writeRaw(Obj, P, &Value); }
-
 // Calls the property's getter as QMetaProperty::read would, into a value of
 // the property's own type, without a QVariant made through the meta-type.
 template <class T> T readDirect(TPDObject *Obj, const TSQLParam *P)
@@ -164,6 +162,7 @@ TSQLParam *TSQLObject3::CreateParam(const QMetaObject *PDClass, const QString &P
         owner = GetPropPathInfo(owner, parts.at(i)).metaType().metaObject();
     p->PropType = PropTypeName(owner ? owner : PDClass, prop);
     p->Precision = p->NumericScale = p->Size = 0;
+    m_targetsValid = false;
 
     const QString &t = p->PropType;
     const int id = prop.metaType().id();
@@ -215,6 +214,7 @@ void TSQLObject3::RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name
     if (m_syncBeforeUse && m_tableCheckPending)
         SyncTable(nullptr, nullptr);
     m_positionsValid = false;
+    m_targetsValid = false;
     TSQLObject2::RunSQL(SQL, Obj, Name, DataSet);
 }
 
@@ -265,39 +265,107 @@ void TSQLObject3::WriteParams(TPDObject *Obj)
     }
 }
 
-void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant &Value)
+void TSQLObject3::prepareTargets()
 {
-    if (!P->HasSetter)
-        return;
-    if (P->Direct) {
-        // Every column of every row passes here: the usual pairs of column and
-        // property type are written without a QVariant in between.
-        const int type = P->Prop.typeId();
-        switch (P->DataType) {
+    const int count = Params().Count();
+    m_targets.assign(size_t(count), Target());
+    for (int i = 0; i < count; ++i) {
+        const TSQLParam *p = Params().Items(i);
+        Target &t = m_targets[size_t(i)];
+        t.param = p;
+        t.mapped = !p->PropertyName.isEmpty() && p->DataType != ftUnknown;
+        if (!t.mapped || !p->Direct || !p->HasSetter)
+            continue;
+        const int type = p->Prop.typeId();
+        switch (p->DataType) {
         case ftDate: case ftTime: case ftDateTime:
             if (type == QMetaType::Double)
-                return writeDirect(Obj, P, toDateTimeValue(Value));
+                t.kind = Target::Moment;
             break;
         case ftFloat:
-            if (P->IsID() && type == QMetaType::LongLong)
-                return writeDirect(Obj, P, idValue(Value));
-            if (!P->IsID() && type == QMetaType::Double)
-                return writeDirect(Obj, P, Value.isNull() ? 0.0 : Value.toDouble());
+            if (p->IsID() && type == QMetaType::LongLong)
+                t.kind = Target::ID;
+            else if (!p->IsID() && type == QMetaType::Double)
+                t.kind = Target::Real;
             break;
         case ftInteger:
             if (type == QMetaType::Int)
-                return writeDirect(Obj, P, Value.isNull() ? 0 : Value.toInt());
-            if (type == QMetaType::Bool)
-                return writeDirect(Obj, P, !Value.isNull() && Value.toInt() != 0);
+                t.kind = Target::Whole;
+            else if (type == QMetaType::Bool)
+                t.kind = Target::Flag;
             break;
         case ftString:
             if (type == QMetaType::QString)
-                return writeDirect(Obj, P, Value.isNull() ? QString() : Value.toString());
+                t.kind = Target::Text;
             break;
         default:
             break;
         }
+        // moc writes every property of a class in its static meta-call, which
+        // is where the meta-call through each class of the hierarchy ends.
+        t.call = p->Prop.enclosingMetaObject()->d.static_metacall;
+        t.index = p->Prop.relativePropertyIndex();
+        if (!t.call)
+            t.kind = Target::Converted;
     }
+    m_targetsValid = true;
+    m_positionsValid = false;
+}
+
+namespace {
+// The setter of a property, called as QMetaProperty::write would call it
+// once the value has the property's type.
+template <class T> void writeTo(TPDObject *Obj, int Index, void (*Call)(QObject *, QMetaObject::Call, int, void **),
+                                T Value)
+{
+    static QVariant unused;
+    int status = -1, flags = 0;
+    void *argv[] = {&Value, &unused, &status, &flags};
+    Call(Obj, QMetaObject::WriteProperty, Index, argv);
+}
+
+// The value held by v when it has the type the driver reads such a column
+// as: a null column holds the type's default value, as the conversions give.
+template <class T> const T *held(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<T>() ? static_cast<const T *>(v.constData()) : nullptr;
+}
+} // namespace
+
+void TSQLObject3::assignValue(TPDObject *Obj, const Target &t, const QVariant &Value)
+{
+    switch (t.kind) {
+    case Target::Text:
+        if (const QString *s = held<QString>(Value))
+            return writeTo(Obj, t.index, t.call, *s);
+        return writeTo(Obj, t.index, t.call, Value.isNull() ? QString() : Value.toString());
+    case Target::Whole:
+        if (const int *n = held<int>(Value))
+            return writeTo(Obj, t.index, t.call, *n);
+        return writeTo(Obj, t.index, t.call, Value.isNull() ? 0 : Value.toInt());
+    case Target::Flag:
+        if (const int *n = held<int>(Value))
+            return writeTo(Obj, t.index, t.call, *n != 0);
+        return writeTo(Obj, t.index, t.call, !Value.isNull() && Value.toInt() != 0);
+    case Target::Real:
+        if (const double *d = held<double>(Value))
+            return writeTo(Obj, t.index, t.call, *d);
+        return writeTo(Obj, t.index, t.call, Value.isNull() ? 0.0 : Value.toDouble());
+    case Target::ID:
+        if (const qint64 *id = held<qint64>(Value))
+            return writeTo(Obj, t.index, t.call, *id);
+        return writeTo(Obj, t.index, t.call, idValue(Value));
+    case Target::Moment:
+        return writeTo(Obj, t.index, t.call, toDateTimeValue(Value));
+    case Target::Converted:
+        return assignConverted(Obj, t.param, Value);
+    }
+}
+
+void TSQLObject3::assignConverted(TPDObject *Obj, const TSQLParam *P, const QVariant &Value)
+{
+    if (!P->HasSetter)
+        return;
     QVariant v;
     switch (P->DataType) {
     case ftDate: case ftTime: case ftDateTime:
@@ -342,25 +410,25 @@ void TSQLObject3::assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant
 
 void TSQLObject3::ReadRow(TPDObject *Obj)
 {
+    if (!m_targetsValid || int(m_targets.size()) != Params().Count())
+        prepareTargets();
+    if (!m_reading) {
+        for (const Target &t : m_targets)
+            if (t.mapped)
+                assignValue(Obj, t, t.param->Value);
+        return;
+    }
     QSqlQuery *ds = DataSet();
-    if (m_reading && !m_positionsValid) {
+    if (!m_positionsValid) {
         // Column positions are looked up on the first row of a result only.
         const QSqlRecord rec = ds->record();
-        for (int i = 0; i < Params().Count(); ++i)
-            m_positions[i] = rec.indexOf(Params().Items(i)->Name);
+        for (Target &t : m_targets)
+            t.column = t.mapped ? rec.indexOf(t.param->Name) : -1;
         m_positionsValid = true;
     }
-    for (int i = 0; i < Params().Count(); ++i) {
-        const TSQLParam *p = Params().Items(i);
-        if (p->PropertyName.isEmpty() || p->DataType == ftUnknown)
-            continue;
-        if (m_reading) {
-            if (m_positions[i] >= 0)
-                assignValue(Obj, p, ds->value(m_positions[i]));
-        } else {
-            assignValue(Obj, p, p->Value);
-        }
-    }
+    for (const Target &t : m_targets)
+        if (t.column >= 0)
+            assignValue(Obj, t, ds->value(t.column));
 }
 
 void TSQLObject3::SyncTable(QStringList *Statements, QStringList *Descriptions)

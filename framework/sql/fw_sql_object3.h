@@ -38,9 +38,26 @@ public:
     QList<TSqlColumnDef> ColumnDefs() const;
 
 private:
-    void assignValue(TPDObject *Obj, const TSQLParam *P, const QVariant &Value);
+    // How a mapped column's value reaches its property: the usual pairs of
+    // column and property type go straight to the setter of the class that
+    // declares the property; the rest through assignConverted. Kept side by
+    // side, in the order of the columns, for the loop over every row.
+    struct Target
+    {
+        enum Kind : quint8 { Converted, Text, Whole, Flag, Real, ID, Moment };
+        Kind kind = Converted;
+        bool mapped = false; // a property to set
+        int column = -1;     // the column's position in the current result
+        int index = -1;      // the property's index within its declaring class
+        void (*call)(QObject *, QMetaObject::Call, int, void **) = nullptr;
+        const TSQLParam *param = nullptr;
+    };
+    void prepareTargets();
+    void assignValue(TPDObject *Obj, const Target &T, const QVariant &Value);
+    void assignConverted(TPDObject *Obj, const TSQLParam *P, const QVariant &Value);
 
-    int m_positions[MaxColumns] = {};
+    std::vector<Target> m_targets;
+    bool m_targetsValid = false;
     bool m_positionsValid = false;
     bool m_tableCheckPending = false;
     bool m_syncBeforeUse = false;

@@ -2,10 +2,53 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cstring>
 
 namespace {
 constexpr qint64 kMsPerDay = 86400000;
+
+// windows-1251 from 0x80 on; 0x98 stands for nothing.
+constexpr char16_t kWin1251High[128] = {
+    0x0402, 0x0403, 0x201a, 0x0453, 0x201e, 0x2026, 0x2020, 0x2021, 0x20ac, 0x2030, 0x0409, 0x2039, 0x040a, 0x040c,
+    0x040b, 0x040f, 0x0452, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0xfffd, 0x2122, 0x0459, 0x203a,
+    0x045a, 0x045c, 0x045b, 0x045f, 0x00a0, 0x040e, 0x045e, 0x0408, 0x00a4, 0x0490, 0x00a6, 0x00a7, 0x0401, 0x00a9,
+    0x0404, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x0407, 0x00b0, 0x00b1, 0x0406, 0x0456, 0x0491, 0x00b5, 0x00b6, 0x00b7,
+    0x0451, 0x2116, 0x0454, 0x00bb, 0x0458, 0x0405, 0x0455, 0x0457,
+    // 0xc0-0xff: А to я
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041a, 0x041b, 0x041c, 0x041d,
+    0x041e, 0x041f, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042a, 0x042b,
+    0x042c, 0x042d, 0x042e, 0x042f, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439,
+    0x043a, 0x043b, 0x043c, 0x043d, 0x043e, 0x043f, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044a, 0x044b, 0x044c, 0x044d, 0x044e, 0x044f};
+
+// The windows-1251 byte of each UTF-16 unit from 0x80 on; 0 where it has none.
+const quint8 *win1251Bytes()
+{
+    static const auto table = [] {
+        static quint8 bytes[0x10000] = {};
+        for (int b = 0; b < 128; ++b)
+            if (kWin1251High[b] != 0xfffd)
+                bytes[kWin1251High[b]] = quint8(0x80 + b);
+        return bytes;
+    }();
+    return table;
 }
+
+// The units of u were copied to out as they are: a surrogate without its pair
+// becomes '?' there, as a trip through UTF-8 would have it.
+void replaceUnpairedSurrogates(const char16_t *u, qsizetype n, char *out)
+{
+    static constexpr char16_t mark = u'?';
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!QChar::isSurrogate(u[i]))
+            continue;
+        if (QChar::isHighSurrogate(u[i]) && i + 1 < n && QChar::isLowSurrogate(u[i + 1]))
+            ++i;
+        else
+            std::memcpy(out + 2 * i, &mark, sizeof mark);
+    }
+}
+} // namespace
 
 void CompactTable::setFields(const QList<DataField> &fields)
 {
@@ -13,8 +56,13 @@ void CompactTable::setFields(const QList<DataField> &fields)
     m_rows = 0;
     m_columns.assign(size_t(fields.size()), Column());
     for (int f = 0; f < fields.size(); ++f) {
-        Kind &kind = m_columns[size_t(f)].kind;
-        switch (fields.at(f).type) {
+        const DataField &field = fields.at(f);
+        Column &c = m_columns[size_t(f)];
+        c.type = field.type;
+        c.meta = metaTypeOf(field.type);
+        c.sized = field.size > 0 && isTextField(field.type);
+        Kind &kind = c.kind;
+        switch (field.type) {
         case FieldType::Integer:
         case FieldType::LargeInt:
         case FieldType::Boolean: kind = Kind::Whole; break;
@@ -61,7 +109,24 @@ QVariant CompactTable::value(int r, int field) const
         if (size == 0)
             return QString(QLatin1String("")); // empty, not null
         const char *p = c.bytes.constData() + begin;
-        return c.utf8[size_t(r)] ? QString::fromUtf8(p, size) : QString::fromLatin1(p, size);
+        switch (c.encodings[size_t(r)]) {
+        case Encoding::Latin1: return QString::fromLatin1(p, size);
+        case Encoding::Win1251: {
+            QString s(size, Qt::Uninitialized);
+            char16_t *out = reinterpret_cast<char16_t *>(s.data());
+            for (qsizetype k = 0; k < size; ++k) {
+                const quint8 b = quint8(p[k]);
+                out[k] = b < 0x80 ? char16_t(b) : kWin1251High[b - 0x80];
+            }
+            return s;
+        }
+        case Encoding::Utf16: {
+            QString s(size / 2, Qt::Uninitialized);
+            std::memcpy(s.data(), p, size_t(size));
+            return s;
+        }
+        }
+        return QVariant();
     }
     case Kind::Date: return QDate::fromJulianDay(c.whole[size_t(r)]);
     case Kind::Time: return QTime::fromMSecsSinceStartOfDay(int(c.whole[size_t(r)]));
@@ -76,24 +141,24 @@ QVariant CompactTable::value(int r, int field) const
 
 bool CompactTable::appendRow(const QVariant *values, int count)
 {
+    const QVariant none;
     QVariant converted;
     for (int f = 0; f < m_fields.size(); ++f) {
-        const DataField &field = m_fields.at(f);
-        const QVariant none;
+        Column &c = m_columns[size_t(f)];
         const QVariant &in = f < count ? values[f] : none;
         // A value of the field's own type needs no conversion, unless it is a text too long.
-        const bool exact = in.metaType() == metaTypeOf(field.type) && field.type != FieldType::Unknown
-                        && (field.size <= 0 || !isTextField(field.type) || in.toString().size() <= field.size);
+        const bool exact = c.type != FieldType::Unknown && in.metaType() == c.meta
+                        && (!c.sized || in.toString().size() <= m_fields.at(f).size);
         if (exact) {
-            store(m_columns[size_t(f)], field.type, in);
+            store(c, in);
             continue;
         }
-        if (!coerceToField(field, in, converted)) {
+        if (!coerceToField(m_fields.at(f), in, converted)) {
             for (int g = 0; g < f; ++g)
                 truncate(m_columns[size_t(g)], m_rows);
             return false;
         }
-        store(m_columns[size_t(f)], field.type, converted);
+        store(c, converted);
     }
     ++m_rows;
     return true;
@@ -101,20 +166,20 @@ bool CompactTable::appendRow(const QVariant *values, int count)
 
 template <class T> static const T &as(const QVariant &v) { return *static_cast<const T *>(v.constData()); }
 
-void CompactTable::store(Column &c, FieldType type, const QVariant &v)
+void CompactTable::store(Column &c, const QVariant &v)
 {
     if (c.kind == Kind::Other) {
         c.other.push_back(v);
         return;
     }
-    const bool null = !v.isValid() || v.isNull();
+    const bool null = v.isNull();
     c.nulls.push_back(null);
     switch (c.kind) {
     case Kind::Whole:
-        c.whole.push_back(null                            ? 0
-                          : type == FieldType::Integer    ? as<int>(v)
-                          : type == FieldType::Boolean    ? qint64(as<bool>(v))
-                                                          : as<qlonglong>(v));
+        c.whole.push_back(null                              ? 0
+                          : c.type == FieldType::Integer    ? as<int>(v)
+                          : c.type == FieldType::Boolean    ? qint64(as<bool>(v))
+                                                            : as<qlonglong>(v));
         break;
     case Kind::Real:
         c.real.push_back(null ? 0.0 : as<double>(v));
@@ -136,34 +201,60 @@ void CompactTable::store(Column &c, FieldType type, const QVariant &v)
         c.whole.push_back(n);
         break;
     }
-    case Kind::Text: {
-        bool utf8 = false;
-        if (!null) {
-            const QString &s = as<QString>(v);
-            const qsizetype at = c.bytes.size();
-            if (c.bytes.capacity() < at + s.size())
-                c.bytes.reserve(qMax(at + s.size(), c.bytes.capacity() * 2));
-            c.bytes.resize(at + s.size());
-            char *out = c.bytes.data() + at;
-            const QChar *in = s.constData();
-            for (qsizetype i = 0; i < s.size(); ++i) {
-                if (in[i].unicode() > 0xff) {
-                    utf8 = true;
-                    break;
-                }
-                out[i] = char(in[i].unicode());
-            }
-            if (utf8) {
-                c.bytes.resize(at);
-                c.bytes.append(s.toUtf8());
-            }
+    case Kind::Text:
+        if (null) {
+            c.ends.push_back(c.bytes.size());
+            c.encodings.push_back(Encoding::Latin1);
+        } else {
+            storeText(c, as<QString>(v));
         }
-        c.ends.push_back(c.bytes.size());
-        c.utf8.push_back(utf8);
         break;
-    }
     case Kind::Other: break;
     }
+}
+
+void CompactTable::storeText(Column &c, const QString &s)
+{
+    const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size(), at = c.bytes.size();
+    // Every text of a row passes here: one pass that the compiler can do
+    // many units at a time tells whether Latin-1 will do.
+    char16_t any = 0;
+    for (qsizetype k = 0; k < n; ++k)
+        any |= in[k];
+    Encoding encoding = any <= 0xff ? Encoding::Latin1 : Encoding::Win1251;
+    if (c.bytes.capacity() < at + n)
+        c.bytes.reserve(qMax(at + n, c.bytes.capacity() * 2));
+    c.bytes.resize(at + n);
+    char *out = c.bytes.data() + at;
+    if (encoding == Encoding::Latin1) {
+        for (qsizetype k = 0; k < n; ++k)
+            out[k] = char(in[k]);
+    } else {
+        const quint8 *win1251 = win1251Bytes();
+        for (qsizetype k = 0; k < n; ++k) {
+            const char16_t u = in[k];
+            const quint8 b = u < 0x80 ? quint8(u) : win1251[u];
+            if (u >= 0x80 && b == 0) {
+                encoding = Encoding::Utf16;
+                break;
+            }
+            out[k] = char(b);
+        }
+    }
+    qsizetype size = n;
+    if (encoding == Encoding::Utf16) {
+        size = n * 2;
+        if (c.bytes.capacity() < at + size)
+            c.bytes.reserve(qMax(at + size, c.bytes.capacity() * 2));
+        c.bytes.resize(at + size);
+        out = c.bytes.data() + at;
+        std::memcpy(out, in, size_t(size));
+        if (any >= 0xd800) // a surrogate may be among them
+            replaceUnpairedSurrogates(in, n, out);
+    }
+    c.ends.push_back(at + size);
+    c.encodings.push_back(encoding);
 }
 
 void CompactTable::truncate(Column &c, int rows)
@@ -178,7 +269,7 @@ void CompactTable::truncate(Column &c, int rows)
     else if (c.kind == Kind::Text) {
         c.bytes.truncate(rows > 0 ? c.ends[size_t(rows) - 1] : 0);
         c.ends.resize(size_t(rows));
-        c.utf8.resize(size_t(rows));
+        c.encodings.resize(size_t(rows));
     } else
         c.whole.resize(size_t(rows));
 }

@@ -1,10 +1,11 @@
 #pragma once
 // A read-mostly table of typed fields kept column by column without a
-// QVariant per cell: numbers, dates and times unboxed, texts as bytes in one
-// buffer per column (Latin-1 when every character fits in one byte, else
-// UTF-8). Rows are only appended, as a query's rows arrive, so a list of
-// 100,000 rows costs a few dozen bytes a row instead of hundreds. Values come
-// back as the QVariant MemTable would hold for them.
+// QVariant per cell: numbers, dates and times unboxed, texts in one buffer per
+// column, a byte a character when the text is Latin-1 or windows-1251 (as
+// every text of the database is), else the UTF-16 units as QString holds them.
+// Rows are only appended, as a query's rows arrive, so a list of 100,000 rows
+// costs a few dozen bytes a row instead of hundreds. Values come back as the
+// QVariant MemTable would hold for them.
 #include "data_field.h"
 #include <QByteArray>
 #include <QList>
@@ -35,19 +36,25 @@ public:
 
 private:
     enum class Kind : quint8 { Whole, Real, Text, Date, Time, DateTime, Other };
+    // How a row's text is kept in the bytes of its column.
+    enum class Encoding : quint8 { Latin1, Win1251, Utf16 };
     struct Column
     {
         Kind kind = Kind::Other;
+        FieldType type = FieldType::Unknown;
+        QMetaType meta;     // a value of this type is stored as it is; invalid for Unknown
+        bool sized = false; // a text field with a longest size: longer texts are cut first
         std::vector<bool> nulls;
         std::vector<qint64> whole; // Whole, Date (Julian day), Time and DateTime (milliseconds)
         std::vector<double> real;
         QByteArray bytes;           // Text: the texts one after another
         std::vector<qsizetype> ends; // Text: where each row's text ends in bytes
-        std::vector<bool> utf8;     // Text: the row's bytes are UTF-8, not Latin-1
+        std::vector<Encoding> encodings; // Text: each row's
         std::vector<QVariant> other;
     };
-    // Stores a value already of the field's type, or null.
-    void store(Column &c, FieldType type, const QVariant &v);
+    // Stores a value already of the column's type, or null.
+    static void store(Column &c, const QVariant &v);
+    static void storeText(Column &c, const QString &s);
     void truncate(Column &c, int rows);
 
     QList<DataField> m_fields;

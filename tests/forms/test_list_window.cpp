@@ -15,6 +15,7 @@
 #include "refbooks_constants.h"
 #include "sys_tree.h"
 #include "vertical_grid.h"
+#include "veltra_error.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -291,6 +293,78 @@ TEST_F(ListWindowTest, SqlRowsArriveInPagesAndAllOfThem)
 
     EXPECT_FALSE(errorOf([&] { model.Open(MainSession(), QStringLiteral("select nothing from nowhere")); }).isEmpty());
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A row the engine fails to give is an error with the driver's message,
+// wherever the read meets it: never the end of a list cut short.
+TEST_F(ListWindowTest, SqlRowThatFailsToFetchIsAnErrorNotTheEndOfTheList)
+{
+    // Seven rows; the one given as %1 divides by zero when it is fetched.
+    const QString script = QStringLiteral(
+        "select n, 1 / (n - %1) q from (with recursive r(n) as "
+        "(select 1 from rdb$database union all select n + 1 from r where n < 7) select n from r)");
+    QString driverMessage;
+    {
+        QSqlQuery raw(static_cast<TSDSession *>(MainSession())->DataConnection());
+        ASSERT_TRUE(raw.exec(script.arg(4)));
+        while (raw.next()) {
+        }
+        driverMessage = raw.lastError().databaseText().trimmed();
+    }
+    ASSERT_FALSE(driverMessage.isEmpty());
+    const auto veltraError = [](auto &&f) {
+        try {
+            f();
+        } catch (const EVeltraError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // The engine's words, whatever the layer that adds its own around them.
+    const auto fromDriver = [&](const QString &Message) { return Message.contains(driverMessage); };
+
+    struct Case
+    {
+        const char *what;
+        int failingRow;
+        bool all;     // FetchAll, else the grid's fetchMore
+        int rowsLeft; // rows the model shows after the error
+    };
+    for (const Case c : {Case{"first row, read as the statement opens", 1, false, 0},
+                         Case{"a later page asked for by the grid", 4, false, 3},
+                         Case{"the rest read at once", 5, true, 4},
+                         Case{"a page that ends just before it", 7, true, 6}}) {
+        SCOPED_TRACE(c.what);
+        TSqlListModel model;
+        model.SetPageSize(3);
+        const QString sql = script.arg(c.failingRow);
+        if (c.failingRow == 1) {
+            EXPECT_TRUE(fromDriver(veltraError([&] { model.Open(MainSession(), sql); })));
+        } else {
+            model.Open(MainSession(), sql);
+            EXPECT_TRUE(fromDriver(veltraError([&] {
+                if (c.all)
+                    model.FetchAll();
+                else
+                    while (model.canFetchMore(QModelIndex()))
+                        model.fetchMore(QModelIndex());
+            })));
+        }
+        EXPECT_EQ(model.rowCount(), c.rowsLeft);
+        EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    }
+
+    // In the background nobody waits on the read: the user is told.
+    ScriptedUi ui;
+    TSqlListModel model;
+    model.SetPageSize(2);
+    model.SetBackgroundFetch(true);
+    model.Open(MainSession(), script.arg(6));
+    for (int i = 0; i < 10 && !model.AllFetched(); ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(fromDriver(ui.messages().first()));
+    EXPECT_EQ(model.rowCount(), 5);
 }
 
 // The list keeps its rows compactly; every cell still reads back as the

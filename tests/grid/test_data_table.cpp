@@ -1,10 +1,12 @@
 // The in-memory tables: conversion of values into typed fields, the compact
 // column store, and the item model over the table.
+#include "codepage.h"
 #include "compact_table.h"
 #include "mem_table_model.h"
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 struct CoerceCase
@@ -119,7 +121,10 @@ TEST(CompactTable, CellsReadBackAsThePlainTableHoldsThem)
         // Empty texts in fields that are not text are nulls there; Latin-1 beyond ASCII stays one byte.
         {2, QString(QLatin1String("")), QStringLiteral("Gr\u00fc\u00dfe"), QStringLiteral("caf\u00e9"), 0.0, false,
          QString(QLatin1String("")), QTime(0, 0), QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QByteArray("a"),
-         QVariant()}};
+         QVariant()},
+        // Scripts beyond Latin-1 after an ASCII start, and after Latin-1 that is not ASCII.
+        {5, 3, QStringLiteral("No 5 \u2116"), QStringLiteral("caf\u00e9 \u00ab\u041f\u043e\u043c\u0435\u0449\u0435\u043d\u0438\u0435\u00bb"),
+         QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
     CompactTable table;
     table.setFields(fields);
     for (const QVariantList &row : rows)
@@ -145,5 +150,54 @@ TEST(CompactTable, CellsReadBackAsThePlainTableHoldsThem)
     EXPECT_EQ(table.rowCount(), rows.size() + 1);
     EXPECT_EQ(table.value(rows.size(), 2), QVariant(QStringLiteral("def")));
     EXPECT_TRUE(table.value(rows.size(), 3).isNull());
-    EXPECT_EQ(table.value(rows.size() - 1, 3), QVariant(QStringLiteral("caf\u00e9")));
+    EXPECT_EQ(table.value(3, 3), QVariant(QStringLiteral("caf\u00e9")));
+}
+
+// Every text comes back as it went in, whichever way its column keeps it: the
+// whole of windows-1251, Latin-1 beyond it, and texts that mix the two or hold
+// what neither has, side by side in one column.
+TEST(CompactTable, TextsOfEveryCodePageComeBackAsTheyWentIn)
+{
+    QByteArray high;
+    for (int b = 0x80; b <= 0xff; ++b)
+        if (b != 0x98) // stands for nothing in windows-1251
+            high += char(b);
+    const QString win1251 = fromWin1251(high);
+    ASSERT_EQ(win1251.size(), high.size());
+    const QString texts[] = {win1251,
+                             QStringLiteral("\u041f\u043e\u043c\u0435\u0449\u0435\u043d\u0438\u0435 12, \u2116 5"),
+                             QStringLiteral("Gr\u00fc\u00dfe"),
+                             QStringLiteral("\u041f caf\u00e9"),               // Cyrillic and a Latin-1 letter it lacks
+                             QStringLiteral("\u0416\u20ac \u4e2d\U0001F600"), // and beyond both
+                             QStringLiteral("\u0416") + QChar(0),
+                             QString(QLatin1String(""))};
+    CompactTable table;
+    table.setFields({{QStringLiteral("NAME"), FieldType::String, 0, false}});
+    for (const QString &text : texts) {
+        const QVariant v(text);
+        ASSERT_TRUE(table.appendRow(&v, 1));
+    }
+    for (int r = 0; r < int(std::size(texts)); ++r) {
+        const QVariant got = table.value(r, 0);
+        EXPECT_EQ(got.toString(), texts[r]) << r;
+        EXPECT_FALSE(got.isNull()) << r;
+    }
+}
+
+// A text comes back as a trip through UTF-8 gives it: a surrogate without its
+// pair is a '?', as QString::toUtf8 writes it; every other unit as it was.
+TEST(CompactTable, UnpairedSurrogatesComeBackAsTheirUtf8Reading)
+{
+    CompactTable table;
+    table.setFields({{QStringLiteral("NOTE"), FieldType::Memo, 0, false}});
+    const QString texts[] = {QStringLiteral("a") + QChar(0xd83d), QString(QChar(0xde00)) + QStringLiteral("b"),
+                             QStringLiteral("\u041f") + QChar(0xd83d) + QStringLiteral("x\U0001F600"),
+                             QStringLiteral("\u00e9") + QChar(0xdc00) + QChar(0xd800),
+                             QStringLiteral("\uff21\u20ac \U0001F600\ue000"), QStringLiteral("\ufffd\uffff")};
+    for (const QString &text : texts) {
+        const QVariant v(text);
+        ASSERT_TRUE(table.appendRow(&v, 1));
+    }
+    for (int r = 0; r < int(std::size(texts)); ++r)
+        EXPECT_EQ(table.value(r, 0).toString(), QString::fromUtf8(texts[r].toUtf8())) << r;
 }

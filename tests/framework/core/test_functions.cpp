@@ -24,6 +24,12 @@ TEST(Functions, FwRoundTo)
     EXPECT_DOUBLE_EQ(fwRoundTo(0, -2.5), -3);
     EXPECT_DOUBLE_EQ(fwRoundTo(0, 2.4999995), 3);
     EXPECT_DOUBLE_EQ(fwRoundTo(0, 2.4999), 2);
+    // The rest in units of 1e-5 exactly 49999.5 counts as a half; just below it does not.
+    EXPECT_DOUBLE_EQ(fwRoundTo(0, 1.499995), 2);
+    EXPECT_DOUBLE_EQ(fwRoundTo(0, 1.4999949), 1);
+    EXPECT_DOUBLE_EQ(fwRoundTo(6, 0.0000014999951), 0.000002);
+    EXPECT_DOUBLE_EQ(fwRoundTo(22, 1.5e-22), 2e-22);
+    EXPECT_DOUBLE_EQ(fwRoundTo(23, 1.5e-23), 2e-23);
     EXPECT_DOUBLE_EQ(fwRoundTo(2, 1234.5649), 1234.56);
     EXPECT_DOUBLE_EQ(fwRoundTo(2, 0.125), 0.13);
     EXPECT_DOUBLE_EQ(fwRoundTo(-2, 1250), 1300);

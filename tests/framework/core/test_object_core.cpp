@@ -60,6 +60,13 @@ TEST(FWObject, ModifiedPropagatesUpAndHooksSeeTheChildInTheRightPlace)
     leaf->SetModified(false);
     EXPECT_TRUE(mid->Modified());
     EXPECT_EQ(midChanges, 1);
+    // A cleared handler, or an empty one, is no handler.
+    mid->OnChange = nullptr;
+    root->OnChange = TNotifyEvent();
+    EXPECT_FALSE(root->OnChange);
+    leaf->SetModified(true);
+    EXPECT_EQ(midChanges, 1);
+    EXPECT_EQ(rootChanges, 1);
 
     // Reparenting: the old parent is told while the child is still its child,
     // the new one once the child is in its list.

@@ -5,6 +5,8 @@
 #include "fw_functions.h"
 #include "sql_fixture.h"
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -116,6 +118,68 @@ TEST_F(SqlObjectCore, LoadReadsOneRowWhateverTheObjectRefersTo)
     auto n = make<TpdSqlTNode>();
     n->Load(a);
     EXPECT_EQ(n->Up()->Up()->Name(), QStringLiteral("А"));
+}
+
+// Rows another program wrote, read through the mapper into a list and into an
+// object that held other values: every column kind arrives, and a NULL column
+// leaves the property's empty value, not what it held before.
+TEST_F(SqlObjectCore, ColumnsOfEveryKindAndTheirNullsReachTheProperties)
+{
+    const TObjectID full = 900001, empty = 900002;
+    auto org = make<TpdSqlTOrg>();
+    org->SetName(QStringLiteral("Арендатор"));
+    org->Save();
+    session->Commit();
+    {
+        {
+            QSqlDatabase raw = testfx::openFirebird(sqlfx::preparedDatabase(), QStringLiteral("raw"));
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "insert into SQLT_ITEM (id, name, kod, dat, moment, summa, flag, org_id, lines, owner, changetime) "
+                "values (%1, 'Помещение 1', 7, '2024-03-05', '2024-03-05 10:07:09', 12.5, 1, %2, "
+                "'первая', 'чужой', '2024-03-06 11:00:00')").arg(full).arg(org->GetID()))) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into SQLT_ITEM (id) values (%1)").arg(empty)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    const auto expectFull = [&](TpdSqlTItem *o) {
+        EXPECT_EQ(o->Name(), QStringLiteral("Помещение 1"));
+        EXPECT_EQ(o->Kod(), 7);
+        EXPECT_EQ(o->Dat(), dt::encodeDate(2024, 3, 5));
+        EXPECT_EQ(dt::dateTimeToStr(o->Moment()), QStringLiteral("05.03.2024 10:07:09"));
+        EXPECT_DOUBLE_EQ(o->Summa(), 12.5);
+        EXPECT_TRUE(o->Flag());
+        EXPECT_EQ(o->OrgID(), org->GetID());
+        EXPECT_EQ(o->Lines(), QStringList{QStringLiteral("первая")});
+        EXPECT_EQ(o->GetOwner(), QStringLiteral("чужой"));
+        EXPECT_EQ(dt::dateTimeToStr(o->GetChangeTime()), QStringLiteral("06.03.2024 11:00:00"));
+    };
+    const auto expectEmpty = [](TpdSqlTItem *o) {
+        EXPECT_TRUE(o->Name().isEmpty());
+        EXPECT_EQ(o->Kod(), 0);
+        EXPECT_EQ(o->Dat(), 0);
+        EXPECT_EQ(o->Moment(), 0);
+        EXPECT_EQ(o->Summa(), 0);
+        EXPECT_FALSE(o->Flag());
+        EXPECT_EQ(o->OrgID(), 0);
+        EXPECT_TRUE(o->Lines().isEmpty());
+        EXPECT_TRUE(o->GetOwner().isEmpty());
+    };
+
+    std::unique_ptr<TPDList> list(TPDList::CreateWhere(nullptr, session.get(), &TpdSqlTItem::staticMetaObject,
+                                                       QStringLiteral("id in (%1, %2) order by id").arg(full).arg(empty)));
+    ASSERT_EQ(list->Count(), 2);
+    expectFull(static_cast<TpdSqlTItem *>(list->Items(0)));
+    expectEmpty(static_cast<TpdSqlTItem *>(list->Items(1)));
+    EXPECT_FALSE(list->Items(0)->GetModified());
+
+    session->Commit(); // empty caches: each load reads its row
+    auto o = make<TpdSqlTItem>();
+    o->Load(full);
+    expectFull(o.get());
+    o->Load(empty);
+    expectEmpty(o.get());
+    EXPECT_FALSE(o->GetModified());
 }
 
 TEST_F(SqlObjectCore, ReimportKeepsTheRowsOfLinesThatComeBack)
