@@ -1,4 +1,6 @@
 #include "main_form.h"
+#include "form_user_group_details.h"
+#include "sys_admin.h"
 #include "fb_database.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
@@ -194,6 +196,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 
     QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     aSwitchUser = file->addAction(QStringLiteral("&Сменить пользователя"));
+    aChangePass = file->addAction(QStringLiteral("Изменить пароль"));
+    aChangePass->setObjectName(QStringLiteral("aChangePass"));
     aExit = file->addAction(QStringLiteral("&Выход"));
     // Spelled out: some platforms bind no key to the standard quit sequence.
     aExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -1082,6 +1086,7 @@ void TMainForm::buildSetupWidgets()
     pmDeveloper->menuAction()->setVisible(false);
 
     connect(aSwitchUser, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonConnectClick(); }); });
+    connect(aChangePass, &QAction::triggered, this, [this] { guarded([this] { btChangePassClick(); }); });
 
     ConstantHooks().OnWorkDateChanged = [this] { ShowWorkDate(); };
     ConstantHooks().OnWorkPeriodChanged = [this] { ShowWorkPeriod(); };
@@ -1239,6 +1244,24 @@ void TMainForm::dxBarButtonQDLAdminClick()
     }
     UpdateDeveloperModeItems();
     AdminMenu->menuAction()->setVisible(IsAdministrator());
+}
+
+void TMainForm::btChangePassClick()
+{
+    if (!MainSession() || !LoginContext().User)
+        return;
+    // Refused before the dialog when the user may not change it at all.
+    if (!IsAdministrator() && LoginContext().User->CanChangePass() != 1)
+        throw EVeltraError(kCannotChangePasswordText);
+    QString current, password;
+    if (!TFormChangePassword::AskNewPassword(password, FiscalMode, &current))
+        return;
+    try {
+        ChangeOwnPassword(current, password, FiscalMode);
+    } catch (...) {
+        MainSession()->Rollback();
+        throw;
+    }
 }
 
 void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButtonLoadDefault->isChecked()); }

@@ -109,6 +109,8 @@ public:
     void dxBarPdrChange();
     void dxBarFilterFromChange();
     void dxBarButtonQDLAdminClick();
+    // "Изменить пароль": the user's own, with the present one first.
+    void btChangePassClick();
     void dxBarButtonLoadDefaultClick();
     void dxBarButtonConnectClick();
     void miTreeDeleteClick();
@@ -126,7 +128,7 @@ public:
     QComboBox *dxBarPdr;
     QToolBar *TreeBar, *BaseBar, *FilterBar;
     QMenu *AdminMenu, *pmDeveloper;
-    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
+    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass;
     QMenu *mFile, *mUpdates;
     QAction *miTreeDelete, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
     QSystemTrayIcon *TrayIcon;

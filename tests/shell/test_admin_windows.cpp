@@ -1,0 +1,449 @@
+// The administration of users and groups as an administrator and as a plain
+// user drive it: the list window of the task tree, the properties dialog, the
+// picker and the password dialogs, by key and action on the shared
+// installation's database; rights taken away in another session.
+#include "form_class_browser.h"
+#include "form_user_group_details.h"
+#include "fb_database.h"
+#include "fw_main_session.h"
+#include "fw_sd_session.h"
+#include "login_frames.h"
+#include "shell_first_start.h"
+#include "main_form.h"
+#include "shell_fixture.h"
+#include "shell_login.h"
+#include "sys_admin.h"
+#include "sys_login.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "ui_service.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+using namespace shellfx;
+
+namespace {
+// Runs Step on the next modal window of class T once it shows.
+template <class T> void onModal(std::function<void(T *)> Step)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, Step] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            Step(d);
+        }
+    });
+    timer->start();
+}
+
+// Types Text key by key, Cyrillic included (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget *Target, const QString &Text)
+{
+    for (const QChar ch : Text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(Target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(Target, &release);
+    }
+}
+
+void look(QWidget *w, const QString &name)
+{
+    QDir().mkpath(QStringLiteral("looks"));
+    w->grab().save(QStringLiteral("looks/") + name + QStringLiteral(".png"));
+}
+
+QStringList names(QTreeWidget *v)
+{
+    QStringList out;
+    for (int i = 0; i < v->topLevelItemCount(); ++i)
+        out << v->topLevelItem(i)->text(0);
+    return out;
+}
+
+void select(QTreeWidget *v, const QStringList &rows)
+{
+    v->clearSelection();
+    for (int i = 0; i < v->topLevelItemCount(); ++i)
+        if (rows.contains(v->topLevelItem(i)->text(0))) {
+            v->setCurrentItem(v->topLevelItem(i), 0, QItemSelectionModel::Select);
+        }
+}
+
+// A second session on the installation's database, as another user's program has.
+std::unique_ptr<TSDSession> otherSession()
+{
+    return std::unique_ptr<TSDSession>(OpenFirebirdSession(TFrameSDIBLogin::OfferedDatabase(), ReadDbAccount()));
+}
+
+int scalar(const QString &sql)
+{
+    auto s = otherSession();
+    QSqlQuery q(s->DataConnection());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void exec(const QString &sql)
+{
+    auto s = otherSession();
+    QSqlQuery q(s->DataConnection());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    s->Commit();
+}
+
+class AdminWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sharedInstallation();
+        registerShellWindows();
+    }
+    void TearDown() override
+    {
+        if (w)
+            w->MdiArea->closeAllSubWindows();
+        w.reset();
+        logout();
+        QFile::remove(sharedInstallation().exeIni());
+    }
+    void start(const QString &user, const QString &password)
+    {
+        w.reset();
+        logout();
+        autologin(user, password);
+        w = std::make_unique<TMainForm>();
+        ASSERT_TRUE(w->FormCreate());
+        w->resize(1000, 700);
+        w->show();
+    }
+    QTreeWidgetItem *treeItem(qint64 Num)
+    {
+        for (QTreeWidgetItemIterator it(w->TreeView); *it; ++it)
+            if (TpdTree *n = w->NodeOf(*it); n && n->Num() == Num)
+                return *it;
+        return nullptr;
+    }
+    // Opens the node as the user does: Enter on its row of the task tree.
+    void openByKey(QTreeWidgetItem *item)
+    {
+        w->TreeView->setCurrentItem(item);
+        key(w->TreeView, Qt::Key_Return);
+    }
+    TFormUserGroupDetails *openUsers()
+    {
+        QTreeWidgetItem *item = treeItem(6105);
+        if (!item)
+            return nullptr;
+        openByKey(item);
+        QMdiSubWindow *sub = w->MdiArea->activeSubWindow();
+        return sub ? qobject_cast<TFormUserGroupDetails *>(sub->widget()) : nullptr;
+    }
+    // A key in a list of the main window, which is made active again first
+    // (a closed modal dialog leaves no active window on this platform).
+    void key(QWidget *Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QApplication::setActiveWindow(w.get());
+        Target->setFocus();
+        QTest::keyClick(Target, Qt::Key(Key), Modifiers);
+        QCoreApplication::processEvents();
+    }
+    static TObjectID nodeID(qint64 Num) { return scalar(QStringLiteral("select id from tree where num=%1").arg(Num)); }
+
+    std::unique_ptr<TMainForm> w;
+};
+} // namespace
+
+TEST_F(AdminWindows, AnAdministratorAddsAUserAndHostileInputSavesNothing)
+{
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormUserGroupDetails *f = openUsers();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->IsAdmin());
+    EXPECT_TRUE(names(f->lvUsers).contains(QStringLiteral("EVERYONE")));
+    look(f, QStringLiteral("admin_users_list"));
+
+    struct Case
+    {
+        const char *what;
+        QString name, password, confirm;
+        bool fiscal;
+        QString message; // empty: saved
+    } cases[] = {
+        {"no name", QString(), QStringLiteral("pw12"), QStringLiteral("pw12"), false,
+         QStringLiteral("Не введено имя пользователя или группы")},
+        {"blanks only", QStringLiteral("   "), QStringLiteral("pw12"), QStringLiteral("pw12"), false,
+         QStringLiteral("Не введено имя пользователя или группы")},
+        {"another letter case of a taken name", QStringLiteral("aDmIn"), QStringLiteral("pw12"),
+         QStringLiteral("pw12"), false, QStringLiteral("Имя ADMIN уже занято.")},
+        {"confirmation differs", QStringLiteral("ivanov"), QStringLiteral("pw12"), QStringLiteral("pw13"), false,
+         kPasswordMismatchText},
+        {"short password in fiscal mode", QStringLiteral("ivanov"), QStringLiteral("pw1"), QStringLiteral("pw1"),
+         true, kFiscalPasswordText},
+        {"quotes", QStringLiteral("o'brien \"x\""), QStringLiteral("p'w\"1"), QStringLiteral("p'w\"1"), false,
+         QString()},
+        {"Cyrillic", QStringLiteral("петров"), QStringLiteral("Пароль1"), QStringLiteral("Пароль1"), true, QString()},
+        {"very long", QString(300, QChar(0x0416)), QStringLiteral("pw12"), QStringLiteral("pw12"), false, QString()},
+    };
+    for (const Case &c : cases) {
+        const int before = scalar(QStringLiteral("select count(*) from user_groups"));
+        const int membersBefore = scalar(QStringLiteral("select count(*) from user_group_members"));
+        f->FiscalMode = c.fiscal;
+        ui.clear();
+        bool dialogSeen = false;
+        onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
+            dialogSeen = true;
+            look(d, QStringLiteral("admin_user_new"));
+            typeText(d->edName, c.name);
+            typeText(d->edPassword, c.password);
+            typeText(d->edConfirm, c.confirm);
+            d->edName->setFocus();
+            QTest::mouseClick(d->btOK, Qt::LeftButton);
+            // A refused save keeps the dialog open.
+            if (d->isVisible())
+                QTest::mouseClick(d->btCancel, Qt::LeftButton);
+        });
+        f->lvUsers->setFocus();
+        key(f->lvUsers, Qt::Key_F2);
+        ASSERT_TRUE(dialogSeen) << c.what;
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(ui.messages(), QStringList()) << c.what;
+            const QString stored = c.name.trimmed().toUpper().left(250);
+            EXPECT_TRUE(names(f->lvUsers).contains(stored)) << c.what;
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_groups"))
+                      , before + 1) << c.what;
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_group_members"))
+                      , membersBefore + 1) << c.what;
+            // The user logs in with the typed password, in another letter case too.
+            auto s = otherSession();
+            std::unique_ptr<TpdUserGroupList> l(TPDListCreate<TpdUserGroupList>::Empty(s.get()));
+            TpdUserGroup *u = nullptr;
+            {
+                std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+                for (int i = 0; i < all->Count() && !u; ++i)
+                    if (all->Items(i)->Name() == stored)
+                        u = l->AppendCopy(all->Items(i));
+            }
+            ASSERT_TRUE(u) << c.what;
+            EXPECT_NE(u->CheckPassword(c.password.toLower()), TpdUserGroup::pcWrong) << c.what;
+            EXPECT_TRUE(u->IsMemberOfName(SysGroups::Everyone)) << c.what;
+        } else {
+            EXPECT_EQ(ui.messages(), QStringList{c.message}) << c.what;
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_groups")), before) << c.what;
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_group_members")), membersBefore) << c.what;
+        }
+    }
+    f->FiscalMode = false;
+}
+
+TEST_F(AdminWindows, DeletingMarksTheUserAndSparesTheSystemRecordsWithOneMessage)
+{
+    const qint64 id = addUser(QStringLiteral("LEAVER"), QStringLiteral("pw"));
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormUserGroupDetails *f = openUsers();
+    ASSERT_TRUE(f);
+    select(f->lvUsers, {QStringLiteral("EVERYONE"), QStringLiteral("ADMINISTRATORS"), QStringLiteral("LEAVER")});
+    ui.answers = {UiButton::Ok};
+    f->lvUsers->setFocus();
+    key(f->lvUsers, Qt::Key_Delete);
+    EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Вы действительно хотите удалить пользователя или группу?")});
+    EXPECT_EQ(ui.messages(), QStringList{kSystemRecordsText});
+    EXPECT_EQ(scalar(QStringLiteral("select status from user_groups where group_id=%1").arg(id)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_group_members where member_id=%1").arg(id)), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_groups where group_id in (-1,-2) and status=0")), 2);
+    EXPECT_FALSE(names(f->lvUsers).contains(QStringLiteral("LEAVER")));
+
+    // Cancelled: nothing goes.
+    const qint64 stays = addUser(QStringLiteral("STAYER"), QStringLiteral("pw"));
+    f->RefreshUserGroupList(true);
+    select(f->lvUsers, {QStringLiteral("STAYER")});
+    ui.clear();
+    ui.answers = {UiButton::Cancel};
+    key(f->lvUsers, Qt::Key_F8);
+    EXPECT_EQ(scalar(QStringLiteral("select status from user_groups where group_id=%1").arg(stays)), 0);
+}
+
+TEST_F(AdminWindows, GroupPagesOfferOnlyWhatMakesNoCycleAndKeepEveryone)
+{
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormUserGroupDetails *f = openUsers();
+    ASSERT_TRUE(f);
+    // OUTER contains INNER; INNER is opened: OUTER, INNER itself and users are not offered.
+    for (const char *g : {"OUTER", "INNER"}) {
+        onModal<TFormUserGroupDetail>([g](TFormUserGroupDetail *d) {
+            typeText(d->edName, QString::fromLatin1(g));
+            QTest::mouseClick(d->btOK, Qt::LeftButton);
+        });
+        key(f->lvUsers, Qt::Key_F2, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(names(f->lvUsers).contains(QStringLiteral("INNER")));
+    {
+        auto s = otherSession();
+        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+        std::unique_ptr<TpdUserGroupMemberList> m(TPDListCreate<TpdUserGroupMemberList>::Empty(s.get()));
+        m->AddMember(all->FindByName(QStringLiteral("OUTER")), all->FindByName(QStringLiteral("INNER")), true);
+        s->Commit();
+    }
+    f->RefreshUserGroupList(true);
+    select(f->lvUsers, {QStringLiteral("INNER")});
+    f->lvUsers->setCurrentItem(f->lvUsers->selectedItems().value(0));
+
+    QStringList offered, memberOffered;
+    onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
+        d->pcPages->setCurrentWidget(d->tsGroups);
+        onModal<TFormUserGroupSelect>([&](TFormUserGroupSelect *p) {
+            offered = names(p->lvCandidates);
+            look(p, QStringLiteral("admin_group_picker"));
+            QTest::mouseClick(p->btCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->btGroupAdd, Qt::LeftButton);
+        onModal<TFormUserGroupSelect>([&](TFormUserGroupSelect *p) {
+            memberOffered = names(p->lvCandidates);
+            QTest::mouseClick(p->btCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->btMemberAdd, Qt::LeftButton);
+        look(d, QStringLiteral("admin_group_properties"));
+        QTest::mouseClick(d->btCancel, Qt::LeftButton);
+    });
+    key(f->lvUsers, Qt::Key_F4);
+    EXPECT_FALSE(offered.contains(QStringLiteral("OUTER")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("INNER")));
+    EXPECT_FALSE(offered.contains(kAdmin.toUpper()));
+    EXPECT_FALSE(offered.contains(kAdmin));
+    EXPECT_TRUE(offered.contains(QStringLiteral("ADMINISTRATORS")));
+    EXPECT_FALSE(memberOffered.contains(QStringLiteral("OUTER")));
+    EXPECT_FALSE(memberOffered.contains(QStringLiteral("INNER")));
+    EXPECT_TRUE(memberOffered.contains(kAdmin));
+
+    // EVERYONE cannot lose a member in its own dialog.
+    select(f->lvUsers, {QStringLiteral("EVERYONE")});
+    f->lvUsers->setCurrentItem(f->lvUsers->selectedItems().value(0));
+    ui.clear();
+    const int members = scalar(QStringLiteral("select count(*) from user_group_members where group_id=-1"));
+    onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
+        d->pcPages->setCurrentWidget(d->tsMembers);
+        select(d->lvMembers, {kAdmin});
+        d->btMemberRemove->setEnabled(true); // even if the button were offered
+        QTest::mouseClick(d->btMemberRemove, Qt::LeftButton);
+        QTest::mouseClick(d->btCancel, Qt::LeftButton);
+    });
+    key(f->lvUsers, Qt::Key_F4);
+    EXPECT_EQ(ui.messages(), QStringList{kKeepEveryoneText});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_group_members where group_id=-1")), members);
+}
+
+TEST_F(AdminWindows, APlainUserSeesPropertiesOnlyAndLosesTheWindowWhenTheRightIsTakenAway)
+{
+    const qint64 clerk = addUser(QStringLiteral("CLERK"), QStringLiteral("pw"));
+    const TObjectID node = nodeID(6105);
+    exec(QStringLiteral("delete from tree_rights where tree_id=%1 and group_id=%2").arg(node).arg(clerk));
+    {
+        auto s = otherSession();
+        std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s.get()));
+        r->SetTreeId(node);
+        r->SetGroupId(clerk);
+        r->SetEnabled(QStringLiteral("1"));
+        r->SetTreeAdmin(QStringLiteral("0"));
+        r->SetOnlyOwn(QStringLiteral("0"));
+        r->Save();
+        s->Commit();
+    }
+    ScriptedUi ui;
+    start(QStringLiteral("CLERK"), QStringLiteral("pw"));
+    TFormUserGroupDetails *f = openUsers();
+    ASSERT_TRUE(f) << ui.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(f->IsAdmin());
+    for (QAction *a : {f->aAddUser, f->aAddGroup, f->aDelete, f->aChangePass})
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    EXPECT_TRUE(f->aProperties->isVisible());
+    const int before = scalar(QStringLiteral("select count(*) from user_groups"));
+    f->lvUsers->setFocus();
+    key(f->lvUsers, Qt::Key_Insert);
+    key(f->lvUsers, Qt::Key_Delete);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_groups")), before);
+    // The properties dialog is read-only.
+    bool readOnly = false;
+    onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
+        readOnly = d->edDescription->isReadOnly() && !d->btGroupAdd->isEnabled() && !d->btApply->isEnabled();
+        look(d, QStringLiteral("admin_properties_read_only"));
+        QTest::mouseClick(d->btCancel, Qt::LeftButton);
+    });
+    key(f->lvUsers, Qt::Key_F4);
+    EXPECT_TRUE(readOnly);
+    w->MdiArea->closeAllSubWindows();
+    QCoreApplication::processEvents();
+
+    // The administrator's program takes the right away; CLERK's next opening is refused.
+    exec(QStringLiteral("delete from tree_rights where tree_id=%1 and group_id=%2").arg(node).arg(clerk));
+    ui.clear();
+    openByKey(treeItem(6105));
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Нет прав на открытие узла \"Пользователи и группы\".")});
+    EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
+}
+
+TEST_F(AdminWindows, OwnPasswordChangeAsksForThePresentPassword)
+{
+    const qint64 id = addUser(QStringLiteral("CHANGER"), QStringLiteral("old-1"));
+    exec(QStringLiteral("update user_groups set can_change_pass=1, fpassword=null where group_id=%1").arg(id));
+    {
+        auto s = otherSession();
+        std::unique_ptr<TpdUserGroup> u(TPDObject::CreateById<TpdUserGroup>(s.get(), id));
+        u->SetPasswordText(QStringLiteral("old-1"));
+        u->Save();
+        s->Commit();
+    }
+    ScriptedUi ui;
+    start(QStringLiteral("CHANGER"), QStringLiteral("old-1"));
+    auto change = [&](const QString &current, const QString &password, const QString &confirm) {
+        ui.clear();
+        onModal<TFormChangePassword>([&](TFormChangePassword *d) {
+            look(d, QStringLiteral("admin_own_password"));
+            typeText(d->edCurrent, current);
+            typeText(d->edPassword, password);
+            typeText(d->edConfirm, confirm);
+            QTest::mouseClick(d->btOK, Qt::LeftButton);
+            if (d->isVisible())
+                QTest::mouseClick(d->btCancel, Qt::LeftButton);
+        });
+        w->aChangePass->trigger();
+        return ui.messages();
+    };
+    EXPECT_EQ(change(QStringLiteral("wrong"), QStringLiteral("new-2"), QStringLiteral("new-2")),
+              QStringList{kWrongCurrentPasswordText});
+    EXPECT_EQ(change(QStringLiteral("old-1"), QStringLiteral("new-2"), QStringLiteral("new-3")),
+              QStringList{kPasswordMismatchText});
+    EXPECT_EQ(change(QStringLiteral("old-1"), QStringLiteral("new-2"), QStringLiteral("new-2")), QStringList());
+    auto s = otherSession();
+    std::unique_ptr<TpdUserGroup> u(TPDObject::CreateById<TpdUserGroup>(s.get(), id));
+    EXPECT_EQ(u->CheckPassword(QStringLiteral("new-2")), TpdUserGroup::pcHash);
+    EXPECT_EQ(u->CheckPassword(QStringLiteral("old-1")), TpdUserGroup::pcWrong);
+
+    // Without the right to change it, refused before any dialog.
+    exec(QStringLiteral("update user_groups set can_change_pass=0 where group_id=%1").arg(id));
+    start(QStringLiteral("CHANGER"), QStringLiteral("new-2"));
+    ui.clear();
+    w->aChangePass->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{kCannotChangePasswordText});
+}
