@@ -4,6 +4,7 @@
 // installation's database; rights taken away in another session.
 #include "form_class_browser.h"
 #include "form_user_group_details.h"
+#include "form_veltra_tree_rights.h"
 #include "fb_database.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
@@ -25,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -106,7 +108,7 @@ void exec(const QString &sql)
 {
     auto s = otherSession();
     QSqlQuery q(s->DataConnection());
-    ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << " " << q.lastError().text().toStdString();
     s->Commit();
 }
 
@@ -167,7 +169,7 @@ protected:
         QTest::keyClick(Target, Qt::Key(Key), Modifiers);
         QCoreApplication::processEvents();
     }
-    static TObjectID nodeID(qint64 Num) { return scalar(QStringLiteral("select id from tree where num=%1").arg(Num)); }
+    static TObjectID nodeID(qint64 Num) { return scalar(QStringLiteral("select tree_id from tree where num=%1").arg(Num)); }
 
     std::unique_ptr<TMainForm> w;
 };
@@ -358,16 +360,19 @@ TEST_F(AdminWindows, APlainUserSeesPropertiesOnlyAndLosesTheWindowWhenTheRightIs
 {
     const qint64 clerk = addUser(QStringLiteral("CLERK"), QStringLiteral("pw"));
     const TObjectID node = nodeID(6105);
-    exec(QStringLiteral("delete from tree_rights where tree_id=%1 and group_id=%2").arg(node).arg(clerk));
+    const TObjectID folder = scalar(QStringLiteral("select parent_id from tree where tree_id=%1").arg(node));
+    exec(QStringLiteral("delete from tree_rights where group_id=%1").arg(clerk));
     {
         auto s = otherSession();
-        std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s.get()));
-        r->SetTreeId(node);
-        r->SetGroupId(clerk);
-        r->SetEnabled(QStringLiteral("1"));
-        r->SetTreeAdmin(QStringLiteral("0"));
-        r->SetOnlyOwn(QStringLiteral("0"));
-        r->Save();
+        for (TObjectID n : {node, folder}) {
+            std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s.get()));
+            r->SetTreeId(n);
+            r->SetGroupId(clerk);
+            r->SetEnabled(QStringLiteral("1"));
+            r->SetTreeAdmin(QStringLiteral("0"));
+            r->SetOnlyOwn(QStringLiteral("0"));
+            r->Save();
+        }
         s->Commit();
     }
     ScriptedUi ui;
@@ -396,11 +401,12 @@ TEST_F(AdminWindows, APlainUserSeesPropertiesOnlyAndLosesTheWindowWhenTheRightIs
     QCoreApplication::processEvents();
 
     // The administrator's program takes the right away; CLERK's next opening is refused.
-    exec(QStringLiteral("delete from tree_rights where tree_id=%1 and group_id=%2").arg(node).arg(clerk));
+    exec(QStringLiteral("update tree_rights set enabled='0' where tree_id=%1 and group_id=%2").arg(node).arg(clerk));
     ui.clear();
     openByKey(treeItem(6105));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Нет прав на открытие узла \"Пользователи и группы\".")});
     EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
+    exec(QStringLiteral("delete from tree_rights where group_id=%1").arg(clerk));
 }
 
 TEST_F(AdminWindows, OwnPasswordChangeAsksForThePresentPassword)
@@ -446,4 +452,205 @@ TEST_F(AdminWindows, OwnPasswordChangeAsksForThePresentPassword)
     ui.clear();
     w->aChangePass->trigger();
     EXPECT_EQ(ui.messages(), QStringList{kCannotChangePasswordText});
+}
+
+namespace {
+// Nodes and users of the rights tests, made in another session and removed afterwards.
+class RightsWindow : public AdminWindows
+{
+protected:
+    void SetUp() override
+    {
+        AdminWindows::SetUp();
+        ruser = addUser(QStringLiteral("RUSER"), QStringLiteral("pw"));
+        tadmin = addUser(QStringLiteral("TADMIN"), QStringLiteral("pw"));
+        auto s = otherSession();
+        others = group(s.get(), QStringLiteral("OTHERS"));
+        folder = node(s.get(), -1, QStringLiteral("Права: папка"));
+        list = node(s.get(), folder, QStringLiteral("Права: список"));
+        foreign = node(s.get(), -1, QStringLiteral("Права: чужой"));
+        entry(s.get(), folder, ruser, QStringLiteral("1"), QStringLiteral("0"));
+        entry(s.get(), folder, others, QStringLiteral("1"), QStringLiteral("0"));
+        entry(s.get(), folder, tadmin, QStringLiteral("1"), QStringLiteral("1"));
+        entry(s.get(), foreign, others, QStringLiteral("1"), QStringLiteral("0"));
+        // TADMIN may open the rights window (and the folder that holds it).
+        entry(s.get(), nodeTo(s.get(), 6119), tadmin, QStringLiteral("1"), QStringLiteral("0"));
+        entry(s.get(), parentOf(s.get(), 6119), tadmin, QStringLiteral("1"), QStringLiteral("0"));
+        s->Commit();
+    }
+    void TearDown() override
+    {
+        AdminWindows::TearDown();
+        if (!folder)
+            return;
+        for (const QString &sql : {QStringLiteral("delete from tree_rights_add where parent_id in (select id from "
+                                                  "tree_rights where group_id in (%1,%2,%3))"),
+                                   QStringLiteral("delete from tree_rights where group_id in (%1,%2,%3)"),
+                                   QStringLiteral("delete from tree_rights_add where group_id in (%1,%2,%3)")})
+            exec(sql.arg(ruser).arg(tadmin).arg(others));
+        exec(QStringLiteral("delete from tree_rights_add where parent_id in (select id from tree_rights where tree_id "
+                            "in (%1,%2,%3))")
+                 .arg(list)
+                 .arg(folder)
+                 .arg(foreign));
+        exec(QStringLiteral("delete from tree_rights where tree_id in (%1,%2,%3)").arg(list).arg(folder).arg(foreign));
+        for (TObjectID id : {list, folder, foreign})
+            exec(QStringLiteral("delete from tree where tree_id=%1").arg(id));
+    }
+    static TObjectID group(TDMSession *s, const QString &name)
+    {
+        std::unique_ptr<TpdUserGroup> g(new TpdUserGroup(s));
+        if (!g->LoadByKodValue(name)) {
+            g->SetName(name);
+            g->SetGType(QStringLiteral("1"));
+            g->Save();
+        }
+        return g->GetID();
+    }
+    static TObjectID node(TDMSession *s, TObjectID parent, const QString &name)
+    {
+        std::unique_ptr<TpdTree> n(new TpdTree(s));
+        n->SetParentID(parent);
+        n->SetName(name);
+        n->Save();
+        return n->GetID();
+    }
+    static TObjectID nodeTo(TDMSession *s, qint64 num)
+    {
+        std::unique_ptr<TpdTree> n(TpdTree::CreateByNum(s, num));
+        return n->GetID();
+    }
+    static TObjectID parentOf(TDMSession *s, qint64 num)
+    {
+        std::unique_ptr<TpdTree> n(TpdTree::CreateByNum(s, num));
+        return n->ParentID();
+    }
+    static void entry(TDMSession *s, TObjectID node, TObjectID holder, const QString &enabled, const QString &admin)
+    {
+        std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s));
+        r->SetTreeId(node);
+        r->SetGroupId(holder);
+        r->SetEnabled(enabled);
+        r->SetTreeAdmin(admin);
+        r->SetOnlyOwn(QStringLiteral("0"));
+        r->Save();
+        std::unique_ptr<TpdTreeRightsAdd> a(new TpdTreeRightsAdd(s));
+        a->SetParentId(r->GetID());
+        a->SetGroupId(-1);
+        a->SetCanRead(QStringLiteral("1"));
+        a->SetCanWrite(QStringLiteral("0"));
+        a->Save();
+    }
+    TFormVeltraTreeRights *openRights()
+    {
+        QTreeWidgetItem *item = treeItem(6119);
+        if (!item)
+            return nullptr;
+        openByKey(item);
+        QMdiSubWindow *sub = w->MdiArea->activeSubWindow();
+        return sub ? qobject_cast<TFormVeltraTreeRights *>(sub->widget()) : nullptr;
+    }
+    // Space on a check box of a row, as the user toggles it.
+    void toggle(QTreeWidget *v, QTreeWidgetItem *row, int column)
+    {
+        v->setCurrentItem(row, column);
+        key(v, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    }
+    int count(const QString &where) { return scalar(QStringLiteral("select count(*) from tree_rights where ") + where); }
+
+    TObjectID ruser = 0, tadmin = 0, others = 0, folder = 0, list = 0, foreign = 0;
+};
+} // namespace
+
+TEST_F(RightsWindow, ClearingAnInheritedRightCopiesTheStoredEntriesFirstAndTickingAddsAnEntry)
+{
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormVeltraTreeRights *f = openRights();
+    ASSERT_TRUE(f) << ui.messages().join(QLatin1Char('|')).toStdString();
+    f->SelectUserGroup(ruser);
+    QTreeWidgetItem *row = f->RowOf(list);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->checkState(TFormVeltraTreeRights::colView), Qt::Checked);
+    EXPECT_EQ(row->text(TFormVeltraTreeRights::colInherited), QStringLiteral("Права: папка"));
+    look(f, QStringLiteral("admin_tree_rights"));
+
+    toggle(f->tvTree, row, TFormVeltraTreeRights::colView);
+    EXPECT_EQ(ui.messages(), QStringList());
+    // The folder's other entries are the list's own now, enabled as stored
+    // (the administrator's own evaluation reads them as "0"); RUSER's is gone.
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(list)), 2);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='1'").arg(list).arg(others)), 1);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2").arg(list).arg(ruser)), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tree_rights_add a join tree_rights t on t.id=a.parent_id "
+                                    "where t.tree_id=%1 and a.group_id=-1 and a.r='1' and a.w='0'")
+                         .arg(list)),
+              2);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(folder)), 3);
+    row = f->RowOf(list);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->checkState(TFormVeltraTreeRights::colView), Qt::Unchecked);
+    EXPECT_EQ(row->text(TFormVeltraTreeRights::colInherited), QString());
+
+    // Ticked again: a new enabled entry whose owners row lets everybody read and write.
+    toggle(f->tvTree, row, TFormVeltraTreeRights::colView);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='1' and fadmin='0' and only_own='0'")
+                        .arg(list)
+                        .arg(ruser)),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tree_rights_add a join tree_rights t on t.id=a.parent_id "
+                                    "where t.tree_id=%1 and t.group_id=%2 and a.group_id=-1 and a.r='1' and a.w='1'")
+                         .arg(list)
+                         .arg(ruser)),
+              1);
+
+    // "Включено" of an entry below the tree.
+    row = f->RowOf(list);
+    f->tvTree->setCurrentItem(row);
+    QTreeWidgetItem *entryRow = nullptr;
+    for (int i = 0; i < f->lvEntries->topLevelItemCount(); ++i)
+        if (f->lvEntries->topLevelItem(i)->text(0) == QLatin1String("OTHERS"))
+            entryRow = f->lvEntries->topLevelItem(i);
+    ASSERT_TRUE(entryRow);
+    toggle(f->lvEntries, entryRow, TFormVeltraTreeRights::colEnabled);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='0'").arg(list).arg(others)), 1);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='1'").arg(folder).arg(others)), 1);
+
+    // "Удалить права с вложенных узлов" on the folder: its own entries go too.
+    f->tvTree->setCurrentItem(f->RowOf(folder));
+    QApplication::setActiveWindow(w.get());
+    f->aDeleteSubtree->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("tree_id in (%1,%2)").arg(folder).arg(list)), 0);
+}
+
+TEST_F(RightsWindow, ATreeAdministratorChangesOnlyHisNodesAndLosesThatAtOnce)
+{
+    ScriptedUi ui;
+    start(QStringLiteral("TADMIN"), QStringLiteral("pw"));
+    TFormVeltraTreeRights *f = openRights();
+    ASSERT_TRUE(f) << ui.messages().join(QLatin1Char('|')).toStdString();
+    f->SelectUserGroup(ruser);
+    // Not his node: refused, nothing written, the tick back as stored.
+    QTreeWidgetItem *row = f->RowOf(foreign);
+    ASSERT_TRUE(row);
+    toggle(f->tvTree, row, TFormVeltraTreeRights::colView);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Нет прав на изменение прав узла \"Права: чужой\".")});
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(foreign)), 1);
+    EXPECT_EQ(f->RowOf(foreign)->checkState(TFormVeltraTreeRights::colView), Qt::Unchecked);
+
+    // His folder's list: allowed.
+    ui.clear();
+    toggle(f->tvTree, f->RowOf(list), TFormVeltraTreeRights::colView);
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2").arg(list).arg(ruser)), 0);
+
+    // The administrator takes his administration away in his own program.
+    // (The list holds copies of the folder's entries by now, his among them.)
+    exec(QStringLiteral("update tree_rights set fadmin='0' where group_id=%1").arg(tadmin));
+    ui.clear();
+    toggle(f->tvTree, f->RowOf(list), TFormVeltraTreeRights::colView);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Нет прав на изменение прав узла \"Права: список\".")});
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2").arg(list).arg(ruser)), 0);
 }

@@ -1,0 +1,398 @@
+#include "form_veltra_tree_rights.h"
+#include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "sys_admin.h"
+#include "sys_tree.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+enum { NodeRole = Qt::UserRole, EntryRole, InheritedRole, GroupRole };
+const QString kOne = QStringLiteral("1");
+
+TDMSession *session() { return MainSession(); }
+
+void setTick(QTreeWidgetItem *Row, int Column, bool On) { Row->setCheckState(Column, On ? Qt::Checked : Qt::Unchecked); }
+bool ticked(QTreeWidgetItem *Row, int Column) { return Row->checkState(Column) == Qt::Checked; }
+} // namespace
+
+TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Настройка прав"));
+    cbUser = new QComboBox(this);
+    cbUser->setObjectName(QStringLiteral("cbUser"));
+    cbUser->setMinimumWidth(220);
+    cbOnlyVisible = new QCheckBox(QStringLiteral("Только то что видит"), this);
+    cbExpanded = new QCheckBox(QStringLiteral("Открытые папки"), this);
+    cbExpanded->setChecked(true);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Пользователь"), this));
+    top->addWidget(cbUser);
+    top->addWidget(cbOnlyVisible);
+    top->addWidget(cbExpanded);
+    top->addStretch();
+
+    tvTree = new QTreeWidget(this);
+    tvTree->setObjectName(QStringLiteral("tvTree"));
+    tvTree->setHeaderLabels({QStringLiteral("Узел"), QStringLiteral("Просмотр"), QStringLiteral("Только свои"),
+                             QStringLiteral("Права группы"), QStringLiteral("Права наследованы от")});
+    tvTree->setColumnWidth(colName, 260);
+    tvTree->setColumnWidth(colView, 80);
+    tvTree->setColumnWidth(colOnlyOwn, 90);
+    tvTree->setColumnWidth(colGroup, 140);
+    lvEntries = new QTreeWidget(this);
+    lvEntries->setObjectName(QStringLiteral("lvEntries"));
+    lvEntries->setRootIsDecorated(false);
+    lvEntries->setHeaderLabels({QStringLiteral("Пользователи"), QStringLiteral("Включено"),
+                                QStringLiteral("Администратор"), QStringLiteral("Только свои")});
+    lvEntries->setColumnWidth(colEntryName, 180);
+    lvOwners = new QTreeWidget(this);
+    lvOwners->setObjectName(QStringLiteral("lvOwners"));
+    lvOwners->setRootIsDecorated(false);
+    lvOwners->setHeaderLabels({QStringLiteral("Владельцы"), QStringLiteral("Просмотр"), QStringLiteral("Редактирование")});
+    lvOwners->setColumnWidth(0, 180);
+    lbInherited = new QLabel(this);
+    lbInherited->setObjectName(QStringLiteral("lbInherited"));
+
+    auto *lower = new QWidget(this);
+    auto *lowerLay = new QVBoxLayout(lower);
+    lowerLay->setContentsMargins(0, 0, 0, 0);
+    lowerLay->addWidget(lbInherited);
+    auto *grids = new QHBoxLayout;
+    grids->addWidget(lvEntries);
+    grids->addWidget(lvOwners);
+    lowerLay->addLayout(grids);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(tvTree);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(top);
+    lay->addWidget(split);
+
+    aRefresh = new QAction(QStringLiteral("Обновить"), this);
+    aRefresh->setObjectName(QStringLiteral("aRefresh"));
+    aRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    aDeleteSubtree = new QAction(QStringLiteral("Удалить права с вложенных узлов"), this);
+    aDeleteSubtree->setObjectName(QStringLiteral("aDeleteSubtree"));
+    for (QAction *a : {aRefresh, aDeleteSubtree}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        tvTree->addAction(a);
+    }
+    tvTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(aRefresh, &QAction::triggered, this, [this] { ShowNodeRights(); });
+    connect(aDeleteSubtree, &QAction::triggered, this, [this] { deleteSubtree(); });
+    connect(cbUser, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            ShowNodeRights();
+    });
+    connect(cbOnlyVisible, &QCheckBox::toggled, this, [this] { ShowNodeRights(); });
+    connect(cbExpanded, &QCheckBox::toggled, this, [this] { ShowNodeRights(); });
+    connect(tvTree, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling)
+            showNodeEntries();
+    });
+    connect(tvTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
+        if (!m_filling && Column == colView)
+            viewChanged(Row);
+    });
+    connect(lvEntries, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling)
+            showOwners();
+    });
+    connect(lvEntries, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
+        if (!m_filling && Column != colEntryName)
+            entryChanged(Row);
+    });
+    resize(900, 600);
+}
+
+TFormVeltraTreeRights::~TFormVeltraTreeRights()
+{
+    delete m_users.data();
+    delete m_entries.data();
+    delete m_root.data();
+}
+
+void TFormVeltraTreeRights::FormShow()
+{
+    TFormBaseMDI::FormShow();
+    m_filling = true;
+    delete m_users.data();
+    std::unique_ptr<TpdUserGroupList> users(TPDListCreate<TpdUserGroupList>::All(session()));
+    for (int i = users->Count() - 1; i >= 0; --i)
+        if (users->Items(i)->StatusIndex() == TpdUserGroup::stDeleted || users->Items(i)->GType() == QLatin1String("8"))
+            delete users->Items(i);
+    users->Sort();
+    m_users = users.release();
+    cbUser->clear();
+    for (int i = 0; i < m_users->Count(); ++i)
+        cbUser->addItem(m_users->Items(i)->Name(), m_users->Items(i)->GetID());
+    const TpdUserGroup *me = LoginContext().User;
+    const int mine = me ? cbUser->findData(me->GetID()) : -1;
+    cbUser->setCurrentIndex(mine >= 0 ? mine : 0);
+    m_filling = false;
+    ShowNodeRights();
+}
+
+TObjectID TFormVeltraTreeRights::SelectedGroupID() const { return cbUser->currentData().toLongLong(); }
+
+void TFormVeltraTreeRights::SelectUserGroup(TObjectID ID)
+{
+    const int i = cbUser->findData(ID);
+    if (i >= 0)
+        cbUser->setCurrentIndex(i);
+}
+
+QList<TpdTreeRights *> TFormVeltraTreeRights::entriesOf(TObjectID NodeID) const
+{
+    QList<TpdTreeRights *> out;
+    for (int i = 0; m_entries && i < m_entries->Count(); ++i)
+        if (m_entries->Items(i)->TreeId() == NodeID)
+            out << m_entries->Items(i);
+    return out;
+}
+
+TpdTreeRights *TFormVeltraTreeRights::entryFor(TObjectID NodeID, TpdUserGroup *G, QSet<TObjectID> &Seen)
+{
+    if (!G || Seen.contains(G->GetID()))
+        return nullptr;
+    Seen.insert(G->GetID());
+    for (TpdTreeRights *e : entriesOf(NodeID))
+        if (e->GroupId() == G->GetID())
+            return e;
+    TpdUserGroupList *groups = G->Groups();
+    for (int i = 0; i < groups->Count(); ++i)
+        if (TpdTreeRights *e = entryFor(NodeID, groups->Items(i), Seen))
+            return e;
+    return nullptr;
+}
+
+void TFormVeltraTreeRights::fillRow(QTreeWidgetItem *Row, TpdTree *Node, QTreeWidgetItem *ParentRow)
+{
+    Row->setText(colName, Node->Name());
+    Row->setData(colName, NodeRole, Node->GetID());
+    Row->setFlags(Row->flags() | Qt::ItemIsUserCheckable);
+    setTick(Row, colView, false);
+    Row->setText(colOnlyOwn, QString());
+    Row->setFlags(Row->flags() & ~Qt::ItemIsEditable);
+    Row->setText(colGroup, QString());
+    Row->setText(colInherited, QString());
+    Row->setData(colName, EntryRole, 0);
+    Row->setData(colName, InheritedRole, 0);
+    TpdUserGroup *g = m_users ? m_users->FindByID(SelectedGroupID()) : nullptr;
+    if (!entriesOf(Node->GetID()).isEmpty()) {
+        QSet<TObjectID> seen;
+        // Presence of an entry ticks the row; "Включено" shows below whether it opens the node.
+        if (TpdTreeRights *e = entryFor(Node->GetID(), g, seen)) {
+            setTick(Row, colView, true);
+            Row->setText(colOnlyOwn, e->OnlyOwn() == kOne ? QStringLiteral("Да") : QString());
+            if (g && e->GroupId() != g->GetID())
+                Row->setText(colGroup, e->Group()->Name());
+            Row->setData(colName, EntryRole, e->GetID());
+        }
+        return;
+    }
+    if (!ParentRow)
+        return;
+    setTick(Row, colView, ticked(ParentRow, colView));
+    Row->setText(colOnlyOwn, ParentRow->text(colOnlyOwn));
+    Row->setText(colGroup, ParentRow->text(colGroup));
+    Row->setData(colName, EntryRole, ParentRow->data(colName, EntryRole));
+    const TObjectID parentInherits = ParentRow->data(colName, InheritedRole).toLongLong();
+    if (parentInherits) {
+        Row->setText(colInherited, ParentRow->text(colInherited));
+        Row->setData(colName, InheritedRole, parentInherits);
+    } else {
+        Row->setText(colInherited, ParentRow->text(colName));
+        Row->setData(colName, InheritedRole, ParentRow->data(colName, NodeRole));
+    }
+}
+
+void TFormVeltraTreeRights::addChildren(QTreeWidgetItem *ParentRow, TpdTree *Node)
+{
+    TpdTreeList *children = Node->Children();
+    for (int i = 0; i < children->Count(); ++i) {
+        TpdTree *child = children->Items(i);
+        auto *row = new QTreeWidgetItem(ParentRow);
+        fillRow(row, child, ParentRow);
+        if (cbOnlyVisible->isChecked() && !ticked(row, colView)) {
+            delete row;
+            continue;
+        }
+        addChildren(row, child);
+    }
+}
+
+void TFormVeltraTreeRights::ShowNodeRights()
+{
+    const TObjectID current = currentNode() ? currentNode()->GetID() : -1;
+    m_filling = true;
+    tvTree->clear();
+    delete m_entries.data();
+    delete m_root.data();
+    // Stored values, never the logged-in user's evaluated ones.
+    m_entries = TPDListCreate<TpdTreeRightsList>::All(session());
+    auto *root = new TpdTree(session());
+    root->Load(-1);
+    root->LoadSubtree();
+    m_root = root;
+    if (TpdUserGroup *g = m_users ? m_users->FindByID(SelectedGroupID()) : nullptr)
+        g->ResetLists();
+    auto *rootRow = new QTreeWidgetItem(tvTree);
+    fillRow(rootRow, root, nullptr);
+    addChildren(rootRow, root);
+    if (cbExpanded->isChecked()) {
+        tvTree->expandAll();
+    } else {
+        tvTree->collapseAll();
+        rootRow->setExpanded(true);
+    }
+    QTreeWidgetItem *row = RowOf(current);
+    tvTree->setCurrentItem(row ? row : rootRow);
+    m_filling = false;
+    showNodeEntries();
+}
+
+QTreeWidgetItem *TFormVeltraTreeRights::RowOf(TObjectID NodeID) const
+{
+    for (QTreeWidgetItemIterator it(tvTree); *it; ++it)
+        if ((*it)->data(colName, NodeRole).toLongLong() == NodeID)
+            return *it;
+    return nullptr;
+}
+
+TpdTree *TFormVeltraTreeRights::nodeOf(QTreeWidgetItem *Row) const
+{
+    return Row && m_root ? FindTreeNodeByID(m_root, Row->data(colName, NodeRole).toLongLong()) : nullptr;
+}
+
+TpdTree *TFormVeltraTreeRights::currentNode() const { return nodeOf(tvTree->currentItem()); }
+
+void TFormVeltraTreeRights::showNodeEntries()
+{
+    m_filling = true;
+    lvEntries->clear();
+    lvOwners->clear();
+    lbInherited->clear();
+    QTreeWidgetItem *row = tvTree->currentItem();
+    if (row) {
+        const TObjectID inherited = row->data(colName, InheritedRole).toLongLong();
+        const TObjectID node = inherited ? inherited : row->data(colName, NodeRole).toLongLong();
+        if (inherited)
+            lbInherited->setText(QStringLiteral("Права наследованы!"));
+        for (TpdTreeRights *e : entriesOf(node)) {
+            auto *item = new QTreeWidgetItem(lvEntries);
+            item->setText(colEntryName, e->Group()->Name());
+            item->setIcon(colEntryName, style()->standardIcon(e->Group()->IsGroup() ? QStyle::SP_DirIcon
+                                                                                    : QStyle::SP_FileIcon));
+            item->setData(colEntryName, EntryRole, e->GetID());
+            item->setData(colEntryName, GroupRole, e->GroupId());
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            setTick(item, colEnabled, e->Enabled() == kOne);
+            setTick(item, colAdmin, e->TreeAdmin() == kOne);
+            setTick(item, colEntryOnlyOwn, e->OnlyOwn() == kOne);
+        }
+    }
+    m_filling = false;
+}
+
+void TFormVeltraTreeRights::showOwners()
+{
+    lvOwners->clear();
+    QTreeWidgetItem *item = lvEntries->currentItem();
+    if (!item || !m_entries)
+        return;
+    const TObjectID id = item->data(colEntryName, EntryRole).toLongLong();
+    for (int i = 0; i < m_entries->Count(); ++i) {
+        TpdTreeRights *e = m_entries->Items(i);
+        if (e->GetID() != id)
+            continue;
+        TpdTreeRightsAddList *rows = e->TreeRightsAdd();
+        for (int j = 0; j < rows->Count(); ++j) {
+            auto *o = new QTreeWidgetItem(lvOwners);
+            o->setText(0, rows->Items(j)->Group()->Name());
+            o->setText(1, rows->Items(j)->CanRead() == kOne ? QStringLiteral("Да") : QStringLiteral("Нет"));
+            o->setText(2, rows->Items(j)->CanWrite() == kOne ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        }
+    }
+}
+
+template <class F> void TFormVeltraTreeRights::change(F &&Command)
+{
+    try {
+        Command();
+        session()->Commit();
+    } catch (const EAbort &) {
+        session()->Rollback();
+    } catch (const EVeltraError &e) {
+        session()->Rollback();
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
+    // Re-read after the event that started the change has been handled.
+    QMetaObject::invokeMethod(this, [this] { ShowNodeRights(); }, Qt::QueuedConnection);
+}
+
+void TFormVeltraTreeRights::viewChanged(QTreeWidgetItem *Row)
+{
+    TpdTree *node = nodeOf(Row);
+    const bool on = ticked(Row, colView);
+    const TObjectID keptEntry = Row->data(colName, EntryRole).toLongLong();
+    const TObjectID group = SelectedGroupID();
+    if (!node)
+        return;
+    change([&] {
+        // The right given through a group is that group's entry.
+        TObjectID holder = group;
+        for (int i = 0; m_entries && i < m_entries->Count(); ++i)
+            if (m_entries->Items(i)->GetID() == keptEntry)
+                holder = m_entries->Items(i)->GroupId();
+        MaterialiseInheritedRights(node);
+        if (on) {
+            delete AddGroupEntry(node, group);
+            return;
+        }
+        if (!keptEntry)
+            throw EVeltraError(QStringLiteral("Ошибка"));
+        RemoveGroupEntries(node, holder);
+    });
+}
+
+void TFormVeltraTreeRights::entryChanged(QTreeWidgetItem *Row)
+{
+    TpdTree *node = currentNode();
+    if (!node)
+        return;
+    const TObjectID group = Row->data(colEntryName, GroupRole).toLongLong();
+    const bool enabled = ticked(Row, colEnabled), admin = ticked(Row, colAdmin), own = ticked(Row, colEntryOnlyOwn);
+    change([&] {
+        MaterialiseInheritedRights(node);
+        SetEntryFlags(node, group, enabled, admin, own);
+    });
+}
+
+void TFormVeltraTreeRights::deleteSubtree()
+{
+    TpdTree *node = currentNode();
+    if (!node)
+        return;
+    change([&] { DeleteSubtreeRights(node); });
+}
+
+void registerTreeRightsWindow()
+{
+    RegisterFormClass(TFormClassOf<TFormVeltraTreeRights>(), QStringLiteral("Настройка прав"));
+}
