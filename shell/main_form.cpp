@@ -1,4 +1,5 @@
 #include "main_form.h"
+#include "form_icon_select.h"
 #include "form_user_group_details.h"
 #include "sys_admin.h"
 #include "fb_database.h"
@@ -1072,6 +1073,13 @@ void TMainForm::buildSetupWidgets()
     AdminMenu->menuAction()->setVisible(false);
     biIsQdlAdmin = menuBar()->addAction(QStringLiteral("Режим разработчика"));
     biIsQdlAdmin->setVisible(false);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
+    dxBarAbout = help->addAction(QStringLiteral("О программе"));
+    dxBarAbout->setObjectName(QStringLiteral("dxBarAbout"));
+    connect(dxBarAbout, &QAction::triggered, this, [this] {
+        TFormAbout about(this);
+        about.exec();
+    });
 
     miTreeDelete = new QAction(QStringLiteral("Удалить"), this);
     miTreeDelete->setShortcut(QKeySequence::Delete);

@@ -128,7 +128,7 @@ public:
     QComboBox *dxBarPdr;
     QToolBar *TreeBar, *BaseBar, *FilterBar;
     QMenu *AdminMenu, *pmDeveloper;
-    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass;
+    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *dxBarAbout;
     QMenu *mFile, *mUpdates;
     QAction *miTreeDelete, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
     QSystemTrayIcon *TrayIcon;

@@ -3,6 +3,11 @@
 // picker and the password dialogs, by key and action on the shared
 // installation's database; rights taken away in another session.
 #include "form_class_browser.h"
+#include "form_icon_select.h"
+#include "form_user_groups.h"
+#include "form_services_ui.h"
+#include "forms_register.h"
+#include "sys_functions.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
 #include "fb_database.h"
@@ -22,6 +27,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include "fw_pd_list_dataset.h"
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -653,4 +661,172 @@ TEST_F(RightsWindow, ATreeAdministratorChangesOnlyHisNodesAndLosesThatAtOnce)
     toggle(f->tvTree, f->RowOf(list), TFormVeltraTreeRights::colView);
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Нет прав на изменение прав узла \"Права: список\".")});
     EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2").arg(list).arg(ruser)), 0);
+}
+
+TEST_F(AdminWindows, IconChooserPreselectsTheNodesIconAndCancelKeepsIt)
+{
+    start(kAdmin, kAdminPassword);
+    std::unique_ptr<TpdIconList> icons(TPDListCreate<TpdIconList>::All(MainSession()));
+    ASSERT_GE(icons->Count(), 3);
+    std::unique_ptr<TpdIcon> icon(new TpdIcon(MainSession()));
+    icon->SetID(3);
+    int shownRow = -1;
+    onModal<TFormIconSelect>([&](TFormIconSelect *d) {
+        shownRow = d->lvIcons->currentRow();
+        look(d, QStringLiteral("admin_icon_select"));
+        d->lvIcons->setCurrentRow(0);
+        QTest::mouseClick(d->btCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(TFormIconSelect::SelectIcon(icon.get()), QDialog::Rejected);
+    EXPECT_EQ(shownRow, 2);
+    EXPECT_EQ(icon->GetID(), 3);
+
+    onModal<TFormIconSelect>([&](TFormIconSelect *d) {
+        d->lvIcons->setCurrentRow(0);
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(TFormIconSelect::SelectIcon(icon.get()), QDialog::Accepted);
+    EXPECT_EQ(icon->GetID(), 1);
+
+    // An identifier past the list selects nothing, and OK then changes nothing.
+    icon->SetID(icons->Count() + 5);
+    bool noneSelected = false;
+    onModal<TFormIconSelect>([&](TFormIconSelect *d) {
+        noneSelected = d->lvIcons->selectedItems().isEmpty();
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+    });
+    TFormIconSelect::SelectIcon(icon.get());
+    EXPECT_TRUE(noneSelected);
+    EXPECT_EQ(icon->GetID(), icons->Count() + 5);
+}
+
+TEST_F(AdminWindows, AboutBoxShowsEightVersionNumbersAndClosesAtAKey)
+{
+    EXPECT_EQ(TFormAbout::VersionText(QStringLiteral("3.1.0.0"), QStringLiteral("3.1.0.7")),
+              QStringLiteral("Версия 3.1.0.0.3.1.0.7"));
+    EXPECT_EQ(TFormAbout::VersionText(QString(), QString()), QString());
+    start(kAdmin, kAdminPassword);
+    QString version;
+    bool closed = false;
+    onModal<TFormAbout>([&](TFormAbout *d) {
+        version = d->lbVersion->text();
+        look(d, QStringLiteral("admin_about"));
+        QTest::keyClick(d, Qt::Key_A);
+        closed = !d->isVisible();
+    });
+    w->dxBarAbout->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(version.split(QLatin1Char('.')).size(), 8) << version.toStdString();
+}
+
+TEST_F(AdminWindows, DeveloperModeNeedsThePasswordAndEndsWithTheLogin)
+{
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    ASSERT_TRUE(SetDeveloperPassword(QStringLiteral("Dev-77")));
+    ui.inputs = {QVariant(QStringLiteral("dev-77"))};
+    w->dxBarButtonQDLAdmin->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Неверный пароль.")});
+    EXPECT_FALSE(DeveloperMode());
+    EXPECT_FALSE(w->dxBarButtonQDLAdmin->isChecked());
+    ui.inputs = {QVariant(QStringLiteral("Dev-77"))};
+    w->dxBarButtonQDLAdmin->trigger();
+    EXPECT_TRUE(DeveloperMode());
+    EXPECT_TRUE(w->biIsQdlAdmin->isVisible());
+    // Switching it off asks nothing.
+    ui.clear();
+    w->dxBarButtonQDLAdmin->trigger();
+    EXPECT_FALSE(DeveloperMode());
+    EXPECT_TRUE(ui.records.isEmpty());
+    ui.inputs = {QVariant(QStringLiteral("Dev-77"))};
+    w->dxBarButtonQDLAdmin->trigger();
+    ASSERT_TRUE(DeveloperMode());
+    // A new login starts without it.
+    start(kAdmin, kAdminPassword);
+    EXPECT_FALSE(DeveloperMode());
+    EXPECT_FALSE(w->biIsQdlAdmin->isVisible());
+    SetDeveloperPassword(QString());
+}
+
+TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdministrators)
+{
+    registerFormsModule();
+    registerFormsUiModule();
+    const qint64 keeper = addUser(QStringLiteral("KEEPER"), QStringLiteral("pw"));
+    const qint64 plain = addUser(QStringLiteral("PLAIN"), QStringLiteral("pw"));
+    const qint64 deputy = addUser(QStringLiteral("DEPUTY"), QStringLiteral("pw"));
+    const TObjectID node = nodeID(6060);
+    const TObjectID folder = scalar(QStringLiteral("select parent_id from tree where tree_id=%1").arg(node));
+    {
+        auto s = otherSession();
+        // DEPUTY is an administrator through a group inside ADMINISTRATORS.
+        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+        TpdUserGroup *seniors = all->FindByName(QStringLiteral("SENIORS"));
+        if (!seniors) {
+            seniors = all->New();
+            seniors->SetName(QStringLiteral("SENIORS"));
+            seniors->SetGType(QStringLiteral("1"));
+            seniors->Save();
+        }
+        std::unique_ptr<TpdUserGroupMemberList> m(TPDListCreate<TpdUserGroupMemberList>::All(s.get()));
+        m->AddMember(all->FindByName(SysGroups::Administrators), seniors, true);
+        m->AddMember(seniors, all->FindByID(deputy), true);
+        // KEEPER administers the users list.
+        for (TObjectID n : {node, folder}) {
+            std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s.get()));
+            r->SetTreeId(n);
+            r->SetGroupId(keeper);
+            r->SetEnabled(QStringLiteral("1"));
+            r->SetTreeAdmin(n == node ? QStringLiteral("1") : QStringLiteral("0"));
+            r->SetOnlyOwn(QStringLiteral("0"));
+            r->Save();
+            // Everybody's rows are listed to him.
+            std::unique_ptr<TpdTreeRightsAdd> a(new TpdTreeRightsAdd(s.get()));
+            a->SetParentId(r->GetID());
+            a->SetGroupId(-1);
+            a->SetCanRead(QStringLiteral("1"));
+            a->SetCanWrite(QStringLiteral("1"));
+            a->Save();
+        }
+        s->Commit();
+    }
+    ScriptedUi ui;
+    start(QStringLiteral("KEEPER"), QStringLiteral("pw"));
+    QTreeWidgetItem *item = treeItem(6060);
+    ASSERT_TRUE(item);
+    openByKey(item);
+    auto *f = qobject_cast<TFormUserGroups *>(w->MdiArea->activeSubWindow()->widget());
+    ASSERT_TRUE(f) << ui.messages().join(QLatin1Char('|')).toStdString();
+    auto stored = [](qint64 id) {
+        return scalar(QStringLiteral("select count(*) from user_groups where group_id=%1 and fpassword like 'pbkdf2%'")
+                          .arg(id));
+    };
+
+    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), deputy)) << f->FDataset->RecordCount();
+    ui.clear();
+    ui.inputs = {QVariant(QStringLiteral("x1")), QVariant(QStringLiteral("x1"))};
+    f->pmChangePass->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{kNoPasswordRightText});
+    auto other = otherSession();
+    std::unique_ptr<TpdUserGroup> d(TPDObject::CreateById<TpdUserGroup>(other.get(), deputy));
+    EXPECT_EQ(d->CheckPassword(QStringLiteral("pw")), TpdUserGroup::pcHash);
+
+    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), plain));
+    ui.clear();
+    ui.inputs = {QVariant(QStringLiteral("new-1")), QVariant(QStringLiteral("new-2"))};
+    f->pmChangePass->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Неправильно")});
+    ui.clear();
+    ui.inputs = {QVariant(QStringLiteral("new-1")), QVariant(QStringLiteral("new-1"))};
+    f->pmChangePass->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    std::unique_ptr<TpdUserGroup> p(TPDObject::CreateById<TpdUserGroup>(other.get(), plain));
+    EXPECT_EQ(p->CheckPassword(QStringLiteral("new-1")), TpdUserGroup::pcHash);
+    EXPECT_EQ(stored(plain), 1);
+    d.reset();
+    p.reset();
+    other.reset();
+    exec(QStringLiteral("delete from tree_rights_add where parent_id in (select id from tree_rights where group_id=%1)")
+             .arg(keeper));
+    exec(QStringLiteral("delete from tree_rights where group_id=%1").arg(keeper));
 }
