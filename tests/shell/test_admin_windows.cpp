@@ -4,6 +4,7 @@
 // installation's database; rights taken away in another session.
 #include "form_class_browser.h"
 #include "form_icon_select.h"
+#include "shell_catalogue.h"
 #include "form_user_groups.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
@@ -829,4 +830,40 @@ TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdminis
     exec(QStringLiteral("delete from tree_rights_add where parent_id in (select id from tree_rights where group_id=%1)")
              .arg(keeper));
     exec(QStringLiteral("delete from tree_rights where group_id=%1").arg(keeper));
+}
+
+TEST_F(AdminWindows, CatalogueNumbersItsEntriesAndLeavesOutWindowsThatNodesOpen)
+{
+    start(kAdmin, kAdminPassword);
+    std::unique_ptr<TpdVeltraObjectList> all(TpdVeltraObjectList::CreateCatalogue(nullptr, false));
+    ASSERT_GT(all->Count(), 2);
+    QStringList kinds;
+    for (int i = 0; i < all->Count(); ++i) {
+        EXPECT_EQ(all->Items(i)->GetID(), i);
+        kinds << all->Items(i)->TypeObject()->Name();
+    }
+    EXPECT_TRUE(kinds.contains(QStringLiteral("PD класс")));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("Форма")));
+
+    std::unique_ptr<TpdVeltraObjectList> forms(TpdVeltraObjectList::CreateMdiForms(nullptr, false));
+    std::unique_ptr<TpdVeltraObjectList> unused(TpdVeltraObjectList::CreateMdiForms(nullptr, true));
+    auto names = [](TpdVeltraObjectList *l) {
+        QStringList n;
+        for (int i = 0; i < l->Count(); ++i)
+            n << l->Items(i)->Name();
+        return n;
+    };
+    EXPECT_TRUE(names(forms.get()).contains(QStringLiteral("TFormUserGroupDetails")));
+    EXPECT_FALSE(names(unused.get()).contains(QStringLiteral("TFormUserGroupDetails")));
+    EXPECT_LT(unused->Count(), forms->Count());
+    for (int i = 0; i < forms->Count(); ++i)
+        if (forms->Items(i)->Name() == QLatin1String("TFormUserGroupDetails")) {
+            EXPECT_EQ(forms->Items(i)->TreeNum(), 6105);
+            EXPECT_EQ(forms->Items(i)->LibraryName(), QStringLiteral("veltra_.bpl"));
+            EXPECT_EQ(forms->Items(i)->Info(), QStringLiteral("Пользователи и группы"));
+            EXPECT_EQ(forms->Items(i)->Version(), QStringLiteral("1.3 1.0"));
+        }
+    EXPECT_EQ(TpdVeltraObjectList::FindFormCaption(QStringLiteral("TFormVeltraTreeRights")),
+              QStringLiteral("Настройка прав"));
+    EXPECT_EQ(TpdVeltraObjectList::FindFormCaption(QStringLiteral("TFormNoSuchWindow")), QString());
 }
