@@ -1,5 +1,6 @@
 #include "main_form.h"
 #include "form_icon_select.h"
+#include "form_tree_dlg.h"
 #include "form_user_group_details.h"
 #include "sys_admin.h"
 #include "fb_database.h"
@@ -1087,6 +1088,16 @@ void TMainForm::buildSetupWidgets()
     miTreeDelete->setEnabled(false);
     TreeView->addAction(miTreeDelete);
     connect(miTreeDelete, &QAction::triggered, this, [this] { guarded([this] { miTreeDeleteClick(); }); });
+    miTreeProperties = new QAction(QStringLiteral("Свойства"), this);
+    miTreeProperties->setObjectName(QStringLiteral("miTreeProperties"));
+    TreeView->addAction(miTreeProperties);
+    connect(miTreeProperties, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TpdTree *node = SelectedNode();
+            if (node && TFormTreeDlg::EditNode(node))
+                LoadTaskTree(node->GetID());
+        });
+    });
     pmDeveloper = new QMenu(QStringLiteral("Разработчик"), this);
     pmOpenNodes = pmDeveloper->addAction(QStringLiteral("Открыть узлы"));
     connect(pmOpenNodes, &QAction::triggered, this, [this] { guarded([this] { pmOpenNodesClick(); }); });

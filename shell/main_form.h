@@ -130,7 +130,7 @@ public:
     QMenu *AdminMenu, *pmDeveloper;
     QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *dxBarAbout;
     QMenu *mFile, *mUpdates;
-    QAction *miTreeDelete, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
+    QAction *miTreeDelete, *miTreeProperties, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
     QSystemTrayIcon *TrayIcon;
     QPointer<TfrmLoading> Splash;
     // One button per open window of the tree, in opening order.

@@ -302,7 +302,7 @@ int MaterialiseInheritedRights(TpdTree *Node)
     return entries->Count();
 }
 
-TpdTreeRights *AddGroupEntry(TpdTree *Node, TObjectID GroupID)
+TpdTreeRights *AddGroupEntry(TpdTree *Node, TObjectID GroupID, bool WithOwnersRow)
 {
     CheckCanEditTreeRights(Node);
     TDMSession *s = sessionOf(Node);
@@ -313,6 +313,8 @@ TpdTreeRights *AddGroupEntry(TpdTree *Node, TObjectID GroupID)
     entry->SetTreeAdmin(kZero);
     entry->SetOnlyOwn(kZero);
     entry->Save();
+    if (!WithOwnersRow)
+        return entry.release();
     std::unique_ptr<TpdTreeRightsAdd> row(new TpdTreeRightsAdd(s));
     row->SetParentId(entry->GetID());
     row->SetGroupId(-1);

@@ -82,8 +82,9 @@ TpdTree *RightsSourceNode(TpdTree *Node);
 // entries copied.
 int MaterialiseInheritedRights(TpdTree *Node);
 // A new entry of Node for the user or group (Enabled "1", not administrator,
-// not only own records) with one owners row (EVERYONE may read and write).
-TpdTreeRights *AddGroupEntry(TpdTree *Node, TObjectID GroupID);
+// not only own records), with WithOwnersRow one owners row (EVERYONE may read
+// and write).
+TpdTreeRights *AddGroupEntry(TpdTree *Node, TObjectID GroupID, bool WithOwnersRow = true);
 // Deletes every entry of Node for the user or group, with its owners rows.
 void RemoveGroupEntries(TpdTree *Node, TObjectID GroupID);
 // Writes the three flags ("0" or "1") into Node's entry for the user or group.

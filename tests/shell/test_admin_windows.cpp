@@ -4,6 +4,7 @@
 // installation's database; rights taken away in another session.
 #include "form_class_browser.h"
 #include "form_icon_select.h"
+#include "form_tree_dlg.h"
 #include "shell_catalogue.h"
 #include "form_user_groups.h"
 #include "form_services_ui.h"
@@ -866,4 +867,87 @@ TEST_F(AdminWindows, CatalogueNumbersItsEntriesAndLeavesOutWindowsThatNodesOpen)
     EXPECT_EQ(TpdVeltraObjectList::FindFormCaption(QStringLiteral("TFormVeltraTreeRights")),
               QStringLiteral("Настройка прав"));
     EXPECT_EQ(TpdVeltraObjectList::FindFormCaption(QStringLiteral("TFormNoSuchWindow")), QString());
+}
+
+TEST_F(RightsWindow, NodeDialogAppliesRightsToChildrenAndCopiesInheritedOnesBeforeAChange)
+{
+    {
+        auto s = otherSession();
+        entry(s.get(), list, ruser, QStringLiteral("1"), QStringLiteral("0"));
+        s->Commit();
+    }
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    auto rowOf = [](QTreeWidget *v, const QString &name) -> QTreeWidgetItem * {
+        for (int i = 0; i < v->topLevelItemCount(); ++i)
+            if (v->topLevelItem(i)->text(0) == name)
+                return v->topLevelItem(i);
+        return nullptr;
+    };
+    auto properties = [&](TObjectID nodeID, const std::function<void(TFormTreeDlg *)> &Step) {
+        QTreeWidgetItem *item = nullptr;
+        for (QTreeWidgetItemIterator it(w->TreeView); *it && !item; ++it)
+            if (TpdTree *n = w->NodeOf(*it); n && n->GetID() == nodeID)
+                item = *it;
+        ASSERT_TRUE(item);
+        w->TreeView->setCurrentItem(item);
+        bool seen = false;
+        onModal<TFormTreeDlg>([&](TFormTreeDlg *d) {
+            seen = true;
+            Step(d);
+            if (d->isVisible())
+                QTest::mouseClick(d->btCancel, Qt::LeftButton);
+        });
+        w->miTreeProperties->trigger();
+        EXPECT_TRUE(seen);
+    };
+
+    // The folder: RUSER made administrator; asked to apply to the children,
+    // Cancel keeps the dialog, Yes leaves the list without entries of its own.
+    ui.answers = {UiButton::Cancel, UiButton::Yes};
+    bool stayedOpen = false;
+    properties(folder, [&](TFormTreeDlg *d) {
+        d->pcPages->setCurrentIndex(1);
+        EXPECT_EQ(d->InheritedFromParent->text(), QString());
+        QTreeWidgetItem *r = rowOf(d->lvRights, QStringLiteral("RUSER"));
+        ASSERT_TRUE(r);
+        toggle(d->lvRights, r, TFormTreeDlg::colAdmin);
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+        stayedOpen = d->isVisible();
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(ui.questions(), QStringList({kApplyToChildrenQuestion, kApplyToChildrenQuestion}));
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and fadmin='1'").arg(folder).arg(ruser)), 1);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(list)), 0);
+
+    // The list now inherits: changing an entry first copies the folder's, as stored.
+    ui.clear();
+    ui.answers = {UiButton::Yes};
+    properties(list, [&](TFormTreeDlg *d) {
+        d->pcPages->setCurrentIndex(1);
+        look(d, QStringLiteral("admin_node_rights"));
+        EXPECT_EQ(d->InheritedFromParent->text(),
+                  QStringLiteral("Права наследованы от родительского узла:  Права: папка"));
+        QTreeWidgetItem *r = rowOf(d->lvRights, QStringLiteral("OTHERS"));
+        ASSERT_TRUE(r);
+        toggle(d->lvRights, r, TFormTreeDlg::colEnabled);
+        EXPECT_EQ(d->InheritedFromParent->text(), QString());
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(ui.questions(), QStringList{kInheritedRightsQuestion});
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(list)), 3);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='0'").arg(list).arg(others)), 1);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='1'").arg(folder).arg(others)), 1);
+
+    // "Отмена" takes the dialog's changes back.
+    ui.clear();
+    properties(list, [&](TFormTreeDlg *d) {
+        d->pcPages->setCurrentIndex(1);
+        select(d->lvRights, {QStringLiteral("RUSER"), QStringLiteral("OTHERS")});
+        QTest::mouseClick(d->btRightsDelete, Qt::LeftButton);
+        EXPECT_EQ(d->lvRights->topLevelItemCount(), 1);
+        QTest::mouseClick(d->btCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(list)), 3);
 }
