@@ -106,8 +106,9 @@ TFormTreeDlg::TFormTreeDlg(QWidget *AOwner, const QString &Section) : TFormBase(
             showOwners();
     });
     connect(lvRights, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
+        // Handled once the view is done with the row: the change refills the list.
         if (!m_filling && Column != colName)
-            entryEdited(Row);
+            QMetaObject::invokeMethod(this, [this, Row] { entryEdited(Row); }, Qt::QueuedConnection);
     });
     connect(btOK, &QPushButton::clicked, this, [this] {
         if (SaveData())
@@ -272,6 +273,8 @@ void TFormTreeDlg::RightsDeleteClick()
 
 void TFormTreeDlg::entryEdited(QTreeWidgetItem *Row)
 {
+    if (lvRights->indexOfTopLevelItem(Row) < 0)
+        return;
     const TObjectID group = Row->data(colName, GroupRole).toLongLong();
     const bool enabled = ticked(Row, colEnabled), admin = ticked(Row, colAdmin), own = ticked(Row, colOnlyOwn);
     change([&] { SetEntryFlags(m_node, group, enabled, admin, own); });
