@@ -198,6 +198,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 
     QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     aSwitchUser = file->addAction(QStringLiteral("&Сменить пользователя"));
+    aChangeBD = file->addAction(QStringLiteral("Подключить базу данных"));
+    aChangeBD->setObjectName(QStringLiteral("aChangeBD"));
     aChangePass = file->addAction(QStringLiteral("Изменить пароль"));
     aChangePass->setObjectName(QStringLiteral("aChangePass"));
     aExit = file->addAction(QStringLiteral("&Выход"));
@@ -1106,6 +1108,7 @@ void TMainForm::buildSetupWidgets()
 
     connect(aSwitchUser, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonConnectClick(); }); });
     connect(aChangePass, &QAction::triggered, this, [this] { guarded([this] { btChangePassClick(); }); });
+    connect(aChangeBD, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonChangeBDClick(); }); });
 
     ConstantHooks().OnWorkDateChanged = [this] { ShowWorkDate(); };
     ConstantHooks().OnWorkPeriodChanged = [this] { ShowWorkPeriod(); };
@@ -1263,6 +1266,14 @@ void TMainForm::dxBarButtonQDLAdminClick()
     }
     UpdateDeveloperModeItems();
     AdminMenu->menuAction()->setVisible(IsAdministrator());
+}
+
+void TMainForm::dxBarButtonChangeBDClick()
+{
+    // The whole login again, with the database to choose; refused and not
+    // tried again, the program ends as at start-up.
+    if (!LoginAndSetUp(false, nullptr))
+        close();
 }
 
 void TMainForm::btChangePassClick()

@@ -111,6 +111,8 @@ public:
     void dxBarButtonQDLAdminClick();
     // "Изменить пароль": the user's own, with the present one first.
     void btChangePassClick();
+    // "Подключить базу данных": a new login with the full login dialog.
+    void dxBarButtonChangeBDClick();
     void dxBarButtonLoadDefaultClick();
     void dxBarButtonConnectClick();
     void miTreeDeleteClick();
@@ -128,7 +130,7 @@ public:
     QComboBox *dxBarPdr;
     QToolBar *TreeBar, *BaseBar, *FilterBar;
     QMenu *AdminMenu, *pmDeveloper;
-    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *dxBarAbout;
+    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *aChangeBD, *dxBarAbout;
     QMenu *mFile, *mUpdates;
     QAction *miTreeDelete, *miTreeProperties, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
     QSystemTrayIcon *TrayIcon;

@@ -951,3 +951,21 @@ TEST_F(RightsWindow, NodeDialogAppliesRightsToChildrenAndCopiesInheritedOnesBefo
     });
     EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(list)), 3);
 }
+
+TEST_F(AdminWindows, ConnectingADatabaseLogsInAgainWithoutTheDeveloperMode)
+{
+    addUser(QStringLiteral("NEXTUSER"), QStringLiteral("pw"));
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    ui.inputs = {QVariant(QString())};
+    w->dxBarButtonQDLAdmin->trigger();
+    ASSERT_TRUE(DeveloperMode()) << ui.messages().join(QLatin1Char('|')).toStdString();
+    // The login that follows is the unattended one of the installation's ini file.
+    autologin(QStringLiteral("NEXTUSER"), QStringLiteral("pw"));
+    w->aChangeBD->trigger();
+    ASSERT_TRUE(LoginContext().User);
+    EXPECT_EQ(LoginContext().User->Name(), QStringLiteral("NEXTUSER"));
+    EXPECT_FALSE(DeveloperMode());
+    EXPECT_FALSE(w->biIsQdlAdmin->isVisible());
+    EXPECT_FALSE(IsAdministrator());
+}
