@@ -1,6 +1,7 @@
 #include "form_veltra_tree_rights.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "form_services.h"
 #include "sys_admin.h"
 #include "sys_tree.h"
 #include "ui_service.h"
@@ -86,12 +87,28 @@ TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Sec
     aRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     aDeleteSubtree = new QAction(QStringLiteral("Удалить права с вложенных узлов"), this);
     aDeleteSubtree->setObjectName(QStringLiteral("aDeleteSubtree"));
-    for (QAction *a : {aRefresh, aDeleteSubtree}) {
+    aCopyRights = new QAction(QStringLiteral("Копировать права пользователя"), this);
+    aCopyRights->setObjectName(QStringLiteral("aCopyRights"));
+    for (QAction *a : {aRefresh, aDeleteSubtree, aCopyRights}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         tvTree->addAction(a);
     }
     tvTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    aUserAdd = new QAction(QStringLiteral("Добавить"), this);
+    aUserAdd->setObjectName(QStringLiteral("aUserAdd"));
+    aUserAdd->setShortcut(Qt::Key_Insert);
+    aUserDelete = new QAction(QStringLiteral("Удалить"), this);
+    aUserDelete->setObjectName(QStringLiteral("aUserDelete"));
+    aUserDelete->setShortcut(Qt::Key_Delete);
+    for (QAction *a : {aUserAdd, aUserDelete}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        lvEntries->addAction(a);
+    }
+    lvEntries->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(aCopyRights, &QAction::triggered, this, [this] { CopyRightsClick(); });
+    connect(aUserAdd, &QAction::triggered, this, [this] { UserAddClick(); });
+    connect(aUserDelete, &QAction::triggered, this, [this] { UserDeleteClick(); });
 
     connect(aRefresh, &QAction::triggered, this, [this] { ShowNodeRights(); });
     connect(aDeleteSubtree, &QAction::triggered, this, [this] { deleteSubtree(); });
@@ -390,6 +407,73 @@ void TFormVeltraTreeRights::deleteSubtree()
     if (!node)
         return;
     change([&] { DeleteSubtreeRights(node); });
+}
+
+namespace {
+// The identifier a chooser gave (one value, or the first of a list).
+TObjectID chosenID(const QVariant &Value)
+{
+    const QVariant v = Value.typeId() == QMetaType::QVariantList ? Value.toList().value(0) : Value;
+    return v.toLongLong();
+}
+} // namespace
+
+void TFormVeltraTreeRights::CopyRightsClick()
+{
+    UiQuestion q;
+    q.text = QStringLiteral("Текущие права пользователя будут удалены. Продолжить?");
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::No;
+    if (Ui().ask(q) != UiButton::Yes) {
+        Ui().message(QStringLiteral("Отменено пользователем"), UiMessageKind::Error);
+        return;
+    }
+    QVariant from;
+    try {
+        if (!ChooseFromRefBook(QStringLiteral("ID"), from, 6060))
+            return;
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+        return;
+    }
+    const TObjectID to = SelectedGroupID(), source = chosenID(from);
+    if (source == 0)
+        return;
+    change([&] { CopyUserRights(source, to); });
+}
+
+void TFormVeltraTreeRights::UserAddClick()
+{
+    TpdTree *node = currentNode();
+    if (!node)
+        return;
+    QVariant chosen;
+    try {
+        if (!ChooseFromRefBook(QStringLiteral("ID"), chosen, 6060))
+            return;
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+        return;
+    }
+    change([&] {
+        MaterialiseInheritedRights(node);
+        if (chosenID(chosen) != 0)
+            delete AddGroupEntry(node, chosenID(chosen));
+    });
+}
+
+void TFormVeltraTreeRights::UserDeleteClick()
+{
+    TpdTree *node = currentNode();
+    const QList<QTreeWidgetItem *> rows = lvEntries->selectedItems();
+    QTreeWidgetItem *row = rows.isEmpty() ? lvEntries->currentItem() : rows.first();
+    if (!node || !row)
+        return;
+    const TObjectID group = row->data(colEntryName, GroupRole).toLongLong();
+    change([&] {
+        MaterialiseInheritedRights(node);
+        RemoveGroupEntries(node, group);
+    });
 }
 
 void registerTreeRightsWindow()

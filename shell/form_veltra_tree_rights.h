@@ -37,7 +37,13 @@ public:
     QCheckBox *cbOnlyVisible, *cbExpanded;
     QTreeWidget *tvTree, *lvEntries, *lvOwners;
     QLabel *lbInherited;
-    QAction *aRefresh, *aDeleteSubtree;
+    QAction *aRefresh, *aDeleteSubtree, *aCopyRights, *aUserAdd, *aUserDelete;
+
+    // "Копировать права пользователя": the chosen user's rights replace those of the selected one.
+    void CopyRightsClick();
+    // "Добавить" and "Удалить" under "Пользователи": an entry of the current node.
+    void UserAddClick();
+    void UserDeleteClick();
 
     enum { colName = 0, colView, colOnlyOwn, colGroup, colInherited };
     enum { colEntryName = 0, colEnabled, colAdmin, colEntryOnlyOwn };

@@ -367,3 +367,28 @@ void DeleteSubtreeRights(TpdTree *Node)
     DeleteTreeNodeRights(Node);
     Node->ClearSubtreeRights();
 }
+
+void CopyUserRights(TObjectID From, TObjectID To)
+{
+    RefreshLoginRights();
+    TDMSession *s = MainSession();
+    if (!s)
+        throw EVeltraError(QStringLiteral("Нет соединения с базой данных."));
+    std::unique_ptr<TpdTreeRightsList> old(listWhere<TpdTreeRightsList>(s, idFilter("group_id", To)));
+    std::unique_ptr<TpdTreeRightsList> source(listWhere<TpdTreeRightsList>(s, idFilter("group_id", From)));
+    QSet<TObjectID> checked;
+    for (TpdTreeRightsList *l : {old.get(), source.get()})
+        for (int i = 0; i < l->Count(); ++i) {
+            const TObjectID id = l->Items(i)->TreeId();
+            if (checked.contains(id))
+                continue;
+            checked.insert(id);
+            std::unique_ptr<TpdTree> node(new TpdTree(s));
+            node->Load(id);
+            if (!CanEditTreeRights(node.get()))
+                throw EVeltraError(QStringLiteral("Нет прав на изменение прав узла \"%1\".").arg(node->Name()));
+        }
+    old->DeleteAll();
+    for (int i = 0; i < source->Count(); ++i)
+        delete copyEntry(source->Items(i), source->Items(i)->TreeId(), To);
+}

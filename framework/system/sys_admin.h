@@ -94,3 +94,7 @@ void SetEntryFlags(TpdTree *Node, TObjectID GroupID, bool Enabled, bool TreeAdmi
 void ApplyRightsToChildren(TpdTree *Node);
 // Deletes the entries of Node and of every node below it.
 void DeleteSubtreeRights(TpdTree *Node);
+// Replaces every entry of the user or group To by copies of From's entries
+// (stored values, with their owners rows). Refused, with nothing changed,
+// when one of the nodes concerned is not the logged-in user's to change.
+void CopyUserRights(TObjectID From, TObjectID To);

@@ -7,6 +7,8 @@
 #include "form_tree_dlg.h"
 #include "shell_catalogue.h"
 #include "form_user_groups.h"
+#include "grid_view.h"
+#include "grid_data_controller.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
 #include "sys_functions.h"
@@ -968,4 +970,51 @@ TEST_F(AdminWindows, ConnectingADatabaseLogsInAgainWithoutTheDeveloperMode)
     EXPECT_FALSE(DeveloperMode());
     EXPECT_FALSE(w->biIsQdlAdmin->isVisible());
     EXPECT_FALSE(IsAdministrator());
+}
+
+TEST_F(RightsWindow, CopyingAnotherUsersRightsGoesThroughTheUsersBookAndCanBeDeclined)
+{
+    registerFormsModule();
+    registerFormsUiModule();
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormVeltraTreeRights *f = openRights();
+    ASSERT_TRUE(f);
+    f->SelectUserGroup(tadmin);
+    ui.answers = {UiButton::No};
+    f->aCopyRights->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Отменено пользователем")});
+    EXPECT_EQ(count(QStringLiteral("group_id=%1").arg(tadmin)), 3);
+
+    // TADMIN gets RUSER's rights: his own three entries go, RUSER's one is copied.
+    // (The users book lists the users the administrator made.)
+    exec(QStringLiteral("update user_groups set owner='%1' where group_id=%2").arg(kAdmin).arg(ruser));
+    ui.clear();
+    ui.answers = {UiButton::Yes};
+    QString shownBy;
+    QTimer::singleShot(0, [&] {
+        auto *c = qobject_cast<TFormBaseDBGrid *>(QApplication::activeModalWidget());
+        if (!c)
+            return;
+        shownBy = QString::fromLatin1(c->metaObject()->className());
+        GridView *g = c->Grid;
+        GridDataController *ctl = g->controller();
+        const int name = g->columns()->indexOf(QStringLiteral("Name"));
+        for (int p = 0; p < ctl->dataRowCount(); ++p)
+            if (ctl->sourceDisplayText(ctl->sourceRowAt(p), name) == QLatin1String("RUSER")) {
+                const QRect cell = g->cellRect(ctl->visibleRowOfSource(ctl->sourceRowAt(p)), name);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            }
+        QTest::mouseClick(c->btnOk, Qt::LeftButton);
+        if (c->isVisible())
+            c->CloseWith(mrCancel);
+    });
+    f->aCopyRights->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownBy, QStringLiteral("TFormUserGroups"));
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(count(QStringLiteral("group_id=%1").arg(tadmin)), 1);
+    EXPECT_EQ(count(QStringLiteral("group_id=%1 and tree_id=%2 and enabled='1' and fadmin='0'").arg(tadmin).arg(folder)),
+              1);
+    EXPECT_EQ(count(QStringLiteral("group_id=%1").arg(ruser)), 1);
 }

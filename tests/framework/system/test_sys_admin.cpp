@@ -355,3 +355,37 @@ TEST_F(SysAdmin, ApplyingToChildrenLeavesThemInheritingUnlessOneIsNotYoursToChan
     MainSession()->Commit();
     EXPECT_EQ(entries(folder), 0);
 }
+
+TEST_F(SysAdmin, CopyingAUsersRightsTakesTheStoredEntriesAndNeedsEveryNodeConcerned)
+{
+    TDMSession *s = admin.get();
+    TpdTreeRights *bobs = sysfx::addRights(s, list, who("BOB"), QStringLiteral("1"), QStringLiteral("0"),
+                                           QStringLiteral("1"));
+    sysfx::addRefinement(s, bobs, who("DEPUTY"), QStringLiteral("1"), QStringLiteral("0"));
+    sysfx::addRights(s, other, who("ANN"), QStringLiteral("1"));
+    sysfx::addRights(s, folder, who("ANN"), QStringLiteral("1"), QStringLiteral("1"));
+
+    // ANN administers the folder (and the list below it), not the other node
+    // where her own entry would have to go.
+    login(QStringLiteral("ANN"));
+    EXPECT_EQ(errorOf([&] { CopyUserRights(who("BOB")->GetID(), who("ANN")->GetID()); }),
+              QStringLiteral("Нет прав на изменение прав узла \"Склад\"."));
+    MainSession()->Rollback();
+    EXPECT_EQ(entries(other, who("ANN")), 1);
+
+    login(QStringLiteral("BOSS"));
+    CopyUserRights(who("BOB")->GetID(), who("ANN")->GetID());
+    MainSession()->Commit();
+    EXPECT_EQ(countOf(admin.get(), QStringLiteral("select count(*) from tree_rights where group_id=%1")
+                                       .arg(who("ANN")->GetID())),
+              1);
+    // BOB's entry reads "0" in BOSS's own rights list; the copy has the stored "1".
+    EXPECT_EQ(countOf(admin.get(), QStringLiteral("select count(*) from tree_rights t join tree_rights_add a on "
+                                                  "a.parent_id=t.id where t.tree_id=%1 and t.group_id=%2 and "
+                                                  "t.enabled='1' and t.only_own='1' and a.group_id=%3")
+                                       .arg(list->GetID())
+                                       .arg(who("ANN")->GetID())
+                                       .arg(who("DEPUTY")->GetID())),
+              1);
+    EXPECT_EQ(entries(list, who("BOB")), 1);
+}
