@@ -2,6 +2,7 @@
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "form_services.h"
+#include "main_form.h"
 #include "sys_admin.h"
 #include "sys_tree.h"
 #include "ui_service.h"
@@ -36,11 +37,14 @@ TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Sec
     cbOnlyVisible = new QCheckBox(QStringLiteral("Только то что видит"), this);
     cbExpanded = new QCheckBox(QStringLiteral("Открытые папки"), this);
     cbExpanded->setChecked(true);
+    cbSimple = new QCheckBox(QStringLiteral("Упрощенный режим"), this);
+    cbSimple->setObjectName(QStringLiteral("cbSimple"));
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Пользователь"), this));
     top->addWidget(cbUser);
     top->addWidget(cbOnlyVisible);
     top->addWidget(cbExpanded);
+    top->addWidget(cbSimple);
     top->addStretch();
 
     tvTree = new QTreeWidget(this);
@@ -65,7 +69,7 @@ TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Sec
     lbInherited = new QLabel(this);
     lbInherited->setObjectName(QStringLiteral("lbInherited"));
 
-    auto *lower = new QWidget(this);
+    auto *lower = LowerPanel = new QWidget(this);
     auto *lowerLay = new QVBoxLayout(lower);
     lowerLay->setContentsMargins(0, 0, 0, 0);
     lowerLay->addWidget(lbInherited);
@@ -106,6 +110,41 @@ TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Sec
         lvEntries->addAction(a);
     }
     lvEntries->setContextMenuPolicy(Qt::ActionsContextMenu);
+    aOwnerAdd = new QAction(QStringLiteral("Добавить"), this);
+    aOwnerAdd->setObjectName(QStringLiteral("aOwnerAdd"));
+    aOwnerAdd->setShortcut(Qt::Key_Insert);
+    aOwnerDelete = new QAction(QStringLiteral("Удалить"), this);
+    aOwnerDelete->setObjectName(QStringLiteral("aOwnerDelete"));
+    aOwnerDelete->setShortcut(Qt::Key_Delete);
+    for (QAction *a : {aOwnerAdd, aOwnerDelete}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        lvOwners->addAction(a);
+    }
+    lvOwners->setContextMenuPolicy(Qt::ActionsContextMenu);
+    aUsers = new QAction(QStringLiteral("Пользователи"), this);
+    aUsers->setObjectName(QStringLiteral("aUsers"));
+    addAction(aUsers);
+    tvTree->addAction(aUsers);
+    connect(aUsers, &QAction::triggered, this, [this] {
+        try {
+            if (TMainForm *m = MainForm())
+                m->OpenNodeForm(FindRefBookNode(6105));
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error);
+        }
+    });
+    connect(aOwnerAdd, &QAction::triggered, this, [this] { OwnerAddClick(); });
+    connect(aOwnerDelete, &QAction::triggered, this, [this] { OwnerDeleteClick(); });
+    connect(lvOwners, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
+        if (!m_filling && Column != 0)
+            ownerChanged(Row);
+    });
+    // Only who sees what, without groups, inheritance and the entries below.
+    connect(cbSimple, &QCheckBox::toggled, this, [this](bool On) {
+        for (int c : {colOnlyOwn, colGroup, colInherited})
+            tvTree->setColumnHidden(c, On);
+        LowerPanel->setVisible(!On);
+    });
     connect(aCopyRights, &QAction::triggered, this, [this] { CopyRightsClick(); });
     connect(aUserAdd, &QAction::triggered, this, [this] { UserAddClick(); });
     connect(aUserDelete, &QAction::triggered, this, [this] { UserDeleteClick(); });
@@ -329,12 +368,11 @@ void TFormVeltraTreeRights::showNodeEntries()
 
 void TFormVeltraTreeRights::showOwners()
 {
+    m_filling = true;
     lvOwners->clear();
     QTreeWidgetItem *item = lvEntries->currentItem();
-    if (!item || !m_entries)
-        return;
-    const TObjectID id = item->data(colEntryName, EntryRole).toLongLong();
-    for (int i = 0; i < m_entries->Count(); ++i) {
+    const TObjectID id = item ? item->data(colEntryName, EntryRole).toLongLong() : 0;
+    for (int i = 0; id && m_entries && i < m_entries->Count(); ++i) {
         TpdTreeRights *e = m_entries->Items(i);
         if (e->GetID() != id)
             continue;
@@ -342,10 +380,69 @@ void TFormVeltraTreeRights::showOwners()
         for (int j = 0; j < rows->Count(); ++j) {
             auto *o = new QTreeWidgetItem(lvOwners);
             o->setText(0, rows->Items(j)->Group()->Name());
-            o->setText(1, rows->Items(j)->CanRead() == kOne ? QStringLiteral("Да") : QStringLiteral("Нет"));
-            o->setText(2, rows->Items(j)->CanWrite() == kOne ? QStringLiteral("Да") : QStringLiteral("Нет"));
+            o->setData(0, GroupRole, rows->Items(j)->GroupId());
+            o->setFlags(o->flags() | Qt::ItemIsUserCheckable);
+            setTick(o, 1, rows->Items(j)->CanRead() == kOne);
+            setTick(o, 2, rows->Items(j)->CanWrite() == kOne);
         }
     }
+    m_filling = false;
+}
+
+TObjectID TFormVeltraTreeRights::currentEntryGroup() const
+{
+    QTreeWidgetItem *item = lvEntries->currentItem();
+    return item ? item->data(colEntryName, GroupRole).toLongLong() : 0;
+}
+
+void TFormVeltraTreeRights::ownerChanged(QTreeWidgetItem *Row)
+{
+    TpdTree *node = currentNode();
+    const TObjectID entry = currentEntryGroup(), owner = Row->data(0, GroupRole).toLongLong();
+    const bool read = ticked(Row, 1), write = ticked(Row, 2);
+    if (!node || !entry)
+        return;
+    change([&] {
+        MaterialiseInheritedRights(node);
+        SetOwnerFlags(node, entry, owner, read, write);
+    });
+}
+
+void TFormVeltraTreeRights::OwnerAddClick()
+{
+    TpdTree *node = currentNode();
+    const TObjectID entry = currentEntryGroup();
+    if (!node || !entry)
+        return;
+    QVariant chosen;
+    try {
+        if (!ChooseFromRefBook(QStringLiteral("ID"), chosen, 6060))
+            return;
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+        return;
+    }
+    const QVariant v = chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0) : chosen;
+    if (v.toLongLong() == 0)
+        return;
+    change([&] {
+        MaterialiseInheritedRights(node);
+        AddOwnerRow(node, entry, v.toLongLong());
+    });
+}
+
+void TFormVeltraTreeRights::OwnerDeleteClick()
+{
+    TpdTree *node = currentNode();
+    const TObjectID entry = currentEntryGroup();
+    QTreeWidgetItem *row = lvOwners->currentItem();
+    if (!node || !entry || !row)
+        return;
+    const TObjectID owner = row->data(0, GroupRole).toLongLong();
+    change([&] {
+        MaterialiseInheritedRights(node);
+        RemoveOwnerRow(node, entry, owner);
+    });
 }
 
 template <class F> void TFormVeltraTreeRights::change(F &&Command)

@@ -34,10 +34,15 @@ public:
     void SelectUserGroup(TObjectID ID);
 
     QComboBox *cbUser;
-    QCheckBox *cbOnlyVisible, *cbExpanded;
+    QCheckBox *cbOnlyVisible, *cbExpanded, *cbSimple;
     QTreeWidget *tvTree, *lvEntries, *lvOwners;
     QLabel *lbInherited;
-    QAction *aRefresh, *aDeleteSubtree, *aCopyRights, *aUserAdd, *aUserDelete;
+    QAction *aRefresh, *aDeleteSubtree, *aCopyRights, *aUserAdd, *aUserDelete, *aOwnerAdd, *aOwnerDelete, *aUsers;
+    QWidget *LowerPanel;
+
+    // "Добавить" and "Удалить" under "Владельцы": an owners row of the current entry.
+    void OwnerAddClick();
+    void OwnerDeleteClick();
 
     // "Копировать права пользователя": the chosen user's rights replace those of the selected one.
     void CopyRightsClick();
@@ -62,6 +67,8 @@ private:
     void showOwners();
     void viewChanged(QTreeWidgetItem *Row);
     void entryChanged(QTreeWidgetItem *Row);
+    void ownerChanged(QTreeWidgetItem *Row);
+    TObjectID currentEntryGroup() const;
     void deleteSubtree();
     // Runs a change: committed when it succeeds, rolled back and shown when refused; the tree is rebuilt.
     template <class F> void change(F &&Command);

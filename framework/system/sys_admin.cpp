@@ -392,3 +392,55 @@ void CopyUserRights(TObjectID From, TObjectID To)
     for (int i = 0; i < source->Count(); ++i)
         delete copyEntry(source->Items(i), source->Items(i)->TreeId(), To);
 }
+
+namespace {
+// Node's own entry for the user or group; "Ошибка" when it has none.
+TpdTreeRights *ownEntry(TpdTreeRightsList *Entries, TObjectID GroupID)
+{
+    for (int i = 0; i < Entries->Count(); ++i)
+        if (Entries->Items(i)->GroupId() == GroupID)
+            return Entries->Items(i);
+    throw EVeltraError(QStringLiteral("Ошибка"));
+}
+} // namespace
+
+void AddOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner)
+{
+    CheckCanEditTreeRights(Node);
+    std::unique_ptr<TpdTreeRightsList> entries(CreateStoredNodeRights(nullptr, Node));
+    TpdTreeRights *e = ownEntry(entries.get(), EntryGroupID);
+    TpdTreeRightsAddList *rows = e->TreeRightsAdd();
+    for (int i = 0; i < rows->Count(); ++i)
+        if (rows->Items(i)->GroupId() == Owner)
+            return;
+    std::unique_ptr<TpdTreeRightsAdd> row(new TpdTreeRightsAdd(e->Session()));
+    row->SetParentId(e->GetID());
+    row->SetGroupId(Owner);
+    row->SetCanRead(kOne);
+    row->SetCanWrite(kOne);
+    row->Save();
+}
+
+void RemoveOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner)
+{
+    CheckCanEditTreeRights(Node);
+    std::unique_ptr<TpdTreeRightsList> entries(CreateStoredNodeRights(nullptr, Node));
+    TpdTreeRightsAddList *rows = ownEntry(entries.get(), EntryGroupID)->TreeRightsAdd();
+    for (int i = rows->Count() - 1; i >= 0; --i)
+        if (rows->Items(i)->GroupId() == Owner)
+            rows->DeleteAt(i);
+    rows->Save();
+}
+
+void SetOwnerFlags(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner, bool CanRead, bool CanWrite)
+{
+    CheckCanEditTreeRights(Node);
+    std::unique_ptr<TpdTreeRightsList> entries(CreateStoredNodeRights(nullptr, Node));
+    TpdTreeRightsAddList *rows = ownEntry(entries.get(), EntryGroupID)->TreeRightsAdd();
+    for (int i = 0; i < rows->Count(); ++i)
+        if (rows->Items(i)->GroupId() == Owner) {
+            rows->Items(i)->SetCanRead(flag(CanRead));
+            rows->Items(i)->SetCanWrite(flag(CanWrite));
+            rows->Items(i)->Save();
+        }
+}

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include "fw_pd_list_dataset.h"
@@ -1017,4 +1018,50 @@ TEST_F(RightsWindow, CopyingAnotherUsersRightsGoesThroughTheUsersBookAndCanBeDec
     EXPECT_EQ(count(QStringLiteral("group_id=%1 and tree_id=%2 and enabled='1' and fadmin='0'").arg(tadmin).arg(folder)),
               1);
     EXPECT_EQ(count(QStringLiteral("group_id=%1").arg(ruser)), 1);
+}
+
+TEST_F(RightsWindow, OwnersOfAnEntryAreTickedInTheirGridAndTheSimpleModeHidesTheDetails)
+{
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormVeltraTreeRights *f = openRights();
+    ASSERT_TRUE(f);
+    f->SelectUserGroup(ruser);
+    f->tvTree->setCurrentItem(f->RowOf(folder));
+    QTreeWidgetItem *entryRow = nullptr;
+    for (int i = 0; i < f->lvEntries->topLevelItemCount(); ++i)
+        if (f->lvEntries->topLevelItem(i)->text(0) == QLatin1String("RUSER"))
+            entryRow = f->lvEntries->topLevelItem(i);
+    ASSERT_TRUE(entryRow);
+    f->lvEntries->setCurrentItem(entryRow);
+    ASSERT_EQ(f->lvOwners->topLevelItemCount(), 1);
+    QTreeWidgetItem *owner = f->lvOwners->topLevelItem(0);
+    EXPECT_EQ(owner->text(0), QStringLiteral("EVERYONE"));
+    EXPECT_EQ(owner->checkState(1), Qt::Checked);
+    EXPECT_EQ(owner->checkState(2), Qt::Unchecked);
+    toggle(f->lvOwners, owner, 2);
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tree_rights_add a join tree_rights t on t.id=a.parent_id "
+                                    "where t.tree_id=%1 and t.group_id=%2 and a.group_id=-1 and a.r='1' and a.w='1'")
+                         .arg(folder)
+                         .arg(ruser)),
+              1);
+    // Removed with Delete in the owners grid.
+    f->tvTree->setCurrentItem(f->RowOf(folder));
+    for (int i = 0; i < f->lvEntries->topLevelItemCount(); ++i)
+        if (f->lvEntries->topLevelItem(i)->text(0) == QLatin1String("RUSER"))
+            f->lvEntries->setCurrentItem(f->lvEntries->topLevelItem(i));
+    ASSERT_EQ(f->lvOwners->topLevelItemCount(), 1);
+    f->lvOwners->setCurrentItem(f->lvOwners->topLevelItem(0));
+    key(f->lvOwners, Qt::Key_Delete);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tree_rights_add a join tree_rights t on t.id=a.parent_id "
+                                    "where t.tree_id=%1 and t.group_id=%2")
+                         .arg(folder)
+                         .arg(ruser)),
+              0);
+
+    f->cbSimple->setChecked(true);
+    EXPECT_FALSE(f->LowerPanel->isVisible());
+    EXPECT_TRUE(f->tvTree->isColumnHidden(TFormVeltraTreeRights::colInherited));
+    look(f, QStringLiteral("admin_tree_rights_simple"));
 }

@@ -389,3 +389,30 @@ TEST_F(SysAdmin, CopyingAUsersRightsTakesTheStoredEntriesAndNeedsEveryNodeConcer
               1);
     EXPECT_EQ(entries(list, who("BOB")), 1);
 }
+
+TEST_F(SysAdmin, OwnersRowsOfAnEntryAreChangedOnlyOnTheUsersNodes)
+{
+    TDMSession *s = admin.get();
+    sysfx::addRights(s, list, who("BOB"), QStringLiteral("1"));
+    sysfx::addRights(s, list, who("ANN"), QStringLiteral("1"), QStringLiteral("1"));
+    sysfx::addRights(s, other, who("BOB"), QStringLiteral("1"));
+    const QString rows = QStringLiteral("select count(*) from tree_rights_add a join tree_rights t on t.id=a.parent_id "
+                                        "where t.tree_id=%1 and t.group_id=%2 and a.group_id=%3 and a.r='%4' and a.w='%5'");
+    login(QStringLiteral("ANN"));
+    const TObjectID bob = who("BOB")->GetID(), carl = who("DEPUTY")->GetID();
+    AddOwnerRow(mine(list), bob, carl);
+    AddOwnerRow(mine(list), bob, carl); // once only
+    MainSession()->Commit();
+    EXPECT_EQ(countOf(admin.get(), rows.arg(list->GetID()).arg(bob).arg(carl).arg(1).arg(1)), 1);
+    SetOwnerFlags(mine(list), bob, carl, true, false);
+    MainSession()->Commit();
+    EXPECT_EQ(countOf(admin.get(), rows.arg(list->GetID()).arg(bob).arg(carl).arg(1).arg(0)), 1);
+    RemoveOwnerRow(mine(list), bob, carl);
+    MainSession()->Commit();
+    EXPECT_EQ(countOf(admin.get(), rows.arg(list->GetID()).arg(bob).arg(carl).arg(1).arg(0)), 0);
+    EXPECT_EQ(errorOf([&] { AddOwnerRow(mine(list), who("BOSS")->GetID(), carl); }), QStringLiteral("Ошибка"));
+    EXPECT_EQ(errorOf([&] { AddOwnerRow(mine(other), bob, carl); }),
+              QStringLiteral("Нет прав на изменение прав узла \"Склад\"."));
+    MainSession()->Rollback();
+    EXPECT_EQ(countOf(admin.get(), QStringLiteral("select count(*) from tree_rights_add where group_id=%1").arg(carl)), 0);
+}
