@@ -1065,3 +1065,38 @@ TEST_F(RightsWindow, OwnersOfAnEntryAreTickedInTheirGridAndTheSimpleModeHidesThe
     EXPECT_TRUE(f->tvTree->isColumnHidden(TFormVeltraTreeRights::colInherited));
     look(f, QStringLiteral("admin_tree_rights_simple"));
 }
+
+TEST_F(AdminWindows, PropertiesApplyKeepsWhatWasAppliedAndServerPasswordsMustMatch)
+{
+    const qint64 id = addUser(QStringLiteral("EDITED"), QStringLiteral("pw"));
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    TFormUserGroupDetails *f = openUsers();
+    ASSERT_TRUE(f);
+    select(f->lvUsers, {QStringLiteral("EDITED")});
+    f->lvUsers->setCurrentItem(f->lvUsers->selectedItems().value(0));
+    int result = -1;
+    QStringList afterMismatch;
+    onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
+        EXPECT_EQ(d->btOK->text(), QStringLiteral("Закрыть"));
+        typeText(d->edDescription, QStringLiteral("Бухгалтер 'главный'"));
+        typeText(d->edServerLogin, QStringLiteral("web"));
+        typeText(d->edServerPass, QStringLiteral("s1"));
+        typeText(d->edServerConfirm, QStringLiteral("s2"));
+        QTest::mouseClick(d->btApply, Qt::LeftButton);
+        afterMismatch = ui.messages();
+        d->edServerConfirm->clear();
+        typeText(d->edServerConfirm, QStringLiteral("s1"));
+        QTest::mouseClick(d->btApply, Qt::LeftButton);
+        QTest::mouseClick(d->btCancel, Qt::LeftButton);
+        result = d->result();
+    });
+    key(f->lvUsers, Qt::Key_F4);
+    EXPECT_EQ(afterMismatch, QStringList{QStringLiteral("Пароль и подтверждение пароля логина на сервер не совпадают!")});
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    auto s = otherSession();
+    std::unique_ptr<TpdUserGroup> u(TPDObject::CreateById<TpdUserGroup>(s.get(), id));
+    EXPECT_EQ(u->Description(), QStringLiteral("Бухгалтер 'главный'"));
+    EXPECT_EQ(u->ServerLogin(), QStringLiteral("web"));
+    EXPECT_EQ(u->ServerPass(), QStringLiteral("s1"));
+}
