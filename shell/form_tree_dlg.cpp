@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -86,6 +87,13 @@ TFormTreeDlg::TFormTreeDlg(QWidget *AOwner, const QString &Section) : TFormBase(
     rightsLay->addWidget(lvRights, 2);
     rightsLay->addLayout(rightsButtons);
     rightsLay->addWidget(lvOwners, 1);
+    btOwnersAdd = button(rights, QStringLiteral("btOwnersAdd"), QStringLiteral("Добавить"));
+    btOwnersDelete = button(rights, QStringLiteral("btOwnersDelete"), QStringLiteral("Удалить"));
+    auto *ownersButtons = new QHBoxLayout;
+    ownersButtons->addWidget(btOwnersAdd);
+    ownersButtons->addWidget(btOwnersDelete);
+    ownersButtons->addStretch();
+    rightsLay->addLayout(ownersButtons);
     pcPages->addTab(rights, QStringLiteral("Права"));
 
     btOK = button(this, QStringLiteral("btOK"), QStringLiteral("OK"));
@@ -101,6 +109,12 @@ TFormTreeDlg::TFormTreeDlg(QWidget *AOwner, const QString &Section) : TFormBase(
     connect(btRightsAdd, &QPushButton::clicked, this, &TFormTreeDlg::RightsAddClick);
     connect(btRightsDelete, &QPushButton::clicked, this, &TFormTreeDlg::RightsDeleteClick);
     connect(btIcon, &QPushButton::clicked, this, &TFormTreeDlg::IconClick);
+    connect(btOwnersAdd, &QPushButton::clicked, this, &TFormTreeDlg::OwnersAddClick);
+    connect(btOwnersDelete, &QPushButton::clicked, this, &TFormTreeDlg::OwnersDeleteClick);
+    connect(lvOwners, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
+        if (!m_filling && Column != 0)
+            QMetaObject::invokeMethod(this, [this, Row] { ownerEdited(Row); }, Qt::QueuedConnection);
+    });
     connect(lvRights, &QTreeWidget::currentItemChanged, this, [this] {
         if (!m_filling)
             showOwners();
@@ -173,6 +187,7 @@ void TFormTreeDlg::ShowNodeDlgRights(TpdTree *N)
 
 void TFormTreeDlg::showOwners()
 {
+    const QScopedValueRollback<bool> filling(m_filling, true);
     lvOwners->clear();
     QTreeWidgetItem *row = lvRights->currentItem();
     if (!row || !m_rights)
@@ -186,10 +201,81 @@ void TFormTreeDlg::showOwners()
         for (int j = 0; j < rows->Count(); ++j) {
             auto *o = new QTreeWidgetItem(lvOwners);
             o->setText(0, rows->Items(j)->Group()->Name());
-            o->setText(1, rows->Items(j)->CanRead() == kOne ? QStringLiteral("Да") : QStringLiteral("Нет"));
-            o->setText(2, rows->Items(j)->CanWrite() == kOne ? QStringLiteral("Да") : QStringLiteral("Нет"));
+            o->setData(0, GroupRole, rows->Items(j)->GroupId());
+            o->setFlags(o->flags() | Qt::ItemIsUserCheckable);
+            setTick(o, 1, rows->Items(j)->CanRead() == kOne);
+            setTick(o, 2, rows->Items(j)->CanWrite() == kOne);
         }
     }
+}
+
+TObjectID TFormTreeDlg::focusedEntryGroup() const
+{
+    QTreeWidgetItem *row = lvRights->currentItem();
+    return row ? row->data(colName, GroupRole).toLongLong() : 0;
+}
+
+void TFormTreeDlg::OwnersAddClick()
+{
+    const TObjectID entry = focusedEntryGroup();
+    if (!entry) {
+        Ui().message(QStringLiteral("Добавьте вначале пользователей"), UiMessageKind::Error);
+        return;
+    }
+    QList<TObjectID> owners;
+    for (int i = 0; i < lvOwners->topLevelItemCount(); ++i)
+        owners << lvOwners->topLevelItem(i)->data(0, GroupRole).toLongLong();
+    change([&] {
+        std::unique_ptr<TpdUserGroupList> chosen(TPDListCreate<TpdUserGroupList>::Empty(session()));
+        for (TObjectID id : owners) {
+            std::unique_ptr<TpdUserGroup> g(TPDObject::CreateById<TpdUserGroup>(session(), id));
+            chosen->AppendCopy(g.get());
+        }
+        if (!TFormUserGroupSelect::SelectUserGroups(owners, chosen.get(), true))
+            throw EAbort();
+        QList<TObjectID> after;
+        for (int i = 0; i < chosen->Count(); ++i) {
+            after << chosen->Items(i)->GetID();
+            if (!owners.contains(chosen->Items(i)->GetID()))
+                AddOwnerRow(m_node, entry, chosen->Items(i)->GetID(), false);
+        }
+        for (TObjectID id : owners)
+            if (!after.contains(id))
+                RemoveOwnerRow(m_node, entry, id);
+    });
+    focusEntry(entry);
+}
+
+void TFormTreeDlg::OwnersDeleteClick()
+{
+    const TObjectID entry = focusedEntryGroup();
+    QList<TObjectID> owners;
+    for (QTreeWidgetItem *row : lvOwners->selectedItems())
+        owners << row->data(0, GroupRole).toLongLong();
+    if (!entry || owners.isEmpty())
+        return;
+    change([&] {
+        for (TObjectID id : owners)
+            RemoveOwnerRow(m_node, entry, id);
+    });
+    focusEntry(entry);
+}
+
+void TFormTreeDlg::ownerEdited(QTreeWidgetItem *Row)
+{
+    if (lvOwners->indexOfTopLevelItem(Row) < 0)
+        return;
+    const TObjectID entry = focusedEntryGroup(), owner = Row->data(0, GroupRole).toLongLong();
+    const bool read = ticked(Row, 1), write = ticked(Row, 2);
+    change([&] { SetOwnerFlags(m_node, entry, owner, read, write); });
+    focusEntry(entry);
+}
+
+void TFormTreeDlg::focusEntry(TObjectID GroupID)
+{
+    for (int i = 0; i < lvRights->topLevelItemCount(); ++i)
+        if (lvRights->topLevelItem(i)->data(colName, GroupRole).toLongLong() == GroupID)
+            lvRights->setCurrentItem(lvRights->topLevelItem(i));
 }
 
 bool TFormTreeDlg::ConfirmOwnRights()

@@ -36,6 +36,9 @@ public:
     bool ConfirmOwnRights();
     void RightsAddClick();
     void RightsDeleteClick();
+    // The owners rows of the focused entry.
+    void OwnersAddClick();
+    void OwnersDeleteClick();
     void IconClick();
     // Saves; false keeps the dialog open.
     bool SaveData();
@@ -45,7 +48,7 @@ public:
     QLabel *lbIcon, *InheritedFromParent;
     QPushButton *btIcon;
     QTreeWidget *lvRights, *lvOwners;
-    QPushButton *btRightsAdd, *btRightsDelete, *btOK, *btCancel;
+    QPushButton *btRightsAdd, *btRightsDelete, *btOwnersAdd, *btOwnersDelete, *btOK, *btCancel;
     bool RightsChanged = false;
 
     enum { colName = 0, colEnabled, colAdmin, colOnlyOwn };
@@ -53,6 +56,9 @@ public:
 private:
     void showOwners();
     void entryEdited(QTreeWidgetItem *Row);
+    void ownerEdited(QTreeWidgetItem *Row);
+    TObjectID focusedEntryGroup() const;
+    void focusEntry(TObjectID GroupID);
     template <class F> bool change(F &&Command);
     QPointer<TpdTree> m_node;
     QPointer<TpdTreeRightsList> m_rights;

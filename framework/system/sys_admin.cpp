@@ -404,7 +404,7 @@ TpdTreeRights *ownEntry(TpdTreeRightsList *Entries, TObjectID GroupID)
 }
 } // namespace
 
-void AddOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner)
+void AddOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner, bool CanWrite)
 {
     CheckCanEditTreeRights(Node);
     std::unique_ptr<TpdTreeRightsList> entries(CreateStoredNodeRights(nullptr, Node));
@@ -417,7 +417,7 @@ void AddOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner)
     row->SetParentId(e->GetID());
     row->SetGroupId(Owner);
     row->SetCanRead(kOne);
-    row->SetCanWrite(kOne);
+    row->SetCanWrite(flag(CanWrite));
     row->Save();
 }
 

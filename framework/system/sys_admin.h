@@ -90,8 +90,8 @@ void RemoveGroupEntries(TpdTree *Node, TObjectID GroupID);
 // Writes the three flags ("0" or "1") into Node's entry for the user or group.
 void SetEntryFlags(TpdTree *Node, TObjectID GroupID, bool Enabled, bool TreeAdmin, bool OnlyOwn);
 // The owners rows of Node's entry for EntryGroupID: Owner's row is added
-// (reading and writing allowed), removed, or given its two flags.
-void AddOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner);
+// (reading allowed, writing as CanWrite), removed, or given its two flags.
+void AddOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner, bool CanWrite = true);
 void RemoveOwnerRow(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner);
 void SetOwnerFlags(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner, bool CanRead, bool CanWrite);
 // Deletes the entries of every node below Node, so that they inherit Node's.

@@ -1100,3 +1100,48 @@ TEST_F(AdminWindows, PropertiesApplyKeepsWhatWasAppliedAndServerPasswordsMustMat
     EXPECT_EQ(u->ServerLogin(), QStringLiteral("web"));
     EXPECT_EQ(u->ServerPass(), QStringLiteral("s1"));
 }
+
+TEST_F(RightsWindow, NodeDialogEditsTheOwnersOfTheFocusedEntry)
+{
+    {
+        auto s = otherSession();
+        entry(s.get(), list, ruser, QStringLiteral("1"), QStringLiteral("0"));
+        s->Commit();
+    }
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(w->TreeView); *it && !item; ++it)
+        if (TpdTree *n = w->NodeOf(*it); n && n->GetID() == list)
+            item = *it;
+    ASSERT_TRUE(item);
+    w->TreeView->setCurrentItem(item);
+    const QString owners = QStringLiteral("select count(*) from tree_rights_add a join tree_rights t on t.id=a.parent_id "
+                                          "where t.tree_id=%1 and t.group_id=%2 and a.group_id=%3 and a.r='%4' and a.w='%5'");
+    int afterAdd = -1, afterTick = -1;
+    onModal<TFormTreeDlg>([&](TFormTreeDlg *d) {
+        d->pcPages->setCurrentIndex(1);
+        ASSERT_EQ(d->lvRights->topLevelItemCount(), 1);
+        onModal<TFormUserGroupSelect>([&](TFormUserGroupSelect *p) {
+            select(p->lvCandidates, {QStringLiteral("OTHERS")});
+            QTest::mouseClick(p->btAdd, Qt::LeftButton);
+            QTest::mouseClick(p->btOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->btOwnersAdd, Qt::LeftButton);
+        afterAdd = scalar(owners.arg(list).arg(ruser).arg(others).arg(1).arg(0));
+        QTreeWidgetItem *row = nullptr;
+        for (int i = 0; i < d->lvOwners->topLevelItemCount(); ++i)
+            if (d->lvOwners->topLevelItem(i)->text(0) == QLatin1String("OTHERS"))
+                row = d->lvOwners->topLevelItem(i);
+        ASSERT_TRUE(row);
+        toggle(d->lvOwners, row, 2);
+        afterTick = scalar(owners.arg(list).arg(ruser).arg(others).arg(1).arg(1));
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+    });
+    w->miTreeProperties->trigger();
+    // Seen from another session only after OK commits.
+    EXPECT_EQ(afterAdd, 0);
+    EXPECT_EQ(afterTick, 0);
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(scalar(owners.arg(list).arg(ruser).arg(others).arg(1).arg(1)), 1);
+}
