@@ -4,6 +4,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sys_admin.h"
+#include "sys_rights.h"
 #include "ui_service.h"
 #include <QAction>
 #include <QMenu>
@@ -58,6 +59,22 @@ void TFormUserGroups::CreateListForMode()
     list->Sort();
     List = list;
     dropDeleted(List);
+}
+
+bool TFormUserGroups::AllowDelete()
+{
+    ForEachSelected(QVariant(), true, false, [](TPDObject *Obj, const QVariant &) {
+        auto *u = qobject_cast<TpdUserGroup *>(Obj);
+        if (!u)
+            return;
+        if (IsSystemUserGroup(u->GetID()))
+            throw EVeltraError(kSystemRecordsText);
+        TpdUserGroup *me = LoginContext().User;
+        u->ResetLists();
+        if (!me || u->GetOwner().compare(me->Name(), Qt::CaseInsensitive) != 0 || u->Groups()->Count() > 1)
+            throw EVeltraError(QStringLiteral("нет прав на удаление пользователя."));
+    });
+    return true;
 }
 
 void TFormUserGroups::ChangePass(TpdUserGroup *Target)

@@ -21,6 +21,9 @@ public:
     // Neither list shows deleted users and groups.
     void CreateListByFilter() override;
     void CreateListForMode() override;
+    // Users are deleted here only by who added them, and only while they
+    // belong to no more than one group; the built-in records never.
+    bool AllowDelete() override;
 
     // "Изменить пароль": for every selected row, or the current one, asks the
     // new password twice and stores it; then commits. Who may set whose

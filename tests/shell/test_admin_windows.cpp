@@ -6,6 +6,7 @@
 #include "form_icon_select.h"
 #include "form_tree_dlg.h"
 #include "shell_catalogue.h"
+#include "error_of.h"
 #include "form_user_groups.h"
 #include "grid_view.h"
 #include "grid_data_controller.h"
@@ -831,6 +832,20 @@ TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdminis
     d.reset();
     p.reset();
     other.reset();
+
+    // Deleting here: only users he added and that belong to one group.
+    exec(QStringLiteral("update user_groups set owner='KEEPER' where group_id=%1").arg(plain));
+    f->aRefresh->trigger();
+    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), deputy));
+    ui.clear();
+    ui.answers = {UiButton::Yes};
+    EXPECT_EQ(errorOf([&] { f->aDelete->trigger(); }), QStringLiteral("нет прав на удаление пользователя."));
+    EXPECT_EQ(scalar(QStringLiteral("select status from user_groups where group_id=%1").arg(deputy)), 0);
+    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), plain));
+    ui.answers = {UiButton::Yes};
+    EXPECT_EQ(errorOf([&] { f->aDelete->trigger(); }), QString());
+    MainSession()->Commit();
+    EXPECT_EQ(scalar(QStringLiteral("select status from user_groups where group_id=%1").arg(plain)), 1);
     exec(QStringLiteral("delete from tree_rights_add where parent_id in (select id from tree_rights where group_id=%1)")
              .arg(keeper));
     exec(QStringLiteral("delete from tree_rights where group_id=%1").arg(keeper));
