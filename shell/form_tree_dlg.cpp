@@ -109,6 +109,7 @@ TFormTreeDlg::TFormTreeDlg(QWidget *AOwner, const QString &Section) : TFormBase(
     connect(btRightsAdd, &QPushButton::clicked, this, &TFormTreeDlg::RightsAddClick);
     connect(btRightsDelete, &QPushButton::clicked, this, &TFormTreeDlg::RightsDeleteClick);
     connect(btIcon, &QPushButton::clicked, this, &TFormTreeDlg::IconClick);
+    connect(edNum, &QLineEdit::editingFinished, this, &TFormTreeDlg::NumValidate);
     connect(btOwnersAdd, &QPushButton::clicked, this, &TFormTreeDlg::OwnersAddClick);
     connect(btOwnersDelete, &QPushButton::clicked, this, &TFormTreeDlg::OwnersDeleteClick);
     connect(lvOwners, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Row, int Column) {
@@ -143,6 +144,7 @@ void TFormTreeDlg::SetUp(TpdTree *Node)
     m_admin = IsAdministrator();
     edName->setText(Node->Name());
     edNum->setText(QString::number(Node->Num()));
+    m_checkedNum = Node->Num();
     // The node's own properties are the administrators'; its rights also its tree administrators'.
     edName->setReadOnly(!m_admin);
     edNum->setReadOnly(!m_admin);
@@ -364,6 +366,29 @@ void TFormTreeDlg::entryEdited(QTreeWidgetItem *Row)
     const TObjectID group = Row->data(colName, GroupRole).toLongLong();
     const bool enabled = ticked(Row, colEnabled), admin = ticked(Row, colAdmin), own = ticked(Row, colOnlyOwn);
     change([&] { SetEntryFlags(m_node, group, enabled, admin, own); });
+}
+
+void TFormTreeDlg::NumValidate()
+{
+    const qint64 num = edNum->text().toLongLong();
+    if (!m_admin || num == 0 || num == m_checkedNum)
+        return;
+    m_checkedNum = num;
+    try {
+        std::unique_ptr<TpdTree> taken(TpdTree::CreateByNum(session(), num));
+        if (!taken || !taken->HasID() || taken->GetID() == m_node->GetID())
+            return;
+        if (taken->IconID()) {
+            QPixmap p;
+            p.loadFromData(taken->Icon()->Icon());
+            lbIcon->setPixmap(p);
+        }
+        CopyNodeRights(taken.get(), m_node);
+        RightsChanged = true;
+        ShowNodeDlgRights(m_node);
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
 }
 
 void TFormTreeDlg::IconClick()

@@ -40,6 +40,8 @@ public:
     void OwnersAddClick();
     void OwnersDeleteClick();
     void IconClick();
+    // "Номер": the number of another node brings copies of that node's rights.
+    void NumValidate();
     // Saves; false keeps the dialog open.
     bool SaveData();
 
@@ -64,4 +66,5 @@ private:
     QPointer<TpdTreeRightsList> m_rights;
     bool m_filling = false;
     bool m_admin = false;
+    qint64 m_checkedNum = 0;
 };

@@ -444,3 +444,15 @@ void SetOwnerFlags(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner, bool 
             rows->Items(i)->Save();
         }
 }
+
+int CopyNodeRights(TpdTree *From, TpdTree *To)
+{
+    CheckCanEditTreeRights(To);
+    TpdTree *source = RightsSourceNode(From);
+    std::unique_ptr<TpdTreeRightsList> entries(source ? CreateStoredNodeRights(nullptr, source)
+                                                      : TPDListCreate<TpdTreeRightsList>::Empty(sessionOf(To)));
+    DeleteTreeNodeRights(To);
+    for (int i = 0; i < entries->Count(); ++i)
+        delete copyEntry(entries->Items(i), To->GetID(), entries->Items(i)->GroupId());
+    return entries->Count();
+}

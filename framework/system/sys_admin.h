@@ -99,6 +99,9 @@ void SetOwnerFlags(TpdTree *Node, TObjectID EntryGroupID, TObjectID Owner, bool 
 void ApplyRightsToChildren(TpdTree *Node);
 // Deletes the entries of Node and of every node below it.
 void DeleteSubtreeRights(TpdTree *Node);
+// Replaces the entries of To by copies (with owners rows) of the entries
+// From has or inherits. Returns the number of entries copied.
+int CopyNodeRights(TpdTree *From, TpdTree *To);
 // Replaces every entry of the user or group To by copies of From's entries
 // (stored values, with their owners rows). Refused, with nothing changed,
 // when one of the nodes concerned is not the logged-in user's to change.

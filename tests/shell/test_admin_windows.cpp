@@ -1160,3 +1160,32 @@ TEST_F(RightsWindow, NodeDialogEditsTheOwnersOfTheFocusedEntry)
     EXPECT_EQ(ui.messages(), QStringList());
     EXPECT_EQ(scalar(owners.arg(list).arg(ruser).arg(others).arg(1).arg(1)), 1);
 }
+
+TEST_F(RightsWindow, TypingAnotherNodesNumberBringsCopiesOfItsRights)
+{
+    exec(QStringLiteral("update tree set num=777001 where tree_id=%1").arg(foreign));
+    ScriptedUi ui;
+    start(kAdmin, kAdminPassword);
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(w->TreeView); *it && !item; ++it)
+        if (TpdTree *n = w->NodeOf(*it); n && n->GetID() == list)
+            item = *it;
+    ASSERT_TRUE(item);
+    w->TreeView->setCurrentItem(item);
+    QStringList shown;
+    onModal<TFormTreeDlg>([&](TFormTreeDlg *d) {
+        d->edNum->selectAll();
+        typeText(d->edNum, QStringLiteral("777001"));
+        QTest::keyClick(d->edNum, Qt::Key_Return);
+        for (int i = 0; i < d->lvRights->topLevelItemCount(); ++i)
+            shown << d->lvRights->topLevelItem(i)->text(0);
+        QTest::mouseClick(d->btOK, Qt::LeftButton);
+    });
+    w->miTreeProperties->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("OTHERS")});
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(list)), 1);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1 and group_id=%2 and enabled='1'").arg(list).arg(others)), 1);
+    EXPECT_EQ(count(QStringLiteral("tree_id=%1").arg(foreign)), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select num from tree where tree_id=%1").arg(list)), 777001);
+}
