@@ -1,5 +1,7 @@
 #include "form_class_browser.h"
 #include "sql_monitor_form.h"
+#include "form_user_group_details.h"
+#include "form_veltra_tree_rights.h"
 #include "fw_pd_object.h"
 #include <QAction>
 #include <QHeaderView>
@@ -118,4 +120,6 @@ void registerShellWindows()
     done = true;
     RegisterFormClass(TFormClassOf<TFormClassBrowser>(), QString());
     RegisterFormClass(TFormClassOf<TFormMonitor>(), QString());
+    registerAdministrationWindows();
+    registerTreeRightsWindow();
 }

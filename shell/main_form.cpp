@@ -1,4 +1,8 @@
 #include "main_form.h"
+#include "form_icon_select.h"
+#include "form_tree_dlg.h"
+#include "form_user_group_details.h"
+#include "sys_admin.h"
 #include "fb_database.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
@@ -194,6 +198,10 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
 
     QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     aSwitchUser = file->addAction(QStringLiteral("&Сменить пользователя"));
+    aChangeBD = file->addAction(QStringLiteral("Подключить базу данных"));
+    aChangeBD->setObjectName(QStringLiteral("aChangeBD"));
+    aChangePass = file->addAction(QStringLiteral("Изменить пароль"));
+    aChangePass->setObjectName(QStringLiteral("aChangePass"));
     aExit = file->addAction(QStringLiteral("&Выход"));
     // Spelled out: some platforms bind no key to the standard quit sequence.
     aExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -1068,6 +1076,13 @@ void TMainForm::buildSetupWidgets()
     AdminMenu->menuAction()->setVisible(false);
     biIsQdlAdmin = menuBar()->addAction(QStringLiteral("Режим разработчика"));
     biIsQdlAdmin->setVisible(false);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
+    dxBarAbout = help->addAction(QStringLiteral("О программе"));
+    dxBarAbout->setObjectName(QStringLiteral("dxBarAbout"));
+    connect(dxBarAbout, &QAction::triggered, this, [this] {
+        TFormAbout about(this);
+        about.exec();
+    });
 
     miTreeDelete = new QAction(QStringLiteral("Удалить"), this);
     miTreeDelete->setShortcut(QKeySequence::Delete);
@@ -1075,6 +1090,16 @@ void TMainForm::buildSetupWidgets()
     miTreeDelete->setEnabled(false);
     TreeView->addAction(miTreeDelete);
     connect(miTreeDelete, &QAction::triggered, this, [this] { guarded([this] { miTreeDeleteClick(); }); });
+    miTreeProperties = new QAction(QStringLiteral("Свойства"), this);
+    miTreeProperties->setObjectName(QStringLiteral("miTreeProperties"));
+    TreeView->addAction(miTreeProperties);
+    connect(miTreeProperties, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TpdTree *node = SelectedNode();
+            if (node && TFormTreeDlg::EditNode(node))
+                LoadTaskTree(node->GetID());
+        });
+    });
     pmDeveloper = new QMenu(QStringLiteral("Разработчик"), this);
     pmOpenNodes = pmDeveloper->addAction(QStringLiteral("Открыть узлы"));
     connect(pmOpenNodes, &QAction::triggered, this, [this] { guarded([this] { pmOpenNodesClick(); }); });
@@ -1082,6 +1107,8 @@ void TMainForm::buildSetupWidgets()
     pmDeveloper->menuAction()->setVisible(false);
 
     connect(aSwitchUser, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonConnectClick(); }); });
+    connect(aChangePass, &QAction::triggered, this, [this] { guarded([this] { btChangePassClick(); }); });
+    connect(aChangeBD, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonChangeBDClick(); }); });
 
     ConstantHooks().OnWorkDateChanged = [this] { ShowWorkDate(); };
     ConstantHooks().OnWorkPeriodChanged = [this] { ShowWorkPeriod(); };
@@ -1239,6 +1266,32 @@ void TMainForm::dxBarButtonQDLAdminClick()
     }
     UpdateDeveloperModeItems();
     AdminMenu->menuAction()->setVisible(IsAdministrator());
+}
+
+void TMainForm::dxBarButtonChangeBDClick()
+{
+    // The whole login again, with the database to choose; refused and not
+    // tried again, the program ends as at start-up.
+    if (!LoginAndSetUp(false, nullptr))
+        close();
+}
+
+void TMainForm::btChangePassClick()
+{
+    if (!MainSession() || !LoginContext().User)
+        return;
+    // Refused before the dialog when the user may not change it at all.
+    if (!IsAdministrator() && LoginContext().User->CanChangePass() != 1)
+        throw EVeltraError(kCannotChangePasswordText);
+    QString current, password;
+    if (!TFormChangePassword::AskNewPassword(password, FiscalMode, &current))
+        return;
+    try {
+        ChangeOwnPassword(current, password, FiscalMode);
+    } catch (...) {
+        MainSession()->Rollback();
+        throw;
+    }
 }
 
 void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButtonLoadDefault->isChecked()); }

@@ -109,6 +109,10 @@ public:
     void dxBarPdrChange();
     void dxBarFilterFromChange();
     void dxBarButtonQDLAdminClick();
+    // "Изменить пароль": the user's own, with the present one first.
+    void btChangePassClick();
+    // "Подключить базу данных": a new login with the full login dialog.
+    void dxBarButtonChangeBDClick();
     void dxBarButtonLoadDefaultClick();
     void dxBarButtonConnectClick();
     void miTreeDeleteClick();
@@ -126,9 +130,9 @@ public:
     QComboBox *dxBarPdr;
     QToolBar *TreeBar, *BaseBar, *FilterBar;
     QMenu *AdminMenu, *pmDeveloper;
-    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser;
+    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *aChangeBD, *dxBarAbout;
     QMenu *mFile, *mUpdates;
-    QAction *miTreeDelete, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
+    QAction *miTreeDelete, *miTreeProperties, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
     QSystemTrayIcon *TrayIcon;
     QPointer<TfrmLoading> Splash;
     // One button per open window of the tree, in opening order.

@@ -6,6 +6,7 @@
 #include "form_base.h"
 #include "form_registry.h"
 #include "main_form.h"
+#include "sys_admin.h"
 #include "refbooks_constants.h"
 #include "sys_tree.h"
 #include "veltra_error.h"
@@ -54,6 +55,8 @@ void TMainForm::OpenNodeForm(TpdTree *Node, const QString &Caption)
     } reset{this};
     if (!Node)
         raiseError(QStringLiteral("Необходимой формы нет в дереве."));
+    // Rights read again: one taken away since the login counts now.
+    CheckCanOpenTreeNode(Node);
     if (reuseFilterWindow(Node) || activateNodeWindow(Node, Caption))
         return;
     const TFormClass *cls = nodeFormClass(Node);

@@ -27,6 +27,8 @@ QString withSeparator(const QString &Folder)
 
 QString TVeltraInit::GetProgramVersion() { return QStringLiteral(VELTRA_PRODUCT_VERSION); }
 
+QString TVeltraInit::GetFileVersion() { return QStringLiteral(VELTRA_FILE_VERSION); }
+
 QString TVeltraInit::GetProgramBuild() { return QStringLiteral(VELTRA_FILE_VERSION).remove(QLatin1Char('.')); }
 
 QString TVeltraInit::ProgramFolder() { return ::ProgramFolder(); }

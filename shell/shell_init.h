@@ -12,6 +12,8 @@ class TVeltraInit
 public:
     // Product version as four numbers ("3.0.0.0"); empty without a version record.
     static QString GetProgramVersion();
+    // File version as four numbers; empty without a version record.
+    static QString GetFileVersion();
     // File version with every "." removed ("3000").
     static QString GetProgramBuild();
     // The program folder with a trailing separator, followed by Name: the

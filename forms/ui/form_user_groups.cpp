@@ -3,6 +3,11 @@
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
+#include "sys_admin.h"
+#include "sys_rights.h"
+#include "ui_service.h"
+#include <QAction>
+#include <QMenu>
 
 TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
 {
@@ -18,6 +23,11 @@ TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFor
         col.readOnly = true;
         Grid->columns()->addColumn(col);
     }
+    pmChangePass = new QAction(QStringLiteral("Изменить пароль"), this);
+    pmChangePass->setObjectName(QStringLiteral("pmChangePass"));
+    addAction(pmChangePass);
+    pmMainMenu->addAction(pmChangePass);
+    connect(pmChangePass, &QAction::triggered, this, [this] { ChangePassExecute(); });
     // A new user's name is typed in its row; afterwards it is the login, which stays.
     connect(FDataset, &TDataSet::stateChanged, this, [this](TDataSetState State) {
         const int name = Grid->columns()->indexOf(QStringLiteral("Name"));
@@ -49,6 +59,51 @@ void TFormUserGroups::CreateListForMode()
     list->Sort();
     List = list;
     dropDeleted(List);
+}
+
+bool TFormUserGroups::AllowDelete()
+{
+    ForEachSelected(QVariant(), true, false, [](TPDObject *Obj, const QVariant &) {
+        auto *u = qobject_cast<TpdUserGroup *>(Obj);
+        if (!u)
+            return;
+        if (IsSystemUserGroup(u->GetID()))
+            throw EVeltraError(kSystemRecordsText);
+        TpdUserGroup *me = LoginContext().User;
+        u->ResetLists();
+        if (!me || u->GetOwner().compare(me->Name(), Qt::CaseInsensitive) != 0 || u->Groups()->Count() > 1)
+            throw EVeltraError(QStringLiteral("нет прав на удаление пользователя."));
+    });
+    return true;
+}
+
+void TFormUserGroups::ChangePass(TpdUserGroup *Target)
+{
+    CheckCanSetPasswordOf(Target, Tree);
+    QString password, confirm;
+    if (!Ui().inputBox(QStringLiteral("Изменить пароль"), QStringLiteral("Новый пароль "), password, true))
+        return;
+    if (!Ui().inputBox(QStringLiteral("Изменить пароль"), QStringLiteral("Подтверждение пароля "), confirm, true))
+        return;
+    if (password != confirm)
+        throw EVeltraError(QStringLiteral("Неправильно"));
+    CheckNewPassword(password, false);
+    Target->SetPasswordText(password);
+    Target->Save();
+}
+
+void TFormUserGroups::ChangePassExecute()
+{
+    try {
+        ForEachSelected(QVariant(), true, false, [this](TPDObject *Obj, const QVariant &) {
+            if (auto *u = qobject_cast<TpdUserGroup *>(Obj))
+                ChangePass(u);
+        });
+        GetSession()->Commit();
+    } catch (const EVeltraError &e) {
+        GetSession()->Rollback();
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
 }
 
 void registerUserGroupsForm()

@@ -3,7 +3,8 @@
 // system. The list windows' "Изменить владельца" chooses the new owner's
 // name in it (list mode 1: every user and group that is not blocked).
 // "Добавить" starts a row whose name is typed in the grid; a user is saved
-// only once named. Deleted users and groups are not listed.
+// only once named. Deleted users and groups are not listed. "Изменить
+// пароль" sets passwords of the selected users.
 #include "form_base_dbgrid.h"
 #include "sys_user_group.h"
 
@@ -20,6 +21,18 @@ public:
     // Neither list shows deleted users and groups.
     void CreateListByFilter() override;
     void CreateListForMode() override;
+    // Users are deleted here only by who added them, and only while they
+    // belong to no more than one group; the built-in records never.
+    bool AllowDelete() override;
+
+    // "Изменить пароль": for every selected row, or the current one, asks the
+    // new password twice and stores it; then commits. Who may set whose
+    // password is decided by CheckCanSetPasswordOf; a refusal rolls back.
+    void ChangePassExecute();
+    QAction *pmChangePass;
+
+private:
+    void ChangePass(TpdUserGroup *Target);
 };
 
 void registerUserGroupsForm();

@@ -33,6 +33,10 @@ bool directMember(const QString &group)
 }
 
 const QString kDeveloperPassword = QStringLiteral("DEVELOPER_PASSWORD");
+
+// The developer password is compared exactly, while the password hash ignores
+// letter case: it hashes the password's bytes written in lower-case hex.
+QString developerText(const QString &Password) { return QString::fromLatin1(Password.toUtf8().toHex()); }
 } // namespace
 
 bool IsAdministrator()
@@ -69,7 +73,7 @@ void SetDeveloperMode(bool On, const QString &Password)
     if (MainSession()) {
         std::unique_ptr<TpdConstants> c(TpdConstants::CreateByKod(MainSession(), kDeveloperPassword));
         const QString stored = c->Value();
-        if (!stored.isEmpty() && !VerifyPasswordHash(stored, Password))
+        if (!stored.isEmpty() && !VerifyPasswordHash(stored, developerText(Password)))
             throw EVeltraError(QStringLiteral("Неверный пароль."));
     }
     g_developerMode = true;
@@ -80,7 +84,8 @@ bool SetDeveloperPassword(const QString &Password)
     if (!MainSession())
         throw EVeltraError(QStringLiteral("SetDeveloperPassword: no main session"));
     std::unique_ptr<TpdConstantsList> l(TpdConstantsList::CreateCommon(MainSession()));
-    const bool ok = l->SetValue(kDeveloperPassword, Password.isEmpty() ? QString() : HashPassword(Password), 0, 0);
+    const bool ok =
+        l->SetValue(kDeveloperPassword, Password.isEmpty() ? QString() : HashPassword(developerText(Password)), 0, 0);
     if (ok)
         MainSession()->Commit();
     return ok;

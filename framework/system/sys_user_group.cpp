@@ -1,4 +1,5 @@
 #include "sys_user_group.h"
+#include "sys_admin.h"
 #include "codepage.h"
 #include "fw_dm_object.h"
 #include "sys_functions.h"
@@ -314,6 +315,9 @@ TpdUserGroup::TPasswordCheck TpdUserGroup::CheckPassword(const QString &Plain) c
 
 void TpdUserGroup::Delete()
 {
+    // The built-in groups and administrator exist in every database.
+    if (GetID() == -1 || GetID() == -2 || GetID() == -3)
+        throw EVeltraError(kSystemRecordsText);
     // Users and groups stay in the database: deleting only marks them.
     Status()->SetValueIndex(stDeleted);
     Save();
