@@ -27,14 +27,16 @@ protected:
         FlowTest::SetUpTestSuite();
         // Definitions create numerators: the full numerator table.
         makeDatabase({&TpdSequences::staticMetaObject});
+        // Other suites of the program register the test dialog for themselves.
+        s_ownDialog = !FindDialogForm(QStringLiteral("TFormFlowTestDlg"), true);
+        if (s_ownDialog) {
+            RegisterDialogForm(TFormClassOf<TFormFlowTestDlg>(), QStringLiteral("Тестовый документ"));
+            RegisterFormClass(TFormClassOf<TFormFlowTestDlg>(), QStringLiteral("Архив отчетов"));
+        }
         static bool done = false;
         if (done)
             return;
         done = true;
-        if (!FindDialogForm(QStringLiteral("TFormFlowTestDlg"), true))
-            RegisterDialogForm(TFormClassOf<TFormFlowTestDlg>(), QStringLiteral("Тестовый документ"));
-        if (!FindFormClass(QStringLiteral("TFormFlowTestDlg")))
-            RegisterFormClass(TFormClassOf<TFormFlowTestDlg>(), QStringLiteral("Архив отчетов"));
         TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("DefOpen"), [](TFlowOpenArgs &) {});
         TFlowCloseFactory::Instance()->RegisterProc(QStringLiteral("DefClose"), [](TFlowCloseArgs &) { return true; });
         TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("DefExport"),
@@ -53,6 +55,15 @@ protected:
         a.SetAdres(QStringLiteral("C:\\Exchange"));
         a.Save();
         s->Commit();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_ownDialog) {
+            UnregisterDialogForm(TFormClassOf<TFormFlowTestDlg>());
+            UnregisterFormClass(TFormClassOf<TFormFlowTestDlg>());
+        }
+        FlowTest::TearDownTestSuite();
     }
 
     void SetUp() override
@@ -155,6 +166,7 @@ protected:
 
     QTemporaryDir m_dir;
     int m_files = 0;
+    static inline bool s_ownDialog = false;
 };
 
 TEST_F(ProcessDefs, TextFileRoundTripRecreatesTheProcessAndItsNumerator)
