@@ -1,5 +1,6 @@
 #include "docflow_ui_register.h"
 #include "flow_form_process_in.h"
+#include "form_base_nsi.h"
 #include "form_registry.h"
 
 void registerDocflowUiModule()
@@ -8,6 +9,8 @@ void registerDocflowUiModule()
     if (done)
         return;
     done = true;
+    // The generic reference book of the form framework opens from the task tree.
+    registerNsiForms();
     RegisterFormClass(TFormClassOf<TFormProcessIn>(), QStringLiteral("Бизнес процессы"));
     RegisterFormClass(TFormClassOf<TFormFlowProcessOut>(), QStringLiteral("Процедуры"));
 }
