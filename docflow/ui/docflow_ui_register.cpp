@@ -1,5 +1,6 @@
 #include "docflow_ui_register.h"
 #include "flow_form_process_in.h"
+#include "flow_ref_windows.h"
 #include "form_base_nsi.h"
 #include "form_registry.h"
 
@@ -13,4 +14,5 @@ void registerDocflowUiModule()
     registerNsiForms();
     RegisterFormClass(TFormClassOf<TFormProcessIn>(), QStringLiteral("Бизнес процессы"));
     RegisterFormClass(TFormClassOf<TFormFlowProcessOut>(), QStringLiteral("Процедуры"));
+    registerFlowRefWindows();
 }

@@ -311,7 +311,6 @@ TFormBaseNSI2::TFormBaseNSI2(QWidget *AOwner, const QString &Section) : TFormBas
         col.readOnly = QByteArray(c.field) == "GUID" || QByteArray(c.field) == "ID";
         Grid->columns()->addColumn(col);
     }
-    AutoEdit = true;
     FDataset->OnNewRecord = [this](TDataSet *) {
         if (auto *o = qobject_cast<TpdFormBaseNsi *>(FDataset->CurrentObject()); o && Tree)
             o->SetTableName(BookKind());

@@ -1,0 +1,122 @@
+// The windows over the engine's reference data on a real database: record
+// states and their codes, the states as a chooser, and the engine setting
+// that only members of the group -2 may change.
+#include "docflow_ui_register.h"
+#include "flow_fixture.h"
+#include "flow_proc_factory.h"
+#include "flow_ref_windows.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "ui_service.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace {
+
+class FlowRefWindows : public flowfx::FlowTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FlowTest::SetUpTestSuite();
+        registerDocflowUiModule();
+    }
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        exec(QStringLiteral("delete from flow_condition where name starting with 'ref '"));
+        session->Commit();
+    }
+    template <class W> std::unique_ptr<W> openWindow(TParamsCxGrid &Params)
+    {
+        Params.Session = session;
+        auto w = std::make_unique<W>(nullptr, QStringLiteral("DEF"));
+        w->SetParams(&Params);
+        w->resize(700, 400);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
+};
+
+TEST_F(FlowRefWindows, AStatePostedWithoutACodeTakesItsIdentifierAndTheNodeOfTheCurrentRow)
+{
+    exec(QStringLiteral("insert into flow_condition (flow_condition_id, name, tree_num, type_object) "
+                        "values (-501, 'ref base', 6001, 2)"));
+    session->Commit();
+    loginAs(QStringLiteral("Root"));
+    TParamsCxGrid params;
+    auto w = openWindow<TFormFlowCondition>(params);
+    GridDataController *c = w->Grid->controller();
+    const int row = c->findSourceRow(QStringLiteral("Name"), QStringLiteral("ref base"), false, false);
+    ASSERT_GE(row, 0);
+    c->locateSourceRow(row);
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->FDataset->CurrentObject()->setProperty("Name", QStringLiteral("ref new"));
+    w->aSave->trigger();
+    session->Commit();
+    const QString id = stored(QStringLiteral("select cast(flow_condition_id as varchar(20)) from flow_condition "
+                                             "where name = 'ref new'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("select code from flow_condition where name = 'ref new'")), id);
+    EXPECT_EQ(stored(QStringLiteral("select tree_num from flow_condition where name = 'ref new'")),
+              QStringLiteral("6001"));
+}
+
+TEST_F(FlowRefWindows, AsAChooserTheStatesShowOnlyNamesAndIconsReadOnly)
+{
+    exec(QStringLiteral("insert into flow_condition (flow_condition_id, name, tree_num) values (-502, 'ref one', 7001)"));
+    exec(QStringLiteral("insert into flow_condition (flow_condition_id, name, tree_num) values (-503, 'ref two', 7002)"));
+    session->Commit();
+    TParamsCxGrid params;
+    params.ListMode = 2;
+    params.ModeValue = 7001;
+    auto w = openWindow<TFormFlowCondition>(params);
+    EXPECT_EQ(w->Grid->controller()->dataRowCount(), 1);
+    QStringList shown;
+    for (int i = 0; i < w->Grid->columns()->count(); ++i)
+        if (w->Grid->columns()->at(i).visible)
+            shown << w->Grid->columns()->at(i).fieldName;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Name"), QStringLiteral("IconIndex")}));
+    EXPECT_TRUE(w->ListReadOnly());
+}
+
+TEST_F(FlowRefWindows, OnlyMembersOfTheFinanceGroupChangeTheEngineSetting)
+{
+    exec(QStringLiteral("update or insert into user_groups (group_id, name, ftype) values (-2, 'Финансисты', '1') "
+                        "matching (group_id)"));
+    exec(QStringLiteral("delete from user_group_members where group_id = -2"));
+    exec(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (-77, -2, %1)")
+             .arg(groupID(flowfx::kSeniors)));
+    session->Commit();
+    SetFinProcessIn(false);
+    session->Commit();
+
+    for (const char *user : {"Bob", "Ann"}) {
+        loginAs(QString::fromLatin1(user));
+        TFormFlowConstants w(nullptr, QStringLiteral("DEF"));
+        w.show();
+        QApplication::processEvents();
+        const bool member = QByteArray(user) == "Ann"; // through "Старшие"
+        EXPECT_EQ(w.cbFinProcessIn->isEnabled(), member) << user;
+        EXPECT_FALSE(w.btSave->isEnabled());
+        if (!member)
+            continue;
+        w.cbFinProcessIn->click();
+        EXPECT_TRUE(w.btSave->isEnabled());
+        w.btSave->click();
+        EXPECT_FALSE(w.btSave->isEnabled());
+        EXPECT_EQ(stored(QStringLiteral("select fvalue from constants where kod = 'IS_FIN_PROCESS_IN' and (user_id is null or user_id = 0)")),
+                  QStringLiteral("1"));
+    }
+    SetFinProcessIn(false);
+    exec(QStringLiteral("delete from user_group_members where group_id = -2"));
+    session->Commit();
+}
+
+} // namespace
