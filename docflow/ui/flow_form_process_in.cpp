@@ -12,6 +12,9 @@
 #include "sys_user_group.h"
 #include "ui_service.h"
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QMenu>
 #include <QTabWidget>
@@ -339,7 +342,7 @@ TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *AOwner) : TFrameFlowProc(AOwne
     DBGrid->columns()->addColumn(type);
     addColumn("FileName", QStringLiteral("Файл"), 140);
     // NotStartAntiExport = 1 keeps a failing check quiet; InExt = 1 makes it an error.
-    addColumn("NotStartAntiExport", QStringLiteral("Тихий режим"), 80, true);
+    addColumn("NotStartAntiExport", QStringLiteral("Тихий режим"), 95, true);
     addColumn("InExt", QStringLiteral("Ошибка"), 60, true);
 }
 
@@ -376,13 +379,15 @@ TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *AOwner, const QString &Sec
     setWindowTitle(QStringLiteral("Бизнес операция"));
     auto *layout = new QVBoxLayout(ClientArea);
     auto *common = new QGroupBox(QStringLiteral("Общее"), ClientArea);
-    auto *form = new QFormLayout(common);
+    auto *grid = new QGridLayout(common);
     edKod = new TqdlDBEdit(common);
     edKod->setObjectName(S("edKod"));
     edName = new TqdlDBEdit(common);
     edName->setObjectName(S("edName"));
-    form->addRow(QStringLiteral("Код"), edKod);
-    form->addRow(QStringLiteral("Название"), edName);
+    grid->addWidget(new QLabel(QStringLiteral("Код"), common), 0, 0);
+    grid->addWidget(edKod, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Название"), common), 0, 2);
+    grid->addWidget(edName, 0, 3);
     Bind(edKod, S("Kod"));
     Bind(edName, S("Name"));
     const struct
@@ -390,25 +395,33 @@ TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *AOwner, const QString &Sec
         const char *field, *caption;
     } shown[] = {{"TreeNum", "Узел дерева"}, {"TaskName", "Задача"},     {"FlowTypeName", "Тип процесса"},
                  {"SequenceName", "Нумератор"}, {"PDSClass", "PD класс"}, {"Form", "Форма"}};
+    int cell = 2;
     for (const auto &f : shown) {
         auto *e = new TqdlDBEdit(common);
         e->setObjectName(S("edp") + S(f.field));
         e->setReadOnly(true);
-        form->addRow(QString::fromUtf8(f.caption), e);
+        grid->addWidget(new QLabel(QString::fromUtf8(f.caption), common), cell / 2, (cell % 2) * 2);
+        grid->addWidget(e, cell / 2, (cell % 2) * 2 + 1);
         Bind(e, S(f.field));
+        ++cell;
     }
     const struct
     {
         const char *field, *caption;
     } flags[] = {{"NotClose", "Не закрывать документ"}, {"IsLoged", "Вести лог"},
                  {"IsMarkDelete", "Помечать на удаление"}, {"IsAuto", "Авто"}};
+    auto *flagRow = new QHBoxLayout();
     for (const auto &f : flags) {
         auto *c = new TqdlDBCheckEdit(common);
         c->setObjectName(S("cb") + S(f.field));
         c->setText(QString::fromUtf8(f.caption));
-        form->addRow(QString(), c);
+        flagRow->addWidget(c);
         Bind(c, S(f.field));
     }
+    flagRow->addStretch();
+    grid->addLayout(flagRow, cell / 2 + 1, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     layout->addWidget(common);
 
     pcProc = new QTabWidget(ClientArea);
@@ -426,7 +439,7 @@ TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *AOwner, const QString &Sec
     pcProc->addTab(frPrint, QStringLiteral("Печатные формы"));
     pcProc->addTab(frUpdate, QStringLiteral("Поцедуры изменения"));
     layout->addWidget(pcProc, 1);
-    resize(720, 620);
+    resize(900, 560);
 }
 
 void TFormFlowProcessInDlg::InitDialog()
@@ -453,6 +466,10 @@ void TFormFlowProcessInDlg::InitDialog()
         f.frame->SetProcessIn(p, f.list);
         f.frame->SetReadOnly(GetEditMode() == emView);
     }
+    // Header fields the process takes from its node and choosers are shown only.
+    for (TqdlDBEdit *e : ClientArea->findChildren<TqdlDBEdit *>())
+        if (e->objectName().startsWith(S("edp")))
+            SetControlReadOnly(true, e);
     pcProc->setCurrentIndex(0);
 }
 
