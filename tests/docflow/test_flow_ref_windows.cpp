@@ -8,6 +8,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "sys_user_group.h"
 #include "ui_service.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -86,23 +87,20 @@ TEST_F(FlowRefWindows, AsAChooserTheStatesShowOnlyNamesAndIconsReadOnly)
     EXPECT_TRUE(w->ListReadOnly());
 }
 
-TEST_F(FlowRefWindows, OnlyMembersOfTheFinanceGroupChangeTheEngineSetting)
+TEST_F(FlowRefWindows, OnlyMembersOfTheGroupMinusTwoChangeTheEngineSetting)
 {
-    exec(QStringLiteral("update or insert into user_groups (group_id, name, ftype) values (-2, 'Финансисты', '1') "
-                        "matching (group_id)"));
-    exec(QStringLiteral("delete from user_group_members where group_id = -2"));
-    exec(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (-77, -2, %1)")
-             .arg(groupID(flowfx::kSeniors)));
-    session->Commit();
+    // The group -2 of a new database is the administrators' group; Root is in it.
+    ASSERT_EQ(valueOf(QStringLiteral("select name from user_groups where group_id = -2")).toString(),
+              SysGroups::Administrators);
     SetFinProcessIn(false);
     session->Commit();
 
-    for (const char *user : {"Bob", "Ann"}) {
+    for (const char *user : {"Bob", "Root"}) {
         loginAs(QString::fromLatin1(user));
         TFormFlowConstants w(nullptr, QStringLiteral("DEF"));
         w.show();
         QApplication::processEvents();
-        const bool member = QByteArray(user) == "Ann"; // through "Старшие"
+        const bool member = QByteArray(user) == "Root";
         EXPECT_EQ(w.cbFinProcessIn->isEnabled(), member) << user;
         EXPECT_FALSE(w.btSave->isEnabled());
         if (!member)
@@ -111,11 +109,11 @@ TEST_F(FlowRefWindows, OnlyMembersOfTheFinanceGroupChangeTheEngineSetting)
         EXPECT_TRUE(w.btSave->isEnabled());
         w.btSave->click();
         EXPECT_FALSE(w.btSave->isEnabled());
-        EXPECT_EQ(stored(QStringLiteral("select fvalue from constants where kod = 'IS_FIN_PROCESS_IN' and (user_id is null or user_id = 0)")),
+        EXPECT_EQ(stored(QStringLiteral("select fvalue from constants where kod = 'IS_FIN_PROCESS_IN' and "
+                                        "(user_id is null or user_id = 0)")),
                   QStringLiteral("1"));
     }
     SetFinProcessIn(false);
-    exec(QStringLiteral("delete from user_group_members where group_id = -2"));
     session->Commit();
 }
 
