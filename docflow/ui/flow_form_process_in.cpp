@@ -1,5 +1,7 @@
 #include "flow_form_process_in.h"
 #include "flow_process_defs.h"
+#include "form_group_tree.h"
+#include "form_services.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
@@ -284,8 +286,14 @@ TFrameFlowProc::TFrameFlowProc(QWidget *AOwner) : TFrameBaseGrid(AOwner)
 {
     AutoCommit = false;
     addColumn("ProcExport", QStringLiteral("Процедура"), 160, false, true);
+    GridColumn &proc = DBGrid->columns()->edit(DBGrid->columns()->indexOf(S("ProcExport")));
+    proc.editorKind = GridEditorKind::Button;
     addColumn("Name", QStringLiteral("Примечание"), 200);
     addColumn("Disable", QStringLiteral("Выкл."), 50, true);
+    connect(DBGrid, &GridView::editButtonClicked, this, [this](int, int Column, int Button) {
+        if (DBGrid->columns()->at(Column).fieldName == S("ProcExport"))
+            RunGuarded([&] { ChooseProcedure(Button); });
+    });
     // A new entry belongs to the process and has the frame's kind.
     FDataset->OnNewRecord = [this](TDataSet *) {
         auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
@@ -295,6 +303,35 @@ TFrameFlowProc::TFrameFlowProc(QWidget *AOwner) : TFrameBaseGrid(AOwner)
         if (m_kind >= 0)
             e->TypeObject()->SetValueIndex(m_kind);
     };
+}
+
+void TFrameFlowProc::ChooseProcedure(int)
+{
+    if (!CurrentObject() || !m_process)
+        return;
+    QVariant value;
+    if (!ChooseFromRefBook(S("Name;Info"), value, 6102, 2, QVariantList{m_kind, m_process->PDSClass()}, true))
+        return;
+    const QVariantList chosen = value.toList();
+    applyChoice(chosen.value(0).toString(), chosen.value(1).toString());
+}
+
+void TFrameFlowProc::applyChoice(const QString &ProcExport, const QString &Name)
+{
+    auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
+    if (!e)
+        return;
+    const int row = FDataset->CurrentRow();
+    e->SetProcExport(ProcExport);
+    e->SetName(Name);
+    if (m_kind >= 0)
+        e->TypeObject()->SetValueIndex(m_kind);
+    e->SetProcessInID(m_process->GetID());
+    e->SetModified(true);
+    e->Save();
+    TPDListDataset::ReopenDataSet(FDataset);
+    if (row >= 0)
+        FDataset->GotoBookmark(row);
 }
 
 void TFrameFlowProc::addColumn(const char *Field, const QString &Caption, int Width, bool Check, bool ReadOnly)
@@ -360,11 +397,31 @@ TFrameFlowProcUpdate::TFrameFlowProcUpdate(QWidget *AOwner) : TFrameFlowProc(AOw
 
 TFrameFlowReport::TFrameFlowReport(QWidget *AOwner) : TFrameFlowProc(AOwner)
 {
-    DBGrid->columns()->edit(DBGrid->columns()->indexOf(S("ProcExport"))).caption = QStringLiteral("Печатная форма");
+    GridColumn &form = DBGrid->columns()->edit(DBGrid->columns()->indexOf(S("ProcExport")));
+    form.caption = QStringLiteral("Печатная форма");
+    form.buttonCount = 2;
     DBGrid->columns()->edit(DBGrid->columns()->indexOf(S("Name"))).caption = QStringLiteral("Название");
     addColumn("FilePath", QStringLiteral("Путь"), 140);
     addColumn("Info", QStringLiteral("Фильтр"), 100);
     DBGrid->columns()->changed(false);
+}
+
+void TFrameFlowReport::ChooseProcedure(int Button)
+{
+    if (!CurrentObject() || !ProcessIn())
+        return;
+    QVariant value;
+    if (Button == 0) {
+        if (!ChooseFromRefBook(S("Name;Info"), value, 6111, 2, ProcessIn()->PDSClass(), true))
+            return;
+        const QVariantList chosen = value.toList();
+        applyChoice(chosen.value(0).toString(), chosen.value(1).toString());
+        return;
+    }
+    if (!ChooseFromRefBook(S("FormName;Name;Kod"), value, 6114, 2, ProcessIn()->PDSClass(), true))
+        return;
+    const QVariantList chosen = value.toList();
+    applyChoice(PatternReportName(chosen.value(0).toString(), chosen.value(2).toString()), chosen.value(1).toString());
 }
 
 QString TFrameFlowReport::PatternReportName(const QString &FormName, const QString &Kod)

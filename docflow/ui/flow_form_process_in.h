@@ -59,8 +59,13 @@ public:
     void SetKind(int Kind) { m_kind = Kind; }
     int Kind() const { return m_kind; }
     TpdProcessIn *ProcessIn() const { return m_process; }
+    // The procedure of the current entry, chosen from the registered
+    // procedures (book 6102) of the frame's kind and the process's class.
+    virtual void ChooseProcedure(int Button);
 
 protected:
+    // The current entry gets the chosen name and caption and the frame's kind, and is saved.
+    void applyChoice(const QString &ProcExport, const QString &Name);
     void addColumn(const char *Field, const QString &Caption, int Width, bool Check = false, bool ReadOnly = false);
 
 private:
@@ -96,6 +101,9 @@ class TFrameFlowReport : public TFrameFlowProc
     Q_OBJECT
 public:
     explicit TFrameFlowReport(QWidget *AOwner = nullptr);
+    // Button 0: a registered print form (book 6111); button 1: a report of
+    // the report settings list (book 6114), run as a pattern report.
+    void ChooseProcedure(int Button) override;
     // A report of the report settings list becomes "-" + its code, or its
     // form name when it has no code: the launcher runs a pattern report then.
     static QString PatternReportName(const QString &FormName, const QString &Kod);

@@ -10,6 +10,7 @@
 #include "flow_process_defs.h"
 #include "flow_test_forms.h"
 #include "form_registry.h"
+#include "form_services.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
@@ -24,6 +25,27 @@
 #include <QTimer>
 
 namespace {
+
+// The registered-procedure and report-settings books as a user answers them:
+// the request is kept and the answer given.
+class TFormStubChooser : public TFormBaseMDI
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormStubChooser)
+public:
+    TFormStubChooser(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Requests << QStringLiteral("%1 mode %2 %3 key %4")
+                        .arg(Request.Tree ? Request.Tree->Num() : 0)
+                        .arg(Request.ListMode)
+                        .arg(Request.ModeValue.toStringList().join(QLatin1Char(',')), Request.KeyField);
+        Request.Value = Answer;
+        return true;
+    }
+    static inline QStringList Requests;
+    static inline QVariant Answer;
+};
 
 class ProcessWindows : public flowfx::FlowTest
 {
@@ -42,6 +64,9 @@ protected:
             return;
         done = true;
         TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("WinOpen"), [](TFlowOpenArgs &) {});
+        TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("WinExport"),
+                                                     [](TFlowExportArgs &) { return TObjectID(0); });
+        RegisterFormClass(TFormClassOf<TFormStubChooser>(), QStringLiteral("Выбор"));
         std::unique_ptr<TSDSession> s(open());
         TpdTree t(s.get());
         t.SetParentID(-1);
@@ -49,6 +74,14 @@ protected:
         t.SetName(QStringLiteral("Акты"));
         t.SetForm(QStringLiteral("TFormFlowTestDlg"));
         t.Save();
+        for (int num : {6102, 6111, 6114}) {
+            TpdTree book(s.get());
+            book.SetParentID(-1);
+            book.SetNum(num);
+            book.SetName(QStringLiteral("Книга %1").arg(num));
+            book.SetForm(QStringLiteral("TFormStubChooser"));
+            book.Save();
+        }
         s->Commit();
     }
     static void TearDownTestSuite()
@@ -288,4 +321,48 @@ TEST_F(ProcessWindows, AProcessNeverMarkedAutomaticIsOfferedWithoutAWindow)
     session->Rollback();
 }
 
+TEST_F(ProcessWindows, EntryProceduresAreChosenForTheKindOfTheirTab)
+{
+    const TObjectID id = addProcess(QStringLiteral("CH"));
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    QStringList stored;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        const struct
+        {
+            TFrameFlowProc *frame;
+            int button;
+            QVariant answer;
+        } steps[] = {
+            {dlg->frExport, 0, QVariantList{QStringLiteral("WinExport"), QStringLiteral("в банк")}},
+            {dlg->frPrint, 1, QVariantList{QStringLiteral("ActForm"), QStringLiteral("Акт сверки"), QString()}},
+            {dlg->frPrint, 1, QVariantList{QStringLiteral("ActForm"), QStringLiteral("Акт по коду"), QStringLiteral("AKT")}},
+        };
+        for (const auto &st : steps) {
+            dlg->pcProc->setCurrentWidget(st.frame);
+            st.frame->aInsert->trigger();
+            TFormStubChooser::Answer = st.answer;
+            const int column = st.frame->DBGrid->columns()->indexOf(QStringLiteral("ProcExport"));
+            emit st.frame->DBGrid->editButtonClicked(st.frame->DBGrid->controller()->focusedSourceRow(), column,
+                                                     st.button);
+        }
+        QSqlQuery q(session->DataConnection());
+        q.exec(QStringLiteral("select type_object, proc_export, name from flow_process_out where process_in_id = %1 "
+                              "order by id").arg(id));
+        while (q.next())
+            stored << QStringLiteral("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toString(), q.value(2).toString());
+        q.finish();
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(TFormStubChooser::Requests,
+              (QStringList{QStringLiteral("6102 mode 2 0,TpdReports key Name;Info"),
+                           QStringLiteral("6114 mode 2 TpdReports key FormName;Name;Kod"),
+                           QStringLiteral("6114 mode 2 TpdReports key FormName;Name;Kod")}))
+        << "an export route is offered export procedures";
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("0 WinExport в банк"), QStringLiteral("8 -ActForm Акт сверки"),
+                                   QStringLiteral("8 -AKT Акт по коду")}));
+}
+
 } // namespace
+
+#include "test_process_windows.moc"
