@@ -2,6 +2,8 @@
 // (countries) on Firebird: hidden deleted and linked records, codes made from
 // identifiers, the refusals by record state and the merge program.
 #include "form_base_nsi.h"
+#include "form_registry.h"
+#include "sys_tree.h"
 #include "forms_fixture.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
@@ -325,6 +327,65 @@ TEST_F(NsiBaseTest, TheMergeProgramGetsTheCredentialsOnlyThroughItsEnvironment)
     EXPECT_EQ(errorOf([&] { w->Rules->pmExecuteLink->trigger(); }),
               QStringLiteral("Файл %1 не найден!").arg(program));
     formsfx::setConstant(QStringLiteral("LinkerPath"), QString());
+}
+
+TEST_F(NsiBaseTest, TheGenericBookFromItsNodeListsAddsEditsAndDeletesEntriesOfItsKind)
+{
+    registerNsiForms();
+    {
+        std::unique_ptr<TSDSession> s(formsfx::connect());
+        QSqlQuery q(s->DataConnection());
+        q.exec(QStringLiteral("delete from base_nsi where table_name in ('TEST_PARTS', 'TEST_OTHER')"));
+        s->Commit();
+    }
+    const auto add = [](const QString &Kind, const QString &Name) {
+        TpdFormBaseNsi e(MainSession());
+        e.SetTableName(Kind);
+        e.SetName(Name);
+        e.SetKod(Name);
+        e.Save();
+        MainSession()->Commit();
+    };
+    formsfx::login(QStringLiteral("Boss"));
+    add(QStringLiteral("TEST_PARTS"), QStringLiteral("Европа"));
+    add(QStringLiteral("TEST_OTHER"), QStringLiteral("Чужая"));
+    TpdTree *node = formsfx::addNode(QStringLiteral("Части света"), 1000, QStringLiteral("TFormBaseNSI2"),
+                                     QStringLiteral("form_base"), 0, QStringLiteral("TEST_PARTS"));
+    ASSERT_TRUE(node);
+    std::unique_ptr<QObject> made(GetFormClass(QStringLiteral("TFormBaseNSI2"))->CreateMDI(nullptr, node, QString()));
+    auto *w = static_cast<TFormBaseNSI2 *>(made.get());
+    w->resize(600, 300);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Части света"));
+    EXPECT_EQ(names(w), QStringList{QStringLiteral("Европа")}) << "only the entries of the node's kind";
+
+    // Added without a code: it belongs to the kind and takes its identifier as code.
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->FDataset->CurrentObject()->setProperty("Name", QStringLiteral("Азия"));
+    w->aSave->trigger();
+    MainSession()->Commit();
+    EXPECT_EQ(stored(QStringLiteral("select table_name from base_nsi where name = 'Азия'")), QStringLiteral("TEST_PARTS"));
+    ASSERT_TRUE(locate(w, QStringLiteral("Азия")));
+    EXPECT_EQ(stored(QStringLiteral("select kod from base_nsi where name = 'Азия'")),
+              QString::number(w->CurrentObject()->GetID()));
+
+    // Edited in the grid and deleted.
+    ASSERT_TRUE(locate(w, QStringLiteral("Европа")));
+    w->aEdit->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->FDataset->CurrentObject()->setProperty("Info", QStringLiteral("континент"));
+    w->aSave->trigger();
+    MainSession()->Commit();
+    EXPECT_EQ(stored(QStringLiteral("select info from base_nsi where name = 'Европа'")), QStringLiteral("континент"));
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    ASSERT_TRUE(locate(w, QStringLiteral("Европа")));
+    w->aDelete->trigger();
+    MainSession()->Commit();
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from base_nsi where table_name = 'TEST_PARTS'")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from base_nsi where table_name = 'TEST_OTHER'")), QStringLiteral("1"));
 }
 
 } // namespace
