@@ -10,6 +10,9 @@
 #include "grid_view.h"
 #include "sys_user_group.h"
 #include "ui_service.h"
+#include "form_registry.h"
+#include "sys_helpers.h"
+#include "sys_tree.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -115,6 +118,62 @@ TEST_F(FlowRefWindows, OnlyMembersOfTheGroupMinusTwoChangeTheEngineSetting)
     }
     SetFinProcessIn(false);
     session->Commit();
+}
+
+TEST_F(FlowRefWindows, AddressesFromTheTaskTreeAreListedAddedEditedAndDeleted)
+{
+    loginAs(QStringLiteral("Root"));
+    exec(QStringLiteral("delete from flow_address where adres starting with 'ref:'"));
+    exec(QStringLiteral("delete from tree where num = 1005"));
+    session->Commit();
+    {
+        TpdTree t(session);
+        t.SetParentID(-1);
+        t.SetNum(1005);
+        t.SetName(QStringLiteral("Адреса"));
+        t.SetForm(QStringLiteral("TFormFlowAddress"));
+        t.Save();
+        session->Commit();
+    }
+    loginAs(QStringLiteral("Root"));
+    TpdTree *node = FindTreeNode(1005);
+    ASSERT_TRUE(node);
+    std::unique_ptr<QObject> made(GetTreeNodeFormClass(node)->CreateMDI(nullptr, node, QString()));
+    auto *w = qobject_cast<TFormFlowAddress *>(made.get());
+    ASSERT_TRUE(w) << "the node opens the address book";
+    w->resize(700, 300);
+    w->show();
+    QApplication::processEvents();
+
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->FDataset->CurrentObject()->setProperty("Adres", QStringLiteral("ref:/exchange/bank"));
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from flow_address where adres = 'ref:/exchange/bank'")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(stored(QStringLiteral("select kod from flow_address where adres = 'ref:/exchange/bank'")).isEmpty())
+        << "an address posted without a code takes its identifier";
+
+    GridDataController *c = w->Grid->controller();
+    const int row = c->findSourceRow(QStringLiteral("Adres"), QStringLiteral("ref:/exchange/bank"), false, false);
+    ASSERT_GE(row, 0);
+    c->locateSourceRow(row);
+    w->aEdit->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->FDataset->CurrentObject()->setProperty("Fio", QStringLiteral("Петров"));
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(stored(QStringLiteral("select fio from flow_address where adres = 'ref:/exchange/bank'")),
+              QStringLiteral("Петров"));
+
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    c->locateSourceRow(c->findSourceRow(QStringLiteral("Adres"), QStringLiteral("ref:/exchange/bank"), false, false));
+    w->aDelete->trigger();
+    session->Commit();
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from flow_address where adres = 'ref:/exchange/bank'")),
+              QStringLiteral("0"));
 }
 
 } // namespace
