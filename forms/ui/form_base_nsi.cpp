@@ -1,5 +1,9 @@
 #include "form_base_nsi.h"
 #include "form_registry.h"
+#include "form_report_info.h"
+#include "fw_bin.h"
+#include "fw_txt.h"
+#include <memory>
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_sd_session.h"
@@ -350,8 +354,50 @@ void TFormBaseNSI2::FormShow()
     if (int kod = Grid->columns()->indexOf(S("Kod")); kod >= 0)
         Grid->columns()->edit(kod).readOnly = !privileged;
     Grid->columns()->changed(false);
-    if (ListMode == 0 && Tree)
-        setWindowTitle(Tree->Name());
+    if (ListMode != 0 || !Tree)
+        return;
+    // The caption is the kind's name in "Nsi.list", else the node's name.
+    QString caption = Tree->Name();
+    const QString file = GetNsiListFile(GetSession());
+    if (StoreFileExists(file)) {
+        std::unique_ptr<TpdNsiInfoList> kinds(TpdListTxt::CreateFromFile<TpdNsiInfoList>(nullptr, nullptr, file));
+        for (int i = 0; i < kinds->Count(); ++i)
+            if (kinds->Items(i)->FilterName() == BookKind()) {
+                caption = kinds->Items(i)->Name();
+                break;
+            }
+    }
+    setWindowTitle(caption);
+}
+
+// ---- TFormBaseNsiInfo
+
+TFormBaseNsiInfo::TFormBaseNsiInfo(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Справочники системы"));
+    ListMode = 1;
+    const struct
+    {
+        const char *field, *caption;
+        int width;
+    } columns[] = {{"FilterName", "Справочник", 140}, {"Name", "Название", 200}, {"Info", "Описание", 200},
+                   {"TreeNum", "Узел", 60}, {"Settings", "Настройка", 200}};
+    for (const auto &c : columns) {
+        GridColumn col;
+        col.name = col.fieldName = S(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        Grid->columns()->addColumn(col);
+    }
+    resize(760, 380);
+}
+
+const QMetaObject *TFormBaseNsiInfo::GetPDClass() { return &TpdNsiInfo::staticMetaObject; }
+const QMetaObject *TFormBaseNsiInfo::GetPDListClass() { return &TpdNsiInfoList::staticMetaObject; }
+
+void TFormBaseNsiInfo::CreateListForMode()
+{
+    List = TpdListTxt::CreateFromFile<TpdNsiInfoList>(nullptr, nullptr, GetNsiListFile(GetSession()));
 }
 
 void registerNsiForms()
@@ -361,4 +407,5 @@ void registerNsiForms()
         return;
     done = true;
     RegisterFormClass(TFormClassOf<TFormBaseNSI2>(), QStringLiteral("Базовый справочник"));
+    RegisterFormClass(TFormClassOf<TFormBaseNsiInfo>(), QStringLiteral("Настройка отчетов"));
 }

@@ -111,4 +111,18 @@ protected:
     void FormShow() override;
 };
 
+// The book kinds of the generic book: the lines of "Nsi.list" (book 6999).
+class TFormBaseNsiInfo : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseNsiInfo)
+public:
+    TFormBaseNsiInfo(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass();
+    static const QMetaObject *GetPDListClass();
+    static int GetTreeNum() { return 6999; }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    void CreateListForMode() override;
+};
+
 void registerNsiForms();

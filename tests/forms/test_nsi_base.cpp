@@ -5,6 +5,7 @@
 #include "form_registry.h"
 #include "sys_tree.h"
 #include "forms_fixture.h"
+#include "codepage.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
@@ -357,7 +358,7 @@ TEST_F(NsiBaseTest, TheGenericBookFromItsNodeListsAddsEditsAndDeletesEntriesOfIt
     w->resize(600, 300);
     w->show();
     QApplication::processEvents();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Части света"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Части света")) << "without a line of its kind, the node's name";
     EXPECT_EQ(names(w), QStringList{QStringLiteral("Европа")}) << "only the entries of the node's kind";
 
     // Added without a code: it belongs to the kind and takes its identifier as code.
@@ -386,6 +387,27 @@ TEST_F(NsiBaseTest, TheGenericBookFromItsNodeListsAddsEditsAndDeletesEntriesOfIt
     MainSession()->Commit();
     EXPECT_EQ(stored(QStringLiteral("select count(*) from base_nsi where table_name = 'TEST_PARTS'")), QStringLiteral("1"));
     EXPECT_EQ(stored(QStringLiteral("select count(*) from base_nsi where table_name = 'TEST_OTHER'")), QStringLiteral("1"));
+}
+
+TEST_F(NsiBaseTest, BookKindsComeFromTheNsiListAndNameTheGenericBook)
+{
+    registerNsiForms();
+    VeltraStore().AddEntry(QStringLiteral("Nsi.list"),
+                           toWin1251(QStringLiteral("1\tTEST_KINDS\tВиды работ\tРаботы по договорам\t1000\t\r\n"
+                                                    "2\tTEST_UNITS\tЕдиницы\t\t1000\t6001,TpdOrg,Name\r\n")));
+    TParamsDBGrid params;
+    auto info = open<TFormBaseNsiInfo>(params);
+    EXPECT_EQ(names(info.get()), (QStringList{QStringLiteral("Виды работ"), QStringLiteral("Единицы")}));
+
+    formsfx::login(QStringLiteral("Boss"));
+    TpdTree *node = formsfx::addNode(QStringLiteral("Узел видов"), 1000, QStringLiteral("TFormBaseNSI2"),
+                                     QStringLiteral("form_base"), 0, QStringLiteral("TEST_KINDS"));
+    ASSERT_TRUE(node);
+    std::unique_ptr<QObject> made(GetFormClass(QStringLiteral("TFormBaseNSI2"))->CreateMDI(nullptr, node, QString()));
+    auto *w = static_cast<TFormBaseNSI2 *>(made.get());
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Виды работ"));
 }
 
 } // namespace
