@@ -6,6 +6,7 @@
 #include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
+#include "list_sql_model.h"
 #include "ui_service.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -259,8 +260,78 @@ TFormSysExportTo::TFormSysExportTo(QWidget *AOwner, const QString &Section) : TF
     resize(560, 360);
 }
 
+// ---- document log
+
+TFormFlowDocLog::TFormFlowDocLog(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Лог изменения документов"));
+    addColumns(Grid, {{"USER_NAME", "Пользователь", 100, true, false, true},
+                      {"DAT", "Время изменения", 130, true, false, true},
+                      {"CHANGE_TYPE", "Тип изменения", 110, true, false, true},
+                      {"INFO", "Описание", 260, true, false, true},
+                      {"CONDITION", "Состояние", 100, true, false, true},
+                      {"STATUS", "Ст.", 120, true, false, true},
+                      {"ID", "ID", 60, false, false, true},
+                      {"TABLE_NAME", "Таблица", 100, false, false, true}});
+    // The change types and process statuses by their numbers; 2 and 7 have no name.
+    const QStringList changes = {QStringLiteral("Добавление"), QStringLiteral("Изменение"), QString(),
+                                 QStringLiteral("Копирование"), QStringLiteral("Закрытие"), QStringLiteral("Открытие"),
+                                 QStringLiteral("Удаление"), QString(), QStringLiteral("Импорт"), QStringLiteral("Печать"),
+                                 QStringLiteral("Экспорт"), QStringLiteral("Оплата"), QStringLiteral("Печать чека"),
+                                 QStringLiteral("Аннулирование")};
+    GridColumn &change = Grid->columns()->edit(Grid->columns()->indexOf(S("CHANGE_TYPE")));
+    change.editorKind = GridEditorKind::Image;
+    for (int i = 0; i < changes.size(); ++i)
+        change.imageItems << GridImageItem{i, -1, changes.at(i)};
+    const struct
+    {
+        int value, image;
+        const char *name;
+    } statuses[] = {{1, 1, "В работе"},     {2, 2, "Закрыт"},       {3, 3, "В очереди на экспорт"},
+                    {4, 4, "Экспортирован"}, {5, 0, "Импортирован"}, {6, 5, "Проведен"}};
+    GridColumn &status = Grid->columns()->edit(Grid->columns()->indexOf(S("STATUS")));
+    status.editorKind = GridEditorKind::Image;
+    for (const auto &st : statuses)
+        status.imageItems << GridImageItem{st.value, st.image, QString::fromUtf8(st.name)};
+    Grid->columns()->changed(false);
+    resize(820, 400);
+}
+
+void TFormFlowDocLog::SetParams(TParamsBase *AParams)
+{
+    TFormBaseCxGrid::SetParams(AParams);
+    DatasetMode = true;
+}
+
+QString TFormFlowDocLog::ListSQL() const
+{
+    QString sql = S("select flow_doc_log_id id, user_name, dat, change_type, info, condition, status, table_name, "
+                    "doc_id from flow_doc_log");
+    const QVariantList v = GetParams() ? GetParams()->ModeValue.toList() : QVariantList();
+    if (ListMode == 1 && v.size() >= 2)
+        // Both values come from the document list: a number and a table name, quotes doubled.
+        sql += S(" where doc_id = ") + QString::number(v.at(0).toLongLong()) + S(" and table_name = '") +
+               v.at(1).toString().replace(QLatin1Char('\''), S("''")) + QLatin1Char('\'');
+    return sql + S(" order by dat desc");
+}
+
+void TFormFlowDocLog::LoadData()
+{
+    SqlModel->Open(GetSession(), ListSQL());
+    if (Grid->model() != SqlModel)
+        Grid->setModel(SqlModel);
+}
+
+void TFormFlowDocLog::FormShow()
+{
+    TFormBaseCxGrid::FormShow();
+    SetReadOnly(true);
+    SetListReadOnly(true);
+}
+
 void registerFlowRefWindows()
 {
+    RegisterFormClass(TFormClassOf<TFormFlowDocLog>(), QStringLiteral("Лог изменения документов"));
     RegisterFormClass(TFormClassOf<TFormFlowCondition>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowConstants>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowAddress>(), QString());

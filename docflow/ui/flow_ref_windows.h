@@ -123,4 +123,23 @@ public:
     static int GetTreeNum() { return 1013; }
 };
 
+// The change log of documents (1022), read-only, newest first; list mode 1
+// [document identifier, table name] shows the rows of one document. It reads
+// the flow_doc_log table directly.
+class TFormFlowDocLog : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowDocLog)
+public:
+    TFormFlowDocLog(QWidget *AOwner, const QString &Section);
+    static int GetTreeNum() { return 1022; }
+    void SetParams(TParamsBase *AParams) override;
+    void LoadData() override;
+    // The statement of the list: every row, or in list mode 1 those of one document.
+    QString ListSQL() const;
+
+protected:
+    void FormShow() override;
+};
+
 void registerFlowRefWindows();

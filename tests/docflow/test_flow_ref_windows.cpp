@@ -176,4 +176,49 @@ TEST_F(FlowRefWindows, AddressesFromTheTaskTreeAreListedAddedEditedAndDeleted)
               QStringLiteral("0"));
 }
 
+TEST_F(FlowRefWindows, TheDocumentLogOfOneDocumentListsOnlyItsRowsNewestFirst)
+{
+    if (valueOf(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FLOW_DOC_LOG'")).toInt() == 0) {
+        exec(QStringLiteral("create table flow_doc_log (flow_doc_log_id numeric(18,0) not null primary key, "
+                            "user_name varchar(32), dat timestamp, doc_id numeric(18,0), change_type integer, "
+                            "info varchar(5000), condition varchar(250), status integer, table_name varchar(64))"));
+        session->Commit();
+    }
+    exec(QStringLiteral("delete from flow_doc_log where flow_doc_log_id < 0"));
+    const struct
+    {
+        int id, doc, type;
+        const char *table, *dat;
+    } rows[] = {{-1, 7, 0, "TEST_DOC", "2026-01-10 10:00:00"},
+                {-2, 7, 2, "TEST_DOC", "2026-01-11 09:00:00"},
+                {-3, 7, 1, "OTHER_DOC", "2026-01-12 09:00:00"},
+                {-4, 8, 1, "TEST_DOC", "2026-01-12 09:00:00"}};
+    for (const auto &r : rows)
+        exec(QStringLiteral("insert into flow_doc_log (flow_doc_log_id, user_name, dat, doc_id, change_type, info, "
+                            "status, table_name) values (%1, 'Ann', '%2', %3, %4, 'row %1', 1, '%5')")
+                 .arg(r.id)
+                 .arg(QString::fromLatin1(r.dat))
+                 .arg(r.doc)
+                 .arg(r.type)
+                 .arg(QString::fromLatin1(r.table)));
+    session->Commit();
+
+    TParamsCxGrid params;
+    params.ListMode = 1;
+    params.ModeValue = QVariantList{7, QStringLiteral("TEST_DOC")};
+    auto w = openWindow<TFormFlowDocLog>(params);
+    GridDataController *c = w->Grid->controller();
+    const int info = w->Grid->columns()->indexOf(QStringLiteral("INFO"));
+    const int change = w->Grid->columns()->indexOf(QStringLiteral("CHANGE_TYPE"));
+    QStringList shown;
+    for (int p = 0; p < c->dataRowCount(); ++p)
+        shown << c->sourceDisplayText(c->sourceRowAt(p), info) + QLatin1Char('/') +
+                     c->sourceDisplayText(c->sourceRowAt(p), change);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("row -2/"), QStringLiteral("row -1/Добавление")}))
+        << "the change type 2 has no name";
+    EXPECT_TRUE(w->ReadOnly());
+    exec(QStringLiteral("delete from flow_doc_log where flow_doc_log_id < 0"));
+    session->Commit();
+}
+
 } // namespace
