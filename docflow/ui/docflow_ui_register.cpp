@@ -14,5 +14,6 @@ void registerDocflowUiModule()
     registerNsiForms();
     RegisterFormClass(TFormClassOf<TFormProcessIn>(), QStringLiteral("Бизнес процессы"));
     RegisterFormClass(TFormClassOf<TFormFlowProcessOut>(), QStringLiteral("Процедуры"));
+    RegisterFormClass(TFormClassOf<TFormFlowProcessInOutDlg>(), QStringLiteral("Экспорт"));
     registerFlowRefWindows();
 }

@@ -429,6 +429,71 @@ QString TFrameFlowReport::PatternReportName(const QString &FormName, const QStri
     return QLatin1Char('-') + (Kod.isEmpty() ? FormName : Kod);
 }
 
+// ---- export routes
+
+TFrameFlowRoutes::TFrameFlowRoutes(QWidget *AOwner) : TFrameFlowProc(AOwner)
+{
+    GridColumnSet *cols = DBGrid->columns();
+    cols->edit(cols->indexOf(S("ProcExport"))).caption = QStringLiteral("Процедура ");
+    cols->edit(cols->indexOf(S("Name"))).caption = QStringLiteral("Примечание ");
+    cols->edit(cols->indexOf(S("Disable"))).visible = false;
+    cols->changed(false);
+    addColumn("Address", QStringLiteral("Адрес "), 140, false, true);
+    addColumn("KodNextProcess", QStringLiteral("Код следующей операции"), 120);
+    addColumn("InExt", QStringLiteral("Внутренний"), 70, true);
+    SetKind(ekExport);
+    FDataset->BeforePost = [this](TDataSet *) {
+        auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
+        if (e && e->InExt() == 0 && e->Address().isEmpty())
+            throw EVeltraError(QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
+    };
+}
+
+void TFrameFlowRoutes::ChooseProcedure(int)
+{
+    if (!CurrentObject() || !ProcessIn())
+        return;
+    if (!FindRefBookNode(1003)) {
+        Ui().message(QStringLiteral("Не могу найти справочник Процедуры и классы - 1003"), UiMessageKind::Error);
+        return;
+    }
+    // Export procedures: a route runs one (the create kind would offer the wrong list).
+    QVariant value;
+    if (!ChooseFromRefBook(S("Name"), value, 1003, 3, QVariantList{int(ekExport), ProcessIn()->PDSClass()}, true))
+        return;
+    auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
+    const bool editing = FDataset->Editing();
+    if (!editing)
+        FDataset->Edit();
+    e->SetProcExport(value.toList().isEmpty() ? value.toString() : value.toList().value(0).toString());
+    if (!editing)
+        FDataset->Post();
+}
+
+TFormFlowProcessInOutDlg::TFormFlowProcessInOutDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Экспорт"));
+    auto *layout = new QVBoxLayout(ClientArea);
+    frRoutes = new TFrameFlowRoutes(ClientArea);
+    layout->addWidget(frRoutes);
+    resize(720, 360);
+}
+
+void TFormFlowProcessInOutDlg::InitDialog()
+{
+    TFormBaseDB::InitDialog();
+    if (auto *p = qobject_cast<TpdProcessIn *>(EditObject))
+        frRoutes->SetProcessIn(p, p->ProcessOutList());
+    frRoutes->SetReadOnly(GetEditMode() == emView);
+}
+
+bool TFormFlowProcessInOutDlg::Save()
+{
+    if (auto *p = qobject_cast<TpdProcessIn *>(EditObject))
+        p->ProcessOutList()->Save();
+    return TFormBaseDB::Save();
+}
+
 // ---- TFormFlowProcessInDlg
 
 TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)

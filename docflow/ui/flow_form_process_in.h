@@ -109,6 +109,31 @@ public:
     static QString PatternReportName(const QString &FormName, const QString &Kod);
 };
 
+// The export routes of one process (the dialog "Экспорт", 6049). A route's
+// procedure is chosen from the procedures and classes book (node 1003) among
+// the export procedures of the process's class; an external route needs an
+// address.
+class TFrameFlowRoutes : public TFrameFlowProc
+{
+    Q_OBJECT
+public:
+    explicit TFrameFlowRoutes(QWidget *AOwner = nullptr);
+    void ChooseProcedure(int Button) override;
+};
+
+class TFormFlowProcessInOutDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowProcessInOutDlg)
+public:
+    TFormFlowProcessInOutDlg(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdProcessIn::staticMetaObject; }
+    static int GetTreeNum() { return 6049; }
+    void InitDialog() override;
+    bool Save() override;
+    TFrameFlowRoutes *frRoutes;
+};
+
 class TFormFlowProcessInDlg : public TFormBaseDB
 {
     Q_OBJECT

@@ -6,11 +6,13 @@
 #include "flow_dialog_forms.h"
 #include "flow_fixture.h"
 #include "flow_form_process_in.h"
+#include "flow_pd_address.h"
 #include "flow_proc_factory.h"
 #include "flow_process_defs.h"
 #include "flow_test_forms.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
@@ -74,7 +76,10 @@ protected:
         t.SetName(QStringLiteral("Акты"));
         t.SetForm(QStringLiteral("TFormFlowTestDlg"));
         t.Save();
-        for (int num : {6102, 6111, 6114}) {
+        TpdFlowAddress address(s.get());
+        address.SetAdres(QStringLiteral("C:\\Routes"));
+        address.Save();
+        for (int num : {6102, 6111, 6114, 1003}) {
             TpdTree book(s.get());
             book.SetParentID(-1);
             book.SetNum(num);
@@ -326,6 +331,8 @@ TEST_F(ProcessWindows, EntryProceduresAreChosenForTheKindOfTheirTab)
     const TObjectID id = addProcess(QStringLiteral("CH"));
     TParamsDBGrid params;
     auto w = openWindow<TFormProcessIn>(params);
+    ScriptedUi ui;
+    ui.answers = {UiButton::No};
     QStringList stored;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
         const struct
@@ -361,6 +368,40 @@ TEST_F(ProcessWindows, EntryProceduresAreChosenForTheKindOfTheirTab)
         << "an export route is offered export procedures";
     EXPECT_EQ(stored, (QStringList{QStringLiteral("0 WinExport в банк"), QStringLiteral("8 -ActForm Акт сверки"),
                                    QStringLiteral("8 -AKT Акт по коду")}));
+}
+
+TEST_F(ProcessWindows, ARouteIsGivenAnExportProcedureAndAnExternalOneNeedsAnAddress)
+{
+    loginAs(QStringLiteral("Root"));
+    const TObjectID id = addProcess(QStringLiteral("RT"));
+    std::unique_ptr<TpdProcessIn> p(TPDObject::CreateById<TpdProcessIn>(session, id));
+    TFormStubChooser::Requests.clear();
+    QString refused;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TFormFlowProcessInOutDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg) << "the routes dialog is open";
+        TFrameFlowRoutes *f = dlg->frRoutes;
+        f->aInsert->trigger();
+        refused = errorOf([&] { f->FDataset->Post(); });
+        f->FDataset->CurrentObject()->setProperty("Address", QStringLiteral("c:\\routes"));
+        TFormStubChooser::Answer = QVariantList{QStringLiteral("WinExport")};
+        emit f->DBGrid->editButtonClicked(f->DBGrid->controller()->focusedSourceRow(),
+                                          f->DBGrid->columns()->indexOf(QStringLiteral("ProcExport")), 0);
+        if (f->FDataset->Editing())
+            f->FDataset->Post();
+        dlg->btnOk->click();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    EXPECT_EQ(ExecEditDialogSession(TFormClassOf<TFormFlowProcessInOutDlg>(), p.get(), emEdit, session), int(mrOk));
+    session->Commit();
+    EXPECT_EQ(refused, QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
+    EXPECT_EQ(TFormStubChooser::Requests, QStringList{QStringLiteral("1003 mode 3 0,TpdReports key Name")})
+        << "the route's chooser offers export procedures";
+    EXPECT_EQ(count(QStringLiteral("flow_process_out"),
+                    QStringLiteral("process_in_id = %1 and type_object = 0 and proc_export = 'WinExport' and "
+                                   "flow_adres_id is not null").arg(id)),
+              1);
 }
 
 } // namespace
