@@ -1,5 +1,6 @@
 #include "form_base_nsi.h"
 #include "form_registry.h"
+#include "form_services.h"
 #include "form_report_info.h"
 #include "fw_bin.h"
 #include "fw_txt.h"
@@ -101,6 +102,12 @@ TNsiListRules::TNsiListRules(TFormBaseCxGrid *Window, bool Newer) : QObject(Wind
     other->addAction(pmExecuteLink);
     Window->addAction(pmShowAllRecords);
     Window->addAction(pmExecuteLink);
+    qdlCondition = new QAction(QStringLiteral("Состояние"), Window);
+    qdlCondition->setObjectName(Newer ? S("qdlCondition") : S("qdlConditionChange"));
+    qdlCondition->setToolTip(QStringLiteral("Изменить состояние"));
+    Window->addAction(qdlCondition);
+    Window->pmMainMenu->addAction(qdlCondition);
+    connect(qdlCondition, &QAction::triggered, Window, [this] { ChangeStateExecute(); });
     connect(pmShowAllRecords, &QAction::triggered, Window, [Window] { Window->RefreshExecute(true); });
     connect(pmExecuteLink, &QAction::triggered, Window, [this] { MergeExecute(); });
 
@@ -191,6 +198,32 @@ bool TNsiListRules::CanDeleteRecords()
             return false;
         }
     return true;
+}
+
+void TNsiListRules::ChangeStateExecute()
+{
+    if (!m_window->List || m_window->List->Count() == 0 || m_window->ReadOnly())
+        return;
+    QVariant chosen;
+    const bool ok = m_newer ? ChooseFromRefBook(S("ID"), chosen, 1030, 3, QVariantList{2, 0, int(IsTreeAdmin(m_window->Tree))},
+                                                false, false, QString(), true)
+                            : ChooseFromRefBook(S("ID"), chosen, 1030, 0, QVariant(), false, false, QString(), true);
+    if (!ok)
+        return;
+    const TObjectID state = chosen.toList().isEmpty() ? chosen.toLongLong() : chosen.toList().value(0).toLongLong();
+    m_window->ForEachSelected(QVariant(), false, true, [state](TPDObject *Obj, const QVariant &) {
+        auto *nsi = qobject_cast<TpdBaseNsi *>(Obj);
+        if (!nsi)
+            return;
+        // A blocked record keeps its state in both families.
+        if (TpdCondition *s = stateOf(nsi); s && s->IsBlocked() == 1) {
+            refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
+            return;
+        }
+        nsi->SetConditionID(state);
+        nsi->Save();
+    });
+    m_window->GetSession()->Commit();
 }
 
 void TNsiListRules::AfterPost(TPDObject *Obj) const

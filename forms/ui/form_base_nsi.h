@@ -45,9 +45,12 @@ public:
     // An empty code becomes the record's identifier.
     void AfterPost(TPDObject *Obj) const;
     void MergeExecute();
+    // "Состояние": the chosen state for every selected record (or the current
+    // one); a blocked record keeps its state, with a balloon.
+    void ChangeStateExecute();
     bool IsTreeAdminOrAdmin() const;
 
-    QAction *pmShowAllRecords, *pmExecuteLink;
+    QAction *pmShowAllRecords, *pmExecuteLink, *qdlCondition;
     QPlainTextEdit *mLinkRes;
 
 private:

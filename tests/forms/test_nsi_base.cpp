@@ -64,6 +64,23 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdCountryList::staticMetaObject; }
 };
 
+// The record states book as a user answers it.
+class TFormTStateChooser : public TFormBaseMDI
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTStateChooser)
+public:
+    TFormTStateChooser(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Modes << Request.ListMode;
+        Request.Value = Answer;
+        return true;
+    }
+    static inline QList<int> Modes;
+    static inline QVariant Answer;
+};
+
 class NsiBaseTest : public FormsTest
 {
 protected:
@@ -408,6 +425,49 @@ TEST_F(NsiBaseTest, BookKindsComeFromTheNsiListAndNameTheGenericBook)
     w->show();
     QApplication::processEvents();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Виды работ"));
+}
+
+TEST_F(NsiBaseTest, BothFamiliesKeepTheStateOfABlockedRecord)
+{
+    if (!FindFormClass(QStringLiteral("TFormTStateChooser")))
+        RegisterFormClass(TFormClassOf<TFormTStateChooser>(), QStringLiteral("Состояния"));
+    const TObjectID blocked = addState(QStringLiteral("blocked"), [](TpdCondition *c) { c->SetIsBlocked(1); });
+    const TObjectID checked = addState(QStringLiteral("checked"), [](TpdCondition *c) { c->SetIsCanDel(0); });
+    formsfx::login(QStringLiteral("Boss"));
+    ASSERT_TRUE(formsfx::addNode(QStringLiteral("Состояния записей"), 1030, QStringLiteral("TFormTStateChooser")));
+    addCountry(QStringLiteral("Blocked"), blocked);
+    addCountry(QStringLiteral("Plain"));
+    TFormTStateChooser::Answer = QVariant::fromValue<qint64>(checked);
+
+    for (bool newer : {true, false}) {
+        TParamsDBGrid params;
+        params.MultiSelect = true;
+        std::unique_ptr<TFormBaseCxGrid> w;
+        TNsiListRules *rules;
+        if (newer) {
+            auto cx = open<TFormTCountryCx>(params);
+            rules = cx->Rules;
+            w = std::move(cx);
+        } else {
+            auto db = open<TFormTCountryDB>(params);
+            rules = db->Rules;
+            w = std::move(db);
+        }
+        ScriptedUi ui;
+        w->aSelectAll->trigger();
+        rules->qdlCondition->trigger();
+        EXPECT_EQ(balloons(ui), QStringList{QStringLiteral("Изменение состояния: Изменение состояния запрещено")})
+            << newer;
+        EXPECT_EQ(stored(QStringLiteral("select condition_id from country where name = 'Blocked'")),
+                  QString::number(blocked)) << newer;
+        EXPECT_EQ(stored(QStringLiteral("select condition_id from country where name = 'Plain'")),
+                  QString::number(checked)) << newer;
+        std::unique_ptr<TSDSession> s(formsfx::connect());
+        QSqlQuery q(s->DataConnection());
+        q.exec(QStringLiteral("update country set condition_id = null where name = 'Plain'"));
+        s->Commit();
+    }
+    EXPECT_EQ(TFormTStateChooser::Modes, (QList<int>{3, 0}));
 }
 
 } // namespace
