@@ -284,6 +284,26 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     EXPECT_EQ(column(w.get(), QStringLiteral("Kod")), (QStringList{QStringLiteral("ACT"), QStringLiteral("INV")}));
 }
 
+TEST_F(ProcessWindows, InTheListOfANodeANewProcessTakesThatNode)
+{
+    const TObjectID node = valueOf(QStringLiteral("select tree_id from tree where num = 701")).toLongLong();
+    TParamsDBGrid params;
+    params.ListMode = 16;
+    params.ModeValue = QVariantList{node};
+    auto w = openWindow<TFormProcessIn>(params);
+    ScriptedUi ui;
+    QString shownNode;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        shownNode = dlg->findChild<TqdlDBEdit *>(QStringLiteral("edpTreeNum"))->text();
+        dlg->btnOk->click();
+    });
+    w->aInsert->trigger();
+    EXPECT_EQ(shownNode, QStringLiteral("701"));
+    EXPECT_EQ(count(QStringLiteral("flow_process_in"), QStringLiteral("tree_id = %1 and kod = '701'").arg(node)), 1)
+        << "a blank process takes the node's number as its code";
+    EXPECT_EQ(column(w.get(), QStringLiteral("Kod")), QStringList{QStringLiteral("701")});
+}
+
 TEST_F(ProcessWindows, DeletingAnEntryDisablesItAndOthersSeeOnlyEnabledOnes)
 {
     const TObjectID p = addProcess(QStringLiteral("ENT"), 2);
