@@ -1,4 +1,5 @@
 #include "flow_form_process_in.h"
+#include "flow_pd_process_update.h"
 #include "flow_process_defs.h"
 #include "form_group_tree.h"
 #include "form_services.h"
@@ -429,6 +430,53 @@ QString TFrameFlowReport::PatternReportName(const QString &FormName, const QStri
     return QLatin1Char('-') + (Kod.isEmpty() ? FormName : Kod);
 }
 
+// ---- timer procedures
+
+TFrameFlowUpdate::TFrameFlowUpdate(QWidget *AOwner) : TFrameBaseGrid(AOwner)
+{
+    GridColumn job;
+    job.name = job.fieldName = S("VeltraUpdate.Info");
+    job.caption = QStringLiteral("Процедура");
+    job.width = 200;
+    job.readOnly = true;
+    job.editorKind = GridEditorKind::Button;
+    DBGrid->columns()->addColumn(job);
+    GridColumn name;
+    name.name = name.fieldName = S("VeltraUpdate.NameRus");
+    name.caption = QStringLiteral("Название");
+    name.width = 240;
+    name.readOnly = true;
+    DBGrid->columns()->addColumn(name);
+    connect(DBGrid, &GridView::editButtonClicked, this, [this](int, int, int) { RunGuarded([this] { ChooseJob(); }); });
+    FDataset->OnNewRecord = [this](TDataSet *) {
+        if (auto *link = qobject_cast<TpdFlowProcessUpdate *>(CurrentObject()); link && m_process)
+            link->SetFlowProcessInId(m_process->GetID());
+    };
+}
+
+void TFrameFlowUpdate::SetProcessIn(TpdProcessIn *Process)
+{
+    m_process = Process;
+    SetList(Process->FlowProcessUpdateList());
+}
+
+void TFrameFlowUpdate::ChooseJob()
+{
+    auto *link = qobject_cast<TpdFlowProcessUpdate *>(CurrentObject());
+    if (!link || !m_process)
+        return;
+    QVariant value;
+    if (!ChooseFromRefBook(S("ID"), value, 6112, 0, QVariant(), true))
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    link->SetVeltraUpdateId(value.toList().isEmpty() ? value.toLongLong() : value.toList().value(0).toLongLong());
+    link->SetFlowProcessInId(m_process->GetID());
+    FDataset->Post();
+    // The process's save writes its links.
+    m_process->SetModified(true);
+}
+
 // ---- export routes
 
 TFrameFlowRoutes::TFrameFlowRoutes(QWidget *AOwner) : TFrameFlowProc(AOwner)
@@ -554,11 +602,13 @@ TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *AOwner, const QString &Sec
     frCheck = new TFrameFlowProcCheck(pcProc);
     frPrint = new TFrameFlowReport(pcProc);
     frUpdate = new TFrameFlowProcUpdate(pcProc);
+    frTimer = new TFrameFlowUpdate(pcProc);
     pcProc->addTab(frOpen, QStringLiteral("Процедуры открытия"));
     pcProc->addTab(frClose, QStringLiteral("Закрытия"));
     pcProc->addTab(frExport, QStringLiteral("Экспорта"));
     pcProc->addTab(frCheck, QStringLiteral("Проверки"));
     pcProc->addTab(frPrint, QStringLiteral("Печатные формы"));
+    pcProc->addTab(frTimer, QStringLiteral("Процедуры таймера"));
     pcProc->addTab(frUpdate, QStringLiteral("Поцедуры изменения"));
     layout->addWidget(pcProc, 1);
     resize(900, 560);
@@ -588,6 +638,8 @@ void TFormFlowProcessInDlg::InitDialog()
         f.frame->SetProcessIn(p, f.list);
         f.frame->SetReadOnly(GetEditMode() == emView);
     }
+    frTimer->SetProcessIn(p);
+    frTimer->SetReadOnly(GetEditMode() == emView);
     // Header fields the process takes from its node and choosers are shown only.
     for (TqdlDBEdit *e : ClientArea->findChildren<TqdlDBEdit *>())
         if (e->objectName().startsWith(S("edp")))

@@ -134,6 +134,20 @@ public:
     TFrameFlowRoutes *frRoutes;
 };
 
+// The scheduler jobs a process runs (tab "Процедуры таймера"); a job is
+// chosen from the scheduler (book 6112) and the link saved with the process.
+class TFrameFlowUpdate : public TFrameBaseGrid
+{
+    Q_OBJECT
+public:
+    explicit TFrameFlowUpdate(QWidget *AOwner = nullptr);
+    void SetProcessIn(TpdProcessIn *Process);
+    void ChooseJob();
+
+private:
+    TpdProcessIn *m_process = nullptr;
+};
+
 class TFormFlowProcessInDlg : public TFormBaseDB
 {
     Q_OBJECT
@@ -154,6 +168,7 @@ public:
     TFrameFlowProcCheck *frCheck;
     TFrameFlowReport *frPrint;
     TFrameFlowProcUpdate *frUpdate;
+    TFrameFlowUpdate *frTimer;
 };
 
 // The entries of a process (list mode 1: [process, kind]). Deleting disables.

@@ -7,6 +7,7 @@
 #include "flow_fixture.h"
 #include "flow_form_process_in.h"
 #include "flow_pd_address.h"
+#include "flow_pd_update.h"
 #include "flow_proc_factory.h"
 #include "flow_process_defs.h"
 #include "flow_test_forms.h"
@@ -79,7 +80,7 @@ protected:
         TpdFlowAddress address(s.get());
         address.SetAdres(QStringLiteral("C:\\Routes"));
         address.Save();
-        for (int num : {6102, 6111, 6114, 1003}) {
+        for (int num : {6102, 6111, 6114, 1003, 6112}) {
             TpdTree book(s.get());
             book.SetParentID(-1);
             book.SetNum(num);
@@ -267,7 +268,8 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("Процедуры открытия"), QStringLiteral("Закрытия"),
                                  QStringLiteral("Экспорта"), QStringLiteral("Проверки"),
-                                 QStringLiteral("Печатные формы"), QStringLiteral("Поцедуры изменения")}));
+                                 QStringLiteral("Печатные формы"), QStringLiteral("Процедуры таймера"),
+                                 QStringLiteral("Поцедуры изменения")}));
     EXPECT_EQ(checkCaptions, (QStringList{QStringLiteral("Тихий режим"), QStringLiteral("Ошибка")}))
         << "the check's captions name what the fields do";
     EXPECT_EQ(count(QStringLiteral("flow_process_in")), 1) << "the cancelled process is not kept";
@@ -388,6 +390,33 @@ TEST_F(ProcessWindows, EntryProceduresAreChosenForTheKindOfTheirTab)
         << "an export route is offered export procedures";
     EXPECT_EQ(stored, (QStringList{QStringLiteral("0 WinExport в банк"), QStringLiteral("8 -ActForm Акт сверки"),
                                    QStringLiteral("8 -AKT Акт по коду")}));
+}
+
+TEST_F(ProcessWindows, ATimerJobChosenOnItsTabIsLinkedToTheProcess)
+{
+    loginAs(QStringLiteral("Root"));
+    const TObjectID id = addProcess(QStringLiteral("TM"));
+    TFlowUpdateFactory::Instance()->RegisterProc(QStringLiteral("WinTimer"), [](TFlowTimerArgs &) { return true; });
+    TpdVeltraUpdate job(session);
+    job.SetName(QStringLiteral("WinTimer"));
+    job.SetNameRus(QStringLiteral("Ночной пересчет"));
+    job.SetInfo(QStringLiteral("Recalc"));
+    job.Save();
+    session->Commit();
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    ScriptedUi ui;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        dlg->pcProc->setCurrentWidget(dlg->frTimer);
+        dlg->frTimer->aInsert->trigger();
+        TFormStubChooser::Answer = QVariant::fromValue<qint64>(job.GetID());
+        emit dlg->frTimer->DBGrid->editButtonClicked(dlg->frTimer->DBGrid->controller()->focusedSourceRow(), 0, 0);
+        dlg->btnOk->click();
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(count(QStringLiteral("flow_process_update"),
+                    QStringLiteral("flow_process_in_id = %1 and veltra_update_id = %2").arg(id).arg(job.GetID())),
+              1);
 }
 
 TEST_F(ProcessWindows, ARouteIsGivenAnExportProcedureAndAnExternalOneNeedsAnAddress)
