@@ -182,6 +182,8 @@ void TFormProcessIn::OpenDialog(int EditMode)
     if (result != mrOk || EditMode == emView) {
         if (autoCommit)
             session->Rollback();
+        else if (adding)
+            p->Delete(); // the row saved for the new process goes again
         return;
     }
     p->SetModified(true);
