@@ -397,6 +397,7 @@ TEST_F(NsiBaseTest, TheGenericBookFromItsNodeListsAddsEditsAndDeletesEntriesOfIt
     w->aSave->trigger();
     MainSession()->Commit();
     EXPECT_EQ(stored(QStringLiteral("select info from base_nsi where name = 'Европа'")), QStringLiteral("континент"));
+    formsfx::look(w, QStringLiteral("nsi_generic_book"));
     ScriptedUi ui;
     ui.answers = {UiButton::Yes};
     ASSERT_TRUE(locate(w, QStringLiteral("Европа")));
