@@ -11,6 +11,7 @@
 #include "flow_process_defs.h"
 #include "flow_test_forms.h"
 #include "form_registry.h"
+#include "refbooks_constants.h"
 #include "sprstd_pd_sequences.h"
 #include "sys_tree.h"
 #include <QDomDocument>
@@ -273,6 +274,34 @@ TEST_F(ProcessDefs, AMalformedOrHostileFileWritesNothing)
         EXPECT_EQ(count(QStringLiteral("sequences"), QStringLiteral("name = 'DEF_X'")), 0);
     }
     EXPECT_EQ(ReadProcessDefFile(session, writeFile(good)), 1) << "the good block alone is read";
+}
+
+TEST_F(ProcessDefs, ScriptPathsMustLieInTheReportsFolder)
+{
+    ASSERT_TRUE(SetConstValue(QStringLiteral("REPORTS_FOLDER"), QStringLiteral("C:\\Veltra\\Reports")));
+    session->Commit();
+    const struct
+    {
+        const char *path;
+        bool accepted;
+    } cases[] = {
+        {"DocReports\\act.fr3", true},
+        {"C:\\Veltra\\Reports\\DocReports\\act.fr3", true},
+        {"c:/veltra/reports/SQL/check.sql", true},
+        {"C:\\Veltra\\ReportsOld\\act.fr3", false},
+        {"C:\\Veltra\\Reports\\..\\secret.sql", false},
+        {"\\\\server\\share\\act.fr3", false},
+    };
+    for (const auto &c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        const QString text = header(QStringLiteral("PATH")) + QStringLiteral("Print=Акт\r\n\tInfo=\r\n\tPath=") + path +
+                             QStringLiteral("\r\n");
+        const QString error = errorOf([&] { ReadProcessDefFile(session, writeFile(text)); });
+        session->Rollback();
+        EXPECT_EQ(error.isEmpty(), c.accepted) << c.path << " " << error.toStdString();
+    }
+    EXPECT_TRUE(SetConstValue(QStringLiteral("REPORTS_FOLDER"), QString()));
+    session->Commit();
 }
 
 TEST_F(ProcessDefs, ReadingAgainReplacesEveryEntryOfTheCarriedKinds)
