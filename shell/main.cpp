@@ -1,6 +1,10 @@
 // Entry point of the program.
 #include "conventions.h"
 #include "docflow_register.h"
+#include "docflow_ui_register.h"
+#include "flow_pd_processes.h"
+#include "flow_process_defs.h"
+#include "fw_dm_object.h"
 #include "finance_register.h"
 #include "fw_main_session.h"
 #include "fw_heap.h"
@@ -86,6 +90,11 @@ int main(int argc, char **argv)
     registerFormsModule();
     registerFormsUiModule();
     registerDocflowModule();
+    registerDocflowUiModule();
+    TaskTreeProcessReader() = [](TDMSession *Session, const QDomElement &Process, qint64 NodeID) {
+        TpdProcessIn p(Session);
+        ReadProcessXml(&p, Process, NodeID);
+    };
     registerShellModule();
     registerShellWindows();
 

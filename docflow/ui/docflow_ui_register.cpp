@@ -1,0 +1,19 @@
+#include "docflow_ui_register.h"
+#include "flow_form_process_in.h"
+#include "flow_ref_windows.h"
+#include "form_base_nsi.h"
+#include "form_registry.h"
+
+void registerDocflowUiModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The generic reference book of the form framework opens from the task tree.
+    registerNsiForms();
+    RegisterFormClass(TFormClassOf<TFormProcessIn>(), QStringLiteral("Бизнес процессы"));
+    RegisterFormClass(TFormClassOf<TFormFlowProcessOut>(), QStringLiteral("Процедуры"));
+    RegisterFormClass(TFormClassOf<TFormFlowProcessInOutDlg>(), QStringLiteral("Экспорт"));
+    registerFlowRefWindows();
+}

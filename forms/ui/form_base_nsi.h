@@ -1,0 +1,131 @@
+#pragma once
+// The list windows of reference books, one base per grid family
+// (TFormBaseCxGridNSI, TFormBaseNSI), and the generic reference book over the
+// shared table of small books (TFormBaseNSI2, book 1000). Both bases hide
+// records in a deleted state unless "Показать все" is checked, give a record
+// posted without a code its identifier as code, refuse editing, copying and
+// deleting as the record's state says, and run the external merge program on
+// the book's table for administrators.
+#include "form_base_dbgrid.h"
+#include "sprstd_pd_form_base_nsi.h"
+
+class QPlainTextEdit;
+class TpdBaseNsi;
+
+// The merge program of a session's database kind: "ic" for InterBase and
+// Firebird, "oc" for the others, in the folder of the common constant
+// LinkerPath (the program's folder when empty). Its arguments name the
+// database and the table; the user and password go in its environment
+// (ISC_USER, ISC_PASSWORD), never on its command line.
+struct TMergeCommand
+{
+    QString Program;
+    QStringList Arguments;
+    QStringList Environment; // "NAME=value" entries added to the program's environment
+};
+TMergeCommand BuildMergeCommand(TDMSession *Session, const QString &Table);
+// Runs the command and gives what it printed (standard output and errors);
+// a program that does not end in Timeout ms is stopped.
+QString RunMergeCommand(const TMergeCommand &Command, int Timeout = 600000);
+
+// What the two bases share; Window is the list window that owns it.
+class TNsiListRules : public QObject
+{
+    Q_OBJECT
+public:
+    TNsiListRules(TFormBaseCxGrid *Window, bool Newer);
+
+    // The window's condition with the states and links the book hides.
+    QString FilterSQL(const QString &Inherited) const;
+    // The commands guarded by the record's state; each shows its balloon and
+    // gives false when the state refuses.
+    bool CanEditRecord(TPDObject *Obj) const;
+    bool CanCopyRecord(TPDObject *Obj) const;
+    bool CanDeleteRecords();
+    // An empty code becomes the record's identifier.
+    void AfterPost(TPDObject *Obj) const;
+    void MergeExecute();
+    // "Состояние": the chosen state for every selected record (or the current
+    // one); a blocked record keeps its state, with a balloon.
+    void ChangeStateExecute();
+    bool IsTreeAdminOrAdmin() const;
+
+    QAction *pmShowAllRecords, *pmExecuteLink, *qdlCondition;
+    QPlainTextEdit *mLinkRes;
+
+private:
+    TFormBaseCxGrid *m_window;
+    bool m_newer;
+};
+
+// The newer family's reference-book base.
+class TFormBaseCxGridNSI : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseCxGridNSI)
+public:
+    TFormBaseCxGridNSI(QWidget *AOwner, const QString &Section);
+    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.4$"); }
+    QString GetFilterSQL() override;
+    bool CanEditCurrent() override;
+    void AfterPostRecord() override;
+    TNsiListRules *Rules;
+
+protected:
+    void FormShow() override;
+};
+
+// The older family's reference-book base: the same refusals (the older
+// windows once let blocked records be edited and deleted).
+class TFormBaseNSI : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseNSI)
+public:
+    TFormBaseNSI(QWidget *AOwner, const QString &Section);
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+    QString GetFilterSQL() override;
+    bool CanEditCurrent() override;
+    void AfterPostRecord() override;
+    TNsiListRules *Rules;
+
+protected:
+    void FormShow() override;
+};
+
+// The generic reference book: the entries of one book kind of BASE_NSI (the
+// node's filter name, or the mode value as text in list modes other than 0).
+class TFormBaseNSI2 : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseNSI2)
+public:
+    TFormBaseNSI2(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdFormBaseNsi::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFormBaseNsiList::staticMetaObject; }
+    static int GetTreeNum() { return 1000; }
+    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+    QString BookKind() const;
+    QString GetFilterSQL() override;
+    void CreateListForMode() override { CreateListByFilter(); }
+    void AfterPostRecord() override;
+
+protected:
+    void FormShow() override;
+};
+
+// The book kinds of the generic book: the lines of "Nsi.list" (book 6999).
+class TFormBaseNsiInfo : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseNsiInfo)
+public:
+    TFormBaseNsiInfo(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass();
+    static const QMetaObject *GetPDListClass();
+    static int GetTreeNum() { return 6999; }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    void CreateListForMode() override;
+};
+
+void registerNsiForms();
