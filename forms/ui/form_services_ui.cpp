@@ -3,6 +3,7 @@
 #include "form_base_constants.h"
 #include "form_user_groups.h"
 #include "form_base_filter.h"
+#include "form_base_exp_dbf.h"
 #include "form_browser.h"
 #include "form_base_db.h"
 #include "form_registry.h"
@@ -146,4 +147,5 @@ void registerFormsUiModule()
     registerUserGroupsForm();
     registerFilterValuesForm();
     registerConstantsForms();
+    registerExpDbfForm();
 }
