@@ -3,11 +3,18 @@
 // list allows clear text, the time-out honoured, and the password kept
 // scrambled in its column on a real database.
 #include "flow_fixture.h"
+#include "flow_mail_export_dlg.h"
 #include "flow_pd_mail_export.h"
+#include "qdl_controls.h"
 #include "local_peer.h"
 #include "ui_service.h"
 #include <QStringDecoder>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 using namespace flowfx;
 
@@ -252,6 +259,67 @@ TEST_F(MailExport, ASilentServerEndsTheSendingAfterTheTimeOut)
     m->SetTimeOut(300);
     EXPECT_FALSE(m->SendMail(QString(), QString(), false));
     EXPECT_FALSE(m->LastError().isEmpty());
+}
+
+// Runs the mailing-list dialog on List; Act drives it as a user would.
+int runDialog(TpdFlowMailExport *List, const std::function<void(TFlowMailExportDlg &)> &Act)
+{
+    QTimer::singleShot(0, [&Act] {
+        auto *dlg = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        QApplication::setActiveWindow(dlg);
+        Act(*dlg);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dlg->QDialog::done(0);
+        }
+    });
+    TParamsEdit params;
+    params.Object = List;
+    params.EditMode = emEdit;
+    return ShowEditDialog(TFormClassOf<TFlowMailExportDlg>(), &params);
+}
+
+TEST_F(MailExport, TheDialogBuildsTheSignatureAndHandsOverTheAttachmentFormat)
+{
+    ScriptedUi ui;
+    auto m = std::make_unique<TpdFlowMailExport>(session);
+    m->SetAddress(QStringLiteral("a@b.ru"));
+    m->Save();
+    session->Commit();
+
+    const int result = runDialog(m.get(), [](TFlowMailExportDlg &d) {
+        EXPECT_EQ(d.windowTitle().remove(QLatin1Char('*')).section(QLatin1Char(' '), 0, 2), QStringLiteral("Export to e-mail"));
+        EXPECT_EQ(d.cbTypeExport->currentIndex(), -1);
+        d.edFromMail->setFocus();
+        QTest::keyClicks(d.edFromMail, QStringLiteral("robot@firm.ru"));
+        d.edPassword->setFocus();
+        QTest::keyClicks(d.edPassword, QStringLiteral("pw1"));
+        QTest::mouseClick(d.btnBuild, Qt::LeftButton);
+        EXPECT_EQ(d.edSignature->toPlainText(), QStringLiteral("---------\nC уважением,\n  mailto: robot@firm.ru"));
+        d.cbTypeExport->setCurrentIndex(1);
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(m->TypeExport(), 1);
+    EXPECT_EQ(m->Signature(), QStringLiteral("---------\r\nC уважением,\r\n  mailto: robot@firm.ru"));
+    m->Save();
+    session->Commit();
+    std::unique_ptr<TSDSession> other(openSecond());
+    std::unique_ptr<TpdFlowMailExport> back(TPDObject::CreateById<TpdFlowMailExport>(other.get(), m->GetID()));
+    EXPECT_EQ(back->Password(), QStringLiteral("pw1"));
+    EXPECT_NE(valueOf(QStringLiteral("select FPassword from flow_mail_export")).toString(), QStringLiteral("pw1"));
+
+    // OK on an unchanged list still saves it; the format starts from no choice.
+    EXPECT_EQ(runDialog(back.get(), [](TFlowMailExportDlg &d) {
+                  EXPECT_EQ(d.cbTypeExport->currentIndex(), -1);
+                  QTest::mouseClick(d.btnOk, Qt::LeftButton);
+              }),
+              1);
+    EXPECT_EQ(back->TypeExport(), -1);
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+#include "docflow_ui_register.h"
+#include "flow_mail_export_dlg.h"
+#include "form_registry.h"
+
+void registerDocflowUiModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterBaseDialogForm(TFormClassOf<TFlowMailExportDlg>(), QStringLiteral("Адреса для рассылки"));
+}

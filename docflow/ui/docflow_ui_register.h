@@ -1,0 +1,4 @@
+#pragma once
+// Registers the engine's windows and dialogs; the shell and the tests call it
+// after registerDocflowModule.
+void registerDocflowUiModule();
