@@ -4,6 +4,8 @@
 // scrambled in its column on a real database.
 #include "flow_fixture.h"
 #include "flow_mail_export_dlg.h"
+#include "flow_mail_export_form.h"
+#include "refbooks_constants.h"
 #include "flow_pd_mail_export.h"
 #include "qdl_controls.h"
 #include "local_peer.h"
@@ -153,7 +155,7 @@ TEST_F(MailExport, Base64FollowsTheStandard)
 TEST_F(MailExport, HeaderTextsBecomeEncodedWordsOfAtMost75Characters)
 {
     EXPECT_EQ(EncodeHeaderWords(QStringLiteral("Отчёт")), "=?Windows-1251?B?" + cp1251(QStringLiteral("Отчёт")).toBase64() + "?=");
-    EXPECT_EQ(EncodeHeaderWords(QString()), QByteArray("=?Windows-1251?B??="));
+    EXPECT_EQ(EncodeHeaderWords(QString()), QByteArray("=?Windows-1251?B?" "?="));
     // 42 bytes fill one word exactly; one more starts a second.
     for (int length : {41, 42, 43, 130}) {
         const QString text = QString(length, QChar(0x0416));
@@ -320,6 +322,62 @@ TEST_F(MailExport, TheDialogBuildsTheSignatureAndHandsOverTheAttachmentFormat)
               }),
               1);
     EXPECT_EQ(back->TypeExport(), -1);
+}
+
+TEST_F(MailExport, TheListWindowAddsAndEditsMailingListsThroughTheDialog)
+{
+    ScriptedUi ui;
+    {
+        TpdFlowMailExport first(session);
+        first.SetAddress(QStringLiteral("first@firm.ru"));
+        first.Save();
+        session->Commit();
+    }
+    // The window looks for its settings files here (there are none).
+    SetUserConstValue(QStringLiteral("FORM_FOLDER"), testfx::TempFirebird::shared().folder());
+    TParamsCxGrid params;
+    auto *w = new TFlowMailExport(nullptr, QStringLiteral("DEF"));
+    std::unique_ptr<TFlowMailExport> window(w);
+    w->SetParams(&params);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Список адресов"));
+    ASSERT_TRUE(w->CurrentObject());
+
+    // Edit: the dialog saves the change and the window commits it.
+    auto editSubject = [](TFlowMailExportDlg &d) {
+        d.edSubject->setFocus();
+        QTest::keyClicks(d.edSubject, QStringLiteral("Summary"));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        editSubject(*d);
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(valueOf(QStringLiteral("select Subject from flow_mail_export")).toString(), QStringLiteral("Summary"));
+
+    // Insert: a new list from the dialog; a cancelled one adds nothing.
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->edAddress->setFocus();
+        QTest::keyClicks(d->edAddress, QStringLiteral("new@firm.ru"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    w->aInsert->trigger();
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 2);
+    ASSERT_TRUE(w->CurrentObject());
+    EXPECT_EQ(w->CurrentObject()->property("Address").toString(), QStringLiteral("new@firm.ru"));
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        ui.answers.push_back(UiButton::No);
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    w->aInsert->trigger();
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 2);
 }
 
 } // namespace
