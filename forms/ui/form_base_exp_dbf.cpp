@@ -88,6 +88,7 @@ TFormBaseExpDbf::TFormBaseExpDbf(QWidget *AOwner, const QString &Section) : TFor
     periodRow->addWidget(edpDatBegin);
     periodRow->addWidget(new QLabel(QStringLiteral("по"), period));
     periodRow->addWidget(edpDatEnd);
+    periodRow->addStretch(1);
     cbAddDatToName = new QCheckBox(QStringLiteral("Добавить период в наименование"), this);
 
     m_dirs = new QFileSystemModel(this);
@@ -139,6 +140,9 @@ void TFormBaseExpDbf::SetFolder(const QString &Folder)
     m_folder = isUnder(Folder, root) ? QFileInfo(Folder).absoluteFilePath() : root;
     if (!root.isEmpty() && m_dirs->rootPath() != root)
         dirExp->setRootIndex(m_dirs->setRootPath(root));
+    const QModelIndex at = m_folder.isEmpty() ? QModelIndex() : m_dirs->index(m_folder);
+    if (at.isValid() && dirExp->currentIndex() != at)
+        dirExp->setCurrentIndex(at);
     fillFiles();
 }
 

@@ -101,6 +101,8 @@ TEST_F(ExpDbfTest, MarkedScriptsGoIntoFilesNamedAfterThemAndThePeriod)
     script(QStringLiteral("other.sql"), QStringLiteral("select 1 KOD from rdb$database"));
     script(QStringLiteral("skipped.sql"), QStringLiteral("select 2 KOD from rdb$database"));
     open({QStringLiteral("pay.sql"), QStringLiteral("other.sql")});
+    window->resize(560, 380);
+    formsfx::look(window.get(), QStringLiteral("exp_dbf"));
     run(dt::encodeDate(2024, 3, 5), dt::encodeDate(2024, 3, 5), true);
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Экспорт закончен")});
     EXPECT_EQ(rows(dbf(QStringLiteral("pay_2024.03.05.dbf"))),
