@@ -207,6 +207,38 @@ TEST_F(XmlExport, ARowWithoutItsKeyLeavesNoFile)
     }
 }
 
+TEST_F(XmlExport, ACompanionScriptRunsAfterTheFileAsAStatementOfItsOwn)
+{
+    ScriptedUi ui;
+    numbering(QStringLiteral("UPD"), 1);
+    // Scripts from the disk: the companion "<script>upd" is looked for there.
+    SetUseVeltraStore(false);
+    struct Restore
+    {
+        ~Restore() { SetUseVeltraStore(true); }
+    } restore;
+    const QString doc = folder(QStringLiteral("doc.sql"));
+    auto write = [](const QString &Path, const QString &Text) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text.toLatin1());
+    };
+    write(doc, QStringLiteral("begin Result := 'select ''D'' TABLENAME, 0 NSI, ' + DocID + ' ID from rdb$database'; end."));
+    write(doc + QStringLiteral("upd"),
+          QStringLiteral("begin Result := 'update sys_export_to set num = ' + DocID + ' where org_kod = ''UPD'''; end."));
+    WriteDocsToXml(folder(QStringLiteral("a.xml")), doc, QStringLiteral("UPD"), QStringLiteral("40"), 0, QStringLiteral("1"), QString());
+    EXPECT_TRUE(QFile::exists(folder(QStringLiteral("a.xml"))));
+    // It committed on its own.
+    EXPECT_EQ(valueOf(QStringLiteral("select num from sys_export_to where org_kod = 'UPD'")).toLongLong(), 40);
+
+    // A failing companion stops the export silently; the file is written.
+    write(doc + QStringLiteral("upd"), QStringLiteral("begin Result := 'update no_such_table set x = 1'; end."));
+    EXPECT_THROW(WriteDocsToXml(folder(QStringLiteral("b.xml")), doc, QStringLiteral("UPD"), QStringLiteral("41"), 0,
+                                QStringLiteral("1"), QString()),
+                 EAbort);
+    EXPECT_TRUE(QFile::exists(folder(QStringLiteral("b.xml"))));
+}
+
 TEST_F(XmlExport, ASuccessfulExportNumbersTheNextOneAndTellsTheUser)
 {
     ScriptedUi ui;
@@ -375,7 +407,16 @@ TEST_F(ExportRun, EachAddressGetsItsOwnArchiveAndAFailedRowStaysQueued)
             throw EVeltraError(QStringLiteral("Нет связи"));
     };
 
+    QStringList progress;
+    session->OnProgress = [&](TFWObject *, const QString &Text, int Count, int Percent, bool &) {
+        progress << QStringLiteral("%1 %2 %3").arg(Text).arg(Count).arg(Percent);
+    };
     RunQueuedExports(nullptr);
+    session->OnProgress = nullptr;
+    // Each row reports itself; the end clears the display.
+    EXPECT_EQ(progress.filter(QStringLiteral("Экспорт ")),
+              (QStringList{QStringLiteral("Экспорт 1 33"), QStringLiteral("Экспорт 2 67"), QStringLiteral("Экспорт 3 100")}));
+    EXPECT_EQ(progress.last(), QStringLiteral(" 0 0"));
     EXPECT_EQ(Stubs::calls.size(), 3);
     // Rows of one address share one exchange database.
     EXPECT_EQ(importsIn(folder(QStringLiteral("a/bank.zip"))), QStringList{QStringLiteral("Процесс RUN A1")});
