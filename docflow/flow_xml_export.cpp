@@ -381,6 +381,8 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             progress(main, QStringLiteral("Экспорт"), counter, qRound(counter * 100.0 / total), cancel);
         }
         try {
+            if (!exchange)
+                throw EVeltraError(QStringLiteral("Не задана база обмена"));
             runProc(row);
             TpdImport import(exchange);
             import.SetKodProcessIn(route->KodNextProcess());

@@ -119,6 +119,21 @@ TEST_F(ExpDbfTest, MarkedScriptsGoIntoFilesNamedAfterThemAndThePeriod)
     EXPECT_EQ(rows(dbf(QStringLiteral("pay.dbf"))).value(1), QStringLiteral("Иванов;12.5000;20240301"));
 }
 
+TEST_F(ExpDbfTest, ThePeriodAndTheFolderAreKeptForTheNextOpening)
+{
+    ScriptedUi ui;
+    QDir(folder).mkpath(QStringLiteral("sub"));
+    open({});
+    window->SetFolder(QDir(folder).filePath(QStringLiteral("sub")));
+    window->SetPeriod(dt::encodeDate(2024, 2, 1), dt::encodeDate(2024, 2, 29));
+    window->close();
+    window = std::make_unique<TFormBaseExpDbf>(nullptr, QStringLiteral("DEF"));
+    window->show();
+    EXPECT_EQ(window->DatBegin(), dt::encodeDate(2024, 2, 1));
+    EXPECT_EQ(window->DatEnd(), dt::encodeDate(2024, 2, 29));
+    EXPECT_EQ(window->Folder(), QDir(folder).filePath(QStringLiteral("sub")));
+}
+
 TEST_F(ExpDbfTest, AWrongPeriodExportsNothing)
 {
     ScriptedUi ui;
