@@ -4,7 +4,6 @@
 // reading queries run. The files are read back through shapelib.
 #include "dbf_table.h"
 #include "codepage.h"
-#include "dbf_writer.h"
 #include "form_base_exp_dbf.h"
 #include "forms_fixture.h"
 #include "fw_main_session.h"
@@ -21,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <shapefil.h>
 
 namespace {
 
@@ -154,8 +154,12 @@ TEST_F(ExpDbfTest, ATemplateReceivesTheRowsByFieldName)
 {
     ScriptedUi ui;
     {
-        TDbfWriter templ(dbf(QStringLiteral("inipay.dbf")),
-                         {{QStringLiteral("SUMMA"), 'N', 10, 2}, {QStringLiteral("EXTRA"), 'C', 5, 0}, {QStringLiteral("NAME"), 'C', 20, 0}});
+        DBFHandle templ = DBFCreate(QFile::encodeName(dbf(QStringLiteral("inipay.dbf"))).constData());
+        ASSERT_TRUE(templ);
+        DBFAddField(templ, "SUMMA", FTDouble, 10, 2);
+        DBFAddField(templ, "EXTRA", FTString, 5, 0);
+        DBFAddField(templ, "NAME", FTString, 20, 0);
+        DBFClose(templ);
     }
     script(QStringLiteral("pay.sql"), QStringLiteral("select 'Иванов' NAME, 7 KOD, 12.5 SUMMA from rdb$database"));
     open({QStringLiteral("pay.sql")});
