@@ -9,6 +9,7 @@
 #include "flow_pd_mail_export.h"
 #include "qdl_controls.h"
 #include "local_peer.h"
+#include "modal_driver.h"
 #include "ui_service.h"
 #include <QStringDecoder>
 #include <QApplication>
@@ -266,19 +267,7 @@ TEST_F(MailExport, ASilentServerEndsTheSendingAfterTheTimeOut)
 // Runs the mailing-list dialog on List; Act drives it as a user would.
 int runDialog(TpdFlowMailExport *List, const std::function<void(TFlowMailExportDlg &)> &Act)
 {
-    QTimer::singleShot(0, [&Act] {
-        auto *dlg = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
-        if (!dlg) {
-            ADD_FAILURE() << "no dialog";
-            return;
-        }
-        QApplication::setActiveWindow(dlg);
-        Act(*dlg);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dlg->QDialog::done(0);
-        }
-    });
+    testfx::driveModal<TFlowMailExportDlg>(Act);
     TParamsEdit params;
     params.Object = List;
     params.EditMode = emEdit;
@@ -350,31 +339,23 @@ TEST_F(MailExport, TheListWindowAddsAndEditsMailingListsThroughTheDialog)
         QTest::keyClicks(d.edSubject, QStringLiteral("Summary"));
         QTest::mouseClick(d.btnOk, Qt::LeftButton);
     };
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(d);
-        editSubject(*d);
-    });
+    testfx::driveModal<TFlowMailExportDlg>(editSubject);
     w->aEdit->trigger();
     EXPECT_EQ(valueOf(QStringLiteral("select Subject from flow_mail_export")).toString(), QStringLiteral("Summary"));
 
     // Insert: a new list from the dialog; a cancelled one adds nothing.
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(d);
-        d->edAddress->setFocus();
-        QTest::keyClicks(d->edAddress, QStringLiteral("new@firm.ru"));
-        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    testfx::driveModal<TFlowMailExportDlg>([](TFlowMailExportDlg &d) {
+        d.edAddress->setFocus();
+        QTest::keyClicks(d.edAddress, QStringLiteral("new@firm.ru"));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
     });
     w->aInsert->trigger();
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 2);
     ASSERT_TRUE(w->CurrentObject());
     EXPECT_EQ(w->CurrentObject()->property("Address").toString(), QStringLiteral("new@firm.ru"));
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TFlowMailExportDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(d);
+    testfx::driveModal<TFlowMailExportDlg>([&ui](TFlowMailExportDlg &d) {
         ui.answers.push_back(UiButton::No);
-        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
     });
     w->aInsert->trigger();
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 2);
