@@ -5,6 +5,8 @@
 #include "flow_dm_sql_processes.h"
 #include "flow_dm_sql_refs.h"
 #include "flow_dm_sql_update.h"
+#include "flow_pd_mail_export.h"
+#include "flow_xml_export.h"
 #include "fw_sql_object.h"
 #include "sys_modules.h"
 
@@ -54,4 +56,6 @@ void registerDocflowModule()
     RegisterFactory<TpdImportList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdImport, TSQLpdImport>();
     RegisterDefaultFlowProcs();
+    registerClass<TpdFlowMailExport, TpdFlowMailExportList, TdmFlowMailExport>(QStringLiteral("Список адресов рассылки"));
+    RegisterXmlExportProcs();
 }

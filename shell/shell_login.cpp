@@ -90,6 +90,8 @@ void SetServiceSession(TDMSession *Session)
     if (g_service && g_service != Session)
         closeSession(g_service);
     g_service = Session;
+    // Background work of the engine (numbering of exports, notices) commits here.
+    SetSecondSession(Session);
     if (Session && LoginContext().User)
         Session->UserName = LoginContext().User->Name();
 }
@@ -104,6 +106,7 @@ void CloseLoginSessions()
     // Every session is closed; the first failure is raised after that.
     std::exception_ptr error;
     closeSession(main, &error);
+    SetSecondSession(nullptr);
     closeSession(g_service, &error);
     closeSession(g_exchange, &error);
     if (error)

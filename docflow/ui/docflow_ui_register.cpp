@@ -2,6 +2,8 @@
 #include "flow_form_process_in.h"
 #include "flow_ref_windows.h"
 #include "form_base_nsi.h"
+#include "flow_mail_export_dlg.h"
+#include "flow_mail_export_form.h"
 #include "form_registry.h"
 
 void registerDocflowUiModule()
@@ -16,4 +18,6 @@ void registerDocflowUiModule()
     RegisterFormClass(TFormClassOf<TFormFlowProcessOut>(), QStringLiteral("Процедуры"));
     RegisterFormClass(TFormClassOf<TFormFlowProcessInOutDlg>(), QStringLiteral("Экспорт"));
     registerFlowRefWindows();
+    RegisterFormClass(TFormClassOf<TFlowMailExport>(), QStringLiteral("Адреса для рассылки"));
+    RegisterBaseDialogForm(TFormClassOf<TFlowMailExportDlg>(), QStringLiteral("Адреса для рассылки"));
 }

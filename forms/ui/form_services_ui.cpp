@@ -3,6 +3,7 @@
 #include "form_base_dbgrid.h"
 #include "form_base_filter.h"
 #include "form_base_report_info.h"
+#include "form_base_exp_dbf.h"
 #include "form_browser.h"
 #include "form_registry.h"
 #include "form_user_groups.h"
@@ -370,4 +371,5 @@ void registerFormsUiModule()
     registerUserGroupsForm();
     registerFilterValuesForm();
     registerConstantsForms();
+    registerExpDbfForm();
 }

@@ -2,6 +2,7 @@
 // modes and their captions, the question on Cancel and the modal results.
 #include "form_base_db.h"
 #include "forms_fixture.h"
+#include "modal_driver.h"
 #include "conventions.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
@@ -63,19 +64,7 @@ public:
 // Act leaves open fails the test and is closed.
 int run(TParamsEdit &Params, const std::function<void(TFormTItemDlg &)> &Act)
 {
-    QTimer::singleShot(0, [&Act] {
-        auto *dlg = qobject_cast<TFormTItemDlg *>(QApplication::activeModalWidget());
-        if (!dlg) {
-            ADD_FAILURE() << "no dialog";
-            return;
-        }
-        QApplication::setActiveWindow(dlg);
-        Act(*dlg);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dlg->QDialog::done(0);
-        }
-    });
+    testfx::driveModal<TFormTItemDlg>(Act);
     return ShowEditDialog(TFormClassOf<TFormTItemDlg>(), &Params);
 }
 

@@ -80,6 +80,8 @@ TEST_F(StartupTest, FirstStartBuildsTheDatabaseAndTheAdministratorLogsInUnattend
     EXPECT_TRUE(MainSession()->Connected());
     ASSERT_TRUE(ServiceSession());
     EXPECT_NE(ServiceSession(), MainSession());
+    // The engine's background work finds it as the second session.
+    EXPECT_EQ(SecondSession(), ServiceSession());
     EXPECT_EQ(MainSession()->UserName, kAdmin);
     EXPECT_TRUE(LoginContext().User->IsMemberOfName(SysGroups::Administrators));
     // The initial rows: the constants with their defaults and the task tree.

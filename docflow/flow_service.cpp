@@ -1,0 +1,170 @@
+#include "flow_service.h"
+#include "veltra_error.h"
+#include <QDomDocument>
+#include <QHash>
+#include <QHostAddress>
+#include <QUrl>
+#include <QXmlStreamWriter>
+#include <curl/curl.h>
+
+struct ServiceXmlData::Reply
+{
+    QHash<QString, QString> Values;
+};
+
+namespace {
+
+bool isLocal(const QUrl &Url)
+{
+    const QString host = Url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool acceptedUrl(const QString &URL)
+{
+    const QUrl url(URL);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLocal(url));
+}
+
+size_t collect(char *Data, size_t Size, size_t Count, void *User)
+{
+    static_cast<QByteArray *>(User)->append(Data, qsizetype(Size * Count));
+    return Size * Count;
+}
+
+// The text of the first element named Name (its local name) under Node.
+QString childText(const QDomElement &Node, const QString &Name)
+{
+    for (QDomElement e = Node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.localName() == Name || e.tagName() == Name)
+            return e.text();
+    }
+    return QString();
+}
+
+QDomElement findElement(const QDomElement &Node, const QString &Name)
+{
+    if (Node.localName() == Name || Node.tagName() == Name)
+        return Node;
+    for (QDomElement e = Node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QDomElement found = findElement(e, Name);
+        if (!found.isNull())
+            return found;
+    }
+    return QDomElement();
+}
+
+} // namespace
+
+ServiceXmlData::ServiceXmlData(const QString &URL, const QString &Namespace) : m_url(URL), m_namespace(Namespace) {}
+
+ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList<std::pair<QString, QString>> &Params,
+                                           const QStringList &Results)
+{
+    if (!acceptedUrl(m_url))
+        throw EVeltraError(QStringLiteral("Адрес Web-сервиса должен начинаться с https://: ") + m_url);
+    QByteArray body;
+    QXmlStreamWriter w(&body);
+    w.writeStartDocument();
+    const QString soap = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+    w.writeNamespace(soap, QStringLiteral("soap"));
+    w.writeStartElement(soap, QStringLiteral("Envelope"));
+    w.writeStartElement(soap, QStringLiteral("Body"));
+    w.writeStartElement(Operation);
+    w.writeDefaultNamespace(m_namespace);
+    for (const auto &p : Params)
+        w.writeTextElement(p.first, p.second);
+    w.writeEndDocument();
+
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису"));
+    CURL *c = curl.get();
+    const QByteArray url = m_url.toUtf8();
+    const QByteArray action = "SOAPAction: \"" + (m_namespace + QLatin1Char('/') + Operation).toUtf8() + '"';
+    curl_slist *headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
+    headers = curl_slist_append(headers, action.constData());
+    QByteArray response;
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(TimeoutSeconds > 0 ? TimeoutSeconds : 120));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_slist_free_all(headers);
+    // The request held the password: it is dropped here and never reported.
+    body.fill('\0');
+    if (rc != CURLE_OK)
+        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: ") +
+                           QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+
+    QDomDocument doc;
+    const bool parsed = bool(doc.setContent(response, true));
+    const QDomElement fault = parsed ? findElement(doc.documentElement(), QStringLiteral("Fault")) : QDomElement();
+    if (!fault.isNull())
+        throw EVeltraError(QStringLiteral("Ошибка Web-сервиса: ") + childText(fault, QStringLiteral("faultstring")));
+    if (!parsed || status >= 300)
+        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: HTTP %1").arg(status));
+    const QDomElement answer = findElement(doc.documentElement(), Operation + QStringLiteral("Response"));
+    if (answer.isNull())
+        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: нет ответа ") + Operation);
+    Reply r;
+    for (const QString &name : Results)
+        r.Values.insert(name, childText(answer, name));
+    return r;
+}
+
+void ServiceXmlData::GetData(const QString &login, const QString &password, const QString &dataType,
+                             QString &GetDataResult, QString &transactNum)
+{
+    const Reply r = call(QStringLiteral("GetData"),
+                         {{QStringLiteral("login"), login}, {QStringLiteral("password"), password},
+                          {QStringLiteral("dataType"), dataType}},
+                         {QStringLiteral("GetDataResult"), QStringLiteral("transactNum")});
+    GetDataResult = r.Values.value(QStringLiteral("GetDataResult"));
+    transactNum = r.Values.value(QStringLiteral("transactNum"));
+}
+
+QString ServiceXmlData::SetData(const QString &login, const QString &password, const QString &data,
+                                const QString &recipient, const QString &transactNum, const QString &dataType)
+{
+    return call(QStringLiteral("SetData"),
+                {{QStringLiteral("login"), login}, {QStringLiteral("password"), password}, {QStringLiteral("data"), data},
+                 {QStringLiteral("recipient"), recipient}, {QStringLiteral("transactNum"), transactNum},
+                 {QStringLiteral("dataType"), dataType}},
+                {QStringLiteral("SetDataResult")})
+        .Values.value(QStringLiteral("SetDataResult"));
+}
+
+QString ServiceXmlData::ConfirmGetData(const QString &login, const QString &password, const QString &data,
+                                       const QString &dataType)
+{
+    return call(QStringLiteral("ConfirmGetData"),
+                {{QStringLiteral("login"), login}, {QStringLiteral("password"), password}, {QStringLiteral("data"), data},
+                 {QStringLiteral("dataType"), dataType}},
+                {QStringLiteral("ConfirmGetDataResult")})
+        .Values.value(QStringLiteral("ConfirmGetDataResult"));
+}
+
+std::unique_ptr<ServiceXmlData> GetServiceXmlData(const QString &URL, const QString &Namespace)
+{
+    if (!acceptedUrl(URL))
+        return nullptr;
+    return std::make_unique<ServiceXmlData>(URL, Namespace);
+}
