@@ -1,6 +1,7 @@
 #include "docflow_register.h"
 #include "flow_dm_sql_doc.h"
 #include "flow_dm_sql_export.h"
+#include "flow_dm_sql_pattern.h"
 #include "flow_dm_sql_processes.h"
 #include "flow_dm_sql_refs.h"
 #include "flow_dm_sql_update.h"
@@ -52,4 +53,14 @@ void registerDocflowModule()
     RegisterFactory<TpdImport>();
     RegisterFactory<TpdImportList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdImport, TSQLpdImport>();
+    registerClass<TpdFlowObject, TpdFlowObjectList, TdmFlowObject>(QStringLiteral("Объект процесса"));
+    registerClass<TpdFlowPattern, TpdFlowPatternList, TdmFlowPattern>(QStringLiteral("Шаблон процесса"));
+    registerClass<TpdFlowPatternObject, TpdFlowPatternObjectList, TdmFlowPatternObject>(
+        QStringLiteral("Объект шаблона процесса"));
+    registerClass<TpdFlowMonitorLine, TpdFlowMonitorLineList, TdmFlowMonitorLine>(QStringLiteral("Линия монитора"));
+    registerClass<TpdFlowMonitor, TpdFlowMonitorList, TdmFlowMonitor>(QString());
+    // Links are not offered as a class of their own.
+    RegisterFactory<TpdFlowLink>();
+    RegisterFactory<TpdFlowLinkList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFlowLink, TdmFlowLink>();
 }
