@@ -1,6 +1,7 @@
 // Entry point of the program.
 #include "conventions.h"
 #include "docflow_register.h"
+#include "docflow_ui_register.h"
 #include "finance_register.h"
 #include "fw_main_session.h"
 #include "fw_register.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     registerFormsModule();
     registerFormsUiModule();
     registerDocflowModule();
+    registerDocflowUiModule();
     registerShellModule();
     registerShellWindows();
 

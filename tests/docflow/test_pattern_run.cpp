@@ -6,12 +6,18 @@
 // selections.
 #include "flow_dm_sql_pattern.h"
 #include "flow_doc_fixture.h"
+#include "flow_monitor_forms.h"
 #include "flow_operations_pattern.h"
 #include "form_registry.h"
 #include "sys_helpers.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
 #include "ui_service.h"
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 
 using namespace flowfx;
 
@@ -640,6 +646,103 @@ TEST_F(PatternRun, MapperSelections)
     EXPECT_EQ(loaded->UserGroup(), kCashiers);
     EXPECT_EQ(loaded->Objects()->Count(), 2);
     EXPECT_EQ(loaded->Lines()->Count(), 1);
+}
+
+// ---- the windows
+
+// The texts of a column as the window's grid shows them, in its order.
+QStringList shown(TFormBaseCxGrid *W, const QString &Column)
+{
+    GridDataController *c = W->Grid->controller();
+    const int column = W->Grid->columns()->indexOf(Column);
+    QStringList list;
+    for (int p = 0; p < c->dataRowCount(); ++p)
+        list << c->sourceDisplayText(c->sourceRowAt(p), column);
+    return list;
+}
+
+template <class W> std::unique_ptr<W> openWindow(TParamsDBGrid &Params)
+{
+    auto w = std::make_unique<W>(nullptr, QStringLiteral("DEF"));
+    w->SetParams(&Params);
+    w->resize(900, 300);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    return w;
+}
+
+TEST_F(PatternRun, PatternsWindowOffersAUserThePatternsOfHisGroups)
+{
+    for (const char *group : {"", "Кассиры", "Ann", "Чужие"}) {
+        TpdFlowPattern p(session);
+        p.SetName(QStringLiteral("Для ") + QString::fromUtf8(group));
+        p.SetUserGroup(QString::fromUtf8(group));
+        p.Save();
+    }
+    session->Commit();
+    exec(QStringLiteral("update flow_pattern set user_group = null where user_group = ''"));
+    session->Commit();
+    const QStringList mine = {QStringLiteral("Для "), QStringLiteral("Для Ann"), QStringLiteral("Для Кассиры")};
+    for (const auto &[user, expected] :
+         {std::pair{QStringLiteral("Ann"), mine},
+          std::pair{QStringLiteral("Root"), mine + QStringList{QStringLiteral("Для Чужие")}}}) {
+        loginAs(user);
+        TParamsDBGrid params;
+        auto w = openWindow<TFormFlowPattern>(params);
+        QStringList names = shown(w.get(), QStringLiteral("Name"));
+        names.sort();
+        EXPECT_EQ(names, expected) << user.toStdString();
+    }
+}
+
+TEST_F(PatternRun, MonitorWindowDrivesTheRunByItsCommandsAndKeys)
+{
+    const TObjectID id = pattern({operation(QStringLiteral("Заявка")),
+                                  object(okClose, QStringLiteral("Закрытие"), QStringLiteral("TestClose1")),
+                                  operation(QStringLiteral("Счет"))},
+                                 {{0, 1}, {1, 2}});
+    TParamsDBGrid params;
+    auto w = openWindow<TFormFlowMonitor>(params);
+    EXPECT_TRUE(shown(w.get(), QStringLiteral("Name")).isEmpty());
+
+    // "Добавить" starts the pattern the user picks.
+    g_choose[1018] = [&](const TChooseRequest &) { return QVariant(id); };
+    w->aInsert->trigger();
+    EXPECT_EQ(shown(w.get(), QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});
+    const TObjectID first = lineOf(PO[0]);
+    ASSERT_NE(first, 0);
+
+    // Its document made (as its dialog would), the keypad's plus moves the run on.
+    ASSERT_TRUE(run(TProcOperationsPattern::opClose, first));
+    w->aRefresh->trigger();
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), first));
+    QTest::keyClick(w->Grid, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(state(first), lsDone);
+    QStringList steps = shown(w.get(), QStringLiteral("FlowPatternObject.FlowObject.Name"));
+    steps.sort();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("Закрытие"), QStringLiteral("Заявка"), QStringLiteral("Счет")}));
+    EXPECT_TRUE(shown(w.get(), QStringLiteral("MonitorStatus.Name")).contains(QStringLiteral("Закрыт")));
+
+    // "Назад" on the next operation, whose document is in work, asks before
+    // deleting it, and unwinds to the first operation.
+    const TObjectID next = lineOf(PO[2]);
+    ASSERT_TRUE(run(TProcOperationsPattern::opClose, next));
+    w->aRefresh->trigger();
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), next));
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    QTest::keyClick(w->Grid, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Удалить запись?")});
+    EXPECT_EQ(shown(w.get(), QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});
+    EXPECT_EQ(shown(w.get(), QStringLiteral("MonitorStatus.Name")), QStringList{QStringLiteral("В обработке")});
+
+    // Editing a line that is not an operation does nothing; the pop-up menu
+    // ends with the two run commands.
+    const QList<QAction *> menu = w->pmGridList->actions();
+    ASSERT_GE(menu.size(), 3);
+    EXPECT_EQ(menu.at(menu.size() - 2)->text(), QStringLiteral("Вперед"));
+    EXPECT_EQ(menu.last()->text(), QStringLiteral("Назад"));
 }
 
 } // namespace

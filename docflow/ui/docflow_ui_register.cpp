@@ -1,0 +1,13 @@
+#include "docflow_ui_register.h"
+#include "flow_monitor_forms.h"
+#include "form_registry.h"
+
+void registerDocflowUiModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterFormClass(TFormClassOf<TFormFlowMonitor>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
+}

@@ -1,0 +1,160 @@
+#include "flow_monitor_forms.h"
+#include "form_registry.h"
+#include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_view.h"
+#include "sys_functions.h"
+#include "sys_login.h"
+#include "sys_rights.h"
+#include <QMenu>
+
+namespace {
+inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+struct TColumn
+{
+    const char *field, *caption;
+    FieldType type;
+    int width;
+    bool visible = true;
+};
+
+// The dataset's fields (paths through referenced objects among them) and the grid's columns.
+void addColumns(TPDListDataset *Dataset, GridView *Grid, std::initializer_list<TColumn> Columns)
+{
+    for (const TColumn &c : Columns) {
+        Dataset->AddField(QString::fromLatin1(c.field), c.type);
+        GridColumn col;
+        col.name = col.fieldName = QString::fromLatin1(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.visible = c.visible;
+        col.readOnly = true;
+        Grid->columns()->addColumn(col);
+    }
+}
+
+// The document's dialog: the dialog form of its business process.
+bool documentDialog(TpdFlowDoc *Doc, int Operation)
+{
+    const TFormClass *dialog = GetFormClass(Doc->FlowProcessIn()->Form());
+    const int mode = Operation == TProcOperationsPattern::opInsert ? emInsert
+                     : Operation == TProcOperationsPattern::opView ? emView
+                                                                   : emEdit;
+    return ExecEditDialog(dialog, Doc, mode) == mrOk;
+}
+} // namespace
+
+// ---- TFormFlowMonitor
+
+TFormFlowMonitor::TFormFlowMonitor(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    setWindowTitle(S("Монитор б/о"));
+    const FieldType text = FieldType::String, id = FieldType::LargeInt;
+    addColumns(FDataset, Grid,
+               {{"ID", "ID", id, 60, false},
+                {"FlowPattern.Name", "Название б/п", text, 160},
+                {"FlowPatternObject.FlowObject.ObjectType.Name", "Тип", text, 110},
+                {"Name", "№ экз. б/п", text, 70},
+                {"FlowPatternObject.FlowObject.Name", "Бизнес объект", text, 160},
+                {"MonitorStatus.Name", "Статус", text, 100},
+                {"IdDoc", "ИД документа", id, 80},
+                {"Info", "Примечание", text, 160},
+                {"Owner", "Пользователь", text, 90},
+                {"ChildID", "Созданная линия", id, 80},
+                {"ChangeTime", "Время изменения", FieldType::DateTime, 120}});
+    for (const char *field : {"CountMax", "CountIn"})
+        FDataset->AddField(QString::fromLatin1(field), FieldType::Integer);
+    for (const char *field : {"FlowMonitorId", "FlowPatternId"})
+        FDataset->AddField(QString::fromLatin1(field), id);
+
+    // The base's row commands become the run's.
+    for (QAction *a : {aInsert, aEdit, aDelete})
+        disconnect(a, &QAction::triggered, this, nullptr);
+    connect(aInsert, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opCustom); });
+    connect(aEdit, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opEdit); });
+    connect(aDelete, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opDelete); });
+    aForward = new QAction(S("Вперед"), this);
+    aBack = new QAction(S("Назад"), this);
+    for (QAction *a : {aForward, aBack}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(aForward, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opClose); });
+    connect(aBack, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opReopen); });
+    pmGridList->addSeparator();
+    pmGridList->addAction(aForward);
+    pmGridList->addAction(aBack);
+    setShortcuts();
+}
+
+void TFormFlowMonitor::setShortcuts()
+{
+    aForward->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus));
+    aBack->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus));
+}
+
+void TFormFlowMonitor::FormShow()
+{
+    TFormBaseDBGrid::FormShow();
+    setShortcuts();
+}
+
+void TFormFlowMonitor::CreateListForMode()
+{
+    const QVariantList v = GetParams() ? GetParams()->ModeValue.toList() : QVariantList();
+    if (ListMode == 1 && v.size() >= 3) {
+        List = TpdFlowMonitorLineList::CreateByFlowObject(GetSession(), v.at(2).toInt(), v.at(0).toLongLong(),
+                                                          v.at(1).toLongLong());
+        return;
+    }
+    TFormBaseDBGrid::CreateListForMode();
+}
+
+void TFormFlowMonitor::RunOperation(int Operation)
+{
+    auto *line = qobject_cast<TpdFlowMonitorLine *>(CurrentObject());
+    if (Operation != TProcOperationsPattern::opCustom && !line)
+        return;
+    if (Operation == TProcOperationsPattern::opEdit && !line->StepObject()->IsOperation())
+        return;
+    TProcOperationsPattern op(GetSession());
+    op.CurrentID = line ? line->GetID() : 0;
+    op.AutoCommit = GetParams() ? GetParams()->AutoCommit : true;
+    op.Dialog = documentDialog;
+    const bool done = op.Execute(Operation);
+    if (!done)
+        return;
+    // The run changes, adds and drops lines beside the current one: the
+    // list is read again.
+    const TObjectID focus = op.StartedID() ? op.StartedID() : op.CurrentID;
+    RefreshExecute(true);
+    LocateValue(S("ID"), focus);
+}
+
+// ---- TFormFlowPattern
+
+TFormFlowPattern::TFormFlowPattern(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    setWindowTitle(S("Бизнес процессы"));
+    const FieldType text = FieldType::String;
+    addColumns(FDataset, Grid,
+               {{"ID", "Идентификатор", FieldType::LargeInt, 60, false},
+                {"Name", "Название", text, 200},
+                {"Info", "Примечание", text, 200},
+                {"Owner", "Пользователь", text, 90},
+                {"ChangeTime", "Время изменения", FieldType::DateTime, 120},
+                {"UserGroup", "Доступен для", text, 120}});
+}
+
+QString TFormFlowPattern::GetFilterSQL()
+{
+    QString sql = TFormBaseDBGrid::GetFilterSQL();
+    if (IsAdministrator())
+        return sql;
+    const QString groups = GetUserGroupsInClause(LoginContext().User);
+    if (groups.isEmpty())
+        return sql;
+    const QString own = S("(user_group") + groups + S(" or user_group = '' or user_group is null)");
+    return sql.trimmed().isEmpty() ? own : S("(") + sql + S(") and ") + own;
+}
