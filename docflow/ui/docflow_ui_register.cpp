@@ -10,4 +10,5 @@ void registerDocflowUiModule()
     done = true;
     RegisterFormClass(TFormClassOf<TFormFlowMonitor>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
 }

@@ -1,6 +1,8 @@
 #include "flow_monitor_forms.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "fw_sql_script.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sys_functions.h"
@@ -34,6 +36,43 @@ void addColumns(TPDListDataset *Dataset, GridView *Grid, std::initializer_list<T
     }
 }
 
+void addMonitorColumns(TPDListDataset *Dataset, GridView *Grid)
+{
+    const FieldType text = FieldType::String, id = FieldType::LargeInt;
+    addColumns(Dataset, Grid,
+               {{"ID", "ID", id, 60, false},
+                {"FlowPattern.Name", "Название б/п", text, 160},
+                {"FlowPatternObject.FlowObject.ObjectType.Name", "Тип", text, 110},
+                {"Name", "№ экз. б/п", text, 70},
+                {"FlowPatternObject.FlowObject.Name", "Бизнес объект", text, 160},
+                {"MonitorStatus.Name", "Статус", text, 100},
+                {"IdDoc", "ИД документа", id, 80},
+                {"Info", "Примечание", text, 160},
+                {"Owner", "Пользователь", text, 90},
+                {"ChildID", "Созданная линия", id, 80},
+                {"ChangeTime", "Время изменения", FieldType::DateTime, 120}});
+    for (const char *field : {"CountMax", "CountIn"})
+        Dataset->AddField(QString::fromLatin1(field), FieldType::Integer);
+    for (const char *field : {"FlowMonitorId", "FlowPatternId"})
+        Dataset->AddField(QString::fromLatin1(field), id);
+}
+
+// "Вперед" and "Назад", on the numeric keypad's plus and minus.
+void makeRunActions(QWidget *Owner, QMenu *Menu, Qt::ShortcutContext Context, QAction *&Forward, QAction *&Back)
+{
+    Forward = new QAction(S("Вперед"), Owner);
+    Back = new QAction(S("Назад"), Owner);
+    Forward->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus));
+    Back->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus));
+    for (QAction *a : {Forward, Back}) {
+        a->setShortcutContext(Context);
+        Owner->addAction(a);
+    }
+    Menu->addSeparator();
+    Menu->addAction(Forward);
+    Menu->addAction(Back);
+}
+
 // The document's dialog: the dialog form of its business process.
 bool documentDialog(TpdFlowDoc *Doc, int Operation)
 {
@@ -50,23 +89,7 @@ bool documentDialog(TpdFlowDoc *Doc, int Operation)
 TFormFlowMonitor::TFormFlowMonitor(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
 {
     setWindowTitle(S("Монитор б/о"));
-    const FieldType text = FieldType::String, id = FieldType::LargeInt;
-    addColumns(FDataset, Grid,
-               {{"ID", "ID", id, 60, false},
-                {"FlowPattern.Name", "Название б/п", text, 160},
-                {"FlowPatternObject.FlowObject.ObjectType.Name", "Тип", text, 110},
-                {"Name", "№ экз. б/п", text, 70},
-                {"FlowPatternObject.FlowObject.Name", "Бизнес объект", text, 160},
-                {"MonitorStatus.Name", "Статус", text, 100},
-                {"IdDoc", "ИД документа", id, 80},
-                {"Info", "Примечание", text, 160},
-                {"Owner", "Пользователь", text, 90},
-                {"ChildID", "Созданная линия", id, 80},
-                {"ChangeTime", "Время изменения", FieldType::DateTime, 120}});
-    for (const char *field : {"CountMax", "CountIn"})
-        FDataset->AddField(QString::fromLatin1(field), FieldType::Integer);
-    for (const char *field : {"FlowMonitorId", "FlowPatternId"})
-        FDataset->AddField(QString::fromLatin1(field), id);
+    addMonitorColumns(FDataset, Grid);
 
     // The base's row commands become the run's.
     for (QAction *a : {aInsert, aEdit, aDelete})
@@ -74,30 +97,9 @@ TFormFlowMonitor::TFormFlowMonitor(QWidget *AOwner, const QString &Section) : TF
     connect(aInsert, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opCustom); });
     connect(aEdit, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opEdit); });
     connect(aDelete, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opDelete); });
-    aForward = new QAction(S("Вперед"), this);
-    aBack = new QAction(S("Назад"), this);
-    for (QAction *a : {aForward, aBack}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
+    makeRunActions(this, pmGridList, Qt::WindowShortcut, aForward, aBack);
     connect(aForward, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opClose); });
     connect(aBack, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opReopen); });
-    pmGridList->addSeparator();
-    pmGridList->addAction(aForward);
-    pmGridList->addAction(aBack);
-    setShortcuts();
-}
-
-void TFormFlowMonitor::setShortcuts()
-{
-    aForward->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus));
-    aBack->setShortcut(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus));
-}
-
-void TFormFlowMonitor::FormShow()
-{
-    TFormBaseDBGrid::FormShow();
-    setShortcuts();
 }
 
 void TFormFlowMonitor::CreateListForMode()
@@ -132,6 +134,74 @@ void TFormFlowMonitor::RunOperation(int Operation)
     LocateValue(S("ID"), focus);
 }
 
+// ---- TFrameFlowMonitor
+
+TFrameFlowMonitor::TFrameFlowMonitor(QWidget *AOwner) : TFrameBaseGrid(AOwner)
+{
+    AutoCommit = true;
+    DBGrid->setEditable(false);
+    addMonitorColumns(FDataset, DBGrid);
+    // A double click edits the current line's document.
+    OnForm = [this] { RunOperation(TProcOperationsPattern::opEdit); };
+    for (QAction *a : {aRefresh, aInsert, aEdit, aDelete})
+        disconnect(a, &QAction::triggered, this, nullptr);
+    connect(aRefresh, &QAction::triggered, this, [this] { Refresh(); });
+    connect(aInsert, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opCustom); });
+    connect(aEdit, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opEdit); });
+    connect(aDelete, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opDelete); });
+    makeRunActions(this, pmMainMenu, Qt::WidgetWithChildrenShortcut, aForward, aBack);
+    connect(aForward, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opClose); });
+    connect(aBack, &QAction::triggered, this, [this] { RunOperation(TProcOperationsPattern::opReopen); });
+}
+
+TFrameFlowMonitor::~TFrameFlowMonitor()
+{
+    // The dataset lets go of the list before the list goes.
+    SetList(nullptr);
+}
+
+void TFrameFlowMonitor::Refresh()
+{
+    TDMSession *session = m_session ? m_session : MainSession();
+    SetList(nullptr);
+    m_lines.reset(static_cast<TpdFlowMonitorLineList *>(
+        CreateBySQLScript(&TpdFlowMonitorLineList::staticMetaObject, session, &TpdFlowMonitorLine::staticMetaObject,
+                          S("CreateByOrg"), QStringList{S("OrgID")}, QVariantList{IDToStr(m_orgID)})));
+    m_lines->FilterByRights();
+    SetList(m_lines.get());
+}
+
+void TFrameFlowMonitor::RunOperation(int Operation)
+{
+    auto *line = qobject_cast<TpdFlowMonitorLine *>(CurrentObject());
+    if (Operation != TProcOperationsPattern::opCustom && !line)
+        return;
+    if (line && Operation != TProcOperationsPattern::opCustom) {
+        const int kind = line->StepObject()->ObjectTypeInt();
+        if (Operation == TProcOperationsPattern::opEdit && kind != okOperation)
+            return;
+        // Only operations and conditions are moved on or back from here; a
+        // line not done yet goes back by deleting it.
+        if (Operation == TProcOperationsPattern::opClose || Operation == TProcOperationsPattern::opReopen) {
+            if (kind != okOperation && kind != okCondition)
+                return;
+            if (Operation == TProcOperationsPattern::opReopen && line->MonitorStatusInt() != lsDone)
+                Operation = TProcOperationsPattern::opDelete;
+        }
+    }
+    TProcOperationsPattern op(m_session ? m_session : MainSession());
+    op.CurrentID = line ? line->GetID() : 0;
+    op.OrgID = m_orgID;
+    op.AutoCommit = true;
+    op.Dialog = documentDialog;
+    if (!op.Execute(Operation))
+        return;
+    const TObjectID focus = op.StartedID() ? op.StartedID() : op.CurrentID;
+    Refresh();
+    if (focus != 0)
+        FDataset->Locate(S("ID"), focus);
+}
+
 // ---- TFormFlowPattern
 
 TFormFlowPattern::TFormFlowPattern(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
@@ -157,4 +227,32 @@ QString TFormFlowPattern::GetFilterSQL()
         return sql;
     const QString own = S("(user_group") + groups + S(" or user_group = '' or user_group is null)");
     return sql.trimmed().isEmpty() ? own : S("(") + sql + S(") and ") + own;
+}
+
+// ---- TFormFlowPatternObject
+
+TFormFlowPatternObject::TFormFlowPatternObject(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    setWindowTitle(S("Объекты бизнес процедур"));
+    const FieldType text = FieldType::String;
+    addColumns(FDataset, Grid,
+               {{"ID", "Идентификатор", FieldType::LargeInt, 60, false},
+                {"FlowObject.Name", "Название", text, 200},
+                {"FlowObject.ObjectType.Name", "Тип", text, 120},
+                {"FlowObject.FlowPdClassIn", "ПД вх.", text, 120},
+                {"FlowObject.FlowPdClassOut", "ПД исх.", text, 120},
+                {"FlowObject.Owner", "Пользователь", text, 90},
+                {"FlowObject.ChangeTime", "Время изменения", FieldType::DateTime, 120}});
+}
+
+void TFormFlowPatternObject::CreateListForMode()
+{
+    const QVariantList v = GetParams() ? GetParams()->ModeValue.toList() : QVariantList();
+    if (ListMode == 1 && v.size() >= 2) {
+        List = CreateBySQLScript(&TpdFlowPatternObjectList::staticMetaObject, GetSession(),
+                                 &TpdFlowPatternObject::staticMetaObject, S("CreateChoose"),
+                                 QStringList{S("PatternID"), S("ObjectID")}, QVariantList{v.at(0), v.at(1)});
+        return;
+    }
+    TFormBaseDBGrid::CreateListForMode();
 }

@@ -4,6 +4,8 @@
 // offers each user the patterns of his groups and those for everyone.
 #include "flow_operations_pattern.h"
 #include "form_base_dbgrid.h"
+#include "frame_base_grid.h"
+#include <memory>
 
 class TFormFlowMonitor : public TFormBaseDBGrid
 {
@@ -26,12 +28,38 @@ public:
     void RunOperation(int Operation);
 
     QAction *aForward, *aBack;
+};
 
-protected:
-    void FormShow() override;
+// The lines of the runs of one organisation (every run for none) with the
+// run's commands, for embedding; it shows only the lines whose step's
+// task-tree node the user may open.
+class TFrameFlowMonitor : public TFrameBaseGrid
+{
+    Q_OBJECT
+public:
+    explicit TFrameFlowMonitor(QWidget *AOwner = nullptr);
+    ~TFrameFlowMonitor() override;
+
+    // 0 in work, 1 done, 2 all: set by the owner.
+    int Mode() const { return m_mode; }
+    void SetMode(int Value) { m_mode = Value; }
+    TDMSession *Session() const { return m_session; }
+    void SetSession(TDMSession *Value) { m_session = Value; }
+    TObjectID OrgID() const { return m_orgID; }
+    void SetOrgID(TObjectID Value) { m_orgID = Value; }
+
+    // Loads the lines ("Обновить").
+    void Refresh();
+    // Runs one operation of the run on the current line (a start needs none).
+    void RunOperation(int Operation);
+
+    QAction *aForward, *aBack;
 
 private:
-    void setShortcuts();
+    std::unique_ptr<TpdFlowMonitorLineList> m_lines;
+    TDMSession *m_session = nullptr;
+    TObjectID m_orgID = 0;
+    int m_mode = 0;
 };
 
 class TFormFlowPattern : public TFormBaseDBGrid
@@ -49,4 +77,21 @@ public:
     // Users who are not administrators see the patterns of their groups
     // and those offered to everyone.
     QString GetFilterSQL() override;
+};
+
+// The pattern objects; the chooser of the next step at a choice (list mode
+// 1: the objects that may follow the given object of the given pattern).
+class TFormFlowPatternObject : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowPatternObject)
+public:
+    TFormFlowPatternObject(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdFlowPatternObject::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFlowPatternObjectList::staticMetaObject; }
+    static int GetTreeNum() { return 1019; }
+    static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // List mode 1: the mode value (pattern, pattern object).
+    void CreateListForMode() override;
 };

@@ -12,6 +12,7 @@
 #include "sys_helpers.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
+#include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "ui_service.h"
@@ -743,6 +744,96 @@ TEST_F(PatternRun, MonitorWindowDrivesTheRunByItsCommandsAndKeys)
     ASSERT_GE(menu.size(), 3);
     EXPECT_EQ(menu.at(menu.size() - 2)->text(), QStringLiteral("Вперед"));
     EXPECT_EQ(menu.last()->text(), QStringLiteral("Назад"));
+}
+
+// The texts of a column of a frame, in its order.
+QStringList shownIn(TFrameBaseGrid *F, const QString &Column)
+{
+    GridDataController *c = F->DBGrid->controller();
+    const int column = F->DBGrid->columns()->indexOf(Column);
+    QStringList list;
+    for (int p = 0; p < c->dataRowCount(); ++p)
+        list << c->sourceDisplayText(c->sourceRowAt(p), column);
+    list.sort();
+    return list;
+}
+
+TEST_F(PatternRun, MonitorFrameShowsOneOrganisationsRunsAndMovesOnlyOperationsAndConditions)
+{
+    const TObjectID id = pattern({operation(QStringLiteral("Заявка")),
+                                  object(okClose, QStringLiteral("Закрытие"), QStringLiteral("TestClose1")),
+                                  operation(QStringLiteral("Счет"))},
+                                 {{0, 1}, {1, 2}});
+    // Another organisation's run is not shown.
+    run(TProcOperationsPattern::opCustom, 0, id);
+    const TObjectID foreign = started;
+
+    TFrameFlowMonitor frame;
+    frame.SetSession(session);
+    frame.SetOrgID(77);
+    frame.resize(900, 300);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    frame.aRefresh->trigger();
+    EXPECT_TRUE(shownIn(&frame, QStringLiteral("Name")).isEmpty());
+    g_choose[1018] = [&](const TChooseRequest &) { return QVariant(id); };
+    frame.aInsert->trigger();
+    const TObjectID first = valueOf(QStringLiteral("select max(flow_monitor_line_id) from flow_monitor_line where org_id = 77")).toLongLong();
+    ASSERT_NE(first, 0);
+    EXPECT_NE(first, foreign);
+    EXPECT_EQ(shownIn(&frame, QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});
+
+    // The keypad's plus moves the run on; all lines of the run are the organisation's.
+    ASSERT_TRUE(run(TProcOperationsPattern::opClose, first));
+    frame.aRefresh->trigger();
+    ASSERT_TRUE(frame.FDataset->Locate(QStringLiteral("ID"), first));
+    QTest::keyClick(frame.DBGrid, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(shownIn(&frame, QStringLiteral("FlowPatternObject.FlowObject.Name")),
+              (QStringList{QStringLiteral("Закрытие"), QStringLiteral("Заявка"), QStringLiteral("Счет")}));
+    const TObjectID closeLine = valueOf(QStringLiteral(
+        "select flow_monitor_line_id from flow_monitor_line where flow_object_id = %1 and name = '%2'").arg(PO[1]).arg(first)).toLongLong();
+    const TObjectID next = valueOf(QStringLiteral(
+        "select flow_monitor_line_id from flow_monitor_line where flow_object_id = %1 and name = '%2'").arg(PO[2]).arg(first)).toLongLong();
+    ASSERT_NE(next, 0);
+
+    // On a close-procedure line the run's keys do nothing.
+    ScriptedUi ui;
+    ASSERT_TRUE(frame.FDataset->Locate(QStringLiteral("ID"), closeLine));
+    frame.aBack->trigger();
+    frame.aForward->trigger();
+    EXPECT_TRUE(ui.questions().isEmpty());
+    EXPECT_EQ(state(closeLine), lsDone);
+
+    // "Назад" on an operation in work deletes it after asking; the run steps
+    // back to the first operation, whose document is reopened.
+    ASSERT_TRUE(run(TProcOperationsPattern::opClose, next));
+    frame.aRefresh->trigger();
+    ASSERT_TRUE(frame.FDataset->Locate(QStringLiteral("ID"), next));
+    ui.answers = {UiButton::No};
+    QTest::keyClick(frame.DBGrid, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Удалить запись?")});
+    EXPECT_EQ(state(next), lsInWork);
+    ui.answers = {UiButton::Yes};
+    QTest::keyClick(frame.DBGrid, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(column(next, "name"), QVariant());
+    EXPECT_EQ(shownIn(&frame, QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});
+    EXPECT_EQ(state(first), lsInWork);
+    EXPECT_EQ(statusOf(docOf(first)), TpdFlowDoc::psInWork);
+}
+
+TEST_F(PatternRun, PatternObjectsWindowListsTheStepsThatMayFollow)
+{
+    const TObjectID id = pattern({object(okChoice, QStringLiteral("Выбор"), QStringLiteral("C")), operation(QStringLiteral("Акт")),
+                                  operation(QStringLiteral("Счет")), operation(QStringLiteral("Иное"))},
+                                 {{0, 1}, {0, 2}, {3, 0}});
+    TParamsDBGrid params;
+    params.ListMode = 1;
+    params.ModeValue = QVariantList{id, PO[0]};
+    auto w = openWindow<TFormFlowPatternObject>(params);
+    QStringList names = shown(w.get(), QStringLiteral("FlowObject.Name"));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Акт"), QStringLiteral("Счет")}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Объекты бизнес процедур"));
 }
 
 } // namespace
