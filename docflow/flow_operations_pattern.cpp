@@ -8,14 +8,7 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-bool askDelete()
-{
-    UiQuestion q;
-    q.text = S("Удалить запись?");
-    q.caption = S("Вопрос");
-    q.defaultButton = UiButton::Yes;
-    return Ui().ask(q) == UiButton::Yes;
-}
+bool askDelete() { return AskYesNo(S("Удалить запись?")); }
 
 // The state a new line of a step starts in: an operation waits for its
 // document, an export is passed at once by the move that made it.

@@ -9,6 +9,8 @@ void registerDocflowUiModule()
         return;
     done = true;
     RegisterFormClass(TFormClassOf<TFormFlowMonitor>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowMonitor2>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowObject>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
 }

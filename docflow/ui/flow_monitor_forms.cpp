@@ -2,6 +2,7 @@
 #include "form_registry.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "form_services.h"
 #include "fw_sql_script.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
@@ -9,6 +10,8 @@
 #include "sys_login.h"
 #include "sys_rights.h"
 #include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -19,19 +22,24 @@ struct TColumn
     FieldType type;
     int width;
     bool visible = true;
+    GridEditorKind editor = GridEditorKind::Text;
+    bool readOnly = true;
 };
 
 // The dataset's fields (paths through referenced objects among them) and the grid's columns.
 void addColumns(TPDListDataset *Dataset, GridView *Grid, std::initializer_list<TColumn> Columns)
 {
     for (const TColumn &c : Columns) {
-        Dataset->AddField(QString::fromLatin1(c.field), c.type);
+        // An editable path (the kind's name) is written through its object.
+        const QString field = QString::fromLatin1(c.field);
+        Dataset->AddField(field, c.type, 0, !c.readOnly && field.contains(QLatin1Char('.')) ? 1 : 0);
         GridColumn col;
-        col.name = col.fieldName = QString::fromLatin1(c.field);
+        col.name = col.fieldName = field;
         col.caption = QString::fromUtf8(c.caption);
         col.width = c.width;
         col.visible = c.visible;
-        col.readOnly = true;
+        col.readOnly = c.readOnly;
+        col.editorKind = c.editor;
         Grid->columns()->addColumn(col);
     }
 }
@@ -164,9 +172,12 @@ void TFrameFlowMonitor::Refresh()
 {
     TDMSession *session = m_session ? m_session : MainSession();
     SetList(nullptr);
-    m_lines.reset(static_cast<TpdFlowMonitorLineList *>(
-        CreateBySQLScript(&TpdFlowMonitorLineList::staticMetaObject, session, &TpdFlowMonitorLine::staticMetaObject,
-                          S("CreateByOrg"), QStringList{S("OrgID")}, QVariantList{IDToStr(m_orgID)})));
+    if (m_orgID != 0)
+        m_lines.reset(static_cast<TpdFlowMonitorLineList *>(
+            CreateBySQLScript(&TpdFlowMonitorLineList::staticMetaObject, session, &TpdFlowMonitorLine::staticMetaObject,
+                              S("CreateByOrg"), QStringList{S("OrgID")}, QVariantList{IDToStr(m_orgID)})));
+    else
+        m_lines.reset(TpdFlowMonitorLineList::CreateByState(session, m_mode));
     m_lines->FilterByRights();
     SetList(m_lines.get());
 }
@@ -200,6 +211,160 @@ void TFrameFlowMonitor::RunOperation(int Operation)
     Refresh();
     if (focus != 0)
         FDataset->Locate(S("ID"), focus);
+    emit Changed();
+}
+
+// ---- TFormFlowMonitor2
+
+TFormFlowMonitor2::TFormFlowMonitor2(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+{
+    setWindowTitle(S("Монитор бизнес процесов"));
+    auto *lay = new QVBoxLayout(ClientArea);
+    lay->setContentsMargins(0, 0, 0, 0);
+    PageControl = new QTabWidget(ClientArea);
+    lay->addWidget(PageControl);
+    const struct { TFrameFlowMonitor **frame; const char *name, *caption; } tabs[] = {
+        {&FrameWork, "FrameWork", "В работе"}, {&FrameClosed, "FrameClosed", "Обработанные"}, {&FrameMy, "FrameMy", "Все мои документы"}};
+    for (int i = 0; i < 3; ++i) {
+        TFrameFlowMonitor *f = *tabs[i].frame = new TFrameFlowMonitor(PageControl);
+        f->setObjectName(QLatin1String(tabs[i].name));
+        PageControl->addTab(f, S(tabs[i].caption));
+        // What an operation changed on one tab shows on the others when they are next shown.
+        connect(f, &TFrameFlowMonitor::Changed, this, [this, i] {
+            for (int other = 0; other < 2; ++other)
+                if (other != i)
+                    m_loaded[other] = false;
+        });
+    }
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int Index) { showTab(Index); });
+}
+
+void TFormFlowMonitor2::FormShow()
+{
+    TFormBaseDB::FormShow();
+    m_loaded[0] = m_loaded[1] = false;
+    int mode = 0;
+    for (TFrameFlowMonitor *f : {FrameWork, FrameClosed, FrameMy}) {
+        f->LoadSettings();
+        f->SetSession(GetSession());
+        f->SetMode(mode++);
+    }
+    if (PageControl->currentIndex() != 0)
+        PageControl->setCurrentIndex(0); // shows the first tab
+    else
+        showTab(0);
+}
+
+void TFormFlowMonitor2::showTab(int Index)
+{
+    if (Index < 0)
+        return;
+    if (Index < 2) {
+        if (m_loaded[Index])
+            return;
+        m_loaded[Index] = true;
+    }
+    static_cast<TFrameFlowMonitor *>(PageControl->widget(Index))->Refresh();
+}
+
+// ---- TFormFlowObject
+
+TFormFlowObject::TFormFlowObject(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    setWindowTitle(S("Бизнес объект"));
+    const FieldType text = FieldType::String;
+    const GridEditorKind button = GridEditorKind::Button;
+    addColumns(FDataset, Grid,
+               {{"ID", "Идентификатор", FieldType::LargeInt, 60, false},
+                {"Name", "Название", text, 160, true, GridEditorKind::Text, false},
+                {"ObjectType.Name", "Тип", text, 120, true, GridEditorKind::Pick, false},
+                {"FlowPdClassIn", "ПД вх.", text, 120, true, button},
+                {"FlowPdClassOut", "ПД исх.", text, 120, true, button},
+                {"ProcessIn.Name", "Процесс", text, 140, true, button},
+                {"ProcString", "Процедура", text, 120, true, button},
+                {"ProcStringBack", "Обратная процедура", text, 120, true, button},
+                {"IsMulti", "Объединение", FieldType::Integer, 70, true, GridEditorKind::Check, false},
+                {"Owner", "Пользователь", text, 90},
+                {"ChangeTime", "Время изменения", FieldType::DateTime, 120}});
+    FDataset->AddField(S("ProcessInID"), FieldType::LargeInt);
+    GridColumnSet *cols = Grid->columns();
+    const int multi = cols->indexOfField(S("IsMulti"));
+    cols->edit(multi).checkedValue = 1;
+    cols->edit(multi).uncheckedValue = 0;
+    cols->changed();
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        ChooseFor(Grid->columns()->at(Column).fieldName);
+    });
+}
+
+void TFormFlowObject::FormShow()
+{
+    GridColumnSet *cols = Grid->columns();
+    TpdFlowObject names;
+    cols->edit(cols->indexOfField(S("ObjectType.Name"))).pickItems = names.ObjectType()->Names();
+    cols->changed();
+    TFormBaseDBGrid::FormShow();
+}
+
+void TFormFlowObject::CreateListForMode()
+{
+    const QString cls = GetParams() ? GetParams()->ModeValue.toString() : QString();
+    if (ListMode == 1 && !cls.isEmpty()) {
+        List = TPDListCreate<TpdFlowObjectList>::ByFilterValues(GetSession(), S("FlowPdClassIn"), cls);
+        return;
+    }
+    if (ListMode == 2 && !cls.isEmpty()) {
+        List = TpdFlowObjectList::CreateForClass(GetSession(), cls);
+        return;
+    }
+    CreateListByFilter();
+}
+
+void TFormFlowObject::setField(const QString &Field, const QVariant &Value)
+{
+    // Through the row's field, so that the object is written at once and the grid shows it.
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(Field)->SetValue(Value);
+    FDataset->Post();
+}
+
+void TFormFlowObject::ChooseFor(const QString &Field)
+{
+    auto *o = qobject_cast<TpdFlowObject *>(CurrentObject());
+    if (!o)
+        return;
+    const int kind = o->ObjectTypeInt();
+    const bool procedure = kind == okClose || kind == okExport;
+    if (Field == S("FlowPdClassIn") || Field == S("FlowPdClassOut")) {
+        if (kind == okOperation)
+            return;
+        QVariant v = PropPathValue(o, Field);
+        if (ChooseFromRefBook(S("Name"), v, 6101, 1, QString(), true, false))
+            setField(Field, v.toString());
+    } else if (Field == S("ProcString") || Field == S("ProcStringBack")) {
+        if (!procedure)
+            return;
+        // The procedure kinds of process entries: 4 close, 0 export, 3 open.
+        const int entryKind = Field == S("ProcStringBack") ? ekOpen : kind == okClose ? ekClose : ekExport;
+        QVariant v = PropPathValue(o, Field);
+        if (ChooseFromRefBook(S("Name"), v, 6102, 2, QVariantList{entryKind, o->FlowPdClassIn()}, true, false))
+            setField(Field, v.toString());
+    } else if (Field == S("ProcessIn.Name")) {
+        if (kind != okOperation)
+            return;
+        QVariant v = o->ProcessInID();
+        if (!ChooseFromRefBook(S("ID"), v, 6032, 0, QVariant(), true, false) || v.toLongLong() == o->ProcessInID())
+            return;
+        // The process gives the classes the operation takes in and gives out.
+        std::unique_ptr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(GetSession(), v.toLongLong()));
+        if (!FDataset->Editing())
+            FDataset->Edit();
+        FDataset->FieldByName(S("ProcessInID"))->SetValue(v.toLongLong());
+        FDataset->FieldByName(S("FlowPdClassIn"))->SetValue(process->PDSClass());
+        FDataset->FieldByName(S("FlowPdClassOut"))->SetValue(process->PDSClass());
+        FDataset->Post();
+    }
 }
 
 // ---- TFormFlowPattern

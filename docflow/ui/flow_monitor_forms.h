@@ -7,6 +7,8 @@
 #include "frame_base_grid.h"
 #include <memory>
 
+class QTabWidget;
+
 class TFormFlowMonitor : public TFormBaseDBGrid
 {
     Q_OBJECT
@@ -48,18 +50,73 @@ public:
     TObjectID OrgID() const { return m_orgID; }
     void SetOrgID(TObjectID Value) { m_orgID = Value; }
 
-    // Loads the lines ("Обновить").
+    // Loads the lines ("Обновить"): those of the runs of the organisation,
+    // or without one those of the mode changed in the work period.
     void Refresh();
     // Runs one operation of the run on the current line (a start needs none).
     void RunOperation(int Operation);
 
     QAction *aForward, *aBack;
 
+signals:
+    // An operation changed lines.
+    void Changed();
+
 private:
     std::unique_ptr<TpdFlowMonitorLineList> m_lines;
     TDMSession *m_session = nullptr;
     TObjectID m_orgID = 0;
     int m_mode = 0;
+};
+
+// "Монитор бизнес процесов": the lines in work, the done ones and all of
+// them, each on a tab. The first two tabs load when first shown, the third
+// every time; an operation on one tab has the others load again.
+class TFormFlowMonitor2 : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowMonitor2)
+public:
+    TFormFlowMonitor2(QWidget *AOwner, const QString &Section);
+    static int GetTreeNum() { return 1016; }
+    static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
+
+    QTabWidget *PageControl;
+    TFrameFlowMonitor *FrameWork, *FrameClosed, *FrameMy;
+
+protected:
+    void FormShow() override;
+
+private:
+    void showTab(int Index);
+    bool m_loaded[2] = {false, false};
+};
+
+// "Бизнес объект": the business objects, edited in the grid; their
+// classes, process and procedures are chosen from reference books.
+class TFormFlowObject : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowObject)
+public:
+    TFormFlowObject(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdFlowObject::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFlowObjectList::staticMetaObject; }
+    static int GetTreeNum() { return 1017; }
+    static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // List mode 1 with a class name: the objects taking in that class; list
+    // mode 2: those and every condition.
+    void CreateListForMode() override;
+
+    // The button of a column of the current row.
+    void ChooseFor(const QString &Field);
+
+protected:
+    void FormShow() override;
+
+private:
+    void setField(const QString &Field, const QVariant &Value);
 };
 
 class TFormFlowPattern : public TFormBaseDBGrid

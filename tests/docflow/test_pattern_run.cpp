@@ -18,12 +18,14 @@
 #include "ui_service.h"
 #include <QApplication>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace flowfx;
 
-// The windows the run opens as choosers: patterns (1018), the next step of
-// a choice (1019) and the branch of a condition (7706).
+// The windows opened as choosers: patterns (1018), the next step of a
+// choice (1019), the branch of a condition (7706), and the processes (6032),
+// classes (6101) and procedures (6102) of the business objects window.
 class TFormPatternTestChooser : public QObject
 {
     Q_OBJECT
@@ -52,7 +54,7 @@ protected:
             return;
         done = true;
         std::unique_ptr<TSDSession> s(open());
-        for (int num : {1018, 1019, 7706}) {
+        for (int num : {1018, 1019, 6032, 6101, 6102, 7706}) {
             TpdTree node(s.get());
             node.SetParentID(-1);
             node.SetNum(num);
@@ -746,7 +748,7 @@ TEST_F(PatternRun, MonitorWindowDrivesTheRunByItsCommandsAndKeys)
     EXPECT_EQ(menu.last()->text(), QStringLiteral("Назад"));
 }
 
-// The texts of a column of a frame, in its order.
+// The texts of a column of a frame, sorted.
 QStringList shownIn(TFrameBaseGrid *F, const QString &Column)
 {
     GridDataController *c = F->DBGrid->controller();
@@ -819,6 +821,86 @@ TEST_F(PatternRun, MonitorFrameShowsOneOrganisationsRunsAndMovesOnlyOperationsAn
     EXPECT_EQ(shownIn(&frame, QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});
     EXPECT_EQ(state(first), lsInWork);
     EXPECT_EQ(statusOf(docOf(first)), TpdFlowDoc::psInWork);
+}
+
+TEST_F(PatternRun, TwoTabMonitorLoadsTabsOnTheirFirstVisitAndAfterOperations)
+{
+    const TObjectID id = pattern({operation(QStringLiteral("Заявка")),
+                                  object(okClose, QStringLiteral("Закрытие"), QStringLiteral("TestClose1")),
+                                  operation(QStringLiteral("Счет"))},
+                                 {{0, 1}, {1, 2}});
+    const TObjectID first = startWithDocument(id);
+    TParamsDBGrid params;
+    auto w = openWindow<TFormFlowMonitor2>(params);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Монитор бизнес процесов"));
+    EXPECT_EQ(w->PageControl->currentIndex(), 0);
+    EXPECT_EQ(shownIn(w->FrameWork, QStringLiteral("MonitorStatus.Name")), QStringList{QStringLiteral("В обработке")});
+
+    // "Вперед" on the first tab: the done lines show on the second tab's first visit.
+    ASSERT_TRUE(w->FrameWork->FDataset->Locate(QStringLiteral("ID"), first));
+    w->FrameWork->aForward->trigger();
+    EXPECT_EQ(shownIn(w->FrameWork, QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Счет")});
+    w->PageControl->setCurrentIndex(1);
+    EXPECT_EQ(shownIn(w->FrameClosed, QStringLiteral("FlowPatternObject.FlowObject.Name")),
+              (QStringList{QStringLiteral("Закрытие"), QStringLiteral("Заявка")}));
+
+    // Lines changed elsewhere show on the first two tabs only after an
+    // operation, on the third at every visit.
+    run(TProcOperationsPattern::opCustom, 0, pattern({operation(QStringLiteral("Другой"))}, {}));
+    w->PageControl->setCurrentIndex(0);
+    EXPECT_EQ(shownIn(w->FrameWork, QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Счет")});
+    w->PageControl->setCurrentIndex(2);
+    EXPECT_EQ(shownIn(w->FrameMy, QStringLiteral("Name")).size(), 4);
+    run(TProcOperationsPattern::opCustom, 0, pattern({operation(QStringLiteral("Третий"))}, {}));
+    w->PageControl->setCurrentIndex(0);
+    w->PageControl->setCurrentIndex(2);
+    EXPECT_EQ(shownIn(w->FrameMy, QStringLiteral("Name")).size(), 5);
+}
+
+TEST_F(PatternRun, BusinessObjectsWindowChoosesProcessesAndProceduresByKind)
+{
+    const TObjectID op = operation(QStringLiteral("Заявка"));
+    const TObjectID close = object(okClose, QStringLiteral("Закрытие"), QStringLiteral("TestClose1"), P);
+    object(okCondition, QStringLiteral("Условие"), QStringLiteral("C"));
+    TpdFlowObject other(session);
+    other.SetName(QStringLiteral("Чужой"));
+    other.SetFlowPdClassIn(QStringLiteral("TpdOther"));
+    other.Save();
+    session->Commit();
+
+    // List mode 2: the objects taking in the class, and every condition.
+    TParamsDBGrid params;
+    params.ListMode = 2;
+    params.ModeValue = QStringLiteral("TpdTestDoc");
+    auto w = openWindow<TFormFlowObject>(params);
+    QStringList names = shown(w.get(), QStringLiteral("Name"));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Закрытие"), QStringLiteral("Заявка"), QStringLiteral("Условие")}));
+    EXPECT_EQ(w->Grid->columns()->at(w->Grid->columns()->indexOfField(QStringLiteral("ObjectType.Name"))).pickItems.size(), 5);
+
+    auto click = [&](TObjectID Row, const char *Field) {
+        ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), Row));
+        emit w->Grid->editButtonClicked(w->Grid->controller()->focusedSourceRow(),
+                                        w->Grid->columns()->indexOfField(QString::fromLatin1(Field)), 0);
+    };
+    // A close procedure is chosen among the close procedures of its class;
+    // an operation has none.
+    g_choose[6102] = [](const TChooseRequest &) { return QVariant(QStringLiteral("TestClose2")); };
+    click(close, "ProcString");
+    click(op, "ProcString");
+    ASSERT_EQ(g_requests.size(), 1);
+    EXPECT_EQ(g_requests[0].second.ModeValue.toList(), (QVariantList{ekClose, QStringLiteral("TpdTestDoc")}));
+    EXPECT_EQ(valueOf(QStringLiteral("select proc from flow_object where flow_object_id = %1").arg(close)).toString(),
+              QStringLiteral("TestClose2"));
+
+    // An operation's process gives both of its classes.
+    g_choose[6032] = [this](const TChooseRequest &) { return QVariant(Q->GetID()); };
+    exec(QStringLiteral("update flow_process_in set pd_class = 'TpdOtherDoc' where id = %1").arg(Q->GetID()));
+    session->Commit();
+    click(op, "ProcessIn.Name");
+    EXPECT_EQ(valueOf(QStringLiteral("select process_in_id || ' ' || flow_pd_class_in || ' ' || flow_pd_class_out "
+                                     "from flow_object where flow_object_id = %1").arg(op)).toString(),
+              QStringLiteral("%1 TpdOtherDoc TpdOtherDoc").arg(Q->GetID()));
 }
 
 TEST_F(PatternRun, PatternObjectsWindowListsTheStepsThatMayFollow)
