@@ -12,5 +12,6 @@ void registerDocflowUiModule()
     RegisterFormClass(TFormClassOf<TFormFlowMonitor2>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowObject>(), QString());
     RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
+    // The pattern dialog is opened by the patterns window only.
     RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
 }

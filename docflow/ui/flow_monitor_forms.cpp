@@ -9,7 +9,14 @@
 #include "sys_functions.h"
 #include "sys_login.h"
 #include "sys_rights.h"
+#include "list_core.h"
+#include "qdl_controls.h"
+#include "ui_service.h"
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QMenu>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -380,6 +387,124 @@ TFormFlowPattern::TFormFlowPattern(QWidget *AOwner, const QString &Section) : TF
                 {"Owner", "Пользователь", text, 90},
                 {"ChangeTime", "Время изменения", FieldType::DateTime, 120},
                 {"UserGroup", "Доступен для", text, 120}});
+    for (QAction *a : {aInsert, aEdit})
+        disconnect(a, &QAction::triggered, this, nullptr);
+    connect(aInsert, &QAction::triggered, this, [this] { InsertPattern(); });
+    connect(aEdit, &QAction::triggered, this, [this] { EditPattern(); });
+}
+
+void TFormFlowPattern::InsertPattern()
+{
+    if (!CheckCanInsert())
+        return;
+    const bool own = GetParams() ? GetParams()->AutoCommit : true;
+    TDMSession *session = GetSession();
+    // Saved first, so that the scheme's objects have a pattern to belong to.
+    std::unique_ptr<TpdFlowPattern> pattern(new TpdFlowPattern(session));
+    pattern->SetModified(true);
+    pattern->Save();
+    if (ExecEditDialog(TFormClassOf<TFormFlowPatternDlg>(), pattern.get(), emInsert) != mrOk) {
+        if (own)
+            session->Rollback();
+        return;
+    }
+    pattern->Save();
+    if (own)
+        session->Commit();
+    RefreshExecute(true);
+    LocateValue(S("ID"), pattern->GetID());
+}
+
+void TFormFlowPattern::EditPattern()
+{
+    auto *current = qobject_cast<TpdFlowPattern *>(CurrentObject());
+    if (!current)
+        return;
+    if (!CanEditCurrent()) {
+        Ui().message(S("Нет прав на редактирование данной записи"), UiMessageKind::Information, S("Предупреждение"));
+        return;
+    }
+    if (!CheckLockState(current->Lock()))
+        return;
+    const bool own = GetParams() ? GetParams()->AutoCommit : true;
+    TDMSession *session = GetSession();
+    if (ExecEditDialog(TFormClassOf<TFormFlowPatternDlg>(), current, emEdit) != mrOk) {
+        if (own)
+            session->Rollback();
+        return;
+    }
+    current->Save();
+    if (own)
+        session->Commit();
+    const TObjectID id = current->GetID();
+    current->Load(id);
+    RefreshList();
+    LocateValue(S("ID"), id);
+}
+
+// ---- TFormFlowPatternDlg
+
+TFormFlowPatternDlg::TFormFlowPatternDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+{
+    setWindowTitle(S("Бизнес процесс"));
+    auto *lay = new QVBoxLayout(ClientArea);
+    auto *form = new QFormLayout;
+    lay->addLayout(form);
+    edName = new TqdlDBEdit(ClientArea);
+    edName->setObjectName(S("edName"));
+    edInfo = new TqdlDBEdit(ClientArea);
+    edInfo->setObjectName(S("edInfo"));
+    edUserGroup = new TqdlDBEdit(ClientArea);
+    edUserGroup->setObjectName(S("edUserGroup"));
+    edUserGroup->setReadOnly(true);
+    btUserGroup = new QToolButton(ClientArea);
+    btUserGroup->setObjectName(S("btUserGroup"));
+    btUserGroup->setText(S("..."));
+    auto *group = new QHBoxLayout;
+    group->addWidget(edUserGroup, 1);
+    group->addWidget(btUserGroup);
+    form->addRow(S("Название"), edName);
+    form->addRow(S("Примечание"), edInfo);
+    form->addRow(S("Доступен для"), group);
+    Bind(edName, S("Name"));
+    Bind(edInfo, S("Info"));
+    Bind(edUserGroup, S("UserGroup"));
+    connect(btUserGroup, &QToolButton::clicked, this, [this] { ChooseUserGroup(); });
+    Scheme = new QListWidget(ClientArea);
+    Scheme->setObjectName(S("Scheme"));
+    lay->addWidget(Scheme, 1);
+    resize(520, 420);
+}
+
+void TFormFlowPatternDlg::InitDialog()
+{
+    TFormBaseDB::InitDialog();
+    Scheme->clear();
+    TPDObject *pattern = EditParams() ? EditParams()->Object : nullptr;
+    if (!pattern || !pattern->HasID())
+        return;
+    // The objects and links as stored; the dialog edits a copy of the pattern.
+    std::unique_ptr<TpdFlowPattern> stored(TPDObject::CreateById<TpdFlowPattern>(GetSession(), pattern->GetID()));
+    QHash<TObjectID, QString> names;
+    TpdFlowPatternObjectList *objects = stored->Objects();
+    for (int i = 0; i < objects->Count(); ++i) {
+        TpdFlowObject *o = objects->Items(i)->FlowObject();
+        names.insert(objects->Items(i)->GetID(), o->Name());
+        Scheme->addItem(o->ObjectType()->Name() + S(": ") + o->Name());
+    }
+    TpdFlowLinkList *links = stored->Lines();
+    for (int i = 0; i < links->Count(); ++i)
+        Scheme->addItem(names.value(links->Items(i)->FlowObjectInId()) + S(" → ") +
+                        names.value(links->Items(i)->FlowObjectOutId()));
+}
+
+void TFormFlowPatternDlg::ChooseUserGroup()
+{
+    if (!Binder->IsEditing())
+        return;
+    QVariant v = Binder->FieldValue(S("UserGroup"));
+    if (ChooseFromRefBook(S("Name"), v, 6060, 0, QVariant(), true, false))
+        Binder->SetFieldValue(S("UserGroup"), v.toString());
 }
 
 QString TFormFlowPattern::GetFilterSQL()

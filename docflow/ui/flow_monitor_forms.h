@@ -7,7 +7,10 @@
 #include "frame_base_grid.h"
 #include <memory>
 
+class QLineEdit;
+class QListWidget;
 class QTabWidget;
+class QToolButton;
 
 class TFormFlowMonitor : public TFormBaseDBGrid
 {
@@ -134,6 +137,29 @@ public:
     // Users who are not administrators see the patterns of their groups
     // and those offered to everyone.
     QString GetFilterSQL() override;
+
+    // "Добавить": a new pattern through its dialog. "Редактировать": the
+    // current one, locked while its dialog is open.
+    void InsertPattern();
+    void EditPattern();
+};
+
+// "Бизнес процесс": a pattern's name, note and the user group it is offered
+// to, above its scheme, shown as the list of its objects and links.
+class TFormFlowPatternDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowPatternDlg)
+public:
+    TFormFlowPatternDlg(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdFlowPattern::staticMetaObject; }
+    void InitDialog() override;
+    // "Доступен для": a user group chosen by its name.
+    void ChooseUserGroup();
+
+    QLineEdit *edName, *edInfo, *edUserGroup;
+    QToolButton *btUserGroup;
+    QListWidget *Scheme;
 };
 
 // The pattern objects; the chooser of the next step at a choice (list mode

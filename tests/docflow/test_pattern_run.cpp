@@ -17,7 +17,13 @@
 #include "grid_view.h"
 #include "ui_service.h"
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -25,7 +31,8 @@ using namespace flowfx;
 
 // The windows opened as choosers: patterns (1018), the next step of a
 // choice (1019), the branch of a condition (7706), and the processes (6032),
-// classes (6101) and procedures (6102) of the business objects window.
+// classes (6101) and procedures (6102) of the business objects window, and
+// the user groups (6060) of the pattern dialog.
 class TFormPatternTestChooser : public QObject
 {
     Q_OBJECT
@@ -54,7 +61,7 @@ protected:
             return;
         done = true;
         std::unique_ptr<TSDSession> s(open());
-        for (int num : {1018, 1019, 6032, 6101, 6102, 7706}) {
+        for (int num : {1018, 1019, 6032, 6060, 6101, 6102, 7706}) {
             TpdTree node(s.get());
             node.SetParentID(-1);
             node.SetNum(num);
@@ -901,6 +908,99 @@ TEST_F(PatternRun, BusinessObjectsWindowChoosesProcessesAndProceduresByKind)
     EXPECT_EQ(valueOf(QStringLiteral("select process_in_id || ' ' || flow_pd_class_in || ' ' || flow_pd_class_out "
                                      "from flow_object where flow_object_id = %1").arg(op)).toString(),
               QStringLiteral("%1 TpdOtherDoc TpdOtherDoc").arg(Q->GetID()));
+}
+
+// Drives the modal pattern dialog that Command opens; a dialog left open fails.
+void withPatternDialog(const std::function<void()> &Command, const std::function<void(TFormFlowPatternDlg &)> &Act)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<TFormFlowPatternDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        seen = true;
+        QApplication::setActiveWindow(dlg);
+        Act(*dlg);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dlg->QDialog::done(0);
+        }
+    });
+    Command();
+    EXPECT_TRUE(seen) << "no pattern dialog";
+}
+
+// Presses the dialog's button as a mouse does: the focus goes to it first.
+void press(QWidget *Dialog, const char *Button)
+{
+    auto *b = Dialog->findChild<QPushButton *>(QLatin1String(Button));
+    b->setFocus();
+    b->click();
+}
+
+// Types Text key by key into the editor.
+void typeInto(QWidget *Editor, const QString &Text)
+{
+    Editor->setFocus();
+    for (const QChar c : Text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Editor, &press);
+        QApplication::sendEvent(Editor, &release);
+    }
+}
+
+TEST_F(PatternRun, PatternsWindowAddsAndEditsPatternsThroughTheirDialog)
+{
+    TParamsDBGrid params;
+    auto w = openWindow<TFormFlowPattern>(params);
+    const int before = count(QStringLiteral("flow_pattern"));
+
+    // A new pattern named and offered to a group.
+    g_choose[6060] = [](const TChooseRequest &R) {
+        EXPECT_EQ(R.KeyField, QStringLiteral("Name"));
+        return QVariant(kCashiers);
+    };
+    withPatternDialog([&] { w->aInsert->trigger(); }, [](TFormFlowPatternDlg &D) {
+        EXPECT_EQ(D.Scheme->count(), 0);
+        typeInto(D.edName, QStringLiteral("Аренда"));
+        D.btUserGroup->click();
+        EXPECT_EQ(D.edUserGroup->text(), kCashiers);
+        press(&D, "btnOk");
+    });
+    EXPECT_EQ(count(QStringLiteral("flow_pattern")), before + 1);
+    EXPECT_EQ(valueOf(QStringLiteral("select name || '/' || user_group from flow_pattern")).toString(),
+              QStringLiteral("Аренда/") + kCashiers);
+    EXPECT_EQ(shown(w.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Аренда")});
+
+    // A cancelled new pattern leaves nothing.
+    withPatternDialog([&] { w->aInsert->trigger(); },
+                      [](TFormFlowPatternDlg &D) { press(&D, "btnCancel"); });
+    EXPECT_EQ(count(QStringLiteral("flow_pattern")), before + 1);
+
+    // Editing shows the scheme's objects and links.
+    const TObjectID id = valueOf(QStringLiteral("select flow_pattern_id from flow_pattern")).toLongLong();
+    {
+        TpdFlowPattern p(session);
+        p.Load(id);
+        QList<TFlowSchemeNode> nodes = {{operation(QStringLiteral("Заявка")), 0, 0}, {operation(QStringLiteral("Счет")), 0, 0}};
+        p.SaveScheme(nodes, {{0, 1}});
+        session->Commit();
+    }
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), id));
+    withPatternDialog([&] { w->aEdit->trigger(); }, [](TFormFlowPatternDlg &D) {
+        QStringList rows;
+        for (int i = 0; i < D.Scheme->count(); ++i)
+            rows << D.Scheme->item(i)->text();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("Бизнес операция: Заявка"), QStringLiteral("Бизнес операция: Счет"),
+                                     QStringLiteral("Заявка → Счет")}));
+        D.edInfo->selectAll();
+        typeInto(D.edInfo, QStringLiteral("Для аренды"));
+        press(&D, "btnOk");
+    });
+    EXPECT_EQ(valueOf(QStringLiteral("select info from flow_pattern where flow_pattern_id = %1").arg(id)).toString(),
+              QStringLiteral("Для аренды"));
+    EXPECT_EQ(count(QStringLiteral("flow_pattern_object")), 2);
 }
 
 TEST_F(PatternRun, PatternObjectsWindowListsTheStepsThatMayFollow)
