@@ -15,8 +15,10 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "qdl_controls.h"
 #include "ui_service.h"
 #include <QApplication>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +38,24 @@ using namespace flowfx;
 class TFormPatternTestChooser : public QObject
 {
     Q_OBJECT
+};
+
+// The dialog of the test documents: their number.
+class TFormPatternTestDocDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormPatternTestDocDlg)
+public:
+    TFormPatternTestDocDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+    {
+        setWindowTitle(QStringLiteral("Документ"));
+        auto *lay = new QFormLayout(ClientArea);
+        edNum = new TqdlDBEdit(ClientArea);
+        lay->addRow(QStringLiteral("Номер"), edNum);
+        Bind(edNum, QStringLiteral("Num"));
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
+    TqdlDBEdit *edNum;
 };
 
 namespace {
@@ -105,6 +125,7 @@ protected:
             return !R.Value.isNull();
         };
         RegisterFormClass(&chooser, QStringLiteral("Выбор"));
+        RegisterFormClass(TFormClassOf<TFormPatternTestDocDlg>(), QStringLiteral("Документ"));
         // PatternMake makes the document of the next process, as an export
         // into this database leaves it, and gives its identifier.
         TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("PatternMake"), [](TFlowExportArgs &A) {
@@ -660,6 +681,9 @@ TEST_F(PatternRun, MapperSelections)
 
 // ---- the windows
 
+void press(QWidget *Dialog, const char *Button);
+void typeInto(QWidget *Editor, const QString &Text);
+
 // The texts of a column as the window's grid shows them, in its order.
 QStringList shown(TFormBaseCxGrid *W, const QString &Column)
 {
@@ -753,6 +777,49 @@ TEST_F(PatternRun, MonitorWindowDrivesTheRunByItsCommandsAndKeys)
     ASSERT_GE(menu.size(), 3);
     EXPECT_EQ(menu.at(menu.size() - 2)->text(), QStringLiteral("Вперед"));
     EXPECT_EQ(menu.last()->text(), QStringLiteral("Назад"));
+}
+
+TEST_F(PatternRun, MonitorWindowMakesTheDocumentOfANewStepThroughItsDialog)
+{
+    exec(QStringLiteral("update flow_process_in set form = 'TFormPatternTestDocDlg' where id = %1").arg(P->GetID()));
+    session->Commit();
+    run(TProcOperationsPattern::opCustom, 0, pattern({operation(QStringLiteral("Заявка"))}, {}));
+    const TObjectID line = started;
+    TParamsDBGrid params;
+    auto w = openWindow<TFormFlowMonitor>(params);
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), line));
+
+    // "Вперед" on the new step opens the dialog of its new document; Cancel makes nothing.
+    auto inDialog = [&](const std::function<void(TFormPatternTestDocDlg &)> &Act) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<TFormPatternTestDocDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            seen = true;
+            QApplication::setActiveWindow(dlg);
+            Act(*dlg);
+            if (dlg->isVisible())
+                dlg->QDialog::done(0);
+        });
+        w->aForward->trigger();
+        EXPECT_TRUE(seen) << "no document dialog";
+    };
+    ScriptedUi ui;
+    ui.answers = {UiButton::No}; // "Сохранить изменения?"
+    inDialog([](TFormPatternTestDocDlg &D) { press(&D, "btnCancel"); });
+    EXPECT_EQ(count(QStringLiteral("test_doc")), 0);
+    EXPECT_EQ(state(line), lsNew);
+
+    inDialog([](TFormPatternTestDocDlg &D) {
+        D.edNum->selectAll();
+        typeInto(D.edNum, QStringLiteral("42"));
+        press(&D, "btnOk");
+    });
+    ASSERT_NE(docOf(line), 0);
+    EXPECT_EQ(state(line), lsInWork);
+    EXPECT_EQ(valueOf(QStringLiteral("select num from test_doc where id = %1").arg(docOf(line))).toInt(), 42);
+    EXPECT_EQ(shown(w.get(), QStringLiteral("Info")), QStringList{QStringLiteral("Тест 42")});
 }
 
 // The texts of a column of a frame, sorted.
@@ -943,8 +1010,9 @@ void typeInto(QWidget *Editor, const QString &Text)
 {
     Editor->setFocus();
     for (const QChar c : Text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(Editor, &press);
         QApplication::sendEvent(Editor, &release);
     }
