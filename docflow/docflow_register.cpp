@@ -59,8 +59,7 @@ void registerDocflowModule()
         QStringLiteral("Объект шаблона процесса"));
     registerClass<TpdFlowMonitorLine, TpdFlowMonitorLineList, TdmFlowMonitorLine>(QStringLiteral("Линия монитора"));
     registerClass<TpdFlowMonitor, TpdFlowMonitorList, TdmFlowMonitor>(QString());
-    // Links are not offered as a class of their own.
-    RegisterFactory<TpdFlowLink>();
-    RegisterFactory<TpdFlowLinkList>();
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdFlowLink, TdmFlowLink>();
+    // Links are not offered as a class of their own; registered without a
+    // caption so that the first start makes their table.
+    registerClass<TpdFlowLink, TpdFlowLinkList, TdmFlowLink>(QString());
 }

@@ -13,6 +13,7 @@
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
@@ -645,6 +646,12 @@ TEST_F(PatternRun, MapperSelections)
     EXPECT_EQ(others->Items(0)->GetID(), made[1]);
     auto *dm = dynamic_cast<IDMFlowMonitorLine *>(others->DMObject(&TpdFlowMonitorLine::staticMetaObject));
     EXPECT_EQ(dm->CountByFlowObject(lsNew, a, 0), 2);
+
+    // The script of the runs of an organisation: every line for none.
+    std::unique_ptr<TPDList> byOrg(CreateBySQLScript(&TpdFlowMonitorLineList::staticMetaObject, session,
+                                                     &TpdFlowMonitorLine::staticMetaObject, QStringLiteral("CreateByOrg"),
+                                                     QStringList{QStringLiteral("OrgID")}, QVariantList{QStringLiteral("0")}));
+    EXPECT_EQ(byOrg->Count(), 3);
 
     // By state within the work period: none set gives every line.
     const QList<std::pair<int, int>> modes = {{0, 2}, {1, 1}, {2, 3}};
