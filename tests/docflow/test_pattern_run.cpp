@@ -321,7 +321,10 @@ TEST_F(PatternRun, ForwardMakesTheDocumentThenClosesItAndPassesProcedures)
     run(TProcOperationsPattern::opCustom, 0, id);
     const TObjectID first = started;
 
-    // "Вперед" on a new operation makes its document through the dialog.
+    // "Вперед" on a new operation makes its document through the dialog;
+    // before that there is nothing to edit.
+    EXPECT_EQ(errorOf([&] { run(TProcOperationsPattern::opEdit, first); }),
+              QStringLiteral("Редактирование невозможно. Документ не готов."));
     ASSERT_TRUE(run(TProcOperationsPattern::opClose, first));
     EXPECT_EQ(dialogs, QList<int>{TProcOperationsPattern::opInsert});
     const TObjectID doc = docOf(first);
@@ -362,6 +365,18 @@ TEST_F(PatternRun, ForwardMakesTheDocumentThenClosesItAndPassesProcedures)
     EXPECT_EQ(lines->Count(), listed + 3);
     ASSERT_TRUE(lines->LocateByID(line));
     EXPECT_EQ(lines->Current()->MonitorStatusInt(), lsDone);
+
+    // A done operation's document is only shown, when the user agrees.
+    ScriptedUi ui;
+    ui.answers = {UiButton::No};
+    dialogs.clear();
+    EXPECT_FALSE(run(TProcOperationsPattern::opEdit, line));
+    EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Документ закрыт. Редактирование или удаление невозможно.\n"
+                                                         "Показать документ в режиме просмотра?")});
+    ui.answers = {UiButton::Yes};
+    EXPECT_TRUE(run(TProcOperationsPattern::opEdit, line));
+    EXPECT_EQ(dialogs, QList<int>{TProcOperationsPattern::opView});
+    EXPECT_EQ(state(line), lsDone);
 
     // A done line does not move again.
     const int all = count(QStringLiteral("flow_monitor_line"));
@@ -691,16 +706,17 @@ TEST_F(PatternRun, MapperSelections)
 void press(QWidget *Dialog, const char *Button);
 void typeInto(QWidget *Editor, const QString &Text);
 
-// The texts of a column as the window's grid shows them, in its order.
-QStringList shown(TFormBaseCxGrid *W, const QString &Column)
+// The texts of a column as a grid shows them, in its order.
+QStringList shown(GridView *Grid, const QString &Column)
 {
-    GridDataController *c = W->Grid->controller();
-    const int column = W->Grid->columns()->indexOf(Column);
+    GridDataController *c = Grid->controller();
+    const int column = Grid->columns()->indexOf(Column);
     QStringList list;
     for (int p = 0; p < c->dataRowCount(); ++p)
         list << c->sourceDisplayText(c->sourceRowAt(p), column);
     return list;
 }
+QStringList shown(TFormBaseCxGrid *W, const QString &Column) { return shown(W->Grid, Column); }
 
 template <class W> std::unique_ptr<W> openWindow(TParamsDBGrid &Params)
 {
@@ -832,11 +848,7 @@ TEST_F(PatternRun, MonitorWindowMakesTheDocumentOfANewStepThroughItsDialog)
 // The texts of a column of a frame, sorted.
 QStringList shownIn(TFrameBaseGrid *F, const QString &Column)
 {
-    GridDataController *c = F->DBGrid->controller();
-    const int column = F->DBGrid->columns()->indexOf(Column);
-    QStringList list;
-    for (int p = 0; p < c->dataRowCount(); ++p)
-        list << c->sourceDisplayText(c->sourceRowAt(p), column);
+    QStringList list = shown(F->DBGrid, Column);
     list.sort();
     return list;
 }
