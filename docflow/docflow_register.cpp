@@ -2,6 +2,7 @@
 #include "flow_default_procs.h"
 #include "flow_dm_sql_doc.h"
 #include "flow_dm_sql_export.h"
+#include "flow_dm_sql_pattern.h"
 #include "flow_dm_sql_processes.h"
 #include "flow_dm_sql_refs.h"
 #include "flow_dm_sql_update.h"
@@ -58,4 +59,13 @@ void registerDocflowModule()
     RegisterDefaultFlowProcs();
     registerClass<TpdFlowMailExport, TpdFlowMailExportList, TdmFlowMailExport>(QStringLiteral("Список адресов рассылки"));
     RegisterXmlExportProcs();
+    registerClass<TpdFlowObject, TpdFlowObjectList, TdmFlowObject>(QStringLiteral("Объект процесса"));
+    registerClass<TpdFlowPattern, TpdFlowPatternList, TdmFlowPattern>(QStringLiteral("Шаблон процесса"));
+    registerClass<TpdFlowPatternObject, TpdFlowPatternObjectList, TdmFlowPatternObject>(
+        QStringLiteral("Объект шаблона процесса"));
+    registerClass<TpdFlowMonitorLine, TpdFlowMonitorLineList, TdmFlowMonitorLine>(QStringLiteral("Линия монитора"));
+    registerClass<TpdFlowMonitor, TpdFlowMonitorList, TdmFlowMonitor>(QString());
+    // Links are not offered as a class of their own; registered without a
+    // caption so that the first start makes their table.
+    registerClass<TpdFlowLink, TpdFlowLinkList, TdmFlowLink>(QString());
 }

@@ -4,6 +4,7 @@
 #include "form_base_nsi.h"
 #include "flow_mail_export_dlg.h"
 #include "flow_mail_export_form.h"
+#include "flow_monitor_forms.h"
 #include "form_registry.h"
 
 void registerDocflowUiModule()
@@ -20,4 +21,10 @@ void registerDocflowUiModule()
     registerFlowRefWindows();
     RegisterFormClass(TFormClassOf<TFlowMailExport>(), QStringLiteral("Адреса для рассылки"));
     RegisterBaseDialogForm(TFormClassOf<TFlowMailExportDlg>(), QStringLiteral("Адреса для рассылки"));
+    RegisterFormClass(TFormClassOf<TFormFlowMonitor>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowMonitor2>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowObject>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
+    // The pattern dialog is opened by the patterns window only.
+    RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
 }

@@ -95,6 +95,10 @@ TFormBaseDB::TFormBaseDB(QWidget *AOwner, const QString &Section) : TFormBase(AO
 
 TFormBaseDB::~TFormBaseDB()
 {
+    // An editor that still has the focus leaves it now, while the record it
+    // posts to is there: later, its focus-out would reach a freed record.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     // The copy goes with its list; nothing may still point at it.
     Binder->SetObject(nullptr);
     delete HeadList;
