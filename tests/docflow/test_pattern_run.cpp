@@ -4,6 +4,7 @@
 // conditions and choices, stepping back and deleting the last operation,
 // the rights on the lines of a step's task-tree node, and the mappers'
 // selections.
+#include "form_base_cxgrid.h"
 #include "flow_dm_sql_pattern.h"
 #include "flow_doc_fixture.h"
 #include "flow_monitor_forms.h"
@@ -36,7 +37,7 @@ using namespace flowfx;
 // choice (1019), the branch of a condition (7706), and the processes (6032),
 // classes (6101) and procedures (6102) of the business objects window, and
 // the user groups (6060) of the pattern dialog.
-class TFormPatternTestChooser : public QObject
+class TFormPatternTestChooser : public TFormBaseCxGrid
 {
     Q_OBJECT
 };

@@ -1,6 +1,7 @@
 // The business process windows driven by their actions on a real database:
 // the list's "Удалить все", definition files in and out, the process editor's
 // code check and its tabs, the entries window, and the process chooser.
+#include "form_base_cxgrid.h"
 #include "docflow_ui_register.h"
 #include "error_of.h"
 #include "flow_dialog_forms.h"
@@ -31,12 +32,12 @@ namespace {
 
 // The registered-procedure and report-settings books as a user answers them:
 // the request is kept and the answer given.
-class TFormStubChooser : public TFormBaseMDI
+class TFormStubChooser : public TFormBaseCxGrid
 {
     Q_OBJECT
     VELTRA_FORM(TFormStubChooser)
 public:
-    TFormStubChooser(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
+    TFormStubChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
     static bool ShowChooser(TChooseRequest &Request)
     {
         Requests << QStringLiteral("%1 mode %2 %3 key %4")

@@ -1,6 +1,7 @@
 // The filter frame "Справочник": records chosen from a reference book through
 // its chooser, the condition that leaves chosen records out of the next
 // choice, and removal by key, on records of the embedded database.
+#include "form_base_cxgrid.h"
 #include "form_registry.h"
 #include "form_services.h"
 #include "forms_fixture.h"
@@ -25,7 +26,7 @@ public:
 };
 
 // The book's window as a chooser: each request kept, each answer taken from the queue.
-class TFormItemsChooser : public QObject
+class TFormItemsChooser : public TFormBaseCxGrid
 {
     Q_OBJECT
 };

@@ -1,6 +1,7 @@
 // The reference-book list windows of both grid families over a real book
 // (countries) on Firebird: hidden deleted and linked records, codes made from
 // identifiers, the refusals by record state and the merge program.
+#include "form_base_cxgrid.h"
 #include "form_base_nsi.h"
 #include "form_registry.h"
 #include "sys_tree.h"
@@ -65,12 +66,12 @@ public:
 };
 
 // The record states book as a user answers it.
-class TFormTStateChooser : public TFormBaseMDI
+class TFormTStateChooser : public TFormBaseCxGrid
 {
     Q_OBJECT
     VELTRA_FORM(TFormTStateChooser)
 public:
-    TFormTStateChooser(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
+    TFormTStateChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
     static bool ShowChooser(TChooseRequest &Request)
     {
         Modes << Request.ListMode;
@@ -107,8 +108,7 @@ protected:
         q.exec(QStringLiteral("delete from flow_condition where name starting with 'nsi '"));
         s->Commit();
         // Deleting a reference-book record first asks whether it came by import.
-        QFile script(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(
-            QStringLiteral("../../resources/stores/veltra/SQL/SYS_EXPORT_FROM/CheckIsImported.sql")));
+        QFile script(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra/SQL/SYS_EXPORT_FROM/CheckIsImported.sql"));
         ASSERT_TRUE(script.open(QIODevice::ReadOnly));
         m_usedStore = UseVeltraStore();
         VeltraStore().AddEntry(QStringLiteral("SQL\\SYS_EXPORT_FROM\\CheckIsImported.sql"), script.readAll());
