@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
-// The line columns a document dialog declares.
-void addLineColumns(GridView *Grid)
+// The line fields and columns a document dialog declares.
+void addLineColumns(TFormBaseCxGrid *Form)
 {
     const std::pair<const char *, const char *> columns[] = {
         {"Sum.PSum", "Сумма"}, {"Sum.Nds", "НДС, %"}, {"Sum.PSumNds", "Сумма НДС"}, {"Sum.PSumWithNds", "Всего"}};
@@ -24,7 +24,8 @@ void addLineColumns(GridView *Grid)
         c.fieldName = QString::fromLatin1(field);
         c.caption = QString::fromUtf8(caption);
         c.width = 110;
-        Grid->columns()->addColumn(c);
+        Form->FDataset->AddField(c.fieldName, FieldType::Float);
+        Form->Grid->columns()->addColumn(c);
     }
 }
 
@@ -35,7 +36,7 @@ class TFormTestDocCxDlg : public TFormFlowCxDocNumDatDlg
 public:
     TFormTestDocCxDlg(QWidget *AOwner, const QString &Section) : TFormFlowCxDocNumDatDlg(AOwner, Section)
     {
-        addLineColumns(Grid);
+        addLineColumns(this);
     }
     static const QMetaObject *GetPDClass() { return &TpdTestLine::staticMetaObject; }
     bool GetAllowHeadReadOnly() const override { return AllowHead; }
@@ -50,7 +51,7 @@ class TFormTestDocDlg : public TFormFlowDocNumDatDlg
 public:
     TFormTestDocDlg(QWidget *AOwner, const QString &Section) : TFormFlowDocNumDatDlg(AOwner, Section)
     {
-        addLineColumns(Grid);
+        addLineColumns(this);
     }
     static const QMetaObject *GetPDClass() { return &TpdTestLine::staticMetaObject; }
     bool GetAllowHeadReadOnly() const override { return TFormTestDocCxDlg::AllowHead; }
@@ -286,15 +287,19 @@ TEST_P(DocDialogTest, DialogWithLinesAsAUserSeesIt)
 {
     TpdTestDoc *doc = stored(12, 2);
     int rows = -1;
+    double total = 0;
     run(doc, emEdit, [&](Dialog D) {
         D.form->resize(640, 420);
         QApplication::processEvents();
         rows = D.form->Grid->model() ? D.form->Grid->model()->rowCount() : -1;
+        for (int r = 0; r < D.form->FDataset->RecordCount(); ++r)
+            total += D.form->FDataset->FieldValue(r, D.form->FDataset->FieldByName(QStringLiteral("Sum.PSum"))).toDouble();
         const QString dir = QDir::temp().filePath(QStringLiteral("veltra_shots"));
         QDir().mkpath(dir);
         D.form->grab().save(dir + (GetParam() ? QStringLiteral("/doc_dlg_newer.png") : QStringLiteral("/doc_dlg_older.png")));
     });
     EXPECT_EQ(rows, 2);
+    EXPECT_EQ(total, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DocDialogTest, ::testing::Bool(),
