@@ -135,13 +135,7 @@ TFormBaseDBGridDlg::~TFormBaseDBGridDlg() = default;
 int ExecDialogForObjectValue(const TFormClass *DialogClass, TPDObject *Obj, const QVariant &Value, int EditMode,
                              TDMSession *Session, TPDObject *Master)
 {
-    TParamsEdit params;
-    params.Object = Obj;
-    params.EditMode = EditMode;
-    params.Master = Master;
-    params.Session = Session;
-    params.Value = Value;
-    return ShowEditDialog(DialogClass, &params);
+    return ExecEditDialogSession(DialogClass, Obj, EditMode, Session, Value, Master);
 }
 
 int ExecDialogForObject(const TFormClass *DialogClass, TPDObject *Obj, int EditMode, TDMSession *Session,
