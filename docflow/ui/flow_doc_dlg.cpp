@@ -1,6 +1,7 @@
 #include "flow_doc_dlg.h"
 #include "dataset_model.h"
-#include "flow_pd_doc_numdat.h"
+#include "flow_pd_doc_cur.h"
+#include "grid_column.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
@@ -210,3 +211,94 @@ bool TFormFlowDocNumDatDlg::Save()
 }
 
 void TFormFlowDocNumDatDlg::InitNewLine(TPDObject *Line) { initNewLine(Doc->Doc(), Line); }
+
+// ---- the currency dialogs
+
+TFlowCurDlgSupport::TFlowCurDlgSupport(TFormBaseCxGrid *Form, TGridDlgSupport *Grid, bool Newer) : m_form(Form)
+{
+    auto *lay = static_cast<QFormLayout *>(Grid->PanelHead->layout());
+    edCurrency = new TqdlDBButtonEdit(Grid->PanelHead);
+    edCurrency->setObjectName(Newer ? QStringLiteral("edCurrency") : QStringLiteral("edpCurrency"));
+    edCurrency->SelectFieldID = QStringLiteral("CurrencyID");
+    edCurrency->SelectTreeNum = 6009;
+    edCourse = new TqdlDBEdit(Grid->PanelHead);
+    edCourse->setObjectName(Newer ? QStringLiteral("edCourse") : QStringLiteral("edKurs"));
+    lay->addRow(QStringLiteral("Валюта"), edCurrency);
+    lay->addRow(QStringLiteral("Курс"), edCourse);
+    Form->Bind(edCurrency, QStringLiteral("Currency.Kod"));
+    Form->Bind(edCourse, QStringLiteral("Course"));
+    if (!Newer)
+        edCourse->SetReadOnly(true);
+    // Another currency, other decimals.
+    QObject::connect(Form->Binder, &TFormBinder::Changed, Form, [this] {
+        TpdFlowDocCur *doc = Doc();
+        if (doc && doc->CurrencyId() != m_currencyID)
+            FormatCurrencyColumns();
+    });
+}
+
+TpdFlowDocCur *TFlowCurDlgSupport::Doc() const { return qobject_cast<TpdFlowDocCur *>(m_form->EditObject); }
+
+void TFlowCurDlgSupport::FormatCurrencyColumns()
+{
+    TpdFlowDocCur *doc = Doc();
+    if (!doc)
+        return;
+    m_currencyID = doc->CurrencyId();
+    GridColumnSet *columns = m_form->Grid->columns();
+    for (int i = 0; i < columns->count(); ++i) {
+        const GridColumn &c = columns->at(i);
+        if (c.fieldName.isEmpty() || (c.tag != 2 && c.tag != 3))
+            continue;
+        TpdCurrency *currency = c.tag == 2 ? doc->Currency() : doc->GetWorkCurrency();
+        // A currency that is not set yet shows kopecks.
+        const int digits = currency && currency->GetID() != 0 ? int(currency->RoundTo()) : 2;
+        columns->edit(i).displayFormat = QStringLiteral(",0.") + QString(digits, QLatin1Char('0'));
+    }
+    columns->changed();
+    if (m_form->FDataset->Active()) {
+        m_form->FDataset->Close();
+        m_form->FDataset->Open();
+    }
+}
+
+void TFlowCurDlgSupport::CalcSums()
+{
+    if (TpdFlowDocCur *doc = Doc())
+        doc->CalcSums();
+}
+
+TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *AOwner, const QString &Section)
+    : TFormFlowCxDocNumDatDlg(AOwner, Section)
+{
+    Cur = std::make_unique<TFlowCurDlgSupport>(this, Dlg.get(), true);
+}
+
+void TFormFlowCxDocCurDlg::InitDialog()
+{
+    TFormFlowCxDocNumDatDlg::InitDialog();
+    FormatCurrencyColumns();
+}
+
+bool TFormFlowCxDocCurDlg::Save()
+{
+    Cur->CalcSums();
+    return TFormFlowCxDocNumDatDlg::Save();
+}
+
+TFormFlowDocCurDlg::TFormFlowDocCurDlg(QWidget *AOwner, const QString &Section) : TFormFlowDocNumDatDlg(AOwner, Section)
+{
+    Cur = std::make_unique<TFlowCurDlgSupport>(this, Dlg.get(), false);
+}
+
+void TFormFlowDocCurDlg::InitDialog()
+{
+    TFormFlowDocNumDatDlg::InitDialog();
+    FormatCurrencyColumns();
+}
+
+bool TFormFlowDocCurDlg::Save()
+{
+    Cur->CalcSums();
+    return TFormFlowDocNumDatDlg::Save();
+}

@@ -8,8 +8,10 @@
 #include "form_base_grid_dlg.h"
 
 class QToolButton;
+class TqdlDBButtonEdit;
 class TqdlDBDateEdit;
 class TqdlDBEdit;
+class TpdFlowDocCur;
 class TpdFlowDocDatNum;
 
 // What both families share; the dialog owns it.
@@ -81,4 +83,52 @@ public:
     void RefreshExecute() { Doc->RefreshLines(); }
 
     std::unique_ptr<TFlowDocDlgSupport> Doc;
+};
+
+// The currency dialogs: the head adds the currency and its course; the
+// header sums are recalculated from the lines on OK; the amount columns
+// show as many decimals as their currency has: Tag 2 the document's
+// currency, Tag 3 the national one.
+class TFlowCurDlgSupport
+{
+public:
+    TFlowCurDlgSupport(TFormBaseCxGrid *Form, TGridDlgSupport *Grid, bool Newer);
+    TpdFlowDocCur *Doc() const;
+    void FormatCurrencyColumns();
+    void CalcSums();
+
+    TqdlDBButtonEdit *edCurrency;
+    TqdlDBEdit *edCourse;
+
+private:
+    TFormBaseCxGrid *m_form;
+    qint64 m_currencyID = -1;
+};
+
+class TFormFlowCxDocCurDlg : public TFormFlowCxDocNumDatDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowCxDocCurDlg)
+public:
+    TFormFlowCxDocCurDlg(QWidget *AOwner, const QString &Section);
+    static QString GetRevision() { return TFormFlowCxDocNumDatDlg::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    void InitDialog() override;
+    bool Save() override;
+    virtual void FormatCurrencyColumns() { Cur->FormatCurrencyColumns(); }
+
+    std::unique_ptr<TFlowCurDlgSupport> Cur;
+};
+
+class TFormFlowDocCurDlg : public TFormFlowDocNumDatDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowDocCurDlg)
+public:
+    TFormFlowDocCurDlg(QWidget *AOwner, const QString &Section);
+    static QString GetRevision() { return TFormFlowDocNumDatDlg::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    void InitDialog() override;
+    bool Save() override;
+    virtual void FormatCurrencyColumns() { Cur->FormatCurrencyColumns(); }
+
+    std::unique_ptr<TFlowCurDlgSupport> Cur;
 };

@@ -13,13 +13,18 @@
 #include <QTest>
 #include <QTimer>
 
-// The line fields and columns a document dialog declares.
+// The line fields and columns a document dialog declares: the amounts in
+// the document's currency (Tag 2) and the national amount (Tag 3).
 void addLineColumns(TFormBaseCxGrid *Form)
 {
-    const std::pair<const char *, const char *> columns[] = {
-        {"Sum.PSum", "Сумма"}, {"Sum.Nds", "НДС, %"}, {"Sum.PSumNds", "Сумма НДС"}, {"Sum.PSumWithNds", "Всего"}};
-    for (const auto &[field, caption] : columns) {
+    const std::tuple<const char *, const char *, int> columns[] = {{"Sum.PSum", "Сумма", 2},
+                                                                   {"Sum.Nds", "НДС, %", 0},
+                                                                   {"Sum.PSumNds", "Сумма НДС", 2},
+                                                                   {"Sum.PSumWithNds", "Всего", 2},
+                                                                   {"PSumNde", "Сумма, руб.", 3}};
+    for (const auto &[field, caption, tag] : columns) {
         GridColumn c;
+        c.tag = tag;
         c.name = QString::fromLatin1(field).remove(QLatin1Char('.'));
         c.fieldName = QString::fromLatin1(field);
         c.caption = QString::fromUtf8(caption);
@@ -58,6 +63,30 @@ public:
     bool UseAutoNum() const override { return TFormTestDocCxDlg::AutoNum; }
 };
 
+class TFormTestCurCxDlg : public TFormFlowCxDocCurDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTestCurCxDlg)
+public:
+    TFormTestCurCxDlg(QWidget *AOwner, const QString &Section) : TFormFlowCxDocCurDlg(AOwner, Section)
+    {
+        addLineColumns(this);
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestLine::staticMetaObject; }
+};
+
+class TFormTestCurDlg : public TFormFlowDocCurDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTestCurDlg)
+public:
+    TFormTestCurDlg(QWidget *AOwner, const QString &Section) : TFormFlowDocCurDlg(AOwner, Section)
+    {
+        addLineColumns(this);
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestLine::staticMetaObject; }
+};
+
 namespace {
 
 using namespace flowfx;
@@ -75,6 +104,10 @@ Dialog parts(QWidget *W)
     if (auto *d = qobject_cast<TFormTestDocCxDlg *>(W))
         return {d, d->Doc.get(), d->Dlg.get()};
     if (auto *d = qobject_cast<TFormTestDocDlg *>(W))
+        return {d, d->Doc.get(), d->Dlg.get()};
+    if (auto *d = qobject_cast<TFormTestCurCxDlg *>(W))
+        return {d, d->Doc.get(), d->Dlg.get()};
+    if (auto *d = qobject_cast<TFormTestCurDlg *>(W))
         return {d, d->Doc.get(), d->Dlg.get()};
     return {nullptr, nullptr, nullptr};
 }
@@ -119,7 +152,7 @@ protected:
         return d;
     }
     // Runs the family's dialog on Doc in Mode; Act drives it while it shows.
-    int run(TpdTestDoc *Doc, int Mode, const std::function<void(Dialog)> &Act)
+    int run(TpdTestDoc *Doc, int Mode, const std::function<void(Dialog)> &Act, bool Currency = false)
     {
         QTimer::singleShot(0, [Act] {
             Dialog d = parts(QApplication::activeModalWidget());
@@ -133,7 +166,10 @@ protected:
             if (d.form->isVisible())
                 d.form->QDialog::done(mrCancel);
         });
-        return ExecDialogForObject(familyClass(GetParam()), Doc, Mode, session, nullptr);
+        const TFormClass *cls = !Currency ? familyClass(GetParam())
+                                : GetParam()       ? TFormClassOf<TFormTestCurCxDlg>()
+                                                   : TFormClassOf<TFormTestCurDlg>();
+        return ExecDialogForObject(cls, Doc, Mode, session, nullptr);
     }
     static void type(QWidget *Editor, const QString &Text)
     {
@@ -300,6 +336,34 @@ TEST_P(DocDialogTest, DialogWithLinesAsAUserSeesIt)
     });
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(total, 300);
+}
+
+TEST_P(DocDialogTest, CurrencyDialogSumsTheLinesBeforeTheChecksAndFormatsAmountsByCurrency)
+{
+    entry(p, ekCheck, QStringLiteral("TestCheck1"))->TypeCheck()->SetValueIndex(1);
+    p->Save();
+    TpdTestDoc *doc = stored(5, 2);
+    ScriptedUi ui;
+    doc->SetCurrencyId(currency(QStringLiteral("KWD"), 3, {{dt::encodeDate(2024, 3, 1), 250}}));
+    doc->Save();
+    session->Commit();
+    double sumAtCheck = -1;
+    Stubs::check[QStringLiteral("TestCheck1")] = [&](TFlowCheckArgs &A) {
+        sumAtCheck = A.Doc->property("PSum").toDouble();
+        return true;
+    };
+    QStringList formats;
+    run(doc, emEdit,
+        [&](Dialog D) {
+            for (const char *field : {"Sum.PSum", "Sum.Nds", "PSumNde"})
+                formats << D.form->Grid->columns()->at(D.form->Grid->columns()->indexOfField(QString::fromLatin1(field)))
+                               .displayFormat;
+            type(D.doc->edNum, QStringLiteral("6"));
+            ok(D);
+        },
+        true);
+    EXPECT_EQ(formats, (QStringList{QStringLiteral(",0.000"), QString(), QStringLiteral(",0.00")}));
+    EXPECT_EQ(sumAtCheck, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DocDialogTest, ::testing::Bool(),
