@@ -132,6 +132,13 @@ TFormBaseDBGridDlg::TFormBaseDBGridDlg(QWidget *AOwner, const QString &Section) 
 
 TFormBaseDBGridDlg::~TFormBaseDBGridDlg() = default;
 
+TFormBaseGridDetails::TFormBaseGridDetails(QWidget *AOwner, const QString &Section) : TFormBaseDBGridDlg(AOwner, Section)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+}
+
 int ExecDialogForObjectValue(const TFormClass *DialogClass, TPDObject *Obj, const QVariant &Value, int EditMode,
                              TDMSession *Session, TPDObject *Master)
 {

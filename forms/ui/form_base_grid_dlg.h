@@ -64,6 +64,40 @@ public:
     QWidget *PanelHead;
 };
 
+// Layout-only bases of module dialogs and lists.
+class TFormBaseGridDetails : public TFormBaseDBGridDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseGridDetails)
+public:
+    // A sizeable window with the system menu, minimise, maximise and help buttons.
+    TFormBaseGridDetails(QWidget *AOwner, const QString &Section);
+};
+
+class TFormBaseGridDetailsDB : public TFormBaseDBGridDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseGridDetailsDB)
+public:
+    TFormBaseGridDetailsDB(QWidget *AOwner, const QString &Section) : TFormBaseDBGridDlg(AOwner, Section) {}
+};
+
+class TFormBaseEQGrid : public TFormBaseList
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseEQGrid)
+public:
+    TFormBaseEQGrid(QWidget *AOwner, const QString &Section) : TFormBaseList(AOwner, Section) {}
+};
+
+class TdlgBaseDetailsDB : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TdlgBaseDetailsDB)
+public:
+    TdlgBaseDetailsDB(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section) {}
+};
+
 // Runs DialogClass on Obj: the parameters are the dialog's for its run only.
 int ExecDialogForObjectValue(const TFormClass *DialogClass, TPDObject *Obj, const QVariant &Value, int EditMode,
                              TDMSession *Session, TPDObject *Master);
