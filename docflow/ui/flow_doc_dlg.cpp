@@ -2,10 +2,12 @@
 #include "dataset_model.h"
 #include "flow_pd_doc_cur.h"
 #include "grid_column.h"
+#include "flow_operations.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
+#include "sys_condition.h"
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QFormLayout>
@@ -160,6 +162,30 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *AOwner, const QString 
     setWindowTitle(QStringLiteral("Документ"));
     Doc = std::make_unique<TFlowDocDlgSupport>(this, Dlg.get(), true);
     watchLines(this);
+    for (QAction *a : {aInsert, aCopy})
+        a->disconnect(this);
+    connect(aInsert, &QAction::triggered, this, [this] { InsertLine(false); });
+    connect(aCopy, &QAction::triggered, this, [this] { InsertLine(true); });
+}
+
+void TFormFlowCxDocNumDatDlg::InsertLine(bool Copy)
+{
+    const int before = FDataset->Active() ? FDataset->RecordCount() : 0;
+    InsertExecute(Copy);
+    if (!FDataset->Active() || FDataset->RecordCount() == before)
+        return;
+    auto *line = qobject_cast<TpdFlowLineDatNum *>(FDataset->CurrentObject());
+    if (!line)
+        return;
+    if (Tree) {
+        const TObjectID state = FlowStateOfType(GetSession(), int(Tree->Num()),
+                                                Copy ? TpdCondition::tcCopying : TpdCondition::tcAdding,
+                                                TpdCondition::toDocLine);
+        if (state)
+            line->SetConditionID(state);
+    }
+    if (!Copy)
+        line->InitNew(QVariant());
 }
 
 // The lines close as the list window goes: nothing here may hear of it.

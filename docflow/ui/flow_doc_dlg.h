@@ -61,6 +61,8 @@ public:
     virtual void InitNewLine(TPDObject *Line);
     virtual bool RefreshOnInit() const { return true; }
     void RefreshExecute() { Doc->RefreshLines(); }
+    // A new or copied line takes the node's line state for adding or copying.
+    void InsertLine(bool Copy);
 
     std::unique_ptr<TFlowDocDlgSupport> Doc;
 };

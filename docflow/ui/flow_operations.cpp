@@ -271,13 +271,18 @@ TParamsEdit *TProcOperationsBase::CreateEditParams()
     return params.release();
 }
 
-TObjectID TProcOperationsBase::StateOfType(int Type, int TypeObject)
+TObjectID FlowStateOfType(TDMSession *Session, int TreeNum, int Type, int TypeObject)
 {
     std::unique_ptr<TPDList> states(CreateBySQLScript(
         &TpdConditionList::staticMetaObject, Session, &TpdCondition::staticMetaObject, QStringLiteral("CreateByType"),
         QStringList{QStringLiteral("TreeNum"), QStringLiteral("TypeCond"), QStringLiteral("TypeObject")},
-        QVariantList{Tree ? Tree->Num() : 0, Type, TypeObject}));
+        QVariantList{TreeNum, Type, TypeObject}));
     return states->Count() > 0 ? states->Items(0)->GetID() : 0;
+}
+
+TObjectID TProcOperationsBase::StateOfType(int Type, int TypeObject)
+{
+    return FlowStateOfType(Session, Tree ? int(Tree->Num()) : 0, Type, TypeObject);
 }
 
 bool TProcOperationsBase::ShowEditDialog()

@@ -81,6 +81,11 @@ struct TFiscalFlags
     static inline bool CashBlocked = false;
 };
 
+// The record state of kind Type (1 deleted, 2 added, 3 copied) for objects of
+// kind TypeObject (0 document, 1 document line) of the node TreeNum, the
+// node's own before the common one; 0 when there is none.
+TObjectID FlowStateOfType(TDMSession *Session, int TreeNum, int Type, int TypeObject);
+
 class TProcOperationsBase
 {
 public:

@@ -7,6 +7,8 @@
 #include "grid_view.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
+#include "sys_condition.h"
+#include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
 #include <QDir>
@@ -364,6 +366,54 @@ TEST_P(DocDialogTest, CurrencyDialogSumsTheLinesBeforeTheChecksAndFormatsAmounts
         true);
     EXPECT_EQ(formats, (QStringList{QStringLiteral(",0.000"), QString(), QStringLiteral(",0.00")}));
     EXPECT_EQ(sumAtCheck, 300);
+}
+
+// Newer family: a line added or copied takes the node's line state of that kind.
+TEST_P(DocDialogTest, NewLinesTakeTheNodesLineState)
+{
+    exec(QStringLiteral("delete from flow_condition where type_object = 1"));
+    TObjectID states[2] = {};
+    for (int kind : {TpdCondition::tcAdding, TpdCondition::tcCopying}) {
+        TpdCondition c(session);
+        c.SetName(kind == TpdCondition::tcAdding ? QStringLiteral("Новая") : QStringLiteral("Копия"));
+        c.TypeCondition()->SetValueIndex(kind);
+        c.TypeObject()->SetValueIndex(TpdCondition::toDocLine);
+        c.Save();
+        states[kind - TpdCondition::tcAdding] = c.GetID();
+    }
+    TpdTree node(session);
+    node.SetParentID(-1);
+    node.SetNum(7702);
+    node.SetName(QStringLiteral("Документы с линиями"));
+    node.Save();
+    session->Commit();
+    TpdTestDoc *doc = stored(1, 1);
+    TParamsEdit params;
+    params.Object = doc;
+    params.EditMode = emEdit;
+    params.Session = session;
+    params.Tree = &node;
+    QList<qint64> lineStates;
+    QTimer::singleShot(0, [&] {
+        Dialog d = parts(QApplication::activeModalWidget());
+        ASSERT_TRUE(d.form);
+        d.form->aInsert->trigger();
+        d.form->PostRow();
+        lineStates << static_cast<TpdTestLine *>(d.form->FDataset->CurrentObject())->ConditionID();
+        d.form->aCopy->trigger();
+        d.form->PostRow();
+        lineStates << static_cast<TpdTestLine *>(d.form->FDataset->CurrentObject())->ConditionID();
+        d.form->QDialog::done(mrCancel);
+    });
+    ShowEditDialog(familyClass(GetParam()), &params);
+    session->Rollback();
+    exec(QStringLiteral("delete from flow_condition where type_object = 1"));
+    node.Delete();
+    session->Commit();
+    if (GetParam())
+        EXPECT_EQ(lineStates, (QList<qint64>{states[0], states[1]}));
+    else
+        EXPECT_EQ(lineStates, (QList<qint64>{0, 0})) << "the older family leaves the state to the module";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DocDialogTest, ::testing::Bool(),
