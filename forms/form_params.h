@@ -43,5 +43,7 @@ public:
     QString Caption;       // appended to the dialog caption
     TpdTree *Tree = nullptr;
     bool ReadOnly = false; // read-only whatever the mode
+    // Set by a dialog that saved further records: the caller's list is read again.
+    bool RefreshNeeded = false;
     void RefreshForm() override {}
 };

@@ -1,13 +1,15 @@
 // A second user of the engine: one session on a database, driven line by
 // line through standard input; every answer is one line, "ok ..." or
-// "error ...". It numbers, saves and closes documents of the test class as
-// a user of the program does.
+// "error ...". It numbers, saves, closes, locks and changes documents of the
+// test class as a user of the program does.
 #include "docflow_register.h"
 #include "flow_test_doc.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
+#include "list_core.h"
 #include "refbooks_register.h"
 #include "sys_register.h"
+#include "ui_service.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <iostream>
@@ -48,6 +50,27 @@ QString run(const QStringList &w)
             numbers << QString::number(d.Num());
         }
         return numbers.join(QLatin1Char(','));
+    }
+    if (cmd == QLatin1String("edit")) { // edit <doc id>: locks the document and moves it to 01.04.2024, uncommitted
+        TpdTestDoc d(g_session.get());
+        d.Load(w.value(1).toLongLong());
+        if (d.Lock() != lrLocked)
+            throw EVeltraError(QStringLiteral("not locked"));
+        d.SetDat(dt::encodeDate(2024, 4, 1));
+        d.Save();
+        return QString();
+    }
+    if (cmd == QLatin1String("commit")) {
+        g_session->Commit();
+        return QString();
+    }
+    if (cmd == QLatin1String("lock")) { // lock <doc id>: what the user is told, or "free" (the lock then let go)
+        TpdTestDoc d(g_session.get());
+        d.Load(w.value(1).toLongLong());
+        ScriptedUi ui;
+        const bool free = CheckLockState(d.Lock());
+        g_session->Rollback();
+        return free ? QStringLiteral("free") : ui.messages().join(QLatin1Char('|'));
     }
     throw EVeltraError(QStringLiteral("unknown command ") + cmd);
 }

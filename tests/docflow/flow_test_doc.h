@@ -15,6 +15,12 @@ public:
     bool DeleteLinesWithDoc() override { return !KeepLines; }
     QString GetExportDescription() override { return QStringLiteral("Тест ") + NumStr(); }
     bool CanOpen() override { return !Locked; }
+    // Every number counts as taken while NumbersTaken is set.
+    bool NumExists(const QVariant &Num, const QVariant &Extra = QVariant()) override
+    {
+        return NumbersTaken || TpdFlowDocSumNde::NumExists(Num, Extra);
+    }
+    inline static bool NumbersTaken = false;
 
     // Deleting the document leaves its lines.
     bool KeepLines = false;
