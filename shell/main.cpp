@@ -20,6 +20,7 @@
 #include "login_frames.h"
 #include "main_form.h"
 #include "refbooks_register.h"
+#include "refbooks_ui_register.h"
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
     registerFinanceModule();
     registerFormsModule();
     registerFormsUiModule();
+    registerRefbooksUiModule();
     registerDocflowModule();
     registerDocflowUiModule();
     TaskTreeProcessReader() = [](TDMSession *Session, const QDomElement &Process, qint64 NodeID) {
