@@ -6,7 +6,10 @@
 #include "flow_dm_sql_processes.h"
 #include "flow_dm_sql_refs.h"
 #include "flow_dm_sql_update.h"
+#include "flow_chart_binding.h"
 #include "flow_pd_mail_export.h"
+#include "flow_pd_pattern.h"
+#include "fw_main_session.h"
 #include "flow_xml_export.h"
 #include "fw_sql_object.h"
 #include "sys_modules.h"
@@ -27,6 +30,18 @@ void registerDocflowModule()
         return;
     done = true;
     RegisterModuleName(QStringLiteral("flow"));
+    // Scheme objects name their business objects by identifier.
+    SetFlowObjectFinder([](TObjectID ID) -> std::optional<TFlowBoundObject> {
+        TDMSession *session = MainSession();
+        if (ID == 0 || !session)
+            return std::nullopt;
+        std::unique_ptr<TpdFlowObject> o(
+            static_cast<TpdFlowObject *>(TPDObject::Create(&TpdFlowObject::staticMetaObject, session)));
+        o->Load(ID);
+        if (!o->HasID())
+            return std::nullopt;
+        return TFlowBoundObject{o->GetID(), o->Name(), o->ObjectTypeInt(), o->FlowPdClassOut()};
+    });
     registerClass<TpdFlowAddress, TpdFlowAddressList, TdmFlowAddress>(QStringLiteral("Адреса"));
     registerClass<TpdFlowProgram, TpdFlowProgramList, TdmFlowProgram>(QStringLiteral("Программный продукт"));
     registerClass<TpdTask, TpdTaskList, TdmTask>(QStringLiteral("Задачи"));

@@ -1,4 +1,7 @@
 #include "flow_monitor_forms.h"
+#include "flow_chart.h"
+#include "flow_chart_binding.h"
+#include "flow_chart_edit.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
@@ -14,7 +17,6 @@
 #include "ui_service.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
 #include <QTabWidget>
@@ -470,32 +472,78 @@ TFormFlowPatternDlg::TFormFlowPatternDlg(QWidget *AOwner, const QString &Section
     Bind(edInfo, S("Info"));
     Bind(edUserGroup, S("UserGroup"));
     connect(btUserGroup, &QToolButton::clicked, this, [this] { ChooseUserGroup(); });
-    Scheme = new QListWidget(ClientArea);
+    // The scheme is only shown here; it is drawn in the editor.
+    Scheme = new TFlowChart(ClientArea);
     Scheme->setObjectName(S("Scheme"));
+    Scheme->SetOptions(TFcOptions());
+    Scheme->SetZoom(0);
+    Scheme->viewport()->installEventFilter(this);
     lay->addWidget(Scheme, 1);
-    resize(520, 420);
+    resize(620, 520);
 }
 
 void TFormFlowPatternDlg::InitDialog()
 {
     TFormBaseDB::InitDialog();
-    Scheme->clear();
-    TPDObject *pattern = EditParams() ? EditParams()->Object : nullptr;
-    if (!pattern || !pattern->HasID())
+    Scheme->Clear();
+    auto *pattern = qobject_cast<TpdFlowPattern *>(EditObject);
+    if (!pattern || pattern->Chart().isEmpty())
         return;
-    // The objects and links as stored; the dialog edits a copy of the pattern.
-    std::unique_ptr<TpdFlowPattern> stored(TPDObject::CreateById<TpdFlowPattern>(GetSession(), pattern->GetID()));
-    QHash<TObjectID, QString> names;
-    TpdFlowPatternObjectList *objects = stored->Objects();
-    for (int i = 0; i < objects->Count(); ++i) {
-        TpdFlowObject *o = objects->Items(i)->FlowObject();
-        names.insert(objects->Items(i)->GetID(), o->Name());
-        Scheme->addItem(o->ObjectType()->Name() + S(": ") + o->Name());
+    // A drawing that does not load leaves the scheme empty.
+    try {
+        Scheme->LoadFromStream(pattern->Chart());
+    } catch (const EVeltraError &) {
+        Scheme->Clear();
     }
-    TpdFlowLinkList *links = stored->Lines();
-    for (int i = 0; i < links->Count(); ++i)
-        Scheme->addItem(names.value(links->Items(i)->FlowObjectInId()) + S(" → ") +
-                        names.value(links->Items(i)->FlowObjectOutId()));
+}
+
+bool TFormFlowPatternDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == Scheme->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
+        EditScheme();
+        return true;
+    }
+    return TFormBaseDB::eventFilter(Watched, Event);
+}
+
+void TFormFlowPatternDlg::EditScheme()
+{
+    if (GetEditMode() == emView || !EditObject)
+        return;
+    if (!EditChart(Scheme, S("Бизнес процесс")))
+        return;
+    EditObject->SetModified(true);
+    MarkModified();
+}
+
+// Binding field 3 keeps the pattern object a scheme object stands for, so
+// that saving the pattern again keeps that object and its identifier, on
+// which the monitor lines of running runs rest.
+static constexpr int kPatternObjectField = 3;
+
+bool TFormFlowPatternDlg::Save()
+{
+    auto *pattern = qobject_cast<TpdFlowPattern *>(EditObject);
+    if (pattern && GetEditMode() != emView) {
+        const QList<TFlowChartObject *> &objects = Scheme->Objects();
+        QList<TFlowSchemeNode> nodes;
+        for (TFlowChartObject *o : objects) {
+            const QString record = o->CustomData();
+            bool ok = false;
+            const TObjectID kept = GetBindingField(record, kPatternObjectField).toLongLong(&ok);
+            nodes << TFlowSchemeNode{BindingFlowObjectID(record), BindingTreeNum(record), ok ? kept : 0};
+        }
+        QList<TFlowSchemeLink> links;
+        for (TFlowChartConnection *c : Scheme->Connections())
+            links << TFlowSchemeLink{int(objects.indexOf(c->Source())), int(objects.indexOf(c->Destination()))};
+        pattern->SaveScheme(nodes, links);
+        for (int i = 0; i < objects.size(); ++i)
+            if (!objects.at(i)->CustomData().isEmpty())
+                objects.at(i)->SetCustomData(SetBindingField(objects.at(i)->CustomData(), kPatternObjectField,
+                                                             QString::number(nodes.at(i).PatternObjectID)));
+        pattern->SetChart(Scheme->SaveToStream());
+    }
+    return TFormBaseDB::Save();
 }
 
 void TFormFlowPatternDlg::ChooseUserGroup()

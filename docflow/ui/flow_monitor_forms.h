@@ -8,7 +8,7 @@
 #include <memory>
 
 class QLineEdit;
-class QListWidget;
+class TFlowChart;
 class QTabWidget;
 class QToolButton;
 
@@ -145,7 +145,7 @@ public:
 };
 
 // "Бизнес процесс": a pattern's name, note and the user group it is offered
-// to, above its scheme, shown as the list of its objects and links.
+// to, above its scheme; a double click on the scheme opens the scheme editor.
 class TFormFlowPatternDlg : public TFormBaseDB
 {
     Q_OBJECT
@@ -154,12 +154,19 @@ public:
     TFormFlowPatternDlg(QWidget *AOwner, const QString &Section);
     static const QMetaObject *GetPDClass() { return &TpdFlowPattern::staticMetaObject; }
     void InitDialog() override;
+    // Writes the scheme's objects and links and its drawing before the base's save.
+    bool Save() override;
     // "Доступен для": a user group chosen by its name.
     void ChooseUserGroup();
+    // The scheme editor on the dialog's scheme; OK marks the pattern changed.
+    void EditScheme();
 
     QLineEdit *edName, *edInfo, *edUserGroup;
     QToolButton *btUserGroup;
-    QListWidget *Scheme;
+    TFlowChart *Scheme;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 };
 
 // The pattern objects; the chooser of the next step at a choice (list mode

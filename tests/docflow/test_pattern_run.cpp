@@ -5,6 +5,10 @@
 // the rights on the lines of a step's task-tree node, and the mappers'
 // selections.
 #include "form_base_cxgrid.h"
+#include "chart_test_helpers.h"
+#include "flow_chart.h"
+#include "flow_chart_binding.h"
+#include "flow_chart_edit.h"
 #include "flow_dm_sql_pattern.h"
 #include "flow_doc_fixture.h"
 #include "flow_monitor_forms.h"
@@ -26,6 +30,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 #include <QTabWidget>
@@ -1043,52 +1049,97 @@ TEST_F(PatternRun, PatternsWindowAddsAndEditsPatternsThroughTheirDialog)
     TParamsDBGrid params;
     auto w = openWindow<TFormFlowPattern>(params);
     const int before = count(QStringLiteral("flow_pattern"));
+    const TObjectID order = operation(QStringLiteral("Заявка")), bill = operation(QStringLiteral("Счет")),
+                    act = operation(QStringLiteral("Акт"));
+    const auto bound = [](TFlowChart *C, TObjectID FlowObject, int X) {
+        TFlowChartObject *o = C->CreateObject(QRect(X, 20, 80, 40), fcsRectangle);
+        o->SetCustomData(SetBindingField(NewBindingRecord(), 1, QString::number(FlowObject)));
+        return o;
+    };
+    // The scheme is drawn in the editor a double click opens.
+    const auto draw = [](TFormFlowPatternDlg &D, std::function<void(TFlowChart *)> Drawing) {
+        chartfx::WhenModal<TFChartEditor2> editor([&](TFChartEditor2 *E) {
+            EXPECT_EQ(E->windowTitle(), QStringLiteral("Бизнес процесс"));
+            Drawing(E->Chart());
+            E->Chart()->NotifyChange();
+            QTest::mouseClick(E->OkButton(), Qt::LeftButton);
+        });
+        QTest::mouseDClick(D.Scheme->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(editor.ran());
+    };
 
-    // A new pattern named and offered to a group.
+    // A new pattern named, offered to a group, with two operations joined.
     g_choose[6060] = [](const TChooseRequest &R) {
         EXPECT_EQ(R.KeyField, QStringLiteral("Name"));
         return QVariant(kCashiers);
     };
-    withPatternDialog([&] { w->aInsert->trigger(); }, [](TFormFlowPatternDlg &D) {
-        EXPECT_EQ(D.Scheme->count(), 0);
+    withPatternDialog([&] { w->aInsert->trigger(); }, [&](TFormFlowPatternDlg &D) {
+        EXPECT_EQ(D.Scheme->ObjectCount(), 0);
         typeInto(D.edName, QStringLiteral("Аренда"));
         D.btUserGroup->click();
         EXPECT_EQ(D.edUserGroup->text(), kCashiers);
+        draw(D, [&](TFlowChart *C) {
+            TFlowChartObject *from = bound(C, order, 20);
+            C->CreateConnection(from, bound(C, bill, 160), 0, 0);
+        });
+        EXPECT_EQ(D.Scheme->ObjectCount(), 2);
         press(&D, "btnOk");
     });
     EXPECT_EQ(count(QStringLiteral("flow_pattern")), before + 1);
     EXPECT_EQ(valueOf(QStringLiteral("select name || '/' || user_group from flow_pattern")).toString(),
               QStringLiteral("Аренда/") + kCashiers);
     EXPECT_EQ(shown(w.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Аренда")});
+    const TObjectID id = valueOf(QStringLiteral("select flow_pattern_id from flow_pattern")).toLongLong();
+    const QString objectsOf = QStringLiteral("select list(flow_object_id || ':' || flow_pattern_object_id, ' ') from "
+                                             "(select * from flow_pattern_object order by flow_pattern_object_id)");
+    const QString linksOf = QStringLiteral("select count(*) from flow_link where flow_pattern_id = %1").arg(id);
+    const QString first = valueOf(objectsOf).toString();
+    EXPECT_TRUE(first.startsWith(QString::number(order) + QLatin1Char(':'))) << first.toStdString();
+    EXPECT_EQ(valueOf(linksOf).toInt(), 1);
 
     // A cancelled new pattern leaves nothing.
     withPatternDialog([&] { w->aInsert->trigger(); },
                       [](TFormFlowPatternDlg &D) { press(&D, "btnCancel"); });
     EXPECT_EQ(count(QStringLiteral("flow_pattern")), before + 1);
 
-    // Editing shows the scheme's objects and links.
-    const TObjectID id = valueOf(QStringLiteral("select flow_pattern_id from flow_pattern")).toLongLong();
-    {
-        TpdFlowPattern p(session);
-        p.Load(id);
-        QList<TFlowSchemeNode> nodes = {{operation(QStringLiteral("Заявка")), 0, 0}, {operation(QStringLiteral("Счет")), 0, 0}};
-        p.SaveScheme(nodes, {{0, 1}});
-        session->Commit();
-    }
+    // Drawn on, the scheme keeps the objects it had and their identifiers.
     ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), id));
+    withPatternDialog([&] { w->aEdit->trigger(); }, [&](TFormFlowPatternDlg &D) {
+        EXPECT_EQ(D.Scheme->ObjectCount(), 2);
+        EXPECT_EQ(D.Scheme->ConnectionCount(), 1);
+        draw(D, [&](TFlowChart *C) { C->CreateConnection(C->Object(1), bound(C, act, 300), 0, 0); });
+        press(&D, "btnOk");
+    });
+    const QString steps = valueOf(objectsOf).toString();
+    EXPECT_EQ(count(QStringLiteral("flow_pattern_object")), 3);
+    EXPECT_TRUE(steps.startsWith(first + QLatin1Char(' '))) << steps.toStdString();
+    EXPECT_EQ(valueOf(linksOf).toInt(), 2);
+
     withPatternDialog([&] { w->aEdit->trigger(); }, [](TFormFlowPatternDlg &D) {
-        QStringList rows;
-        for (int i = 0; i < D.Scheme->count(); ++i)
-            rows << D.Scheme->item(i)->text();
-        EXPECT_EQ(rows, (QStringList{QStringLiteral("Бизнес операция: Заявка"), QStringLiteral("Бизнес операция: Счет"),
-                                     QStringLiteral("Заявка → Счет")}));
+        EXPECT_EQ(D.Scheme->ObjectCount(), 3);
         D.edInfo->selectAll();
         typeInto(D.edInfo, QStringLiteral("Для аренды"));
         press(&D, "btnOk");
     });
     EXPECT_EQ(valueOf(QStringLiteral("select info from flow_pattern where flow_pattern_id = %1").arg(id)).toString(),
               QStringLiteral("Для аренды"));
-    EXPECT_EQ(count(QStringLiteral("flow_pattern_object")), 2);
+    EXPECT_EQ(valueOf(objectsOf).toString(), steps);
+    EXPECT_EQ(valueOf(linksOf).toInt(), 2);
+
+    // A connection from an object bound to nothing is refused and nothing is written.
+    ScriptedUi ui;
+    ui.answers = {UiButton::No, UiButton::No};
+    withPatternDialog([&] { w->aEdit->trigger(); }, [&](TFormFlowPatternDlg &D) {
+        draw(D, [](TFlowChart *C) {
+            C->CreateConnection(C->CreateObject(QRect(20, 120, 80, 40), fcsRectangle), C->Object(0), 0, 0);
+        });
+        press(&D, "btnOk");
+        EXPECT_TRUE(D.isVisible()) << "the refused dialog stays open";
+        press(&D, "btnCancel");
+    });
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Схема содержит неправильные связи.")});
+    EXPECT_EQ(valueOf(objectsOf).toString(), steps);
+    EXPECT_EQ(valueOf(linksOf).toInt(), 2);
 }
 
 TEST_F(PatternRun, PatternObjectsWindowListsTheStepsThatMayFollow)
