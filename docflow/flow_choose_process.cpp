@@ -19,7 +19,8 @@ const int kProcessesBook = 1021;        // the processes' list window
 
 QString ProcessInNodeFilter(TpdTree *Node)
 {
-    return QStringLiteral(" tree_id in ( ") + Node->GetPathIDs() + QStringLiteral(" )")
+    // A process whose flag was never set does not run by itself.
+    return QStringLiteral(" tree_id in ( ") + (Node ? Node->GetPathIDs() : QStringLiteral("0")) + QStringLiteral(" )")
            + QStringLiteral(" and (is_auto is null or is_auto<>1)");
 }
 
@@ -27,10 +28,12 @@ bool ChooseProcessIn(TObjectID &ID, const QVariant &ModeValue, int ListMode, TDM
                      const QString &Filter)
 {
     TDMSession *session = Session ? Session : MainSession();
-    TpdTree *node = FindTreeNode(kProcessesOfDocuments);
-    QString filter = GetOwnerFilter(node ? node : Tree);
+    TpdTree *own = FindTreeNode(kProcessesOfDocuments);
+    TpdTree *node = own ? own : Tree;
+    QString filter = node ? GetOwnerFilter(node) : QString();
     if (!Filter.trimmed().isEmpty())
-        filter += QStringLiteral(" and (") + Filter + QLatin1Char(')');
+        filter += (filter.trimmed().isEmpty() ? QString() : QStringLiteral(" and ")) + QLatin1Char('(') + Filter +
+                  QLatin1Char(')');
 
     QList<TObjectID> found;
     if (ListMode == 2) {
@@ -41,10 +44,11 @@ bool ChooseProcessIn(TObjectID &ID, const QVariant &ModeValue, int ListMode, TDM
     } else {
         std::unique_ptr<TpdProcessInList> list;
         if (ListMode == 1) {
+            // The services' condition goes on with the filter.
             const QVariantList v = ModeValue.toList();
-            list.reset(TpdProcessInList::CreateForBlankOperation(session, filter, v.value(0).toLongLong(),
-                                                                 v.value(1).toInt(), v.value(2).toLongLong(),
-                                                                 v.value(3).toLongLong()));
+            list.reset(TpdProcessInList::CreateForBlankOperation(
+                session, filter.isEmpty() ? QString() : QStringLiteral(" and ") + filter, v.value(0).toLongLong(),
+                v.value(1).toInt(), v.value(2).toLongLong(), v.value(3).toLongLong()));
         } else {
             list.reset(TPDListCreate<TpdProcessInList>::Where(session, filter, &TpdProcessIn::staticMetaObject));
         }
@@ -52,7 +56,7 @@ bool ChooseProcessIn(TObjectID &ID, const QVariant &ModeValue, int ListMode, TDM
             found << list->Items(i)->GetID();
     }
     if (found.isEmpty()) {
-        const QString user = LoginContext().User ? LoginContext().User->Name() : QString();
+        const QString user = LoginContext().User ? LoginContext().User->Name() : session->UserName;
         Ui().message(QStringLiteral("Для пользователя ") + user
                          + QStringLiteral(" процессы на данный узел дерева не зарегистрированы."),
                      UiMessageKind::Information);
@@ -62,6 +66,7 @@ bool ChooseProcessIn(TObjectID &ID, const QVariant &ModeValue, int ListMode, TDM
         ID = found.first();
         return true;
     }
+    // The processes' window of the program, else the one of the processes' book.
     const TFormClass *window = FindFormClass(QStringLiteral("TFormProcessIn"));
     if (!window) {
         TpdTree *book = FindRefBookNode(kProcessesBook);

@@ -1,8 +1,10 @@
 #include "flow_doc_dlg.h"
 #include "dataset_model.h"
+#include "flow_default_procs.h"
 #include "flow_pd_doc_cur.h"
 #include "grid_column.h"
 #include "flow_operations.h"
+#include "form_group_tree.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
@@ -12,6 +14,7 @@
 #include "ui_service.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -56,6 +59,10 @@ TFlowDocDlgSupport::TFlowDocDlgSupport(TFormBaseCxGrid *Form, TGridDlgSupport *G
     next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     edNum->addAction(next);
     QObject::connect(next, &QAction::triggered, Form, [this] { NextNumber(); });
+    btPrint = new QPushButton(QStringLiteral("Печать"), Form->ButtonPanel);
+    btPrint->setObjectName(QStringLiteral("btPrint"));
+    btPrint->setAutoDefault(false);
+    static_cast<QHBoxLayout *>(Form->ButtonPanel->layout())->insertWidget(0, btPrint);
 }
 
 TpdFlowDocDatNum *TFlowDocDlgSupport::Doc() const { return qobject_cast<TpdFlowDocDatNum *>(m_form->EditObject); }
@@ -129,6 +136,32 @@ void TFlowDocDlgSupport::NextNumber()
     m_form->Binder->Refresh();
 }
 
+void TFlowDocDlgSupport::PrintDoc(const QVariant &PrintParams)
+{
+    TpdFlowDocDatNum *doc = Doc();
+    if (!doc)
+        return;
+    if (m_form->GetEditMode() != emView) {
+        m_form->PostPendingEdits();
+        m_form->PostRow();
+        const bool modified = doc->Modified();
+        try {
+            if (!m_form->CheckBeforeSave() || !m_form->Save())
+                return;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const EVeltraError &e) {
+            throw EVeltraError(QStringLiteral("Документ не может быть сохранен. Печать невозможна.\r\n") + e.message());
+        }
+        // Saved, not yet confirmed: the dialog goes on editing it.
+        doc->SetModified(modified);
+        m_form->Binder->Refresh();
+    }
+    doc->RunCheckProcs(2);
+    doc->RunUpdateProcs(2, doc->GetID());
+    PrintFlowDoc(doc, false, false, PrintParams, 0, 0);
+}
+
 namespace {
 // The lines' events of both families: a new line belongs to the document,
 // and the head lock follows the count of lines.
@@ -166,6 +199,13 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *AOwner, const QString 
         a->disconnect(this);
     connect(aInsert, &QAction::triggered, this, [this] { InsertLine(false); });
     connect(aCopy, &QAction::triggered, this, [this] { InsertLine(true); });
+    aPrintDoc = new QAction(QStringLiteral("Печать"), this);
+    aPrintDoc->setObjectName(QStringLiteral("aPrintDoc"));
+    aPrintDoc->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    aPrintDoc->setShortcutContext(Qt::WindowShortcut);
+    addAction(aPrintDoc);
+    connect(aPrintDoc, &QAction::triggered, this, [this] { RunGuarded([this] { Doc->PrintDoc(GetPrintParams()); }); });
+    connect(Doc->btPrint, &QPushButton::clicked, aPrintDoc, &QAction::trigger);
 }
 
 void TFormFlowCxDocNumDatDlg::InsertLine(bool Copy)
@@ -217,6 +257,8 @@ TFormFlowDocNumDatDlg::TFormFlowDocNumDatDlg(QWidget *AOwner, const QString &Sec
     setWindowTitle(QStringLiteral("Документ"));
     Doc = std::make_unique<TFlowDocDlgSupport>(this, Dlg.get(), false);
     watchLines(this);
+    connect(Doc->btPrint, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { Doc->PrintDoc(GetPrintParams()); }); });
 }
 
 TFormFlowDocNumDatDlg::~TFormFlowDocNumDatDlg() { FDataset->disconnect(this); }

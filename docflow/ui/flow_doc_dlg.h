@@ -4,9 +4,11 @@
 // document is dated, numbered and saved the moment its dialog opens; OK
 // saves it, runs the process's save checks and update procedures and never
 // keeps a number another document of the same numerator has; the head
-// locks while the document has lines when the dialog allows it.
+// locks while the document has lines when the dialog allows it. Printing
+// saves the document first and prints only what was saved.
 #include "form_base_grid_dlg.h"
 
+class QPushButton;
 class QToolButton;
 class TqdlDBButtonEdit;
 class TqdlDBDateEdit;
@@ -32,8 +34,14 @@ public:
     // The head read-only exactly while lines exist and Allow is set.
     void ApplyHeadLock(bool Allow);
     void NextNumber();
+    // Saves the document as OK does (not in view mode), then runs the print
+    // checks and updates and prints it through its process. A save that
+    // fails prints nothing: the print would show the stored document, not
+    // the one on screen.
+    void PrintDoc(const QVariant &PrintParams);
 
     TqdlDBEdit *edNum;
+    QPushButton *btPrint;
     QToolButton *btNextNum;
     TqdlDBDateEdit *edDat;
 
@@ -60,11 +68,15 @@ public:
     // A new line belongs to the document.
     virtual void InitNewLine(TPDObject *Line);
     virtual bool RefreshOnInit() const { return true; }
+    // What the print forms are given.
+    virtual QVariant GetPrintParams() const { return QString(); }
     void RefreshExecute() { Doc->RefreshLines(); }
     // A new or copied line takes the node's line state for adding or copying.
     void InsertLine(bool Copy);
 
     std::unique_ptr<TFlowDocDlgSupport> Doc;
+    // "Печать" (Ctrl+P), also the bottom panel's button.
+    QAction *aPrintDoc;
 };
 
 class TFormFlowDocNumDatDlg : public TFormBaseDBGridDlg
@@ -82,6 +94,7 @@ public:
     virtual bool GetAllowHeadReadOnly() const { return false; }
     virtual bool UseAutoNum() const { return true; }
     virtual void InitNewLine(TPDObject *Line);
+    virtual QVariant GetPrintParams() const { return QString(); }
     void RefreshExecute() { Doc->RefreshLines(); }
 
     std::unique_ptr<TFlowDocDlgSupport> Doc;

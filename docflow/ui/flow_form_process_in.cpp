@@ -45,14 +45,6 @@ QStringList FlowCheckTypeNames()
             QStringLiteral("Выполнение"), QStringLiteral("Оплата"), QStringLiteral("Подтверждение печати")};
 }
 
-QString ProcessChooserFilter(const QList<TObjectID> &NodeIDs)
-{
-    QStringList ids;
-    for (TObjectID id : NodeIDs)
-        ids << QString::number(id);
-    return S(" tree_id in ( ") + ids.join(QLatin1Char(',')) + S(" )") + S(" and (is_auto is null or is_auto<>1)");
-}
-
 // ---- TFormProcessIn
 
 TFormProcessIn::TFormProcessIn(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
@@ -238,49 +230,6 @@ void TFormProcessIn::ImportFromFileExecute()
     if (autoCommit)
         GetSession()->Commit();
     RefreshExecute(true);
-}
-
-bool TFormProcessIn::ChooseProcessIn(TObjectID &ID, const QVariant &ModeValue, int ListMode, TDMSession *Session,
-                                     TpdTree *Node, const QString &Filter)
-{
-    TpdTree *own = FindTreeNode(6032);
-    TpdTree *node = own ? own : Node;
-    QString filter = node ? GetOwnerFilter(node) : QString();
-    if (!Filter.trimmed().isEmpty())
-        filter += (filter.trimmed().isEmpty() ? QString() : S(" and ")) + S("(") + Filter + S(")");
-    std::unique_ptr<TpdProcessInList> list;
-    const QVariantList v = ModeValue.toList();
-    auto at = [&v](int i) { return i < v.size() ? v.at(i) : QVariant(); };
-    if (ListMode == 1) {
-        list.reset(TpdProcessInList::CreateForBlankOperation(Session, filter.isEmpty() ? QString() : S(" and ") + filter,
-                                                             at(0).toLongLong(), at(1).toInt(), at(2).toLongLong(),
-                                                             at(3).toLongLong()));
-    } else if (ListMode == 2) {
-        list.reset(TPDListCreate<TpdProcessInList>::Empty(Session));
-        std::unique_ptr<TpdProcessIn> p(TPDObject::CreateById<TpdProcessIn>(Session, ModeValue.toLongLong()));
-        if (p->HasID())
-            list->AddChild(p.release());
-    } else {
-        list.reset(static_cast<TpdProcessInList *>(TPDList::CreateWhere(
-            &TpdProcessInList::staticMetaObject, Session, &TpdProcessIn::staticMetaObject, filter)));
-    }
-    if (list->Count() == 0) {
-        TpdUserGroup *user = LoginContext().User;
-        Ui().message(QStringLiteral("Для пользователя ") + (user ? user->Name() : QString()) +
-                         QStringLiteral(" процессы на данный узел дерева не зарегистрированы."),
-                     UiMessageKind::Information);
-        return false;
-    }
-    if (list->Count() == 1) {
-        ID = list->Items(0)->GetID();
-        return true;
-    }
-    QVariant chosen;
-    const bool ok = TFormBaseCxGrid::ChooseInMode(TFormClassOf<TFormProcessIn>(), S("id"), chosen, Node, ListMode,
-                                                  ModeValue, QString(), true, false, filter, Session, false, nullptr);
-    if (ok)
-        ID = chosen.toLongLong();
-    return ok;
 }
 
 // ---- frames

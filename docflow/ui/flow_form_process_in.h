@@ -2,7 +2,9 @@
 // The business process windows: the list of processes (reference book 1021)
 // with the definition files and "Удалить все", the process editor with a
 // tab per kind of entry, and the entries window (6110) that also serves as
-// the picker of print forms and procedures.
+// the picker of print forms and procedures. The list window is the one
+// ChooseProcessIn (flow_choose_process.h) offers when a new document's
+// process is to be chosen.
 #include "flow_pd_processes.h"
 #include "form_base_cxgrid.h"
 #include "form_base_dbgrid.h"
@@ -13,11 +15,6 @@ class TqdlDBEdit;
 
 // The check-type names of check and update entries, by TypeCheck value.
 QStringList FlowCheckTypeNames();
-
-// The filter the document operations give ChooseProcessIn for the processes
-// of the nodes NodeIDs that a user may pick (those not created automatically;
-// a process whose flag was never set counts as not automatic).
-QString ProcessChooserFilter(const QList<TObjectID> &NodeIDs);
 
 class TFormProcessIn : public TFormBaseDBGrid
 {
@@ -38,11 +35,6 @@ public:
     void DeleteAllExecute();
     void ExportToFileExecute();
     void ImportFromFileExecute();
-
-    // The process of a new document of Node: none → a message and false; one
-    // → it, without a window; several → the user chooses in this window.
-    static bool ChooseProcessIn(TObjectID &ID, const QVariant &ModeValue, int ListMode, TDMSession *Session,
-                                TpdTree *Node, const QString &Filter);
 
     QAction *aDeleteAll, *aExportFile, *aImportFile;
 };

@@ -1,4 +1,6 @@
 #include "flow_operations.h"
+#include "flow_choose_process.h"
+#include "flow_default_procs.h"
 #include "flow_dialog_forms.h"
 #include "flow_pd_doc_log.h"
 #include "flow_pd_doc_numdat.h"
@@ -200,13 +202,9 @@ bool TProcOperationsBase::CheckEditRights()
 
 TpdFlowDoc *TProcOperationsBase::CreateFlowDoc(TpdProcessIn *Process, TObjectID SourceID)
 {
-    TFlowCreateArgs args;
-    args.SourceDocID = SourceID;
-    args.ProcessInID = Process->GetID();
-    const QString name = Process->ProcCreate().isEmpty() ? QStringLiteral("DefaultProcCreate") : Process->ProcCreate();
-    TFlowCreateFactory::Instance()->RunProc(name, args);
-    std::unique_ptr<TpdFlowDoc> doc(args.Doc);
-    if (args.Failed || !doc || doc->GetID() == 0)
+    std::unique_ptr<TpdFlowDoc> doc(::CreateFlowDoc(Process, false, SourceID));
+    // The dialog edits a stored document.
+    if (doc->GetID() == 0)
         throw EVeltraError(QStringLiteral("Ошибка при создании документа."));
     return doc.release();
 }
@@ -394,24 +392,10 @@ TProcOperationsDoc::~TProcOperationsDoc()
 
 TObjectID TProcOperationsDoc::chooseProcess()
 {
-    // A process whose is_auto is not set is offered too.
-    const QString condition = QStringLiteral(" tree_id in ( ") + (Tree ? Tree->GetPathIDs() : QStringLiteral("0")) +
-                              QStringLiteral(" )") + QStringLiteral(" and (is_auto is null or is_auto<>1)");
-    std::unique_ptr<TpdProcessInList> offered(TPDListCreate<TpdProcessInList>::Where(Session, condition));
-    if (offered->Count() == 0) {
-        TpdUserGroup *user = LoginContext().User;
-        Ui().message(QStringLiteral("Для пользователя ") + (user ? user->Name() : Session->UserName) +
-                         QStringLiteral(" процессы на данный узел дерева не зарегистрированы."),
-                     UiMessageKind::Information);
+    TObjectID id = 0;
+    if (!ChooseProcessIn(id, ChooserValue, ChooserMode, Session, Tree, ProcessInNodeFilter(Tree)))
         throw TFlowCancelException();
-    }
-    if (offered->Count() == 1)
-        return offered->Items(0)->GetID();
-    QVariant value;
-    if (!ChooseFromRefBook(QStringLiteral("ID"), value, 6032, ChooserMode, ChooserValue, false, false, QString(), false,
-                           nullptr, condition))
-        throw TFlowCancelException();
-    return value.toLongLong();
+    return id;
 }
 
 TpdProcessIn *TProcOperationsDoc::GetProcessIn()

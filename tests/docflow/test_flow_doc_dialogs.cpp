@@ -2,6 +2,7 @@
 // documents of the engine's database, driven by keys and actions.
 #include "flow_doc_dlg.h"
 #include "flow_doc_fixture.h"
+#include "form_registry.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_column.h"
 #include "grid_view.h"
@@ -12,6 +13,7 @@
 #include "ui_service.h"
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -89,9 +91,35 @@ public:
     static const QMetaObject *GetPDClass() { return &TpdTestLine::staticMetaObject; }
 };
 
+// The print form of the dialogs' process: each run keeps what it was given.
+class TFormTestDocPrint : public QObject
+{
+    Q_OBJECT
+};
+
 namespace {
 
 using namespace flowfx;
+
+struct DocPrint
+{
+    QVariant ids, addData;
+    bool modal;
+};
+QList<DocPrint> printed;
+
+void registerPrintForm()
+{
+    static TFormClass print;
+    if (print.Meta)
+        return;
+    print.Meta = &TFormTestDocPrint::staticMetaObject;
+    print.RunReport = [](const QVariant &Ids, bool Modal, TpdTree *, const QString &, int, const QVariant &AddData,
+                         const QString &, const QString &, const QString &, const QString &) {
+        printed.append({Ids, AddData, Modal});
+    };
+    RegisterReportClass(&print, QString());
+}
 
 // The parts of a dialog of either family the tests drive.
 struct Dialog
@@ -414,6 +442,58 @@ TEST_P(DocDialogTest, NewLinesTakeTheNodesLineState)
         EXPECT_EQ(lineStates, (QList<qint64>{states[0], states[1]}));
     else
         EXPECT_EQ(lineStates, (QList<qint64>{0, 0})) << "the older family leaves the state to the module";
+}
+
+// Printing saves the document first; a save that fails prints nothing, and
+// says why, for the print would show the stored document, not the one on screen.
+TEST_P(DocDialogTest, PrintWaitsForASuccessfulSave)
+{
+    registerPrintForm();
+    printed.clear();
+    entry(p, ekPrint, QStringLiteral("TFormTestDocPrint"));
+    entry(p, ekCheck, QStringLiteral("TestCheck2"))->TypeCheck()->SetValueIndex(2);
+    p->Save();
+    session->Commit();
+    stored(2);
+    TpdTestDoc *doc = stored(7);
+    ScriptedUi ui;
+    ui.answers = {UiButton::No};
+    QList<int> runsAfter;
+    QStringList callsAfterFailure;
+    bool open = false;
+    double numInDb = 0;
+    run(doc, emEdit, [&](Dialog D) {
+        const auto print = [&] {
+            if (GetParam())
+                QTest::keyClick(D.doc->edNum, Qt::Key_P, Qt::ControlModifier);
+            else
+                QTest::mouseClick(D.doc->btPrint, Qt::LeftButton);
+        };
+        type(D.doc->edNum, QStringLiteral("2"));
+        print();
+        runsAfter << printed.size();
+        callsAfterFailure = Stubs::calls;
+        type(D.doc->edNum, QStringLiteral("8"));
+        print();
+        runsAfter << printed.size();
+        open = D.form->isVisible();
+        TpdTestDoc inDb(session);
+        inDb.Load(doc->GetID());
+        numInDb = inDb.Num();
+    });
+    EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Номер документа не уникален. Подобрать следующий?")});
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Документ не может быть сохранен. Печать невозможна.\r\n"
+                                                        "Номер документа должен быть уникален")});
+    EXPECT_EQ(runsAfter, (QList<int>{0, 1}));
+    EXPECT_FALSE(callsAfterFailure.contains(QStringLiteral("check:TestCheck2"))) << "no print checks without a save";
+    EXPECT_TRUE(Stubs::calls.contains(QStringLiteral("check:TestCheck2")));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].ids.toLongLong(), doc->GetID());
+    EXPECT_EQ(numInDb, 8) << "the number on screen was saved before printing";
+    EXPECT_TRUE(printed[0].modal);
+    EXPECT_EQ(printed[0].addData, QVariant(QString()));
+    EXPECT_TRUE(open) << "printing leaves the dialog open";
+    session->Rollback();
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DocDialogTest, ::testing::Bool(),

@@ -4,6 +4,7 @@
 // transaction checked from a second session.
 #include "flow_doc_fixture.h"
 #include "flow_dialog_forms.h"
+#include "docflow_ui_register.h"
 #include "flow_operations.h"
 #include "flow_server_fixture.h"
 #include "form_base_db.h"
@@ -292,6 +293,28 @@ TEST_F(OperationsTest, InsertCancelledLeavesNoRowAndGivesTheNumberBack)
     EXPECT_EQ(count(QStringLiteral("test_doc")), 0);
     EXPECT_EQ(sequenceValue(), before);
     EXPECT_TRUE(ui.questions().isEmpty());
+}
+
+// Several processes on the node: the user picks one in the processes window;
+// cancelling the pick ends the insert without a dialog.
+TEST_F(OperationsTest, InsertOnANodeWithSeveralProcessesTakesTheOneTheUserPicks)
+{
+    registerDocflowUiModule();
+    TpdProcessIn *first = docProcess();
+    TpdProcessIn *second = docProcess(QStringLiteral("OPS2"));
+    ScriptedUi ui;
+    ui.choices = {QVariant(second->GetID())};
+    answerDialog(Act::Ok);
+    EXPECT_TRUE(on(foInsert, first).Execute());
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls[0].form, QStringLiteral("TFormProcessIn"));
+    EXPECT_EQ(count(QStringLiteral("test_doc"), QStringLiteral("flow_process_in_id = %1").arg(second->GetID())), 1);
+
+    TFormFlowOpsTestDlg::Seen.clear();
+    ui.choices = {QVariant()};
+    EXPECT_FALSE(on(foInsert, first).Execute());
+    EXPECT_TRUE(TFormFlowOpsTestDlg::Seen.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("test_doc")), 1);
 }
 
 TEST_F(OperationsTest, InsertConfirmedAndClosedIsLoggedAsAddedAndClosed)

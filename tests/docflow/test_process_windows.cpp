@@ -4,6 +4,7 @@
 #include "form_base_cxgrid.h"
 #include "docflow_ui_register.h"
 #include "error_of.h"
+#include "flow_choose_process.h"
 #include "flow_dialog_forms.h"
 #include "flow_fixture.h"
 #include "flow_form_process_in.h"
@@ -333,19 +334,29 @@ TEST_F(ProcessWindows, DeletingAnEntryDisablesItAndOthersSeeOnlyEnabledOnes)
 TEST_F(ProcessWindows, AProcessNeverMarkedAutomaticIsOfferedWithoutAWindow)
 {
     const TObjectID p = addProcess(QStringLiteral("ONE"));
-    const TObjectID node = valueOf(QStringLiteral("select tree_id from tree where num = 701")).toLongLong();
+    TpdTree node(session);
+    node.Load(valueOf(QStringLiteral("select tree_id from tree where num = 701")).toLongLong());
     // As a process stored before the flag existed.
     exec(QStringLiteral("update flow_process_in set is_auto = null"));
     ScriptedUi ui;
     TObjectID chosen = 0;
-    EXPECT_TRUE(TFormProcessIn::ChooseProcessIn(chosen, QVariant(), 0, session, nullptr, ProcessChooserFilter({node})));
+    EXPECT_TRUE(ChooseProcessIn(chosen, QVariant(), 0, session, &node, ProcessInNodeFilter(&node)));
     EXPECT_EQ(chosen, p);
 
     exec(QStringLiteral("update flow_process_in set is_auto = 1"));
     chosen = 0;
-    EXPECT_FALSE(TFormProcessIn::ChooseProcessIn(chosen, QVariant(), 0, session, nullptr, ProcessChooserFilter({node})));
+    EXPECT_FALSE(ChooseProcessIn(chosen, QVariant(), 0, session, &node, ProcessInNodeFilter(&node)));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Для пользователя Root процессы на данный узел дерева не "
                                                         "зарегистрированы.")});
+
+    // Two of them: the program's processes window is the chooser.
+    exec(QStringLiteral("update flow_process_in set is_auto = 0"));
+    const TObjectID second = addProcess(QStringLiteral("TWO"));
+    ui.choices = {QVariant(second)};
+    EXPECT_TRUE(ChooseProcessIn(chosen, QVariant(), 0, session, &node, ProcessInNodeFilter(&node)));
+    EXPECT_EQ(chosen, second);
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls[0].form, QStringLiteral("TFormProcessIn"));
     session->Rollback();
 }
 
