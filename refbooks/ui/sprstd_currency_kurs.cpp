@@ -42,7 +42,7 @@ TFormCurrencyKurs::TFormCurrencyKurs(QWidget *AOwner, const QString &Section) : 
     addColumns(Grid, {{"CurrencyKod", "Код ISO", 60},
                       {"CurrencyName", "Наименование", 180},
                       {"KursType.Name", "Тип", 120},
-                      {"Dat", "Дата", 80},
+                      {"Dat", "Дата", 95},
                       {"Kurs", "Курс в НДЕ", 100},
                       {"Koef", "Коэф.", 50},
                       {"KursBase", "Курс к баз.", 90, false},

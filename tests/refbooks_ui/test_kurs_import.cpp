@@ -5,10 +5,17 @@
 #include "modal_driver.h"
 #include "refbooks_constants.h"
 #include "sprstd_kurs_import.h"
+#include "sprstd_kurs_import_form.h"
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_currency_kurs.h"
 #include "ui_service.h"
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -272,6 +279,53 @@ TEST_F(KursImport, StoredRatesAreOverwrittenOnlyWhenTheUserAgrees)
         EXPECT_DOUBLE_EQ(rateOf(rub).toDouble(), c.rubRate);
     }
     EXPECT_EQ(rates(), 2);
+}
+
+TEST_F(KursImport, WindowReadsTheFileAndRunsTheImportOnF9)
+{
+    QTemporaryDir dir;
+    const auto file = [&dir](const QString &name, const QString &text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp866(text));
+        return f.fileName();
+    };
+    const QString good = file(QStringLiteral("good.txt"),
+                              dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))}));
+    QString broken = dailyBulletin({});
+    broken.replace(QStringLiteral("Апреля"), QStringLiteral("апреля"));
+    const QString bad = file(QStringLiteral("bad.txt"), broken);
+    ASSERT_TRUE(SetDateWork(dt::encodeDate(2008, 4, 2)));
+
+    ScriptedUi ui;
+    TFormKursImport w(nullptr, session, 0);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ui.files = {bad};
+    QTest::mouseClick(w.btFile, Qt::LeftButton);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Плохой формат даты в файле")});
+    EXPECT_FALSE(w.RunImport->isEnabled());
+    EXPECT_TRUE(w.ComboBoxFun->isEnabled());
+    EXPECT_TRUE(w.Memo->toPlainText().isEmpty());
+    EXPECT_EQ(w.EdDate->text(), QStringLiteral("02.04.2008")) << "the work date in place of none";
+
+    ui.clear();
+    ui.files = {good};
+    QTest::mouseClick(w.btFile, Qt::LeftButton);
+    EXPECT_EQ(w.EdDate->text(), QStringLiteral("01.04.2008"));
+    EXPECT_TRUE(w.RunImport->isEnabled());
+    EXPECT_FALSE(w.ComboBoxFun->isEnabled());
+    EXPECT_TRUE(w.Memo->toPlainText().contains(QStringLiteral("Доллар США")));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан тип курсов")});
+    EXPECT_EQ(rates(), 0);
+
+    ui.clear();
+    w.edKod->setText(QStringLiteral("1"));
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Импорт курсов завершён успешно")});
+    EXPECT_DOUBLE_EQ(rateOf(usd).toDouble(), 2150);
+    w.grab().save(QStringLiteral("/tmp/rb42_kurs_import.png"));
 }
 
 class KursLoader : public KursImport
