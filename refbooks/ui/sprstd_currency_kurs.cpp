@@ -31,6 +31,17 @@ void addColumns(GridView *Grid, std::initializer_list<TCol> Columns)
     }
 }
 
+// The rows' fields, declared so that the paths into the rate type show too.
+void declareFields(TPDListDataset *Dataset)
+{
+    const std::pair<const char *, FieldType> fields[] = {
+        {"ID", FieldType::LargeInt},      {"CurrencyKod", FieldType::String},   {"CurrencyName", FieldType::String},
+        {"KursType.Name", FieldType::String}, {"KursType.Info", FieldType::String}, {"Dat", FieldType::DateTime},
+        {"Kurs", FieldType::Float},       {"Koef", FieldType::Integer},         {"KursBase", FieldType::Float}};
+    for (const auto &[name, type] : fields)
+        Dataset->AddField(QString::fromLatin1(name), type);
+}
+
 // Far enough ahead to give every currency's newest rate.
 constexpr TDateTime kLatest = 700000;
 } // namespace
@@ -48,6 +59,7 @@ TFormCurrencyKurs::TFormCurrencyKurs(QWidget *AOwner, const QString &Section) : 
                       {"KursBase", "Курс к баз.", 90, false},
                       {"KursType.Info", "Примечание", 150}});
     Grid->columns()->edit(Grid->columns()->indexOf(QStringLiteral("Kurs"))).displayFormat = QStringLiteral(",0.##");
+    declareFields(FDataset);
     // Rates change through the history and the import only.
     for (QAction *a : {aInsert, aEdit, aCopy, aDelete})
         a->setVisible(false);
@@ -104,6 +116,7 @@ TFormCurrencyDetails::TFormCurrencyDetails(QWidget *AOwner, const QString &Secti
                       {"Koef", "Коэф.", 60},
                       {"KursBase", "Курс к баз.", 110},
                       {"KursType.Name", "Тип", 120}});
+    declareFields(FDataset);
     const auto inherited = FDataset->OnNewRecord;
     FDataset->OnNewRecord = [this, inherited](TDataSet *Dataset) {
         if (inherited)

@@ -130,6 +130,7 @@ TEST_F(RateWindows, RateListShowsTheRatesInForceOnTheWorkDateAndOpensAHistoryByC
     const int row = c->findSourceRow(QStringLiteral("CurrencyKod"), QStringLiteral("USD"), false, false);
     ASSERT_GE(row, 0);
     EXPECT_DOUBLE_EQ(shown(w.get(), row, "Kurs").toDouble(), 2.6) << "the rate of 10.03, not of 20.03";
+    EXPECT_EQ(shown(w.get(), row, "KursType.Name").toString(), QStringLiteral("Нацбанк"));
     for (QAction *a : {w->aEdit, w->aCopy, w->aDelete})
         EXPECT_FALSE(a->isVisible());
     w->grab().save(QStringLiteral("/tmp/rb42_currency_kurs.png"));
