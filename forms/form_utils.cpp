@@ -13,7 +13,7 @@ QString OpenFileDialog(const QString &Filter, const QString &InitialDir)
 
 QString SaveFileDialog(const QString &Filter) { return Ui().chooseSaveFile(QString(), QString(), Filter); }
 
-QString RunCaptured(const QString &FileName, const QStringList &Params, const TRunCapturedLimits &Limits)
+QByteArray RunCapturedBytes(const QString &FileName, const QStringList &Params, const TRunCapturedLimits &Limits)
 {
     // Pending window events go first, as the window that asked is repainted.
     if (QCoreApplication::instance())
@@ -48,7 +48,12 @@ QString RunCaptured(const QString &FileName, const QStringList &Params, const TR
     out += p.readAll();
     if (out.size() > Limits.MaxOutput)
         raiseError(QStringLiteral("Программа %1 вывела больше %2 байт.").arg(name).arg(Limits.MaxOutput));
-    return QString::fromLocal8Bit(out);
+    return out;
+}
+
+QString RunCaptured(const QString &FileName, const QStringList &Params, const TRunCapturedLimits &Limits)
+{
+    return QString::fromLocal8Bit(RunCapturedBytes(FileName, Params, Limits));
 }
 
 QString ReplaceLineBreaks(const QString &Text)

@@ -2,6 +2,7 @@
 // Small services of the form framework that need no window: the file
 // dialogs through the Ui service, a program run with its output captured,
 // and two text helpers.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,8 @@ struct TRunCapturedLimits
 // command line!"; one that runs past the time limit, or writes more than
 // the output limit, is stopped and raises a message saying so.
 QString RunCaptured(const QString &FileName, const QStringList &Params, const TRunCapturedLimits &Limits = {});
+// The same, as the bytes written, for output in another code page.
+QByteArray RunCapturedBytes(const QString &FileName, const QStringList &Params, const TRunCapturedLimits &Limits = {});
 
 // The text with every CR and LF replaced by a blank.
 QString ReplaceLineBreaks(const QString &Text);

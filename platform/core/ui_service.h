@@ -9,7 +9,7 @@
 #include <deque>
 #include <functional>
 
-enum class UiButton { None = 0, Ok, Cancel, Yes, No };
+enum class UiButton { None = 0, Ok, Cancel, Yes, No, YesToAll };
 enum class UiMessageKind { Information, Warning, Error, Confirmation };
 enum class BalloonKind { None = 0, Info = 1, Warning = 2, Error = 3 };
 
@@ -32,6 +32,7 @@ struct UiQuestion
     QString text;
     QString caption;
     bool withCancel = false;
+    bool withYesToAll = false;
     UiButton defaultButton = UiButton::Yes;
 };
 

@@ -40,6 +40,8 @@ UiButton WidgetsUi::ask(const UiQuestion &q)
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
     if (q.withCancel)
         buttons |= QMessageBox::Cancel;
+    if (q.withYesToAll)
+        buttons |= QMessageBox::YesToAll;
     QMessageBox box(QMessageBox::Question, q.caption.isEmpty() ? QStringLiteral("Вопрос") : q.caption, q.text,
                     buttons, dialogParent());
     switch (q.defaultButton) {
@@ -51,6 +53,7 @@ UiButton WidgetsUi::ask(const UiQuestion &q)
     switch (box.exec()) {
     case QMessageBox::Ok: return UiButton::Ok;
     case QMessageBox::Yes: return UiButton::Yes;
+    case QMessageBox::YesToAll: return UiButton::YesToAll;
     case QMessageBox::No: return UiButton::No;
     default: return UiButton::Cancel;
     }

@@ -1,5 +1,6 @@
 #include "refbooks_ui_register.h"
 #include "form_registry.h"
+#include "sprstd_currency_kurs.h"
 
 void registerRefbooksUiModule()
 {
@@ -7,4 +8,6 @@ void registerRefbooksUiModule()
     if (done)
         return;
     done = true;
+    RegisterFormClass(TFormClassOf<TFormCurrencyKurs>(), QStringLiteral("Курсы валют"));
+    RegisterFormClass(TFormClassOf<TFormCurrencyDetails>(), QStringLiteral("Курсы валют"));
 }

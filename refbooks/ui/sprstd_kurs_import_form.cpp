@@ -1,0 +1,158 @@
+#include "sprstd_kurs_import_form.h"
+#include "form_services.h"
+#include "form_utils.h"
+#include "refbooks_constants.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCaption = QStringLiteral("Сообщение");
+
+QWidget *withButton(QLineEdit *Edit, QToolButton *Button, QWidget *Parent)
+{
+    auto *w = new QWidget(Parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(Edit);
+    Button->setText(QStringLiteral("..."));
+    h->addWidget(Button);
+    return w;
+}
+} // namespace
+
+TFormKursImport::TFormKursImport(QWidget *Parent, TDMSession *Session, int KursTypeKod)
+    : QDialog(Parent), m_session(Session), m_import(new TKursImport(Session))
+{
+    setWindowTitle(QStringLiteral("Импорт курсов"));
+    m_import->DialogParent = this;
+    ComboBoxFun = new QComboBox(this);
+    ComboBoxFun->setObjectName(QStringLiteral("ComboBoxFun"));
+    ComboBoxFun->addItems({QStringLiteral("Октябрьская БПСБ"), QStringLiteral("Октябрьская БПСБМ")});
+    EdFile = new QLineEdit(this);
+    EdFile->setObjectName(QStringLiteral("EdFile"));
+    EdFile->setReadOnly(true);
+    btFile = new QToolButton(this);
+    btFile->setObjectName(QStringLiteral("btFile"));
+    EdDate = new QLineEdit(this);
+    EdDate->setObjectName(QStringLiteral("EdDate"));
+    edKod = new QLineEdit(KursTypeKod ? QString::number(KursTypeKod) : QString(), this);
+    edKod->setObjectName(QStringLiteral("edKod"));
+    btKod = new QToolButton(this);
+    btKod->setObjectName(QStringLiteral("btKod"));
+    RunImport = new QPushButton(QStringLiteral("Запустить импорт (F9)"), this);
+    RunImport->setObjectName(QStringLiteral("RunImport"));
+    RunImport->setEnabled(false);
+    cbAddNew = new QCheckBox(QStringLiteral("Заводить новые"), this);
+    cbAddNew->setObjectName(QStringLiteral("cbAddNew"));
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Функция"), ComboBoxFun);
+    form->addRow(QStringLiteral("Файл"), withButton(EdFile, btFile, this));
+    form->addRow(QStringLiteral("Дата"), EdDate);
+    form->addRow(QStringLiteral("Код"), withButton(edKod, btKod, this));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(RunImport);
+    buttons->addWidget(cbAddNew);
+    buttons->addStretch();
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addLayout(buttons);
+    v->addWidget(Memo, 1);
+    resize(640, 480);
+
+    connect(btFile, &QToolButton::clicked, this, [this] { OpenFile(); });
+    connect(RunImport, &QPushButton::clicked, this, [this] { RunImportExecute(); });
+    auto *f9 = new QAction(this);
+    f9->setShortcut(Qt::Key_F9);
+    f9->setShortcutContext(Qt::WindowShortcut);
+    addAction(f9);
+    connect(f9, &QAction::triggered, this, [this] {
+        if (RunImport->isEnabled())
+            RunImportExecute();
+    });
+    connect(btKod, &QToolButton::clicked, this, [this] {
+        QVariant value;
+        if (ChooseFromRefBook(QStringLiteral("kod"), value, 6065))
+            edKod->setText(value.toString());
+    });
+}
+
+TFormKursImport::~TFormKursImport() = default;
+
+void TFormKursImport::dropText()
+{
+    Memo->clear();
+    m_import->SetLines({});
+}
+
+void TFormKursImport::OpenFile()
+{
+    const QString file = OpenFileDialog(QStringLiteral("Текстовые файлы|*.txt"));
+    if (file.isEmpty())
+        return;
+    RunImport->setEnabled(true);
+    ComboBoxFun->setEnabled(false);
+    EdFile->setText(file);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        raiseError(QStringLiteral("Не удалось прочитать файл %1").arg(file));
+    const QStringList lines = kursbulletin::DecodeOem(f.readAll());
+    m_import->SetLines(lines);
+    Memo->setPlainText(lines.join(QLatin1Char('\n')));
+    TDateTime date = 0;
+    const bool daily = ComboBoxFun->currentIndex() == 0;
+    const bool ok = daily ? kursbulletin::ReadDailyDate(lines.value(2), date)
+                          : kursbulletin::ReadMonthlyDate(lines.value(5), date);
+    if (ok && lines.size() > (daily ? 2 : 5))
+        EdDate->setText(dt::dateToStr(date));
+    else {
+        Ui().message(QStringLiteral("Плохой формат даты в файле"), UiMessageKind::Warning, kCaption);
+        RunImport->setEnabled(false);
+        ComboBoxFun->setEnabled(true);
+        dropText();
+    }
+    TDateTime shown = 0;
+    if (!dt::tryStrToDate(EdDate->text(), shown) && GetDateWork() > 0)
+        EdDate->setText(dt::dateToStr(GetDateWork()));
+}
+
+void TFormKursImport::RunImportExecute()
+{
+    const QString kod = edKod->text().trimmed();
+    if (kod.isEmpty()) {
+        Ui().message(QStringLiteral("Не указан тип курсов"), UiMessageKind::Warning, kCaption);
+        return;
+    }
+    if (m_import->Lines().isEmpty()) {
+        Ui().message(QStringLiteral("Для импорта курсов нет информации"), UiMessageKind::Warning, kCaption);
+        return;
+    }
+    bool number = false;
+    const int typeKod = kod.toInt(&number);
+    if (!number)
+        raiseError(QStringLiteral("'%1' не является целым числом").arg(kod));
+    TDateTime date = 0;
+    if (!dt::tryStrToDate(EdDate->text(), date))
+        date = 0;
+    if (ComboBoxFun->currentIndex() == 0)
+        m_import->ImportKursDaily(typeKod, cbAddNew->isChecked(), date);
+    else
+        m_import->ImportKursMonthly(typeKod, cbAddNew->isChecked(), date);
+}
