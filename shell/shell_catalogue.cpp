@@ -60,12 +60,14 @@ QString formCaption(const TFormClass *Cls, const QString &Registered,
     return caption;
 }
 
+const QMetaObject *pdClassOf(const TFormClass *Cls) { return Cls->GetPDClass ? Cls->GetPDClass() : nullptr; }
+
 // The entry of a window class at registry position Index: the steps the
 // window, dialog and report lists share.
 TpdVeltraObject *addWindow(TpdVeltraObjectList *List, int Index, const TFormClass *Cls, const QString &Info, int Kind)
 {
     TpdVeltraObject *e = List->New();
-    const QMetaObject *pd = Cls->GetPDClass ? Cls->GetPDClass() : nullptr;
+    const QMetaObject *pd = pdClassOf(Cls);
     e->SetID(Index);
     e->SetName(Cls->ClassName());
     e->SetPDClass(pd ? QString::fromLatin1(pd->className()) : QString());
@@ -76,8 +78,6 @@ TpdVeltraObject *addWindow(TpdVeltraObjectList *List, int Index, const TFormClas
     e->Class = Cls->Meta;
     return e;
 }
-
-const QMetaObject *pdClassOf(const TFormClass *Cls) { return Cls->GetPDClass ? Cls->GetPDClass() : nullptr; }
 
 bool passes(const QMetaObject *PDClass, const QMetaObject *PDClassFilter)
 {
@@ -94,17 +94,17 @@ QSet<QString> processTexts(QString (TpdProcessIn::*Property)() const)
     return texts;
 }
 
-// "kind:NAME" of every process entry, for the procedures and reports it names.
+QString entryKey(int Kind, const QString &Name) { return QString::number(Kind) + QLatin1Char(':') + Name.toUpper(); }
+
+// The entryKey of every process entry, for the procedures and reports it names.
 QSet<QString> entryNames()
 {
     QSet<QString> names;
     std::unique_ptr<TpdProcessOutList> all(TPDListCreate<TpdProcessOutList>::All(MainSession()));
     for (int i = 0; i < all->Count(); ++i)
-        names.insert(QString::number(all->Items(i)->Kind()) + QLatin1Char(':') + all->Items(i)->ProcExport().toUpper());
+        names.insert(entryKey(all->Items(i)->Kind(), all->Items(i)->ProcExport()));
     return names;
 }
-
-QString entryKey(int Kind, const QString &Name) { return QString::number(Kind) + QLatin1Char(':') + Name.toUpper(); }
 
 // Moves the entries of Part to the end of List.
 void moveInto(TpdVeltraObjectList *List, TpdVeltraObjectList *Part)
