@@ -6,6 +6,16 @@
 #include "form_icon_select.h"
 #include "form_tree_dlg.h"
 #include "shell_catalogue.h"
+#include "catalogue_test_classes.h"
+#include "docflow_register.h"
+#include "flow_dialog_forms.h"
+#include "flow_pd_address.h"
+#include "flow_pd_program.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
+#include "flow_pd_update.h"
+#include "flow_proc_factory.h"
+#include "mapper_tables.h"
 #include "error_of.h"
 #include "form_user_groups.h"
 #include "grid_view.h"
@@ -851,8 +861,92 @@ TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdminis
     exec(QStringLiteral("delete from tree_rights where group_id=%1").arg(keeper));
 }
 
+namespace {
+QStringList entryNames(TpdVeltraObjectList *l)
+{
+    QStringList n;
+    for (int i = 0; i < l->Count(); ++i)
+        n << l->Items(i)->Name();
+    return n;
+}
+
+TpdVeltraObject *entryNamed(TpdVeltraObjectList *l, const QString &Name)
+{
+    for (int i = 0; i < l->Count(); ++i)
+        if (l->Items(i)->Name() == Name)
+            return l->Items(i);
+    return nullptr;
+}
+
+// The names among Names that the list holds, in Names' order.
+QStringList present(TpdVeltraObjectList *l, const QStringList &Names)
+{
+    QStringList found;
+    const QStringList all = entryNames(l);
+    for (const QString &n : Names)
+        if (all.contains(n))
+            found << n;
+    return found;
+}
+
+const QStringList kTestProcs = {QStringLiteral("CatOpenProcess"), QStringLiteral("CatOpenAny"),
+                                QStringLiteral("CatOpenPlain"), QStringLiteral("CatCheckUsers"),
+                                QStringLiteral("CatExportUsers")};
+const QStringList kTestDialogs = {QStringLiteral("TFormCatalogueUsersDlg"), QStringLiteral("TFormCatalogueProcessDlg")};
+const QString kTestReport = QStringLiteral("TFormCatalogueReport");
+
+// Positions of the test procedures in their factories.
+struct TestProcPositions
+{
+    int openProcess = -1, check = -1, exportUsers = -1;
+};
+
+// The engine's registries get the test's dialogs, report and procedures, and
+// the installation's database the tables of business processes (the shell
+// tests' first start does not know the engine's classes).
+const TestProcPositions &registerCatalogueObjects()
+{
+    static TestProcPositions positions = [] {
+        registerDocflowModule();
+        RegisterPDClass<TpdCatalogueUsedDoc>(QStringLiteral("Документ с процессом"));
+        RegisterPDClass<TpdCatalogueFreeDoc>(QStringLiteral("Документ без процесса"));
+        RegisterFormClass(TFormClassOf<TFormCatalogueNoNode>(), QStringLiteral("Окно без узла"));
+        RegisterDialogForm(TFormClassOf<TFormCatalogueUsersDlg>(), QString());
+        RegisterDialogForm(TFormClassOf<TFormCatalogueProcessDlg>(), QStringLiteral("Диалог процесса"));
+        RegisterReportClass(TFormClassOf<TFormCatalogueReport>(), QString());
+        TestProcPositions p;
+        auto *open = TFlowOpenFactory::Instance();
+        p.openProcess = open->Count();
+        open->RegisterProc(QStringLiteral("CatOpenProcess"), [](TFlowOpenArgs &) {}, QStringLiteral("Открыть процесс"),
+                           &TpdProcessIn::staticMetaObject, QStringLiteral("$Revision:1.7$"));
+        open->RegisterProc(QStringLiteral("CatOpenAny"), [](TFlowOpenArgs &) {}, QStringLiteral("Открыть любой"),
+                           &TPDObject::staticMetaObject);
+        open->RegisterProc(QStringLiteral("CatOpenPlain"), [](TFlowOpenArgs &) {}, QStringLiteral("Открыть без класса"));
+        auto *check = TFlowCheckFactory::Instance();
+        p.check = check->Count();
+        check->RegisterProc(QStringLiteral("CatCheckUsers"), [](TFlowCheckArgs &) { return true; },
+                            QStringLiteral("Проверить пользователя"), &TpdUserGroup::staticMetaObject);
+        auto *exp = TFlowExportFactory::Instance();
+        p.exportUsers = exp->Count();
+        exp->RegisterProc(QStringLiteral("CatExportUsers"), [](TFlowExportArgs &) { return TObjectID(0); },
+                          QStringLiteral("Выгрузить пользователя"), &TpdUserGroup::staticMetaObject);
+        return p;
+    }();
+    auto s = otherSession();
+    testfx::createMapperTables(s.get(),
+                               {&TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject,
+                                &TpdFlowType::staticMetaObject, &TpdFlowAddress::staticMetaObject,
+                                &TpdVeltraUpdate::staticMetaObject, &TpdProcessIn::staticMetaObject,
+                                &TpdProcessOut::staticMetaObject},
+                               false);
+    s->Commit();
+    return positions;
+}
+} // namespace
+
 TEST_F(AdminWindows, CatalogueNumbersItsEntriesAndLeavesOutWindowsThatNodesOpen)
 {
+    registerCatalogueObjects();
     start(kAdmin, kAdminPassword);
     std::unique_ptr<TpdVeltraObjectList> all(TpdVeltraObjectList::CreateCatalogue(nullptr, false));
     ASSERT_GT(all->Count(), 2);
@@ -861,30 +955,177 @@ TEST_F(AdminWindows, CatalogueNumbersItsEntriesAndLeavesOutWindowsThatNodesOpen)
         EXPECT_EQ(all->Items(i)->GetID(), i);
         kinds << all->Items(i)->TypeObject()->Name();
     }
-    EXPECT_TRUE(kinds.contains(QStringLiteral("PD класс")));
-    EXPECT_TRUE(kinds.contains(QStringLiteral("Форма")));
+    for (const char *kind : {"PD класс", "Форма", "Диалоговая форма", "Процедура открытия", "Процедура проверки",
+                             "Процедура экспорта", "Печатная форма"})
+        EXPECT_TRUE(kinds.contains(QString::fromUtf8(kind))) << kind;
+    // The parts follow one another: domain classes, windows, dialogs, procedures, reports.
+    const QStringList order = entryNames(all.get());
+    EXPECT_LT(order.indexOf(QStringLiteral("TpdCatalogueFreeDoc")), order.indexOf(QStringLiteral("TFormUserGroupDetails")));
+    EXPECT_LT(order.indexOf(QStringLiteral("TFormUserGroupDetails")), order.indexOf(kTestDialogs[0]));
+    EXPECT_LT(order.indexOf(kTestDialogs[1]), order.indexOf(QStringLiteral("CatOpenProcess")));
+    EXPECT_LT(order.indexOf(QStringLiteral("CatExportUsers")), order.indexOf(kTestReport));
 
-    std::unique_ptr<TpdVeltraObjectList> forms(TpdVeltraObjectList::CreateMdiForms(nullptr, false));
-    std::unique_ptr<TpdVeltraObjectList> unused(TpdVeltraObjectList::CreateMdiForms(nullptr, true));
-    auto names = [](TpdVeltraObjectList *l) {
-        QStringList n;
-        for (int i = 0; i < l->Count(); ++i)
-            n << l->Items(i)->Name();
-        return n;
-    };
-    EXPECT_TRUE(names(forms.get()).contains(QStringLiteral("TFormUserGroupDetails")));
-    EXPECT_FALSE(names(unused.get()).contains(QStringLiteral("TFormUserGroupDetails")));
+    std::unique_ptr<TpdVeltraObjectList> forms(TpdVeltraObjectList::CreateMdiForms(nullptr, false, false));
+    std::unique_ptr<TpdVeltraObjectList> unused(TpdVeltraObjectList::CreateMdiForms(nullptr, false, true));
+    std::unique_ptr<TpdVeltraObjectList> numbered(TpdVeltraObjectList::CreateMdiForms(nullptr, true, false));
+    EXPECT_TRUE(entryNames(forms.get()).contains(QStringLiteral("TFormUserGroupDetails")));
+    EXPECT_FALSE(entryNames(unused.get()).contains(QStringLiteral("TFormUserGroupDetails")));
     EXPECT_LT(unused->Count(), forms->Count());
-    for (int i = 0; i < forms->Count(); ++i)
-        if (forms->Items(i)->Name() == QLatin1String("TFormUserGroupDetails")) {
-            EXPECT_EQ(forms->Items(i)->TreeNum(), 6105);
-            EXPECT_EQ(forms->Items(i)->LibraryName(), QStringLiteral("veltra_.bpl"));
-            EXPECT_EQ(forms->Items(i)->Info(), QStringLiteral("Пользователи и группы"));
-            EXPECT_EQ(forms->Items(i)->Version(), QStringLiteral("1.3 1.0"));
-        }
+    EXPECT_TRUE(entryNames(forms.get()).contains(QStringLiteral("TFormCatalogueNoNode")));
+    EXPECT_TRUE(entryNames(unused.get()).contains(QStringLiteral("TFormCatalogueNoNode")));
+    EXPECT_FALSE(entryNames(numbered.get()).contains(QStringLiteral("TFormCatalogueNoNode")));
+    for (int i = 0; i < numbered->Count(); ++i)
+        EXPECT_NE(numbered->Items(i)->TreeNum(), 0) << numbered->Items(i)->Name().toStdString();
+    EXPECT_TRUE(entryNames(numbered.get()).contains(QStringLiteral("TFormUserGroupDetails")));
+    TpdVeltraObject *users = entryNamed(forms.get(), QStringLiteral("TFormUserGroupDetails"));
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->TreeNum(), 6105);
+    EXPECT_EQ(users->LibraryName(), QStringLiteral("veltra_.bpl"));
+    EXPECT_EQ(users->Info(), QStringLiteral("Пользователи и группы"));
+    EXPECT_EQ(users->Version(), QStringLiteral("1.3 1.0"));
     EXPECT_EQ(TpdVeltraObjectList::FindFormCaption(QStringLiteral("TFormVeltraTreeRights")),
               QStringLiteral("Настройка прав"));
     EXPECT_EQ(TpdVeltraObjectList::FindFormCaption(QStringLiteral("TFormNoSuchWindow")), QString());
+}
+
+TEST_F(AdminWindows, CatalogueListsTheEnginesDialogsProceduresAndReports)
+{
+    const TestProcPositions &pos = registerCatalogueObjects();
+    start(kAdmin, kAdminPassword);
+    // A dialog keeps its kind and the caption of its instance on every listing.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::unique_ptr<TpdVeltraObjectList> dialogs(TpdVeltraObjectList::CreateDialogForms(nullptr, nullptr, false));
+        TpdVeltraObject *d = entryNamed(dialogs.get(), kTestDialogs[0]);
+        ASSERT_TRUE(d) << pass;
+        EXPECT_EQ(d->TypeObject()->Name(), QStringLiteral("Диалоговая форма")) << pass;
+        EXPECT_EQ(d->Info(), QStringLiteral("Диалог пользователей")) << pass;
+        EXPECT_EQ(d->PDClass(), QStringLiteral("TpdUserGroup"));
+        EXPECT_EQ(d->Table().toLower(), QStringLiteral("user_groups"));
+        EXPECT_EQ(d->GetID(), DialogFormList().indexOf(TFormClassOf<TFormCatalogueUsersDlg>()));
+        TpdVeltraObject *p = entryNamed(dialogs.get(), kTestDialogs[1]);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Info(), QStringLiteral("Диалог процесса"));
+    }
+
+    // Procedures: identifiers are positions in their own factory; the kind says which.
+    std::unique_ptr<TpdVeltraObjectList> procs(TpdVeltraObjectList::CreateProcedures(nullptr, -1, false, nullptr));
+    struct ProcCase
+    {
+        const char *name;
+        int id;
+        const char *kind, *pdClass, *info, *version;
+    } procCases[] = {
+        {"CatOpenProcess", pos.openProcess, "Процедура открытия", "TpdProcessIn", "Открыть процесс", "1.7"},
+        {"CatOpenPlain", pos.openProcess + 2, "Процедура открытия", "", "Открыть без класса", ""},
+        {"CatCheckUsers", pos.check, "Процедура проверки", "TpdUserGroup", "Проверить пользователя", ""},
+        {"CatExportUsers", pos.exportUsers, "Процедура экспорта", "TpdUserGroup", "Выгрузить пользователя", ""},
+    };
+    for (const ProcCase &c : procCases) {
+        TpdVeltraObject *e = entryNamed(procs.get(), QString::fromLatin1(c.name));
+        ASSERT_TRUE(e) << c.name;
+        EXPECT_EQ(e->GetID(), c.id) << c.name;
+        EXPECT_EQ(e->TypeObject()->Name(), QString::fromUtf8(c.kind)) << c.name;
+        EXPECT_EQ(e->PDClass(), QString::fromLatin1(c.pdClass)) << c.name;
+        EXPECT_EQ(e->Info(), QString::fromUtf8(c.info)) << c.name;
+        EXPECT_EQ(e->Version(), QString::fromLatin1(c.version)) << c.name;
+    }
+    // One kind only.
+    std::unique_ptr<TpdVeltraObjectList> opens(TpdVeltraObjectList::CreateProcedures(nullptr, 3, false, nullptr));
+    EXPECT_EQ(present(opens.get(), kTestProcs), kTestProcs.mid(0, 3));
+    for (int i = 0; i < opens->Count(); ++i)
+        EXPECT_EQ(opens->Items(i)->TypeObject()->ValueIndex(), 3);
+
+    // A report registered without a caption shows that of an instance, and the registry keeps it.
+    SetReportClassCaption(kTestReport, QString());
+    std::unique_ptr<TpdVeltraObjectList> reports(TpdVeltraObjectList::CreateReportForms(nullptr, nullptr, false));
+    TpdVeltraObject *r = entryNamed(reports.get(), kTestReport);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->TypeObject()->Name(), QStringLiteral("Печатная форма"));
+    EXPECT_EQ(r->Info(), QStringLiteral("Отчёт по процессам"));
+    EXPECT_EQ(r->Version(), QStringLiteral("2.5"));
+    EXPECT_EQ(r->PDClass(), QStringLiteral("TpdProcessIn"));
+    EXPECT_EQ(GetReportClassCaption(kTestReport), QStringLiteral("Отчёт по процессам"));
+}
+
+TEST_F(AdminWindows, CatalogueKeepsTheEntriesRelatedToTheClassFilter)
+{
+    registerCatalogueObjects();
+    start(kAdmin, kAdminPassword);
+    struct Case
+    {
+        const QMetaObject *filter;
+        QStringList procs, dialogs;
+        bool report;
+    } cases[] = {
+        {nullptr, kTestProcs, kTestDialogs, true},
+        // The filter's subclasses and ancestors stay; a procedure without a class goes.
+        {&TpdProcessIn::staticMetaObject,
+         {QStringLiteral("CatOpenProcess"), QStringLiteral("CatOpenAny")},
+         {kTestDialogs[1]},
+         true},
+        {&TpdUserGroup::staticMetaObject,
+         {QStringLiteral("CatOpenAny"), QStringLiteral("CatCheckUsers"), QStringLiteral("CatExportUsers")},
+         {kTestDialogs[0]},
+         false},
+        {&TPDObject::staticMetaObject,
+         {QStringLiteral("CatOpenProcess"), QStringLiteral("CatOpenAny"), QStringLiteral("CatCheckUsers"),
+          QStringLiteral("CatExportUsers")},
+         kTestDialogs,
+         true},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.filter ? c.filter->className() : "no filter";
+        std::unique_ptr<TpdVeltraObjectList> procs(TpdVeltraObjectList::CreateProcedures(nullptr, -1, false, c.filter));
+        EXPECT_EQ(present(procs.get(), kTestProcs), c.procs) << what;
+        std::unique_ptr<TpdVeltraObjectList> dialogs(TpdVeltraObjectList::CreateDialogForms(nullptr, c.filter, false));
+        EXPECT_EQ(present(dialogs.get(), kTestDialogs), c.dialogs) << what;
+        std::unique_ptr<TpdVeltraObjectList> reports(TpdVeltraObjectList::CreateReportForms(nullptr, c.filter, false));
+        EXPECT_EQ(entryNames(reports.get()).contains(kTestReport), c.report) << what;
+    }
+    std::unique_ptr<TpdVeltraObjectList> classes(
+        TpdVeltraObjectList::CreatePDClasses(nullptr, &TpdFlowDoc::staticMetaObject, false));
+    EXPECT_TRUE(entryNames(classes.get()).contains(QStringLiteral("TpdCatalogueUsedDoc")));
+    EXPECT_FALSE(entryNames(classes.get()).contains(QStringLiteral("TpdUserGroup")));
+}
+
+TEST_F(AdminWindows, CatalogueLeavesOutWhatBusinessProcessesUse)
+{
+    registerCatalogueObjects();
+    // A process of one document class with one dialog; its entries name a
+    // check procedure, an open procedure without a class, the export procedure
+    // under another kind, and the report.
+    exec(QStringLiteral("insert into flow_process_in (id, kod, form, pd_class) "
+                        "values (-31, 'CAT', 'tformcatalogueusersdlg', 'TpdCatalogueUsedDoc')"));
+    for (auto [id, name, kind] : {std::tuple{-41, "CatCheckUsers", 9}, {-42, "CatOpenPlain", 3},
+                                  {-43, "CatExportUsers", 9}, {-44, "TFormCatalogueReport", 8}})
+        exec(QStringLiteral("insert into flow_process_out (id, process_in_id, name, proc_export, type_object) "
+                            "values (%1, -31, 'e', '%2', %3)")
+                 .arg(id)
+                 .arg(QLatin1String(name))
+                 .arg(kind));
+    start(kAdmin, kAdminPassword);
+
+    std::unique_ptr<TpdVeltraObjectList> dialogs(TpdVeltraObjectList::CreateDialogForms(nullptr, nullptr, true));
+    EXPECT_EQ(present(dialogs.get(), kTestDialogs), QStringList{kTestDialogs[1]});
+    std::unique_ptr<TpdVeltraObjectList> procs(TpdVeltraObjectList::CreateProcedures(nullptr, -1, true, nullptr));
+    EXPECT_EQ(present(procs.get(), kTestProcs),
+              (QStringList{QStringLiteral("CatOpenProcess"), QStringLiteral("CatOpenAny"),
+                           QStringLiteral("CatOpenPlain"), QStringLiteral("CatExportUsers")}));
+    std::unique_ptr<TpdVeltraObjectList> reports(TpdVeltraObjectList::CreateReportForms(nullptr, nullptr, true));
+    EXPECT_FALSE(entryNames(reports.get()).contains(kTestReport));
+    // Only documents are told unused; the one a process is of is not.
+    std::unique_ptr<TpdVeltraObjectList> classes(TpdVeltraObjectList::CreatePDClasses(nullptr, nullptr, true));
+    EXPECT_EQ(present(classes.get(), {QStringLiteral("TpdCatalogueUsedDoc"), QStringLiteral("TpdCatalogueFreeDoc"),
+                                      QStringLiteral("TpdUserGroup")}),
+              QStringList{QStringLiteral("TpdCatalogueFreeDoc")});
+    std::unique_ptr<TpdVeltraObjectList> all(TpdVeltraObjectList::CreateCatalogue(nullptr, true));
+    for (int i = 0; i < all->Count(); ++i)
+        EXPECT_EQ(all->Items(i)->GetID(), i);
+    EXPECT_EQ(present(all.get(), {QStringLiteral("TpdCatalogueFreeDoc"), kTestDialogs[0], kTestDialogs[1],
+                                  QStringLiteral("CatCheckUsers"), QStringLiteral("CatOpenPlain"), kTestReport}),
+              (QStringList{QStringLiteral("TpdCatalogueFreeDoc"), kTestDialogs[1], QStringLiteral("CatOpenPlain")}));
+    exec(QStringLiteral("delete from flow_process_out where process_in_id = -31"));
+    exec(QStringLiteral("delete from flow_process_in where id = -31"));
 }
 
 TEST_F(RightsWindow, NodeDialogAppliesRightsToChildrenAndCopiesInheritedOnesBeforeAChange)
