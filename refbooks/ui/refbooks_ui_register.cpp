@@ -1,5 +1,6 @@
 #include "refbooks_ui_register.h"
 #include "form_registry.h"
+#include "sprstd_form_org.h"
 
 void registerRefbooksUiModule()
 {
@@ -7,4 +8,5 @@ void registerRefbooksUiModule()
     if (done)
         return;
     done = true;
+    registerOrgForms();
 }
