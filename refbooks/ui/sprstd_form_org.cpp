@@ -133,8 +133,8 @@ void TFormOrg::CreateListForMode()
     }
     case 3: {
         TpdOrgTree node(s);
-        const bool found = idOf(value) != 0 && node.LoadByFilterValues(S("ID"), idOf(value));
-        List = found && node.Code() != 0 ? orgsOfNode(s, node.GetID()) : allOrgs(s);
+        node.Load(idOf(value));
+        List = node.HasID() && node.Code() != 0 ? orgsOfNode(s, node.GetID()) : allOrgs(s);
         return;
     }
     case 4: {
@@ -142,15 +142,15 @@ void TFormOrg::CreateListForMode()
         QString city;
         if (const TObjectID cityID = v.value(0).toLongLong()) {
             TpdCity c(s);
-            if (c.LoadByFilterValues(S("ID"), cityID))
-                city = c.Name();
+            c.Load(cityID);
+            city = c.Name();
         }
         List = CreateOrgListByScript(s, S("CreateByCity"), {S("City"), S("Country")},
                                      {city, qint64(v.value(1).toLongLong())});
         return;
     }
     case 5: {
-        std::unique_ptr<TpdOrgTree> node(TpdOrgTree::CreateByCode(nullptr, value.toString().toInt()));
+        std::unique_ptr<TpdOrgTree> node(TpdOrgTree::CreateByCode(s, value.toString().toInt()));
         List = node->HasID() ? orgsOfNode(s, node->GetID()) : allOrgs(s);
         return;
     }
@@ -218,8 +218,10 @@ TObjectID TFormOrg::AddNotFound(const QVariant &Value, const QVariant &Extra)
     params.Tree = FindTreeNode(6001);
     if (ShowEditDialog(dialog, &params) == mrOk)
         return org->GetID();
+    // Unless the dialog deleted it already.
     TpdOrg gone(GetSession());
-    if (gone.LoadByFilterValues(S("ID"), qint64(org->GetID())))
+    gone.Load(org->GetID());
+    if (gone.HasID())
         gone.Delete();
     return 0;
 }
@@ -256,13 +258,12 @@ void TFormOrg::ToGroupExecute()
     QVariant node;
     if (!chooseGroup(node, true))
         return;
-    const QVariantList rows = SelectedKeys(S("ID"));
-    for (const QVariant &row : rows) {
+    ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
         TpdOrgTreeRef ref(GetSession());
         ref.SetTreeID(idOf(node));
-        ref.SetOrgID(row.toLongLong());
+        ref.SetOrgID(Obj->GetID());
         ref.Save();
-    }
+    });
     GetSession()->Commit();
 }
 
@@ -271,12 +272,11 @@ void TFormOrg::FromGroupExecute()
     QVariant node;
     if (!chooseGroup(node, false))
         return;
-    const QVariantList rows = SelectedKeys(S("ID"));
-    for (const QVariant &row : rows) {
+    ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
         TpdOrgTreeRef ref(GetSession());
-        if (ref.LoadByFilterValues(S("TreeID;OrgID"), QVariantList{idOf(node), row.toLongLong()}))
+        if (ref.LoadByFilterValues(S("TreeID;OrgID"), QVariantList{idOf(node), qint64(Obj->GetID())}))
             ref.Delete();
-    }
+    });
     GetSession()->Commit();
     if (OrgGroups->currentIndex() > 0)
         LoadData();

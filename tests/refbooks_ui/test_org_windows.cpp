@@ -12,6 +12,8 @@
 #include "refbooks_ui_register.h"
 #include "sprstd_form_org.h"
 #include "sprstd_org_lists.h"
+#include "sprstd_pd_banks.h"
+#include "sprstd_pd_people.h"
 #include "sprstd_pd_org.h"
 #include "sys_helpers.h"
 #include "sys_rights.h"
@@ -35,7 +37,8 @@ protected:
         makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
                       &TpdCity::staticMetaObject, &TpdOrgParams::staticMetaObject, &TpdOrgTree::staticMetaObject,
                       &TpdOrg::staticMetaObject, &TpdOrgTreeRef::staticMetaObject,
-                      &TpdOrgParamsAndTree::staticMetaObject, &TpdOrgParamsValues::staticMetaObject});
+                      &TpdOrgParamsAndTree::staticMetaObject, &TpdOrgParamsValues::staticMetaObject,
+                      &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject, &TpdPeople::staticMetaObject});
         registerFormsUiModule();
         registerRefbooksUiModule();
         // The book of organisation kinds is not a window of its own yet: a
@@ -89,7 +92,17 @@ protected:
     void SetUp() override
     {
         BooksTest::SetUp();
-        wipe({"org_tree_ref", "org_params_values", "org", "org_tree"});
+        LoadTaskTree();
+        LoginAndSetUp();
+        wipe({"org_bank_acc", "people", "org_tree_ref", "org_params_values", "org", "org_tree"});
+    }
+
+    // A login as the shell makes it: with the task tree and the memberships.
+    void loginAs(const QString &Name)
+    {
+        login(Name);
+        LoadTaskTree();
+        LoginAndSetUp();
     }
 
     TObjectID addOrg(const char *Name)
@@ -309,7 +322,7 @@ TEST_F(OrgWindows, ANewOrganisationJoinsTheGroupsItsUserMayUse)
         return nodes;
     };
     const auto addForUser = [&](const char *User) {
-        login(S(User));
+        loginAs(S(User));
         TFormOrg w(nullptr, S("DEF"));
         w.Tree = FindTreeNode(6001);
         TpdOrg o(session);
@@ -371,7 +384,7 @@ TEST_F(OrgWindows, GroupSheetsRestrictTheListAndTreeAdministratorsMoveRowsIntoGr
     EXPECT_EQ(valueOf(S("select count(*) from org_tree_ref where tree_id = %1").arg(tenants)).toInt(), 1);
     w.reset();
 
-    login(S("Bob"));
+    loginAs(S("Bob"));
     auto b = openFromTree();
     ASSERT_TRUE(b);
     EXPECT_FALSE(b->pmToGroup->isVisible());
