@@ -392,3 +392,29 @@ TEST_F(OrgWindows, GroupSheetsRestrictTheListAndTreeAdministratorsMoveRowsIntoGr
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrgWindows, ALookupThatFindsNothingOffersToAddTheOrganisation)
+{
+    addOrg("KNOWN");
+    session->Commit();
+    ScriptedUi ui;
+    EXPECT_EQ(GetRefBookID(6001, 9, S(""), 0, QVariant(), QString(), true), 0);
+    EXPECT_TRUE(ui.questions().isEmpty()) << "an empty text asks nothing";
+
+    ui.answers = {UiButton::No};
+    EXPECT_EQ(GetRefBookID(6001, 9, S("new co"), 0, QVariant(), QString(), true), 0);
+    EXPECT_EQ(ui.questions(), QStringList{S("Организация new co не найдена. Добавить?")});
+    EXPECT_EQ(valueOf(S("select count(*) from org where name = 'NEW CO'")).toInt(), 0);
+
+    ui.answers = {UiButton::Yes};
+    const TObjectID added = GetRefBookID(6001, 9, S("new co"), 0, QVariant(), QString(), true);
+    session->Commit();
+    EXPECT_NE(added, 0);
+    EXPECT_EQ(valueOf(S("select org_id from org where name = 'NEW CO'")).toLongLong(), added);
+    EXPECT_EQ(GetRefBookID(6001, 9, S("known"), 0, QVariant(), QString(), true), valueOf(S("select org_id from org where name = 'KNOWN'")).toLongLong());
+    EXPECT_EQ(ui.questions().size(), 2) << "a match asks nothing";
+}
+
+} // namespace
