@@ -58,8 +58,9 @@ TFormOrg::TFormOrg(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI
     OrgGroups->setObjectName(S("cxGridOrgLevels"));
     OrgGroups->setExpanding(false);
     OrgGroups->hide();
+    // Right above the grid, under the tool bar.
     if (auto *lay = qobject_cast<QVBoxLayout *>(ClientArea->layout()))
-        lay->insertWidget(0, OrgGroups);
+        lay->insertWidget(std::max(0, lay->indexOf(Splitter)), OrgGroups);
     connect(OrgGroups, &QTabBar::currentChanged, this, [this](int) {
         // The sheet restricts the list to its group.
         if (Ready)
