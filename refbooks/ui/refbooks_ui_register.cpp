@@ -1,6 +1,7 @@
 #include "refbooks_ui_register.h"
 #include "form_registry.h"
 #include "sprstd_form_org.h"
+#include "sprstd_form_org_bank_acc.h"
 
 void registerRefbooksUiModule()
 {
@@ -9,4 +10,5 @@ void registerRefbooksUiModule()
         return;
     done = true;
     registerOrgForms();
+    registerOrgBankAccForms();
 }

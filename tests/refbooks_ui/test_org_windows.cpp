@@ -11,6 +11,7 @@
 #include "grid_view.h"
 #include "refbooks_ui_register.h"
 #include "sprstd_form_org.h"
+#include "sprstd_form_org_bank_acc.h"
 #include "sprstd_org_lists.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_people.h"
@@ -62,7 +63,7 @@ protected:
         back.SetGroupID(all->FindByName(S("G4"))->GetID());
         back.SetMemberID(all->FindByName(S("G3"))->GetID());
         back.Save();
-        for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6004, "TFormOrgTree"}}) {
+        for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6004, "TFormOrgTree"}, std::pair{6046, "TFormOrgBankAcc"}}) {
             TpdTree node(s.get());
             node.SetParentID(-1);
             node.SetNum(num);
@@ -415,6 +416,85 @@ TEST_F(OrgWindows, ALookupThatFindsNothingOffersToAddTheOrganisation)
     EXPECT_EQ(valueOf(S("select org_id from org where name = 'NEW CO'")).toLongLong(), added);
     EXPECT_EQ(GetRefBookID(6001, 9, S("known"), 0, QVariant(), QString(), true), valueOf(S("select org_id from org where name = 'KNOWN'")).toLongLong());
     EXPECT_EQ(ui.questions().size(), 2) << "a match asks nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrgWindows, BankAccountsListInTheModesOfDocumentsAndAreAddedFromTheTree)
+{
+    exec(S("delete from org_bank_acc"));
+    exec(S("delete from bank"));
+    const TObjectID alfa = addOrg("ALFA"), beta = addOrg("BETA");
+    TpdCurrency usd(session);
+    usd.SetKod(S("USD"));
+    usd.SetName(S("Доллар"));
+    usd.Save();
+    TpdBanks bank(session);
+    bank.SetKod(S("B1"));
+    bank.SetName(S("БАНК ОДИН"));
+    bank.Save();
+    const auto account = [&](const char *Number, TObjectID Org, TObjectID Currency) {
+        TpdOrgBankAcc a(session);
+        a.SetBankAcc(S(Number));
+        a.SetOrgId(Org);
+        a.SetCurrencyId(Currency);
+        a.SetBankId(bank.GetID());
+        a.Save();
+    };
+    account("A-USD", alfa, usd.GetID());
+    account("A-NONE", alfa, 0);
+    account("B-USD", beta, usd.GetID());
+    session->Commit();
+
+    const struct
+    {
+        int mode;
+        QVariant value;
+        QStringList expected;
+    } cases[] = {
+        {1, qint64(alfa), {S("A-NONE"), S("A-USD")}},
+        {2, QVariantList{qint64(alfa), qint64(usd.GetID())}, {S("A-NONE"), S("A-USD")}},
+        {5, qint64(0), {S("A-NONE"), S("A-USD"), S("B-USD")}},
+        {5, qint64(beta), {S("B-USD")}},
+        {8, qint64(bank.GetID()), {S("A-NONE"), S("A-USD"), S("B-USD")}},
+    };
+    const auto numbers = [](TFormOrgBankAcc *W) {
+        GridDataController *c = W->Grid->controller();
+        const int col = W->Grid->columns()->indexOf(S("BankAcc"));
+        QStringList out;
+        for (int p = 0; p < c->dataRowCount(); ++p)
+            out << c->sourceDisplayText(c->sourceRowAt(p), col);
+        out.sort();
+        return out;
+    };
+    for (const auto &c : cases) {
+        TParamsCxGrid params;
+        params.Session = session;
+        params.ListMode = c.mode;
+        params.ModeValue = c.value;
+        TFormOrgBankAcc w(nullptr, S("DEF"));
+        w.SetParams(&params);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(numbers(&w), c.expected) << "mode " << c.mode;
+    }
+
+    TpdTree *node = FindTreeNode(6046);
+    ASSERT_TRUE(node);
+    std::unique_ptr<TFormOrgBankAcc> w(
+        qobject_cast<TFormOrgBankAcc *>(GetTreeNodeFormClass(node)->CreateMDI(nullptr, node, QString())));
+    ASSERT_TRUE(w) << "the node opens the bank accounts";
+    w->show();
+    QApplication::processEvents();
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->FDataset->CurrentObject()->setProperty("BankAcc", S("C-NEW"));
+    w->FDataset->CurrentObject()->setProperty("OrgId", qint64(beta));
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'C-NEW'")).toLongLong(), beta);
 }
 
 } // namespace
