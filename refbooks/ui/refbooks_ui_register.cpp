@@ -1,5 +1,7 @@
 #include "refbooks_ui_register.h"
 #include "form_registry.h"
+#include "sprstd_constants_bso.h"
+#include "sprstd_constants_global.h"
 
 void registerRefbooksUiModule()
 {
@@ -7,4 +9,6 @@ void registerRefbooksUiModule()
     if (done)
         return;
     done = true;
+    RegisterFormClass(TFormClassOf<TFormConstantsGlobal>(), QStringLiteral("Общие настройки"));
+    RegisterFormClass(TFormClassOf<TFormConstantsBso>(), QStringLiteral("Настройки пользователя"));
 }
