@@ -2,6 +2,7 @@
 #include "form_registry.h"
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
+#include "sprstd_employes.h"
 
 void registerRefbooksUiModule()
 {
@@ -11,4 +12,5 @@ void registerRefbooksUiModule()
     done = true;
     RegisterFormClass(TFormClassOf<TFormConstantsGlobal>(), QStringLiteral("Общие настройки"));
     RegisterFormClass(TFormClassOf<TFormConstantsBso>(), QStringLiteral("Настройки пользователя"));
+    RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
 }

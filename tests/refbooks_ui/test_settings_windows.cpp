@@ -2,7 +2,7 @@
 // their task-tree nodes and driven by keys and clicks: who may change the
 // common settings, which optimizer modes exist, the closing-date rule that
 // both windows share, and the checks of the work period.
-#include "books_fixture.h"
+#include "books_ui_fixture.h"
 #include "form_registry.h"
 #include "fw_main_session.h"
 #include "refbooks_ui_register.h"
@@ -39,26 +39,9 @@ protected:
         registerRefbooksUiModule();
         // An administrator through the group, beside the plain users Ann and Bob.
         std::unique_ptr<TSDSession> s(BooksTest::open());
-        std::unique_ptr<TpdUserGroup> chief(new TpdUserGroup(s.get()));
-        if (!chief->LoadByKodValue(QStringLiteral("Chief"))) {
-            chief->SetName(QStringLiteral("Chief"));
-            chief->SetPasswordText(QStringLiteral("pw"));
-            chief->Save();
-            std::unique_ptr<TpdUserGroup> admins(new TpdUserGroup(s.get()));
-            admins->LoadByKodValue(SysGroups::Administrators);
-            std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(s.get()));
-            members->AddMember(admins.get(), chief.get(), true);
-        }
-        // The nodes of the two windows, as the initial tree has them.
-        for (const auto &[num, form] : {std::pair{6050, "TFormConstantsBso"}, std::pair{6051, "TFormConstantsGlobal"}}) {
-            std::unique_ptr<TpdTree> n(new TpdTree(s.get()));
-            n->SetParentID(-1);
-            n->SetName(QString::fromLatin1(form));
-            n->SetNum(num);
-            n->SetForm(QString::fromLatin1(form));
-            n->SetDll(QStringLiteral("sprstd"));
-            n->Save();
-        }
+        testfx::addAdministrator(s.get());
+        testfx::addNode(s.get(), 6050, QStringLiteral("TFormConstantsBso"));
+        testfx::addNode(s.get(), 6051, QStringLiteral("TFormConstantsGlobal"));
         s->Commit();
         s->Disconnect();
     }

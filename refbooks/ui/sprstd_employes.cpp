@@ -1,0 +1,122 @@
+#include "sprstd_employes.h"
+#include "form_registry.h"
+#include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
+#include "fw_sql_script.h"
+#include "grid_view.h"
+#include "refbooks_constants.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+
+namespace {
+
+struct TCol
+{
+    const char *field, *caption;
+    int width = 100;
+    bool visible = true;
+};
+
+void addColumns(GridView *Grid, std::initializer_list<TCol> Columns)
+{
+    for (const TCol &c : Columns) {
+        GridColumn col;
+        col.name = col.fieldName = QString::fromLatin1(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.visible = c.visible;
+        Grid->columns()->addColumn(col);
+    }
+}
+
+// The n-th element of a mode value given as a list of values.
+QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
+
+} // namespace
+
+TFormEmployesq::TFormEmployesq(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Сотрудники"));
+    addColumns(Grid, {{"Name", "ФИО", 200},
+                      {"PdrName", "Подразделение", 140},
+                      {"TabNum", "*Таб. номер", 80},
+                      {"PostName", "Должность", 120},
+                      {"People.SexName", "Пол", 50},
+                      {"DatIn", "Принят", 80},
+                      {"DatOut", "Уволен", 80},
+                      {"Kod", "Код", 60, false}});
+    // Another employee's tab number only after the user agreed to it.
+    auto post = FDataset->BeforePost;
+    FDataset->BeforePost = [this, post](TDataSet *D) {
+        auto *e = qobject_cast<TpdEmployes *>(FDataset->CurrentObject());
+        if (e && !e->TabNum().isEmpty() && e->TabNumExists()) {
+            UiQuestion q;
+            q.text = QStringLiteral("Введенный табельный номер не уникален. Сохранить введенное значение?");
+            q.defaultButton = UiButton::No;
+            if (Ui().ask(q) != UiButton::Yes)
+                throw EAbort();
+        }
+        if (post)
+            post(D);
+    };
+    // "No" above is a silent refusal: the row stays in edit state.
+    disconnect(aSave, &QAction::triggered, this, nullptr);
+    connect(aSave, &QAction::triggered, this, [this] {
+        try {
+            PostRow();
+        } catch (const EAbort &) {
+        }
+    });
+    resize(760, 420);
+}
+
+void TFormEmployesq::listByScript(const QString &Name, const QStringList &Params, const QVariantList &Values)
+{
+    List = static_cast<TPDList *>(CreateBySQLScript(&TpdEmployesList::staticMetaObject, GetSession(),
+                                                    &TpdEmployes::staticMetaObject, Name, Params, Values));
+}
+
+void TFormEmployesq::CreateListForMode()
+{
+    const QVariant v = GetParams() ? GetParams()->ModeValue : QVariant();
+    switch (ListMode) {
+    case 2:
+    case 3: listByScript(QStringLiteral("CreateByIsMol"), {QStringLiteral("IsMol")}, {ListMode}); return;
+    case 6:
+        listByScript(QStringLiteral("CreateByOrgIdDat"), {QStringLiteral("OrgID"), QStringLiteral("Dat")},
+                     {element(v, 0), element(v, 1)});
+        return;
+    case 7: listByScript(QStringLiteral("CreateByOrgId"), {QStringLiteral("OrgID")}, {v}); return;
+    // Typed text goes to the script as a parameter, never into its SQL.
+    case 8: listByScript(QStringLiteral("CreateLikeName"), {QStringLiteral("aName")}, {v.toString().toUpper()}); return;
+    case 9:
+        listByScript(QStringLiteral("CreateByWorkPeriod"),
+                     {QStringLiteral("DatBeg"), QStringLiteral("DatEnd"), QStringLiteral("DatWork")},
+                     {GetDateWPeriodBegin(), GetDateWPeriodEnd(), GetDateWork()});
+        return;
+    case 10: List = TpdEmployesList::CreateByClass(GetSession(), &TpdEmployes::staticMetaObject); return;
+    case 11: List = TpdEmployesList::CreateBySalaryOrg(GetSession(), v.toLongLong()); return;
+    case 12: listByScript(QStringLiteral("CreateForSamostNalet"), {}, {}); return;
+    case 13: listByScript(QStringLiteral("CreateByPdrId"), {QStringLiteral("PdrID")}, {v}); return;
+    case 14:
+        listByScript(QStringLiteral("CreateLikeNameByPdr"), {QStringLiteral("aName"), QStringLiteral("PdrID")},
+                     {element(v, 0).toString().toUpper(), element(v, 1)});
+        return;
+    case 15:
+        listByScript(QStringLiteral("CreateByPdrPost"), {QStringLiteral("PdrID"), QStringLiteral("PostID")},
+                     {element(v, 0), element(v, 1)});
+        return;
+    default: TFormBaseCxGridNSI::CreateListForMode();
+    }
+}
+
+void TFormEmployesq::AfterPostRecord()
+{
+    TFormBaseCxGridNSI::AfterPostRecord();
+    auto *e = qobject_cast<TpdEmployes *>(CurrentObject());
+    if (e && e->TabNum().isEmpty() && e->GetID() != 0) {
+        e->SetTabNum(QString::number(e->GetID()));
+        e->Save();
+    }
+}
