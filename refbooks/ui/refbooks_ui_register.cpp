@@ -3,6 +3,8 @@
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
 #include "sprstd_employes.h"
+#include "sprstd_pdr.h"
+#include "sprstd_sequences.h"
 
 void registerRefbooksUiModule()
 {
@@ -13,4 +15,6 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormConstantsGlobal>(), QStringLiteral("Общие настройки"));
     RegisterFormClass(TFormClassOf<TFormConstantsBso>(), QStringLiteral("Настройки пользователя"));
     RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
+    RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
+    RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
 }

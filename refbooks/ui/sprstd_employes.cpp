@@ -5,9 +5,9 @@
 #include "fw_sql_script.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_grid_post.h"
 #include "ui_service.h"
 #include "veltra_error.h"
-#include <QAction>
 
 namespace {
 
@@ -61,13 +61,7 @@ TFormEmployesq::TFormEmployesq(QWidget *AOwner, const QString &Section) : TFormB
             post(D);
     };
     // "No" above is a silent refusal: the row stays in edit state.
-    disconnect(aSave, &QAction::triggered, this, nullptr);
-    connect(aSave, &QAction::triggered, this, [this] {
-        try {
-            PostRow();
-        } catch (const EAbort &) {
-        }
-    });
+    ShowPostRefusals(this);
     resize(760, 420);
 }
 
