@@ -5,9 +5,11 @@
 #include "fw_sql_script.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_employes_dlg.h"
 #include "sprstd_grid_post.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <QAction>
 
 namespace {
 
@@ -50,18 +52,18 @@ TFormEmployesq::TFormEmployesq(QWidget *AOwner, const QString &Section) : TFormB
     auto post = FDataset->BeforePost;
     FDataset->BeforePost = [this, post](TDataSet *D) {
         auto *e = qobject_cast<TpdEmployes *>(FDataset->CurrentObject());
-        if (e && !e->TabNum().isEmpty() && e->TabNumExists()) {
-            UiQuestion q;
-            q.text = QStringLiteral("Введенный табельный номер не уникален. Сохранить введенное значение?");
-            q.defaultButton = UiButton::No;
-            if (Ui().ask(q) != UiButton::Yes)
-                throw EAbort();
-        }
+        if (e && !TFormEmployesDlg::ConfirmTabNum(e))
+            throw EAbort();
         if (post)
             post(D);
     };
     // "No" above is a silent refusal: the row stays in edit state.
     ShowPostRefusals(this);
+    for (QAction *a : {aInsert, aCopy, aEdit})
+        disconnect(a, &QAction::triggered, this, nullptr);
+    connect(aInsert, &QAction::triggered, this, [this] { DialogExecute(emInsert); });
+    connect(aCopy, &QAction::triggered, this, [this] { DialogExecute(emCopy); });
+    connect(aEdit, &QAction::triggered, this, [this] { DialogExecute(emEdit); });
     resize(760, 420);
 }
 
@@ -105,12 +107,53 @@ void TFormEmployesq::CreateListForMode()
     }
 }
 
+void TFormEmployesq::DefaultTabNum(TpdEmployes *Employee)
+{
+    if (Employee && Employee->TabNum().isEmpty() && Employee->GetID() != 0) {
+        Employee->SetTabNum(QString::number(Employee->GetID()));
+        Employee->Save();
+    }
+}
+
 void TFormEmployesq::AfterPostRecord()
 {
     TFormBaseCxGridNSI::AfterPostRecord();
-    auto *e = qobject_cast<TpdEmployes *>(CurrentObject());
-    if (e && e->TabNum().isEmpty() && e->GetID() != 0) {
-        e->SetTabNum(QString::number(e->GetID()));
+    DefaultTabNum(qobject_cast<TpdEmployes *>(CurrentObject()));
+}
+
+void TFormEmployesq::DialogExecute(int Mode)
+{
+    if (ReadOnly())
+        return;
+    try {
+        if (Mode == emEdit) {
+            auto *e = qobject_cast<TpdEmployes *>(CurrentObject());
+            if (!e || !e->CanEdit() || !CanEditCurrent())
+                return;
+            if (ExecEditDialog(TFormClassOf<TFormEmployesDlg>(), e, emEdit, QVariant(), 0, Tree) != mrOk)
+                return;
+            e->Save();
+            DefaultTabNum(e);
+            return;
+        }
+        if (!CheckCanInsert())
+            return;
+        std::unique_ptr<TpdEmployes> e(new TpdEmployes(GetSession()));
+        if (Mode == emCopy) {
+            auto *source = qobject_cast<TpdEmployes *>(CurrentObject());
+            if (!source)
+                return;
+            e->CopyFrom(source, false, true);
+        }
+        if (ExecEditDialog(TFormClassOf<TFormEmployesDlg>(), e.get(), Mode, QVariant(), 0, Tree) != mrOk)
+            return;
         e->Save();
+        DefaultTabNum(e.get());
+        const TObjectID id = e->GetID();
+        RefreshList();
+        LocateValue(QStringLiteral("ID"), id);
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &err) {
+        Ui().message(err.message(), UiMessageKind::Error);
     }
 }

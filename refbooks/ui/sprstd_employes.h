@@ -19,8 +19,13 @@ public:
     void CreateListForMode() override;
     // A row posted without a tab number takes its identifier as tab number.
     void AfterPostRecord() override;
+    // Insert, copy and edit go through the employee dialog; what it hands
+    // back is saved here.
+    void DialogExecute(int Mode);
 
 private:
     // The list of a named script of the employees, with bound parameters.
+    // An employee saved without a tab number takes its identifier.
+    static void DefaultTabNum(TpdEmployes *Employee);
     void listByScript(const QString &Name, const QStringList &Params, const QVariantList &Values);
 };
