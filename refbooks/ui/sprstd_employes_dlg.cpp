@@ -47,8 +47,13 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
 
     QFormLayout *params = page(Pages, QStringLiteral("Параметры"));
     edTabNum = addField(this, params, "edTabNum", QStringLiteral("Табельный номер"), QStringLiteral("TabNum"));
-    edDatIn = addField(this, params, "edDatIn", QStringLiteral("Дата вступления"), QStringLiteral("DatIn"));
-    edDatOut = addField(this, params, "edDatOut", QStringLiteral("Дата увольнения"), QStringLiteral("DatOut"));
+    for (auto [edit, name, caption, field] :
+         {std::tuple{&edDatIn, "edDatIn", "Дата вступления", "DatIn"}, std::tuple{&edDatOut, "edDatOut", "Дата увольнения", "DatOut"}}) {
+        *edit = new TqdlDBDateEdit(ClientArea);
+        (*edit)->setObjectName(QLatin1String(name));
+        params->addRow(QString::fromUtf8(caption), *edit);
+        Bind(*edit, QLatin1String(field));
+    }
 
     QFormLayout *main = page(Pages, QStringLiteral("Основные значения"));
     edSurname = addField(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("People.Surname"));

@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QTabWidget;
+class TqdlDBDateEdit;
 class TqdlDBEdit;
 
 class TFormEmployesDlg : public TFormBaseDB
@@ -21,7 +22,8 @@ public:
     // Another employee's tab number only after the user agreed to it.
     static bool ConfirmTabNum(class TpdEmployes *Employee);
 
-    TqdlDBEdit *edName, *edKod, *edTabNum, *edDatIn, *edDatOut;
+    TqdlDBEdit *edName, *edKod, *edTabNum;
+    TqdlDBDateEdit *edDatIn, *edDatOut;
     TqdlDBEdit *edSurname, *edFirstName, *edSecondName, *edAddress, *edTelephone, *edEmail, *edDocType, *edPassport,
         *edDocIssue, *edNameTo, *edRem;
     QComboBox *cbSex;

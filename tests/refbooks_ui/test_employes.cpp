@@ -14,6 +14,8 @@
 #include "ui_service.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QTabWidget>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -121,6 +123,11 @@ TEST_F(EmployeeBook, DialogRefusesAnEmployeeWithoutSurname)
     ScriptedUi ui;
     addThroughDialog(w.get(), QString(), QStringLiteral("15"), [](TFormEmployesDlg *d) {
         EXPECT_TRUE(d->isVisible());
+        // What the user sees of the refused dialog, both main pages.
+        QDir().mkpath(QStringLiteral("looks"));
+        EXPECT_TRUE(d->grab().save(QStringLiteral("looks/employee_dialog.png")));
+        d->Pages->setCurrentIndex(1);
+        EXPECT_TRUE(d->grab().save(QStringLiteral("looks/employee_dialog_person.png")));
     });
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Фамилия не заполнена")});
     session->Commit();
