@@ -95,16 +95,22 @@ TRefConstantEdit::TRefConstantEdit(QWidget *Parent, const QMetaObject *Class, co
         if (!ReadOnly())
             emit ChooseRequested();
     });
-    m_object.reset(TPDObject::Create(m_class, MainSession()));
+    replace(TPDObject::Create(m_class, MainSession()));
 }
 
-TRefConstantEdit::~TRefConstantEdit() = default;
+TRefConstantEdit::~TRefConstantEdit() { replace(nullptr); }
+
+void TRefConstantEdit::replace(TPDObject *Object)
+{
+    delete m_object.data();
+    m_object = Object;
+}
 
 void TRefConstantEdit::Load(TPDObject *Source) { LoadById(Source ? Source->GetID() : 0); }
 
 void TRefConstantEdit::LoadById(TObjectID ID)
 {
-    m_object.reset(ID != 0 ? TPDObject::CreateById(m_class, MainSession(), ID) : TPDObject::Create(m_class, MainSession()));
+    replace(ID != 0 ? TPDObject::CreateById(m_class, MainSession(), ID) : TPDObject::Create(m_class, MainSession()));
     show();
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // "Общие настройки": the organisation-wide constants, edited by administrators.
 #include "form_base_constants.h"
+#include "fw_pd_object.h"
 #include "fw_types.h"
-#include <memory>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
-class TPDObject;
 
 // The closing date of operations may not lie after the work date; an unset
 // closing date (0 or less) always passes. Raises the user's error otherwise.
@@ -24,7 +24,7 @@ public:
     // Takes a copy of Source (or an empty record when it has no identifier).
     void Load(TPDObject *Source);
     void LoadById(TObjectID ID);
-    TPDObject *Object() const { return m_object.get(); }
+    TPDObject *Object() const { return m_object.data(); }
     TObjectID ID() const;
     void SetReadOnly(bool Value);
     bool ReadOnly() const;
@@ -43,7 +43,9 @@ private:
     void show();
     const QMetaObject *m_class;
     QString m_nameProperty;
-    std::unique_ptr<TPDObject> m_object;
+    // A child of the session, which may go first when the program ends.
+    QPointer<TPDObject> m_object;
+    void replace(TPDObject *Object);
 };
 
 class TFormConstantsGlobal : public TFormBaseConstants
