@@ -6,31 +6,12 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_employes_dlg.h"
-#include "sprstd_grid_post.h"
+#include "sprstd_grid_helpers.h"
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
 
 namespace {
-
-struct TCol
-{
-    const char *field, *caption;
-    int width = 100;
-    bool visible = true;
-};
-
-void addColumns(GridView *Grid, std::initializer_list<TCol> Columns)
-{
-    for (const TCol &c : Columns) {
-        GridColumn col;
-        col.name = col.fieldName = QString::fromLatin1(c.field);
-        col.caption = QString::fromUtf8(c.caption);
-        col.width = c.width;
-        col.visible = c.visible;
-        Grid->columns()->addColumn(col);
-    }
-}
 
 // The n-th element of a mode value given as a list of values.
 QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
@@ -40,14 +21,15 @@ QVariant element(const QVariant &Value, int N) { return Value.toList().value(N);
 TFormEmployesq::TFormEmployesq(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Сотрудники"));
-    addColumns(Grid, {{"Name", "ФИО", 200},
-                      {"PdrName", "Подразделение", 140},
-                      {"TabNum", "*Таб. номер", 80},
-                      {"PostName", "Должность", 120},
-                      {"People.SexName", "Пол", 50},
-                      {"DatIn", "Принят", 80},
-                      {"DatOut", "Уволен", 80},
-                      {"Kod", "Код", 60, false}});
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("Name", "ФИО", 200));
+    cols->addColumn(BookColumn("PdrName", "Подразделение", 140));
+    cols->addColumn(BookColumn("TabNum", "*Таб. номер", 80));
+    cols->addColumn(BookColumn("PostName", "Должность", 120));
+    cols->addColumn(BookColumn("People.SexName", "Пол", 50));
+    cols->addColumn(BookColumn("DatIn", "Принят", 80));
+    cols->addColumn(BookColumn("DatOut", "Уволен", 80));
+    cols->addColumn(BookColumn("Kod", "Код", 60, false, false));
     // Another employee's tab number only after the user agreed to it.
     auto post = FDataset->BeforePost;
     FDataset->BeforePost = [this, post](TDataSet *D) {

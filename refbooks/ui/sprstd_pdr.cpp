@@ -5,37 +5,24 @@
 #include "fw_sql_script.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
-#include "sprstd_grid_post.h"
+#include "sprstd_grid_helpers.h"
 #include "sys_functions.h"
-
-namespace {
-
-GridColumn column(const char *Field, const char *Caption, int Width)
-{
-    GridColumn col;
-    col.name = col.fieldName = QString::fromLatin1(Field);
-    col.caption = QString::fromUtf8(Caption);
-    col.width = Width;
-    return col;
-}
-
-} // namespace
 
 TFormPdr::TFormPdr(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Подразделения"));
     GridColumnSet *cols = Grid->columns();
-    cols->addColumn(column("Org.Name", "Принадлженость", 160));
-    cols->addColumn(column("Name", "Наименование", 160));
-    cols->addColumn(column("NameFull", "Полное наименование", 200));
-    cols->addColumn(column("Address", "Адрес", 160));
-    cols->addColumn(column("Rem", "Примечание", 140));
-    GridColumn fiscal = column("IsFiscal", "Фиск.", 50);
+    cols->addColumn(BookColumn("Org.Name", "Принадлженость", 160));
+    cols->addColumn(BookColumn("Name", "Наименование", 160));
+    cols->addColumn(BookColumn("NameFull", "Полное наименование", 200));
+    cols->addColumn(BookColumn("Address", "Адрес", 160));
+    cols->addColumn(BookColumn("Rem", "Примечание", 140));
+    GridColumn fiscal = BookColumn("IsFiscal", "Фиск.", 50);
     fiscal.editorKind = GridEditorKind::Check;
     fiscal.checkedValue = 1;
     fiscal.uncheckedValue = 0;
     cols->addColumn(fiscal);
-    cols->addColumn(column("Num", "Номер", 60));
+    cols->addColumn(BookColumn("Num", "Номер", 60));
 
     auto created = FDataset->OnNewRecord;
     FDataset->OnNewRecord = [this, created](TDataSet *D) {

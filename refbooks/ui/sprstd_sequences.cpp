@@ -1,37 +1,23 @@
 #include "sprstd_sequences.h"
 #include "grid_view.h"
+#include "sprstd_grid_helpers.h"
 #include "sys_functions.h"
 #include <QAction>
-
-namespace {
-
-GridColumn column(const char *Field, const char *Caption, int Width, bool ReadOnly = false, bool Visible = true)
-{
-    GridColumn col;
-    col.name = col.fieldName = QString::fromLatin1(Field);
-    col.caption = QString::fromUtf8(Caption);
-    col.width = Width;
-    col.readOnly = ReadOnly;
-    col.visible = Visible;
-    return col;
-}
-
-} // namespace
 
 TFormSequences::TFormSequences(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Нумераторы"));
     GridColumnSet *cols = Grid->columns();
-    cols->addColumn(column("Name", "Название", 180));
-    cols->addColumn(column("Val", "Значение", 90));
-    cols->addColumn(column("TypeObject.Name", "Тип", 80));
-    cols->addColumn(column("DatBeg", "С", 80));
-    cols->addColumn(column("DatEnd", "По", 80));
-    cols->addColumn(column("Period", "Период", 120, true));
-    cols->addColumn(column("DefVal", "Начать с", 80));
-    cols->addColumn(column("Id", "Id", 60, true, false));
-    cols->addColumn(column("Owner", "Пользователь", 80, true));
-    cols->addColumn(column("ChangeTime", "Время изменения", 120, true));
+    cols->addColumn(BookColumn("Name", "Название", 180));
+    cols->addColumn(BookColumn("Val", "Значение", 90));
+    cols->addColumn(BookColumn("TypeObject.Name", "Тип", 80));
+    cols->addColumn(BookColumn("DatBeg", "С", 80));
+    cols->addColumn(BookColumn("DatEnd", "По", 80));
+    cols->addColumn(BookColumn("Period", "Период", 120, true));
+    cols->addColumn(BookColumn("DefVal", "Начать с", 80));
+    cols->addColumn(BookColumn("Id", "Id", 60, true, false));
+    cols->addColumn(BookColumn("Owner", "Пользователь", 80, true));
+    cols->addColumn(BookColumn("ChangeTime", "Время изменения", 120, true));
     resize(820, 400);
 }
 

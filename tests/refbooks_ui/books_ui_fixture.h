@@ -2,6 +2,9 @@
 // What the window tests add to the books' database: an administrator and
 // the task-tree nodes of the windows under test.
 #include "books_fixture.h"
+#include "form_registry.h"
+#include "form_services.h"
+#include <QApplication>
 #include "sys_tree.h"
 #include "sys_user_group.h"
 
@@ -32,6 +35,23 @@ inline void addNode(TSDSession *Session, int Num, const QString &Form)
     n->SetForm(Form);
     n->SetDll(QStringLiteral("sprstd"));
     n->Save();
+}
+
+// The window of the book with Num, as its task-tree node opens it, shown.
+template <class W> std::unique_ptr<W> openNode(int Num)
+{
+    TpdTree *node = FindRefBookNode(Num);
+    EXPECT_TRUE(node) << Num;
+    const TFormClass *cls = node ? GetTreeNodeFormClass(node) : nullptr;
+    EXPECT_TRUE(cls && cls->ClassName() == QLatin1String(W::staticMetaObject.className())) << Num;
+    if (!cls)
+        return nullptr;
+    std::unique_ptr<QObject> made(cls->CreateMDI(nullptr, node, QString()));
+    std::unique_ptr<W> w(static_cast<W *>(made.release()));
+    w->resize(800, 420);
+    w->show();
+    QApplication::processEvents();
+    return w;
 }
 
 } // namespace testfx

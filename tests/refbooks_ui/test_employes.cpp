@@ -48,19 +48,7 @@ protected:
         LoadTaskTree();
     }
 
-    std::unique_ptr<TFormEmployesq> openBook()
-    {
-        TpdTree *node = FindRefBookNode(6039);
-        EXPECT_TRUE(node);
-        const TFormClass *cls = GetTreeNodeFormClass(node);
-        EXPECT_TRUE(cls && cls->ClassName() == QLatin1String("TFormEmployesq"));
-        std::unique_ptr<QObject> made(cls->CreateMDI(nullptr, node, QString()));
-        std::unique_ptr<TFormEmployesq> w(static_cast<TFormEmployesq *>(made.release()));
-        w->resize(760, 400);
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }
+    static std::unique_ptr<TFormEmployesq> openBook() { return testfx::openNode<TFormEmployesq>(6039); }
 
     // One key event per character, in any alphabet.
     static void typeText(QWidget *Editor, const QString &Text)

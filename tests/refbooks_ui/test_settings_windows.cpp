@@ -63,18 +63,7 @@ protected:
     }
 
     // The window of the node with Num, as the task tree opens it, shown.
-    template <class W> std::unique_ptr<W> openNode(int Num)
-    {
-        TpdTree *node = FindRefBookNode(Num);
-        EXPECT_TRUE(node) << Num;
-        const TFormClass *cls = GetTreeNodeFormClass(node);
-        EXPECT_TRUE(cls && cls->ClassName() == QLatin1String(W::staticMetaObject.className())) << Num;
-        std::unique_ptr<QObject> made(cls->CreateMDI(nullptr, node, QString()));
-        std::unique_ptr<W> w(static_cast<W *>(made.release()));
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }
+    template <class W> static std::unique_ptr<W> openNode(int Num) { return testfx::openNode<W>(Num); }
 
     // The stored common or own row of a constant, as another session reads it.
     static QString stored(const QString &Code)

@@ -42,19 +42,7 @@ protected:
         LoadTaskTree();
     }
 
-    template <class W> std::unique_ptr<W> openNode(int Num)
-    {
-        TpdTree *node = FindRefBookNode(Num);
-        EXPECT_TRUE(node) << Num;
-        const TFormClass *cls = GetTreeNodeFormClass(node);
-        EXPECT_TRUE(cls && cls->ClassName() == QLatin1String(W::staticMetaObject.className())) << Num;
-        std::unique_ptr<QObject> made(cls->CreateMDI(nullptr, node, QString()));
-        std::unique_ptr<W> w(static_cast<W *>(made.release()));
-        w->resize(800, 400);
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }
+    template <class W> static std::unique_ptr<W> openNode(int Num) { return testfx::openNode<W>(Num); }
 
     static void postPdr(TFormPdr *W, const QString &Name, int Num)
     {

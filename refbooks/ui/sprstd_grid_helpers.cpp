@@ -1,4 +1,4 @@
-#include "sprstd_grid_post.h"
+#include "sprstd_grid_helpers.h"
 #include "form_base_cxgrid.h"
 #include "ui_service.h"
 #include "veltra_error.h"
@@ -15,4 +15,15 @@ void ShowPostRefusals(TFormBaseCxGrid *Window)
             Ui().message(e.message(), UiMessageKind::Error);
         }
     });
+}
+
+GridColumn BookColumn(const char *Field, const char *Caption, int Width, bool ReadOnly, bool Visible)
+{
+    GridColumn col;
+    col.name = col.fieldName = QString::fromLatin1(Field);
+    col.caption = QString::fromUtf8(Caption);
+    col.width = Width;
+    col.readOnly = ReadOnly;
+    col.visible = Visible;
+    return col;
 }
