@@ -3,6 +3,11 @@
 #include "sprstd_currency_kurs.h"
 #include "sprstd_form_org.h"
 #include "sprstd_form_org_bank_acc.h"
+#include "sprstd_constants_bso.h"
+#include "sprstd_constants_global.h"
+#include "sprstd_employes.h"
+#include "sprstd_pdr.h"
+#include "sprstd_sequences.h"
 
 void registerRefbooksUiModule()
 {
@@ -14,4 +19,9 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormCurrencyDetails>(), QStringLiteral("Курсы валют"));
     registerOrgForms();
     registerOrgBankAccForms();
+    RegisterFormClass(TFormClassOf<TFormConstantsGlobal>(), QStringLiteral("Общие настройки"));
+    RegisterFormClass(TFormClassOf<TFormConstantsBso>(), QStringLiteral("Настройки пользователя"));
+    RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
+    RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
+    RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
 }

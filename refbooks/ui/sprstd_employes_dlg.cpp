@@ -1,0 +1,121 @@
+#include "sprstd_employes_dlg.h"
+#include "fw_dm_object.h"
+#include "qdl_controls.h"
+#include "refbooks_constants.h"
+#include "sprstd_pd_employes.h"
+#include "sprstd_pd_people.h"
+#include "sys_functions.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TqdlDBEdit *addField(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const QString &Caption,
+                     const QString &Field)
+{
+    auto *e = new TqdlDBEdit(Dlg->ClientArea);
+    e->setObjectName(QLatin1String(Name));
+    Form->addRow(Caption, e);
+    Dlg->Bind(e, Field);
+    return e;
+}
+
+QFormLayout *page(QTabWidget *Pages, const QString &Caption)
+{
+    auto *w = new QWidget(Pages);
+    Pages->addTab(w, Caption);
+    return new QFormLayout(w);
+}
+
+} // namespace
+
+TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Сотрудник"));
+    auto *lay = new QVBoxLayout(ClientArea);
+    auto *top = new QFormLayout;
+    lay->addLayout(top);
+    edName = addField(this, top, "edName", QStringLiteral("Ф.И.О."), QStringLiteral("People.Name"));
+    edName->setReadOnly(true);
+    edKod = addField(this, top, "edKod", QStringLiteral("Код"), QStringLiteral("People.Kod"));
+    Pages = new QTabWidget(ClientArea);
+    lay->addWidget(Pages, 1);
+
+    QFormLayout *params = page(Pages, QStringLiteral("Параметры"));
+    edTabNum = addField(this, params, "edTabNum", QStringLiteral("Табельный номер"), QStringLiteral("TabNum"));
+    for (auto [edit, name, caption, field] :
+         {std::tuple{&edDatIn, "edDatIn", "Дата вступления", "DatIn"}, std::tuple{&edDatOut, "edDatOut", "Дата увольнения", "DatOut"}}) {
+        *edit = new TqdlDBDateEdit(ClientArea);
+        (*edit)->setObjectName(QLatin1String(name));
+        params->addRow(QString::fromUtf8(caption), *edit);
+        Bind(*edit, QLatin1String(field));
+    }
+
+    QFormLayout *main = page(Pages, QStringLiteral("Основные значения"));
+    edSurname = addField(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("People.Surname"));
+    edFirstName = addField(this, main, "edFirstName", QStringLiteral("Имя"), QStringLiteral("People.FirstName"));
+    edSecondName = addField(this, main, "edSecondName", QStringLiteral("Отчество"), QStringLiteral("People.SecondName"));
+    cbSex = new QComboBox(ClientArea);
+    cbSex->setObjectName(QStringLiteral("cbSex"));
+    cbSex->addItems({QStringLiteral("Муж."), QStringLiteral("Жен.")});
+    main->addRow(QString(), cbSex);
+    connect(cbSex, &QComboBox::activated, this, [this] { MarkModified(); });
+    edAddress = addField(this, main, "edAddress", QStringLiteral("Адрес"), QStringLiteral("People.Address"));
+    edTelephone = addField(this, main, "edTelephone", QStringLiteral("Телефон"), QStringLiteral("People.Telephone"));
+    edEmail = addField(this, main, "edEmail", QStringLiteral("Email"), QStringLiteral("People.Email"));
+    edDocType = addField(this, main, "edDocType", QStringLiteral("Тип док-та"), QStringLiteral("People.DocType"));
+    edPassport = addField(this, main, "edPassport", QStringLiteral("Номер"), QStringLiteral("People.Passport"));
+    edDocIssue = addField(this, main, "edDocIssue", QStringLiteral("Кем выдан"), QStringLiteral("People.DocIssue"));
+
+    QFormLayout *more = page(Pages, QStringLiteral("Подробности"));
+    edNameTo = addField(this, more, "edNameTo", QStringLiteral("Ф.И.О. в род. падеже "), QStringLiteral("People.NameTo"));
+    edRem = addField(this, more, "edRem", QStringLiteral("Описание"), QStringLiteral("People.Rem"));
+    resize(520, 440);
+}
+
+void TFormEmployesDlg::InitDialog()
+{
+    TFormBaseDB::InitDialog();
+    auto *e = qobject_cast<TpdEmployes *>(EditObject);
+    if (!e)
+        return;
+    TpdPeople *p = e->People();
+    // Only administrators give a person another code.
+    if (!(IsAdministrator() || IsTreeAdmin(Tree)))
+        edKod->setReadOnly(true);
+    cbSex->setCurrentIndex(p->Sex() == 1 ? 1 : 0);
+    cbSex->setEnabled(GetEditMode() != emView);
+    if (GetEditMode() == emInsert && e->PeopleID() == 0 && p->OrgID() == 0)
+        p->SetOrgID(GetCurrentOrg(GetSession())->GetID());
+}
+
+bool TFormEmployesDlg::ConfirmTabNum(TpdEmployes *Employee)
+{
+    if (Employee->TabNum().isEmpty() || !Employee->TabNumExists())
+        return true;
+    UiQuestion q;
+    q.text = QStringLiteral("Введенный табельный номер не уникален. Сохранить введенное значение?");
+    q.defaultButton = UiButton::No;
+    return Ui().ask(q) == UiButton::Yes;
+}
+
+bool TFormEmployesDlg::Save()
+{
+    auto *e = qobject_cast<TpdEmployes *>(EditObject);
+    if (e && GetEditMode() != emView) {
+        TpdPeople *p = e->People();
+        p->SetSex(cbSex->currentIndex());
+        if (p->Surname().trimmed().isEmpty())
+            throw EVeltraError(QStringLiteral("Фамилия не заполнена"));
+        if (!ConfirmTabNum(e))
+            throw EAbort();
+        p->Save();
+        if (e->PeopleID() == 0)
+            e->SetPeopleID(p->GetID());
+    }
+    return TFormBaseDB::Save();
+}

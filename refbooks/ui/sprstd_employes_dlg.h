@@ -1,0 +1,31 @@
+#pragma once
+// "Сотрудник": an employee and the natural person behind it, edited together.
+#include "form_base_db.h"
+
+class QComboBox;
+class QTabWidget;
+class TqdlDBDateEdit;
+class TqdlDBEdit;
+
+class TFormEmployesDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormEmployesDlg)
+public:
+    TFormEmployesDlg(QWidget *AOwner, const QString &Section);
+    static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+    void InitDialog() override;
+    // Saves the person first (a surname is required), then hands the
+    // employee back to the caller.
+    bool Save() override;
+    // Another employee's tab number only after the user agreed to it.
+    static bool ConfirmTabNum(class TpdEmployes *Employee);
+
+    TqdlDBEdit *edName, *edKod, *edTabNum;
+    TqdlDBDateEdit *edDatIn, *edDatOut;
+    TqdlDBEdit *edSurname, *edFirstName, *edSecondName, *edAddress, *edTelephone, *edEmail, *edDocType, *edPassport,
+        *edDocIssue, *edNameTo, *edRem;
+    QComboBox *cbSex;
+    QTabWidget *Pages;
+};

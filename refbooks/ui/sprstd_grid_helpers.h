@@ -1,0 +1,13 @@
+#pragma once
+// What the books' list windows share: their columns and the save command of
+// a book whose own checks can refuse a row's post.
+#include "grid_column.h"
+
+class TFormBaseCxGrid;
+
+// A grid column over the field, its caption UTF-8.
+GridColumn BookColumn(const char *Field, const char *Caption, int Width, bool ReadOnly = false, bool Visible = true);
+
+// A silent refusal (EAbort) keeps the row in edit state; a refusal with a
+// message shows it and keeps the row as well.
+void ShowPostRefusals(TFormBaseCxGrid *Window);
