@@ -1,0 +1,422 @@
+// The document list windows over test documents on a real database: which
+// documents a node lists, and the status, state and process commands driven
+// through the window's actions, with a second session holding rows.
+#include "docflow_ui_register.h"
+#include "flow_bookmark_doc.h"
+#include "flow_cx_doc.h"
+#include "flow_doc_fixture.h"
+#include "flow_pd_doc_log.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "sys_condition.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "sys_user_group.h"
+#include "ui_service.h"
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <deque>
+
+// The list of test documents, as a module derives it.
+class TFormFlowTestDocList : public TFormFlowcxDoc2
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowTestDocList)
+public:
+    TFormFlowTestDocList(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
+    {
+        GridColumn num;
+        num.name = num.fieldName = QStringLiteral("Num");
+        num.caption = QStringLiteral("Номер");
+        num.width = 60;
+        Grid->columns()->addColumn(num);
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdTestDocList::staticMetaObject; }
+};
+
+// The record states and business processes as choosers: a list window, as
+// the choosers require.
+class TFormFlowListTestChooser : public TFormBaseCxGrid
+{
+    Q_OBJECT
+};
+
+namespace {
+
+using namespace flowfx;
+
+// Each chooser request is kept; each answer comes from the queue (none: cancelled).
+std::deque<QVariant> g_answers;
+QList<TChooseRequest> g_requests;
+
+class DocListTest : public DocTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DocTest::SetUpTestSuite();
+        registerDocflowUiModule();
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
+        static TFormClass chooser;
+        chooser.Meta = &TFormFlowListTestChooser::staticMetaObject;
+        chooser.Choose = [](TChooseRequest &R) {
+            g_requests << R;
+            if (g_answers.empty())
+                return false;
+            R.Value = g_answers.front();
+            g_answers.pop_front();
+            return true;
+        };
+        RegisterFormClass(&chooser, QStringLiteral("Выбор"));
+
+        std::unique_ptr<TSDSession> s(open());
+        auto addNode = [&](int Num, const QString &Form) {
+            TpdTree node(s.get());
+            node.SetParentID(-1);
+            node.SetNum(Num);
+            node.SetName(QStringLiteral("Узел ") + QString::number(Num));
+            node.SetForm(Form);
+            node.Save();
+            return node.GetID();
+        };
+        s_chooserNodes = {addNode(1030, QStringLiteral("TFormFlowListTestChooser")),
+                          addNode(6032, QStringLiteral("TFormFlowListTestChooser"))};
+        s_node = addNode(7711, QString());
+        s_otherNode = addNode(7712, QString());
+        // Ann writes on the documents' node; Bob sees it without writing.
+        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+        for (const QString &who : {QStringLiteral("Ann"), QStringLiteral("Bob")}) {
+            TpdTreeRights rights(s.get());
+            rights.SetTreeId(s_node);
+            rights.SetGroupId(all->FindByName(who)->GetID());
+            rights.SetEnabled(QStringLiteral("1"));
+            rights.SetTreeAdmin(QStringLiteral("0"));
+            rights.SetOnlyOwn(QStringLiteral("0"));
+            rights.Save();
+            TpdTreeRightsAdd add(s.get());
+            add.SetParentId(rights.GetID());
+            add.SetGroupId(all->FindByName(QStringLiteral("Ann"))->GetID());
+            add.SetCanRead(QStringLiteral("1"));
+            add.SetCanWrite(who == QStringLiteral("Ann") ? QStringLiteral("1") : QStringLiteral("0"));
+            add.Save();
+        }
+        s->Commit();
+    }
+    static void TearDownTestSuite()
+    {
+        // Other suites of the program make their own choosers of these numbers.
+        std::unique_ptr<TSDSession> s(open());
+        for (TObjectID id : s_chooserNodes)
+            std::unique_ptr<TpdTree>(TPDObject::CreateById<TpdTree>(s.get(), id))->Delete();
+        s->Commit();
+        s_chooserNodes.clear();
+        DocTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        exec(QStringLiteral("delete from flow_condition where type_object = 0"));
+        session->Commit();
+        relogin(QStringLiteral("Ann"));
+        g_answers.clear();
+        g_requests.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        node.reset();
+        DocTest::TearDown();
+    }
+    void relogin(const QString &Name)
+    {
+        window.reset();
+        node.reset();
+        loginAs(Name);
+        LoginAndSetUp();
+        node.reset(TPDObject::CreateById<TpdTree>(session, s_node));
+    }
+
+    // A process of Node for test documents; committed.
+    TpdProcessIn *nodeProcess(const QString &Kod, TObjectID Node = s_node)
+    {
+        TpdProcessIn *p = process(Kod);
+        {
+            TPDLoadingGuard quiet(p);
+            p->SetTreeID(Node);
+        }
+        p->SetPDSClass(QStringLiteral("TpdTestDoc"));
+        p->SetModified(true);
+        p->Save();
+        session->Commit();
+        return p;
+    }
+    // A stored document of the process in Status; committed.
+    TObjectID storedDoc(TpdProcessIn *P, qint64 Status, double Num, TObjectID Condition = 0)
+    {
+        std::unique_ptr<TpdTestDoc> d(newDoc(P));
+        d->SetProcessStatusID(Status);
+        d->SetNum(Num);
+        if (Condition)
+            d->SetConditionID(Condition);
+        d->Save();
+        session->Commit();
+        return d->GetID();
+    }
+    TObjectID addState(const QString &Name, int Blocked)
+    {
+        TpdCondition c(session);
+        c.SetName(Name);
+        c.TypeObject()->SetValueIndex(TpdCondition::toDocument);
+        c.SetIsBlocked(Blocked);
+        c.Save();
+        session->Commit();
+        return c.GetID();
+    }
+
+    // The list window opened on the node, shown and loaded.
+    TFormFlowTestDocList *openList(TpdTree *Node = nullptr)
+    {
+        window.reset(); // before the parameters it points at
+        params = std::make_unique<TParamsCxGrid>();
+        params->Session = session;
+        params->Tree = Node ? Node : node.get();
+        window = std::make_unique<TFormFlowTestDocList>(nullptr, QStringLiteral("DEF"));
+        window->SetParams(params.get());
+        window->resize(700, 400);
+        window->show();
+        QApplication::processEvents();
+        return window.get();
+    }
+    // The numbers of the listed documents, in the grid's order.
+    QList<int> listedNums() const
+    {
+        QList<int> nums;
+        QAbstractItemModel *m = window->GridModel();
+        const int col = window->Grid->controller()->sourceColumnOfField(QStringLiteral("Num"));
+        for (int r = 0; r < m->rowCount(); ++r)
+            nums << m->index(r, col).data(Qt::EditRole).toInt();
+        std::sort(nums.begin(), nums.end());
+        return nums;
+    }
+    // Selects the rows of the documents IDs.
+    void select(const QList<TObjectID> &IDs)
+    {
+        GridDataController *c = window->Grid->controller();
+        c->clearSelection();
+        for (TObjectID id : IDs) {
+            const int row = c->findSourceRow(QStringLiteral("ID"), id, false, false);
+            ASSERT_GE(row, 0) << id;
+            c->locateSourceRow(row);
+            c->selectSourceRow(row);
+        }
+    }
+    static qint64 stored(const QString &Column, TObjectID Doc)
+    {
+        return valueOf(QStringLiteral("select %1 from test_doc where id = %2").arg(Column).arg(Doc)).toLongLong();
+    }
+
+    inline static TObjectID s_node = 0, s_otherNode = 0;
+    inline static QList<TObjectID> s_chooserNodes;
+    std::unique_ptr<TpdTree> node;
+    std::unique_ptr<TParamsCxGrid> params;
+    std::unique_ptr<TFormFlowTestDocList> window;
+};
+
+TEST_F(DocListTest, TheNodeListsTheDocumentsOfItsProcessesOrOfItsState)
+{
+    TpdProcessIn *own = nodeProcess(QStringLiteral("OWN"));
+    TpdProcessIn *foreign = nodeProcess(QStringLiteral("FOREIGN"), s_otherNode);
+    const TObjectID state = addState(QStringLiteral("Отобран"), 0);
+    storedDoc(own, TpdFlowDoc::psInWork, 1);
+    storedDoc(own, TpdFlowDoc::psClosed, 2, state);
+    storedDoc(foreign, TpdFlowDoc::psInWork, 3, state);
+    storedDoc(foreign, TpdFlowDoc::psInWork, 4);
+
+    openList();
+    EXPECT_EQ(listedNums(), (QList<int>{1, 2}));
+    EXPECT_TRUE(window->GetFilterSQL().endsWith(
+        QStringLiteral(" and FLOW_PROCESS_IN_ID in (select ID from FLOW_PROCESS_IN where tree_id = %1)").arg(s_node)));
+
+    // A node with a record state lists the documents in it, whatever their process.
+    node->SetConditionID(state);
+    openList();
+    EXPECT_EQ(listedNums(), (QList<int>{2, 3}));
+    EXPECT_TRUE(window->GetFilterSQL().endsWith(QStringLiteral(" and condition_id=%1").arg(state)));
+    EXPECT_FALSE(window->GetFilterSQL().contains(QStringLiteral("FLOW_PROCESS_IN_ID")));
+
+    // A clone lists the documents of its own and its ancestors' processes.
+    node->SetConditionID(0);
+    node->SetIsClone(1);
+    openList();
+    EXPECT_EQ(listedNums(), (QList<int>{1, 2}));
+    EXPECT_TRUE(window->GetFilterSQL().contains(QStringLiteral("tree_id in (%1").arg(s_node)));
+}
+
+TEST_F(DocListTest, StatusRefusesAMixedSelectionAndClosesDocumentsInWork)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("STATUS"));
+    const TObjectID work = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID imported = storedDoc(p, TpdFlowDoc::psImported, 2);
+    const TObjectID closed = storedDoc(p, TpdFlowDoc::psClosed, 3);
+    openList();
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes, UiButton::Yes};
+
+    select({work, closed});
+    window->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Разные статусы")});
+    EXPECT_EQ(stored(QStringLiteral("status"), work), TpdFlowDoc::psInWork);
+    EXPECT_EQ(stored(QStringLiteral("status"), closed), TpdFlowDoc::psClosed);
+
+    ui.clear();
+    select({work, imported});
+    window->aSave->trigger();
+    EXPECT_EQ(stored(QStringLiteral("status"), work), TpdFlowDoc::psClosed);
+    EXPECT_EQ(stored(QStringLiteral("status"), imported), TpdFlowDoc::psClosed);
+    EXPECT_EQ(stored(QStringLiteral("status"), closed), TpdFlowDoc::psClosed);
+}
+
+TEST_F(DocListTest, StateChangeKeepsABlockedStateAndCommitsTheOthers)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("STATE"));
+    const TObjectID blocked = addState(QStringLiteral("Заблокирован"), 1);
+    const TObjectID picked = addState(QStringLiteral("Проверен"), 0);
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID b = storedDoc(p, TpdFlowDoc::psInWork, 2, blocked);
+    const TObjectID c = storedDoc(p, TpdFlowDoc::psClosed, 3);
+    openList();
+    ScriptedUi ui;
+    g_answers = {QVariant(picked)};
+    select({a, b, c});
+    window->aCondition->trigger();
+
+    ASSERT_EQ(g_requests.size(), 1);
+    EXPECT_EQ(g_requests[0].ListMode, 1);
+    EXPECT_EQ(stored(QStringLiteral("condition_id"), a), picked);
+    EXPECT_EQ(stored(QStringLiteral("condition_id"), b), blocked);
+    EXPECT_EQ(stored(QStringLiteral("condition_id"), c), picked);
+    QStringList balloons;
+    for (const ScriptedUi::Record &r : ui.records)
+        if (r.what == QStringLiteral("balloon"))
+            balloons << r.caption + QLatin1Char('/') + r.text;
+    EXPECT_EQ(balloons, QStringList{QStringLiteral("Изменение состояния/Изменение состояния запрещено")});
+}
+
+TEST_F(DocListTest, StateAndProcessChangesNeedTheRightAndTheLock)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("FROM"));
+    TpdProcessIn *q = nodeProcess(QStringLiteral("TO"));
+    const TObjectID picked = addState(QStringLiteral("Проверен"), 0);
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID b = storedDoc(p, TpdFlowDoc::psInWork, 2);
+    exec(QStringLiteral("update test_doc set owner = 'Ann'"));
+    session->Commit();
+
+    // Another user holds b: neither change touches a.
+    {
+        openList();
+        std::unique_ptr<TSDSession> other(openSecond());
+        TpdTestDoc held(other.get());
+        held.Load(b);
+        ASSERT_EQ(held.Lock(), lrLocked);
+        ScriptedUi ui;
+        g_answers = {QVariant(picked), QVariant(q->GetID())};
+        select({a, b});
+        window->aCondition->trigger();
+        window->aChangeProcess->trigger();
+        EXPECT_EQ(ui.messages().size(), 2) << ui.messages().join(QLatin1Char('|')).toStdString();
+        other->Rollback();
+        EXPECT_EQ(stored(QStringLiteral("condition_id"), a), 0);
+        EXPECT_EQ(stored(QStringLiteral("flow_process_in_id"), a), p->GetID());
+    }
+
+    // Bob may read Ann's documents but not change them.
+    relogin(QStringLiteral("Bob"));
+    openList();
+    ScriptedUi ui;
+    g_answers = {QVariant(picked), QVariant(q->GetID())};
+    select({a});
+    window->aCondition->trigger();
+    window->aChangeProcess->trigger();
+    EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Нет прав на операцию"), QStringLiteral("Нет прав на операцию")}));
+    EXPECT_EQ(stored(QStringLiteral("condition_id"), a), 0);
+    EXPECT_EQ(stored(QStringLiteral("flow_process_in_id"), a), p->GetID());
+}
+
+TEST_F(DocListTest, ProcessChangeIsLoggedAndRefusedForAClosedDocument)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("FROM"));
+    TpdProcessIn *q = nodeProcess(QStringLiteral("TO"));
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID closed = storedDoc(p, TpdFlowDoc::psClosed, 2);
+    openList();
+    ScriptedUi ui;
+
+    g_answers = {QVariant(q->GetID())};
+    select({a, closed});
+    window->aChangeProcess->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Документ закрыт. Изменение бизнес-процесса невозможно.")});
+    EXPECT_EQ(stored(QStringLiteral("flow_process_in_id"), a), p->GetID());
+
+    ui.clear();
+    g_requests.clear();
+    g_answers = {QVariant(q->GetID())};
+    select({a});
+    window->aChangeProcess->trigger();
+    ASSERT_EQ(g_requests.size(), 1);
+    EXPECT_EQ(g_requests[0].ListMode, 19);
+    EXPECT_EQ(g_requests[0].ModeValue.toString(), QStringLiteral("TpdTestDoc"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("flow_process_in_id"), a), q->GetID());
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from flow_doc_log where doc_id = %1 and info containing '%2'")
+                          .arg(a)
+                          .arg(p->Name()))
+                  .toInt(),
+              1);
+}
+
+TEST_F(DocListTest, StatusTabsSplitTheDocumentsByStatus)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("TABS"));
+    for (int status : {1, 2, 5, 6})
+        storedDoc(p, status, status);
+    TFlowDocBookmark tabs;
+    QStringList names;
+    tabs.FillDefault(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("В обработке"), QStringLiteral("Обработанные"), QStringLiteral("Все")}));
+    EXPECT_EQ(tabs.GetDefaultIndex(), 2);
+    const struct
+    {
+        int tab;
+        QString sql;
+        QString statuses;
+    } cases[] = {{0, QStringLiteral(" and (status = 1 or status = 5)"), QStringLiteral("1,5")},
+                 {1, QStringLiteral(" and (status <> 1 and status <> 5)"), QStringLiteral("2,6")},
+                 {2, QString(), QStringLiteral("1,2,5,6")}};
+    for (const auto &c : cases) {
+        tabs.Current = c.tab;
+        QString sql = QStringLiteral("old");
+        tabs.GetFilterSQL(sql);
+        EXPECT_EQ(sql, c.sql) << c.tab;
+        EXPECT_EQ(valueOf(QStringLiteral("select list(status, ',') from (select status from test_doc where 0=0%1 "
+                                         "order by status)").arg(sql))
+                      .toString(),
+                  c.statuses)
+            << c.tab;
+    }
+    for (const auto &[status, tab] : {std::pair{1, 0}, {2, 1}, {5, 0}, {6, 1}}) {
+        TpdTestDoc doc(session);
+        doc.SetProcessStatusID(status);
+        EXPECT_EQ(tabs.IndexOfObject(&doc), tab) << status;
+    }
+}
+
+} // namespace
+
+#include "test_doc_lists.moc"
