@@ -6,6 +6,9 @@
 #include "flow_cx_doc.h"
 #include "flow_doc_fixture.h"
 #include "flow_pd_doc_log.h"
+#include "form_cx_frame_adapter.h"
+#include "frame_base_grid.h"
+#include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "sys_condition.h"
@@ -16,6 +19,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <deque>
 
 // The list of test documents, as a module derives it.
@@ -46,6 +50,22 @@ class TFormFlowListTestChooser : public TFormBaseCxGrid
 namespace {
 
 using namespace flowfx;
+
+// The lines of the current document below the list; counts its reloads.
+class LinesAdapter : public TFormCxFrameAdapter
+{
+public:
+    explicit LinesAdapter(TFormBaseCxGrid *List) : TFormCxFrameAdapter(List, new TFrameBaseGrid(List), true) {}
+    TPDList *GetDetailList() override
+    {
+        ++Reloads;
+        TPDObject *doc = ListForm->CurrentObject();
+        return TPDList::CreateWhere(&TpdTestLineList::staticMetaObject, ListForm->GetSession(),
+                                    &TpdTestLine::staticMetaObject,
+                                    QStringLiteral("test_doc_id = %1").arg(doc ? doc->GetID() : 0));
+    }
+    int Reloads = 0;
+};
 
 // Each chooser request is kept; each answer comes from the queue (none: cancelled).
 std::deque<QVariant> g_answers;
@@ -379,6 +399,63 @@ TEST_F(DocListTest, ProcessChangeIsLoggedAndRefusedForAClosedDocument)
                           .arg(p->Name()))
                   .toInt(),
               1);
+}
+
+TEST_F(DocListTest, TheLinesFrameReloadsOnceACommandAndNotWhileHidden)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("FRAME"));
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID b = storedDoc(p, TpdFlowDoc::psInWork, 2);
+    for (TObjectID doc : {a, a, b}) {
+        TpdTestLine line(session);
+        line.SetDocId(doc);
+        line.Save();
+    }
+    session->Commit();
+    openList();
+    auto *adapter = new LinesAdapter(window.get());
+    QApplication::processEvents();
+    EXPECT_EQ(adapter->Reloads, 0) << "hidden at first";
+    const QList<QAction *> menu = window->pmMainMenu->actions();
+    ASSERT_GT(menu.indexOf(window->aCancelSel), 0);
+    EXPECT_EQ(menu.indexOf(adapter->ShowItem), menu.indexOf(window->aCancelSel) - 1);
+
+    adapter->ShowItem->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(adapter->Reloads, 1);
+    select({a});
+    QApplication::processEvents();
+    EXPECT_EQ(adapter->Frame->FDataset->RecordCount(), 2);
+
+    struct
+    {
+        const char *what;
+        std::function<void()> run;
+    } commands[] = {{"refresh", [&] { window->aRefresh->trigger(); }},
+                    {"move", [&] { select({b}); }},
+                    {"close", [&] { ScriptedUi ui; ui.answers = {UiButton::Yes}; window->ActCloseDoc->trigger(); }},
+                    {"reopen", [&] { ScriptedUi ui; ui.answers = {UiButton::Yes}; window->ActOpenDoc->trigger(); }}};
+    for (const auto &c : commands) {
+        adapter->Reloads = 0;
+        c.run();
+        QApplication::processEvents();
+        EXPECT_EQ(adapter->Reloads, 1) << c.what;
+    }
+    EXPECT_EQ(adapter->Frame->FDataset->RecordCount(), 1) << "the lines of b";
+
+    adapter->ShowItem->trigger(); // hidden
+    adapter->Reloads = 0;
+    window->aRefresh->trigger();
+    select({a});
+    QApplication::processEvents();
+    EXPECT_EQ(adapter->Reloads, 0);
+
+    // The switch is kept per sheet with the window's layout.
+    adapter->ShowItem->trigger();
+    window->SaveLayout(window->GetLayoutName());
+    openList();
+    auto *again = new LinesAdapter(window.get());
+    EXPECT_TRUE(again->ShowItem->isChecked());
 }
 
 TEST_F(DocListTest, StatusTabsSplitTheDocumentsByStatus)
