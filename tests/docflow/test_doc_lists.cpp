@@ -1,6 +1,7 @@
 // The document list windows over test documents on a real database: which
 // documents a node lists, and the status, state and process commands driven
 // through the window's actions, with a second session holding rows.
+#include "anns_node.h"
 #include "docflow_ui_register.h"
 #include "flow_bookmark_doc.h"
 #include "flow_cx_doc.h"
@@ -106,25 +107,8 @@ protected:
         };
         s_chooserNodes = {addNode(1030, QStringLiteral("TFormFlowListTestChooser")),
                           addNode(6032, QStringLiteral("TFormFlowListTestChooser"))};
-        s_node = addNode(7711, QString());
+        s_node = makeAnnsNode(s.get(), 7711);
         s_otherNode = addNode(7712, QString());
-        // Ann writes on the documents' node; Bob sees it without writing.
-        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
-        for (const QString &who : {QStringLiteral("Ann"), QStringLiteral("Bob")}) {
-            TpdTreeRights rights(s.get());
-            rights.SetTreeId(s_node);
-            rights.SetGroupId(all->FindByName(who)->GetID());
-            rights.SetEnabled(QStringLiteral("1"));
-            rights.SetTreeAdmin(QStringLiteral("0"));
-            rights.SetOnlyOwn(QStringLiteral("0"));
-            rights.Save();
-            TpdTreeRightsAdd add(s.get());
-            add.SetParentId(rights.GetID());
-            add.SetGroupId(all->FindByName(QStringLiteral("Ann"))->GetID());
-            add.SetCanRead(QStringLiteral("1"));
-            add.SetCanWrite(who == QStringLiteral("Ann") ? QStringLiteral("1") : QStringLiteral("0"));
-            add.Save();
-        }
         s->Commit();
     }
     static void TearDownTestSuite()
@@ -413,6 +397,8 @@ TEST_F(DocListTest, TheLinesFrameReloadsOnceACommandAndNotWhileHidden)
     }
     session->Commit();
     openList();
+    // What an earlier run of the test kept.
+    window->Storage()->SetValue(QStringLiteral("Config\\%1\\pmIsShow.Checked").arg(window->GetLayoutName()), false);
     auto *adapter = new LinesAdapter(window.get());
     QApplication::processEvents();
     EXPECT_EQ(adapter->Reloads, 0) << "hidden at first";

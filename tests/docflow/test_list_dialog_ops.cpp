@@ -2,6 +2,7 @@
 // documents of a real database: the list window's actions run the
 // operations, the dialog is answered by keys, and what was stored is read
 // from another session.
+#include "anns_node.h"
 #include "flow_doc_fixture.h"
 #include "form_base_cx_operations_dlg.h"
 #include "form_base_db.h"
@@ -126,30 +127,8 @@ protected:
             return;
         done = true;
         std::unique_ptr<TSDSession> s(open());
-        TpdTree node(s.get());
-        node.SetParentID(-1);
-        node.SetNum(7721);
-        node.SetName(QStringLiteral("Список с диалогом"));
-        node.Save();
-        // Ann writes on the node; Bob only reads Ann's records.
-        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
-        for (const QString &who : {QStringLiteral("Ann"), QStringLiteral("Bob")}) {
-            TpdTreeRights rights(s.get());
-            rights.SetTreeId(node.GetID());
-            rights.SetGroupId(all->FindByName(who)->GetID());
-            rights.SetEnabled(QStringLiteral("1"));
-            rights.SetTreeAdmin(QStringLiteral("0"));
-            rights.SetOnlyOwn(QStringLiteral("0"));
-            rights.Save();
-            TpdTreeRightsAdd add(s.get());
-            add.SetParentId(rights.GetID());
-            add.SetGroupId(all->FindByName(QStringLiteral("Ann"))->GetID());
-            add.SetCanRead(QStringLiteral("1"));
-            add.SetCanWrite(who == QStringLiteral("Ann") ? QStringLiteral("1") : QStringLiteral("0"));
-            add.Save();
-        }
+        s_node = makeAnnsNode(s.get(), 7721);
         s->Commit();
-        s_node = node.GetID();
     }
     void SetUp() override
     {
