@@ -12,8 +12,10 @@
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "flow_cx_doc.h"
+#include "flow_pd_address.h"
 #include "flow_pd_processes.h"
 #include "flow_test_doc.h"
+#include "form_services_ui.h"
 #include "form_settings.h"
 #include "forms_register.h"
 #include "fw_bin.h"
@@ -162,7 +164,9 @@ void setUp(const QString &Path)
     CreateSystemTables(g_session);
     g_session->Commit();
     testfx::createMapperTables(g_session,
-                               {&TpdSequences::staticMetaObject, &TpdProcessIn::staticMetaObject,
+                               {&TpdSequences::staticMetaObject, &TpdFlowProgram::staticMetaObject,
+                                &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
+                                &TpdFlowAddress::staticMetaObject, &TpdProcessIn::staticMetaObject,
                                 &TpdProcessOut::staticMetaObject, &TpdProcessStatus::staticMetaObject,
                                 &TpdCurrency::staticMetaObject, &TpdTestDoc::staticMetaObject,
                                 &TpdTestLine::staticMetaObject},
