@@ -14,12 +14,19 @@
 TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseGrid *AFrame, bool ReadOnly)
     : QObject(AListForm), ListForm(AListForm), Frame(AFrame)
 {
-    // The list's grid (with its record grid) above, the frame below.
+    // The list's grid (with its record grid) and its sheet tabs above, the frame below.
     OuterPanel = new QSplitter(Qt::Vertical, ListForm->ClientArea);
     OuterPanel->setObjectName(QStringLiteral("OuterPanel"));
     OuterPanel->setChildrenCollapsible(false);
     ListForm->ClientArea->layout()->replaceWidget(ListForm->Splitter, OuterPanel);
-    OuterPanel->addWidget(ListForm->Splitter);
+    auto *inner = new QWidget(OuterPanel);
+    inner->setObjectName(QStringLiteral("InnerPanel"));
+    auto *innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(0, 0, 0, 0);
+    innerLayout->setSpacing(0);
+    innerLayout->addWidget(ListForm->Splitter, 1);
+    innerLayout->addWidget(ListForm->ListSet);
+    OuterPanel->addWidget(inner);
     OuterPanel->addWidget(Frame);
     OuterPanel->setStretchFactor(0, 3);
     OuterPanel->setStretchFactor(1, 1);

@@ -5,7 +5,11 @@
 #include "docflow_ui_register.h"
 #include "flow_bookmark_doc.h"
 #include "flow_cx_doc.h"
+#include "flow_doc.h"
 #include "flow_doc_fixture.h"
+#include "form_settings.h"
+#include "fw_bin.h"
+#include "codepage.h"
 #include "flow_pd_doc_log.h"
 #include "form_cx_frame_adapter.h"
 #include "frame_base_grid.h"
@@ -21,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTabBar>
 #include <deque>
 
 // The list of test documents, as a module derives it.
@@ -30,6 +35,24 @@ class TFormFlowTestDocList : public TFormFlowcxDoc2
     VELTRA_FORM(TFormFlowTestDocList)
 public:
     TFormFlowTestDocList(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
+    {
+        GridColumn num;
+        num.name = num.fieldName = QStringLiteral("Num");
+        num.caption = QStringLiteral("Номер");
+        num.width = 60;
+        Grid->columns()->addColumn(num);
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdTestDocList::staticMetaObject; }
+};
+
+// The same list in the older grid family, which shows the status tabs.
+class TFormFlowTestDocListOld : public TFormFlowDoc2
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowTestDocListOld)
+public:
+    TFormFlowTestDocListOld(QWidget *AOwner, const QString &Section) : TFormFlowDoc2(AOwner, Section)
     {
         GridColumn num;
         num.name = num.fieldName = QStringLiteral("Num");
@@ -197,17 +220,18 @@ protected:
         QApplication::processEvents();
         return window.get();
     }
-    // The numbers of the listed documents, in the grid's order.
-    QList<int> listedNums() const
+    // The numbers of the documents List shows, in order.
+    static QList<int> listedNums(TFormBaseCxGrid *List)
     {
         QList<int> nums;
-        QAbstractItemModel *m = window->GridModel();
-        const int col = window->Grid->controller()->sourceColumnOfField(QStringLiteral("Num"));
+        QAbstractItemModel *m = List->GridModel();
+        const int col = List->Grid->controller()->sourceColumnOfField(QStringLiteral("Num"));
         for (int r = 0; r < m->rowCount(); ++r)
             nums << m->index(r, col).data(Qt::EditRole).toInt();
         std::sort(nums.begin(), nums.end());
         return nums;
     }
+    QList<int> listedNums() const { return listedNums(window.get()); }
     // Selects the rows of the documents IDs.
     void select(const QList<TObjectID> &IDs)
     {
@@ -442,6 +466,37 @@ TEST_F(DocListTest, TheLinesFrameReloadsOnceACommandAndNotWhileHidden)
     openList();
     auto *again = new LinesAdapter(window.get());
     EXPECT_TRUE(again->ShowItem->isChecked());
+}
+
+TEST_F(DocListTest, TheOlderListShowsItsDocumentsByStatusTab)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("OLDTABS"));
+    for (int status : {1, 2, 5, 6})
+        storedDoc(p, status, status);
+    const QString file = SettingsFile(GetFormSettingsDir(QStringLiteral("TFormFlowTestDocListOld")),
+                                      QStringLiteral("TFormFlowTestDocListOld.bookmark"));
+    VeltraStore().AddEntry(file, toWin1251(QStringLiteral("\n")));
+    struct Drop
+    {
+        QString f;
+        ~Drop() { VeltraStore().AddEntry(f, {}); }
+    } drop{file};
+    TParamsCxGrid oldParams;
+    oldParams.Session = session;
+    oldParams.Tree = node.get();
+    TFormFlowTestDocListOld w(nullptr, QStringLiteral("DEF"));
+    w.SetParams(&oldParams);
+    w.resize(700, 400);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.ListSet->count(), 3);
+    EXPECT_EQ(w.ListSet->tabText(0), QStringLiteral("1. В обработке"));
+    const QList<QList<int>> expected = {{1, 5}, {2, 6}, {1, 2, 5, 6}};
+    for (int tab : {0, 1, 2, 0}) {
+        w.ListSet->setCurrentIndex(tab);
+        QApplication::processEvents();
+        EXPECT_EQ(listedNums(&w), expected[tab]) << tab;
+    }
 }
 
 TEST_F(DocListTest, StatusTabsSplitTheDocumentsByStatus)
