@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseGrid *AFrame, bool ReadOnly)
-    : QObject(AListForm), ListForm(AListForm), Frame(AFrame)
+    : QObject(AListForm), ListForm(AListForm), Frame(AFrame), m_frame(AFrame)
 {
     // The list's grid (with its record grid) and its sheet tabs above, the frame below.
     OuterPanel = new QSplitter(Qt::Vertical, ListForm->ClientArea);
@@ -57,6 +57,9 @@ TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseG
 
 TFormCxFrameAdapter::~TFormCxFrameAdapter()
 {
+    // The frame may outlive the adapter while its window is taken apart.
+    if (m_frame)
+        m_frame->SetList(nullptr);
     delete m_list;
 }
 

@@ -10,6 +10,7 @@
 // runs are joined into one, run when control returns to the event loop.
 // Nothing is reloaded while the frame is hidden ("Окно режимов" off).
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QSplitter;
@@ -41,6 +42,7 @@ private:
     void scheduleRefresh();
     void toggle();
     QString checkedKey() const;
+    QPointer<TFrameBaseGrid> m_frame;
     bool m_pending = false;
     TPDList *m_list = nullptr;
 };
