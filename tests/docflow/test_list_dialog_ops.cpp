@@ -4,7 +4,9 @@
 // from another session.
 #include "anns_node.h"
 #include "flow_doc_fixture.h"
+#include "error_of.h"
 #include "form_base_cx_operations_dlg.h"
+#include "form_operations_params.h"
 #include "form_base_db.h"
 #include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
@@ -91,6 +93,18 @@ namespace {
 using namespace flowfx;
 
 enum class Act { Ok, Cancel };
+
+// Parameters whose insert stores the new record before its dialog, as some
+// windows' do.
+class SavingParams : public TProcOperationsParams
+{
+protected:
+    void BeforeInsertRun(TParamsEdit *Params) override
+    {
+        Params->Object->SetModified(true);
+        Params->Object->Save();
+    }
+};
 
 // Answers the next dialog: types a number and confirms, or cancels.
 void answerDialog(Act A, int *Opened)
@@ -247,6 +261,48 @@ TEST_F(ListDialogOpsTest, AListInItsOwnSessionCommitsThere)
     TPDObject *current = window->CurrentObject();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(qobject_cast<TpdTestDoc *>(current)->Num(), 42);
+}
+
+TEST_F(ListDialogOpsTest, OneRowThroughItsParametersChecksRightsAndLeavesNoCancelledRecord)
+{
+    const TObjectID id = storedDoc(7);
+    openList(false);
+    focus(id);
+    auto params = [&](int Mode) {
+        auto p = std::make_unique<SavingParams>();
+        p->Session = session;
+        p->EditMode = Mode;
+        p->Dataset = window->FDataset;
+        p->Tree = node.get();
+        p->PDClass = &TpdTestDoc::staticMetaObject;
+        p->DialogClass = TFormClassOf<TFormListOpsTestDlg>();
+        p->AutoCommit = false;
+        return p;
+    };
+    ScriptedUi ui;
+    int opened = 0;
+    // A record stored before the dialog is gone after Cancel.
+    answerDialog(Act::Cancel, &opened);
+    EXPECT_FALSE(params(emInsert)->Execute());
+    session->Commit();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(docs(), 1);
+    // OK on an insert: the new row is in the list and current.
+    answerDialog(Act::Ok, &opened);
+    EXPECT_TRUE(params(emInsert)->Execute());
+    session->Commit();
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_doc where num = 42")).toInt(), 1);
+    ASSERT_NE(window->FDataset->CurrentObject(), nullptr);
+    EXPECT_EQ(qobject_cast<TpdTestDoc *>(window->FDataset->CurrentObject())->Num(), 42);
+
+    // Bob reads Ann's documents but may neither add nor change them.
+    relogin(QStringLiteral("Bob"));
+    openList(false);
+    focus(id);
+    EXPECT_EQ(errorOf([&] { params(emInsert)->Execute(); }), QStringLiteral("Нет прав на добавление записи"));
+    EXPECT_EQ(errorOf([&] { params(emCopy)->Execute(); }), QStringLiteral("Нет прав на добавление записи"));
+    EXPECT_EQ(errorOf([&] { params(emEdit)->Execute(); }), QStringLiteral("Нет прав на редактирование данной записи"));
+    EXPECT_EQ(opened, 2);
 }
 
 } // namespace
