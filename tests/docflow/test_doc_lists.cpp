@@ -28,6 +28,16 @@
 #include <QTabBar>
 #include <deque>
 
+// The documents' number, which the tests read the listed documents by.
+inline void addNumColumn(GridView *Grid)
+{
+    GridColumn num;
+    num.name = num.fieldName = QStringLiteral("Num");
+    num.caption = QStringLiteral("Номер");
+    num.width = 60;
+    Grid->columns()->addColumn(num);
+}
+
 // The list of test documents, as a module derives it.
 class TFormFlowTestDocList : public TFormFlowcxDoc2
 {
@@ -36,11 +46,7 @@ class TFormFlowTestDocList : public TFormFlowcxDoc2
 public:
     TFormFlowTestDocList(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
     {
-        GridColumn num;
-        num.name = num.fieldName = QStringLiteral("Num");
-        num.caption = QStringLiteral("Номер");
-        num.width = 60;
-        Grid->columns()->addColumn(num);
+        addNumColumn(Grid);
     }
     static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdTestDocList::staticMetaObject; }
@@ -54,11 +60,7 @@ class TFormFlowTestDocListOld : public TFormFlowDoc2
 public:
     TFormFlowTestDocListOld(QWidget *AOwner, const QString &Section) : TFormFlowDoc2(AOwner, Section)
     {
-        GridColumn num;
-        num.name = num.fieldName = QStringLiteral("Num");
-        num.caption = QStringLiteral("Номер");
-        num.width = 60;
-        Grid->columns()->addColumn(num);
+        addNumColumn(Grid);
     }
     static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdTestDocList::staticMetaObject; }
