@@ -1,0 +1,256 @@
+#include "flow_doc_list.h"
+#include "flow_pd_doc.h"
+#include "flow_pd_processes.h"
+#include "form_base_cxgrid.h"
+#include "form_services.h"
+#include "fw_dm_object.h"
+#include "fw_sql_script.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "list_core.h"
+#include "sys_condition.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "ui_service.h"
+#include <QAbstractItemModel>
+#include <QAction>
+
+namespace {
+
+const QString kID = QStringLiteral("ID");
+
+// The window's selection as the operations see it.
+class CxSelection : public IFlowOperationsGrid
+{
+public:
+    explicit CxSelection(TFormBaseCxGrid *AForm) : Form(AForm) {}
+    QVariantList SelectedIDs() const override { return Form->SelectedKeys(kID); }
+    void ClearSelection() override { Form->Grid->controller()->clearSelection(); }
+
+private:
+    TFormBaseCxGrid *Form;
+};
+
+bool inWork(qint64 Status)
+{
+    return Status == TpdFlowDoc::psInWork || Status == TpdFlowDoc::psImported;
+}
+
+} // namespace
+
+bool TFlowDocCommands::hasRows() const
+{
+    return Form->GridModel() && Form->GridModel()->rowCount() > 0;
+}
+
+TPDObject *TFlowDocCommands::CurrentDocObject()
+{
+    return Form->DatasetMode || !hasRows() ? nullptr : Form->CurrentObject();
+}
+
+void TFlowDocCommands::RunOperation(int Operation, bool NoConfirm)
+{
+    std::unique_ptr<TProcOperationsBase> ops = Hooks->CreateOperations();
+    CxSelection selection(Form);
+    if (NoConfirm)
+        ops->Confirm = false;
+    ops->Session = Form->GetSession();
+    ops->Operation = Operation;
+    ops->Tree = Form->Tree;
+    ops->RefreshAction = Form->aRefresh;
+    ops->Param = Hooks->GetOperationParam();
+    ops->Master = Hooks->GetCurrentObject();
+    ops->AutoCommit = Hooks->ListAutoCommit();
+    ops->ListForm = Form;
+    ops->MultiSelect = Form->GetMultiSelect();
+    ops->Grid = &selection;
+    ops->KeepOpen = Hooks->DisableAutoClose();
+    ops->DialogMode = Hooks->GetDialogMode();
+    auto *docOps = dynamic_cast<TProcOperationsDoc *>(ops.get());
+    if (docOps) {
+        docOps->DefaultProcessInID = Hooks->GetDefaultProcessInID();
+        if (Family == TGridFamily::Older) {
+            docOps->CopyWithRowProcess = Hooks->CopyWithRowProcess();
+            if (Form->Bookmarks() && !Form->Bookmarks()->Names.isEmpty())
+                docOps->SetBookmarks(Form->Bookmarks());
+        }
+    }
+    if (Form->DatasetMode) {
+        ops->FastMode = true;
+        if (Operation != foInsert) {
+            if (!hasRows())
+                return;
+            GridDataController *c = Form->Grid->controller();
+            const int row = c->focusedSourceRow();
+            if (row < 0)
+                return;
+            auto value = [&](const QString &Field) {
+                const int col = c->sourceColumnOfField(Field);
+                return col < 0 ? QVariant() : Form->GridModel()->index(row, col).data(Qt::EditRole);
+            };
+            ops->ProcessInID = value(QStringLiteral("FlowProcessInID")).toLongLong();
+            ops->DocID = value(kID).toLongLong();
+        }
+    } else {
+        ops->Dataset = Form->FDataset;
+    }
+    ops->Execute();
+}
+
+TpdFlowDoc *TFlowDocCommands::GetCurrentDoc()
+{
+    if (Form->DatasetMode)
+        throw EVeltraError(QStringLiteral("Данная операция не поддерживается на быстром списке"));
+    return qobject_cast<TpdFlowDoc *>(Form->CurrentObject());
+}
+
+QString TFlowDocCommands::AppendNodeFilter(QString SQL)
+{
+    TpdTree *node = Form->Tree;
+    if (!node)
+        return SQL;
+    const bool hasState = node->ConditionID() != 0;
+    const bool byScript = node->IsClone() == 1 || !node->FilterName().isEmpty();
+    if (Hooks->FilterByTree() && !hasState && !byScript)
+        SQL += QStringLiteral(" and FLOW_PROCESS_IN_ID in (select ID from FLOW_PROCESS_IN where tree_id = %1)")
+                   .arg(node->GetID());
+    if (hasState)
+        SQL += QStringLiteral(" and condition_id=%1").arg(node->ConditionID());
+    if (byScript)
+        SQL += RunSQLScriptFile(Form->GetSession(), QStringLiteral("SQL\\FLOW_CONDITION\\FilterByTreeList.sql"),
+                                QStringLiteral("TreeId"), node->GetPathIDs());
+    return SQL;
+}
+
+void TFlowDocCommands::StatusToggle(QAction *CloseAction, QAction *OpenAction)
+{
+    if (!hasRows())
+        return;
+    int kind = 0; // 1 in work, 2 closed
+    Form->ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
+        auto *doc = qobject_cast<TpdFlowDoc *>(Obj);
+        if (!doc)
+            return;
+        const int k = inWork(doc->ProcessStatusID()) ? 1 : 2;
+        if (kind != 0 && k != kind)
+            throw EVeltraError(QStringLiteral("Разные статусы"));
+        kind = k;
+    });
+    if (kind == 1)
+        CloseAction->trigger();
+    else if (kind == 2)
+        OpenAction->trigger();
+}
+
+QList<TObjectID> TFlowDocCommands::selectedIDs()
+{
+    QList<TObjectID> ids;
+    Form->ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) { ids << Obj->GetID(); });
+    return ids;
+}
+
+QList<TpdFlowDoc *> TFlowDocCommands::lockDocuments(const QList<TObjectID> &IDs)
+{
+    TDMSession *s = Form->GetSession();
+    s->CheckTransaction();
+    QList<TpdFlowDoc *> docs;
+    try {
+        for (TObjectID id : IDs) {
+            auto *doc = qobject_cast<TpdFlowDoc *>(TPDObject::CreateById(Form->GetObjectPDClass(), s, id));
+            if (!doc)
+                continue;
+            docs << doc;
+            if (!CanEditOwnerRecord(Form->Tree, doc->GetOwner()))
+                throw EVeltraError(QStringLiteral("Нет прав на операцию"));
+            if (!CheckLockState(doc->Lock()))
+                throw EAbort();
+        }
+    } catch (...) {
+        qDeleteAll(docs);
+        s->Rollback();
+        throw;
+    }
+    return docs;
+}
+
+namespace {
+
+// Runs Step over the documents, then commits (when Commit) or rolls back on
+// any error; the documents are freed either way.
+template <class F> void changeDocuments(TDMSession *Session, QList<TpdFlowDoc *> &Docs, bool Commit, F &&Step)
+{
+    try {
+        Step();
+        if (Commit)
+            Session->Commit();
+    } catch (...) {
+        qDeleteAll(Docs);
+        Session->Rollback();
+        throw;
+    }
+    qDeleteAll(Docs);
+}
+
+} // namespace
+
+void TFlowDocCommands::ChangeCondition()
+{
+    if (!hasRows())
+        return;
+    QVariant picked;
+    const int num = Form->Tree ? Form->Tree->Num() : 0;
+    if (!ChooseFromRefBook(kID, picked, 1030, 1, QVariantList{num, 0, 0}, false, false, QString(), true))
+        return;
+    QList<TpdFlowDoc *> docs = lockDocuments(selectedIDs());
+    changeDocuments(Form->GetSession(), docs, true, [&] {
+        for (TpdFlowDoc *doc : std::as_const(docs)) {
+            if (doc->ConditionID() != 0 && doc->Condition()->IsBlocked() == 1) {
+                Ui().trayBalloon(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"),
+                                 BalloonKind::Error);
+                continue;
+            }
+            doc->SetConditionID(picked.toLongLong());
+            doc->SetModified(true);
+            doc->Save();
+        }
+    });
+    Form->Grid->controller()->clearSelection();
+    Form->RefreshExecute(true);
+}
+
+void TFlowDocCommands::ChangeProcess()
+{
+    if (!hasRows())
+        return;
+    const QList<TObjectID> ids = selectedIDs();
+    QString className;
+    if (Family == TGridFamily::Older && Form->DatasetMode) {
+        className = QLatin1String(Form->GetObjectPDClass()->className());
+    } else if (!ids.isEmpty()) {
+        std::unique_ptr<TPDObject> cur(TPDObject::CreateById(Form->GetObjectPDClass(), Form->GetSession(), ids.first()));
+        if (auto *doc = qobject_cast<TpdFlowDoc *>(cur.get()))
+            className = doc->FlowProcessIn()->PDSClass();
+    }
+    QVariant picked;
+    const bool chosen = className.isEmpty()
+                            ? ChooseFromRefBook(kID, picked, 6032, 0, QString(), true, false, QString(), true)
+                            : ChooseFromRefBook(kID, picked, 6032, 19, className, true, false, QString(), true);
+    if (!chosen)
+        return;
+    QList<TpdFlowDoc *> docs = lockDocuments(ids);
+    changeDocuments(Form->GetSession(), docs, Hooks->ListAutoCommit(), [&] {
+        for (TpdFlowDoc *doc : std::as_const(docs))
+            if (!inWork(doc->ProcessStatusID()))
+                throw EVeltraError(QStringLiteral("Документ закрыт. Изменение бизнес-процесса невозможно."));
+        for (TpdFlowDoc *doc : std::as_const(docs)) {
+            const QString old = doc->FlowProcessName();
+            doc->SetModified(true);
+            doc->SetFlowProcessInID(picked.toLongLong());
+            doc->Save();
+            doc->WriteDocLog(foEdit, QStringLiteral("Изменен бизнес-процесс: ") + old, doc->ProcessStatusID(),
+                             doc->ConditionID() ? doc->ConditionName() : QString());
+        }
+    });
+    Form->Grid->controller()->clearSelection();
+    Form->RefreshExecute(true);
+}

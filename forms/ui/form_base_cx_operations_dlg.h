@@ -1,0 +1,73 @@
+#pragma once
+// Insert, copy, edit and view of a list's rows through the edit dialog the
+// list names, for list windows that do not go through the document
+// operations. A list window makes one on first use, fills it and binds it
+// with SetListForm.
+//
+// One session carries the whole operation: the list's, where the object is
+// made, saved, committed or rolled back. A record saved before its dialog
+// (insert and copy) is gone after Cancel: rolled back with AutoCommit,
+// deleted without it.
+#include "fw_types.h"
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+
+class TDMSession;
+class TDataSet;
+class TFormBaseCxGrid;
+class TFormClass;
+class TPDListDataset;
+class TPDObject;
+class TpdTree;
+
+class TCxOperationsDlg
+{
+public:
+    TCxOperationsDlg() = default;
+    virtual ~TCxOperationsDlg() = default;
+
+    // Binds the list window; PDClass becomes the window's domain class.
+    void SetListForm(TFormBaseCxGrid *Form);
+    bool IsDatasetMode() const;
+    // The list window's session, else the main session.
+    TDMSession *GetSession() const;
+    // The identifier of the current row; 0 without one.
+    TObjectID GetCurrentID() const;
+
+    bool InsertRecord();
+    bool CopyRecord();
+    bool EditRecord();
+    void ViewRecord();
+
+    TPDListDataset *Dataset = nullptr;
+    bool AutoCommit = false;
+    const TFormClass *DialogClass = nullptr;
+    QPointer<TFormBaseCxGrid> ListForm;
+    QVariant Value;
+    TpdTree *Tree = nullptr;
+    const QMetaObject *PDClass = nullptr;
+    bool LastResult = false;
+    std::function<void(TPDObject *)> OnNewObject;
+    // Used only without a bound window.
+    bool DatasetMode = false;
+
+protected:
+    // The edit mode the copy dialog opens in.
+    virtual int CopyDialogMode() const;
+
+private:
+    // With a list window: the refresh and the row of ID made current (in
+    // object mode Obj, loaded again, appended when Append).
+    void showResult(TPDObject *Obj, bool Append);
+    // The starting state of a new record of a reference book whose class
+    // derives directly from TpdBaseNsi.
+    void setStartingState(TPDObject *Obj);
+};
+
+// The older list windows' operations: the copy dialog opens as an insert.
+class TOperationsDlg : public TCxOperationsDlg
+{
+protected:
+    int CopyDialogMode() const override;
+};
