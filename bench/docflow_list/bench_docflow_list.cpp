@@ -5,6 +5,7 @@
 // screen, the time until the whole list is loaded, their ratio to the raw
 // fetch, and the memory the window holds. The same measures as the
 // reference-book lists (bench/lists).
+#include "bench_measure.h"
 #include "codepage.h"
 #include "conventions.h"
 #include "docflow_register.h"
@@ -56,21 +57,7 @@ constexpr int kRounds = 5;
 TSDSession *g_session = nullptr;
 std::vector<double> g_raw, g_first, g_whole, g_rssMb, g_heapMb;
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+using namespace benchm;
 
 // What the list shows: the documents with their process and status names.
 const char *kSelect =
@@ -136,14 +123,6 @@ void DocumentList(benchmark::State &state)
     }
 }
 
-double best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
-double worst(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void setUp(const QString &Path)
 {

@@ -3,6 +3,7 @@
 // same rows in the same run: the time to the first screen, the time until
 // the whole list is loaded, their ratio to the raw fetch, and the memory the
 // window holds.
+#include "bench_measure.h"
 #include "codepage.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -47,21 +48,7 @@ public:
     TFormBenchList(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
 };
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+using namespace benchm;
 
 const char *kSelect = "select id, name, note, kod, num, dat, moment, summa, qty, org_id from bench_list";
 
@@ -128,14 +115,6 @@ void ListWindow(benchmark::State &state)
     }
 }
 
-double best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
-double worst(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 } // namespace
 
