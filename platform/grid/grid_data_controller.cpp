@@ -1534,48 +1534,48 @@ void GridDataController::pruneCache()
 
 void GridDataController::resolveSummaries()
 {
-    m_footerSpecs.clear();
-    m_levelSpecs.clear();
+    m_footerColumns.clear();
+    m_levelColumns.clear();
     m_sumsDirty = true;
     if (!m_columns)
         return;
-    auto specOf = [this](const SummaryItem &it) {
-        SumSpec spec;
-        spec.kind = it.kind;
+    auto sumColOf = [this](const SummaryItem &it) {
+        SummaryColumn sumCol;
+        sumCol.kind = it.kind;
         QString field = it.field;
         const int ci = m_columns->indexOf(it.column);
         if (field.isEmpty() && ci >= 0)
             field = m_columns->at(ci).fieldName;
         const int gi = m_columns->indexOfField(field);
-        spec.type = gi >= 0 && gi < int(m_types.size()) ? m_types[gi] : FieldType::Unknown;
-        spec.srcCol = sourceColumnOfField(field);
-        if (spec.srcCol >= 0) {
+        sumCol.type = gi >= 0 && gi < int(m_types.size()) ? m_types[gi] : FieldType::Unknown;
+        sumCol.srcCol = sourceColumnOfField(field);
+        if (sumCol.srcCol >= 0) {
             if (it.kind == SummaryKind::Sum || it.kind == SummaryKind::Average)
-                spec.cache = &cacheOf(spec.srcCol, isNumericField(spec.type) ? spec.type : FieldType::Float);
+                sumCol.cache = &cacheOf(sumCol.srcCol, isNumericField(sumCol.type) ? sumCol.type : FieldType::Float);
             else if (it.kind == SummaryKind::Min || it.kind == SummaryKind::Max)
-                spec.cache = &cacheOf(spec.srcCol, spec.type);
+                sumCol.cache = &cacheOf(sumCol.srcCol, sumCol.type);
         }
-        return spec;
+        return sumCol;
     };
     for (const SummaryItem &it : m_columns->footerItems())
-        m_footerSpecs.push_back(specOf(it));
+        m_footerColumns.push_back(sumColOf(it));
     for (int column : m_groupCols) {
-        std::vector<SumSpec> specs;
+        std::vector<SummaryColumn> sumCols;
         for (const SummaryItem &it : groupItemsFor(column))
-            specs.push_back(specOf(it));
-        m_levelSpecs.push_back(std::move(specs));
+            sumCols.push_back(sumColOf(it));
+        m_levelColumns.push_back(std::move(sumCols));
     }
 }
 
-void GridDataController::accumulate(Accumulator &acc, const SumSpec &spec, int begin, int end) const
+void GridDataController::accumulate(Accumulator &acc, const SummaryColumn &sumCol, int begin, int end) const
 {
     acc = Accumulator();
     acc.valid = true;
     acc.rows = end - begin;
-    if (!spec.cache || begin >= end)
+    if (!sumCol.cache || begin >= end)
         return;
-    ColumnCache &cache = *spec.cache;
-    if (spec.kind == SummaryKind::Sum || spec.kind == SummaryKind::Average) {
+    ColumnCache &cache = *sumCol.cache;
+    if (sumCol.kind == SummaryKind::Sum || sumCol.kind == SummaryKind::Average) {
         readNumbers(cache, m_order.data() + begin, end - begin);
         const double *numbers = cache.numbers.data();
         const quint8 *state = cache.numberState.data();
@@ -1587,7 +1587,7 @@ void GridDataController::accumulate(Accumulator &acc, const SumSpec &spec, int b
                 ++acc.count;
             }
         }
-    } else if (spec.kind == SummaryKind::Min || spec.kind == SummaryKind::Max) {
+    } else if (sumCol.kind == SummaryKind::Min || sumCol.kind == SummaryKind::Max) {
         readKeys(cache, m_order.data() + begin, end - begin);
         const int read = int(cache.keys.size());
         int best = -1;
@@ -1596,40 +1596,40 @@ void GridDataController::accumulate(Accumulator &acc, const SumSpec &spec, int b
             if (s < 0 || s >= read || cache.keys[s].kind == 0)
                 continue;
             const int c = best < 0 ? 0 : compareKeys(cache.keys[s], cache.keys[best]);
-            if (best < 0 || (spec.kind == SummaryKind::Min && c < 0) || (spec.kind == SummaryKind::Max && c > 0))
+            if (best < 0 || (sumCol.kind == SummaryKind::Min && c < 0) || (sumCol.kind == SummaryKind::Max && c > 0))
                 best = s;
         }
         if (best >= 0) {
             acc.best = cache.keys[best];
-            acc.bestValue = fetch(best, spec.srcCol);
+            acc.bestValue = fetch(best, sumCol.srcCol);
         }
     }
 }
 
-void GridDataController::addRow(Accumulator &acc, const SumSpec &spec, int sourceRow) const
+void GridDataController::addRow(Accumulator &acc, const SummaryColumn &sumCol, int sourceRow) const
 {
     ++acc.rows;
-    if (!spec.cache)
+    if (!sumCol.cache)
         return;
-    if (spec.kind == SummaryKind::Sum || spec.kind == SummaryKind::Average) {
+    if (sumCol.kind == SummaryKind::Sum || sumCol.kind == SummaryKind::Average) {
         double d;
-        if (numberOf(*spec.cache, sourceRow, d)) {
+        if (numberOf(*sumCol.cache, sourceRow, d)) {
             acc.sum += d;
             ++acc.count;
         }
         return;
     }
-    if (spec.kind != SummaryKind::Min && spec.kind != SummaryKind::Max)
+    if (sumCol.kind != SummaryKind::Min && sumCol.kind != SummaryKind::Max)
         return;
-    const Key &k = keyOf(*spec.cache, sourceRow);
+    const Key &k = keyOf(*sumCol.cache, sourceRow);
     if (k.kind == 0)
         return;
     const int c = acc.best.kind == 0 ? -1 : compareKeys(k, acc.best);
-    const bool better = acc.best.kind == 0 || (spec.kind == SummaryKind::Min ? c < 0 : c > 0);
+    const bool better = acc.best.kind == 0 || (sumCol.kind == SummaryKind::Min ? c < 0 : c > 0);
     if (better) {
         acc.best = k;
-        acc.bestValue = fetch(sourceRow, spec.srcCol);
-    } else if (c == 0 && !sameValue(fetch(sourceRow, spec.srcCol), acc.bestValue)) {
+        acc.bestValue = fetch(sourceRow, sumCol.srcCol);
+    } else if (c == 0 && !sameValue(fetch(sourceRow, sumCol.srcCol), acc.bestValue)) {
         // Of equal keys the first in the view's order is shown: read the range again.
         acc.valid = false;
     }
@@ -1726,19 +1726,19 @@ void GridDataController::addToSums(int sourceRow, const std::vector<int> &chain,
 {
     // The summaries computed before the row came take it in. Any other one
     // a reader computed while the row was coming is computed anew.
-    auto take = [&](size_t group, std::vector<Accumulator> &sums, const std::vector<SumSpec> &specs) {
+    auto take = [&](size_t group, std::vector<Accumulator> &sums, const std::vector<SummaryColumn> &sumCols) {
         const bool known = group < computed.size() && computed[group].size() == sums.size();
         for (size_t i = 0; i < sums.size(); ++i) {
-            if (known && computed[group][i] && sums[i].valid && i < specs.size())
-                addRow(sums[i], specs[i], sourceRow);
+            if (known && computed[group][i] && sums[i].valid && i < sumCols.size())
+                addRow(sums[i], sumCols[i], sourceRow);
             else
                 sums[i].valid = false;
         }
     };
-    take(0, m_footerSums, m_footerSpecs);
+    take(0, m_footerSums, m_footerColumns);
     for (size_t c = 0; c < chain.size(); ++c) {
         const Node &node = m_nodes[chain[c]];
-        take(c + 1, node.sums, m_levelSpecs[node.level]);
+        take(c + 1, node.sums, m_levelColumns[node.level]);
     }
 }
 
@@ -1751,19 +1751,19 @@ void GridDataController::invalidateSums(const std::vector<int> &chain)
             acc.valid = false;
 }
 
-QVariant GridDataController::summaryValue(const Accumulator &acc, const SumSpec &spec) const
+QVariant GridDataController::summaryValue(const Accumulator &acc, const SummaryColumn &sumCol) const
 {
-    switch (spec.kind) {
+    switch (sumCol.kind) {
     case SummaryKind::None: return {};
     case SummaryKind::Count: return acc.rows;
     default: break;
     }
-    if (spec.srcCol < 0)
+    if (sumCol.srcCol < 0)
         return {};
-    switch (spec.kind) {
+    switch (sumCol.kind) {
     case SummaryKind::Sum: return acc.sum;
     case SummaryKind::Average: return acc.count > 0 ? QVariant(acc.sum / acc.count) : QVariant();
-    default: return typedValue(acc.bestValue, spec.type);
+    default: return typedValue(acc.bestValue, sumCol.type);
     }
 }
 
@@ -1780,35 +1780,35 @@ void GridDataController::settleSums() const
 void GridDataController::ensureFooter() const
 {
     settleSums();
-    if (m_footerSums.size() != m_footerSpecs.size())
-        m_footerSums.assign(m_footerSpecs.size(), Accumulator());
+    if (m_footerSums.size() != m_footerColumns.size())
+        m_footerSums.assign(m_footerColumns.size(), Accumulator());
     for (size_t i = 0; i < m_footerSums.size(); ++i)
         if (!m_footerSums[i].valid)
-            accumulate(m_footerSums[i], m_footerSpecs[i], 0, int(m_order.size()));
+            accumulate(m_footerSums[i], m_footerColumns[i], 0, int(m_order.size()));
 }
 
 void GridDataController::ensureNode(int node) const
 {
     settleSums();
     const Node &nd = m_nodes[node];
-    const std::vector<SumSpec> &specs = m_levelSpecs[nd.level];
-    if (nd.sums.size() != specs.size())
-        nd.sums.assign(specs.size(), Accumulator());
+    const std::vector<SummaryColumn> &sumCols = m_levelColumns[nd.level];
+    if (nd.sums.size() != sumCols.size())
+        nd.sums.assign(sumCols.size(), Accumulator());
     for (size_t i = 0; i < nd.sums.size(); ++i)
         if (!nd.sums[i].valid)
-            accumulate(nd.sums[i], specs[i], nd.begin, nd.end);
+            accumulate(nd.sums[i], sumCols[i], nd.begin, nd.end);
 }
 
 QVariant GridDataController::nodeSum(int node, int item) const
 {
-    if (node < 0 || m_nodes[node].level >= int(m_levelSpecs.size()))
+    if (node < 0 || m_nodes[node].level >= int(m_levelColumns.size()))
         return {};
-    const std::vector<SumSpec> &specs = m_levelSpecs[m_nodes[node].level];
-    if (item < 0 || item >= int(specs.size()))
+    const std::vector<SummaryColumn> &sumCols = m_levelColumns[m_nodes[node].level];
+    if (item < 0 || item >= int(sumCols.size()))
         return {};
     ensureNode(node);
     const Node &nd = m_nodes[node];
-    return summaryValue(nd.sums[item], specs[item]);
+    return summaryValue(nd.sums[item], sumCols[item]);
 }
 
 QList<SummaryItem> GridDataController::groupItemsFor(int groupColumn) const
@@ -1828,10 +1828,10 @@ QList<SummaryItem> GridDataController::groupItemsFor(int groupColumn) const
 
 QVariant GridDataController::footerValue(int item) const
 {
-    if (item < 0 || item >= int(m_footerSpecs.size()))
+    if (item < 0 || item >= int(m_footerColumns.size()))
         return {};
     ensureFooter();
-    return summaryValue(m_footerSums[item], m_footerSpecs[item]);
+    return summaryValue(m_footerSums[item], m_footerColumns[item]);
 }
 
 QString GridDataController::footerText(int item) const
@@ -2006,7 +2006,7 @@ QString GridDataController::groupText(int row) const
     QString text = (c.caption.isEmpty() ? c.name : c.caption) + QStringLiteral(" : ")
         + node.text;
     const QList<SummaryItem> items = groupItemsFor(node.column);
-    const int computed = int(m_levelSpecs[node.level].size());
+    const int computed = int(m_levelColumns[node.level].size());
     QStringList sums;
     for (int i = 0; i < items.size() && i < computed; ++i)
         if (!items.at(i).groupFooter)
@@ -2404,7 +2404,7 @@ QVariant GridDataController::data(const QModelIndex &index, int role) const
         return col == 0 ? QVariant(groupText(row)) : QVariant();
     // Group footer: the items shown under this column.
     const QList<SummaryItem> items = groupItemsFor(m_nodes[v.ref].column);
-    const int computed = int(m_levelSpecs[m_nodes[v.ref].level].size());
+    const int computed = int(m_levelColumns[m_nodes[v.ref].level].size());
     QStringList texts;
     const QString &name = m_columns->at(col).name;
     for (int i = 0; i < items.size() && i < computed; ++i)

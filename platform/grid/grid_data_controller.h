@@ -205,7 +205,7 @@ private:
         quint64 used = 0;         // the rebuild that last needed it
     };
     // One summary item as computed: what and over which column.
-    struct SumSpec
+    struct SummaryColumn
     {
         SummaryKind kind = SummaryKind::None;
         int srcCol = -1;
@@ -290,9 +290,9 @@ private:
     void invalidateSums(const std::vector<int> &chain); // the footer's and these groups' summaries
     std::vector<std::vector<char>> computedSums(const std::vector<int> &chain) const;
     void addToSums(int sourceRow, const std::vector<int> &chain, const std::vector<std::vector<char>> &computed);
-    void accumulate(Accumulator &acc, const SumSpec &spec, int begin, int end) const;
-    void addRow(Accumulator &acc, const SumSpec &spec, int sourceRow) const;
-    QVariant summaryValue(const Accumulator &acc, const SumSpec &spec) const;
+    void accumulate(Accumulator &acc, const SummaryColumn &sumCol, int begin, int end) const;
+    void addRow(Accumulator &acc, const SummaryColumn &sumCol, int sourceRow) const;
+    QVariant summaryValue(const Accumulator &acc, const SummaryColumn &sumCol) const;
     void settleSums() const;
     void ensureFooter() const;
     void ensureNode(int node) const;
@@ -347,8 +347,8 @@ private:
     std::vector<int> m_visOfNode;
     mutable std::vector<std::unique_ptr<ColumnCache>> m_cache;
     quint64 m_cacheClock = 0;
-    std::vector<SumSpec> m_footerSpecs;
-    std::vector<std::vector<SumSpec>> m_levelSpecs; // per grouping level
+    std::vector<SummaryColumn> m_footerColumns;
+    std::vector<std::vector<SummaryColumn>> m_levelColumns; // per grouping level
     mutable std::vector<Accumulator> m_footerSums;   // empty until first read
     mutable bool m_sumsDirty = true;                 // every summary to be computed anew
     QSet<QString> m_expanded;          // paths of expanded groups
