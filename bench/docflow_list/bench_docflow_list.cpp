@@ -5,7 +5,7 @@
 // screen, the time until the whole list is loaded, their ratio to the raw
 // fetch, and the memory the window holds. The same measures as the
 // reference-book lists (bench/lists).
-#include "bench_measure.h"
+#include "list_window_rounds.h"
 #include "codepage.h"
 #include "conventions.h"
 #include "docflow_register.h"
@@ -55,9 +55,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
 TSDSession *g_session = nullptr;
-std::vector<double> g_raw, g_first, g_whole, g_rssMb, g_heapMb;
-
-using namespace benchm;
+benchm::ListWindowRounds g_rounds;
 
 // What the list shows: the documents with their process and status names.
 const char *kSelect =
@@ -65,62 +63,9 @@ const char *kSelect =
     "d.psum_curr, d.owner, d.changetime from test_doc d join flow_process_in p on p.id = d.flow_process_in_id "
     "join process_status s on s.id = d.status";
 
-[[gnu::noinline]] double rawFetch()
-{
-    const auto t0 = Clock::now();
-    g_session->CheckTransaction();
-    QSqlQuery q(g_session->DataConnection());
-    q.setForwardOnly(true);
-    q.exec(QString::fromLatin1(kSelect));
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < 10; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    const double t = since(t0);
-    if (rows != kRows)
-        std::fprintf(stderr, "raw fetch read %d rows\n", rows);
-    g_session->Commit();
-    return t;
-}
-
-[[gnu::noinline]] void windowOpen()
-{
-    malloc_trim(0);
-    const double rss0 = residentMb(), heap0 = heapMb();
-    const auto t0 = Clock::now();
-    TParamsCxGrid params;
-    params.Session = g_session;
-    auto *w = new TFormBenchDocList(nullptr, QStringLiteral("DEF"));
-    w->Core.Env = [] { return TListScriptEnv(); };
-    w->SetParams(&params);
-    w->resize(1000, 700);
-    w->show();
-    QApplication::processEvents();
-    while (w->Grid->model() == nullptr || w->Grid->model()->rowCount() == 0)
-        QApplication::processEvents();
-    w->Grid->viewport()->grab();
-    g_first.push_back(since(t0));
-    while (!w->SqlModel->AllFetched())
-        QApplication::processEvents();
-    g_whole.push_back(since(t0));
-    if (w->SqlModel->rowCount() != kRows)
-        std::fprintf(stderr, "window read %d rows\n", w->SqlModel->rowCount());
-    g_rssMb.push_back(residentMb() - rss0);
-    g_heapMb.push_back(heapMb() - heap0);
-    w->close();
-    delete w;
-    g_session->Commit();
-}
-
 void DocumentList(benchmark::State &state)
 {
-    for (auto _ : state) {
-        g_raw.push_back(rawFetch());
-        windowOpen();
-        state.SetIterationTime(g_whole.back());
-    }
+    g_rounds.run(state, [] { return new TFormBenchDocList(nullptr, QStringLiteral("DEF")); });
 }
 
 
@@ -217,23 +162,13 @@ int main(int argc, char **argv)
     fb::registerDriver();
     setUp(path);
 
+    g_rounds.Session = g_session;
+    g_rounds.Select = kSelect;
+    g_rounds.Columns = 10;
+    g_rounds.Rows = kRows;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d documents, 10 columns, best of %d rounds (worst in brackets)\n", kRows, kRounds);
-    std::printf("raw QSqlQuery fetch      %8.1f ms (%.1f)\n", best(g_raw) * 1000, worst(g_raw) * 1000);
-    std::printf("window: first screen     %8.1f ms (%.1f)   target below 200 ms\n", best(g_first) * 1000,
-                worst(g_first) * 1000);
-    std::printf("window: whole list       %8.1f ms (%.1f)\n", best(g_whole) * 1000, worst(g_whole) * 1000);
-    std::vector<double> ratios;
-    std::printf("whole list / raw, round by round:");
-    for (size_t i = 0; i < g_whole.size() && i < g_raw.size(); ++i) {
-        ratios.push_back(g_whole[i] / g_raw[i]);
-        std::printf(" %.2f", ratios.back());
-    }
-    std::printf("\nwhole list / raw: median %.2f (best %.2f, worst %.2f), target at most 1.5\n", median(ratios),
-                best(ratios), worst(ratios));
-    std::printf("window: resident memory  %8.1f MB (worst)   target below 150 MB; live heap %.1f MB\n",
-                worst(g_rssMb), worst(g_heapMb));
+    g_rounds.report("documents");
     g_session->Disconnect();
     delete g_session;
     return 0;

@@ -3,7 +3,7 @@
 // same rows in the same run: the time to the first screen, the time until
 // the whole list is loaded, their ratio to the raw fetch, and the memory the
 // window holds.
-#include "bench_measure.h"
+#include "list_window_rounds.h"
 #include "codepage.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -36,9 +36,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
 TSDSession *g_session = nullptr;
-// Each round measures both roads one after the other, so that a busy
-// machine slows both alike; the best round of each is reported.
-std::vector<double> g_raw, g_first, g_whole, g_rssMb, g_heapMb;
+benchm::ListWindowRounds g_rounds;
 
 class TFormBenchList : public TFormBaseCxGrid
 {
@@ -48,71 +46,11 @@ public:
     TFormBenchList(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
 };
 
-using namespace benchm;
-
 const char *kSelect = "select id, name, note, kod, num, dat, moment, summa, qty, org_id from bench_list";
-
-// Not inlined, so that a profiler can single out each side
-// (valgrind --toggle-collect='*rawFetch*' or '*windowOpen*').
-[[gnu::noinline]] double rawFetch()
-{
-    const auto t0 = Clock::now();
-    g_session->CheckTransaction();
-    QSqlQuery q(g_session->DataConnection());
-    q.setForwardOnly(true);
-    q.exec(QString::fromLatin1(kSelect));
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < 10; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    const double t = since(t0);
-    if (rows != kRows)
-        std::fprintf(stderr, "raw fetch read %d rows\n", rows);
-    g_session->Commit();
-    return t;
-}
-
-// The window opened as the program opens it: made, given its parameters and
-// shown; the clock runs from before it is made. The first screen is the
-// grid painted with its first rows.
-[[gnu::noinline]] void windowOpen()
-{
-    malloc_trim(0);
-    const double rss0 = residentMb(), heap0 = heapMb();
-    const auto t0 = Clock::now();
-    TParamsCxGrid params;
-    params.Session = g_session;
-    auto *w = new TFormBenchList(nullptr, QStringLiteral("DEF"));
-    w->Core.Env = [] { return TListScriptEnv(); };
-    w->SetParams(&params);
-    w->resize(1000, 700);
-    w->show();
-    QApplication::processEvents();
-    while (w->Grid->model() == nullptr || w->Grid->model()->rowCount() == 0)
-        QApplication::processEvents();
-    w->Grid->viewport()->grab();
-    g_first.push_back(since(t0));
-    while (!w->SqlModel->AllFetched())
-        QApplication::processEvents();
-    g_whole.push_back(since(t0));
-    if (w->SqlModel->rowCount() != kRows)
-        std::fprintf(stderr, "window read %d rows\n", w->SqlModel->rowCount());
-    g_rssMb.push_back(residentMb() - rss0);
-    g_heapMb.push_back(heapMb() - heap0);
-    w->close();
-    delete w;
-    g_session->Commit();
-}
 
 void ListWindow(benchmark::State &state)
 {
-    for (auto _ : state) {
-        g_raw.push_back(rawFetch());
-        windowOpen();
-        state.SetIterationTime(g_whole.back());
-    }
+    g_rounds.run(state, [] { return new TFormBenchList(nullptr, QStringLiteral("DEF")); });
 }
 
 
@@ -177,25 +115,13 @@ int main(int argc, char **argv)
     VeltraStore().AddEntry(SettingsFile(settings, QStringLiteral("0.sql")),
                            toWin1251(QStringLiteral("begin Result := '%1'; end.").arg(QLatin1String(kSelect))));
 
+    g_rounds.Session = g_session;
+    g_rounds.Select = kSelect;
+    g_rounds.Columns = 10;
+    g_rounds.Rows = kRows;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d rows, 10 columns, best of %d rounds (worst in brackets)\n", kRows, kRounds);
-    std::printf("raw QSqlQuery fetch      %8.1f ms (%.1f)\n", best(g_raw) * 1000, worst(g_raw) * 1000);
-    std::printf("window: first screen     %8.1f ms (%.1f)   target below 200 ms\n", best(g_first) * 1000,
-                worst(g_first) * 1000);
-    std::printf("window: whole list       %8.1f ms (%.1f)\n", best(g_whole) * 1000, worst(g_whole) * 1000);
-    // Each round's window against the raw fetch of the same round: the two
-    // ran back to back, so a busy moment of the machine slows both.
-    std::vector<double> ratios;
-    std::printf("whole list / raw, round by round:");
-    for (size_t i = 0; i < g_whole.size() && i < g_raw.size(); ++i) {
-        ratios.push_back(g_whole[i] / g_raw[i]);
-        std::printf(" %.2f", ratios.back());
-    }
-    std::printf("\nwhole list / raw: median %.2f (best %.2f, worst %.2f), target at most 1.5\n", median(ratios),
-                best(ratios), worst(ratios));
-    std::printf("window: resident memory  %8.1f MB (worst)   target below 150 MB; live heap %.1f MB\n",
-                worst(g_rssMb), worst(g_heapMb));
+    g_rounds.report("rows");
     delete g_session;
     return 0;
 }

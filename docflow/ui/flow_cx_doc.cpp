@@ -31,10 +31,10 @@ void CreateCloseOpenActions(TFormBaseCxGrid *Form, QAction *&CloseAction, QActio
 {
     CloseAction = new QAction(QStringLiteral("Завершить работу с документом"), Form);
     CloseAction->setObjectName(QStringLiteral("ActCloseDoc"));
-    CloseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus));
+    CloseAction->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus));
     OpenAction = new QAction(QStringLiteral("Возобновить работу с документом"), Form);
     OpenAction->setObjectName(QStringLiteral("ActOpenDoc"));
-    OpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus));
+    OpenAction->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus));
     for (QAction *a : {CloseAction, OpenAction}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         Form->addAction(a);
