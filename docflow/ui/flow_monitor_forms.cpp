@@ -10,6 +10,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sys_functions.h"
+#include "sys_helpers.h"
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "list_core.h"
@@ -90,15 +91,6 @@ void makeRunActions(QWidget *Owner, QMenu *Menu, Qt::ShortcutContext Context, QA
     Menu->addAction(Back);
 }
 
-// The document's dialog: the dialog form of its business process.
-bool documentDialog(TpdFlowDoc *Doc, int Operation)
-{
-    const TFormClass *dialog = GetFormClass(Doc->FlowProcessIn()->Form());
-    const int mode = Operation == TProcOperationsPattern::opInsert ? emInsert
-                     : Operation == TProcOperationsPattern::opView ? emView
-                                                                   : emEdit;
-    return ExecEditDialog(dialog, Doc, mode) == mrOk;
-}
 } // namespace
 
 // ---- TFormFlowMonitor
@@ -140,7 +132,7 @@ void TFormFlowMonitor::RunOperation(int Operation)
     TProcOperationsPattern op(GetSession());
     op.CurrentID = line ? line->GetID() : 0;
     op.AutoCommit = GetParams() ? GetParams()->AutoCommit : true;
-    op.Dialog = documentDialog;
+    op.Tree = Tree;
     const bool done = op.Execute(Operation);
     if (!done)
         return;
@@ -213,7 +205,8 @@ void TFrameFlowMonitor::RunOperation(int Operation)
     op.CurrentID = line ? line->GetID() : 0;
     op.OrgID = m_orgID;
     op.AutoCommit = true;
-    op.Dialog = documentDialog;
+    // A start is added on the monitor's own node, a document on its step's.
+    op.Tree = line && Operation != TProcOperationsPattern::opCustom ? MonitorLineNode(line) : FindTreeNode(12092);
     if (!op.Execute(Operation))
         return;
     const TObjectID focus = op.StartedID() ? op.StartedID() : op.CurrentID;

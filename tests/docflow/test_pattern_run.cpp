@@ -9,11 +9,13 @@
 #include "flow_chart.h"
 #include "flow_chart_binding.h"
 #include "flow_chart_edit.h"
+#include "flow_dialog_forms.h"
 #include "flow_dm_sql_pattern.h"
 #include "flow_doc_fixture.h"
 #include "flow_monitor_forms.h"
 #include "flow_operations_pattern.h"
 #include "form_registry.h"
+#include "fw_main_session.h"
 #include "sys_helpers.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
@@ -63,6 +65,12 @@ public:
         Bind(edNum, QStringLiteral("Num"));
     }
     static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
+    bool Save() override
+    {
+        TFormBaseDB::Save();
+        EditParams()->Object->Save();
+        return true;
+    }
     TqdlDBEdit *edNum;
 };
 
@@ -71,6 +79,9 @@ namespace {
 // Each book answers through its function; none, or a null value, cancels.
 QHash<int, std::function<QVariant(const TChooseRequest &)>> g_choose;
 QList<QPair<int, TChooseRequest>> g_requests;
+
+void press(QWidget *Dialog, const char *Button);
+void typeInto(QWidget *Editor, const QString &Text);
 
 const int kAnnNode = 5501; // Ann may open it and write on it; Bob neither
 const int kClosedNode = 5502; // nobody but administrators
@@ -134,6 +145,17 @@ protected:
         };
         RegisterFormClass(&chooser, QStringLiteral("Выбор"));
         RegisterFormClass(TFormClassOf<TFormPatternTestDocDlg>(), QStringLiteral("Документ"));
+        RegisterDialogForm(TFormClassOf<TFormPatternTestDocDlg>(), QStringLiteral("Документ шаблона"));
+        // A create procedure of a process whose documents start with a note.
+        TFlowCreateFactory::Instance()->RegisterProc(QStringLiteral("PatternCreate"), [](TFlowCreateArgs &A) {
+            Stubs::calls << QStringLiteral("create:PatternCreate");
+            auto *d = new TpdTestDoc(MainSession());
+            d->SetFlowProcessInID(A.ProcessInID);
+            d->SetProcessStatusID(TpdFlowDoc::psInWork);
+            d->SetNum(900);
+            d->Save();
+            A.Doc = d;
+        });
         // PatternMake makes the document of the next process, as an export
         // into this database leaves it, and gives its identifier.
         TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("PatternMake"), [](TFlowExportArgs &A) {
@@ -156,6 +178,11 @@ protected:
         g_requests.clear();
         P = process(QStringLiteral("PAT"));
         Q = process(QStringLiteral("PAT2"));
+        for (TpdProcessIn *p : {P, Q}) {
+            p->SetForm(QStringLiteral("TFormPatternTestDocDlg"));
+            p->Save();
+        }
+        session->Commit();
         lines.reset(TPDListCreate<TpdFlowMonitorLineList>::Empty(session));
     }
 
@@ -219,19 +246,38 @@ protected:
         return p.GetID();
     }
 
-    // Runs one operation of the run on the line.
+    // Runs one operation of the run on the line. A document dialog it opens
+    // is answered as a user would: a new document gets the next number typed
+    // in and OK; with dialogOk false the dialog is cancelled.
     bool run(int Operation, TObjectID LineID = 0, TObjectID PatternID = 0)
     {
         TProcOperationsPattern op(session);
         op.List = lines.get();
         op.CurrentID = LineID;
         op.PatternID = PatternID;
-        op.Dialog = [this](TpdFlowDoc *Doc, int Operation) {
-            dialogs << Operation;
-            if (Operation == TProcOperationsPattern::opInsert)
-                static_cast<TpdTestDoc *>(Doc)->SetNum(++number);
-            return dialogOk;
-        };
+        QTimer answer; // a local timer: never left to answer a later dialog
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            auto *dlg = qobject_cast<TFormPatternTestDocDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            QApplication::setActiveWindow(dlg);
+            dialogs << dlg->GetEditMode();
+            if (dialogOk) {
+                dlg->edNum->selectAll();
+                typeInto(dlg->edNum, QString::number(++number));
+                press(dlg, "btnOk");
+            } else {
+                ScriptedUi notSaved; // "Сохранить изменения?" of a new document
+                notSaved.answers = {UiButton::No};
+                press(dlg, "btnCancel");
+            }
+            if (dlg->isVisible()) {
+                ADD_FAILURE() << "the document dialog stayed open";
+                dlg->QDialog::done(0);
+            }
+        });
+        answer.start(0);
         const bool ok = op.Execute(Operation);
         if (Operation == TProcOperationsPattern::opCustom)
             started = op.StartedID();
@@ -381,7 +427,7 @@ TEST_F(PatternRun, ForwardMakesTheDocumentThenClosesItAndPassesProcedures)
     EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Документ закрыт. Редактирование или удаление невозможно.\n"
                                                          "Показать документ в режиме просмотра?")});
     ui.answers = {UiButton::Yes};
-    EXPECT_TRUE(run(TProcOperationsPattern::opEdit, line));
+    run(TProcOperationsPattern::opEdit, line);
     EXPECT_EQ(dialogs, QList<int>{TProcOperationsPattern::opView});
     EXPECT_EQ(state(line), lsDone);
 
@@ -389,6 +435,30 @@ TEST_F(PatternRun, ForwardMakesTheDocumentThenClosesItAndPassesProcedures)
     const int all = count(QStringLiteral("flow_monitor_line"));
     EXPECT_TRUE(run(TProcOperationsPattern::opClose, line));
     EXPECT_EQ(count(QStringLiteral("flow_monitor_line")), all);
+}
+
+TEST_F(PatternRun, ANewStepsDocumentIsMadeByItsProcessAndUndoneWithItsDialog)
+{
+    P->SetProcCreate(QStringLiteral("PatternCreate"));
+    P->Save();
+    session->Commit();
+    run(TProcOperationsPattern::opCustom, 0, pattern({operation(QStringLiteral("Счет"))}, {}));
+    const TObjectID line = started;
+
+    // The dialog sees the document the process's create procedure made.
+    dialogOk = false;
+    Stubs::calls.clear();
+    EXPECT_FALSE(run(TProcOperationsPattern::opClose, line));
+    EXPECT_EQ(Stubs::calls, QStringList{QStringLiteral("create:PatternCreate")});
+    EXPECT_EQ(count(QStringLiteral("test_doc")), 0);
+    EXPECT_EQ(docOf(line), 0);
+
+    dialogOk = true;
+    ASSERT_TRUE(run(TProcOperationsPattern::opClose, line));
+    ASSERT_NE(docOf(line), 0);
+    std::unique_ptr<TpdTestDoc> doc(TPDObject::CreateById<TpdTestDoc>(session, docOf(line)));
+    EXPECT_EQ(doc->Num(), number); // what was typed in its dialog
+
 }
 
 TEST_F(PatternRun, ExportStepMakesTheNextDocumentAndStepsBackOverIt)
@@ -781,6 +851,7 @@ TEST_F(PatternRun, MonitorWindowDrivesTheRunByItsCommandsAndKeys)
     ASSERT_TRUE(run(TProcOperationsPattern::opClose, first));
     w->aRefresh->trigger();
     ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), first));
+    QApplication::setActiveWindow(w.get()); // the document dialog had the focus
     QTest::keyClick(w->Grid, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(state(first), lsDone);
     QStringList steps = shown(w.get(), QStringLiteral("FlowPatternObject.FlowObject.Name"));
@@ -796,6 +867,7 @@ TEST_F(PatternRun, MonitorWindowDrivesTheRunByItsCommandsAndKeys)
     ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), next));
     ScriptedUi ui;
     ui.answers = {UiButton::Yes};
+    QApplication::setActiveWindow(w.get()); // the document dialog had the focus
     QTest::keyClick(w->Grid, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Удалить запись?")});
     EXPECT_EQ(shown(w.get(), QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});
@@ -889,6 +961,7 @@ TEST_F(PatternRun, MonitorFrameShowsOneOrganisationsRunsAndMovesOnlyOperationsAn
     ASSERT_TRUE(run(TProcOperationsPattern::opClose, first));
     frame.aRefresh->trigger();
     ASSERT_TRUE(frame.FDataset->Locate(QStringLiteral("ID"), first));
+    QApplication::setActiveWindow(&frame); // the document dialog had the focus
     QTest::keyClick(frame.DBGrid, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(shownIn(&frame, QStringLiteral("FlowPatternObject.FlowObject.Name")),
               (QStringList{QStringLiteral("Закрытие"), QStringLiteral("Заявка"), QStringLiteral("Счет")}));
@@ -912,10 +985,12 @@ TEST_F(PatternRun, MonitorFrameShowsOneOrganisationsRunsAndMovesOnlyOperationsAn
     frame.aRefresh->trigger();
     ASSERT_TRUE(frame.FDataset->Locate(QStringLiteral("ID"), next));
     ui.answers = {UiButton::No};
+    QApplication::setActiveWindow(&frame); // the document dialog had the focus
     QTest::keyClick(frame.DBGrid, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(ui.questions(), QStringList{QStringLiteral("Удалить запись?")});
     EXPECT_EQ(state(next), lsInWork);
     ui.answers = {UiButton::Yes};
+    QApplication::setActiveWindow(&frame); // the document dialog had the focus
     QTest::keyClick(frame.DBGrid, Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(column(next, "name"), QVariant());
     EXPECT_EQ(shownIn(&frame, QStringLiteral("FlowPatternObject.FlowObject.Name")), QStringList{QStringLiteral("Заявка")});

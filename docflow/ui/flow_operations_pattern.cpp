@@ -1,14 +1,13 @@
 #include "flow_operations_pattern.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
 #include "list_core.h"
 #include "sys_rights.h"
 #include "ui_service.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-bool askDelete() { return AskYesNo(S("Удалить запись?")); }
 
 // The state a new line of a step starts in: an operation waits for its
 // document, an export is passed at once by the move that made it.
@@ -19,87 +18,76 @@ int defaultState(TpdFlowObject *Step)
 }
 } // namespace
 
+TProcOperationsPattern::TProcOperationsPattern(TDMSession *ASession) : TProcOperationsBase(TGridFamily::Older)
+{
+    Session = ASession;
+    // A run closes documents only by moving forward: no close question after a dialog.
+    KeepOpen = true;
+    // Lines name their documents by identifier.
+    FastMode = true;
+    AutoCommit = true;
+}
+
+TProcOperationsPattern::~TProcOperationsPattern()
+{
+    // The document goes before the line whose process made it.
+    Doc.reset();
+}
+
 std::unique_ptr<TpdFlowMonitorLine> TProcOperationsPattern::loadLine(TObjectID ID)
 {
-    return std::unique_ptr<TpdFlowMonitorLine>(TPDObject::CreateById<TpdFlowMonitorLine>(m_session, ID));
+    return std::unique_ptr<TpdFlowMonitorLine>(TPDObject::CreateById<TpdFlowMonitorLine>(Session, ID));
 }
 
-void TProcOperationsPattern::refresh(TObjectID ID, bool Deleted)
+TpdFlowMonitorLine *TProcOperationsPattern::currentLine()
 {
-    for (TRefreshItem &r : m_refresh)
-        if (r.ID == ID) {
-            r.Deleted = r.Deleted || Deleted;
-            return;
-        }
-    m_refresh << TRefreshItem{ID, Deleted};
+    if (!m_line)
+        m_line = loadLine(CurrentID);
+    return m_line.get();
 }
 
-bool TProcOperationsPattern::Execute(int Operation)
+bool TProcOperationsPattern::Execute(int AOperation)
 {
-    m_refresh.clear();
+    RefreshItems.clear();
     m_created.clear();
     m_started = 0;
-    if (Operation != opCustom) {
-        if (CurrentID == 0)
-            return false;
-        // "Вперед" on an operation whose document is not made yet makes it.
-        if (Operation == opClose && loadLine(CurrentID)->MonitorStatusInt() == lsNew)
-            Operation = opInsert;
-    }
-    bool ok = false;
-    try {
-        ok = run(Operation);
-    } catch (...) {
-        if (AutoCommit)
-            m_session->Rollback();
-        dropCreated();
-        throw;
-    }
-    if (AutoCommit) {
-        if (ok)
-            m_session->Commit();
-        else
-            m_session->Rollback();
-    }
-    if (!ok)
-        dropCreated();
-    else if (Operation != opCustom)
-        afterOperation();
-    return ok;
+    Cancelled = false;
+    Operation = AOperation;
+    if (Operation != foCustom && CurrentID == 0)
+        return false;
+    return Execute() && !Cancelled;
 }
 
-bool TProcOperationsPattern::run(int Operation)
+void TProcOperationsPattern::BeforeExecute()
 {
-    if (Operation == opCustom)
-        return startPattern();
-    if (Operation != opView && !CheckEditRights(Operation))
-        return false;
-    switch (Operation) {
-    case opInsert:
-    case opEdit:
-    case opView:
-        return editDocument(Operation);
-    case opClose: {
-        QList<TObjectID> chain;
-        forward(CurrentID, chain);
-        return true;
-    }
-    case opReopen:
-        back(CurrentID, false);
-        return true;
-    case opDelete:
-        return deleteDoc();
-    default:
-        return false;
-    }
+    // "Вперед" on an operation whose document is not made yet makes it.
+    if (Operation == foClose && currentLine()->MonitorStatusInt() == lsNew)
+        Operation = foInsert;
 }
 
-bool TProcOperationsPattern::CheckEditRights(int Operation)
+TpdProcessIn *TProcOperationsPattern::GetProcessIn() { return currentLine()->StepObject()->ProcessIn(); }
+
+TObjectID TProcOperationsPattern::GetDocID()
 {
-    if (Operation == opCustom)
+    return Operation == foInsert || Operation == foCopy ? 0 : currentLine()->IdDoc();
+}
+
+QString TProcOperationsPattern::GetDialogFormName() { return GetProcessIn()->Form(); }
+
+void TProcOperationsPattern::RefreshDataset()
+{
+    if (!Dataset)
+        return;
+    TPDListDataset::ReopenDataSet(Dataset);
+    Dataset->Locate(S("ID"), m_started ? m_started : CurrentID);
+}
+
+bool TProcOperationsPattern::CheckEditRights()
+{
+    if (Operation == foCustom)
         return true;
-    std::unique_ptr<TpdFlowMonitorLine> line(loadLine(CurrentID));
-    TpdTree *node = MonitorLineNode(line.get());
+    TpdFlowMonitorLine *line = currentLine();
+    TpdTree *node = MonitorLineNode(line);
     if (!node)
         return true;
     if (!CanEditOwnerRecord(node, line->GetOwner()))
@@ -107,68 +95,83 @@ bool TProcOperationsPattern::CheckEditRights(int Operation)
     return CheckLockState(line->Lock());
 }
 
-bool TProcOperationsPattern::startPattern()
+void TProcOperationsPattern::RunCustomOperation()
 {
     TObjectID id = PatternID;
     if (id == 0) {
         QVariant chosen;
         if (!ChooseFromRefBook(S("ID"), chosen, 1018, 0, QVariant(), true, false))
-            return false;
+            throw TFlowCancelException();
         id = chosen.toLongLong();
     }
-    std::unique_ptr<TpdFlowPattern> pattern(TPDObject::CreateById<TpdFlowPattern>(m_session, id));
+    std::unique_ptr<TpdFlowPattern> pattern(TPDObject::CreateById<TpdFlowPattern>(Session, id));
     m_started = pattern->Start(List, OrgID);
+    RefreshDataset();
+}
+
+bool TProcOperationsPattern::CanEdit()
+{
+    const int state = currentLine()->MonitorStatusInt();
+    if (state == lsNew)
+        throw EVeltraError(S("Редактирование невозможно. Документ не готов."));
+    if (state == lsDone) {
+        UiQuestion q;
+        q.text = S("Документ закрыт. Редактирование или удаление невозможно.\nПоказать документ в режиме просмотра?");
+        q.caption = S("Подтверждение");
+        if (Ui().ask(q) != UiButton::Yes)
+            return false;
+        Operation = foView;
+    }
     return true;
 }
 
-bool TProcOperationsPattern::editDocument(int Operation)
+bool TProcOperationsPattern::ShowEditDialog()
 {
-    std::unique_ptr<TpdFlowMonitorLine> line(loadLine(CurrentID));
-    if (!line->StepObject()->IsOperation())
+    if (!currentLine()->StepObject()->IsOperation())
         return false;
-    std::unique_ptr<TpdFlowDoc> doc;
-    if (Operation == opInsert) {
-        TpdProcessIn *process = line->StepObject()->ProcessIn();
-        const QMetaObject *cls = FindPDClass(process->PDSClass());
-        if (!cls || !InheritsClass(cls, &TpdFlowDoc::staticMetaObject))
-            throw EVeltraError(S("Класс ") + process->PDSClass() + S(" не найден"));
-        doc.reset(static_cast<TpdFlowDoc *>(TPDObject::Create(cls, m_session)));
-        doc->SetFlowProcessInID(process->GetID());
-        doc->SetProcessStatusID(TpdFlowDoc::psInWork);
-        doc->Save();
-    } else {
-        const int state = line->MonitorStatusInt();
-        if (state == lsNew)
-            throw EVeltraError(S("Редактирование невозможно. Документ не готов."));
-        if (state == lsDone && Operation == opEdit) {
-            UiQuestion q;
-            q.text = S("Документ закрыт. Редактирование или удаление невозможно.\nПоказать документ в режиме просмотра?");
-            q.caption = S("Подтверждение");
-            if (Ui().ask(q) != UiButton::Yes)
-                return false;
-            Operation = opView;
-        }
-        doc.reset(line->FindDocument());
+    // Asked here, before the line is bound; afterwards an edit is still an edit only on a line in work.
+    if (Operation == foEdit && !CanEdit()) {
+        Cancelled = true;
+        return true;
     }
-    if (Operation != opView) {
+    const bool binds = Operation == foInsert || Operation == foEdit;
+    const TObjectID lineID = CurrentID;
+    if (binds) {
+        if (Operation == foInsert)
+            CheckInsertRights(); // before the document is made
+        TpdFlowDoc *doc = GetDoc();
+        TpdFlowMonitorLine *line = currentLine();
         line->SetIdDoc(doc->GetID());
         line->Save();
-        doc->SetMonitorLineID(line->GetID());
+        doc->SetMonitorLineID(lineID);
         doc->Save();
     }
-    if (Dialog && !Dialog(doc.get(), Operation))
-        return false;
-    if (Operation == opView)
+    TProcOperationsBase::ShowEditDialog();
+    m_line.reset();
+    if (Cancelled || !binds)
         return true;
-    doc->Save();
-    line = loadLine(CurrentID);
+    TpdFlowDoc *doc = GetDoc();
+    TpdFlowMonitorLine *line = currentLine();
     line->SetIdDoc(doc->GetID());
     line->SetMonitorStatusInt(lsInWork);
     const QString description = doc->GetExportDescription();
     if (!description.isEmpty())
         line->SetInfo(description);
     line->Save();
-    refresh(line->GetID());
+    refresh(lineID);
+    return true;
+}
+
+bool TProcOperationsPattern::CloseDoc()
+{
+    QList<TObjectID> chain;
+    forward(CurrentID, chain);
+    return true;
+}
+
+bool TProcOperationsPattern::ReopenDoc()
+{
+    back(CurrentID, false);
     return true;
 }
 
@@ -180,7 +183,7 @@ TObjectID TProcOperationsPattern::nextLine(TpdFlowMonitorLine *From, TObjectID P
     if (List)
         line = qobject_cast<TpdFlowMonitorLine *>(List->New());
     if (!line)
-        line = (own = std::make_unique<TpdFlowMonitorLine>(m_session)).get();
+        line = (own = std::make_unique<TpdFlowMonitorLine>(Session)).get();
     line->SetFlowPatternId(From->FlowPatternId());
     line->SetFlowPatternObjectId(PatternObjectID);
     line->SetMonitorStatusInt(State >= 0 ? State : defaultState(line->StepObject()));
@@ -201,7 +204,7 @@ void TProcOperationsPattern::forward(TObjectID LineID, QList<TObjectID> &Chain)
     if (line->MonitorStatusInt() == lsDone)
         return;
     std::unique_ptr<TpdFlowObject> step(
-        TPDObject::CreateById<TpdFlowObject>(m_session, line->FlowPatternObject()->FlowObjectId()));
+        TPDObject::CreateById<TpdFlowObject>(Session, line->FlowPatternObject()->FlowObjectId()));
     const int kind = step->ObjectTypeInt();
     const TObjectID patternObject = line->FlowPatternObjectId();
     // Steps without an operation pass at once; a circle of them would never end.
@@ -214,7 +217,7 @@ void TProcOperationsPattern::forward(TObjectID LineID, QList<TObjectID> &Chain)
     line->SetMonitorStatusInt(lsDone);
     line->Save();
     refresh(LineID);
-    std::unique_ptr<TpdFlowPattern> pattern(TPDObject::CreateById<TpdFlowPattern>(m_session, line->FlowPatternId()));
+    std::unique_ptr<TpdFlowPattern> pattern(TPDObject::CreateById<TpdFlowPattern>(Session, line->FlowPatternId()));
     TpdFlowLinkList *links = pattern->Lines();
     bool deleted = false;
 
@@ -262,7 +265,7 @@ void TProcOperationsPattern::back(TObjectID LineID, bool Unwinding)
     if (line->ChildID() != 0)
         throw EVeltraError(S("Открытие не возможно. Операция не последняя."));
     std::unique_ptr<TpdFlowObject> step(
-        TPDObject::CreateById<TpdFlowObject>(m_session, line->FlowPatternObject()->FlowObjectId()));
+        TPDObject::CreateById<TpdFlowObject>(Session, line->FlowPatternObject()->FlowObjectId()));
     bool deleted = false;
     switch (step->ObjectTypeInt()) {
     case okOperation: {
@@ -279,7 +282,7 @@ void TProcOperationsPattern::back(TObjectID LineID, bool Unwinding)
             // work there is the user's, not the unwinding's, to delete.
             if (Unwinding)
                 return;
-            if (!askDelete())
+            if (!AskYesNo(S("Удалить запись?")))
                 throw EAbort();
         }
         line->RunStep(false, deleted, 0);
@@ -321,11 +324,16 @@ void TProcOperationsPattern::removeStep(TpdFlowMonitorLine *Line)
         back(parentID, true);
 }
 
-bool TProcOperationsPattern::deleteDoc()
+bool TProcOperationsPattern::CanDelete()
 {
-    std::unique_ptr<TpdFlowMonitorLine> line(loadLine(CurrentID));
-    if (!line->StepObject()->IsOperation() || !askDelete())
+    return currentLine()->StepObject()->IsOperation() && AskYesNo(S("Удалить запись?"));
+}
+
+bool TProcOperationsPattern::DeleteDoc()
+{
+    if (!CanDelete())
         return false;
+    TpdFlowMonitorLine *line = currentLine();
     if (line->ChildID() != 0)
         throw EVeltraError(S("Удаление не возможно. Операция не последняя."));
     if (line->MonitorStatusInt() == lsDone)
@@ -334,23 +342,28 @@ bool TProcOperationsPattern::deleteDoc()
         std::unique_ptr<TpdFlowDoc> doc(line->FindDocument());
         doc->Delete();
     }
-    removeStep(line.get());
+    AfterDelete();
+    removeStep(line);
     return true;
 }
 
-void TProcOperationsPattern::afterOperation()
+void TProcOperationsPattern::AfterOperation()
 {
-    if (!List)
-        return;
-    for (const TRefreshItem &r : m_refresh) {
-        if (!List->LocateByID(r.ID))
-            continue;
-        TPDObject *item = List->Current();
-        if (r.Deleted)
-            delete item;
-        else
-            item->Load(r.ID);
+    if (Cancelled) {
+        dropCreated();
+    } else if (List && Operation != foCustom) {
+        for (const TRefreshItem &r : RefreshItems) {
+            if (!List->LocateByID(r.ID))
+                continue;
+            TPDObject *item = List->Current();
+            if (r.Deleted)
+                delete item;
+            else
+                item->Load(r.ID);
+        }
     }
+    if (Operation != foCustom)
+        RefreshDataset();
 }
 
 void TProcOperationsPattern::dropCreated()
@@ -361,7 +374,7 @@ void TProcOperationsPattern::dropCreated()
     for (TObjectID id : m_created)
         if (List->LocateByID(id))
             delete List->Current();
-    for (const TRefreshItem &r : m_refresh)
+    for (const TRefreshItem &r : RefreshItems)
         if (!m_created.contains(r.ID) && List->LocateByID(r.ID))
             List->Current()->Load(r.ID);
 }
