@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 
 TFormImportExcel::TFormImportExcel(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
@@ -19,9 +20,10 @@ TFormImportExcel::TFormImportExcel(QWidget *AOwner, const QString &Section) : TF
     cols->addColumn(BookColumn("Name", "Название", 180, true));
     cols->addColumn(BookColumn("PdName", "ПД класс", 140, true));
     cols->addColumn(BookColumn("Info", "Примечание", 180, true));
-    cols->addColumn(BookColumn("IgnoreFirst", "Начинать загрузку со строки №", 90, true));
-    for (const auto &[field, caption] : {std::pair{"IgnoreLast", "Не учитывать посл. строку"}, std::pair{"IsDbf", "Из ДБФ"}}) {
-        GridColumn check = BookColumn(field, caption, 90, true);
+    cols->addColumn(BookColumn("IgnoreFirst", "Начинать загрузку со строки №", 170, true));
+    for (const auto &[field, caption, width] :
+         {std::tuple{"IgnoreLast", "Не учитывать посл. строку", 150}, std::tuple{"IsDbf", "Из ДБФ", 60}}) {
+        GridColumn check = BookColumn(field, caption, width, true);
         check.editorKind = GridEditorKind::Check;
         check.checkedValue = 1;
         check.uncheckedValue = 0;
@@ -45,6 +47,7 @@ TFormImportExcel::TFormImportExcel(QWidget *AOwner, const QString &Section) : TF
     aLoadFile = new QAction(QStringLiteral("Загрузить файл"), this);
     aLoadFile->setObjectName(QStringLiteral("aLoadFile"));
     aLoadFile->setToolTip(QStringLiteral("Загрузить файл по шаблону"));
+    aLoadFile->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     addAction(aLoadFile);
     pmMainMenu->addAction(aLoadFile);
     pmGridList->addAction(aLoadFile);
@@ -53,7 +56,11 @@ TFormImportExcel::TFormImportExcel(QWidget *AOwner, const QString &Section) : TF
         button->setObjectName(QStringLiteral("btLoadFile"));
         button->setDefaultAction(aLoadFile);
         button->setAutoRaise(true);
-        static_cast<QHBoxLayout *>(tools->layout())->addWidget(button);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setFixedHeight(42);
+        // Beside the other commands, before the panel's closing stretch.
+        auto *row = static_cast<QHBoxLayout *>(tools->layout());
+        row->insertWidget(qMax(0, row->count() - 1), button);
     }
     connect(aLoadFile, &QAction::triggered, this, [this] { RunGuarded([this] { LoadFileExecute(); }); });
     resize(760, 400);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <QToolButton>
 
 // The books the dialog chooses from: the domain classes (6101) and the
@@ -127,6 +128,29 @@ protected:
         focus(W, Template);
         Ui.files.push_back(File);
         W->aLoadFile->trigger();
+    }
+
+    // Command (a list action) opens the template dialog: Steps drive it, then
+    // Ctrl+Enter confirms it. False when no dialog opened.
+    static bool inDialog(QAction *Command, const std::function<void(TFormExcelImportDlg *)> &Steps)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<TFormExcelImportDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            driven = true;
+            QApplication::setActiveWindow(dlg);
+            Steps(dlg);
+            dlg->edName->setFocus();
+            QTest::keyClick(dlg->edName, Qt::Key_Return, Qt::ControlModifier);
+            if (dlg->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dlg->QDialog::done(mrCancel);
+            }
+        });
+        Command->trigger();
+        return driven;
     }
 
     // The currencies as another user sees them: "code name rounding" a row.
@@ -282,13 +306,7 @@ TEST_F(ExcelImportWindows, NewTemplateInTheDialog)
     auto w = openList();
     ScriptedUi ui;
     ui.choices = {QStringLiteral("TpdCurrency"), QStringLiteral("Kod")};
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<TFormExcelImportDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        driven = true;
-        QApplication::setActiveWindow(dlg);
+    const bool driven = inDialog(w->aInsert, [&](TFormExcelImportDlg *dlg) {
         GridColumnSet *cols = dlg->Grid->columns();
         auto shownColumns = [cols] {
             QStringList out;
@@ -325,14 +343,7 @@ TEST_F(ExcelImportWindows, NewTemplateInTheDialog)
         QTest::keyClick(dlg->cbIsDbf, Qt::Key_Space);
         dlg->edName->setFocus();
         EXPECT_EQ(shownColumns(), QStringList{QStringLiteral("NumColumn")});
-
-        QTest::keyClick(dlg->edName, Qt::Key_Return, Qt::ControlModifier);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dlg->QDialog::done(mrCancel);
-        }
     });
-    w->aInsert->trigger();
     ASSERT_TRUE(driven);
     ASSERT_EQ(ui.chooserCalls.size(), 2);
     EXPECT_EQ(ui.chooserCalls[0].book, 6101);
@@ -366,13 +377,7 @@ TEST_F(ExcelImportWindows, LinesAddedToAStoredTemplateAreKept)
     ASSERT_EQ(currencies().size(), 3);
     wipe({"currency"});
     focus(w.get(), t);
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<TFormExcelImportDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        driven = true;
-        QApplication::setActiveWindow(dlg);
+    const bool driven = inDialog(w->aEdit, [&](TFormExcelImportDlg *dlg) {
         GridColumnSet *cols = dlg->Grid->columns();
         EXPECT_FALSE(cols->at(cols->indexOfField(QStringLiteral("NumColumn"))).visible);
         EXPECT_TRUE(cols->at(cols->indexOfField(QStringLiteral("NameColumn"))).visible);
@@ -382,14 +387,7 @@ TEST_F(ExcelImportWindows, LinesAddedToAStoredTemplateAreKept)
         dlg->FDataset->FieldByName(QStringLiteral("NameColumn"))->SetValue(QStringLiteral("ROUND"));
         dlg->FDataset->FieldByName(QStringLiteral("PropName"))->SetValue(QStringLiteral("RoundD1"));
         dlg->aSave->trigger();
-        dlg->edName->setFocus();
-        QTest::keyClick(dlg->edName, Qt::Key_Return, Qt::ControlModifier);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dlg->QDialog::done(mrCancel);
-        }
     });
-    w->aEdit->trigger();
     ASSERT_TRUE(driven);
     EXPECT_EQ(ui.messages(), QStringList());
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from excel_import_line where excel_import_id = %1").arg(t)).toInt(), 3);
@@ -408,25 +406,12 @@ TEST_F(ExcelImportWindows, LineDeletedFromAStoredTemplateStaysDeleted)
     focus(w.get(), t);
     ScriptedUi ui;
     ui.answers.push_back(UiButton::Yes);
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<TFormExcelImportDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        driven = true;
-        QApplication::setActiveWindow(dlg);
+    const bool driven = inDialog(w->aEdit, [&](TFormExcelImportDlg *dlg) {
         GridDataController *c = dlg->Grid->controller();
         ASSERT_TRUE(c->locateSourceRow(c->findSourceRow(QStringLiteral("PropName"), QStringLiteral("RoundD1"), false, false)));
         dlg->aDelete->trigger();
         EXPECT_EQ(dlg->FDataset->RecordCount(), 2);
-        dlg->edName->setFocus();
-        QTest::keyClick(dlg->edName, Qt::Key_Return, Qt::ControlModifier);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            dlg->QDialog::done(mrCancel);
-        }
     });
-    w->aEdit->trigger();
     ASSERT_TRUE(driven);
     EXPECT_EQ(ui.questions().size(), 1);
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from excel_import_line where excel_import_id = %1").arg(t)).toInt(), 2);
