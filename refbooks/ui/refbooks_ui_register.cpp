@@ -6,6 +6,7 @@
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
 #include "sprstd_employes.h"
+#include "sprstd_excel_import.h"
 #include "sprstd_pdr.h"
 #include "sprstd_sequences.h"
 
@@ -24,4 +25,5 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
     RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
+    RegisterFormClass(TFormClassOf<TFormImportExcel>(), QStringLiteral("Загрузка из Excel"));
 }
