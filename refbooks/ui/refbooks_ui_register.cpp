@@ -8,6 +8,7 @@
 #include "sprstd_employes.h"
 #include "sprstd_pdr.h"
 #include "sprstd_sequences.h"
+#include "sprstd_std_books.h"
 
 void registerRefbooksUiModule()
 {
@@ -24,4 +25,5 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
     RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
+    registerStdBookForms();
 }
