@@ -2,6 +2,7 @@
 #include "form_base_cx_operations_dlg.h"
 #include "form_registry.h"
 #include "fw_dm_object.h"
+#include "fw_pd_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sprstd_grid_helpers.h"
@@ -51,6 +52,33 @@ QVariant modeValue(const TFormBaseCxGrid *Window)
 }
 
 QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
+
+// The dataset's fields are the grid's (paths into referenced records among
+// them, which the dataset shows only when declared) and the key.
+void declareColumnFields(TFormBaseCxGrid *Window)
+{
+    const QMetaObject *cls = Window->FormClass()->GetPDClass();
+    Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
+    GridColumnSet *cols = Window->Grid->columns();
+    for (int i = 0; i < cols->count(); ++i) {
+        const QString field = cols->at(i).fieldName;
+        if (field.isEmpty() || Window->FDataset->FindField(field))
+            continue;
+        FieldType type = FieldType::String;
+        const int p = field.contains(QLatin1Char('.')) ? -1 : cls->indexOfProperty(field.toLatin1().constData());
+        if (p >= 0) {
+            const QMetaProperty prop = cls->property(p);
+            const QString kind = PropTypeName(cls, prop);
+            if (kind == QLatin1String("TDateTime"))
+                type = FieldType::DateTime;
+            else if (kind == QLatin1String("TDate"))
+                type = FieldType::Date;
+            else
+                type = fieldTypeOf(prop.metaType());
+        }
+        Window->FDataset->AddField(field, type);
+    }
+}
 
 QVariant upperText(const QVariant &Value) { return Value.toString().toUpper(); }
 
@@ -147,6 +175,8 @@ TFormBanks::TFormBanks(QWidget *AOwner, const QString &Section)
         c.bandIndex = latin;
         cols->addColumn(c);
     }
+    cols->setShowBands(true);
+    declareColumnFields(this);
     resize(900, 420);
 }
 
@@ -190,6 +220,7 @@ TFormBaseBuilding::TFormBaseBuilding(QWidget *AOwner, const QString &Section)
         if (ListMode == 4 && modeValue(this).toLongLong() != 0)
             Obj->setProperty("CityID", QVariant::fromValue<qint64>(modeValue(this).toLongLong()));
     };
+    declareColumnFields(this);
     resize(900, 420);
 }
 
@@ -234,6 +265,7 @@ TFormCity::TFormCity(QWidget *AOwner, const QString &Section)
     cols->addColumn(BookColumn("Name", "Название", 160));
     cols->addColumn(BookColumn("NameLat", "Международное название", 160));
     cols->addColumn(BookColumn("CountryName", "Страна", 140, true));
+    declareColumnFields(this);
     resize(700, 420);
 }
 
@@ -277,6 +309,7 @@ TFormCountry::TFormCountry(QWidget *AOwner, const QString &Section) : TFormBaseC
     cols->addColumn(BookColumn("BaseNsiPartOfWorld.Name", "Часть света", 110, true));
     cols->addColumn(BookColumn("BaseNsiLocation.Name", "Расположение", 110, true));
     ShowPostRefusals(this);
+    declareColumnFields(this);
     resize(900, 420);
 }
 
@@ -303,7 +336,9 @@ TFormCurrency::TFormCurrency(QWidget *AOwner, const QString &Section)
     : TFormBaseCxGridNSI(AOwner, Section), Dialogs(this, TFormClassOf<TFormCurrencyDlg>(), false, false)
 {
     setWindowTitle(S("Валюты"));
+    Grid->columns()->addColumn(BookColumn("Kod", "Код", 60));
     Grid->columns()->addColumn(BookColumn("Name", "Наименование", 200));
+    declareColumnFields(this);
     resize(600, 420);
 }
 
@@ -342,6 +377,7 @@ TFormPost::TFormPost(QWidget *AOwner, const QString &Section) : TFormBaseEQGrid(
         GetSession()->Commit();
         RefreshExecute(true);
     });
+    declareColumnFields(this);
     resize(700, 420);
 }
 

@@ -515,6 +515,14 @@ TEST_F(StdBooks, CurrencyListAndBankDialogAsAUserSeesThem)
 
     auto banks = openBook(6021, "TFormBanks");
     ASSERT_TRUE(banks->LocateValue(S("Name"), S("Банк Цюриха")));
+    {
+        GridDataController *c = banks->Grid->controller();
+        const int row = c->focusedSourceRow();
+        GridColumnSet *cols = banks->Grid->columns();
+        for (auto [field, shown] : {std::pair{"City.Name", "Цюрих"}, std::pair{"Country.Name", "Швейцария"},
+                                    std::pair{"City.NameLat", "Zurich"}})
+            EXPECT_EQ(c->sourceDisplayText(row, cols->indexOf(QLatin1String(field))), S(shown)) << field;
+    }
     EXPECT_TRUE(banks->grab().save(S("looks/bank_list.png")));
     EXPECT_TRUE(throughDialog(banks->aEdit, [](TFormBaseDB *d) {
         auto *dlg = qobject_cast<TFormBankDlg *>(d);
