@@ -523,6 +523,9 @@ TEST_F(StdBooks, CurrencyListAndBankDialogAsAUserSeesThem)
                                     std::pair{"City.NameLat", "Zurich"}})
             EXPECT_EQ(c->sourceDisplayText(row, cols->indexOf(QLatin1String(field))), S(shown)) << field;
     }
+    // The Russian and the Latin details under their two bands.
+    EXPECT_TRUE(banks->Grid->columns()->showBands());
+    EXPECT_EQ(banks->Grid->columns()->bandCount(), 2);
     EXPECT_TRUE(banks->grab().save(S("looks/bank_list.png")));
     EXPECT_TRUE(throughDialog(banks->aEdit, [](TFormBaseDB *d) {
         auto *dlg = qobject_cast<TFormBankDlg *>(d);
