@@ -1,4 +1,5 @@
 #include "sprstd_org_lists.h"
+#include "sprstd_script_lists.h"
 #include "fw_dm_object.h"
 #include "fw_sql_object.h"
 #include "fw_sql_script.h"
@@ -10,27 +11,8 @@
 TpdOrgList *CreateOrgListByScript(TFWObject *Owner, const QString &SQLName, const QStringList &Names,
                                   const QVariantList &Values)
 {
-    const QMetaObject *c = &TpdOrg::staticMetaObject;
-    std::unique_ptr<TPDList> l(TPDList::CreateFor(&TpdOrgList::staticMetaObject, Owner, c, nullptr));
-    TDMSession *s = l->Session();
-    const QString file = FindSQLScriptFile(s, c, SQLName);
-    const QString sql = RunSQLScriptFile(s, file, QVariant(Names), QVariant(Values));
-    TDMObject *dm = s->GetDMObject(c);
-    auto *mapper = dynamic_cast<TSQLObjectBase *>(dm);
-    if (!mapper)
-        throw EVeltraError(QStringLiteral("The organisation mapper takes no parameters"));
-    for (int i = 0; i < Names.size(); ++i) {
-        const QVariant v = Values.value(i);
-        const int type = v.typeId();
-        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
-            type == QMetaType::ULongLong)
-            mapper->SetParamID(Names.at(i), v.toLongLong());
-        else
-            mapper->SetParamString(Names.at(i), v.toString());
-    }
-    dm->OpenSQL(sql, file);
-    l->LoadFrom(c, dm);
-    return static_cast<TpdOrgList *>(l.release());
+    return static_cast<TpdOrgList *>(CreateListByBoundScript(&TpdOrgList::staticMetaObject, Owner,
+                                                             &TpdOrg::staticMetaObject, SQLName, Names, Values));
 }
 
 namespace {

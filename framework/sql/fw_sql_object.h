@@ -78,6 +78,13 @@ public:
     TSQLParam *ParamByName(const QString &Name) const;
     TSQLParam *Add(const QString &Name);
     void Clear() { m_items.clear(); }
+    // Drops the parameters after the first Count: those a single query added,
+    // which must not become columns of the mapper's insert and update.
+    void Truncate(int Count)
+    {
+        if (Count >= 0 && Count < this->Count())
+            m_items.resize(size_t(Count));
+    }
 
 private:
     std::vector<std::unique_ptr<TSQLParam>> m_items;

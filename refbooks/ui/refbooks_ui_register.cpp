@@ -9,6 +9,7 @@
 #include "sprstd_excel_import.h"
 #include "sprstd_pdr.h"
 #include "sprstd_sequences.h"
+#include "sprstd_std_books.h"
 
 void registerRefbooksUiModule()
 {
@@ -26,4 +27,5 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
     RegisterFormClass(TFormClassOf<TFormImportExcel>(), QStringLiteral("Загрузка из Excel"));
+    registerStdBookForms();
 }

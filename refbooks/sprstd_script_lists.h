@@ -1,0 +1,13 @@
+#pragma once
+// Lists of any reference book made by the SQL script files of its table. The
+// scripts build the statement's shape only: every value they are given is
+// bound to the statement's parameter of the same name (":aName", ":aCityID"),
+// so a typed text never becomes SQL text.
+#include "fw_pd_list.h"
+
+// The PDClass objects of script SQLName ("SQL\<table>\<SQLName>.sql") in a
+// new ListClass list under Owner; Names and Values are the script's
+// variables and the statement's parameters alike (whole numbers bound as
+// identifiers, the rest as text).
+TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
+                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values);

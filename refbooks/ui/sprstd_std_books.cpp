@@ -1,0 +1,411 @@
+#include "sprstd_std_books.h"
+#include "form_base_cx_operations_dlg.h"
+#include "form_registry.h"
+#include "fw_dm_object.h"
+#include "fw_pd_object.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_view.h"
+#include "sprstd_grid_helpers.h"
+#include "sprstd_script_lists.h"
+#include "sprstd_std_book_dlgs.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+
+namespace {
+
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+// The list of a named script of the window's book; every value is bound.
+TPDList *scriptList(const TFormBaseCxGrid *Window, const QString &Name, const QStringList &Params,
+                    const QVariantList &Values)
+{
+    const TFormClass *c = Window->FormClass();
+    return CreateListByBoundScript(c->GetPDListClass(), Window->GetSession(), c->GetPDClass(), Name, Params, Values);
+}
+
+// A mode the book does not know lists nothing.
+TPDList *emptyList(const TFormBaseCxGrid *Window)
+{
+    const TFormClass *c = Window->FormClass();
+    return TPDList::CreateFor(c->GetPDListClass(), Window->GetSession(), c->GetPDClass(), nullptr);
+}
+
+// A narrowing condition as field values: the map's keys are properties, its
+// values are bound; an empty map lists every record. Anything else (a text
+// meant as a condition) lists nothing.
+TPDList *listByFields(const TFormBaseCxGrid *Window, const QVariant &Fields)
+{
+    const TFormClass *c = Window->FormClass();
+    if (Fields.isValid() && Fields.typeId() != QMetaType::QVariantMap)
+        return emptyList(Window);
+    const QVariantMap m = Fields.toMap();
+    if (m.isEmpty())
+        return TPDList::CreateAll(c->GetPDListClass(), Window->GetSession(), c->GetPDClass());
+    return TPDList::CreateByFilterValues(c->GetPDListClass(), Window->GetSession(), c->GetPDClass(),
+                                         QStringList(m.keys()).join(QLatin1Char(';')), QVariant(m.values()));
+}
+
+QVariant modeValue(const TFormBaseCxGrid *Window)
+{
+    return Window->GetParams() ? Window->GetParams()->ModeValue : QVariant();
+}
+
+QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
+
+// The dataset's fields are the grid's (paths into referenced records among
+// them, which the dataset shows only when declared) and the key.
+void declareColumnFields(TFormBaseCxGrid *Window)
+{
+    const QMetaObject *cls = Window->FormClass()->GetPDClass();
+    Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
+    GridColumnSet *cols = Window->Grid->columns();
+    for (int i = 0; i < cols->count(); ++i) {
+        const QString field = cols->at(i).fieldName;
+        if (field.isEmpty() || Window->FDataset->FindField(field))
+            continue;
+        FieldType type = FieldType::String;
+        const int p = field.contains(QLatin1Char('.')) ? -1 : cls->indexOfProperty(field.toLatin1().constData());
+        if (p >= 0) {
+            const QMetaProperty prop = cls->property(p);
+            const QString kind = PropTypeName(cls, prop);
+            if (kind == QLatin1String("TDateTime"))
+                type = FieldType::DateTime;
+            else if (kind == QLatin1String("TDate"))
+                type = FieldType::Date;
+            else
+                type = fieldTypeOf(prop.metaType());
+        }
+        Window->FDataset->AddField(field, type);
+    }
+}
+
+QVariant upperText(const QVariant &Value) { return Value.toString().toUpper(); }
+
+} // namespace
+
+// ---- dialog commands
+
+TStdBookDialogs::TStdBookDialogs(TFormBaseCxGrid *Window, const TFormClass *Dialog, bool Older, bool RefreshAfter)
+    : m_window(Window), m_dialog(Dialog), m_older(Older), m_refresh(RefreshAfter)
+{
+    const std::pair<QAction *, int> commands[] = {
+        {Window->aInsert, emInsert}, {Window->aCopy, emCopy}, {Window->aEdit, emEdit}};
+    for (auto [action, mode] : commands) {
+        QObject::disconnect(action, &QAction::triggered, Window, nullptr);
+        QObject::connect(action, &QAction::triggered, Window, [this, mode = mode] { run(mode); });
+    }
+    Window->OnForm = [this] { run(emView); };
+}
+
+TStdBookDialogs::~TStdBookDialogs() = default;
+
+TCxOperationsDlg *TStdBookDialogs::Ops()
+{
+    if (!m_ops) {
+        m_ops.reset(m_older ? new TOperationsDlg() : new TCxOperationsDlg());
+        m_ops->SetListForm(m_window);
+        m_ops->Dataset = m_window->FDataset;
+        m_ops->DialogClass = m_dialog;
+        m_ops->PDClass = m_window->FormClass()->GetPDClass();
+        m_ops->Tree = m_window->Tree;
+        m_ops->AutoCommit = m_window->GetParams() && m_window->GetParams()->AutoCommit;
+    }
+    return m_ops.get();
+}
+
+void TStdBookDialogs::run(int Mode)
+{
+    if (Mode != emView && m_window->ReadOnly())
+        return;
+    try {
+        TCxOperationsDlg *ops = Ops();
+        bool done = false;
+        switch (Mode) {
+        case emInsert:
+            ops->Value = InsertValue;
+            done = ops->InsertRecord();
+            break;
+        case emCopy: done = ops->CopyRecord(); break;
+        case emEdit: done = ops->EditRecord(); break;
+        default: ops->ViewRecord();
+        }
+        if (done && m_refresh) {
+            const TObjectID id = m_window->CurrentObject() ? m_window->CurrentObject()->GetID() : 0;
+            m_window->RefreshExecute(true);
+            if (id)
+                m_window->LocateValue(QStringLiteral("ID"), id);
+        }
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
+}
+
+// ---- banks
+
+TFormBanks::TFormBanks(QWidget *AOwner, const QString &Section)
+    : TFormBaseNSI(AOwner, Section), Dialogs(this, GetDialogClass(), true, false)
+{
+    setWindowTitle(S("Банки"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("ShortName", "Краткое наименование", 120, false, false));
+    cols->addColumn(BookColumn("Name", "Название ", 200));
+    cols->addColumn(BookColumn("Country.Name", "Страна", 110, true));
+    cols->addColumn(BookColumn("City.Name", "Город", 110, true));
+    cols->addColumn(BookColumn("Swift", "SWIFT", 90));
+    cols->addColumn(BookColumn("Adress", "Адрес", 160));
+    GridColumn korr = BookColumn("IsKorrBank", "Корр.", 45);
+    korr.editorKind = GridEditorKind::Check;
+    korr.checkedValue = 1;
+    korr.uncheckedValue = 0;
+    cols->addColumn(korr);
+    cols->addColumn(BookColumn("Bik", "БИК", 80));
+    if (cols->bandCount() == 0)
+        cols->addBand(GridBand());
+    cols->editBand(0).caption = S("Русские реквизиты ");
+    GridBand latinBand;
+    latinBand.caption = S("Реквизиты на латинице");
+    const int latin = cols->addBand(latinBand);
+    const std::tuple<const char *, const char *, int, bool> latinColumns[] = {
+        {"NameEng", "Name", 160, false}, {"Country.NameLat", "Country", 100, true},
+        {"City.NameLat", "City", 100, true}, {"AdressEng", "Adress", 160, false}};
+    for (auto [field, caption, width, readOnly] : latinColumns) {
+        GridColumn c = BookColumn(field, caption, width, readOnly);
+        c.bandIndex = latin;
+        cols->addColumn(c);
+    }
+    cols->setShowBands(true);
+    declareColumnFields(this);
+    resize(900, 420);
+}
+
+const TFormClass *TFormBanks::GetDialogClass() { return TFormClassOf<TFormBankDlg>(); }
+
+void TFormBanks::CreateListForMode()
+{
+    const QVariant v = modeValue(this);
+    switch (ListMode) {
+    case 1:
+        List = TPDList::CreateByFilterValues(&TpdBanksList::staticMetaObject, GetSession(), &TpdBanks::staticMetaObject,
+                                             S("IsKorrBank"), QVariant(QVariantList{1}));
+        return;
+    case 2: List = scriptList(this, S("CreateLikeKod"), {S("aName")}, {upperText(v)}); return;
+    case 3: List = scriptList(this, S("CreateLikeName"), {S("aName")}, {upperText(v)}); return;
+    case 4: List = scriptList(this, S("CreateLikeSwift"), {S("aName")}, {upperText(v)}); return;
+    default: List = emptyList(this);
+    }
+}
+
+// ---- buildings
+
+TFormBaseBuilding::TFormBaseBuilding(QWidget *AOwner, const QString &Section)
+    : TFormBaseCxGridNSI(AOwner, Section), Dialogs(this, TFormClassOf<TFormBuildingDlg>(), false, true)
+{
+    setWindowTitle(S("Здания/Отели"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("Name", "Название", 180));
+    cols->addColumn(BookColumn("City.Name", "Город", 120, true));
+    cols->addColumn(BookColumn("Adress", "Адрес", 180));
+    cols->addColumn(BookColumn("Floor", "Этажей", 60));
+    cols->addColumn(BookColumn("BaseNsiHotelType.Name", "Категория", 100, true));
+    cols->addColumn(BookColumn("Info", "Описание", 160));
+    cols->addColumn(BookColumn("InfoUrl", "Ссылка", 140));
+    const std::pair<const char *, const char *> places[] = {
+        {"Info1", "INF"}, {"Info2", "CHD"}, {"Info3", "CHD2"}, {"Info4", "CHD3"}, {"Info5", "CHD4"}};
+    for (auto [field, caption] : places)
+        cols->addColumn(BookColumn(field, caption, 50));
+    // A building added in the list of a city belongs to that city.
+    Dialogs.Ops()->OnNewObject = [this](TPDObject *Obj) {
+        if (ListMode == 4 && modeValue(this).toLongLong() != 0)
+            Obj->setProperty("CityID", QVariant::fromValue<qint64>(modeValue(this).toLongLong()));
+    };
+    declareColumnFields(this);
+    resize(900, 420);
+}
+
+void TFormBaseBuilding::FormShow()
+{
+    TFormBaseCxGridNSI::FormShow();
+    Dialogs.Ops()->Tree = Tree;
+    Dialogs.InsertValue = ListMode == 4 ? modeValue(this) : QVariant();
+}
+
+void TFormBaseBuilding::CreateListForMode()
+{
+    const QVariant v = modeValue(this);
+    switch (ListMode) {
+    case 2:
+        List = TpdBuildingList::CreateByContract(GetSession(), element(v, 0).toLongLong(), element(v, 1).toLongLong());
+        return;
+    case 3: List = CreateListByValue(3, v); return;
+    case 4: List = scriptList(this, S("CreateByCityId"), {S("aCityID")}, {qint64(v.toLongLong())}); return;
+    default: TFormBaseCxGridNSI::CreateListForMode();
+    }
+}
+
+TPDList *TFormBaseBuilding::CreateListByValue(int ListMode, const QVariant &Value)
+{
+    Q_UNUSED(ListMode);
+    // A typed name alone, or [name, city]: the city narrows when given.
+    const bool pair = Value.typeId() == QMetaType::QVariantList;
+    const QVariant name = pair ? element(Value, 0) : Value;
+    const qint64 city = pair ? element(Value, 1).toLongLong() : 0;
+    return scriptList(this, S("CreateLikeName"), {S("aName"), S("aCityID")}, {upperText(name), city});
+}
+
+// ---- cities
+
+TFormCity::TFormCity(QWidget *AOwner, const QString &Section)
+    : TFormBaseCxGridNSI(AOwner, Section), Dialogs(this, TFormClassOf<TFormCityDlg>(), false, true)
+{
+    setWindowTitle(S("Города"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("CodeSim", "Код симв.", 60));
+    cols->addColumn(BookColumn("Name", "Название", 160));
+    cols->addColumn(BookColumn("NameLat", "Международное название", 160));
+    cols->addColumn(BookColumn("CountryName", "Страна", 140, true));
+    declareColumnFields(this);
+    resize(700, 420);
+}
+
+void TFormCity::FormShow()
+{
+    TFormBaseCxGridNSI::FormShow();
+    Dialogs.Ops()->Tree = Tree;
+    // The cities of a country add cities of that country.
+    Dialogs.InsertValue = ListMode == 3 ? modeValue(this) : QVariant();
+}
+
+void TFormCity::CreateListForMode()
+{
+    const QVariant v = modeValue(this);
+    switch (ListMode) {
+    case 1: List = TpdCityList::CreateByValue(GetSession(), QVariant::fromValue<qint64>(v.toLongLong())); return;
+    case 2: List = CreateListByValue(2, v); return;
+    case 3: List = listByFields(this, QVariantMap{{S("CountryID"), qint64(v.toLongLong())}}); return;
+    default: TFormBaseCxGridNSI::CreateListForMode();
+    }
+}
+
+TPDList *TFormCity::CreateListByValue(int ListMode, const QVariant &Value)
+{
+    Q_UNUSED(ListMode);
+    return scriptList(this, S("CreateLikeName"), {S("aName")}, {upperText(Value)});
+}
+
+// ---- countries
+
+TFormCountry::TFormCountry(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
+{
+    setWindowTitle(S("Страны"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("Kod", "Код Alpha2*", 60));
+    cols->addColumn(BookColumn("KodAlpha3", "Код Alpha3", 60));
+    cols->addColumn(BookColumn("KodDigital", "Код ISO", 60));
+    cols->addColumn(BookColumn("Name", "Наименование", 160));
+    cols->addColumn(BookColumn("NameFull", "Полное наименование", 200));
+    cols->addColumn(BookColumn("NameLat", "NameLat", 140));
+    cols->addColumn(BookColumn("BaseNsiPartOfWorld.Name", "Часть света", 110, true));
+    cols->addColumn(BookColumn("BaseNsiLocation.Name", "Расположение", 110, true));
+    ShowPostRefusals(this);
+    declareColumnFields(this);
+    resize(900, 420);
+}
+
+void TFormCountry::CreateListForMode()
+{
+    const QVariant v = modeValue(this);
+    switch (ListMode) {
+    case 1: List = TpdCountryList::CreateByTaeCalcDoc(GetSession(), v.toLongLong()); return;
+    case 2: List = CreateListByValue(2, v); return;
+    case 10: List = listByFields(this, v); return;
+    default: TFormBaseCxGridNSI::CreateListForMode();
+    }
+}
+
+TPDList *TFormCountry::CreateListByValue(int ListMode, const QVariant &Value)
+{
+    Q_UNUSED(ListMode);
+    return scriptList(this, S("CreateLikeName"), {S("aName")}, {upperText(Value)});
+}
+
+// ---- currencies
+
+TFormCurrency::TFormCurrency(QWidget *AOwner, const QString &Section)
+    : TFormBaseCxGridNSI(AOwner, Section), Dialogs(this, TFormClassOf<TFormCurrencyDlg>(), false, false)
+{
+    setWindowTitle(S("Валюты"));
+    Grid->columns()->addColumn(BookColumn("Kod", "Код", 60));
+    Grid->columns()->addColumn(BookColumn("Name", "Наименование", 200));
+    declareColumnFields(this);
+    resize(600, 420);
+}
+
+void TFormCurrency::CreateListForMode()
+{
+    switch (ListMode) {
+    case 1: {
+        // The identifiers are checked one by one before they reach the SQL.
+        QString ids = modeValue(this).toString().trimmed();
+        if (!ids.isEmpty() && !ids.startsWith(QLatin1Char('(')))
+            ids = QLatin1Char('(') + ids + QLatin1Char(')');
+        List = TpdCurrencyList::CreateNotInIds(GetSession(), ids);
+        return;
+    }
+    case 2: List = TPDList::CreateAll(&TpdCurrencyList::staticMetaObject, GetSession(), &TpdCurrency::staticMetaObject); return;
+    default: List = emptyList(this);
+    }
+}
+
+// ---- posts
+
+TFormPost::TFormPost(QWidget *AOwner, const QString &Section) : TFormBaseEQGrid(AOwner, Section)
+{
+    setWindowTitle(S("Должности"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("Name", "Сокращение", 120));
+    cols->addColumn(BookColumn("NameFull", "Название", 200));
+    cols->addColumn(BookColumn("Rem", "Примечание", 160));
+    cols->addColumn(BookColumn("Owner", "Владелец", 90, true));
+    cols->addColumn(BookColumn("ChangeTime", "Время изменения", 120, true));
+    ShowPostRefusals(this);
+    // A deleted post is committed at once and the list read again.
+    disconnect(aDelete, &QAction::triggered, this, nullptr);
+    connect(aDelete, &QAction::triggered, this, [this] {
+        DeleteExecute();
+        GetSession()->Commit();
+        RefreshExecute(true);
+    });
+    declareColumnFields(this);
+    resize(700, 420);
+}
+
+void TFormPost::CreateListForMode()
+{
+    const QVariant v = modeValue(this);
+    switch (ListMode) {
+    case 2: List = listByFields(this, v); return;
+    case 3: List = CreateListByValue(3, v); return;
+    default: List = emptyList(this);
+    }
+}
+
+TPDList *TFormPost::CreateListByValue(int ListMode, const QVariant &Value)
+{
+    Q_UNUSED(ListMode);
+    return scriptList(this, S("CreateLikeName"), {S("aName")}, {upperText(Value)});
+}
+
+void registerStdBookForms()
+{
+    RegisterFormClass(TFormClassOf<TFormBanks>(), S("Банки"));
+    RegisterFormClass(TFormClassOf<TFormBaseBuilding>(), QString());
+    RegisterFormClass(TFormClassOf<TFormCity>(), S("Города"));
+    RegisterFormClass(TFormClassOf<TFormCountry>(), S("Страны"));
+    RegisterFormClass(TFormClassOf<TFormCurrency>(), S("Валюты"));
+    RegisterFormClass(TFormClassOf<TFormPost>(), S("Должности"));
+    RegisterBaseDialogForm(TFormClassOf<TFormBuildingDlg>(), S("Отели"));
+    RegisterBaseDialogForm(TFormClassOf<TFormCityDlg>(), S("Город"));
+    RegisterBaseDialogForm(TFormClassOf<TFormCurrencyDlg>(), S("Валюта"));
+}
