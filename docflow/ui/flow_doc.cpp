@@ -1,23 +1,66 @@
 #include "flow_doc.h"
 #include "flow_bookmark_doc.h"
-#include "flow_cx_doc.h"
 #include "flow_pd_doc_numdat.h"
+#include "form_group_tree.h"
 #include "fw_dm_object.h"
 #include "grid_view.h"
+#include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 
-TFormFlowDoc::TFormFlowDoc(QWidget *AOwner, const QString &Section) : TFormBaseEQGrid(AOwner, Section)
+namespace {
+
+void addColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible = true)
 {
-    AddFlowDocColumns(this);
-    CreateCloseOpenActions(this, ActCloseDoc, ActOpenDoc);
+    GridColumn col;
+    col.name = col.fieldName = Field;
+    col.caption = Caption;
+    col.width = Width;
+    col.visible = Visible;
+    Grid->columns()->addColumn(col);
 }
 
-TFormFlowDoc2::TFormFlowDoc2(QWidget *AOwner, const QString &Section)
-    : TFormFlowDoc(AOwner, Section), Commands(this, this, TGridFamily::Older)
+} // namespace
+
+TFormFlowDoc::TFormFlowDoc(QWidget *AOwner, const QString &Section)
+    : TFormBaseEQGrid(AOwner, Section), Commands(this, nullptr, TGridFamily::Older)
+{
+    AddFlowDocColumns(this);
+    SetupFlowDocBase(this, Commands, *this, TGridFamily::Older);
+}
+
+void TFormFlowDoc::FormShow()
+{
+    TFormBaseEQGrid::FormShow();
+    ShowFlowDocItems(*this, nullptr);
+}
+
+TFormFlowDoc2::TFormFlowDoc2(QWidget *AOwner, const QString &Section) : TFormFlowDoc(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Документ"));
-    SetupFlowDocCommands(this, Commands, ActCloseDoc, ActOpenDoc, aCondition, aChangeProcess);
-    btAdmin->addAction(aChangeProcess);
+    Commands.SetHooks(this);
+    SetupFlowDocCommands(this, Commands, *this, *this, TGridFamily::Older);
+    aDetail = new QAction(QStringLiteral("Подробнее"), this);
+    aDetail->setObjectName(QStringLiteral("qdlDetail"));
+    aDetail->setToolTip(QStringLiteral("Вкл./Выкл. панель режимов"));
+    connect(aDetail, &QAction::triggered, this, [this] {
+        // The detail adapter's "Окно режимов", once one is embedded.
+        if (auto *show = findChild<QAction *>(QStringLiteral("pmIsShow")))
+            show->trigger();
+    });
+    addAction(aDetail);
+    AddFlowDocToolButton(this, "qdlDetail", aDetail);
+}
+
+void TFormFlowDoc2::FormShow()
+{
+    TFormFlowDoc::FormShow();
+    ShowFlowDocItems(*this, this);
+}
+
+void TFormFlowDoc2::TableView1CellDblClick()
+{
+    RunGuarded([this] { Commands.OpenByStatus(aEdit, aForm); });
 }
 
 std::unique_ptr<TProcOperationsBase> TFormFlowDoc2::CreateOperations()
@@ -34,16 +77,18 @@ TFormFlowDocNumDat::TFormFlowDocNumDat(QWidget *AOwner, const QString &Section) 
 {
     setWindowTitle(QStringLiteral("Документы"));
     ListMode = 1;
-    GridColumn num;
-    num.name = num.fieldName = QStringLiteral("Num");
-    num.caption = QStringLiteral("Документ №");
-    num.width = 80;
-    GridColumn dat;
-    dat.name = dat.fieldName = QStringLiteral("Dat");
-    dat.caption = QStringLiteral("Дата");
-    dat.width = 80;
-    Grid->columns()->addColumn(num);
-    Grid->columns()->addColumn(dat);
+    addColumn(Grid, QStringLiteral("Num"), QStringLiteral("Документ №"), 80);
+    addColumn(Grid, QStringLiteral("Dat"), QStringLiteral("Дата"), 80);
+    addColumn(Grid, QStringLiteral("ChangeTime"), QStringLiteral("Изменён"), 110, false);
+    addColumn(Grid, QStringLiteral("Owner"), QStringLiteral("Владелец"), 80, false);
+}
+
+QString TFormFlowDocNumDat::GetRevision()
+{
+    QString r = TFormFlowDoc2::GetRevision() + QStringLiteral("$Revision:1.0$");
+    r.remove(QRegularExpression(QStringLiteral("Revision:"), QRegularExpression::CaseInsensitiveOption));
+    r.remove(QLatin1Char('$'));
+    return r;
 }
 
 void TFormFlowDocNumDat::CreateListForMode()
@@ -53,4 +98,15 @@ void TFormFlowDocNumDat::CreateListForMode()
         return;
     }
     List = TpdFlowDocDatNumList::CreateInPeriod(GetSession(), GetFilterSQL(), GetObjectPDClass());
+}
+
+TFormFlowDocCur::TFormFlowDocCur(QWidget *AOwner, const QString &Section) : TFormFlowDocNumDat(AOwner, Section)
+{
+    addColumn(Grid, QStringLiteral("Currency.Kod"), QStringLiteral("Валюта"), 50);
+    addColumn(Grid, QStringLiteral("Course"), QStringLiteral("Курс"), 70);
+}
+
+QString TFormFlowDocCur::GetRevision()
+{
+    return TFormFlowDocNumDat::GetRevision() + QStringLiteral("$Revision:1.0$");
 }
