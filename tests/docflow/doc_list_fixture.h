@@ -65,6 +65,12 @@ namespace doclistfx {
 
 using namespace flowfx;
 
+// The messages shown, in one line.
+inline std::string said(const ScriptedUi &Ui)
+{
+    return Ui.messages().join(QLatin1Char('|')).toStdString();
+}
+
 // Each chooser request is kept; each answer comes from the queue (none: cancelled).
 inline std::deque<QVariant> g_answers;
 inline QList<TChooseRequest> g_requests;

@@ -38,12 +38,6 @@ struct PrintRun
 };
 QList<PrintRun> g_prints;
 
-// The messages shown, one line.
-std::string said(const ScriptedUi &Ui)
-{
-    return Ui.messages().join(QLatin1Char('|')).toStdString();
-}
-
 class DocListCommandsTest : public DocListTest
 {
 protected:
