@@ -8,6 +8,8 @@
 #include "sys_functions.h"
 #include "sys_tree.h"
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -84,7 +86,7 @@ void AddFlowDocColumns(TFormBaseCxGrid *Form)
     addColumn(Form->Grid, QStringLiteral("FlowProcessName"), QStringLiteral("Процесс"), 50);
 }
 
-void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action)
+void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action, QStyle::StandardPixmap Picture)
 {
     auto *panel = Form->findChild<QFrame *>(QStringLiteral("ToolButtonsPanel"));
     auto *row = panel ? qobject_cast<QHBoxLayout *>(panel->layout()) : nullptr;
@@ -92,10 +94,19 @@ void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Acti
         return;
     auto *b = new TqdlButton(panel);
     b->setObjectName(QLatin1String(Name));
+    auto *images = new TImageList(QSize(16, 16), b);
+    images->Add(QApplication::style()->standardPixmap(Picture));
+    b->SetNormal(images);
+    b->SetImageIndex(0);
     b->SetAction(Action);
     b->setFixedHeight(42);
     b->setMinimumWidth(qMax(56, b->fontMetrics().horizontalAdvance(Action->text()) + 12));
-    row->insertWidget(row->count() - 1, b); // before the closing stretch
+    // After the last button, before the stretch that closes the row.
+    int at = 0;
+    for (int i = 0; i < row->count(); ++i)
+        if (qobject_cast<TqdlButton *>(row->itemAt(i)->widget()))
+            at = i + 1;
+    row->insertWidget(at, b);
 }
 
 void SetupFlowDocBase(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, TFlowDocBaseActions &A, TGridFamily Family)
@@ -152,7 +163,7 @@ void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, con
     A.aCondition = newAction(Form, "qdlCondition", QStringLiteral("Состояние"));
     A.aCondition->setToolTip(QStringLiteral("Изменить состояние"));
     onTriggered(A.aCondition, Form, [c] { c->ChangeCondition(); });
-    AddFlowDocToolButton(Form, "qdlCondition", A.aCondition);
+    AddFlowDocToolButton(Form, "qdlCondition", A.aCondition, QStyle::SP_FileDialogInfoView);
     A.aChangeProcess = newAction(Form, "btChangeProcess", QStringLiteral("Изменить Б/П"));
     onTriggered(A.aChangeProcess, Form, [c] { c->ChangeProcess(); });
     (Family == TGridFamily::Newer ? Form->btTreeAdmin : Form->btAdmin)->addAction(A.aChangeProcess);
@@ -171,6 +182,8 @@ void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, con
     A.aExportPdf = Form->findChild<QAction *>(QStringLiteral("aExportPdf"));
     A.aExportPdf->setText(QStringLiteral("в PDF"));
     A.aExportPdf->setVisible(true);
+    if (auto *pdf = Form->findChild<TqdlButton *>(QStringLiteral("bExportPdf"))) // as wide as its new caption
+        pdf->setMinimumWidth(qMax(56, pdf->fontMetrics().horizontalAdvance(A.aExportPdf->text()) + 12));
     onTriggered(A.aExportPdf, Form, [c] { c->PrintDocument(true, 1, false); });
 
     A.aLog = newAction(Form, "btLog", QStringLiteral("Лог"), QKeySequence(Qt::ShiftModifier | Qt::Key_L));

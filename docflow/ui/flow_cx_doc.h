@@ -8,6 +8,7 @@
 // derive their document lists from TFormFlowcxDoc2.
 #include "flow_doc_list.h"
 #include "form_base_cxgrid.h"
+#include <QStyle>
 
 // The commands every document list has, made by SetupFlowDocBase.
 struct TFlowDocBaseActions
@@ -76,5 +77,5 @@ void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, con
 void ShowFlowDocItems(const TFlowDocBaseActions &Base, const TFlowDocActions *Actions);
 // The identifier, status and process columns of a document list.
 void AddFlowDocColumns(TFormBaseCxGrid *Form);
-// Adds a tool button for Action to the window's tool-button panel.
-void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action);
+// Adds a tool button for Action, with Picture, to the window's tool-button panel.
+void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action, QStyle::StandardPixmap Picture);

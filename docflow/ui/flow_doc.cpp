@@ -49,7 +49,7 @@ TFormFlowDoc2::TFormFlowDoc2(QWidget *AOwner, const QString &Section) : TFormFlo
             show->trigger();
     });
     addAction(aDetail);
-    AddFlowDocToolButton(this, "qdlDetail", aDetail);
+    AddFlowDocToolButton(this, "qdlDetail", aDetail, QStyle::SP_TitleBarUnshadeButton);
 }
 
 void TFormFlowDoc2::FormShow()

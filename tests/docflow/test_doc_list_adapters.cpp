@@ -359,6 +359,22 @@ TEST_F(DocListAdaptersTest, OperationsForACallersTransactionLeaveCommittingToIt)
     QApplication::processEvents();
 }
 
+TEST_F(DocListAdaptersTest, NumberedAndCurrencyListsAddTheirColumnsAndRevisions)
+{
+    TFormFlowDocCur w(nullptr, QStringLiteral("DEF"));
+    EXPECT_EQ(w.ListMode, 1) << "the documents of the work period";
+    QStringList captions;
+    for (int i = 0; i < w.Grid->columns()->count(); ++i)
+        captions << w.Grid->columns()->at(i).caption;
+    for (const char *c : {"Ст.", "Процесс", "Состояние", "Документ №", "Дата", "Изменён", "Владелец", "Валюта", "Курс"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c;
+    const QString numDat = TFormFlowDocNumDat::GetRevision();
+    EXPECT_FALSE(numDat.contains(QLatin1Char('$')));
+    EXPECT_FALSE(numDat.contains(QStringLiteral("revision"), Qt::CaseInsensitive));
+    EXPECT_TRUE(numDat.endsWith(QStringLiteral("1.0")));
+    EXPECT_EQ(TFormFlowDocCur::GetRevision(), numDat + QStringLiteral("$Revision:1.0$"));
+}
+
 } // namespace
 
 #include "test_doc_list_adapters.moc"
