@@ -17,18 +17,6 @@
 
 namespace {
 
-void addColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible = true)
-{
-    GridColumn col;
-    col.name = col.fieldName = Field;
-    col.caption = Caption;
-    col.width = Width;
-    col.visible = Visible;
-    col.readOnly = true;
-    col.tag = 1;
-    Grid->columns()->addColumn(col);
-}
-
 // A round mark of one colour: the pictures of the process statuses.
 QIcon statusMark(const QColor &Colour)
 {
@@ -61,9 +49,21 @@ template <class F> void onTriggered(QAction *Action, QObject *Context, F Command
 
 } // namespace
 
+void AddFlowDocColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible, int Tag)
+{
+    GridColumn col;
+    col.name = col.fieldName = Field;
+    col.caption = Caption;
+    col.width = Width;
+    col.visible = Visible;
+    col.readOnly = Tag == 1;
+    col.tag = Tag;
+    Grid->columns()->addColumn(col);
+}
+
 void AddFlowDocColumns(TFormBaseCxGrid *Form)
 {
-    addColumn(Form->Grid, QStringLiteral("ID"), QStringLiteral("ID"), 60, false);
+    AddFlowDocColumn(Form->Grid, QStringLiteral("ID"), QStringLiteral("ID"), 60, false, 1);
     // Image 0 is the imported status, images 1 to 5 the statuses 1 to 4 and 6.
     Form->Grid->setImages({statusMark(QColor(0x4a, 0x90, 0xd9)), statusMark(QColor(0xf0, 0xc0, 0x30)),
                            statusMark(QColor(0x5c, 0xb8, 0x5c)), statusMark(QColor(0xa0, 0x80, 0xd0)),
@@ -83,7 +83,7 @@ void AddFlowDocColumns(TFormBaseCxGrid *Form)
                          GridImageItem{5, 0, QStringLiteral("Импортирован")},
                          GridImageItem{6, 5, QStringLiteral("Проведен")}};
     Form->Grid->columns()->addColumn(status);
-    addColumn(Form->Grid, QStringLiteral("FlowProcessName"), QStringLiteral("Процесс"), 50);
+    AddFlowDocColumn(Form->Grid, QStringLiteral("FlowProcessName"), QStringLiteral("Процесс"), 50, true, 1);
 }
 
 void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action, QStyle::StandardPixmap Picture)
@@ -158,7 +158,7 @@ void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, con
     QAction *close = Base.ActCloseDoc, *open = Base.ActOpenDoc;
     onTriggered(Form->aSave, Form, [c, close, open] { c->StatusToggle(close, open); });
 
-    addColumn(Form->Grid, QStringLiteral("ConditionName"), QStringLiteral("Состояние"), 100);
+    AddFlowDocColumn(Form->Grid, QStringLiteral("ConditionName"), QStringLiteral("Состояние"), 100, true, 1);
 
     A.aCondition = newAction(Form, "qdlCondition", QStringLiteral("Состояние"));
     A.aCondition->setToolTip(QStringLiteral("Изменить состояние"));

@@ -10,6 +10,8 @@
 #include "form_base_cxgrid.h"
 #include <QStyle>
 
+class GridView;
+
 // The commands every document list has, made by SetupFlowDocBase.
 struct TFlowDocBaseActions
 {
@@ -75,6 +77,8 @@ void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, con
 // What a shown window offers to whom: the postings to accountants, the logs
 // to administrators (Actions null for a base window).
 void ShowFlowDocItems(const TFlowDocBaseActions &Base, const TFlowDocActions *Actions);
+// A column of a document list; the engine's own (tag 1) are read-only.
+void AddFlowDocColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible, int Tag);
 // The identifier, status and process columns of a document list.
 void AddFlowDocColumns(TFormBaseCxGrid *Form);
 // Adds a tool button for Action, with Picture, to the window's tool-button panel.

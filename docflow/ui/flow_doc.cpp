@@ -8,20 +8,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 
-namespace {
-
-void addColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible = true)
-{
-    GridColumn col;
-    col.name = col.fieldName = Field;
-    col.caption = Caption;
-    col.width = Width;
-    col.visible = Visible;
-    Grid->columns()->addColumn(col);
-}
-
-} // namespace
-
 TFormFlowDoc::TFormFlowDoc(QWidget *AOwner, const QString &Section)
     : TFormBaseEQGrid(AOwner, Section), Commands(this, nullptr, TGridFamily::Older)
 {
@@ -77,10 +63,10 @@ TFormFlowDocNumDat::TFormFlowDocNumDat(QWidget *AOwner, const QString &Section) 
 {
     setWindowTitle(QStringLiteral("Документы"));
     ListMode = 1;
-    addColumn(Grid, QStringLiteral("Num"), QStringLiteral("Документ №"), 80);
-    addColumn(Grid, QStringLiteral("Dat"), QStringLiteral("Дата"), 80);
-    addColumn(Grid, QStringLiteral("ChangeTime"), QStringLiteral("Изменён"), 110, false);
-    addColumn(Grid, QStringLiteral("Owner"), QStringLiteral("Владелец"), 80, false);
+    AddFlowDocColumn(Grid, QStringLiteral("Num"), QStringLiteral("Документ №"), 80, true, 0);
+    AddFlowDocColumn(Grid, QStringLiteral("Dat"), QStringLiteral("Дата"), 80, true, 0);
+    AddFlowDocColumn(Grid, QStringLiteral("ChangeTime"), QStringLiteral("Изменён"), 110, false, 0);
+    AddFlowDocColumn(Grid, QStringLiteral("Owner"), QStringLiteral("Владелец"), 80, false, 0);
 }
 
 QString TFormFlowDocNumDat::GetRevision()
@@ -102,8 +88,8 @@ void TFormFlowDocNumDat::CreateListForMode()
 
 TFormFlowDocCur::TFormFlowDocCur(QWidget *AOwner, const QString &Section) : TFormFlowDocNumDat(AOwner, Section)
 {
-    addColumn(Grid, QStringLiteral("Currency.Kod"), QStringLiteral("Валюта"), 50);
-    addColumn(Grid, QStringLiteral("Course"), QStringLiteral("Курс"), 70);
+    AddFlowDocColumn(Grid, QStringLiteral("Currency.Kod"), QStringLiteral("Валюта"), 50, true, 0);
+    AddFlowDocColumn(Grid, QStringLiteral("Course"), QStringLiteral("Курс"), 70, true, 0);
 }
 
 QString TFormFlowDocCur::GetRevision()

@@ -387,32 +387,22 @@ void TFlowDocCommands::FormPostings()
                 calcType = QString::number(picked.toLongLong());
         }
     }
-    const QList<TObjectID> ids = selectedIDs();
-    try {
-        for (TObjectID id : ids) {
-            std::unique_ptr<TpdFlowDoc> doc(
-                qobject_cast<TpdFlowDoc *>(TPDObject::CreateById(Form->GetObjectPDClass(), s, id)));
-            if (!doc)
-                continue;
-            if (inWork(doc->ProcessStatusID())) {
-                OutputMessage(QStringLiteral("Работа с документом не завершена. Формировать проводки нельзя."));
-                continue;
-            }
-            TpdFlowTools::FormDocPostings(doc.get(), calcType);
-        }
-        s->Commit();
-    } catch (...) {
-        s->Rollback();
-        throw;
-    }
-    Form->Grid->controller()->clearSelection();
-    Form->RefreshExecute(true);
+    eachSelectedDocument([&](TpdFlowDoc *Doc) {
+        if (inWork(Doc->ProcessStatusID()))
+            OutputMessage(QStringLiteral("Работа с документом не завершена. Формировать проводки нельзя."));
+        else
+            TpdFlowTools::FormDocPostings(Doc, calcType);
+    });
 }
 
 void TFlowDocCommands::DeletePostings()
 {
-    if (!hasRows())
-        return;
+    if (hasRows())
+        eachSelectedDocument([](TpdFlowDoc *Doc) { TpdFlowTools::DeleteDocPostings(Doc); });
+}
+
+void TFlowDocCommands::eachSelectedDocument(const std::function<void(TpdFlowDoc *)> &Step)
+{
     TDMSession *s = Form->GetSession();
     const QList<TObjectID> ids = selectedIDs();
     try {
@@ -420,7 +410,7 @@ void TFlowDocCommands::DeletePostings()
             std::unique_ptr<TpdFlowDoc> doc(
                 qobject_cast<TpdFlowDoc *>(TPDObject::CreateById(Form->GetObjectPDClass(), s, id)));
             if (doc)
-                TpdFlowTools::DeleteDocPostings(doc.get());
+                Step(doc.get());
         }
         s->Commit();
     } catch (...) {

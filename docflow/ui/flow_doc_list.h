@@ -7,6 +7,7 @@
 // implementation for both families.
 #include "flow_operations.h"
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -105,6 +106,9 @@ private:
     TpdFlowDoc *rowDocument();
     // The distinct processes of the selected documents (the selection kept).
     QList<TObjectID> selectedProcesses();
+    // Step for every selected document, read anew, in one transaction; the
+    // selection is cleared and the list read again.
+    void eachSelectedDocument(const std::function<void(TpdFlowDoc *)> &Step);
     // Refused unless the user administers the program or the window's node.
     void checkAdministrator() const;
 

@@ -17,13 +17,22 @@ TObjectID TOperationsDlgExt::currentID() const
     return ListForm ? ListForm->CurrentRowID() : 0;
 }
 
-void TOperationsDlgExt::showRow(TObjectID ID)
+bool TOperationsDlgExt::runDialog(TPDObject *Obj, int EditMode)
 {
-    if (!RefreshAction)
-        return;
-    RefreshAction->trigger();
-    if (ListForm)
-        ListForm->LocateValue(QStringLiteral("ID"), ID);
+    TParamsEdit params;
+    params.Object = Obj;
+    params.EditMode = EditMode;
+    params.Value = Value;
+    params.Tree = Tree;
+    params.Session = GetSession();
+    const bool ok = ShowEditDialog(DialogClass, &params) == mrOk;
+    Value = params.Value;
+    if (ok && RefreshAction) {
+        RefreshAction->trigger();
+        if (ListForm)
+            ListForm->LocateValue(QStringLiteral("ID"), Obj->GetID());
+    }
+    return ok;
 }
 
 bool TOperationsDlgExt::InsertRecord()
@@ -34,17 +43,7 @@ bool TOperationsDlgExt::InsertRecord()
     setStartingState(obj.get());
     obj->SetModified(true);
     obj->Save();
-    TParamsEdit params;
-    params.Object = obj.get();
-    params.EditMode = emInsert;
-    params.Value = Value;
-    params.Tree = Tree;
-    params.Session = GetSession();
-    const bool ok = ShowEditDialog(DialogClass, &params) == mrOk;
-    Value = params.Value;
-    if (ok)
-        showRow(obj->GetID());
-    return ok;
+    return runDialog(obj.get(), emInsert);
 }
 
 bool TOperationsDlgExt::EditRecord()
@@ -60,17 +59,7 @@ bool TOperationsDlgExt::EditRecord()
     }
     if (!CheckLockState(obj->Lock()))
         return false;
-    TParamsEdit params;
-    params.Object = obj.get();
-    params.EditMode = emEdit;
-    params.Value = Value;
-    params.Tree = Tree;
-    params.Session = GetSession();
-    const bool ok = ShowEditDialog(DialogClass, &params) == mrOk;
-    Value = params.Value;
-    if (ok)
-        showRow(id);
-    return ok;
+    return runDialog(obj.get(), emEdit);
 }
 
 void TOperationsDlgExt::ViewRecord()

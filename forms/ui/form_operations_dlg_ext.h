@@ -32,5 +32,6 @@ public:
 
 private:
     TObjectID currentID() const;
-    void showRow(TObjectID ID);
+    // The dialog on Obj in EditMode; after OK the list is read again and put on Obj's row.
+    bool runDialog(TPDObject *Obj, int EditMode);
 };
