@@ -377,7 +377,7 @@ void TFlowDocCommands::FormPostings()
         for (TObjectID process : processes) {
             std::unique_ptr<TPDList> types(CreateBySQLScript(&TPDList::staticMetaObject, s, calcClass,
                                                              QStringLiteral("CreateByProcessID"),
-                                                             QStringLiteral("ProcessId"), QVariant(process)));
+                                                             QStringLiteral("ProcessId"), QString::number(process)));
             if (types->Count() <= 1)
                 continue;
             if (processes.size() > 1)

@@ -5,7 +5,9 @@
 #include "doc_list_fixture.h"
 #include "flow_pd_doc_log.h"
 #include "form_registry.h"
+#include "fw_bin.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_sql_object3.h"
 #include <QAction>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +26,23 @@ class TFormFlowTestDocListMulti : public TFormFlowTestDocList
 public:
     using TFormFlowTestDocList::TFormFlowTestDocList;
     bool AllowMultiPrint() override { return true; }
+};
+
+// The accounting operations of processes, as the finance module names them:
+// two for every process (its script lists the process twice).
+class TpdFinTypeCalcNew : public TPDObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdFinTypeCalcNew(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+};
+
+class TdmFinTypeCalcListTest : public TSQLObject3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmFinTypeCalcListTest(TDMSession *Session) : TSQLObject3(Session) {}
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("FIN_TYPE_CALC_LIST_TEST"); }
 };
 
 namespace {
@@ -359,6 +378,50 @@ TEST_F(DocListCommandsTest, PostingsAreFormedForClosedDocumentsAndRemoved)
     EXPECT_EQ(requestedBook(0), 1243);
     EXPECT_EQ(g_requests[0].ModeValue, QVariant(QVariantList{closed, p->GetID()}));
     EXPECT_EQ(g_requests[1].ModeValue, QVariant(QVariantList{posted, p->GetID()}));
+}
+
+TEST_F(DocListCommandsTest, PostingsOfProcessesWithSeveralAccountingOperationsNeedOneProcessAndAPick)
+{
+    static bool registered = false;
+    if (!registered) {
+        RegisterPDClass<TpdFinTypeCalcNew>(QStringLiteral("Учетная операция"));
+        TSQLObjectFactory::Instance()->RegisterClasses<TpdFinTypeCalcNew, TdmFinTypeCalcListTest>();
+    }
+    registered = true;
+    const QString script = QStringLiteral("SQL\\FIN_TYPE_CALC_LIST_TEST\\CreateByProcessID.sql");
+    VeltraStore().AddEntry(script, QByteArrayLiteral(
+        "begin\n  Result := 'select id from flow_process_in where id = ' + ProcessId +\n"
+        "    ' union all select id from flow_process_in where id = ' + ProcessId;\nend.\n"));
+    struct Drop
+    {
+        QString f;
+        ~Drop() { VeltraStore().AddEntry(f, {}); }
+    } drop{script};
+    TpdProcessIn *p = nodeProcess(QStringLiteral("CALC1"));
+    TpdProcessIn *q = nodeProcess(QStringLiteral("CALC2"));
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psClosed, 1);
+    const TObjectID b = storedDoc(q, TpdFlowDoc::psClosed, 2);
+    QString info;
+    Stubs::exports[QStringLiteral("ExportNew")] = [&](TFlowExportArgs &A) { info = A.Info; };
+    openList();
+    ScriptedUi ui;
+
+    select({a, b});
+    window->aFormPostings->trigger();
+    EXPECT_EQ(said(ui), std::string(QStringLiteral("На процессы есть разные учетные операции").toStdString()));
+    EXPECT_TRUE(g_requests.isEmpty());
+    EXPECT_TRUE(info.isEmpty());
+
+    ui.clear();
+    g_answers = {QVariant(qint64(77))};
+    select({a});
+    window->aFormPostings->trigger();
+    EXPECT_EQ(said(ui), "");
+    ASSERT_EQ(g_requests.size(), 1);
+    EXPECT_EQ(requestedBook(0), 12019);
+    EXPECT_EQ(g_requests[0].ListMode, 2);
+    EXPECT_EQ(g_requests[0].ModeValue.toLongLong(), p->GetID());
+    EXPECT_EQ(info, QStringLiteral("77")) << "the picked operation handed to the postings";
 }
 
 TEST_F(DocListCommandsTest, ADoubleClickOpensADocumentByItsStatus)
