@@ -11,7 +11,7 @@
 #include "fw_bin.h"
 #include "codepage.h"
 #include "flow_pd_doc_log.h"
-#include "form_cx_frame_adapter.h"
+#include "flow_cx_frame_adapter.h"
 #include "frame_base_grid.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
@@ -35,10 +35,10 @@ namespace {
 using namespace doclistfx;
 
 // The lines of the current document below the list; counts its reloads.
-class LinesAdapter : public TFormCxFrameAdapter
+class LinesAdapter : public TFlowCxFrameAdapter
 {
 public:
-    explicit LinesAdapter(TFormBaseCxGrid *List) : TFormCxFrameAdapter(List, new TFrameBaseGrid(List), true) {}
+    explicit LinesAdapter(TFormFlowcxDoc *List) : TFlowCxFrameAdapter(List, new TFrameBaseGrid(List), true) {}
     TPDList *GetDetailList() override
     {
         ++Reloads;
