@@ -13,6 +13,13 @@ TFormFlowDoc::TFormFlowDoc(QWidget *AOwner, const QString &Section)
 {
     AddFlowDocColumns(this);
     SetupFlowDocBase(this, Commands, *this, TGridFamily::Older);
+    // A list derived from this window directly closes, reopens and deletes
+    // by itself; the operations window routes them through its operations.
+    TFlowDocCommands *c = &Commands;
+    connect(ActCloseDoc, &QAction::triggered, this, [c] { RunGuarded([c] { c->CloseOrReopen(true); }); });
+    connect(ActOpenDoc, &QAction::triggered, this, [c] { RunGuarded([c] { c->CloseOrReopen(false); }); });
+    disconnect(aDelete, &QAction::triggered, this, nullptr);
+    connect(aDelete, &QAction::triggered, this, [c] { RunGuarded([c] { c->DeleteInWork(); }); });
 }
 
 void TFormFlowDoc::FormShow()

@@ -8,6 +8,7 @@
 #include "form_base_cxgrid.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
+#include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
@@ -522,4 +523,70 @@ void TFlowDocCommands::OpenByStatus(QAction *EditAction, QAction *ViewAction)
         }
     }
     (doc->ProcessStatusID() == TpdFlowDoc::psInWork ? EditAction : ViewAction)->trigger();
+}
+
+// ---- close, reopen and delete of the older base window
+
+void TFlowDocCommands::CloseOrReopen(bool Close)
+{
+    std::unique_ptr<TpdFlowDoc> current(rowDocument());
+    if (!current || current->ProcessStatusID() == (Close ? TpdFlowDoc::psClosed : TpdFlowDoc::psInWork))
+        return;
+    if (!CheckLockState(current->Lock()))
+        return;
+    TDMSession *main = MainSession();
+    main->CheckTransaction();
+    const TObjectID currentID = current->GetID();
+    const QString error = QStringLiteral("Ошибка");
+    QList<TObjectID> ids;
+    for (const QVariant &id : Form->SelectedKeys(kID))
+        ids << id.toLongLong();
+    if (ids.isEmpty())
+        ids << currentID;
+    bool ok = true;
+    for (TObjectID id : std::as_const(ids)) {
+        Form->LocateValue(kID, id);
+        std::unique_ptr<TpdFlowDoc> doc(id == currentID ? current.release() : rowDocument());
+        if (!doc)
+            continue;
+        if (!Form->CanEditCurrent()) {
+            Ui().message(QStringLiteral("Нет прав на операцию"), UiMessageKind::Error, error);
+            ok = false;
+        } else if (Close) {
+            const qint64 status = doc->ProcessStatusID();
+            ok = status != TpdFlowDoc::psClosed && status != TpdFlowDoc::psQueued && doc->Close();
+        } else {
+            try {
+                doc->Open();
+            } catch (const EVeltraError &e) {
+                if (!dynamic_cast<const EAbort *>(&e))
+                    Ui().message(e.message(), UiMessageKind::Error, error);
+                doc->Session()->Rollback();
+                ok = false;
+            }
+        }
+        if (!ok) {
+            Ui().message(Close ? QStringLiteral("Ошибка при попытке завершить работу с документом")
+                               : QStringLiteral("Ошибка при попытке возобновить работу с документом"),
+                         UiMessageKind::Error, error);
+            break;
+        }
+    }
+    if (ok)
+        main->Commit();
+    else
+        main->Rollback();
+    Form->aRefresh->trigger();
+    Form->LocateValue(kID, currentID);
+}
+
+void TFlowDocCommands::DeleteInWork()
+{
+    std::unique_ptr<TpdFlowDoc> doc(rowDocument());
+    if (doc && doc->ProcessStatusID() != TpdFlowDoc::psInWork) {
+        Ui().message(QStringLiteral("Документ закрыт. Удаление документа невозможно."), UiMessageKind::Error,
+                     QStringLiteral("Ошибка"));
+        return;
+    }
+    Form->DeleteExecute();
 }

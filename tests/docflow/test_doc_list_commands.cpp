@@ -28,6 +28,21 @@ public:
     bool AllowMultiPrint() override { return true; }
 };
 
+// A list derived from the older base window directly: it closes, reopens
+// and deletes by itself.
+class TFormFlowTestDocListBase : public TFormFlowDoc
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowTestDocListBase)
+public:
+    TFormFlowTestDocListBase(QWidget *AOwner, const QString &Section) : TFormFlowDoc(AOwner, Section)
+    {
+        addNumColumn(Grid);
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestDoc::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdTestDocList::staticMetaObject; }
+};
+
 // The accounting operations of processes, as the finance module names them:
 // two for every process (its script lists the process twice).
 class TpdFinTypeCalcNew : public TPDObject
@@ -422,6 +437,59 @@ TEST_F(DocListCommandsTest, PostingsOfProcessesWithSeveralAccountingOperationsNe
     EXPECT_EQ(g_requests[0].ListMode, 2);
     EXPECT_EQ(g_requests[0].ModeValue.toLongLong(), p->GetID());
     EXPECT_EQ(info, QStringLiteral("77")) << "the picked operation handed to the postings";
+}
+
+TEST_F(DocListCommandsTest, TheOlderBaseListClosesReopensAndDeletesOnlyWhatItMay)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("BASE"));
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID closed = storedDoc(p, TpdFlowDoc::psClosed, 2);
+    exec(QStringLiteral("update test_doc set owner = 'Ann'"));
+    session->Commit();
+    TParamsCxGrid baseParams;
+    baseParams.Session = session;
+    baseParams.Tree = node.get();
+    auto open = [&] {
+        auto w = std::make_unique<TFormFlowTestDocListBase>(nullptr, QStringLiteral("DEF"));
+        w->SetParams(&baseParams);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    };
+    std::unique_ptr<TFormFlowTestDocListBase> w = open();
+    auto focus = [&](TObjectID Doc) {
+        GridDataController *c = w->Grid->controller();
+        c->clearSelection();
+        ASSERT_TRUE(c->locateSourceRow(c->findSourceRow(QStringLiteral("ID"), Doc, false, false)));
+    };
+    ScriptedUi ui;
+
+    focus(closed);
+    w->aDelete->trigger();
+    EXPECT_EQ(said(ui), std::string(QStringLiteral("Документ закрыт. Удаление документа невозможно.").toStdString()));
+    EXPECT_EQ(count(QStringLiteral("test_doc")), 2);
+
+    ui.clear();
+    focus(a);
+    w->ActCloseDoc->trigger();
+    EXPECT_EQ(said(ui), "");
+    EXPECT_EQ(stored(QStringLiteral("status"), a), TpdFlowDoc::psClosed);
+    EXPECT_EQ(w->CurrentRowID(), a);
+    w->ActOpenDoc->trigger();
+    EXPECT_EQ(stored(QStringLiteral("status"), a), TpdFlowDoc::psInWork);
+
+    // Bob reads Ann's documents but may not close them.
+    w.reset();
+    relogin(QStringLiteral("Bob"));
+    baseParams.Session = session;
+    baseParams.Tree = node.get();
+    w = open();
+    focus(a);
+    ui.clear();
+    w->ActCloseDoc->trigger();
+    EXPECT_EQ(said(ui), std::string(QStringLiteral("Нет прав на операцию|Ошибка при попытке завершить работу с документом")
+                                         .toStdString()));
+    EXPECT_EQ(stored(QStringLiteral("status"), a), TpdFlowDoc::psInWork);
 }
 
 TEST_F(DocListCommandsTest, ADoubleClickOpensADocumentByItsStatus)
