@@ -182,8 +182,10 @@ void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, con
     A.aExportPdf = Form->findChild<QAction *>(QStringLiteral("aExportPdf"));
     A.aExportPdf->setText(QStringLiteral("в PDF"));
     A.aExportPdf->setVisible(true);
-    if (auto *pdf = Form->findChild<TqdlButton *>(QStringLiteral("bExportPdf"))) // as wide as its new caption
-        pdf->setMinimumWidth(qMax(56, pdf->fontMetrics().horizontalAdvance(A.aExportPdf->text()) + 12));
+    // The renamed buttons as wide as their new captions.
+    for (const auto &[name, action] : {std::pair{"bExportPdf", A.aExportPdf}, std::pair{"qdlPrint", Form->aPrint}})
+        if (auto *b = Form->findChild<TqdlButton *>(QLatin1String(name)))
+            b->setMinimumWidth(qMax(56, b->fontMetrics().horizontalAdvance(action->text()) + 12));
     onTriggered(A.aExportPdf, Form, [c] { c->PrintDocument(true, 1, false); });
 
     A.aLog = newAction(Form, "btLog", QStringLiteral("Лог"), QKeySequence(Qt::ShiftModifier | Qt::Key_L));
