@@ -8,7 +8,6 @@
 #include "form_base_cxgrid.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
-#include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
@@ -534,7 +533,8 @@ void TFlowDocCommands::CloseOrReopen(bool Close)
         return;
     if (!CheckLockState(current->Lock()))
         return;
-    TDMSession *main = MainSession();
+    // The list's own session, where its documents are read and changed.
+    TDMSession *main = Form->GetSession();
     main->CheckTransaction();
     const TObjectID currentID = current->GetID();
     const QString error = QStringLiteral("Ошибка");

@@ -98,7 +98,7 @@ public:
 
     // The older base window's own close (Close) or reopen of the current or
     // selected documents, without the document operations: the current one
-    // locked, all in one transaction of the main session that is rolled
+    // locked, all in one transaction of the list's session that is rolled
     // back when any of them fails.
     void CloseOrReopen(bool Close);
     // The older base window's delete: refused for a document not in work.
