@@ -439,6 +439,19 @@ TEST_F(DocListCommandsTest, PostingsOfProcessesWithSeveralAccountingOperationsNe
     EXPECT_EQ(info, QStringLiteral("77")) << "the picked operation handed to the postings";
 }
 
+TEST_F(DocListCommandsTest, ShiftF4OpensTheBusinessProcessesOfTheNode)
+{
+    openList();
+    ScriptedUi ui;
+    window->Grid->setFocus();
+    QTest::keyClick(window->Grid, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_EQ(g_requests.size(), 1) << said(ui);
+    EXPECT_EQ(requestedBook(0), 6032);
+    EXPECT_EQ(g_requests[0].ListMode, 16);
+    EXPECT_EQ(g_requests[0].ModeValue, QVariant(QVariantList{s_node, node->Name()}));
+    EXPECT_TRUE(g_requests[0].AutoCommit);
+}
+
 TEST_F(DocListCommandsTest, TheOlderBaseListClosesReopensAndDeletesOnlyWhatItMay)
 {
     TpdProcessIn *p = nodeProcess(QStringLiteral("BASE"));
