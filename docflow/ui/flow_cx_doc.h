@@ -1,23 +1,48 @@
 #pragma once
 // Document list windows of the newer grid. TFormFlowcxDoc adds to the list
-// window the status and process columns and the close and reopen commands;
-// TFormFlowcxDoc2 routes every row command through the document operations
-// and adds the state column, the status toggle and the state and process
-// changes. Modules derive their document lists from TFormFlowcxDoc2.
+// window the status and process columns, the close and reopen commands, the
+// postings commands (for accountants) and the administrator's commands that
+// run a process entry by hand; TFormFlowcxDoc2 routes every row command
+// through the document operations and adds the state column, the status
+// toggle, the state and process changes, printing and the logs. Modules
+// derive their document lists from TFormFlowcxDoc2.
 #include "flow_doc_list.h"
 #include "form_base_cxgrid.h"
+#include <QStyle>
 
-class TFormFlowcxDoc : public TFormBaseCxGrid
+class GridView;
+
+// The commands every document list has, made by SetupFlowDocBase.
+struct TFlowDocBaseActions
+{
+    QAction *ActCloseDoc = nullptr, *ActOpenDoc = nullptr;
+    QAction *aFormPostings = nullptr, *aDeletePostings = nullptr, *aShowPostings = nullptr;
+    QAction *aRunOpen = nullptr, *aRunExport = nullptr, *aRunClose = nullptr;
+};
+
+// The commands of the operations windows, made by SetupFlowDocCommands.
+struct TFlowDocActions
+{
+    QAction *aCondition = nullptr, *aChangeProcess = nullptr;
+    QAction *aPrintDoc = nullptr, *aExportPdf = nullptr;
+    QAction *aLog = nullptr, *aLogPrint = nullptr, *aClearLog = nullptr;
+    QAction *aProcessEdit = nullptr;
+};
+
+class TFormFlowcxDoc : public TFormBaseCxGrid, public TFlowDocBaseActions
 {
     Q_OBJECT
     VELTRA_FORM(TFormFlowcxDoc)
 public:
     TFormFlowcxDoc(QWidget *AOwner, const QString &Section);
 
-    QAction *ActCloseDoc, *ActOpenDoc;
+    TFlowDocCommands Commands;
+
+protected:
+    void FormShow() override;
 };
 
-class TFormFlowcxDoc2 : public TFormFlowcxDoc, public IFlowDocList
+class TFormFlowcxDoc2 : public TFormFlowcxDoc, public IFlowDocList, public TFlowDocActions
 {
     Q_OBJECT
     VELTRA_FORM(TFormFlowcxDoc2)
@@ -28,21 +53,33 @@ public:
     std::unique_ptr<TProcOperationsBase> CreateOperations() override;
     bool ListAutoCommit() const override { return AutoCommit(); }
     QString GetFilterSQL() override { return Commands.AppendNodeFilter(TFormFlowcxDoc::GetFilterSQL()); }
+    void TableView1CellDblClick() override;
 
     void RunOperation(int Operation, bool NoConfirm = false) { Commands.RunOperation(Operation, NoConfirm); }
     TpdFlowDoc *GetCurrentDoc() { return Commands.GetCurrentDoc(); }
+    void PrintDocument(bool UseEx, int ExtraValue, bool SingleOnly) { Commands.PrintDocument(UseEx, ExtraValue, SingleOnly); }
 
-    TFlowDocCommands Commands;
-    QAction *aCondition, *aChangeProcess;
+protected:
+    void FormShow() override;
 };
 
-// The document-list commands wired to a window of either family: the row
-// commands, close and reopen through RunOperation, the save button as
-// "Статус", the state column and the "Состояние" and "Изменить Б/П" actions
-// (made here, returned for the window's menus).
-void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, QAction *CloseAction,
-                          QAction *OpenAction, QAction *&ConditionAction, QAction *&ProcessAction);
+// The base commands of a document list of either family: the close and
+// reopen actions, the postings and the process-entry commands, wired to
+// Commands, in the window's menus.
+void SetupFlowDocBase(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, TFlowDocBaseActions &Actions,
+                      TGridFamily Family);
+// The document-list commands of the operations windows of either family:
+// the row commands, close and reopen through RunOperation, the save button
+// as "Статус", the state column and the state, process, print and log
+// commands (made here, in the window's menus and tool buttons).
+void SetupFlowDocCommands(TFormBaseCxGrid *Form, TFlowDocCommands &Commands, const TFlowDocBaseActions &Base,
+                          TFlowDocActions &Actions, TGridFamily Family);
+// What a shown window offers to whom: the postings to accountants, the logs
+// to administrators (Actions null for a base window).
+void ShowFlowDocItems(const TFlowDocBaseActions &Base, const TFlowDocActions *Actions);
+// A column of a document list; the engine's own (tag 1) are read-only.
+void AddFlowDocColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible, int Tag);
 // The identifier, status and process columns of a document list.
 void AddFlowDocColumns(TFormBaseCxGrid *Form);
-// The close and reopen actions of a document list, in its popup menu.
-void CreateCloseOpenActions(TFormBaseCxGrid *Form, QAction *&CloseAction, QAction *&OpenAction);
+// Adds a tool button for Action, with Picture, to the window's tool-button panel.
+void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action, QStyle::StandardPixmap Picture);

@@ -1,14 +1,20 @@
 #include "flow_doc_list.h"
+#include "flow_default_procs.h"
 #include "flow_pd_doc.h"
+#include "flow_pd_doc_log.h"
 #include "flow_pd_processes.h"
+#include "flow_proc_factory.h"
+#include "flow_tools.h"
 #include "form_base_cxgrid.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "list_core.h"
 #include "sys_condition.h"
+#include "sys_functions.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "ui_service.h"
@@ -253,4 +259,334 @@ void TFlowDocCommands::ChangeProcess()
     });
     Form->Grid->controller()->clearSelection();
     Form->RefreshExecute(true);
+}
+
+// ---- printing
+
+void TFlowDocCommands::PrintDocument(bool UseEx, int ExtraValue, bool SingleOnly)
+{
+    Form->SetMultiSelect(Hooks->AllowMultiPrint() && Form->GetMultiSelect());
+    std::unique_ptr<TpdFlowDoc> doc(rowDocument());
+    if (!doc)
+        return;
+    const QVariantList ids = Form->SelectedKeys(kID);
+    doc->RunCheckProcs(2);
+    if (Form->GetMultiSelect() && !ids.isEmpty() && !SingleOnly) {
+        const bool newer = Family == TGridFamily::Newer;
+        doc->RunUpdateProcs(2, newer ? QVariant(ids) : QVariant(doc->GetID()));
+        PrintFlowDocList(doc.get(), ids, false, UseEx, ExtraValue);
+        if (newer) {
+            QStringList joined;
+            for (const QVariant &id : ids)
+                joined << QString::number(id.toLongLong());
+            doc->RunUpdateProcs(5, joined.join(QStringLiteral(", ")));
+        }
+        return;
+    }
+    doc->RunUpdateProcs(2, doc->GetID());
+    PrintFlowDoc(doc.get(), true, UseEx, QVariant(), 0, ExtraValue);
+    if (Family == TGridFamily::Newer)
+        doc->RunUpdateProcs(5, doc->GetID());
+}
+
+// ---- logs
+
+namespace {
+
+void refuseWithoutLog(TpdFlowDoc *Doc)
+{
+    if (Doc->FlowProcessIn()->IsLoged() == 0)
+        throw EVeltraError(QStringLiteral("По данной б/о лог не ведется"));
+}
+
+} // namespace
+
+TpdFlowDoc *TFlowDocCommands::rowDocument()
+{
+    if (!hasRows())
+        return nullptr;
+    const TObjectID id = Form->CurrentRowID();
+    if (id == 0)
+        return nullptr;
+    return qobject_cast<TpdFlowDoc *>(TPDObject::CreateById(Form->GetObjectPDClass(), Form->GetSession(), id));
+}
+
+void TFlowDocCommands::ShowLog()
+{
+    std::unique_ptr<TpdFlowDoc> doc(rowDocument());
+    if (!doc)
+        return;
+    refuseWithoutLog(doc.get());
+    QVariant picked;
+    ChooseFromRefBook(QStringLiteral("ID;TableName"), picked, 1022, 1, QVariantList{doc->GetID(), doc->TableNameUpper()},
+                      true, false, QString(), true);
+}
+
+void TFlowDocCommands::ShowPrintLog()
+{
+    if (!hasRows())
+        return;
+    QVariant picked;
+    ChooseFromRefBook(kID, picked, 1025, 1, QVariant(Form->CurrentRowID()), true, false, QString(), false);
+}
+
+void TFlowDocCommands::checkAdministrator() const
+{
+    if (!IsAdministrator() && !IsTreeAdmin(Form->Tree))
+        throw EVeltraError(QStringLiteral("Нет прав на операцию"));
+}
+
+void TFlowDocCommands::ClearLog()
+{
+    if (!hasRows())
+        return;
+    checkAdministrator();
+    QList<TpdFlowDoc *> docs = lockDocuments({Form->CurrentRowID()});
+    changeDocuments(Form->GetSession(), docs, true, [&] {
+        for (TpdFlowDoc *doc : std::as_const(docs)) {
+            refuseWithoutLog(doc);
+            OpenSQLScript(Form->GetSession(), &TpdFlowDocLog::staticMetaObject, QStringLiteral("ClearLog"),
+                          QStringList{QStringLiteral("DocID"), QStringLiteral("TableName")},
+                          QVariantList{QString::number(doc->GetID()), doc->TableNameUpper()});
+        }
+    });
+}
+
+// ---- postings
+
+QList<TObjectID> TFlowDocCommands::selectedProcesses()
+{
+    QList<TObjectID> processes;
+    Form->ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
+        auto *doc = qobject_cast<TpdFlowDoc *>(Obj);
+        if (doc && !processes.contains(doc->FlowProcessInID()))
+            processes << doc->FlowProcessInID();
+    });
+    return processes;
+}
+
+void TFlowDocCommands::FormPostings()
+{
+    if (!hasRows())
+        return;
+    TDMSession *s = Form->GetSession();
+    const QList<TObjectID> processes = selectedProcesses();
+    QString calcType = QStringLiteral("0");
+    // The accounting operations of the processes, when the finance module has them.
+    if (const QMetaObject *calcClass = FindPDClass(QStringLiteral("TpdFinTypeCalcNew"))) {
+        for (TObjectID process : processes) {
+            std::unique_ptr<TPDList> types(CreateBySQLScript(&TPDList::staticMetaObject, s, calcClass,
+                                                             QStringLiteral("CreateByProcessID"),
+                                                             QStringLiteral("ProcessId"), QString::number(process)));
+            if (types->Count() <= 1)
+                continue;
+            if (processes.size() > 1)
+                throw EVeltraError(QStringLiteral("На процессы есть разные учетные операции"));
+            QVariant picked;
+            if (ChooseFromRefBook(QStringLiteral("id"), picked, 12019, 2, QVariant(process), false, false, QString(), true))
+                calcType = QString::number(picked.toLongLong());
+        }
+    }
+    eachSelectedDocument([&](TpdFlowDoc *Doc) {
+        if (inWork(Doc->ProcessStatusID()))
+            OutputMessage(QStringLiteral("Работа с документом не завершена. Формировать проводки нельзя."));
+        else
+            TpdFlowTools::FormDocPostings(Doc, calcType);
+    });
+}
+
+void TFlowDocCommands::DeletePostings()
+{
+    if (hasRows())
+        eachSelectedDocument([](TpdFlowDoc *Doc) { TpdFlowTools::DeleteDocPostings(Doc); });
+}
+
+void TFlowDocCommands::eachSelectedDocument(const std::function<void(TpdFlowDoc *)> &Step)
+{
+    TDMSession *s = Form->GetSession();
+    const QList<TObjectID> ids = selectedIDs();
+    try {
+        for (TObjectID id : ids) {
+            std::unique_ptr<TpdFlowDoc> doc(
+                qobject_cast<TpdFlowDoc *>(TPDObject::CreateById(Form->GetObjectPDClass(), s, id)));
+            if (doc)
+                Step(doc.get());
+        }
+        s->Commit();
+    } catch (...) {
+        s->Rollback();
+        throw;
+    }
+    Form->Grid->controller()->clearSelection();
+    Form->RefreshExecute(true);
+}
+
+void TFlowDocCommands::ShowPostings()
+{
+    if (!hasRows())
+        return;
+    QList<QPair<TObjectID, TObjectID>> docs;
+    Form->ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
+        if (auto *doc = qobject_cast<TpdFlowDoc *>(Obj))
+            docs.append({doc->GetID(), doc->FlowProcessInID()});
+    });
+    for (const auto &[doc, process] : std::as_const(docs)) {
+        QVariant picked;
+        ChooseFromRefBook(QStringLiteral("id"), picked, 1243, 1, QVariantList{doc, process}, true, false, QString(), true);
+    }
+}
+
+// ---- process entries by hand
+
+void TFlowDocCommands::RunProcessEntry(int Kind)
+{
+    if (!hasRows())
+        return;
+    checkAdministrator();
+    const QList<TObjectID> processes = selectedProcesses();
+    if (processes.size() > 1)
+        throw EVeltraError(QStringLiteral("Выберите документы с одинаковым процессом"));
+    QVariant picked;
+    if (!ChooseFromRefBook(kID, picked, 6110, 1, QVariantList{processes.value(0), Kind}, false, false, QString(), true))
+        return;
+    TDMSession *s = Form->GetSession();
+    QList<TpdFlowDoc *> docs = lockDocuments(selectedIDs());
+    try {
+        changeDocuments(s, docs, true, [&] {
+            for (TpdFlowDoc *doc : std::as_const(docs)) {
+                std::unique_ptr<TpdProcessOut> entry(TPDObject::CreateById<TpdProcessOut>(s, picked.toLongLong()));
+                std::unique_ptr<TpdProcessIn> next(TpdProcessIn::CreateByKod(s, entry->KodNextProcess()));
+                switch (entry->TypeObject()->ValueIndex()) {
+                case 0: {
+                    TFlowExportArgs a;
+                    a.Session = s;
+                    a.Doc = doc;
+                    a.Info = entry->Info();
+                    a.TargetID = next->GetID();
+                    a.DocID = doc->GetID();
+                    a.Route = entry.get();
+                    TFlowExportFactory::Instance()->RunProc(entry->ProcExport(), a);
+                    break;
+                }
+                case 4: {
+                    TFlowCloseArgs a;
+                    a.Doc = doc;
+                    a.ProcessInID = doc->FlowProcessInID();
+                    TFlowCloseFactory::Instance()->RunProc(entry->ProcExport(), a);
+                    break;
+                }
+                case 3: {
+                    TFlowOpenArgs a;
+                    a.Doc = doc;
+                    a.ProcessInID = doc->FlowProcessInID();
+                    TFlowOpenFactory::Instance()->RunProc(entry->ProcExport(), a);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        });
+    } catch (const EVeltraError &) {
+        throw;
+    } catch (const std::exception &e) {
+        // Whatever else a procedure raised reaches the user as a plain message.
+        throw EVeltraError(QString::fromUtf8(e.what()));
+    }
+    Form->Grid->controller()->clearSelection();
+    Form->RefreshExecute(true);
+}
+
+// ---- double click
+
+void TFlowDocCommands::OpenByStatus(QAction *EditAction, QAction *ViewAction)
+{
+    if (!Form->IsMDIChild() && !Form->FDataset->Editing()) {
+        Form->TFormBaseCxGrid::TableView1CellDblClick();
+        return;
+    }
+    std::unique_ptr<TpdFlowDoc> doc(rowDocument());
+    if (!doc)
+        return;
+    if (doc->ProcessStatusID() == TpdFlowDoc::psImported) {
+        TDMSession *s = Form->GetSession();
+        s->CheckTransaction();
+        try {
+            doc->SetProcessStatusID(TpdFlowDoc::psInWork);
+            doc->SetModified(true);
+            doc->Save();
+            s->Commit();
+        } catch (...) {
+            s->Rollback();
+            throw;
+        }
+    }
+    (doc->ProcessStatusID() == TpdFlowDoc::psInWork ? EditAction : ViewAction)->trigger();
+}
+
+// ---- close, reopen and delete of the older base window
+
+void TFlowDocCommands::CloseOrReopen(bool Close)
+{
+    std::unique_ptr<TpdFlowDoc> current(rowDocument());
+    if (!current || current->ProcessStatusID() == (Close ? TpdFlowDoc::psClosed : TpdFlowDoc::psInWork))
+        return;
+    if (!CheckLockState(current->Lock()))
+        return;
+    // The list's own session, where its documents are read and changed.
+    TDMSession *main = Form->GetSession();
+    main->CheckTransaction();
+    const TObjectID currentID = current->GetID();
+    const QString error = QStringLiteral("Ошибка");
+    QList<TObjectID> ids;
+    for (const QVariant &id : Form->SelectedKeys(kID))
+        ids << id.toLongLong();
+    if (ids.isEmpty())
+        ids << currentID;
+    bool ok = true;
+    for (TObjectID id : std::as_const(ids)) {
+        Form->LocateValue(kID, id);
+        std::unique_ptr<TpdFlowDoc> doc(id == currentID ? current.release() : rowDocument());
+        if (!doc)
+            continue;
+        if (!Form->CanEditCurrent()) {
+            Ui().message(QStringLiteral("Нет прав на операцию"), UiMessageKind::Error, error);
+            ok = false;
+        } else if (Close) {
+            const qint64 status = doc->ProcessStatusID();
+            ok = status != TpdFlowDoc::psClosed && status != TpdFlowDoc::psQueued && doc->Close();
+        } else {
+            try {
+                doc->Open();
+            } catch (const EVeltraError &e) {
+                if (!dynamic_cast<const EAbort *>(&e))
+                    Ui().message(e.message(), UiMessageKind::Error, error);
+                doc->Session()->Rollback();
+                ok = false;
+            }
+        }
+        if (!ok) {
+            Ui().message(Close ? QStringLiteral("Ошибка при попытке завершить работу с документом")
+                               : QStringLiteral("Ошибка при попытке возобновить работу с документом"),
+                         UiMessageKind::Error, error);
+            break;
+        }
+    }
+    if (ok)
+        main->Commit();
+    else
+        main->Rollback();
+    Form->aRefresh->trigger();
+    Form->LocateValue(kID, currentID);
+}
+
+void TFlowDocCommands::DeleteInWork()
+{
+    std::unique_ptr<TpdFlowDoc> doc(rowDocument());
+    if (doc && doc->ProcessStatusID() != TpdFlowDoc::psInWork) {
+        Ui().message(QStringLiteral("Документ закрыт. Удаление документа невозможно."), UiMessageKind::Error,
+                     QStringLiteral("Ошибка"));
+        return;
+    }
+    Form->DeleteExecute();
 }

@@ -55,14 +55,14 @@ public:
 protected:
     // The edit mode the copy dialog opens in.
     virtual int CopyDialogMode() const;
+    // The starting state of a new record of a reference book whose class
+    // derives directly from TpdBaseNsi.
+    void setStartingState(TPDObject *Obj);
 
 private:
     // With a list window: the refresh and the row of ID made current (in
     // object mode Obj, loaded again, appended when Append).
     void showResult(TPDObject *Obj, bool Append);
-    // The starting state of a new record of a reference book whose class
-    // derives directly from TpdBaseNsi.
-    void setStartingState(TPDObject *Obj);
 };
 
 // The older list windows' operations: the copy dialog opens as an insert.

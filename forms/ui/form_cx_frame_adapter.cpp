@@ -12,7 +12,16 @@
 #include <QVBoxLayout>
 
 TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseGrid *AFrame, bool ReadOnly)
-    : QObject(AListForm), ListForm(AListForm), Frame(AFrame), m_frame(AFrame)
+    : TFormCxFrameAdapter(AListForm, static_cast<QWidget *>(AFrame))
+{
+    Frame = AFrame;
+    m_frame = AFrame;
+    Frame->LoadSettings();
+    Frame->SetReadOnly(ReadOnly);
+}
+
+TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, QWidget *Detail)
+    : QObject(AListForm), ListForm(AListForm), m_detail(Detail)
 {
     // The list's grid (with its record grid) and its sheet tabs above, the frame below.
     OuterPanel = new QSplitter(Qt::Vertical, ListForm->ClientArea);
@@ -27,7 +36,7 @@ TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseG
     innerLayout->addWidget(ListForm->Splitter, 1);
     innerLayout->addWidget(ListForm->ListSet);
     OuterPanel->addWidget(inner);
-    OuterPanel->addWidget(Frame);
+    OuterPanel->addWidget(m_detail);
     OuterPanel->setStretchFactor(0, 3);
     OuterPanel->setStretchFactor(1, 1);
 
@@ -37,7 +46,7 @@ TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseG
     ShowItem->setChecked(ListForm->Storage() && ListForm->Storage()->Value(checkedKey(), false).toBool());
     connect(ShowItem, &QAction::triggered, this, [this] { toggle(); });
     ListForm->pmMainMenu->insertAction(ListForm->aCancelSel, ShowItem);
-    Frame->setVisible(ShowItem->isChecked());
+    m_detail->setVisible(ShowItem->isChecked());
 
     auto previous = ListForm->OnSaveConfig;
     ListForm->OnSaveConfig = [this, previous](TFormBaseCxGrid *Form) {
@@ -47,8 +56,6 @@ TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, TFrameBaseG
             ListForm->Storage()->SetValue(checkedKey(), ShowItem->isChecked());
     };
 
-    Frame->LoadSettings();
-    Frame->SetReadOnly(ReadOnly);
     GridDataController *c = ListForm->Grid->controller();
     connect(c, &GridDataController::focusedRowChanged, this, [this] { scheduleRefresh(); });
     connect(c, &GridDataController::rebuilt, this, [this] { scheduleRefresh(); });
@@ -84,13 +91,13 @@ void TFormCxFrameAdapter::scheduleRefresh()
 
 void TFormCxFrameAdapter::toggle()
 {
-    Frame->setVisible(ShowItem->isChecked());
+    m_detail->setVisible(ShowItem->isChecked());
     RefreshDetail();
 }
 
 void TFormCxFrameAdapter::RefreshDetail()
 {
-    if (!ShowItem->isChecked())
+    if (!ShowItem->isChecked() || !Frame)
         return;
     TPDList *list = GetDetailList();
     Frame->SetList(list);

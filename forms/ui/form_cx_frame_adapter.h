@@ -33,15 +33,21 @@ public:
     virtual void RefreshDetail();
 
     TFormBaseCxGrid *ListForm;
-    TFrameBaseGrid *Frame;
+    // The detail frame; none when the detail is a form.
+    TFrameBaseGrid *Frame = nullptr;
     QSplitter *OuterPanel;
     // "Окно режимов" in the list's popup menu.
     QAction *ShowItem;
+
+protected:
+    // Docks Detail (a frame or a form, taken) below the list.
+    TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, QWidget *Detail);
 
 private:
     void scheduleRefresh();
     void toggle();
     QString checkedKey() const;
+    QWidget *m_detail;
     QPointer<TFrameBaseGrid> m_frame;
     bool m_pending = false;
     TPDList *m_list = nullptr;
