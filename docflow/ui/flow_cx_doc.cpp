@@ -3,6 +3,7 @@
 #include "flow_pd_processes.h"
 #include "form_group_tree.h"
 #include "form_services.h"
+#include "fw_res_strings.h"
 #include "grid_view.h"
 #include "qdl_button.h"
 #include "sys_functions.h"
@@ -84,6 +85,47 @@ void AddFlowDocColumns(TFormBaseCxGrid *Form)
                          GridImageItem{6, 5, QStringLiteral("Проведен")}};
     Form->Grid->columns()->addColumn(status);
     AddFlowDocColumn(Form->Grid, QStringLiteral("FlowProcessName"), QStringLiteral("Процесс"), 50, true, 1);
+}
+
+void ApplyFlowDocLangResource(TFormBaseCxGrid *Form)
+{
+    struct Texts
+    {
+        const char *object, *caption, *hint;
+    };
+    static const Texts actions[] = {
+        {"ActCloseDoc", "sFlowDocCloseDoc", nullptr},
+        {"ActOpenDoc", "sFlowDocOpenDoc", nullptr},
+        {"qdlCondition", "sqdlConditionCaption", "sqdlConditionHint"},
+        {"qdlDetail", "sqdlDetailCaption", "sqdlDetailHint"},
+        {"btLog", "sFlowDocLog", nullptr},
+        {"btLogPrint", "sFlowDocLogPrint", nullptr},
+        {"btPrintReport", "sFlowDocPrintDoc", nullptr},
+    };
+    for (const Texts &t : actions) {
+        auto *a = Form->findChild<QAction *>(QLatin1String(t.object));
+        if (!a)
+            continue;
+        a->setText(ResString(t.caption, a->text()));
+        if (t.hint)
+            a->setToolTip(ResString(t.hint, a->toolTip()));
+    }
+    // A renamed tool button as wide as its new caption.
+    for (const char *name : {"qdlCondition", "qdlDetail"})
+        if (auto *b = Form->findChild<TqdlButton *>(QLatin1String(name)))
+            b->setMinimumWidth(qMax(56, b->fontMetrics().horizontalAdvance(b->text()) + 12));
+
+    static const std::pair<const char *, const char *> columns[] = {
+        {"ProcessStatusID", "sDBGridProcessStatusName"},
+        {"FlowProcessName", "sDBGridFlowProcessName"},
+        {"ConditionName", "sDBGridCondition"},
+    };
+    GridColumnSet *set = Form->Grid->columns();
+    for (const auto &[column, caption] : columns) {
+        const int i = set->indexOf(QLatin1String(column));
+        if (i >= 0)
+            set->setCaption(i, ResString(caption, set->at(i).caption));
+    }
 }
 
 void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action, QStyle::StandardPixmap Picture)
@@ -242,6 +284,12 @@ void TFormFlowcxDoc::FormShow()
 {
     TFormBaseCxGrid::FormShow();
     ShowFlowDocItems(*this, nullptr);
+}
+
+void TFormFlowcxDoc::ApplyLangResource()
+{
+    TFormBaseCxGrid::ApplyLangResource();
+    ApplyFlowDocLangResource(this);
 }
 
 TFormFlowcxDoc2::TFormFlowcxDoc2(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc(AOwner, Section)

@@ -38,6 +38,8 @@ public:
 
     TFlowDocCommands Commands;
 
+    void ApplyLangResource() override;
+
 protected:
     void FormShow() override;
 };
@@ -81,5 +83,8 @@ void ShowFlowDocItems(const TFlowDocBaseActions &Base, const TFlowDocActions *Ac
 void AddFlowDocColumn(GridView *Grid, const QString &Field, const QString &Caption, int Width, bool Visible, int Tag);
 // The identifier, status and process columns of a document list.
 void AddFlowDocColumns(TFormBaseCxGrid *Form);
+// The document-list captions and hints from the language file (the window's
+// own texts where the file has none), for the items the window has.
+void ApplyFlowDocLangResource(TFormBaseCxGrid *Form);
 // Adds a tool button for Action, with Picture, to the window's tool-button panel.
 void AddFlowDocToolButton(TFormBaseCxGrid *Form, const char *Name, QAction *Action, QStyle::StandardPixmap Picture);

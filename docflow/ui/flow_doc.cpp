@@ -28,6 +28,12 @@ void TFormFlowDoc::FormShow()
     ShowFlowDocItems(*this, nullptr);
 }
 
+void TFormFlowDoc::ApplyLangResource()
+{
+    TFormBaseEQGrid::ApplyLangResource();
+    ApplyFlowDocLangResource(this);
+}
+
 TFormFlowDoc2::TFormFlowDoc2(QWidget *AOwner, const QString &Section) : TFormFlowDoc(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Документ"));

@@ -17,6 +17,8 @@ public:
 
     TFlowDocCommands Commands;
 
+    void ApplyLangResource() override;
+
 protected:
     void FormShow() override;
 };

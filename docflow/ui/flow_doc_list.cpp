@@ -9,6 +9,7 @@
 #include "form_services.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_res_strings.h"
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
@@ -36,6 +37,17 @@ public:
 private:
     TFormBaseCxGrid *Form;
 };
+
+// The texts a loaded language replaces.
+QString noRights()
+{
+    return ResString("sFlowDocNoRightsForOperation", QStringLiteral("Нет прав на операцию"));
+}
+
+QString errorCaption()
+{
+    return ResString("sMainError", QStringLiteral("Ошибка"));
+}
 
 bool inWork(qint64 Status)
 {
@@ -139,7 +151,7 @@ void TFlowDocCommands::StatusToggle(QAction *CloseAction, QAction *OpenAction)
             return;
         const int k = inWork(doc->ProcessStatusID()) ? 1 : 2;
         if (kind != 0 && k != kind)
-            throw EVeltraError(QStringLiteral("Разные статусы"));
+            throw EVeltraError(ResString("sMessDiffrentStatus", QStringLiteral("Разные статусы")));
         kind = k;
     });
     if (kind == 1)
@@ -167,7 +179,7 @@ QList<TpdFlowDoc *> TFlowDocCommands::lockDocuments(const QList<TObjectID> &IDs)
                 continue;
             docs << doc;
             if (!CanEditOwnerRecord(Form->Tree, doc->GetOwner()))
-                throw EVeltraError(QStringLiteral("Нет прав на операцию"));
+                throw EVeltraError(noRights());
             if (!CheckLockState(doc->Lock()))
                 throw EAbort();
         }
@@ -211,7 +223,8 @@ void TFlowDocCommands::ChangeCondition()
     changeDocuments(Form->GetSession(), docs, true, [&] {
         for (TpdFlowDoc *doc : std::as_const(docs)) {
             if (doc->ConditionID() != 0 && doc->Condition()->IsBlocked() == 1) {
-                Ui().trayBalloon(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"),
+                Ui().trayBalloon(ResString("sMessChangeCondition", QStringLiteral("Изменение состояния")),
+                                 ResString("sMessChangeConditionDenied", QStringLiteral("Изменение состояния запрещено")),
                                  BalloonKind::Error);
                 continue;
             }
@@ -296,7 +309,7 @@ namespace {
 void refuseWithoutLog(TpdFlowDoc *Doc)
 {
     if (Doc->FlowProcessIn()->IsLoged() == 0)
-        throw EVeltraError(QStringLiteral("По данной б/о лог не ведется"));
+        throw EVeltraError(ResString("sMessNoLog", QStringLiteral("По данной б/о лог не ведется")));
 }
 
 } // namespace
@@ -333,7 +346,7 @@ void TFlowDocCommands::ShowPrintLog()
 void TFlowDocCommands::checkAdministrator() const
 {
     if (!IsAdministrator() && !IsTreeAdmin(Form->Tree))
-        throw EVeltraError(QStringLiteral("Нет прав на операцию"));
+        throw EVeltraError(noRights());
 }
 
 void TFlowDocCommands::ClearLog()
@@ -537,7 +550,7 @@ void TFlowDocCommands::CloseOrReopen(bool Close)
     TDMSession *main = Form->GetSession();
     main->CheckTransaction();
     const TObjectID currentID = current->GetID();
-    const QString error = QStringLiteral("Ошибка");
+    const QString error = errorCaption();
     QList<TObjectID> ids;
     for (const QVariant &id : Form->SelectedKeys(kID))
         ids << id.toLongLong();
@@ -550,7 +563,7 @@ void TFlowDocCommands::CloseOrReopen(bool Close)
         if (!doc)
             continue;
         if (!Form->CanEditCurrent()) {
-            Ui().message(QStringLiteral("Нет прав на операцию"), UiMessageKind::Error, error);
+            Ui().message(noRights(), UiMessageKind::Error, error);
             ok = false;
         } else if (Close) {
             const qint64 status = doc->ProcessStatusID();
@@ -566,8 +579,10 @@ void TFlowDocCommands::CloseOrReopen(bool Close)
             }
         }
         if (!ok) {
-            Ui().message(Close ? QStringLiteral("Ошибка при попытке завершить работу с документом")
-                               : QStringLiteral("Ошибка при попытке возобновить работу с документом"),
+            Ui().message(Close ? ResString("sFlowDocErrorCloseDoc",
+                                           QStringLiteral("Ошибка при попытке завершить работу с документом"))
+                               : ResString("sFlowDocErrorOpenDoc",
+                                           QStringLiteral("Ошибка при попытке возобновить работу с документом")),
                          UiMessageKind::Error, error);
             break;
         }
@@ -584,8 +599,9 @@ void TFlowDocCommands::DeleteInWork()
 {
     std::unique_ptr<TpdFlowDoc> doc(rowDocument());
     if (doc && doc->ProcessStatusID() != TpdFlowDoc::psInWork) {
-        Ui().message(QStringLiteral("Документ закрыт. Удаление документа невозможно."), UiMessageKind::Error,
-                     QStringLiteral("Ошибка"));
+        Ui().message(ResString("sFlowDocErrorDeleteClosedDoc",
+                               QStringLiteral("Документ закрыт. Удаление документа невозможно.")),
+                     UiMessageKind::Error, errorCaption());
         return;
     }
     Form->DeleteExecute();

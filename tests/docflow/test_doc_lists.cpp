@@ -14,6 +14,10 @@
 #include "flow_cx_frame_adapter.h"
 #include "frame_base_grid.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_res_strings.h"
+#include "localizer.h"
+#include "program_folder.h"
+#include "qdl_button.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "sys_condition.h"
@@ -24,6 +28,8 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTabBar>
 #include <deque>
@@ -326,6 +332,104 @@ TEST_F(DocListTest, StatusTabsSplitTheDocumentsByStatus)
         TpdTestDoc doc(session);
         doc.SetProcessStatusID(status);
         EXPECT_EQ(tabs.IndexOfObject(&doc), tab) << status;
+    }
+}
+
+// The document lists of both families with and without an English language
+// file beside the program: captions, hints and a refusal's message.
+TEST_F(DocListTest, ALoadedLanguageRenamesTheDocumentListsTextsAndWithoutItTheyStayRussian)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("LANG"));
+    const TObjectID work = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    const TObjectID closed = storedDoc(p, TpdFlowDoc::psClosed, 2);
+    const QString file = QDir(ProgramFolder()).filePath(QStringLiteral("LangResource.ini"));
+    struct Drop
+    {
+        QString f;
+        ~Drop()
+        {
+            QFile::remove(f);
+            TLocalizer::Instance().Clear();
+        }
+    } drop{file};
+    TParamsCxGrid oldParams;
+    oldParams.Session = session;
+    oldParams.Tree = node.get();
+
+    // The captions of the status, process and state columns, then the texts
+    // (and hints of the two buttons) of the items, then the refusal.
+    auto texts = [&](TFormBaseCxGrid *List) {
+        QStringList t;
+        GridColumnSet *cols = List->Grid->columns();
+        for (const char *c : {"ProcessStatusID", "FlowProcessName", "ConditionName"})
+            t << cols->at(cols->indexOf(QLatin1String(c))).caption;
+        for (const char *a : {"ActCloseDoc", "ActOpenDoc", "btLog", "btLogPrint", "btPrintReport"})
+            t << List->findChild<QAction *>(QLatin1String(a))->text();
+        for (const char *b : {"qdlCondition", "qdlDetail"})
+            if (auto *button = List->findChild<TqdlButton *>(QLatin1String(b)))
+                t << button->text() << button->toolTip();
+        GridDataController *c = List->Grid->controller();
+        c->clearSelection();
+        for (TObjectID id : {work, closed}) {
+            const int row = c->findSourceRow(QStringLiteral("ID"), id, false, false);
+            c->locateSourceRow(row);
+            c->selectSourceRow(row);
+        }
+        ScriptedUi ui;
+        List->aSave->trigger();
+        t << ui.messages();
+        return t;
+    };
+    const QStringList english = {QStringLiteral("St."), QStringLiteral("Process"), QStringLiteral("Condition"),
+                                 QStringLiteral("Close document"), QStringLiteral("Open document"),
+                                 QStringLiteral("Show log"), QStringLiteral("Show print log"),
+                                 QStringLiteral("Print document"), QStringLiteral("Condition"),
+                                 QStringLiteral("Change condition")};
+    const QStringList russian = {QStringLiteral("Ст."), QStringLiteral("Процесс"), QStringLiteral("Состояние"),
+                                 QStringLiteral("Завершить работу с документом"),
+                                 QStringLiteral("Возобновить работу с документом"), QStringLiteral("Лог"),
+                                 QStringLiteral("Лог печатных форм")};
+    const struct
+    {
+        bool language;
+        QStringList newer, older;
+    } cases[] = {
+        {true, english + QStringList{QStringLiteral("Diffrent statuses")},
+         english + QStringList{QStringLiteral("Details"), QStringLiteral("Show/Hide details"),
+                               QStringLiteral("Diffrent statuses")}},
+        {false,
+         russian + QStringList{QStringLiteral("Печать"), QStringLiteral("Состояние"),
+                               QStringLiteral("Изменить состояние"), QStringLiteral("Разные статусы")},
+         russian + QStringList{QStringLiteral("Печать документа"), QStringLiteral("Состояние"),
+                               QStringLiteral("Изменить состояние"), QStringLiteral("Подробнее"),
+                               QStringLiteral("Вкл./Выкл. панель режимов"), QStringLiteral("Разные статусы")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        if (c.language) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[1033]\nsDBGridProcessStatusName=St.\nsDBGridFlowProcessName=Process\n"
+                                   "sDBGridCondition=Condition\nsFlowDocCloseDoc=Close document\n"
+                                   "sFlowDocOpenDoc=Open document\nsFlowDocLog=Show log\n"
+                                   "sFlowDocLogPrint=Show print log\nsFlowDocPrintDoc=Print document\n"
+                                   "sqdlConditionCaption=Condition\nsqdlConditionHint=Change condition\n"
+                                   "sqdlDetailCaption=Details\nsqdlDetailHint=Show/Hide details\n"
+                                   "sMessDiffrentStatus=Diffrent statuses\n")
+                        .toUtf8());
+            f.close();
+            ASSERT_TRUE(LoadLangResource(ProgramFolder(), 1033));
+        } else {
+            QFile::remove(file);
+            TLocalizer::Instance().Clear();
+        }
+        EXPECT_EQ(texts(openList()), c.newer);
+        TFormFlowTestDocListOld old(nullptr, QStringLiteral("DEF"));
+        old.SetParams(&oldParams);
+        old.resize(700, 400);
+        old.show();
+        QApplication::processEvents();
+        EXPECT_EQ(texts(&old), c.older);
     }
 }
 
