@@ -849,6 +849,16 @@ void TFormFlowProcessInDlg::InitDialog()
     pcProc->setCurrentIndex(0);
 }
 
+QString TFormFlowProcessInDlg::GetHelpURL() const
+{
+    // In the order of the tabs.
+    static const char *const pages[] = {"OpenProc.html",  "CloseProc.html", "ExportProc.html", "CheckProc.html",
+                                        "PrintProc.html", "TimerProc.html", "UpdateProc.html"};
+    TpdTree *root = LoginContext().Root;
+    const int tab = qBound(0, pcProc->currentIndex(), int(std::size(pages)) - 1);
+    return (root ? root->HelpURL() : QString()) + objectName() + S(pages[tab]);
+}
+
 TpdProcessIn *TFormFlowProcessInDlg::Process() const { return qobject_cast<TpdProcessIn *>(EditObject); }
 
 void TFormFlowProcessInDlg::setHeaderField(const char *Field, const QVariant &Value)

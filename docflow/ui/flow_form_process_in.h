@@ -180,6 +180,8 @@ public:
     void InitDialog() override;
     // Another process with the same code, letter case aside, refuses the save.
     bool CheckBeforeSave() override;
+    // The page of the active tab, under the task tree's help address.
+    QString GetHelpURL() const override;
 
     // The domain class, from the registered classes (book 6101) of the
     // dialog of the process's node.

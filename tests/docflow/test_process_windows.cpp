@@ -24,6 +24,7 @@
 #include "sprstd_pd_sequences.h"
 #include "refbooks_constants.h"
 #include "sys_condition.h"
+#include "sys_rights.h"
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
@@ -270,13 +271,17 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     auto w = openWindow<TFormProcessIn>(params);
     ScriptedUi ui;
     bool stayedOpen = false;
-    QStringList tabs, checkCaptions;
+    QStringList tabs, checkCaptions, help;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
         for (int i = 0; i < dlg->pcProc->count(); ++i)
             tabs << dlg->pcProc->tabText(i);
         for (const char *field : {"NotStartAntiExport", "InExt"}) {
             GridColumnSet *cols = dlg->frCheck->DBGrid->columns();
             checkCaptions << cols->at(cols->indexOf(QString::fromLatin1(field))).caption;
+        }
+        for (int i : {0, 2, 6}) {
+            dlg->pcProc->setCurrentIndex(i);
+            help << dlg->GetHelpURL();
         }
         dlg->edKod->setFocus();
         QTest::keyClicks(dlg->edKod, QStringLiteral("inv"));
@@ -297,6 +302,11 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
                                  QStringLiteral("Поцедуры изменения")}));
     EXPECT_EQ(checkCaptions, (QStringList{QStringLiteral("Тихий режим"), QStringLiteral("Ошибка")}))
         << "the check's captions name what the fields do";
+    const QString root = LoginContext().Root ? LoginContext().Root->HelpURL() : QString();
+    EXPECT_EQ(help, (QStringList{root + QStringLiteral("FormFlowProcessInDlgOpenProc.html"),
+                                 root + QStringLiteral("FormFlowProcessInDlgExportProc.html"),
+                                 root + QStringLiteral("FormFlowProcessInDlgUpdateProc.html")}))
+        << "the help page is the active tab's";
     EXPECT_EQ(count(QStringLiteral("flow_process_in")), 1) << "the cancelled process is not kept";
 
     // A free code is saved and listed.
