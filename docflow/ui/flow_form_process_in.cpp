@@ -377,7 +377,7 @@ void TFrameFlowProc::SetProcessIn(TpdProcessIn *Process, TpdProcessOutList *List
 
 TFrameFlowProcOut::TFrameFlowProcOut(QWidget *AOwner) : TFrameFlowProc(AOwner)
 {
-    addColumn("InExt", QStringLiteral("Включить"), 60, true);
+    addColumn("InExt", QStringLiteral("Включить"), 80, true);
     addButtonColumn("KodNextProcess", QStringLiteral("Код след. б/о"), 90);
     addButtonColumn("Condition.Name", QStringLiteral("Состояние"), 100);
     addButtonColumn("Address", QStringLiteral("Адрес"), 120);
