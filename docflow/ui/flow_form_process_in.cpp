@@ -680,30 +680,29 @@ void TFormFlowProcessInOutDlg::ChooseProcedure()
     // Export procedures: a route runs one (the create kind would offer the wrong list).
     TpdProcessIn *p = Process();
     QVariant value;
-    if (!ChooseFromRefBook(S("Name"), value, 1003, 3, QVariantList{int(ekExport), p ? p->PDSClass() : QString()}, true))
-        return;
+    if (ChooseFromRefBook(S("Name"), value, 1003, 3, QVariantList{int(ekExport), p ? p->PDSClass() : QString()}, true))
+        setRouteField("ProcExport", value);
+}
+
+void TFormFlowProcessInOutDlg::setRouteField(const char *Field, const QVariant &Chosen)
+{
+    TPDObject *e = CurrentObject();
     const bool editing = FDataset->Editing();
     if (!editing)
         FDataset->Edit();
-    e->SetProcExport(value.toList().isEmpty() ? value.toString() : value.toList().value(0).toString());
+    // The first key field of the choice.
+    e->setProperty(Field, Chosen.typeId() == QMetaType::QVariantList ? Chosen.toList().value(0) : Chosen);
     if (!editing)
         FDataset->Post();
 }
 
 void TFormFlowProcessInOutDlg::ChooseAddress()
 {
-    auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
-    if (!e)
+    if (!CurrentObject())
         return;
     QVariant value;
-    if (!ChooseFromRefBook(S("ID"), value, 1005, -100, QVariant(), false))
-        return;
-    const bool editing = FDataset->Editing();
-    if (!editing)
-        FDataset->Edit();
-    e->SetPDAddressID(value.toList().isEmpty() ? value.toLongLong() : value.toList().value(0).toLongLong());
-    if (!editing)
-        FDataset->Post();
+    if (ChooseFromRefBook(S("ID"), value, 1005, -100, QVariant(), false))
+        setRouteField("PDAddressID", value);
 }
 
 bool TFormFlowProcessInOutDlg::Save()

@@ -152,6 +152,8 @@ private:
     TpdProcessIn *Process() const;
     // The process whose routes are shown: the edited one, or the mode value's.
     TObjectID ProcessID() const;
+    // Writes a chosen value into Field of the current route.
+    void setRouteField(const char *Field, const QVariant &Chosen);
 };
 
 // The scheduler jobs a process runs (tab "Процедуры таймера"); a job is

@@ -636,7 +636,7 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
         {
             TFrameFlowProc *frame;
             const char *field;
-            QVariant answer; // a chosen key, or the file chosen when text with "/"
+            QVariant answer; // a chosen key; a text is the file chosen
         } steps[] = {
             {dlg->frExport, "KodNextProcess", QVariantList{QStringLiteral("PAY")}},
             {dlg->frExport, "OrgKod", QVariantList{QStringLiteral("77")}},
