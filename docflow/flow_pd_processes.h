@@ -204,6 +204,15 @@ public:
     static TpdProcessIn *CreateByKod(TFWObject *Session, const QString &Kod);
     // Another process has the code, letter case aside.
     bool KodExists();
+    // What a descendant carries in a definition text after the header: its
+    // own lines, each ending with CR LF; none here. ReadExtraImportText reads
+    // them back from Lines at Index and leaves Index after the last one.
+    virtual QString GetExtraExportText() { return QString(); }
+    virtual void ReadExtraImportText(const QStringList &Lines, int &Index)
+    {
+        (void)Lines;
+        (void)Index;
+    }
 
     void SetFlowType(TpdFlowType *Value) { SetFlowTypeId(Value ? Value->GetID() : 0); }
     void SetSequence(TpdSequences *Value) { SetSequenceID(Value ? Value->GetID() : 0); }

@@ -197,6 +197,9 @@ TProcessDef ProcessDefOf(TpdProcessIn *P)
     d.Form = P->Form();
     d.ProcCreate = P->ProcCreate();
     d.ProcImport = P->ProcImport();
+    d.Extra = P->GetExtraExportText().split(kCrLf);
+    if (d.Extra.last().isEmpty()) // the text ends with a line end
+        d.Extra.removeLast();
 
     std::unique_ptr<TpdProcessOutList> all(TpdProcessOutList::CreateEveryEntry(P->Session(), P->GetID()));
     QList<TpdProcessOut *> items;
@@ -251,6 +254,8 @@ QString ProcessDefText(const TProcessDef &D, bool WithBlankLine)
     line(S("Form"), D.Form);
     line(S("ProcCreate"), D.ProcCreate);
     line(S("ProcImport"), D.ProcImport);
+    for (const QString &extra : D.Extra)
+        t += extra + kCrLf;
     for (const TTextKind &k : textKinds())
         for (const TProcessDefEntry &e : D.Entries) {
             if (e.Kind != k.kind)
@@ -266,7 +271,7 @@ QString ProcessDefText(const TProcessDef &D, bool WithBlankLine)
     return t;
 }
 
-TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index)
+TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcessIn *Reader)
 {
     TProcessDef d;
     // The header is read line by line in its fixed order; a line without its
@@ -291,6 +296,11 @@ TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index)
     d.Form = header("Form");
     d.ProcCreate = header("ProcCreate");
     d.ProcImport = header("ProcImport");
+    if (Reader) {
+        const int from = Index;
+        Reader->ReadExtraImportText(Lines, Index);
+        d.Extra = Lines.mid(from, Index - from);
+    }
 
     QList<TProcessDefEntry> byKind[4];
     while (Index < Lines.size() && !Lines.at(Index).isEmpty()) {
@@ -524,6 +534,10 @@ void ApplyProcessDef(TpdProcessIn *P, const TProcessDef &D, TObjectID TreeID, bo
     P->SetProcImport(D.ProcImport);
     P->SetModified(true);
     P->Save();
+    if (!D.Extra.isEmpty()) {
+        int index = 0;
+        P->ReadExtraImportText(D.Extra, index);
+    }
 
     // Every replaced entry of the process goes, whoever may see it; a route
     // before the check entry it depends on.
@@ -550,6 +564,10 @@ void ApplyProcessDef(TpdProcessIn *P, const TProcessDef &D, TObjectID TreeID, bo
         if (e.Kind == ekCheck && !checks.contains(e.Name))
             checks.insert(e.Name, o->GetID());
     }
+    if (!D.Extra.isEmpty()) {
+        P->SetModified(true);
+        P->Save();
+    }
 }
 
 QString WriteProcessText(TpdProcessIn *Process, bool WithBlankLine)
@@ -559,7 +577,7 @@ QString WriteProcessText(TpdProcessIn *Process, bool WithBlankLine)
 
 void ReadProcessText(TpdProcessIn *Process, const QStringList &Lines, int &Index, TObjectID TreeID)
 {
-    ApplyProcessDef(Process, ParseProcessDefText(Lines, Index), TreeID, false);
+    ApplyProcessDef(Process, ParseProcessDefText(Lines, Index, Process), TreeID, false);
 }
 
 void WriteProcessXml(TpdProcessIn *Process, QDomElement &Parent)

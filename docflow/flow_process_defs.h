@@ -25,6 +25,8 @@ struct TProcessDef
 {
     QString Kod, TreeNum, TreeName, Name, Sequence, SequenceType, PD, Form, ProcCreate, ProcImport;
     int Log = 0, NotClose = 0;
+    // The lines a descendant of the process class writes after the header.
+    QStringList Extra;
     // Open, close, check, route and print entries, in that order.
     QList<TProcessDefEntry> Entries;
 };
@@ -38,8 +40,9 @@ TProcessDef ProcessDefOf(TpdProcessIn *Process);
 QString ProcessDefText(const TProcessDef &Def, bool WithBlankLine);
 // Parses one process from Lines at Index and leaves Index after its last
 // line. A line it does not know raises "Некорректный файл для импорта. \r\n"
-// and the line.
-TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index);
+// and the line. Reader, when given, takes its own lines after the header
+// (ReadExtraImportText); they are kept in Extra.
+TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcessIn *Reader = nullptr);
 
 void WriteProcessDefXml(QDomElement &Parent, const TProcessDef &Def);
 TProcessDef ParseProcessDefXml(const QDomElement &Element);
@@ -49,7 +52,8 @@ TProcessDef ParseProcessDefXml(const QDomElement &Element);
 // number and name. Script paths must lie in the reports folder; the names
 // of classes, dialogs and procedures must be ones the program has. Replaces
 // every open, close, route and print entry of the process (and its check
-// entries when the definition came from XML, which carries them).
+// entries when the definition came from XML, which carries them). The
+// process reads the definition's Extra lines once it is saved.
 void ApplyProcessDef(TpdProcessIn *Process, const TProcessDef &Def, TObjectID TreeID, bool WithChecks);
 
 // The operations of a process as the task tree and the list window use them.

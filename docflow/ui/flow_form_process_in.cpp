@@ -1,6 +1,8 @@
 #include "flow_form_process_in.h"
+#include "dataset_model.h"
 #include "flow_pd_process_update.h"
 #include "flow_process_defs.h"
+#include "refbooks_constants.h"
 #include "form_group_tree.h"
 #include "form_services.h"
 #include "form_registry.h"
@@ -14,12 +16,14 @@
 #include "sys_rights.h"
 #include "sys_user_group.h"
 #include "ui_service.h"
+#include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QGroupBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -243,8 +247,8 @@ TFrameFlowProc::TFrameFlowProc(QWidget *AOwner) : TFrameBaseGrid(AOwner)
     addColumn("Name", QStringLiteral("Примечание"), 200);
     addColumn("Disable", QStringLiteral("Выкл."), 50, true);
     connect(DBGrid, &GridView::editButtonClicked, this, [this](int, int Column, int Button) {
-        if (DBGrid->columns()->at(Column).fieldName == S("ProcExport"))
-            RunGuarded([&] { ChooseProcedure(Button); });
+        if (!ReadOnly())
+            RunGuarded([&] { FieldButton(DBGrid->columns()->at(Column).fieldName, Button); });
     });
     // A new entry belongs to the process and has the frame's kind.
     FDataset->OnNewRecord = [this](TDataSet *) {
@@ -255,6 +259,64 @@ TFrameFlowProc::TFrameFlowProc(QWidget *AOwner) : TFrameBaseGrid(AOwner)
         if (m_kind >= 0)
             e->TypeObject()->SetValueIndex(m_kind);
     };
+}
+
+void TFrameFlowProc::FieldButton(const QString &Field, int Button)
+{
+    if (Field == S("ProcExport"))
+        ChooseProcedure(Button);
+}
+
+void TFrameFlowProc::setCurrentField(const char *Field, const QVariant &Value)
+{
+    TPDObject *e = CurrentObject();
+    if (!e)
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    e->setProperty(Field, Value);
+    e->SetModified(true);
+    FDataset->Post();
+    // The grid shows the field (and the names behind a chosen identifier) again.
+    const int row = FDataset->CurrentRow();
+    TPDListDataset::ReopenDataSet(FDataset);
+    if (row >= 0)
+        FDataset->GotoBookmark(row);
+}
+
+bool TFrameFlowProc::chooseInto(const char *Field, int Book, int ListMode, const QVariant &ModeValue,
+                                const QString &KeyField, bool ReadOnly)
+{
+    if (!CurrentObject())
+        return false;
+    QVariant value;
+    if (!ChooseFromRefBook(KeyField, value, Book, ListMode, ModeValue, ReadOnly))
+        return false;
+    const QVariantList keys = value.toList();
+    setCurrentField(Field, keys.isEmpty() ? value : keys.value(0));
+    return true;
+}
+
+QString TFrameFlowProc::ScriptFolder(const QString &Sub)
+{
+    QString folder = GetReportsFolder();
+    if (!folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('\\');
+    for (const QString &f : {folder, folder + Sub}) {
+        const QString onDisk = QString(f).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!QDir(onDisk).exists() && !QDir().mkpath(onDisk))
+            throw EVeltraError(QStringLiteral("Невозможно создать директорию ") + f);
+    }
+    return QString(folder + Sub).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+void TFrameFlowProc::chooseFileInto(const char *Field, const QString &Folder, const QString &Filter)
+{
+    if (!CurrentObject())
+        return;
+    const QString file = Ui().chooseOpenFile(QStringLiteral("Открыть"), Folder, Filter);
+    if (!file.isEmpty())
+        setCurrentField(Field, file);
 }
 
 void TFrameFlowProc::ChooseProcedure(int)
@@ -301,6 +363,12 @@ void TFrameFlowProc::addColumn(const char *Field, const QString &Caption, int Wi
     DBGrid->columns()->addColumn(c);
 }
 
+void TFrameFlowProc::addButtonColumn(const char *Field, const QString &Caption, int Width)
+{
+    addColumn(Field, Caption, Width, false, true);
+    DBGrid->columns()->edit(DBGrid->columns()->indexOf(S(Field))).editorKind = GridEditorKind::Button;
+}
+
 void TFrameFlowProc::SetProcessIn(TpdProcessIn *Process, TpdProcessOutList *List)
 {
     m_process = Process;
@@ -309,15 +377,39 @@ void TFrameFlowProc::SetProcessIn(TpdProcessIn *Process, TpdProcessOutList *List
 
 TFrameFlowProcOut::TFrameFlowProcOut(QWidget *AOwner) : TFrameFlowProc(AOwner)
 {
-    addColumn("InExt", QStringLiteral("Включить"), 60, true);
-    addColumn("KodNextProcess", QStringLiteral("Код след. б/о"), 90);
-    addColumn("Address", QStringLiteral("Адрес"), 120, false, true);
+    addColumn("InExt", QStringLiteral("Включить"), 80, true);
+    addButtonColumn("KodNextProcess", QStringLiteral("Код след. б/о"), 90);
+    addButtonColumn("Condition.Name", QStringLiteral("Состояние"), 100);
+    addButtonColumn("Address", QStringLiteral("Адрес"), 120);
     addColumn("FileName", QStringLiteral("Имя файла"), 100);
-    addColumn("OrgKod", QStringLiteral("Код подразделения"), 90);
+    addButtonColumn("OrgKod", QStringLiteral("Код подразделения"), 90);
+    addButtonColumn("CheckProc.Name", QStringLiteral("Процедура проверки"), 120);
     addColumn("Info", QStringLiteral("Условие"), 100);
-    addColumn("FilePath", QStringLiteral("SQL файл"), 120);
+    addButtonColumn("FilePath", QStringLiteral("SQL файл"), 120);
     addColumn("NotStartAntiExport", QStringLiteral("Выкл. откат"), 70, true);
     addColumn("CloseDoc", QStringLiteral("Закрыть"), 60, true);
+}
+
+void TFrameFlowProcOut::FieldButton(const QString &Field, int Button)
+{
+    auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
+    if (!e)
+        return;
+    if (Field == S("KodNextProcess"))
+        chooseInto("KodNextProcess", 6032, 0, QVariant(), S("Kod"), true);
+    else if (Field == S("OrgKod"))
+        chooseInto("OrgKod", 1013, -100, QVariant(), S("OrgKod"), false);
+    else if (Field == S("Address"))
+        chooseInto("PDAddressID", 1005, -100, QVariant(), S("ID"), false);
+    else if (Field == S("Condition.Name"))
+        chooseInto("ConditionID", 1030, -100, QVariant(), S("ID"), false);
+    else if (Field == S("CheckProc.Name"))
+        // The check entries of the same process; they may be edited there.
+        chooseInto("CheckProcID", 6110, 1, QVariantList{e->ProcessInID(), int(ekCheck)}, S("ID"), false);
+    else if (Field == S("FilePath"))
+        chooseFileInto("FilePath", ScriptFolder(S("DocReports")), QStringLiteral("*.sql (*.sql *.sqlib *.sqlora)"));
+    else
+        TFrameFlowProc::FieldButton(Field, Button);
 }
 
 TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *AOwner) : TFrameFlowProc(AOwner)
@@ -329,15 +421,36 @@ TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *AOwner) : TFrameFlowProc(AOwne
     type.editorKind = GridEditorKind::Pick;
     type.pickItems = FlowCheckTypeNames();
     DBGrid->columns()->addColumn(type);
-    addColumn("FileName", QStringLiteral("Файл"), 140);
+    addButtonColumn("FileName", QStringLiteral("Файл"), 140);
     // NotStartAntiExport = 1 keeps a failing check quiet; InExt = 1 makes it an error.
     addColumn("NotStartAntiExport", QStringLiteral("Тихий режим"), 95, true);
     addColumn("InExt", QStringLiteral("Ошибка"), 60, true);
 }
 
+void TFrameFlowProc::chooseScriptFile()
+{
+    chooseFileInto("FileName", ScriptFolder(S("SQL")), QStringLiteral("sql (*.sql*)"));
+}
+
+void TFrameFlowProcCheck::FieldButton(const QString &Field, int Button)
+{
+    if (Field == S("FileName"))
+        chooseScriptFile();
+    else
+        TFrameFlowProc::FieldButton(Field, Button);
+}
+
+void TFrameFlowProcUpdate::FieldButton(const QString &Field, int Button)
+{
+    if (Field == S("FileName"))
+        chooseScriptFile();
+    else
+        TFrameFlowProc::FieldButton(Field, Button);
+}
+
 TFrameFlowProcUpdate::TFrameFlowProcUpdate(QWidget *AOwner) : TFrameFlowProc(AOwner)
 {
-    addColumn("FileName", QStringLiteral("Файл"), 140);
+    addButtonColumn("FileName", QStringLiteral("Файл"), 140);
     GridColumn type;
     type.name = type.fieldName = S("TypeCheck.Name");
     type.caption = QStringLiteral("Тип");
@@ -353,9 +466,20 @@ TFrameFlowReport::TFrameFlowReport(QWidget *AOwner) : TFrameFlowProc(AOwner)
     form.caption = QStringLiteral("Печатная форма");
     form.buttonCount = 2;
     DBGrid->columns()->edit(DBGrid->columns()->indexOf(S("Name"))).caption = QStringLiteral("Название");
-    addColumn("FilePath", QStringLiteral("Путь"), 140);
+    addButtonColumn("FilePath", QStringLiteral("Путь"), 140);
     addColumn("Info", QStringLiteral("Фильтр"), 100);
+    addButtonColumn("UserGroup.Name", QStringLiteral("Группа"), 110);
     DBGrid->columns()->changed(false);
+}
+
+void TFrameFlowReport::FieldButton(const QString &Field, int Button)
+{
+    if (Field == S("FilePath"))
+        chooseFileInto("FilePath", ScriptFolder(S("DocReports")), QStringLiteral("*.frf (*.frf);;*.fr3 (*.fr3)"));
+    else if (Field == S("UserGroup.Name"))
+        chooseInto("UserGroupID", 6060, 4, QVariant(), S("ID"), false);
+    else
+        TFrameFlowProc::FieldButton(Field, Button);
 }
 
 void TFrameFlowReport::ChooseProcedure(int Button)
@@ -430,67 +554,163 @@ void TFrameFlowUpdate::ChooseJob()
 
 // ---- export routes
 
-TFrameFlowRoutes::TFrameFlowRoutes(QWidget *AOwner) : TFrameFlowProc(AOwner)
+TFormFlowProcessInOutDlg::TFormFlowProcessInOutDlg(QWidget *AOwner, const QString &Section)
+    : TFormBaseGridDetailsDB(AOwner, Section)
 {
-    GridColumnSet *cols = DBGrid->columns();
-    cols->edit(cols->indexOf(S("ProcExport"))).caption = QStringLiteral("Процедура ");
-    cols->edit(cols->indexOf(S("Name"))).caption = QStringLiteral("Примечание ");
-    cols->edit(cols->indexOf(S("Disable"))).visible = false;
-    cols->changed(false);
-    addColumn("Address", QStringLiteral("Адрес "), 140, false, true);
-    addColumn("KodNextProcess", QStringLiteral("Код следующей операции"), 120);
-    addColumn("InExt", QStringLiteral("Внутренний"), 70, true);
-    SetKind(ekExport);
+    setWindowTitle(QStringLiteral("Экспорт"));
+    PanelHead->hide();
+    Dlg->btSave->hide();
+    const struct
+    {
+        const char *field, *caption;
+        int width;
+        GridEditorKind kind;
+    } columns[] = {{"ProcExport", "Процедура ", 160, GridEditorKind::Button},
+                   {"Address", "Адрес ", 140, GridEditorKind::Button},
+                   {"KodNextProcess", "Код следующей операции", 120, GridEditorKind::Text},
+                   {"Name", "Примечание ", 200, GridEditorKind::Text},
+                   {"InExt", "Внутренний", 70, GridEditorKind::Check}};
+    for (const auto &c : columns) {
+        GridColumn col;
+        col.name = col.fieldName = S(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.editorKind = c.kind;
+        col.readOnly = c.kind == GridEditorKind::Button;
+        if (c.kind == GridEditorKind::Check) {
+            col.checkedValue = 1;
+            col.uncheckedValue = 0;
+        }
+        Grid->columns()->addColumn(col);
+    }
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (ReadOnly())
+            return;
+        const QString field = Grid->columns()->at(Column).fieldName;
+        RunGuarded([&] {
+            if (field == S("ProcExport"))
+                ChooseProcedure();
+            else if (field == S("Address"))
+                ChooseAddress();
+        });
+    });
+    // A new route belongs to the process; an external one needs an address.
+    FDataset->OnNewRecord = [this](TDataSet *) {
+        if (auto *e = qobject_cast<TpdProcessOut *>(CurrentObject())) {
+            e->SetProcessInID(ProcessID());
+            e->TypeObject()->SetValueIndex(ekExport);
+        }
+    };
     FDataset->BeforePost = [this](TDataSet *) {
         auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
         if (e && e->InExt() == 0 && e->Address().isEmpty())
             throw EVeltraError(QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
     };
+    btnExportAll = new QPushButton(QStringLiteral("Экспорт всего"), ButtonPanel);
+    btnExportAll->setObjectName(S("btnExportAll"));
+    btnExportAll->setAutoDefault(false);
+    btnExportAll->hide();
+    static_cast<QHBoxLayout *>(ButtonPanel->layout())->insertWidget(0, btnExportAll);
+    connect(btnExportAll, &QPushButton::clicked, this, [this] { ExportAllExecute(); });
+    resize(720, 360);
 }
 
-void TFrameFlowRoutes::ChooseProcedure(int)
+QString TFormFlowProcessInOutDlg::GetRevision()
 {
-    if (!CurrentObject() || !ProcessIn())
+    QString r = TFormBaseGridDetailsDB::GetRevision() + QStringLiteral("$Revision:1.0$");
+    return r.remove(QStringLiteral("Revision:")).remove(QLatin1Char('$'));
+}
+
+TpdProcessIn *TFormFlowProcessInOutDlg::Process() const { return qobject_cast<TpdProcessIn *>(EditObject); }
+
+TObjectID TFormFlowProcessInOutDlg::ProcessID() const
+{
+    if (TpdProcessIn *p = Process())
+        return p->GetID();
+    return GetParams() ? GetParams()->ModeValue.toLongLong() : 0;
+}
+
+void TFormFlowProcessInOutDlg::InitDialog()
+{
+    TFormBaseGridDetailsDB::InitDialog();
+    TpdProcessIn *p = Process();
+    if (!p)
+        return;
+    FDataset->Close();
+    FDataset->SetPDList(p->ProcessOutList());
+    FDataset->Open();
+    if (Grid->model() != DatasetModel)
+        Grid->setModel(DatasetModel);
+}
+
+void TFormFlowProcessInOutDlg::CreateListForMode()
+{
+    if (ListMode != 1) {
+        CreateListByFilter();
+        return;
+    }
+    // Every route of the process the user's groups may see, disabled ones too.
+    List = TpdProcessOutList::CreateByProcess(GetSession(), ekExport, ProcessID(), false);
+}
+
+void TFormFlowProcessInOutDlg::FormShow()
+{
+    TFormBaseGridDetailsDB::FormShow();
+    const bool picker = ListMode == 1 && !Process();
+    btnExportAll->setVisible(picker);
+    if (picker)
+        btnOk->setText(QStringLiteral("Экспорт"));
+}
+
+void TFormFlowProcessInOutDlg::ExportAllExecute()
+{
+    aSelectAll->trigger();
+    btnOk->click();
+}
+
+void TFormFlowProcessInOutDlg::ChooseProcedure()
+{
+    auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
+    if (!e)
         return;
     if (!FindRefBookNode(1003)) {
         Ui().message(QStringLiteral("Не могу найти справочник Процедуры и классы - 1003"), UiMessageKind::Error);
         return;
     }
     // Export procedures: a route runs one (the create kind would offer the wrong list).
+    TpdProcessIn *p = Process();
     QVariant value;
-    if (!ChooseFromRefBook(S("Name"), value, 1003, 3, QVariantList{int(ekExport), ProcessIn()->PDSClass()}, true))
-        return;
-    auto *e = qobject_cast<TpdProcessOut *>(CurrentObject());
+    if (ChooseFromRefBook(S("Name"), value, 1003, 3, QVariantList{int(ekExport), p ? p->PDSClass() : QString()}, true))
+        setRouteField("ProcExport", value);
+}
+
+void TFormFlowProcessInOutDlg::setRouteField(const char *Field, const QVariant &Chosen)
+{
+    TPDObject *e = CurrentObject();
     const bool editing = FDataset->Editing();
     if (!editing)
         FDataset->Edit();
-    e->SetProcExport(value.toList().isEmpty() ? value.toString() : value.toList().value(0).toString());
+    // The first key field of the choice.
+    e->setProperty(Field, Chosen.typeId() == QMetaType::QVariantList ? Chosen.toList().value(0) : Chosen);
     if (!editing)
         FDataset->Post();
 }
 
-TFormFlowProcessInOutDlg::TFormFlowProcessInOutDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+void TFormFlowProcessInOutDlg::ChooseAddress()
 {
-    setWindowTitle(QStringLiteral("Экспорт"));
-    auto *layout = new QVBoxLayout(ClientArea);
-    frRoutes = new TFrameFlowRoutes(ClientArea);
-    layout->addWidget(frRoutes);
-    resize(720, 360);
-}
-
-void TFormFlowProcessInOutDlg::InitDialog()
-{
-    TFormBaseDB::InitDialog();
-    if (auto *p = qobject_cast<TpdProcessIn *>(EditObject))
-        frRoutes->SetProcessIn(p, p->ProcessOutList());
-    frRoutes->SetReadOnly(GetEditMode() == emView);
+    if (!CurrentObject())
+        return;
+    QVariant value;
+    if (ChooseFromRefBook(S("ID"), value, 1005, -100, QVariant(), false))
+        setRouteField("PDAddressID", value);
 }
 
 bool TFormFlowProcessInOutDlg::Save()
 {
-    if (auto *p = qobject_cast<TpdProcessIn *>(EditObject))
+    PostRow();
+    if (TpdProcessIn *p = Process())
         p->ProcessOutList()->Save();
-    return TFormBaseDB::Save();
+    return TFormBaseGridDetailsDB::Save();
 }
 
 // ---- TFormFlowProcessInDlg
@@ -511,21 +731,55 @@ TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *AOwner, const QString &Sec
     grid->addWidget(edName, 0, 3);
     Bind(edKod, S("Kod"));
     Bind(edName, S("Name"));
+    // The header's references, each chosen from its book; a new node, class or
+    // task can change the whole header, so the record is shown again.
     const struct
     {
-        const char *field, *caption;
-    } shown[] = {{"TreeNum", "Узел дерева"}, {"TaskName", "Задача"},     {"FlowTypeName", "Тип процесса"},
-                 {"SequenceName", "Нумератор"}, {"PDSClass", "PD класс"}, {"Form", "Форма"}};
+        TqdlDBButtonEdit **edit;
+        const char *name, *field, *caption, *idField;
+        int book;
+    } refs[] = {{&edpTree, "edpTree", "TreeNum", "Узел дерева", "TreeID", 1002},
+                {&edpTaskName, "edpTaskName", "TaskName", "Задача", "TaskID", 19003},
+                {&edpType, "edpType", "FlowTypeName", "Тип процесса", "FlowTypeId", 1001},
+                {&edpSequence, "edpSequence", "SequenceName", "Нумератор", "SequenceID", 6040},
+                {&edpPD, "edpPD", "PDSClass", "PD класс", "", 0},
+                {&edpForm, "edpForm", "Form", "Форма", "", 0},
+                {&edpProcCreate, "edpProcCreate", "ProcCreate", "Создания", "", 0},
+                {&edpProcImport, "edpProcImport", "ProcImport", "Импорта", "", 0}};
     int cell = 2;
-    for (const auto &f : shown) {
-        auto *e = new TqdlDBEdit(common);
-        e->setObjectName(S("edp") + S(f.field));
-        e->setReadOnly(true);
-        grid->addWidget(new QLabel(QString::fromUtf8(f.caption), common), cell / 2, (cell % 2) * 2);
+    for (const auto &f : refs) {
+        auto *e = new TqdlcxDBButtonEdit(common);
+        *f.edit = e;
+        e->setObjectName(S(f.name));
+        e->SelectTreeNum = f.book;
+        e->SelectFieldID = S(f.idField);
+        e->SelectFieldRefresh = S("1");
+        e->SelectReadOnly = true;
+        auto *label = new QLabel(QString::fromUtf8(f.caption), common);
+        grid->addWidget(label, cell / 2, (cell % 2) * 2);
         grid->addWidget(e, cell / 2, (cell % 2) * 2 + 1);
         Bind(e, S(f.field));
-        ++cell;
+        // The create and import procedures are chosen by the program's own code.
+        if (e == edpProcCreate || e == edpProcImport) {
+            label->hide();
+            e->hide();
+        } else {
+            ++cell;
+        }
     }
+    const struct
+    {
+        TqdlDBButtonEdit *edit;
+        void (TFormFlowProcessInDlg::*choose)();
+    } own[] = {{edpPD, &TFormFlowProcessInDlg::ChoosePDClass},
+               {edpForm, &TFormFlowProcessInDlg::ChooseForm},
+               {edpProcCreate, &TFormFlowProcessInDlg::ChooseProcCreate},
+               {edpProcImport, &TFormFlowProcessInDlg::ChooseProcImport}};
+    for (const auto &o : own)
+        connect(o.edit, &GridButtonEdit::buttonClicked, this, [this, choose = o.choose] {
+            if (GetEditMode() != emView)
+                RunGuarded([&] { (this->*choose)(); });
+        });
     const struct
     {
         const char *field, *caption;
@@ -591,11 +845,77 @@ void TFormFlowProcessInDlg::InitDialog()
     }
     frTimer->SetProcessIn(p);
     frTimer->SetReadOnly(GetEditMode() == emView);
-    // Header fields the process takes from its node and choosers are shown only.
-    for (TqdlDBEdit *e : ClientArea->findChildren<TqdlDBEdit *>())
-        if (e->objectName().startsWith(S("edp")))
-            SetControlReadOnly(true, e);
     pcProc->setCurrentIndex(0);
+}
+
+QString TFormFlowProcessInDlg::GetHelpURL() const
+{
+    // In the order of the tabs.
+    static const char *const pages[] = {"OpenProc.html",  "CloseProc.html", "ExportProc.html", "CheckProc.html",
+                                        "PrintProc.html", "TimerProc.html", "UpdateProc.html"};
+    TpdTree *root = LoginContext().Root;
+    const int tab = qBound(0, pcProc->currentIndex(), int(std::size(pages)) - 1);
+    return (root ? root->HelpURL() : QString()) + objectName() + S(pages[tab]);
+}
+
+TpdProcessIn *TFormFlowProcessInDlg::Process() const { return qobject_cast<TpdProcessIn *>(EditObject); }
+
+void TFormFlowProcessInDlg::setHeaderField(const char *Field, const QVariant &Value)
+{
+    Binder->SetFieldValue(S(Field), Value);
+    Binder->Reopen();
+}
+
+// A chosen key: the text itself, or the first of the key fields.
+static QString chosenName(const QVariant &Value)
+{
+    return Value.typeId() == QMetaType::QVariantList || Value.typeId() == QMetaType::QStringList
+               ? Value.toList().value(0).toString()
+               : Value.toString();
+}
+
+void TFormFlowProcessInDlg::ChoosePDClass()
+{
+    TpdProcessIn *p = Process();
+    if (p->TreeID() == 0)
+        throw EVeltraError(QStringLiteral("Не заполнен узел дерева."));
+    TpdTree node(GetSession());
+    node.Load(p->TreeID());
+    if (!node.HasID())
+        throw EVeltraError(QStringLiteral("Узел дерева ") + QString::number(p->TreeNum()) + QStringLiteral("не найден"));
+    // The classes offered are those of the node's dialog.
+    const TFormClass *form = FindFormClass(node.Form());
+    if (!form || !form->InheritsFrom("TFormBaseDB"))
+        throw EVeltraError(QStringLiteral("Форма ") + node.Form() + QStringLiteral("не найдена"));
+    const QMetaObject *pd = form->GetPDClass ? form->GetPDClass() : nullptr;
+    QVariant value;
+    if (!ChooseFromRefBook(S("Name"), value, 6101, 2, pd ? QString::fromLatin1(pd->className()) : QString(), true))
+        return;
+    setHeaderField("PDSClass", chosenName(value));
+}
+
+void TFormFlowProcessInDlg::ChooseForm()
+{
+    TpdProcessIn *p = Process();
+    if (p->PDSClass().isEmpty())
+        throw EVeltraError(QStringLiteral("Не заполнен PD - класс."));
+    QVariant value;
+    if (ChooseFromRefBook(S("Name"), value, 6103, 2, p->PDSClass(), true))
+        setHeaderField("Form", chosenName(value));
+}
+
+void TFormFlowProcessInDlg::ChooseProcCreate()
+{
+    QVariant value;
+    if (ChooseFromRefBook(S("Name;Info"), value, 6102, 2, QVariantList{int(ekCreate), Process()->PDSClass()}, true))
+        setHeaderField("ProcCreate", chosenName(value));
+}
+
+void TFormFlowProcessInDlg::ChooseProcImport()
+{
+    QVariant value;
+    if (ChooseFromRefBook(S("Name;Info"), value, 6102, 2, QVariantList{int(ekImport), Process()->PDSClass()}, true))
+        setHeaderField("ProcImport", chosenName(value));
 }
 
 bool TFormFlowProcessInDlg::CheckBeforeSave()

@@ -8,10 +8,13 @@
 #include "flow_pd_processes.h"
 #include "form_base_cxgrid.h"
 #include "form_base_dbgrid.h"
+#include "form_base_grid_dlg.h"
 #include "frame_base_grid.h"
 
+class QPushButton;
 class QTabWidget;
 class TqdlDBEdit;
+class TqdlDBButtonEdit;
 
 // The check-type names of check and update entries, by TypeCheck value.
 QStringList FlowCheckTypeNames();
@@ -54,8 +57,21 @@ public:
     // The procedure of the current entry, chosen from the registered
     // procedures (book 6102) of the frame's kind and the process's class.
     virtual void ChooseProcedure(int Button);
+    // The button of a column of the current entry.
+    virtual void FieldButton(const QString &Field, int Button);
+    // The reports folder with Sub in it, both made when missing.
+    static QString ScriptFolder(const QString &Sub);
 
 protected:
+    // Writes Value into Field of the current entry through the grid, which saves it.
+    void setCurrentField(const char *Field, const QVariant &Value);
+    // Chooses from Book and writes the first key field into Field.
+    bool chooseInto(const char *Field, int Book, int ListMode, const QVariant &ModeValue, const QString &KeyField,
+                    bool ReadOnly);
+    void chooseFileInto(const char *Field, const QString &Folder, const QString &Filter);
+    // The script of a check or update entry, from the SQL folder of the reports.
+    void chooseScriptFile();
+    void addButtonColumn(const char *Field, const QString &Caption, int Width);
     // The current entry gets the chosen name and caption and the frame's kind, and is saved.
     void applyChoice(const QString &ProcExport, const QString &Name);
     void addColumn(const char *Field, const QString &Caption, int Width, bool Check = false, bool ReadOnly = false);
@@ -70,6 +86,7 @@ class TFrameFlowProcOut : public TFrameFlowProc
     Q_OBJECT
 public:
     explicit TFrameFlowProcOut(QWidget *AOwner = nullptr);
+    void FieldButton(const QString &Field, int Button) override;
 };
 
 // Checks: NotStartAntiExport silences a failing check, InExt makes it raise;
@@ -79,6 +96,7 @@ class TFrameFlowProcCheck : public TFrameFlowProc
     Q_OBJECT
 public:
     explicit TFrameFlowProcCheck(QWidget *AOwner = nullptr);
+    void FieldButton(const QString &Field, int Button) override;
 };
 
 class TFrameFlowProcUpdate : public TFrameFlowProc
@@ -86,6 +104,7 @@ class TFrameFlowProcUpdate : public TFrameFlowProc
     Q_OBJECT
 public:
     explicit TFrameFlowProcUpdate(QWidget *AOwner = nullptr);
+    void FieldButton(const QString &Field, int Button) override;
 };
 
 class TFrameFlowReport : public TFrameFlowProc
@@ -96,6 +115,7 @@ public:
     // Button 0: a registered print form (book 6111); button 1: a report of
     // the report settings list (book 6114), run as a pattern report.
     void ChooseProcedure(int Button) override;
+    void FieldButton(const QString &Field, int Button) override;
     // A report of the report settings list becomes "-" + its code, or its
     // form name when it has no code: the launcher runs a pattern report then.
     static QString PatternReportName(const QString &FormName, const QString &Kod);
@@ -104,26 +124,36 @@ public:
 // The export routes of one process (the dialog "Экспорт", 6049). A route's
 // procedure is chosen from the procedures and classes book (node 1003) among
 // the export procedures of the process's class; an external route needs an
-// address.
-class TFrameFlowRoutes : public TFrameFlowProc
-{
-    Q_OBJECT
-public:
-    explicit TFrameFlowRoutes(QWidget *AOwner = nullptr);
-    void ChooseProcedure(int Button) override;
-};
-
-class TFormFlowProcessInOutDlg : public TFormBaseDB
+// address. In list mode 1 (mode value: a process) it is the picker of the
+// routes a document is exported by: OK reads "Экспорт", and "Экспорт всего"
+// takes every route.
+class TFormFlowProcessInOutDlg : public TFormBaseGridDetailsDB
 {
     Q_OBJECT
     VELTRA_FORM(TFormFlowProcessInOutDlg)
 public:
     TFormFlowProcessInOutDlg(QWidget *AOwner, const QString &Section);
     static const QMetaObject *GetPDClass() { return &TpdProcessIn::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdProcessOutList::staticMetaObject; }
     static int GetTreeNum() { return 6049; }
+    static QString GetRevision();
     void InitDialog() override;
+    void CreateListForMode() override;
     bool Save() override;
-    TFrameFlowRoutes *frRoutes;
+    void ChooseProcedure();
+    void ChooseAddress();
+    void ExportAllExecute();
+    QPushButton *btnExportAll;
+
+protected:
+    void FormShow() override;
+
+private:
+    TpdProcessIn *Process() const;
+    // The process whose routes are shown: the edited one, or the mode value's.
+    TObjectID ProcessID() const;
+    // Writes a chosen value into Field of the current route.
+    void setRouteField(const char *Field, const QVariant &Chosen);
 };
 
 // The scheduler jobs a process runs (tab "Процедуры таймера"); a job is
@@ -152,8 +182,21 @@ public:
     void InitDialog() override;
     // Another process with the same code, letter case aside, refuses the save.
     bool CheckBeforeSave() override;
+    // The page of the active tab, under the task tree's help address.
+    QString GetHelpURL() const override;
+
+    // The domain class, from the registered classes (book 6101) of the
+    // dialog of the process's node.
+    void ChoosePDClass();
+    // The dialog form, from the registered dialogs (book 6103) of the class.
+    void ChooseForm();
+    // The create and import procedures of the class (book 6102).
+    void ChooseProcCreate();
+    void ChooseProcImport();
 
     TqdlDBEdit *edKod, *edName;
+    TqdlDBButtonEdit *edpTree, *edpTaskName, *edpType, *edpSequence, *edpPD, *edpForm, *edpProcCreate,
+        *edpProcImport;
     QTabWidget *pcProc;
     TFrameFlowProc *frOpen, *frClose;
     TFrameFlowProcOut *frExport;
@@ -161,6 +204,11 @@ public:
     TFrameFlowReport *frPrint;
     TFrameFlowProcUpdate *frUpdate;
     TFrameFlowUpdate *frTimer;
+
+private:
+    TpdProcessIn *Process() const;
+    // Writes a chosen value and shows the header again.
+    void setHeaderField(const char *Field, const QVariant &Value);
 };
 
 // The entries of a process (list mode 1: [process, kind]). Deleting disables.

@@ -20,6 +20,21 @@
 
 namespace {
 
+// A module's process that carries a line of its own after the header; it is
+// stored as a process (no meta-object of its own).
+class TStampedProcess : public TpdProcessIn
+{
+public:
+    using TpdProcessIn::TpdProcessIn;
+    QString GetExtraExportText() override { return QStringLiteral("Stamp=") + Stamp + QStringLiteral("\r\n"); }
+    void ReadExtraImportText(const QStringList &Lines, int &Index) override
+    {
+        if (Index < Lines.size() && Lines.at(Index).startsWith(QStringLiteral("Stamp=")))
+            Stamp = Lines.at(Index++).mid(6);
+    }
+    QString Stamp;
+};
+
 class ProcessDefs : public flowfx::FlowTest
 {
 protected:
@@ -393,6 +408,38 @@ TEST_F(ProcessDefs, DeletingAllSkipsAndReportsTheProcessesDocumentsUse)
     EXPECT_EQ(count(QStringLiteral("flow_process_out"), QStringLiteral("process_in_id = %1").arg(idle->GetID())), 0);
     exec(QStringLiteral("drop table def_test_doc"));
     session->Commit();
+}
+
+TEST_F(ProcessDefs, AProcessClassOfItsOwnReadsBackTheLinesItWrote)
+{
+    std::unique_ptr<TpdProcessIn> made(makeProcess(QStringLiteral("STM")));
+    const QStringList before = entries(QStringLiteral("STM"));
+    TStampedProcess stamped(session);
+    stamped.Load(made->GetID());
+    stamped.Stamp = QStringLiteral("красный");
+    const QString text = WriteProcessText(&stamped, true);
+    EXPECT_TRUE(text.contains(QStringLiteral("ProcImport=\r\nStamp=красный\r\nProcOpen=DefOpen\r\n"))) << qPrintable(text);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    made.reset();
+    dropProcesses();
+
+    TStampedProcess back(session);
+    int index = 0;
+    ReadProcessText(&back, lines, index, 0);
+    session->Commit();
+    EXPECT_EQ(back.Stamp, QStringLiteral("красный"));
+    EXPECT_EQ(back.Kod(), QStringLiteral("STM"));
+    QStringList expected = before;
+    expected.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("9 ")); });
+    expected.replaceInStrings(QStringLiteral("check=сумма"), QStringLiteral("check="));
+    EXPECT_EQ(entries(QStringLiteral("STM")), expected) << "the entries after the class's own line are read";
+
+    // A plain process knows no such line.
+    TpdProcessIn plain(session);
+    index = 0;
+    EXPECT_EQ(errorOf([&] { ReadProcessText(&plain, lines, index, 0); }),
+              QStringLiteral("Некорректный файл для импорта. \r\nStamp=красный"));
+    session->Rollback();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "flow_fixture.h"
 #include "flow_form_process_in.h"
 #include "flow_pd_address.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
 #include "flow_pd_update.h"
 #include "flow_proc_factory.h"
 #include "flow_process_defs.h"
@@ -19,6 +21,10 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
+#include "sprstd_pd_sequences.h"
+#include "refbooks_constants.h"
+#include "sys_condition.h"
+#include "sys_rights.h"
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
@@ -58,6 +64,7 @@ protected:
     static void SetUpTestSuite()
     {
         FlowTest::SetUpTestSuite();
+        makeDatabase({&TpdSequences::staticMetaObject});
         registerDocflowUiModule();
         s_ownDialog = !FindDialogForm(QStringLiteral("TFormFlowTestDlg"), true);
         if (s_ownDialog) {
@@ -71,6 +78,8 @@ protected:
         TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("WinOpen"), [](TFlowOpenArgs &) {});
         TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("WinExport"),
                                                      [](TFlowExportArgs &) { return TObjectID(0); });
+        TFlowCreateFactory::Instance()->RegisterProc(QStringLiteral("WinCreate"), [](TFlowCreateArgs &) {});
+        TFlowImportFactory::Instance()->RegisterProc(QStringLiteral("WinImport"), [](TFlowImportArgs &) {});
         RegisterFormClass(TFormClassOf<TFormStubChooser>(), QStringLiteral("Выбор"));
         std::unique_ptr<TSDSession> s(open());
         TpdTree t(s.get());
@@ -82,7 +91,8 @@ protected:
         TpdFlowAddress address(s.get());
         address.SetAdres(QStringLiteral("C:\\Routes"));
         address.Save();
-        for (int num : {6102, 6111, 6114, 1003, 6112}) {
+        for (int num : {6102, 6111, 6114, 1003, 6112, 1002, 19003, 1001, 6040, 6101, 6103, 6032, 1013, 1005, 1030,
+                        6060, 6110}) {
             TpdTree book(s.get());
             book.SetParentID(-1);
             book.SetNum(num);
@@ -161,6 +171,20 @@ protected:
             if (dlg->isVisible())
                 dlg->reject();
         });
+    }
+
+    // "<book> mode <list mode> <mode value> key <key fields>" of each chooser the Ui was asked for.
+    static QStringList requests(const ScriptedUi &Ui)
+    {
+        QStringList r;
+        for (const UiRefBookChoice &c : Ui.chooserCalls) {
+            QStringList value;
+            for (const QVariant &v : c.modeValue.typeId() == QMetaType::QVariantList ? c.modeValue.toList()
+                                                                                     : QVariantList{c.modeValue})
+                value << v.toString();
+            r << QStringLiteral("%1 mode %2 %3 key %4").arg(c.book).arg(c.listMode).arg(value.join(QLatin1Char(',')), c.keyField);
+        }
+        return r;
     }
 
     static inline bool s_ownDialog = false;
@@ -247,13 +271,17 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     auto w = openWindow<TFormProcessIn>(params);
     ScriptedUi ui;
     bool stayedOpen = false;
-    QStringList tabs, checkCaptions;
+    QStringList tabs, checkCaptions, help;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
         for (int i = 0; i < dlg->pcProc->count(); ++i)
             tabs << dlg->pcProc->tabText(i);
         for (const char *field : {"NotStartAntiExport", "InExt"}) {
             GridColumnSet *cols = dlg->frCheck->DBGrid->columns();
             checkCaptions << cols->at(cols->indexOf(QString::fromLatin1(field))).caption;
+        }
+        for (int i : {0, 2, 6}) {
+            dlg->pcProc->setCurrentIndex(i);
+            help << dlg->GetHelpURL();
         }
         dlg->edKod->setFocus();
         QTest::keyClicks(dlg->edKod, QStringLiteral("inv"));
@@ -274,6 +302,11 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
                                  QStringLiteral("Поцедуры изменения")}));
     EXPECT_EQ(checkCaptions, (QStringList{QStringLiteral("Тихий режим"), QStringLiteral("Ошибка")}))
         << "the check's captions name what the fields do";
+    const QString root = LoginContext().Root ? LoginContext().Root->HelpURL() : QString();
+    EXPECT_EQ(help, (QStringList{root + QStringLiteral("FormFlowProcessInDlgOpenProc.html"),
+                                 root + QStringLiteral("FormFlowProcessInDlgExportProc.html"),
+                                 root + QStringLiteral("FormFlowProcessInDlgUpdateProc.html")}))
+        << "the help page is the active tab's";
     EXPECT_EQ(count(QStringLiteral("flow_process_in")), 1) << "the cancelled process is not kept";
 
     // A free code is saved and listed.
@@ -298,7 +331,7 @@ TEST_F(ProcessWindows, InTheListOfANodeANewProcessTakesThatNode)
     ScriptedUi ui;
     QString shownNode;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
-        shownNode = dlg->findChild<TqdlDBEdit *>(QStringLiteral("edpTreeNum"))->text();
+        shownNode = dlg->edpTree->lineEdit()->text();
         dlg->btnOk->click();
     });
     w->aInsert->trigger();
@@ -441,15 +474,20 @@ TEST_F(ProcessWindows, ARouteIsGivenAnExportProcedureAndAnExternalOneNeedsAnAddr
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<TFormFlowProcessInOutDlg *>(QApplication::activeModalWidget());
         ASSERT_TRUE(dlg) << "the routes dialog is open";
-        TFrameFlowRoutes *f = dlg->frRoutes;
-        f->aInsert->trigger();
-        refused = errorOf([&] { f->FDataset->Post(); });
-        f->FDataset->CurrentObject()->setProperty("Address", QStringLiteral("c:\\routes"));
+        dlg->aInsert->trigger();
+        refused = errorOf([&] { dlg->FDataset->Post(); });
+        auto button = [&](const char *Field) {
+            emit dlg->Grid->editButtonClicked(dlg->Grid->controller()->focusedSourceRow(),
+                                              dlg->Grid->columns()->indexOf(QString::fromLatin1(Field)), 0);
+        };
+        TpdFlowAddress address(session);
+        ASSERT_TRUE(address.LoadByKodValue(QStringLiteral("C:\\Routes")));
+        TFormStubChooser::Answer = QVariantList{address.GetID()};
+        button("Address");
         TFormStubChooser::Answer = QVariantList{QStringLiteral("WinExport")};
-        emit f->DBGrid->editButtonClicked(f->DBGrid->controller()->focusedSourceRow(),
-                                          f->DBGrid->columns()->indexOf(QStringLiteral("ProcExport")), 0);
-        if (f->FDataset->Editing())
-            f->FDataset->Post();
+        button("ProcExport");
+        if (dlg->FDataset->Editing())
+            dlg->FDataset->Post();
         dlg->btnOk->click();
         if (dlg->isVisible())
             dlg->reject();
@@ -457,12 +495,241 @@ TEST_F(ProcessWindows, ARouteIsGivenAnExportProcedureAndAnExternalOneNeedsAnAddr
     EXPECT_EQ(ExecEditDialogSession(TFormClassOf<TFormFlowProcessInOutDlg>(), p.get(), emEdit, session), int(mrOk));
     session->Commit();
     EXPECT_EQ(refused, QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
-    EXPECT_EQ(TFormStubChooser::Requests, QStringList{QStringLiteral("1003 mode 3 0,TpdReports key Name")})
+    EXPECT_EQ(TFormStubChooser::Requests, (QStringList{QStringLiteral("1005 mode -100  key ID"),
+                                                       QStringLiteral("1003 mode 3 0,TpdReports key Name")}))
         << "the route's chooser offers export procedures";
     EXPECT_EQ(count(QStringLiteral("flow_process_out"),
                     QStringLiteral("process_in_id = %1 and type_object = 0 and proc_export = 'WinExport' and "
                                    "flow_adres_id is not null").arg(id)),
               1);
+}
+
+TEST_F(ProcessWindows, TheHeaderIsChosenFromItsBooks)
+{
+    TpdTree node(session);
+    node.SetParentID(-1);
+    node.SetNum(702);
+    node.SetName(QStringLiteral("Счета"));
+    node.SetForm(QStringLiteral("TFormFlowTestDlg"));
+    node.Save();
+    TpdTask task(session);
+    task.SetName(QStringLiteral("Аренда"));
+    task.Save();
+    TpdFlowType type(session);
+    type.SetKod(7);
+    type.SetName(QStringLiteral("Входящие"));
+    type.Save();
+    TpdSequences numerator(session);
+    numerator.SetName(QStringLiteral("Акты"));
+    numerator.TypeObject()->SetValueIndex(TpdSequences::ptYear);
+    numerator.Save();
+    session->Commit();
+    const TObjectID id = addProcess(QStringLiteral("HDR"));
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    ScriptedUi ui;
+    QStringList shown;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        const struct
+        {
+            TqdlDBButtonEdit *edit;
+            QVariant answer;
+        } steps[] = {
+            {dlg->edpTree, node.GetID()},
+            {dlg->edpTaskName, task.GetID()},
+            {dlg->edpType, type.GetID()},
+            {dlg->edpSequence, numerator.GetID()},
+            {dlg->edpPD, QVariantList{QStringLiteral("TpdReports")}},
+            {dlg->edpForm, QVariantList{QStringLiteral("TFormFlowTestDlg")}},
+            {dlg->edpProcCreate, QVariantList{QStringLiteral("WinCreate"), QStringLiteral("создание")}},
+            {dlg->edpProcImport, QVariantList{QStringLiteral("WinImport"), QStringLiteral("импорт")}},
+        };
+        for (const auto &st : steps) {
+            ui.choices = {st.answer};
+            st.edit->click(0);
+            shown << st.edit->lineEdit()->text();
+        }
+        dlg->btnOk->click();
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(requests(ui), (QStringList{QStringLiteral("1002 mode 0  key ID"), QStringLiteral("19003 mode 0  key ID"),
+                                         QStringLiteral("1001 mode 0  key ID"), QStringLiteral("6040 mode 0  key ID"),
+                                         QStringLiteral("6101 mode 2 TpdReports key Name"),
+                                         QStringLiteral("6103 mode 2 TpdReports key Name"),
+                                         QStringLiteral("6102 mode 2 7,TpdReports key Name;Info"),
+                                         QStringLiteral("6102 mode 2 5,TpdReports key Name;Info")}))
+        << "the classes offered are those of the node's dialog; create and import procedures of the class";
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("702"), QStringLiteral("Аренда"), QStringLiteral("Входящие"),
+                                  QStringLiteral("Акты"), QStringLiteral("TpdReports"), QStringLiteral("TFormFlowTestDlg"),
+                                  QStringLiteral("WinCreate"), QStringLiteral("WinImport")}));
+    std::unique_ptr<TpdProcessIn> p(TPDObject::CreateById<TpdProcessIn>(session, id));
+    EXPECT_EQ(p->TreeID(), node.GetID());
+    EXPECT_EQ(p->TaskID(), task.GetID());
+    EXPECT_EQ(p->FlowTypeId(), type.GetID());
+    EXPECT_EQ(p->SequenceID(), numerator.GetID());
+    EXPECT_EQ(QStringList({p->PDSClass(), p->Form(), p->ProcCreate(), p->ProcImport()}),
+              (QStringList{QStringLiteral("TpdReports"), QStringLiteral("TFormFlowTestDlg"), QStringLiteral("WinCreate"),
+                           QStringLiteral("WinImport")}));
+}
+
+TEST_F(ProcessWindows, TheClassAndFormChoosersNeedWhatTheyChooseFrom)
+{
+    TpdTree broken(session);
+    broken.SetParentID(-1);
+    broken.SetNum(703);
+    broken.SetName(QStringLiteral("Без формы"));
+    broken.SetForm(QStringLiteral("TFormNoSuch"));
+    broken.Save();
+    session->Commit();
+    const TObjectID id = addProcess(QStringLiteral("BRK"));
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    ScriptedUi ui;
+    ui.answers = {UiButton::No, UiButton::No};
+    // A new process has no node and no class yet.
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        dlg->edpPD->click(0);
+        dlg->edpForm->click(0);
+    });
+    w->aInsert->trigger();
+    // A node whose window is no dialog gives no class.
+    exec(QStringLiteral("update flow_process_in set tree_id = %1, pd_class = null where id = %2").arg(broken.GetID()).arg(id));
+    session->Commit();
+    w->RefreshExecute(true);
+    w->LocateValue(QStringLiteral("ID"), id);
+    onDialog([&](TFormFlowProcessInDlg *dlg) { dlg->edpPD->click(0); });
+    w->aEdit->trigger();
+    EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Не заполнен узел дерева."),
+                                          QStringLiteral("Не заполнен PD - класс."),
+                                          QStringLiteral("Форма TFormNoSuchне найдена")}));
+    EXPECT_EQ(ui.chooserCalls.size(), 0);
+}
+
+TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
+{
+    QTemporaryDir reports;
+    SetReportsFolder(reports.path());
+    TpdFlowAddress address(session);
+    address.SetAdres(QStringLiteral("C:\\Bank"));
+    address.Save();
+    TpdCondition state(session);
+    state.SetName(QStringLiteral("Проведен"));
+    state.Save();
+    const TObjectID id = addProcess(QStringLiteral("BTN"));
+    TpdProcessOut check(session);
+    check.SetProcessInID(id);
+    check.TypeObject()->SetValueIndex(ekCheck);
+    check.SetName(QStringLiteral("сверка"));
+    check.Save();
+    session->Commit();
+    const QVariant group = valueOf(QStringLiteral("select group_id from user_groups where name = 'Root'"));
+    const QString docReports = reports.filePath(QStringLiteral("DocReports/route.sql"));
+    const QString form = reports.filePath(QStringLiteral("DocReports/act.frf"));
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    ScriptedUi ui;
+    ui.answers = {UiButton::No};
+    QStringList stored;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        const struct
+        {
+            TFrameFlowProc *frame;
+            const char *field;
+            QVariant answer; // a chosen key; a text is the file chosen
+        } steps[] = {
+            {dlg->frExport, "KodNextProcess", QVariantList{QStringLiteral("PAY")}},
+            {dlg->frExport, "OrgKod", QVariantList{QStringLiteral("77")}},
+            {dlg->frExport, "Address", address.GetID()},
+            {dlg->frExport, "Condition.Name", state.GetID()},
+            {dlg->frExport, "CheckProc.Name", check.GetID()},
+            {dlg->frExport, "FilePath", docReports},
+            {dlg->frPrint, "FilePath", form},
+            {dlg->frPrint, "UserGroup.Name", group},
+        };
+        TFrameFlowProc *last = nullptr;
+        for (const auto &st : steps) {
+            if (st.frame != last) {
+                dlg->pcProc->setCurrentWidget(st.frame);
+                st.frame->aInsert->trigger();
+                st.frame->FDataset->Post();
+                last = st.frame;
+            }
+            if (st.answer.typeId() == QMetaType::QString)
+                ui.files = {st.answer.toString()};
+            else
+                ui.choices = {st.answer};
+            const int column = st.frame->DBGrid->columns()->indexOf(QString::fromLatin1(st.field));
+            ASSERT_GE(column, 0) << st.field;
+            emit st.frame->DBGrid->editButtonClicked(st.frame->DBGrid->controller()->focusedSourceRow(), column, 0);
+        }
+        QSqlQuery q(session->DataConnection());
+        q.exec(QStringLiteral("select type_object, kod_next_process, org_kod, flow_adres_id, condition_id, check_proc_id, "
+                              "file_path, file_name, user_group_id from flow_process_out where process_in_id = %1 and "
+                              "id <> %2 order by type_object").arg(id).arg(check.GetID()));
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 9; ++i)
+                row << q.value(i).toString();
+            stored << row.join(QLatin1Char('|'));
+        }
+        q.finish();
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(requests(ui), (QStringList{QStringLiteral("6032 mode 0  key Kod"), QStringLiteral("1013 mode -100  key OrgKod"),
+                                         QStringLiteral("1005 mode -100  key ID"), QStringLiteral("1030 mode -100  key ID"),
+                                         QStringLiteral("6110 mode 1 %1,9 key ID").arg(id),
+                                         QStringLiteral("6060 mode 4  key ID")}))
+        << "a route's check is one of the process's own checks";
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("0|PAY|77|%1|%2|%3|%4||0").arg(address.GetID()).arg(state.GetID()).arg(check.GetID()).arg(docReports),
+                           QStringLiteral("8|||0|0|0|%1||%2").arg(form).arg(group.toString())}));
+    EXPECT_TRUE(QDir(reports.filePath(QStringLiteral("DocReports"))).exists()) << "the start folder is made";
+}
+
+TEST_F(ProcessWindows, TheRoutesWindowPicksADocumentsRoutesAndExportAllTakesEveryOne)
+{
+    const TObjectID id = addProcess(QStringLiteral("PK"), 1);
+    QList<TObjectID> routes;
+    for (const QString &name : {QStringLiteral("в банк"), QStringLiteral("в архив")}) {
+        TpdProcessOut r(session);
+        r.SetProcessInID(id);
+        r.TypeObject()->SetValueIndex(ekExport);
+        r.SetProcExport(QStringLiteral("WinExport"));
+        r.SetName(name);
+        r.SetInExt(1);
+        r.SetDisable(name == QStringLiteral("в архив"));
+        r.Save();
+        routes << r.GetID();
+    }
+    session->Commit();
+    ScriptedUi ui;
+    QString ok;
+    bool exportAllShown = false;
+    int listed = 0;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<TFormFlowProcessInOutDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w) << "the routes window is open";
+        ok = w->btnOk->text();
+        exportAllShown = w->btnExportAll->isVisible();
+        listed = w->Grid->controller()->dataRowCount();
+        w->btnExportAll->click();
+        if (w->isVisible())
+            w->reject();
+    });
+    QVariant chosen;
+    ASSERT_TRUE(ChooseFromFormClass(GetFormClass(QStringLiteral("TFormFlowProcessInOutDlg")), QStringLiteral("ID"), chosen,
+                                    nullptr, 1, QVariant::fromValue<qint64>(id), QString(), true, true, QString(), session,
+                                    false, nullptr));
+    EXPECT_EQ(ok, QStringLiteral("Экспорт"));
+    EXPECT_TRUE(exportAllShown);
+    EXPECT_EQ(listed, 2) << "the process's routes, the disabled one too, and not its other entries";
+    QList<TObjectID> ids;
+    for (const QVariant &v : chosen.toList())
+        ids << v.toLongLong();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, routes);
 }
 
 } // namespace
