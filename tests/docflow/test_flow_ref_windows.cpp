@@ -8,6 +8,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "shipped_store.h"
 #include "sys_user_group.h"
 #include "ui_service.h"
 #include "form_registry.h"
@@ -27,6 +28,8 @@ protected:
     {
         FlowTest::SetUpTestSuite();
         registerDocflowUiModule();
+        // The state scripts the windows run, as the program ships them.
+        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
     }
     void SetUp() override
     {
@@ -88,6 +91,58 @@ TEST_F(FlowRefWindows, AsAChooserTheStatesShowOnlyNamesAndIconsReadOnly)
             shown << w->Grid->columns()->at(i).fieldName;
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Name"), QStringLiteral("IconIndex")}));
     EXPECT_TRUE(w->ListReadOnly());
+}
+
+TEST_F(FlowRefWindows, TheStatesAUserMayGiveAndTheStatesOfANodeComeFromTheirScripts)
+{
+    const struct
+    {
+        int id;
+        const char *name;
+        int treeNum, typeObject, isAuto, isTreeAdmin;
+    } states[] = {{-511, "ref plain", 7001, 2, 0, 0},   {-512, "ref admins", 7002, 2, 0, 1},
+                  {-513, "ref document", 7001, 0, 0, 0}, {-514, "ref auto", 0, 2, 1, 0},
+                  {-515, "ref other", 7003, 2, 0, 0}};
+    for (const auto &st : states)
+        exec(QStringLiteral("insert into flow_condition (flow_condition_id, name, tree_num, type_object, is_auto, "
+                            "is_tree_admin) values (%1, '%2', %3, %4, %5, %6)")
+                 .arg(st.id)
+                 .arg(QString::fromLatin1(st.name))
+                 .arg(st.treeNum)
+                 .arg(st.typeObject)
+                 .arg(st.isAuto)
+                 .arg(st.isTreeAdmin));
+    session->Commit();
+
+    const struct
+    {
+        int mode;
+        QVariant value;
+        QStringList listed;
+    } cases[] = {
+        // [object kind, automatic flag, tree-administrator flag]
+        {3, QVariantList{2, 0, 0}, {QStringLiteral("ref other"), QStringLiteral("ref plain")}},
+        {3, QVariantList{2, 0, 1}, {QStringLiteral("ref admins"), QStringLiteral("ref other"), QStringLiteral("ref plain")}},
+        {3, QVariantList{2, 1, 0}, {QStringLiteral("ref auto")}},
+        {3, QVariantList{0, 0, 1}, {QStringLiteral("ref document")}},
+        // a node's own states and the common ones
+        {4, 7001, {QStringLiteral("ref auto"), QStringLiteral("ref document"), QStringLiteral("ref plain")}},
+    };
+    for (const auto &c : cases) {
+        TParamsCxGrid params;
+        params.ListMode = c.mode;
+        params.ModeValue = c.value;
+        auto w = openWindow<TFormFlowCondition>(params);
+        GridDataController *ctl = w->Grid->controller();
+        const int name = w->Grid->columns()->indexOf(QStringLiteral("Name"));
+        QStringList listed;
+        for (int p = 0; p < ctl->dataRowCount(); ++p)
+            if (const QString n = ctl->sourceDisplayText(ctl->sourceRowAt(p), name); n.startsWith(QStringLiteral("ref ")))
+                listed << n;
+        listed.sort();
+        EXPECT_EQ(listed, c.listed) << c.mode << c.value.toList().size();
+        EXPECT_TRUE(w->ListReadOnly()) << "a chooser's list";
+    }
 }
 
 TEST_F(FlowRefWindows, OnlyMembersOfTheGroupMinusTwoChangeTheEngineSetting)
@@ -217,6 +272,9 @@ TEST_F(FlowRefWindows, TheDocumentLogOfOneDocumentListsOnlyItsRowsNewestFirst)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("row -2/"), QStringLiteral("row -1/Добавление")}))
         << "the change type 2 has no name";
     EXPECT_TRUE(w->ReadOnly());
+    // The description also stands in lines of its own under each row.
+    EXPECT_EQ(w->Grid->previewColumn(), info);
+    EXPECT_FALSE(w->Grid->previewRect(0).isEmpty());
     exec(QStringLiteral("delete from flow_doc_log where flow_doc_log_id < 0"));
     session->Commit();
 }
