@@ -106,6 +106,34 @@ public:
     static inline QVariant Preselected;
 };
 
+// The books of windows (6100) and of a class's fields (6113) as a user answers them.
+template <int Book> class TFormTSettingChooser : public TFormBaseCxGrid
+{
+public:
+    TFormTSettingChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Asked << QStringLiteral("%1 %2 %3").arg(Book).arg(Request.KeyField, Request.ModeValue.toStringList().join(u'/'));
+        Request.Value = Book == 6100 ? QVariant(QVariantList{6001, QStringLiteral("TpdOrg")}) : QVariant(QStringLiteral("Name"));
+        return true;
+    }
+    static inline QStringList Asked;
+};
+class TFormTWindowsBook : public TFormTSettingChooser<6100>
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTWindowsBook)
+public:
+    using TFormTSettingChooser::TFormTSettingChooser;
+};
+class TFormTFieldsBook : public TFormTSettingChooser<6113>
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTFieldsBook)
+public:
+    using TFormTSettingChooser::TFormTSettingChooser;
+};
+
 class NsiBaseTest : public FormsTest
 {
 protected:
@@ -653,6 +681,12 @@ TEST_F(NsiBaseTest, TheBookKindsWindowSavesItsLinesAndTheirBookSettings)
     formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), reports.path());
     VeltraStore().AddEntry(QStringLiteral("Nsi.list"),
                            toWin1251(QStringLiteral("1\tTEST_KINDS\tВиды работ\t\t1000\t\r\n")));
+    // The books the settings button chooses from.
+    RegisterFormClass(TFormClassOf<TFormTWindowsBook>(), QStringLiteral("Окна"));
+    RegisterFormClass(TFormClassOf<TFormTFieldsBook>(), QStringLiteral("Поля"));
+    formsfx::login(QStringLiteral("Boss"));
+    ASSERT_TRUE(formsfx::addNode(QStringLiteral("Окна"), 6100, QStringLiteral("TFormTWindowsBook")));
+    ASSERT_TRUE(formsfx::addNode(QStringLiteral("Поля"), 6113, QStringLiteral("TFormTFieldsBook")));
     {
         TParamsDBGrid params;
         auto info = open<TFormBaseNsiInfo>(params);
@@ -673,6 +707,20 @@ TEST_F(NsiBaseTest, TheBookKindsWindowSavesItsLinesAndTheirBookSettings)
     QFile onDisk(QDir(reports.path()).filePath(QStringLiteral("Nsi.list")));
     ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly)) << "saved into the reports folder";
     EXPECT_TRUE(fromWin1251(onDisk.readAll()).contains(QStringLiteral("TEST_NEW\tНовый")));
+
+    // The settings button: a book, then one of its fields.
+    ASSERT_TRUE(locate(again.get(), QStringLiteral("Новый")));
+    again->aEdit->trigger();
+    again->Grid->setFocusedColumn(again->Grid->columns()->indexOf(QStringLiteral("Settings")));
+    ASSERT_TRUE(again->Grid->showEditor());
+    auto *button = again->Grid->activeEditor()->findChild<QToolButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    again->Grid->cancelEditor();
+    EXPECT_EQ(TFormTWindowsBook::Asked + TFormTFieldsBook::Asked,
+              (QStringList{QStringLiteral("6100 TreeNum;PdClass "), QStringLiteral("6113 Name TpdOrg/")}));
+    ASSERT_TRUE(ReadStoreFileText(QStringLiteral("Nsi.list"), text));
+    EXPECT_TRUE(text.contains(QStringLiteral("TEST_NEW\tНовый\t\t1000\t6001,TpdOrg,Name"))) << text.toStdString();
     formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), QString());
 }
 
