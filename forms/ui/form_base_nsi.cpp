@@ -330,14 +330,21 @@ void TFormBaseCxGridNSI::AddLinkExecute()
     if (!ChooseFromRefBook(S("id"), chosen, book, 100, QVariant::fromValue<qint64>(main), true, false, QString(), true))
         return;
     const TObjectID id = chosen.toList().isEmpty() ? chosen.toLongLong() : chosen.toList().value(0).toLongLong();
-    if (id == 0 || id == main)
+    if (id != main)
+        SetRecordLink(id, main);
+}
+
+void TFormBaseCxGridNSI::SetRecordLink(TObjectID ID, TObjectID LinkID)
+{
+    if (ID == 0)
         return;
     std::unique_ptr<TPDObject> record(TPDObject::Create(GetObjectPDClass(), GetSession()));
-    record->Load(id);
+    record->Load(ID);
     auto *nsi = qobject_cast<TpdBaseNsi *>(record.get());
-    if (!nsi || nsi->GetID() != id)
+    if (!nsi || nsi->GetID() != ID)
         return;
-    nsi->SetLinkID(main);
+    nsi->SetLinkID(LinkID);
+    nsi->SetModified(true);
     nsi->Save();
     GetSession()->Commit();
     RefreshExecute(true);
@@ -357,19 +364,8 @@ void TFormBaseCxGridNSI::DelLinkExecute()
     GridDataController *c = detail->controller();
     const int col = c->sourceColumnOfField(S("ID"));
     const int row = c->focusedSourceRow();
-    const TObjectID id = col < 0 || row < 0 ? 0 : detail->model()->index(row, col).data(Qt::EditRole).toLongLong();
-    if (id == 0)
-        return;
-    std::unique_ptr<TPDObject> record(TPDObject::Create(GetObjectPDClass(), GetSession()));
-    record->Load(id);
-    auto *nsi = qobject_cast<TpdBaseNsi *>(record.get());
-    if (!nsi || nsi->GetID() != id)
-        return;
-    nsi->SetLinkID(0);
-    nsi->SetModified(true);
-    nsi->Save();
-    GetSession()->Commit();
-    RefreshExecute(true);
+    if (col >= 0 && row >= 0)
+        SetRecordLink(detail->model()->index(row, col).data(Qt::EditRole).toLongLong(), 0);
 }
 
 bool TFormBaseCxGridNSI::eventFilter(QObject *Watched, QEvent *Event)

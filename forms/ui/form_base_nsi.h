@@ -95,6 +95,8 @@ protected:
 
 private:
     bool LinkMode() const;
+    // Record ID of the book linked into LinkID (0: into none), saved and committed.
+    void SetRecordLink(TObjectID ID, TObjectID LinkID);
     // The detail grid the link menu was opened on.
     QPointer<GridView> m_linkView;
 };
