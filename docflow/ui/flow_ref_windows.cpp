@@ -2,6 +2,7 @@
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
 #include "form_registry.h"
+#include "form_services.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
@@ -230,7 +231,44 @@ TFormTask::TFormTask(QWidget *AOwner, const QString &Section) : TFormBaseCxGridN
                       {"FlowProgram.Kod", "Код", 60, true, false, true}, {"Name", "Наименование", 200},
                       {"Info", "Примечание", 200}, {"ConditionIconIndex", "Сост.", 80, true, false, true},
                       {"LinkID", "Ссылка", 60, false}});
+    // The program is chosen from its book, never typed.
+    Grid->columns()->edit(Grid->columns()->indexOf(S("FlowProgram.Name"))).editorKind = GridEditorKind::Button;
+    Grid->columns()->changed(false);
+    // The program's name and code are paths through the task's link: the
+    // rows get declared fields, the program's identifier among them.
+    const struct
+    {
+        const char *field;
+        FieldType type;
+    } fields[] = {{"ID", FieldType::LargeInt},          {"Kod", FieldType::String},
+                  {"FlowProgram.Name", FieldType::String}, {"FlowProgram.Kod", FieldType::String},
+                  {"Name", FieldType::String},            {"Info", FieldType::String},
+                  {"ConditionIconIndex", FieldType::Integer}, {"LinkID", FieldType::LargeInt},
+                  {"FlowProgramId", FieldType::LargeInt}};
+    for (const auto &f : fields)
+        FDataset->AddField(S(f.field), f.type);
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (Grid->columns()->at(Column).fieldName == S("FlowProgram.Name"))
+            ChooseProgram();
+    });
     resize(720, 380);
+}
+
+void TFormTask::ChooseProgram()
+{
+    auto *task = qobject_cast<TpdTask *>(CurrentObject());
+    if (!task)
+        return;
+    QVariant chosen = QVariant::fromValue<qint64>(task->FlowProgramId());
+    if (!ChooseFromRefBook(S("ID"), chosen, TFormFlowProgram::GetTreeNum(), -100, QVariant(), false, false, QString(), false))
+        return;
+    const bool wasEditing = FDataset->Editing();
+    if (!wasEditing)
+        FDataset->Edit();
+    FDataset->FieldByName(S("FlowProgramId"))->SetValue(chosen.toList().isEmpty() ? chosen : chosen.toList().value(0));
+    if (!wasEditing)
+        FDataset->Post();
+    Grid->viewport()->update();
 }
 
 void TFormTask::CreateListForMode()

@@ -18,8 +18,26 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QToolButton>
 
 namespace {
+
+// The programs' book as a user answers it.
+class TFormTProgramChooser : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTProgramChooser)
+public:
+    TFormTProgramChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Keys << Request.KeyField;
+        Request.Value = Answer;
+        return true;
+    }
+    static inline QStringList Keys;
+    static inline QVariant Answer;
+};
 
 class FlowRefWindows : public flowfx::FlowTest
 {
@@ -231,6 +249,59 @@ TEST_F(FlowRefWindows, AddressesFromTheTaskTreeAreListedAddedEditedAndDeleted)
               QStringLiteral("0"));
 }
 
+TEST_F(FlowRefWindows, ATaskTakesItsProgramFromTheProgramsBook)
+{
+    loginAs(QStringLiteral("Root"));
+    exec(QStringLiteral("delete from task where name starting with 'ref '"));
+    exec(QStringLiteral("delete from flow_program where name starting with 'ref '"));
+    exec(QStringLiteral("delete from tree where num = 19002"));
+    session->Commit();
+    TpdFlowProgram program(session);
+    program.SetName(QStringLiteral("ref Бухгалтерия"));
+    program.SetKod(QStringLiteral("BUH"));
+    program.Save();
+    TpdTask task(session);
+    task.SetName(QStringLiteral("ref Отчёт"));
+    task.SetKod(QStringLiteral("T1"));
+    task.Save();
+    session->Commit();
+    if (!FindFormClass(QStringLiteral("TFormTProgramChooser")))
+        RegisterFormClass(TFormClassOf<TFormTProgramChooser>(), QStringLiteral("Программы"));
+    {
+        TpdTree t(session);
+        t.SetParentID(-1);
+        t.SetNum(19002);
+        t.SetName(QStringLiteral("Программы"));
+        t.SetForm(QStringLiteral("TFormTProgramChooser"));
+        t.Save();
+        session->Commit();
+    }
+    loginAs(QStringLiteral("Root"));
+    TFormTProgramChooser::Answer = QVariant::fromValue<qint64>(program.GetID());
+
+    TParamsCxGrid params;
+    auto w = openWindow<TFormTask>(params);
+    GridDataController *c = w->Grid->controller();
+    c->locateSourceRow(c->findSourceRow(QStringLiteral("Name"), QStringLiteral("ref Отчёт"), false, false));
+    // The user presses the program cell's button.
+    w->aEdit->trigger();
+    const int col = w->Grid->columns()->indexOf(QStringLiteral("FlowProgram.Name"));
+    w->Grid->setFocusedColumn(col);
+    ASSERT_TRUE(w->Grid->showEditor());
+    auto *button = w->Grid->activeEditor()->findChild<QToolButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    w->Grid->cancelEditor();
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(TFormTProgramChooser::Keys, QStringList{QStringLiteral("ID")});
+    EXPECT_EQ(stored(QStringLiteral("select cast(modsys_program_id as varchar(20)) from task where name = 'ref Отчёт'")),
+              QString::number(program.GetID()));
+    const int row = c->findSourceRow(QStringLiteral("Name"), QStringLiteral("ref Отчёт"), false, false);
+    EXPECT_EQ(c->sourceDisplayText(row, w->Grid->columns()->indexOf(QStringLiteral("FlowProgram.Kod"))),
+              QStringLiteral("BUH"));
+}
+
 TEST_F(FlowRefWindows, TheDocumentLogOfOneDocumentListsOnlyItsRowsNewestFirst)
 {
     if (valueOf(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FLOW_DOC_LOG'")).toInt() == 0) {
@@ -280,3 +351,5 @@ TEST_F(FlowRefWindows, TheDocumentLogOfOneDocumentListsOnlyItsRowsNewestFirst)
 }
 
 } // namespace
+
+#include "test_flow_ref_windows.moc"
