@@ -66,6 +66,19 @@ protected:
         return w;
     }
     static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
+    // The only node of book Num opens window class Form; Root logs in again to see it.
+    void setNode(int Num, const QString &Name, const QString &Form)
+    {
+        exec(QStringLiteral("delete from tree where num = %1").arg(Num));
+        TpdTree t(session);
+        t.SetParentID(-1);
+        t.SetNum(Num);
+        t.SetName(Name);
+        t.SetForm(Form);
+        t.Save();
+        session->Commit();
+        loginAs(QStringLiteral("Root"));
+    }
 };
 
 TEST_F(FlowRefWindows, AStatePostedWithoutACodeTakesItsIdentifierAndTheNodeOfTheCurrentRow)
@@ -197,18 +210,7 @@ TEST_F(FlowRefWindows, AddressesFromTheTaskTreeAreListedAddedEditedAndDeleted)
 {
     loginAs(QStringLiteral("Root"));
     exec(QStringLiteral("delete from flow_address where adres starting with 'ref:'"));
-    exec(QStringLiteral("delete from tree where num = 1005"));
-    session->Commit();
-    {
-        TpdTree t(session);
-        t.SetParentID(-1);
-        t.SetNum(1005);
-        t.SetName(QStringLiteral("Адреса"));
-        t.SetForm(QStringLiteral("TFormFlowAddress"));
-        t.Save();
-        session->Commit();
-    }
-    loginAs(QStringLiteral("Root"));
+    setNode(1005, QStringLiteral("Адреса"), QStringLiteral("TFormFlowAddress"));
     TpdTree *node = FindTreeNode(1005);
     ASSERT_TRUE(node);
     std::unique_ptr<QObject> made(GetTreeNodeFormClass(node)->CreateMDI(nullptr, node, QString()));
@@ -254,7 +256,6 @@ TEST_F(FlowRefWindows, ATaskTakesItsProgramFromTheProgramsBook)
     loginAs(QStringLiteral("Root"));
     exec(QStringLiteral("delete from task where name starting with 'ref '"));
     exec(QStringLiteral("delete from flow_program where name starting with 'ref '"));
-    exec(QStringLiteral("delete from tree where num = 19002"));
     session->Commit();
     TpdFlowProgram program(session);
     program.SetName(QStringLiteral("ref Бухгалтерия"));
@@ -267,16 +268,7 @@ TEST_F(FlowRefWindows, ATaskTakesItsProgramFromTheProgramsBook)
     session->Commit();
     if (!FindFormClass(QStringLiteral("TFormTProgramChooser")))
         RegisterFormClass(TFormClassOf<TFormTProgramChooser>(), QStringLiteral("Программы"));
-    {
-        TpdTree t(session);
-        t.SetParentID(-1);
-        t.SetNum(19002);
-        t.SetName(QStringLiteral("Программы"));
-        t.SetForm(QStringLiteral("TFormTProgramChooser"));
-        t.Save();
-        session->Commit();
-    }
-    loginAs(QStringLiteral("Root"));
+    setNode(19002, QStringLiteral("Программы"), QStringLiteral("TFormTProgramChooser"));
     TFormTProgramChooser::Answer = QVariant::fromValue<qint64>(program.GetID());
 
     TParamsCxGrid params;
