@@ -2,9 +2,11 @@
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
 #include "form_registry.h"
+#include "form_services.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_sql_script.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
 #include "ui_service.h"
@@ -96,6 +98,13 @@ void TFormFlowCondition::CreateListForMode()
                                                                QVariantList{v.at(0), v.at(1), v.at(2)});
     } else if (ListMode == 2) {
         List = TPDListCreate<TpdConditionList>::ByFilterValues(s, S("TreeNum"), value);
+    } else if (ListMode == 3 && v.size() >= 3) {
+        List = CreateBySQLScript(&TpdConditionList::staticMetaObject, s, &TpdCondition::staticMetaObject,
+                                 S("CreateForNsi"), QVariantList{S("TypeObject"), S("IsAuto"), S("IsTreeAdmin")},
+                                 QVariantList{v.at(0).toInt(), v.at(1).toInt(), v.at(2).toInt()});
+    } else if (ListMode == 4) {
+        List = CreateBySQLScript(&TpdConditionList::staticMetaObject, s, &TpdCondition::staticMetaObject,
+                                 S("CreateByTreeNumAll"), S("TreeNum"), value.toInt());
     } else {
         CreateListByFilter();
     }
@@ -202,7 +211,7 @@ TFormFlowAddress::TFormFlowAddress(QWidget *AOwner, const QString &Section) : TF
 {
     setWindowTitle(QStringLiteral("Адреса"));
     addColumns(Grid, {{"Kod", "Код*", 60}, {"Adres", "Путь", 250}, {"Fio", "ФИО", 180}, {"Info", "Описание", 200},
-                      {"ConditionName", "Сост.", 80, true, false, true}, {"LinkID", "Ссылка", 60, false}});
+                      {"ConditionIconIndex", "Сост.", 80, true, false, true}, {"LinkID", "Ссылка", 60, false}});
     resize(720, 400);
 }
 
@@ -210,7 +219,7 @@ TFormFlowProgram::TFormFlowProgram(QWidget *AOwner, const QString &Section) : TF
 {
     setWindowTitle(QStringLiteral("Программы (велтра2, велтра3) "));
     addColumns(Grid, {{"Kod", "Код*", 60}, {"Name", "Наименование", 200}, {"Ver", "Версия", 80},
-                      {"ShortName", "Сокращение", 100}, {"ConditionName", "Сост.", 80, true, false, true},
+                      {"ShortName", "Сокращение", 100}, {"ConditionIconIndex", "Сост.", 80, true, false, true},
                       {"LinkID", "Ссылка", 60, false}});
     resize(620, 360);
 }
@@ -220,9 +229,46 @@ TFormTask::TFormTask(QWidget *AOwner, const QString &Section) : TFormBaseCxGridN
     setWindowTitle(QStringLiteral("Задачи "));
     addColumns(Grid, {{"Kod", "Код*", 60}, {"FlowProgram.Name", "Программа", 160, true, false, true},
                       {"FlowProgram.Kod", "Код", 60, true, false, true}, {"Name", "Наименование", 200},
-                      {"Info", "Примечание", 200}, {"ConditionName", "Сост.", 80, true, false, true},
+                      {"Info", "Примечание", 200}, {"ConditionIconIndex", "Сост.", 80, true, false, true},
                       {"LinkID", "Ссылка", 60, false}});
+    // The program is chosen from its book, never typed.
+    Grid->columns()->edit(Grid->columns()->indexOf(S("FlowProgram.Name"))).editorKind = GridEditorKind::Button;
+    Grid->columns()->changed(false);
+    // The program's name and code are paths through the task's link: the
+    // rows get declared fields, the program's identifier among them.
+    const struct
+    {
+        const char *field;
+        FieldType type;
+    } fields[] = {{"ID", FieldType::LargeInt},          {"Kod", FieldType::String},
+                  {"FlowProgram.Name", FieldType::String}, {"FlowProgram.Kod", FieldType::String},
+                  {"Name", FieldType::String},            {"Info", FieldType::String},
+                  {"ConditionIconIndex", FieldType::Integer}, {"LinkID", FieldType::LargeInt},
+                  {"FlowProgramId", FieldType::LargeInt}};
+    for (const auto &f : fields)
+        FDataset->AddField(S(f.field), f.type);
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (Grid->columns()->at(Column).fieldName == S("FlowProgram.Name"))
+            ChooseProgram();
+    });
     resize(720, 380);
+}
+
+void TFormTask::ChooseProgram()
+{
+    auto *task = qobject_cast<TpdTask *>(CurrentObject());
+    if (!task)
+        return;
+    QVariant chosen = QVariant::fromValue<qint64>(task->FlowProgramId());
+    if (!ChooseFromRefBook(S("ID"), chosen, TFormFlowProgram::GetTreeNum(), -100, QVariant(), false, false, QString(), false))
+        return;
+    const bool wasEditing = FDataset->Editing();
+    if (!wasEditing)
+        FDataset->Edit();
+    FDataset->FieldByName(S("FlowProgramId"))->SetValue(chosen.toList().isEmpty() ? chosen : chosen.toList().value(0));
+    if (!wasEditing)
+        FDataset->Post();
+    Grid->viewport()->update();
 }
 
 void TFormTask::CreateListForMode()
@@ -231,7 +277,7 @@ void TFormTask::CreateListForMode()
         List = TpdTaskList::CreateByContact(GetSession(), GetParams()->ModeValue.toLongLong());
         return;
     }
-    CreateListByFilter();
+    TFormBaseCxGridNSI::CreateListForMode();
 }
 
 TFormFlowType::TFormFlowType(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
@@ -293,6 +339,8 @@ TFormFlowDocLog::TFormFlowDocLog(QWidget *AOwner, const QString &Section) : TFor
     status.editorKind = GridEditorKind::Image;
     for (const auto &st : statuses)
         status.imageItems << GridImageItem{st.value, st.image, QString::fromUtf8(st.name)};
+    // A long description reads better in lines of its own under the row.
+    Grid->columns()->setPreview(S("INFO"), 10);
     Grid->columns()->changed(false);
     resize(820, 400);
 }

@@ -88,6 +88,8 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdTaskList::staticMetaObject; }
     static int GetTreeNum() { return 19003; }
     void CreateListForMode() override;
+    // The "Программа" button: the task's program from the programs' book.
+    void ChooseProgram();
 };
 
 class TFormFlowType : public TFormBaseDBGrid

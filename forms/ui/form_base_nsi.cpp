@@ -1,20 +1,28 @@
 #include "form_base_nsi.h"
 #include "form_registry.h"
+#include "form_settings.h"
 #include "form_services.h"
 #include "form_report_info.h"
+#include "form_base_report_info.h"
+#include "codepage.h"
+#include "path_resolver.h"
 #include "fw_bin.h"
 #include "fw_txt.h"
 #include <memory>
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_sd_session.h"
+#include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "program_folder.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_base_nsi.h"
+#include "sys_condition.h"
 #include "sys_functions.h"
 #include "ui_service.h"
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -283,6 +291,97 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *AOwner, const QString &Section) 
 {
     Rules = new TNsiListRules(this, true);
     setInsertState(this);
+    PopupMenuLink = new QMenu(this);
+    PopupMenuLink->setObjectName(S("PopupMenuLink"));
+    pmAddLink = PopupMenuLink->addAction(QStringLiteral("Добавить"));
+    pmAddLink->setObjectName(S("pmAddLink"));
+    pmDelLink = PopupMenuLink->addAction(QStringLiteral("Исключить"));
+    pmDelLink->setObjectName(S("pmDelLink"));
+    pmEditLinked = PopupMenuLink->addAction(QStringLiteral("Редактирование (F4)"));
+    pmEditLinked->setObjectName(S("pmEditLinked"));
+    pmEditLinked->setVisible(false);
+    connect(pmAddLink, &QAction::triggered, this, [this] { AddLinkExecute(); });
+    connect(pmDelLink, &QAction::triggered, this, [this] { DelLinkExecute(); });
+}
+
+bool TFormBaseCxGridNSI::LinkMode() const { return Tree && Tree->FilterName() == S("LINK"); }
+
+QString TFormBaseCxGridNSI::GetDetailSQLFile(int Level)
+{
+    if (!LinkMode() || !IsTreeAdmin(Tree))
+        return TFormBaseCxGrid::GetDetailSQLFile(Level);
+    const QString base = SettingsFile(GetSettingsDir(), QString::number(ListMode) + S("_link_detail.sql"));
+    const bool firebird = GetSession() && GetSession()->inherits("TSDIBSession");
+    const QString kind = base + (firebird ? S("ib") : S("ora")) + QString::number(Level);
+    if (SettingsFileExists(kind))
+        return kind;
+    // Neither file: no more levels.
+    const QString plain = base + QString::number(Level);
+    return SettingsFileExists(plain) ? plain : QString();
+}
+
+void TFormBaseCxGridNSI::AddLinkExecute()
+{
+    const TObjectID main = CurrentRowID();
+    if (main == 0)
+        return;
+    QVariant chosen = QVariant::fromValue<qint64>(main);
+    const int book = Tree ? int(Tree->Num()) : FormClass()->GetTreeNum();
+    if (!ChooseFromRefBook(S("id"), chosen, book, 100, QVariant::fromValue<qint64>(main), true, false, QString(), true))
+        return;
+    const TObjectID id = chosen.toList().isEmpty() ? chosen.toLongLong() : chosen.toList().value(0).toLongLong();
+    if (id != main)
+        SetRecordLink(id, main);
+}
+
+void TFormBaseCxGridNSI::SetRecordLink(TObjectID ID, TObjectID LinkID)
+{
+    if (ID == 0)
+        return;
+    std::unique_ptr<TPDObject> record(TPDObject::Create(GetObjectPDClass(), GetSession()));
+    record->Load(ID);
+    auto *nsi = qobject_cast<TpdBaseNsi *>(record.get());
+    if (!nsi || nsi->GetID() != ID)
+        return;
+    nsi->SetLinkID(LinkID);
+    nsi->SetModified(true);
+    nsi->Save();
+    GetSession()->Commit();
+    RefreshExecute(true);
+}
+
+void TFormBaseCxGridNSI::DelLinkExecute()
+{
+    if (Grid->detailLevelCount() == 0)
+        return;
+    GridView *detail = m_linkView;
+    if (!detail) {
+        const int master = Grid->controller()->focusedSourceRow();
+        detail = master < 0 ? nullptr : Grid->detailView(master, 0);
+    }
+    if (!detail)
+        return;
+    GridDataController *c = detail->controller();
+    const int col = c->sourceColumnOfField(S("ID"));
+    const int row = c->focusedSourceRow();
+    if (col >= 0 && row >= 0)
+        SetRecordLink(detail->model()->index(row, col).data(Qt::EditRole).toLongLong(), 0);
+}
+
+bool TFormBaseCxGridNSI::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A right click in a detail grid under the list opens the link menu.
+    if (Event->type() == QEvent::ContextMenu) {
+        GridView *view = nullptr;
+        for (QObject *o = Watched; o && !view; o = o->parent())
+            view = qobject_cast<GridView *>(o);
+        if (view && view != Grid && Grid->isAncestorOf(view)) {
+            m_linkView = view;
+            PopupMenuLink->popup(static_cast<QContextMenuEvent *>(Event)->globalPos());
+            return true;
+        }
+    }
+    return TFormBaseCxGrid::eventFilter(Watched, Event);
 }
 
 QString TFormBaseCxGridNSI::GetFilterSQL() { return Rules->FilterSQL(TFormBaseCxGrid::GetFilterSQL()); }
@@ -294,10 +393,41 @@ bool TFormBaseCxGridNSI::CanEditCurrent()
 
 void TFormBaseCxGridNSI::AfterPostRecord() { Rules->AfterPost(CurrentObject()); }
 
+void TFormBaseCxGridNSI::CreateListForMode()
+{
+    if (ListMode != 100) {
+        CreateListByFilter();
+        return;
+    }
+    // The records that may be linked into the record MainId.
+    const TFormClass *c = FormClass();
+    List = CreateBySQLScript(c->GetPDListClass(), GetSession(), c->GetPDClass(), S("CreateForLink"), S("MainId"),
+                             GetParams() ? GetParams()->ModeValue.toLongLong() : 0);
+}
+
 void TFormBaseCxGridNSI::FormShow()
 {
+    // The state column shows the icons of the states of reference books, named.
+    GridColumnSet *cols = Grid->columns();
+    if (int state = cols->indexOfField(S("ConditionIconIndex")); state >= 0) {
+        std::unique_ptr<TPDList> states(CreateBySQLScript(&TpdConditionList::staticMetaObject, GetSession(),
+                                                          &TpdCondition::staticMetaObject, S("CreateForNsiIcons"),
+                                                          QVariant(), QVariant()));
+        GridColumn &c = cols->edit(state);
+        c.editorKind = GridEditorKind::Image;
+        c.imageItems.clear();
+        for (int i = 0; i < states->Count(); ++i) {
+            auto *st = static_cast<TpdCondition *>(states->Items(i));
+            c.imageItems << GridImageItem{st->IconIndex(), st->IconIndex(), st->Name()};
+        }
+        cols->changed(false);
+    }
     TFormBaseCxGrid::FormShow();
     setupNsiColumns(this, Rules->IsTreeAdminOrAdmin());
+    // The link menu on the detail grids: they are made as rows expand, so
+    // their right clicks are caught on the way.
+    if (LinkMode() && IsTreeAdmin(Tree) && Grid->detailLevelCount() > 0)
+        qApp->installEventFilter(this);
 }
 
 TFormBaseNSI::TFormBaseNSI(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
@@ -336,18 +466,33 @@ TFormBaseNSI2::TFormBaseNSI2(QWidget *AOwner, const QString &Section) : TFormBas
         {"Kod", "Код", 70, true},           {"Name", "Название", 220, true},   {"Info", "Описание", 180, true},
         {"TableName", "Справочник", 100, false}, {"NsiName", "Ссылка", 120, false}, {"NsiFilter1", "Фильтр 1", 80, false},
         {"NsiFilter3", "Фильтр 2", 80, false}, {"NsiFilter2", "Фильтр 3", 80, false},
-        {"NsiFilter4", "Фильтр 4", 80, false}, {"NsiFilter5", "Фильтр 5", 80, false}, {"GUID", "GUID", 120, false},
+        {"NsiFilter4", "Фильтр 4", 80, false}, {"NsiFilter5", "Фильтр 5", 80, false},
+        {"IconIndex", "Иконка", 60, true},  {"GUID", "GUID", 120, false},
         {"NsiID", "NsiID", 60, false},      {"ID", "ID", 60, false},
     };
+    GridColumnSet *cols = Grid->columns();
+    cols->editBand(0).caption = QStringLiteral("Справочник");
+    const int about = cols->addBand(GridBand{QStringLiteral("Описание")});
     for (const auto &c : columns) {
+        const QByteArray field(c.field);
         GridColumn col;
         col.name = col.fieldName = S(c.field);
         col.caption = QString::fromUtf8(c.caption);
         col.width = c.width;
         col.visible = c.visible;
-        col.readOnly = QByteArray(c.field) == "GUID" || QByteArray(c.field) == "ID";
-        Grid->columns()->addColumn(col);
+        col.readOnly = field == "GUID" || field == "ID";
+        if (field == "NsiName")
+            col.editorKind = GridEditorKind::Button;
+        else if (field == "IconIndex")
+            col.editorKind = GridEditorKind::Image;
+        if (field == "GUID" || field == "NsiID" || field == "ID")
+            col.bandIndex = about;
+        cols->addColumn(col);
     }
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (Grid->columns()->at(Column).fieldName == S("NsiName"))
+            ChooseNsiName();
+    });
     FDataset->OnNewRecord = [this](TDataSet *) {
         if (auto *o = qobject_cast<TpdFormBaseNsi *>(FDataset->CurrentObject()); o && Tree)
             o->SetTableName(BookKind());
@@ -380,27 +525,76 @@ void TFormBaseNSI2::AfterPostRecord()
     o->Save();
 }
 
+TpdNsiInfo *TFormBaseNSI2::KindSettings()
+{
+    if (m_kindRead)
+        return m_kind;
+    m_kindRead = true;
+    const QString file = GetNsiListFile(GetSession());
+    if (!StoreFileExists(file))
+        return nullptr;
+    m_kinds.reset(TpdListTxt::CreateFromFile<TpdNsiInfoList>(nullptr, nullptr, file));
+    const int num = Tree ? int(Tree->Num()) : GetTreeNum();
+    for (int i = 0; i < m_kinds->Count() && !m_kind; ++i)
+        if (auto *k = static_cast<TpdNsiInfo *>(m_kinds->Items(i)); k->FilterName() == BookKind() && k->TreeNum() == num)
+            m_kind = k;
+    return m_kind;
+}
+
+void TFormBaseNSI2::ChooseNsiName()
+{
+    TpdNsiInfo *kind = KindSettings();
+    auto *row = qobject_cast<TpdFormBaseNsi *>(CurrentObject());
+    if (!kind || kind->Settings().isEmpty() || !row)
+        return;
+    const QStringList items = kind->Settings().split(QLatin1Char(','));
+    if (items.size() < 2 || items.size() > 3)
+        throw EVeltraError(QStringLiteral("Неверная настройка ") + kind->Settings());
+    QVariant value = QVariantList{QVariant::fromValue<qint64>(row->NsiID()), row->NsiName()};
+    if (!ChooseFromRefBook(S("ID;") + items.value(2).trimmed(), value, items.at(0).trimmed().toInt(), -100, QVariant(),
+                           true, false, QString(), false))
+        return;
+    const QVariantList chosen = value.toList();
+    const bool wasEditing = FDataset->Editing();
+    if (!wasEditing)
+        FDataset->Edit();
+    FDataset->FieldByName(S("NsiID"))->SetValue(chosen.value(0));
+    FDataset->FieldByName(S("NsiName"))->SetValue(chosen.value(1));
+    if (!wasEditing)
+        FDataset->Post();
+}
+
 void TFormBaseNSI2::FormShow()
 {
     TFormBaseCxGrid::FormShow();
     const bool privileged = IsAdministrator() || IsTreeAdmin(Tree);
-    if (int kod = Grid->columns()->indexOf(S("Kod")); kod >= 0)
-        Grid->columns()->edit(kod).readOnly = !privileged;
-    Grid->columns()->changed(false);
-    if (ListMode != 0 || !Tree)
-        return;
-    // The caption is the kind's name in "Nsi.list", else the node's name.
-    QString caption = Tree->Name();
-    const QString file = GetNsiListFile(GetSession());
-    if (StoreFileExists(file)) {
-        std::unique_ptr<TpdNsiInfoList> kinds(TpdListTxt::CreateFromFile<TpdNsiInfoList>(nullptr, nullptr, file));
-        for (int i = 0; i < kinds->Count(); ++i)
-            if (kinds->Items(i)->FilterName() == BookKind()) {
-                caption = kinds->Items(i)->Name();
+    GridColumnSet *cols = Grid->columns();
+    const int kod = cols->indexOf(S("Kod"));
+    cols->edit(kod).readOnly = !privileged;
+    if (ListMode == 0 && Tree) {
+        // The caption is the kind's name in "Nsi.list", else the node's name.
+        QString caption = Tree->Name();
+        KindSettings();
+        for (int i = 0; m_kinds && i < m_kinds->Count(); ++i)
+            if (auto *k = static_cast<TpdNsiInfo *>(m_kinds->Items(i)); k->FilterName() == BookKind()) {
+                caption = k->Name();
+                if (!k->Info().isEmpty())
+                    cols->editBand(0).caption = k->Info();
                 break;
             }
+        setWindowTitle(caption);
     }
-    setWindowTitle(caption);
+    if (GetColumnList()->Count() == 0) {
+        // A reference into another book only where the kind names that book.
+        TpdNsiInfo *kind = KindSettings();
+        cols->edit(cols->indexOf(S("NsiName"))).visible = kind && !kind->Settings().isEmpty();
+        cols->edit(kod).visible = privileged;
+    }
+    GridColumn &icon = cols->edit(cols->indexOf(S("IconIndex")));
+    icon.imageItems = {GridImageItem{-1, -1, QString()}};
+    for (int i = 0; i < Grid->images().size(); ++i)
+        icon.imageItems << GridImageItem{i, i, QString()};
+    cols->changed(false);
 }
 
 // ---- TFormBaseNsiInfo
@@ -420,8 +614,14 @@ TFormBaseNsiInfo::TFormBaseNsiInfo(QWidget *AOwner, const QString &Section) : TF
         col.name = col.fieldName = S(c.field);
         col.caption = QString::fromUtf8(c.caption);
         col.width = c.width;
+        if (QByteArray(c.field) == "Settings")
+            col.editorKind = GridEditorKind::Button;
         Grid->columns()->addColumn(col);
     }
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (Grid->columns()->at(Column).fieldName == S("Settings"))
+            ChooseSettings();
+    });
     resize(760, 380);
 }
 
@@ -430,7 +630,50 @@ const QMetaObject *TFormBaseNsiInfo::GetPDListClass() { return &TpdNsiInfoList::
 
 void TFormBaseNsiInfo::CreateListForMode()
 {
-    List = TpdListTxt::CreateFromFile<TpdNsiInfoList>(nullptr, nullptr, GetNsiListFile(GetSession()));
+    auto *list = TpdListTxt::CreateFromFile<TpdNsiInfoList>(GetSession(), &TpdNsiInfo::staticMetaObject, GetNsiListFile(GetSession()));
+    List = list;
+    if (!UseVeltraStore())
+        return;
+    // The store is read-only: the edited list goes to the reports folder.
+    QString folder = GetReportsFolder();
+    if (folder.trimmed().isEmpty())
+        folder = ProgramFolder();
+    list->FileName = QDir(resolveFile(folder)).filePath(S("Nsi.list"));
+    connect(list, &TPDList::ItemNotified, this, [this] { SyncStore(); });
+}
+
+void TFormBaseNsiInfo::SyncStore()
+{
+    auto *list = qobject_cast<TpdListTxt *>(List.data());
+    if (!list || !UseVeltraStore())
+        return;
+    QString text;
+    for (const QString &line : std::as_const(list->Lines))
+        text += line + S("\r\n");
+    VeltraStore().AddEntry(S("Nsi.list"), toWin1251(text));
+}
+
+void TFormBaseNsiInfo::AfterPostRecord()
+{
+    // A new line is written by its second save: the first one gives it its identifier.
+    auto *row = qobject_cast<TpdObjectTxt *>(CurrentObject());
+    if (row && row->Holder() && row->Holder()->IndexOfRecord(row->GetID()) < 0)
+        row->Save();
+    SyncStore();
+}
+
+void TFormBaseNsiInfo::ChooseSettings()
+{
+    auto *row = qobject_cast<TpdNsiInfo *>(CurrentObject());
+    if (!row)
+        return;
+    QString setting = row->Settings();
+    if (!ChooseRefBookSetting(setting))
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(S("Settings"))->SetValue(setting);
+    FDataset->Post();
 }
 
 void registerNsiForms()

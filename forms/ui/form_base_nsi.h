@@ -7,9 +7,13 @@
 // deleting as the record's state says, and run the external merge program on
 // the book's table for administrators.
 #include "form_base_dbgrid.h"
+#include "form_report_info.h"
 #include "sprstd_pd_form_base_nsi.h"
+#include <memory>
 
 class QPlainTextEdit;
+class GridView;
+#include <QPointer>
 class TpdBaseNsi;
 
 // The merge program of a session's database kind: "ic" for InterBase and
@@ -69,10 +73,32 @@ public:
     QString GetFilterSQL() override;
     bool CanEditCurrent() override;
     void AfterPostRecord() override;
+    // List mode 100: the records of the book that may be linked into the
+    // record the mode value names (its "CreateForLink" script); other modes
+    // list by the filter.
+    void CreateListForMode() override;
+    // On a "LINK" node a tree admin's window shows, under each record, the
+    // records linked into it ("<mode>_link_detail.sql<level>", by database kind first).
+    QString GetDetailSQLFile(int Level) override;
+    // "Добавить": a record the user chooses from the book is linked into the current one.
+    void AddLinkExecute();
+    // "Исключить": the current record of the detail level is linked into none.
+    void DelLinkExecute();
     TNsiListRules *Rules;
+    // The pop-up menu of the detail grids in link mode.
+    QMenu *PopupMenuLink;
+    QAction *pmAddLink, *pmDelLink, *pmEditLinked;
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    bool LinkMode() const;
+    // Record ID of the book linked into LinkID (0: into none), saved and committed.
+    void SetRecordLink(TObjectID ID, TObjectID LinkID);
+    // The detail grid the link menu was opened on.
+    QPointer<GridView> m_linkView;
 };
 
 // The older family's reference-book base: the same refusals (the older
@@ -109,9 +135,20 @@ public:
     QString GetFilterSQL() override;
     void CreateListForMode() override { CreateListByFilter(); }
     void AfterPostRecord() override;
+    // The "Nsi.list" line of the book kind on the window's node (read once,
+    // kept while the window lives); null when there is none.
+    TpdNsiInfo *KindSettings();
+    // The NsiName button: the referenced record from the book that the kind's
+    // settings name ("<book>,<class>,<field>").
+    void ChooseNsiName();
 
 protected:
     void FormShow() override;
+
+private:
+    std::unique_ptr<TpdNsiInfoList> m_kinds;
+    TpdNsiInfo *m_kind = nullptr;
+    bool m_kindRead = false;
 };
 
 // The book kinds of the generic book: the lines of "Nsi.list" (book 6999).
@@ -126,6 +163,12 @@ public:
     static int GetTreeNum() { return 6999; }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     void CreateListForMode() override;
+    // The Settings button: a book and one of its fields as "<book>,<class>,<field>".
+    void ChooseSettings();
+    void AfterPostRecord() override;
+    // With the store in use the list is read from it, but saved into the
+    // reports folder, and the store takes the saved text at once.
+    void SyncStore();
 };
 
 void registerNsiForms();

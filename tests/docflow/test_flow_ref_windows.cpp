@@ -8,6 +8,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "shipped_store.h"
 #include "sys_user_group.h"
 #include "ui_service.h"
 #include "form_registry.h"
@@ -17,8 +18,26 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QToolButton>
 
 namespace {
+
+// The programs' book as a user answers it.
+class TFormTProgramChooser : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTProgramChooser)
+public:
+    TFormTProgramChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Keys << Request.KeyField;
+        Request.Value = Answer;
+        return true;
+    }
+    static inline QStringList Keys;
+    static inline QVariant Answer;
+};
 
 class FlowRefWindows : public flowfx::FlowTest
 {
@@ -27,6 +46,8 @@ protected:
     {
         FlowTest::SetUpTestSuite();
         registerDocflowUiModule();
+        // The state scripts the windows run, as the program ships them.
+        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
     }
     void SetUp() override
     {
@@ -45,6 +66,19 @@ protected:
         return w;
     }
     static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
+    // The only node of book Num opens window class Form; Root logs in again to see it.
+    void setNode(int Num, const QString &Name, const QString &Form)
+    {
+        exec(QStringLiteral("delete from tree where num = %1").arg(Num));
+        TpdTree t(session);
+        t.SetParentID(-1);
+        t.SetNum(Num);
+        t.SetName(Name);
+        t.SetForm(Form);
+        t.Save();
+        session->Commit();
+        loginAs(QStringLiteral("Root"));
+    }
 };
 
 TEST_F(FlowRefWindows, AStatePostedWithoutACodeTakesItsIdentifierAndTheNodeOfTheCurrentRow)
@@ -90,6 +124,58 @@ TEST_F(FlowRefWindows, AsAChooserTheStatesShowOnlyNamesAndIconsReadOnly)
     EXPECT_TRUE(w->ListReadOnly());
 }
 
+TEST_F(FlowRefWindows, TheStatesAUserMayGiveAndTheStatesOfANodeComeFromTheirScripts)
+{
+    const struct
+    {
+        int id;
+        const char *name;
+        int treeNum, typeObject, isAuto, isTreeAdmin;
+    } states[] = {{-511, "ref plain", 7001, 2, 0, 0},   {-512, "ref admins", 7002, 2, 0, 1},
+                  {-513, "ref document", 7001, 0, 0, 0}, {-514, "ref auto", 0, 2, 1, 0},
+                  {-515, "ref other", 7003, 2, 0, 0}};
+    for (const auto &st : states)
+        exec(QStringLiteral("insert into flow_condition (flow_condition_id, name, tree_num, type_object, is_auto, "
+                            "is_tree_admin) values (%1, '%2', %3, %4, %5, %6)")
+                 .arg(st.id)
+                 .arg(QString::fromLatin1(st.name))
+                 .arg(st.treeNum)
+                 .arg(st.typeObject)
+                 .arg(st.isAuto)
+                 .arg(st.isTreeAdmin));
+    session->Commit();
+
+    const struct
+    {
+        int mode;
+        QVariant value;
+        QStringList listed;
+    } cases[] = {
+        // [object kind, automatic flag, tree-administrator flag]
+        {3, QVariantList{2, 0, 0}, {QStringLiteral("ref other"), QStringLiteral("ref plain")}},
+        {3, QVariantList{2, 0, 1}, {QStringLiteral("ref admins"), QStringLiteral("ref other"), QStringLiteral("ref plain")}},
+        {3, QVariantList{2, 1, 0}, {QStringLiteral("ref auto")}},
+        {3, QVariantList{0, 0, 1}, {QStringLiteral("ref document")}},
+        // a node's own states and the common ones
+        {4, 7001, {QStringLiteral("ref auto"), QStringLiteral("ref document"), QStringLiteral("ref plain")}},
+    };
+    for (const auto &c : cases) {
+        TParamsCxGrid params;
+        params.ListMode = c.mode;
+        params.ModeValue = c.value;
+        auto w = openWindow<TFormFlowCondition>(params);
+        GridDataController *ctl = w->Grid->controller();
+        const int name = w->Grid->columns()->indexOf(QStringLiteral("Name"));
+        QStringList listed;
+        for (int p = 0; p < ctl->dataRowCount(); ++p)
+            if (const QString n = ctl->sourceDisplayText(ctl->sourceRowAt(p), name); n.startsWith(QStringLiteral("ref ")))
+                listed << n;
+        listed.sort();
+        EXPECT_EQ(listed, c.listed) << c.mode << c.value.toList().size();
+        EXPECT_TRUE(w->ListReadOnly()) << "a chooser's list";
+    }
+}
+
 TEST_F(FlowRefWindows, OnlyMembersOfTheGroupMinusTwoChangeTheEngineSetting)
 {
     // The group -2 of a new database is the administrators' group; Root is in it.
@@ -124,18 +210,7 @@ TEST_F(FlowRefWindows, AddressesFromTheTaskTreeAreListedAddedEditedAndDeleted)
 {
     loginAs(QStringLiteral("Root"));
     exec(QStringLiteral("delete from flow_address where adres starting with 'ref:'"));
-    exec(QStringLiteral("delete from tree where num = 1005"));
-    session->Commit();
-    {
-        TpdTree t(session);
-        t.SetParentID(-1);
-        t.SetNum(1005);
-        t.SetName(QStringLiteral("Адреса"));
-        t.SetForm(QStringLiteral("TFormFlowAddress"));
-        t.Save();
-        session->Commit();
-    }
-    loginAs(QStringLiteral("Root"));
+    setNode(1005, QStringLiteral("Адреса"), QStringLiteral("TFormFlowAddress"));
     TpdTree *node = FindTreeNode(1005);
     ASSERT_TRUE(node);
     std::unique_ptr<QObject> made(GetTreeNodeFormClass(node)->CreateMDI(nullptr, node, QString()));
@@ -174,6 +249,49 @@ TEST_F(FlowRefWindows, AddressesFromTheTaskTreeAreListedAddedEditedAndDeleted)
     session->Commit();
     EXPECT_EQ(stored(QStringLiteral("select count(*) from flow_address where adres = 'ref:/exchange/bank'")),
               QStringLiteral("0"));
+}
+
+TEST_F(FlowRefWindows, ATaskTakesItsProgramFromTheProgramsBook)
+{
+    loginAs(QStringLiteral("Root"));
+    exec(QStringLiteral("delete from task where name starting with 'ref '"));
+    exec(QStringLiteral("delete from flow_program where name starting with 'ref '"));
+    session->Commit();
+    TpdFlowProgram program(session);
+    program.SetName(QStringLiteral("ref Бухгалтерия"));
+    program.SetKod(QStringLiteral("BUH"));
+    program.Save();
+    TpdTask task(session);
+    task.SetName(QStringLiteral("ref Отчёт"));
+    task.SetKod(QStringLiteral("T1"));
+    task.Save();
+    session->Commit();
+    if (!FindFormClass(QStringLiteral("TFormTProgramChooser")))
+        RegisterFormClass(TFormClassOf<TFormTProgramChooser>(), QStringLiteral("Программы"));
+    setNode(19002, QStringLiteral("Программы"), QStringLiteral("TFormTProgramChooser"));
+    TFormTProgramChooser::Answer = QVariant::fromValue<qint64>(program.GetID());
+
+    TParamsCxGrid params;
+    auto w = openWindow<TFormTask>(params);
+    GridDataController *c = w->Grid->controller();
+    c->locateSourceRow(c->findSourceRow(QStringLiteral("Name"), QStringLiteral("ref Отчёт"), false, false));
+    // The user presses the program cell's button.
+    w->aEdit->trigger();
+    const int col = w->Grid->columns()->indexOf(QStringLiteral("FlowProgram.Name"));
+    w->Grid->setFocusedColumn(col);
+    ASSERT_TRUE(w->Grid->showEditor());
+    auto *button = w->Grid->activeEditor()->findChild<QToolButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    w->Grid->cancelEditor();
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(TFormTProgramChooser::Keys, QStringList{QStringLiteral("ID")});
+    EXPECT_EQ(stored(QStringLiteral("select cast(modsys_program_id as varchar(20)) from task where name = 'ref Отчёт'")),
+              QString::number(program.GetID()));
+    const int row = c->findSourceRow(QStringLiteral("Name"), QStringLiteral("ref Отчёт"), false, false);
+    EXPECT_EQ(c->sourceDisplayText(row, w->Grid->columns()->indexOf(QStringLiteral("FlowProgram.Kod"))),
+              QStringLiteral("BUH"));
 }
 
 TEST_F(FlowRefWindows, TheDocumentLogOfOneDocumentListsOnlyItsRowsNewestFirst)
@@ -217,8 +335,13 @@ TEST_F(FlowRefWindows, TheDocumentLogOfOneDocumentListsOnlyItsRowsNewestFirst)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("row -2/"), QStringLiteral("row -1/Добавление")}))
         << "the change type 2 has no name";
     EXPECT_TRUE(w->ReadOnly());
+    // The description also stands in lines of its own under each row.
+    EXPECT_EQ(w->Grid->previewColumn(), info);
+    EXPECT_FALSE(w->Grid->previewRect(0).isEmpty());
     exec(QStringLiteral("delete from flow_doc_log where flow_doc_log_id < 0"));
     session->Commit();
 }
 
 } // namespace
+
+#include "test_flow_ref_windows.moc"

@@ -5,6 +5,8 @@
 #include "form_base_nsi.h"
 #include "form_registry.h"
 #include "sys_tree.h"
+#include "sys_rights.h"
+#include "form_settings.h"
 #include "forms_fixture.h"
 #include "codepage.h"
 #include "fw_bin.h"
@@ -19,6 +21,8 @@
 #include "sys_condition.h"
 #include "sys_export.h"
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -36,7 +41,7 @@ template <class Base> class TCountryBook : public Base
 public:
     TCountryBook(QWidget *AOwner, const QString &Section) : Base(AOwner, Section)
     {
-        for (const char *field : {"Kod", "Name", "LinkID"}) {
+        for (const char *field : {"Kod", "Name", "LinkID", "ConditionIconIndex"}) {
             GridColumn c;
             c.name = c.fieldName = QString::fromLatin1(field);
             c.caption = c.name;
@@ -82,6 +87,53 @@ public:
     static inline QVariant Answer;
 };
 
+// A book of organisations as a user answers it: the organisation it gives
+// and what the chooser asked for.
+class TFormTOrgChooser : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTOrgChooser)
+public:
+    TFormTOrgChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Keys << Request.KeyField;
+        Preselected = Request.Value;
+        Request.Value = QVariantList{QVariant::fromValue<qint64>(55), QStringLiteral("Ромашка")};
+        return true;
+    }
+    static inline QStringList Keys;
+    static inline QVariant Preselected;
+};
+
+// The books of windows (6100) and of a class's fields (6113) as a user answers them.
+template <int Book> class TFormTSettingChooser : public TFormBaseCxGrid
+{
+public:
+    TFormTSettingChooser(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section) {}
+    static bool ShowChooser(TChooseRequest &Request)
+    {
+        Asked << QStringLiteral("%1 %2 %3").arg(Book).arg(Request.KeyField, Request.ModeValue.toStringList().join(u'/'));
+        Request.Value = Book == 6100 ? QVariant(QVariantList{6001, QStringLiteral("TpdOrg")}) : QVariant(QStringLiteral("Name"));
+        return true;
+    }
+    static inline QStringList Asked;
+};
+class TFormTWindowsBook : public TFormTSettingChooser<6100>
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTWindowsBook)
+public:
+    using TFormTSettingChooser::TFormTSettingChooser;
+};
+class TFormTFieldsBook : public TFormTSettingChooser<6113>
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTFieldsBook)
+public:
+    using TFormTSettingChooser::TFormTSettingChooser;
+};
+
 class NsiBaseTest : public FormsTest
 {
 protected:
@@ -107,11 +159,16 @@ protected:
         q.exec(QStringLiteral("delete from country"));
         q.exec(QStringLiteral("delete from flow_condition where name starting with 'nsi '"));
         s->Commit();
-        // Deleting a reference-book record first asks whether it came by import.
-        QFile script(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra/SQL/SYS_EXPORT_FROM/CheckIsImported.sql"));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        // Deleting a reference-book record first asks whether it came by import;
+        // the state column and the link mode have scripts of their own.
         m_usedStore = UseVeltraStore();
-        VeltraStore().AddEntry(QStringLiteral("SQL\\SYS_EXPORT_FROM\\CheckIsImported.sql"), script.readAll());
+        for (const char *name : {"SYS_EXPORT_FROM/CheckIsImported.sql", "FLOW_CONDITION/CreateForNsiIcons.sql",
+                                 "COUNTRY/CreateForLink.sql"}) {
+            QFile script(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra/SQL/") + QString::fromLatin1(name));
+            ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << name;
+            VeltraStore().AddEntry(QStringLiteral("SQL\\") + QString::fromLatin1(name).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                                   script.readAll());
+        }
         SetUseVeltraStore(true);
     }
     bool m_usedStore = false;
@@ -302,6 +359,122 @@ TEST_F(NsiBaseTest, ARecordPostedWithoutACodeTakesItsIdentifier)
     }
 }
 
+TEST_F(NsiBaseTest, TheStateColumnNamesTheStatesOfReferenceBooks)
+{
+    const TObjectID mark = addState(QStringLiteral("mark"), [](TpdCondition *c) { c->SetIconIndex(4); });
+    addState(QStringLiteral("document"), [](TpdCondition *c) {
+        c->TypeObject()->SetValueIndex(TpdCondition::toDocument);
+        c->SetIconIndex(5);
+    });
+    addCountry(QStringLiteral("Marked"), mark);
+    formsfx::login(QStringLiteral("Boss"));
+    TParamsDBGrid params;
+    auto w = open<TFormTCountryCx>(params);
+    const int col = w->Grid->columns()->indexOfField(QStringLiteral("ConditionIconIndex"));
+    const GridColumn &state = w->Grid->columns()->at(col);
+    EXPECT_EQ(state.editorKind, GridEditorKind::Image);
+    QStringList items;
+    for (const GridImageItem &it : state.imageItems)
+        if (it.description.startsWith(QStringLiteral("nsi ")))
+            items << QStringLiteral("%1/%2/%3").arg(it.value.toString()).arg(it.imageIndex).arg(it.description);
+    EXPECT_EQ(items, QStringList{QStringLiteral("4/4/nsi mark")}) << "only the states of reference books";
+    ASSERT_TRUE(locate(w.get(), QStringLiteral("Marked")));
+    GridDataController *c = w->Grid->controller();
+    EXPECT_EQ(c->sourceDisplayText(c->sourceRowAt(c->focusedRow()), col), QStringLiteral("nsi mark"));
+}
+
+TEST_F(NsiBaseTest, InLinkModeTheBookListsTheRecordsThatMayBeLinkedIntoOne)
+{
+    const TObjectID main = addCountry(QStringLiteral("Main"));
+    const TObjectID other = addCountry(QStringLiteral("Other"));
+    addCountry(QStringLiteral("Spare"));
+    addCountry(QStringLiteral("Linked"), 0, other);
+    TParamsDBGrid params;
+    params.ListMode = 100;
+    params.ModeValue = QVariant::fromValue<qint64>(main);
+    auto w = open<TFormTCountryCx>(params);
+    EXPECT_EQ(names(w.get()), (QStringList{QStringLiteral("Other"), QStringLiteral("Spare")}));
+}
+
+TEST_F(NsiBaseTest, ATreeAdminUnlinksAndLinksRecordsOnALinkNode)
+{
+    const TObjectID main = addCountry(QStringLiteral("Main"));
+    addCountry(QStringLiteral("Spare"));
+    addCountry(QStringLiteral("Linked"), 0, main);
+    if (!FindFormClass(QStringLiteral("TFormTCountryCx")))
+        RegisterFormClass(TFormClassOf<TFormTCountryCx>(), QStringLiteral("Страны"));
+    // The list and, under each record, the records linked into it, from the window's settings files.
+    const QString form = QStringLiteral("TFormTCountryCx");
+    const auto settings = [&](const QString &Name, const QString &Text) {
+        VeltraStore().AddEntry(SettingsFile(GetFormSettingsDir(form), Name), toWin1251(Text));
+    };
+    const auto column = [](int Num, const QString &Caption, const QString &Field, int View) {
+        QStringList f(22, QStringLiteral("0"));
+        f[4] = f[19] = QString();
+        f[15] = QStringLiteral("2");
+        f[0] = f[6] = QString::number(Num);
+        f[1] = Caption;
+        f[2] = Field;
+        f[3] = QStringLiteral("120");
+        f[21] = QString::number(View);
+        return f.join(u'\t') + u'\n';
+    };
+    settings(form + QStringLiteral(".column"), column(1, QStringLiteral("Название"), QStringLiteral("NAME"), 0) +
+                                                   column(2, QStringLiteral("Ид"), QStringLiteral("ID"), 0) +
+                                                   column(3, QStringLiteral("Связана"), QStringLiteral("LINK_NAME"), 1));
+    settings(QStringLiteral("0.sql"), QStringLiteral("begin Result := 'select country_id id, name from country "
+                                                     "where link_id is null order by name'; end."));
+    settings(QStringLiteral("0_link_detail.sqlib1"),
+             QStringLiteral("begin Result := 'select country_id id, link_id parent_id, name link_name from country "
+                            "where link_id is not null'; end."));
+
+    formsfx::login(QStringLiteral("Boss"));
+    TpdTree *node = formsfx::addNode(QStringLiteral("Связи стран"), 7700, form, QString(), 0, QStringLiteral("LINK"));
+    ASSERT_TRUE(node);
+    {
+        std::unique_ptr<TSDSession> s(formsfx::connect());
+        TpdTreeRights rights(s.get());
+        rights.Load(formsfx::grantReading(QStringLiteral("Boss"), node));
+        rights.SetTreeAdmin(QStringLiteral("1"));
+        rights.Save();
+        s->Commit();
+    }
+    formsfx::login(QStringLiteral("Boss"));
+    node = formsfx::findNode(QStringLiteral("Связи стран"));
+    std::unique_ptr<QObject> made(GetFormClass(form)->CreateMDI(nullptr, node, QString()));
+    auto *w = static_cast<TFormTCountryCx *>(made.get());
+    w->resize(700, 400);
+    w->show();
+    QApplication::processEvents();
+    ASSERT_EQ(w->Grid->detailLevelCount(), 1);
+    GridDataController *c = w->Grid->controller();
+    const int master = c->findSourceRow(QStringLiteral("NAME"), QStringLiteral("Main"), false, false);
+    ASSERT_GE(master, 0);
+    c->locateSourceRow(master);
+    w->Grid->setDetailExpanded(master, true);
+    QApplication::processEvents();
+    GridView *detail = w->Grid->detailView(master, 0);
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->controller()->dataRowCount(), 1);
+    detail->setFocusedRow(0);
+
+    // A right click on the linked record offers the link menu; "Исключить" frees the record.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), detail->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(detail->viewport(), &click);
+    EXPECT_TRUE(w->PopupMenuLink->isVisible());
+    w->PopupMenuLink->close();
+    w->pmDelLink->trigger();
+    EXPECT_EQ(stored(QStringLiteral("select coalesce(link_id, 0) from country where name = 'Linked'")), QStringLiteral("0"));
+
+    // "Добавить" links the record the user picks among those that may be linked.
+    c->locateSourceRow(c->findSourceRow(QStringLiteral("NAME"), QStringLiteral("Main"), false, false));
+    formsfx::clickRowAndOk(QStringLiteral("Name"), QStringLiteral("Spare"), [](QWidget *Chooser) {
+        EXPECT_EQ(names(static_cast<TFormBaseCxGrid *>(Chooser)), (QStringList{QStringLiteral("Linked"), QStringLiteral("Spare")}));
+    });
+    w->pmAddLink->trigger();
+    EXPECT_EQ(stored(QStringLiteral("select link_id from country where name = 'Spare'")), QString::number(main));
+}
+
 TEST_F(NsiBaseTest, TheMergeProgramGetsTheCredentialsOnlyThroughItsEnvironment)
 {
     QTemporaryDir dir;
@@ -426,6 +599,129 @@ TEST_F(NsiBaseTest, BookKindsComeFromTheNsiListAndNameTheGenericBook)
     w->show();
     QApplication::processEvents();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Виды работ"));
+}
+
+TEST_F(NsiBaseTest, TheGenericBookReferencesTheBookItsKindNames)
+{
+    registerNsiForms();
+    if (!FindFormClass(QStringLiteral("TFormTOrgChooser")))
+        RegisterFormClass(TFormClassOf<TFormTOrgChooser>(), QStringLiteral("Организации"));
+    VeltraStore().AddEntry(QStringLiteral("Nsi.list"),
+                           toWin1251(QStringLiteral("1\tTEST_UNITS\tЕдиницы\tЕдиницы измерения\t1000\t6001,TpdOrg,Name\r\n"
+                                                    "2\tTEST_PLAIN\tПростой\t\t1000\t\r\n"
+                                                    "3\tTEST_WRONG\tНеверный\t\t1000\t6001\r\n")));
+    {
+        std::unique_ptr<TSDSession> s(formsfx::connect());
+        QSqlQuery q(s->DataConnection());
+        q.exec(QStringLiteral("delete from base_nsi where table_name starting with 'TEST_'"));
+        s->Commit();
+    }
+    formsfx::login(QStringLiteral("Boss"));
+    ASSERT_TRUE(formsfx::addNode(QStringLiteral("Организации"), 6001, QStringLiteral("TFormTOrgChooser")));
+    for (const char *kind : {"TEST_UNITS", "TEST_PLAIN", "TEST_WRONG"}) {
+        TpdFormBaseNsi e(MainSession());
+        e.SetTableName(QString::fromLatin1(kind));
+        e.SetName(QStringLiteral("штука"));
+        e.SetKod(QStringLiteral("1"));
+        e.Save();
+    }
+    MainSession()->Commit();
+    const struct
+    {
+        const char *kind;
+        bool referenceShown;
+        QString error;
+    } cases[] = {
+        {"TEST_UNITS", true, QString()},
+        {"TEST_PLAIN", false, QString()},
+        {"TEST_WRONG", true, QStringLiteral("Неверная настройка 6001")},
+    };
+    for (const auto &c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        TpdTree *node = formsfx::addNode(kind, 1000, QStringLiteral("TFormBaseNSI2"), QStringLiteral("form_base"), 0, kind);
+        ASSERT_TRUE(node);
+        std::unique_ptr<QObject> made(GetFormClass(QStringLiteral("TFormBaseNSI2"))->CreateMDI(nullptr, node, QString()));
+        auto *w = static_cast<TFormBaseNSI2 *>(made.get());
+        w->resize(700, 300);
+        w->show();
+        QApplication::processEvents();
+        GridColumnSet *cols = w->Grid->columns();
+        const int ref = cols->indexOf(QStringLiteral("NsiName"));
+        EXPECT_EQ(cols->at(ref).visible, c.referenceShown) << c.kind;
+        if (!c.referenceShown)
+            continue;
+        if (kind == QStringLiteral("TEST_UNITS"))
+            EXPECT_EQ(cols->band(0).caption, QStringLiteral("Единицы измерения")) << "the kind's description";
+        // The user presses the cell's button.
+        ASSERT_TRUE(locate(w, QStringLiteral("штука")));
+        w->aEdit->trigger();
+        w->Grid->setFocusedColumn(ref);
+        ASSERT_TRUE(w->Grid->showEditor()) << c.kind;
+        auto *button = w->Grid->activeEditor()->findChild<QToolButton *>();
+        ASSERT_TRUE(button);
+        const QString error = errorOf([&] { button->click(); });
+        EXPECT_EQ(error, c.error) << c.kind;
+        if (!c.error.isEmpty())
+            continue;
+        w->Grid->postEditor();
+        w->PostRow();
+        MainSession()->Commit();
+        EXPECT_EQ(TFormTOrgChooser::Keys, QStringList{QStringLiteral("ID;Name")});
+        EXPECT_EQ(TFormTOrgChooser::Preselected.toList().size(), 2) << "the present reference is preselected";
+        EXPECT_EQ(stored(QStringLiteral("select nsi_id || ':' || nsi_name from base_nsi where table_name = 'TEST_UNITS'")),
+                  QStringLiteral("55:Ромашка"));
+        formsfx::look(w, QStringLiteral("nsi_generic_reference"));
+    }
+}
+
+TEST_F(NsiBaseTest, TheBookKindsWindowSavesItsLinesAndTheirBookSettings)
+{
+    registerNsiForms();
+    QTemporaryDir reports;
+    formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), reports.path());
+    VeltraStore().AddEntry(QStringLiteral("Nsi.list"),
+                           toWin1251(QStringLiteral("1\tTEST_KINDS\tВиды работ\t\t1000\t\r\n")));
+    // The books the settings button chooses from.
+    RegisterFormClass(TFormClassOf<TFormTWindowsBook>(), QStringLiteral("Окна"));
+    RegisterFormClass(TFormClassOf<TFormTFieldsBook>(), QStringLiteral("Поля"));
+    formsfx::login(QStringLiteral("Boss"));
+    ASSERT_TRUE(formsfx::addNode(QStringLiteral("Окна"), 6100, QStringLiteral("TFormTWindowsBook")));
+    ASSERT_TRUE(formsfx::addNode(QStringLiteral("Поля"), 6113, QStringLiteral("TFormTFieldsBook")));
+    {
+        TParamsDBGrid params;
+        auto info = open<TFormBaseNsiInfo>(params);
+        info->aInsert->trigger();
+        ASSERT_TRUE(info->FDataset->Editing());
+        info->FDataset->CurrentObject()->setProperty("FilterName", QStringLiteral("TEST_NEW"));
+        info->FDataset->CurrentObject()->setProperty("Name", QStringLiteral("Новый"));
+        info->FDataset->CurrentObject()->setProperty("TreeNum", 1000);
+        info->aSave->trigger();
+    }
+    // The window and the generic book see the new line at once, and it is in the reports folder.
+    TParamsDBGrid params;
+    auto again = open<TFormBaseNsiInfo>(params);
+    EXPECT_EQ(names(again.get()), (QStringList{QStringLiteral("Виды работ"), QStringLiteral("Новый")}));
+    QString text;
+    ASSERT_TRUE(ReadStoreFileText(QStringLiteral("Nsi.list"), text));
+    EXPECT_TRUE(text.contains(QStringLiteral("TEST_NEW\tНовый"))) << text.toStdString();
+    QFile onDisk(QDir(reports.path()).filePath(QStringLiteral("Nsi.list")));
+    ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly)) << "saved into the reports folder";
+    EXPECT_TRUE(fromWin1251(onDisk.readAll()).contains(QStringLiteral("TEST_NEW\tНовый")));
+
+    // The settings button: a book, then one of its fields.
+    ASSERT_TRUE(locate(again.get(), QStringLiteral("Новый")));
+    again->aEdit->trigger();
+    again->Grid->setFocusedColumn(again->Grid->columns()->indexOf(QStringLiteral("Settings")));
+    ASSERT_TRUE(again->Grid->showEditor());
+    auto *button = again->Grid->activeEditor()->findChild<QToolButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    again->Grid->cancelEditor();
+    EXPECT_EQ(TFormTWindowsBook::Asked + TFormTFieldsBook::Asked,
+              (QStringList{QStringLiteral("6100 TreeNum;PdClass "), QStringLiteral("6113 Name TpdOrg/")}));
+    ASSERT_TRUE(ReadStoreFileText(QStringLiteral("Nsi.list"), text));
+    EXPECT_TRUE(text.contains(QStringLiteral("TEST_NEW\tНовый\t\t1000\t6001,TpdOrg,Name"))) << text.toStdString();
+    formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), QString());
 }
 
 TEST_F(NsiBaseTest, BothFamiliesKeepTheStateOfABlockedRecord)
