@@ -39,7 +39,8 @@ public:
     void SetConditionID(qint64 Value) { SetLinkedID(m_conditionID, m_condition.Ptr(), Value); }
     TpdCondition *Condition() { return GetLinkedObject(m_condition.Ptr(), m_conditionID); }
     QString ConditionName() { return Condition()->Name(); }
-    int ConditionIconIndex() { return Condition()->IconIndex(); }
+    // -1 without a state: index 0 is the first state's icon.
+    int ConditionIconIndex() { return ConditionID() ? Condition()->IconIndex() : -1; }
 
     // Run by the edit dialogs on save: an empty code becomes the identifier (the
     // record is saved for it); a code another record has is warned, not refused.

@@ -367,6 +367,9 @@ TEST_F(NsiBaseTest, TheStateColumnNamesTheStatesOfReferenceBooks)
         c->SetIconIndex(5);
     });
     addCountry(QStringLiteral("Marked"), mark);
+    // A state drawn with the first icon must not name records that have no state.
+    addState(QStringLiteral("first"), [](TpdCondition *c) { c->SetIconIndex(0); });
+    addCountry(QStringLiteral("Plain"));
     formsfx::login(QStringLiteral("Boss"));
     TParamsDBGrid params;
     auto w = open<TFormTCountryCx>(params);
@@ -377,10 +380,14 @@ TEST_F(NsiBaseTest, TheStateColumnNamesTheStatesOfReferenceBooks)
     for (const GridImageItem &it : state.imageItems)
         if (it.description.startsWith(QStringLiteral("nsi ")))
             items << QStringLiteral("%1/%2/%3").arg(it.value.toString()).arg(it.imageIndex).arg(it.description);
-    EXPECT_EQ(items, QStringList{QStringLiteral("4/4/nsi mark")}) << "only the states of reference books";
+    items.sort();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("0/0/nsi first"), QStringLiteral("4/4/nsi mark")}))
+        << "only the states of reference books";
     ASSERT_TRUE(locate(w.get(), QStringLiteral("Marked")));
     GridDataController *c = w->Grid->controller();
     EXPECT_EQ(c->sourceDisplayText(c->sourceRowAt(c->focusedRow()), col), QStringLiteral("nsi mark"));
+    ASSERT_TRUE(locate(w.get(), QStringLiteral("Plain")));
+    EXPECT_EQ(c->sourceDisplayText(c->sourceRowAt(c->focusedRow()), col), QString());
 }
 
 TEST_F(NsiBaseTest, InLinkModeTheBookListsTheRecordsThatMayBeLinkedIntoOne)
