@@ -3,23 +3,25 @@
 #include "fw_sql_object.h"
 #include "fw_sql_script.h"
 #include "sys_rights.h"
+#include "sys_tree.h"
 #include "veltra_error.h"
 #include <QSet>
 #include <memory>
 
-TpdOrgList *CreateOrgListByScript(TFWObject *Owner, const QString &SQLName, const QStringList &Names,
-                                  const QVariantList &Values)
+QSqlQuery *OpenOrgScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
+                         const QStringList &Names, const QVariantList &Values)
 {
-    const QMetaObject *c = &TpdOrg::staticMetaObject;
-    std::unique_ptr<TPDList> l(TPDList::CreateFor(&TpdOrgList::staticMetaObject, Owner, c, nullptr));
-    TDMSession *s = l->Session();
-    const QString file = FindSQLScriptFile(s, c, SQLName);
-    const QString sql = RunSQLScriptFile(s, file, QVariant(Names), QVariant(Values));
-    TDMObject *dm = s->GetDMObject(c);
+    const QString file = FindSQLScriptFile(Session, PDClass, SQLName);
+    const QString sql = RunSQLScriptFile(Session, file, QVariant(Names), QVariant(Values));
+    TDMObject *dm = Session->GetDMObject(PDClass);
     auto *mapper = dynamic_cast<TSQLObjectBase *>(dm);
     if (!mapper)
-        throw EVeltraError(QStringLiteral("The organisation mapper takes no parameters"));
+        throw EVeltraError(QString::fromLatin1(PDClass->className()) + QStringLiteral(": the mapper takes no parameters"));
     for (int i = 0; i < Names.size(); ++i) {
+        // Only what the statement asks for: a variable the script wrote into
+        // the text itself is no parameter of the statement.
+        if (!sql.contains(QLatin1Char(':') + Names.at(i), Qt::CaseInsensitive))
+            continue;
         const QVariant v = Values.value(i);
         const int type = v.typeId();
         if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
@@ -28,8 +30,17 @@ TpdOrgList *CreateOrgListByScript(TFWObject *Owner, const QString &SQLName, cons
         else
             mapper->SetParamString(Names.at(i), v.toString());
     }
-    dm->OpenSQL(sql, file);
-    l->LoadFrom(c, dm);
+    return dm->OpenSQL(sql, file);
+}
+
+TpdOrgList *CreateOrgListByScript(TFWObject *Owner, const QString &SQLName, const QStringList &Names,
+                                  const QVariantList &Values)
+{
+    const QMetaObject *c = &TpdOrg::staticMetaObject;
+    std::unique_ptr<TPDList> l(TPDList::CreateFor(&TpdOrgList::staticMetaObject, Owner, c, nullptr));
+    TDMSession *s = l->Session();
+    OpenOrgScript(s, c, SQLName, Names, Values);
+    l->LoadFrom(c, s->GetDMObject(c));
     return static_cast<TpdOrgList *>(l.release());
 }
 
@@ -63,4 +74,28 @@ bool IsUserInGroup(TObjectID UserID, TObjectID GroupID)
         for (int i = 0; i < all->Count(); ++i)
             pairs << qMakePair(TObjectID(all->Items(i)->GroupID()), TObjectID(all->Items(i)->MemberID()));
     return IsUserInGroup(pairs, UserID, GroupID);
+}
+
+void CheckOrgTreeParent(TpdOrgTree *Node)
+{
+    if (!Node->HasID())
+        return;
+    // Up from the new parent: meeting the node, or any node twice, is a circle.
+    QStringList names{TreeRecordName(Node)};
+    QSet<TObjectID> seen{Node->GetID()};
+    TObjectID up = Node->ParentID();
+    while (up != 0) {
+        std::unique_ptr<TpdOrgTree> n(new TpdOrgTree(Node->Session()));
+        n->Load(up);
+        if (!n->HasID())
+            return;
+        names << TreeRecordName(n.get());
+        if (seen.contains(up)) {
+            if (up != Node->GetID())
+                names.removeFirst();
+            RaiseTreeCycle(names);
+        }
+        seen.insert(up);
+        up = n->ParentID();
+    }
 }

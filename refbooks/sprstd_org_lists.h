@@ -5,6 +5,13 @@
 // so a typed text never becomes SQL text.
 #include "sprstd_pd_org.h"
 
+class QSqlQuery;
+
+// Runs script SQLName of the table of PDClass on its mapper and gives the
+// mapper's rows; Names and Values as below.
+QSqlQuery *OpenOrgScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
+                         const QStringList &Names, const QVariantList &Values);
+
 // The organisations of script SQLName ("SQL\ORG\<SQLName>.sql") under Owner
 // (a session); Names and Values are the script's variables and the
 // statement's parameters alike.
@@ -17,3 +24,7 @@ TpdOrgList *CreateOrgListByScript(TFWObject *Owner, const QString &SQLName, cons
 bool IsUserInGroup(const QList<QPair<TObjectID, TObjectID>> &Members, TObjectID UserID, TObjectID GroupID);
 // The same over the memberships loaded at login.
 bool IsUserInGroup(TObjectID UserID, TObjectID GroupID);
+
+// Refuses (RaiseTreeCycle) a parent for Node under which Node itself already
+// lies, so that the organisation tree never runs in a circle.
+void CheckOrgTreeParent(TpdOrgTree *Node);

@@ -78,7 +78,11 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
                      [](const TStructureUpdate &a, const TStructureUpdate &b) { return a.Kind < b.Kind; });
     // Procedures read the tables: they come after every table change.
     for (const TSchemaObject &o : SchemaObjects()) {
-        if (SchemaObjectExists(Session, o))
+        // An index follows its table, made before or in this same update.
+        const bool tableComing = std::any_of(items.begin(), items.end(), [&](const TStructureUpdate &u) {
+            return !o.Table.isEmpty() && u.Kind == 0 && u.Table.compare(o.Table, Qt::CaseInsensitive) == 0;
+        });
+        if ((!tableComing && !SchemaObjectTableExists(Session, o)) || SchemaObjectExists(Session, o))
             continue;
         const QString sql = SchemaObjectSQL(Session->Kind(), o);
         if (!sql.isEmpty())

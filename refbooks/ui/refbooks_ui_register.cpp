@@ -3,9 +3,11 @@
 #include "sprstd_currency_kurs.h"
 #include "sprstd_form_org.h"
 #include "sprstd_form_org_bank_acc.h"
+#include "sprstd_form_org_dlg.h"
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
 #include "sprstd_employes.h"
+#include "sprstd_org_tree.h"
 #include "sprstd_pdr.h"
 #include "sprstd_sequences.h"
 
@@ -24,4 +26,6 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
     RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
+    registerOrgDlgForms();
+    registerOrgTreeForms();
 }

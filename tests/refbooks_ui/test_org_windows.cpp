@@ -42,9 +42,6 @@ protected:
                       &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject, &TpdPeople::staticMetaObject});
         registerFormsUiModule();
         registerRefbooksUiModule();
-        // The book of organisation kinds is not a window of its own yet: a
-        // list window answers for it as a chooser.
-        RegisterFormClassStandIn(S("TFormOrgTree"), TFormClassOf<TFormBaseCxGrid>());
         std::unique_ptr<TSDSession> s(open());
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
         for (const char *g : {"G1", "G2", "G3", "G4"}) {
