@@ -17,11 +17,16 @@ QSqlQuery *OpenOrgScript(TDMSession *Session, const QMetaObject *PDClass, const 
     auto *mapper = dynamic_cast<TSQLObjectBase *>(dm);
     if (!mapper)
         throw EVeltraError(QString::fromLatin1(PDClass->className()) + QStringLiteral(": the mapper takes no parameters"));
+    // The values go in as parameters of this statement only: a name the
+    // mapper does not have would otherwise stay in its column list and turn
+    // up in its next insert or update.
+    QStringList added;
     for (int i = 0; i < Names.size(); ++i) {
-        // Only what the statement asks for: a variable the script wrote into
-        // the text itself is no parameter of the statement.
+        // A variable the script wrote into the text itself is no parameter.
         if (!sql.contains(QLatin1Char(':') + Names.at(i), Qt::CaseInsensitive))
             continue;
+        if (!mapper->Params().FindParam(Names.at(i)))
+            added << Names.at(i);
         const QVariant v = Values.value(i);
         const int type = v.typeId();
         if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
@@ -30,6 +35,16 @@ QSqlQuery *OpenOrgScript(TDMSession *Session, const QMetaObject *PDClass, const 
         else
             mapper->SetParamString(Names.at(i), v.toString());
     }
+    struct Forget
+    {
+        TSQLObjectBase *mapper;
+        const QStringList &names;
+        ~Forget()
+        {
+            for (const QString &n : names)
+                mapper->Params().Remove(n);
+        }
+    } forget{mapper, added};
     return dm->OpenSQL(sql, file);
 }
 

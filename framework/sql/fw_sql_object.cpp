@@ -80,6 +80,11 @@ TSQLParam *TSQLParams::Add(const QString &Name)
     return m_items.back().get();
 }
 
+void TSQLParams::Remove(const QString &Name)
+{
+    std::erase_if(m_items, [&](const std::unique_ptr<TSQLParam> &p) { return p->Name.compare(Name, Qt::CaseInsensitive) == 0; });
+}
+
 // ---- SQL monitor
 
 void SetSQLMonitor(QObject *Owner, TSQLMonitorProc Proc)

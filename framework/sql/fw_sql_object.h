@@ -77,6 +77,8 @@ public:
     // Raises "Parameter '<Name>' not found" when absent.
     TSQLParam *ParamByName(const QString &Name) const;
     TSQLParam *Add(const QString &Name);
+    // Drops the parameter of that name, if any.
+    void Remove(const QString &Name);
     void Clear() { m_items.clear(); }
 
 private:

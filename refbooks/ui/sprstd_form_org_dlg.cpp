@@ -510,8 +510,19 @@ bool TFormOrgDlg::eventFilter(QObject *Object, QEvent *Event)
 void TFormOrgDlg::abortWith(TObjectID SwitchTo)
 {
     SetParamValue(qint64(SwitchTo));
+    m_aborting = true;
     CloseWith(mrAbort);
+    m_aborting = false;
     throw EAbort();
+}
+
+bool TFormOrgDlg::FormCloseQuery(int &ModalResult)
+{
+    if (!m_aborting)
+        return TFormBaseDB::FormCloseQuery(ModalResult);
+    BeforeCloseDialog();
+    ModalResult = mrAbort;
+    return true;
 }
 
 bool TFormOrgDlg::Save()

@@ -52,6 +52,8 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject *Object, QEvent *Event) override;
+    // A save given up closes with mrAbort.
+    bool FormCloseQuery(int &ModalResult) override;
 
 private:
     void fillTree();
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<TpdOrgParamsAndTreeList> m_settings;
     QList<TpdOrgParamsValues *> m_gridValues;
     bool m_filling = false;
+    bool m_aborting = false;
 };
 
 void registerOrgDlgForms();

@@ -50,6 +50,7 @@ protected:
         std::unique_ptr<TSDSession> s(open());
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
         for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6004, "TFormOrgTree"},
+                                        std::pair{6060, "TFormUserGroups"},
                                         std::pair{6056, "TFormOrgParams"}, std::pair{6117, "TFormOrgParamsAndTree"}}) {
             TpdTree node(s.get());
             node.SetParentID(-1);
@@ -91,6 +92,15 @@ protected:
         banks = node("Банки", root);
         closed = node("Закрытые", root, 5);
         session->Commit();
+    }
+
+    // The other suites of the program wipe the tree without minding its parents.
+    void TearDown() override
+    {
+        session->Rollback();
+        exec(S("update org_tree set parent_id = null"));
+        session->Commit();
+        BooksTest::TearDown();
     }
 
     TObjectID node(const char *Name, TObjectID Parent, int Kind = 0)
@@ -358,7 +368,8 @@ TEST_F(OrgDialog, SavingChecksRequiredAndUniqueValuesAndTheName)
 
     auto n = openDlg(&o, emEdit);
     type(n.get(), "UNN", "");
-    n->edName->setText(S("existing"));
+    n->edName->selectAll();
+    QTest::keyClicks(n->edName, S("existing"));
     ui.clear();
     ui.answers = {UiButton::No};
     QTest::mouseClick(n->btnOk, Qt::LeftButton);
@@ -569,7 +580,7 @@ TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut
 
     w->FrameOrg->pmMultiSelect->trigger();
     QApplication::processEvents();
-    QTest::keyClick(w->FrameOrg->DBGrid, Qt::Key_A, Qt::ControlModifier);
+    w->FrameOrg->DBGrid->controller()->selectAll();
     ui.answers = {UiButton::Yes};
     w->FrameOrg->aDelete->trigger();
     EXPECT_EQ(members(), 0) << "one question takes every selected row out";
