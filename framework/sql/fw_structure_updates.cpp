@@ -78,11 +78,8 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
                      [](const TStructureUpdate &a, const TStructureUpdate &b) { return a.Kind < b.Kind; });
     // Procedures read the tables: they come after every table change.
     for (const TSchemaObject &o : SchemaObjects()) {
-        // An index follows its table, made before or in this same update.
-        const bool tableComing = std::any_of(items.begin(), items.end(), [&](const TStructureUpdate &u) {
-            return !o.Table.isEmpty() && u.Kind == 0 && u.Table.compare(o.Table, Qt::CaseInsensitive) == 0;
-        });
-        if ((!tableComing && !SchemaObjectTableExists(Session, o)) || SchemaObjectExists(Session, o))
+        // An index waits for its table: the next update offers it.
+        if (!SchemaObjectTableExists(Session, o) || SchemaObjectExists(Session, o))
             continue;
         const QString sql = SchemaObjectSQL(Session->Kind(), o);
         if (!sql.isEmpty())
