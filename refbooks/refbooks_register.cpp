@@ -64,6 +64,9 @@ void registerRefbooksModule()
     RegisterPDClass<TpdOrg>(QStringLiteral("Организация"));
     RegisterFactory<TpdOrgList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdOrg, TSQLpdOrg>();
+    // Pickers resolve a typed code or the beginning of a name.
+    RegisterSchemaObject(QStringLiteral("ORG_KOD_UPPER"), QStringLiteral("OrgKodUpper.sql"), QStringLiteral("ORG"));
+    RegisterSchemaObject(QStringLiteral("ORG_NAME_UPPER"), QStringLiteral("OrgNameUpper.sql"), QStringLiteral("ORG"));
     // Registered without a caption only so that the first start makes its table.
     RegisterPDClass<TpdOrgTreeRef>(QString());
     RegisterFactory<TpdOrgTreeRefList>();

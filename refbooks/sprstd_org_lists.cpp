@@ -4,6 +4,7 @@
 #include "fw_sql_object.h"
 #include "fw_sql_script.h"
 #include "sys_rights.h"
+#include "sys_tree.h"
 #include "veltra_error.h"
 #include <QSet>
 #include <memory>
@@ -45,4 +46,28 @@ bool IsUserInGroup(TObjectID UserID, TObjectID GroupID)
         for (int i = 0; i < all->Count(); ++i)
             pairs << qMakePair(TObjectID(all->Items(i)->GroupID()), TObjectID(all->Items(i)->MemberID()));
     return IsUserInGroup(pairs, UserID, GroupID);
+}
+
+void CheckOrgTreeParent(TpdOrgTree *Node)
+{
+    if (!Node->HasID())
+        return;
+    // Up from the new parent: meeting the node, or any node twice, is a circle.
+    QStringList names{TreeRecordName(Node)};
+    QSet<TObjectID> seen{Node->GetID()};
+    TObjectID up = Node->ParentID();
+    while (up != 0) {
+        std::unique_ptr<TpdOrgTree> n(new TpdOrgTree(Node->Session()));
+        n->Load(up);
+        if (!n->HasID())
+            return;
+        names << TreeRecordName(n.get());
+        if (seen.contains(up)) {
+            if (up != Node->GetID())
+                names.removeFirst();
+            RaiseTreeCycle(names);
+        }
+        seen.insert(up);
+        up = n->ParentID();
+    }
 }

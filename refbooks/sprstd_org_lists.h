@@ -17,3 +17,7 @@ TpdOrgList *CreateOrgListByScript(TFWObject *Owner, const QString &SQLName, cons
 bool IsUserInGroup(const QList<QPair<TObjectID, TObjectID>> &Members, TObjectID UserID, TObjectID GroupID);
 // The same over the memberships loaded at login.
 bool IsUserInGroup(TObjectID UserID, TObjectID GroupID);
+
+// Refuses (RaiseTreeCycle) a parent for Node under which Node itself already
+// lies, so that the organisation tree never runs in a circle.
+void CheckOrgTreeParent(TpdOrgTree *Node);

@@ -5,18 +5,17 @@
 #include "veltra_error.h"
 #include <memory>
 
-TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
-                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values)
+QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
+                           const QStringList &Names, const QVariantList &Values)
 {
-    std::unique_ptr<TPDList> l(TPDList::CreateFor(ListClass, Owner, PDClass, nullptr));
-    TDMSession *s = l->Session();
-    const QString file = FindSQLScriptFile(s, PDClass, SQLName);
-    const QString sql = RunSQLScriptFile(s, file, QVariant(Names), QVariant(Values));
-    TDMObject *dm = s->GetDMObject(PDClass);
+    const QString file = FindSQLScriptFile(Session, PDClass, SQLName);
+    const QString sql = RunSQLScriptFile(Session, file, QVariant(Names), QVariant(Values));
+    TDMObject *dm = Session->GetDMObject(PDClass);
     auto *mapper = dynamic_cast<TSQLObjectBase *>(dm);
     if (!mapper)
         throw EVeltraError(QStringLiteral("The mapper of %1 takes no parameters").arg(QLatin1String(PDClass->className())));
-    // The query's parameters are the mapper's only while it opens.
+    // The query's parameters are the mapper's only while it opens: left in
+    // its list they would turn up in its next insert or update.
     const int own = mapper->Params().Count();
     struct Restore
     {
@@ -25,6 +24,8 @@ TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner,
         ~Restore() { m->Params().Truncate(n); }
     } restore{mapper, own};
     for (int i = 0; i < Names.size(); ++i) {
+        if (!sql.contains(QLatin1Char(':') + Names.at(i), Qt::CaseInsensitive))
+            continue;
         const QVariant v = Values.value(i);
         const int type = v.typeId();
         if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
@@ -33,7 +34,15 @@ TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner,
         else
             mapper->SetParamString(Names.at(i), v.toString());
     }
-    dm->OpenSQL(sql, file);
-    l->LoadFrom(PDClass, dm);
+    return dm->OpenSQL(sql, file);
+}
+
+TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
+                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values)
+{
+    std::unique_ptr<TPDList> l(TPDList::CreateFor(ListClass, Owner, PDClass, nullptr));
+    TDMSession *s = l->Session();
+    OpenBoundScript(s, PDClass, SQLName, Names, Values);
+    l->LoadFrom(PDClass, s->GetDMObject(PDClass));
     return l.release();
 }

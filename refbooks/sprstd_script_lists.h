@@ -5,9 +5,17 @@
 // so a typed text never becomes SQL text.
 #include "fw_pd_list.h"
 
+class QSqlQuery;
+
+// Runs script SQLName of the table of PDClass on its mapper and gives the
+// mapper's rows; Names and Values as below.
+QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
+                           const QStringList &Names, const QVariantList &Values);
+
 // The PDClass objects of script SQLName ("SQL\<table>\<SQLName>.sql") in a
 // new ListClass list under Owner; Names and Values are the script's
 // variables and the statement's parameters alike (whole numbers bound as
-// identifiers, the rest as text).
+// identifiers, the rest as text; a variable the script wrote into the text
+// itself is bound to nothing).
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
                                  const QString &SQLName, const QStringList &Names, const QVariantList &Values);

@@ -9,6 +9,7 @@
 #include "forms_register.h"
 #include "fw_bin.h"
 #include "fw_register.h"
+#include "fw_schema_objects.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
 #include "refbooks_register.h"
@@ -118,6 +119,12 @@ int main(int argc, char **argv)
         }
         g_session->Commit();
     }
+    // The indexes of the org table, as a first start makes them.
+    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
+    for (const TSchemaObject &o : SchemaObjects())
+        if (o.Table == QStringLiteral("ORG") && !SchemaObjectExists(g_session, o))
+            g_session->ExecDDL(SchemaObjectSQL(g_session->Kind(), o));
+    g_session->Commit();
     {
         g_session->CheckTransaction();
         QSqlQuery q(g_session->DataConnection());

@@ -32,15 +32,16 @@ const char *kindFolder(TSqlDbKind Kind)
 }
 } // namespace
 
-void RegisterSchemaObject(const QString &Name, const QString &File)
+void RegisterSchemaObject(const QString &Name, const QString &File, const QString &Table)
 {
     const QString name = Name.toUpper();
     for (TSchemaObject &o : registry())
         if (o.Name == name) {
             o.File = File;
+            o.Table = Table.toUpper();
             return;
         }
-    registry() << TSchemaObject{name, File};
+    registry() << TSchemaObject{name, File, Table.toUpper()};
 }
 
 QList<TSchemaObject> SchemaObjects() { return registry(); }
@@ -64,33 +65,59 @@ QString SchemaObjectSQL(TSqlDbKind Kind, const TSchemaObject &Object)
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
-bool SchemaObjectExists(TSDSession *Session, const TSchemaObject &Object)
+namespace {
+bool catalogueHas(TSDSession *Session, const QString &Sql, const QString &Name)
 {
-    QString sql;
-    switch (Session->Kind()) {
-    case TSqlDbKind::InterBase:
-        sql = QStringLiteral("select count(*) from rdb$procedures where rdb$procedure_name = :name");
-        break;
-    case TSqlDbKind::Oracle:
-        sql = QStringLiteral("select count(*) from user_objects where object_name = :name");
-        break;
-    case TSqlDbKind::MSSql:
-        return true; // nothing to create there
-    }
     TSQLParams params;
-    params.Add(QStringLiteral("name"))->Value = Object.Name;
+    params.Add(QStringLiteral("name"))->Value = Name;
     std::unique_ptr<QSqlQuery> q(Session->CreateQuery());
-    Session->ExecSQL(q.get(), sql, &params, nullptr);
+    Session->ExecSQL(q.get(), Sql, &params, nullptr);
     const bool found = q->isValid() && q->value(0).toInt() > 0;
     Session->ReleaseQuery(q.release());
     return found;
+}
+} // namespace
+
+bool SchemaObjectExists(TSDSession *Session, const TSchemaObject &Object)
+{
+    switch (Session->Kind()) {
+    case TSqlDbKind::InterBase:
+        return catalogueHas(Session,
+                            QStringLiteral("select (select count(*) from rdb$procedures where rdb$procedure_name = :name) + "
+                                           "(select count(*) from rdb$indices where rdb$index_name = :name) "
+                                           "from rdb$database"),
+                            Object.Name);
+    case TSqlDbKind::Oracle:
+        return catalogueHas(Session, QStringLiteral("select count(*) from user_objects where object_name = :name"),
+                            Object.Name);
+    case TSqlDbKind::MSSql:
+        break;
+    }
+    return true; // nothing to create there
+}
+
+bool SchemaObjectTableExists(TSDSession *Session, const TSchemaObject &Object)
+{
+    if (Object.Table.isEmpty())
+        return true;
+    switch (Session->Kind()) {
+    case TSqlDbKind::InterBase:
+        return catalogueHas(Session, QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = :name"),
+                            Object.Table);
+    case TSqlDbKind::Oracle:
+        return catalogueHas(Session, QStringLiteral("select count(*) from user_tables where table_name = :name"),
+                            Object.Table);
+    case TSqlDbKind::MSSql:
+        break;
+    }
+    return false;
 }
 
 QStringList CreateSchemaObjects(TSDSession *Session)
 {
     QStringList made;
     for (const TSchemaObject &o : registry()) {
-        if (SchemaObjectExists(Session, o))
+        if (!SchemaObjectTableExists(Session, o) || SchemaObjectExists(Session, o))
             continue;
         const QString sql = SchemaObjectSQL(Session->Kind(), o);
         if (sql.isEmpty())

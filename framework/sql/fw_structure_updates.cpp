@@ -78,7 +78,8 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
                      [](const TStructureUpdate &a, const TStructureUpdate &b) { return a.Kind < b.Kind; });
     // Procedures read the tables: they come after every table change.
     for (const TSchemaObject &o : SchemaObjects()) {
-        if (SchemaObjectExists(Session, o))
+        // An index waits for its table: the next update offers it.
+        if (!SchemaObjectTableExists(Session, o) || SchemaObjectExists(Session, o))
             continue;
         const QString sql = SchemaObjectSQL(Session->Kind(), o);
         if (!sql.isEmpty())

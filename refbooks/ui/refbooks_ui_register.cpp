@@ -3,10 +3,12 @@
 #include "sprstd_currency_kurs.h"
 #include "sprstd_form_org.h"
 #include "sprstd_form_org_bank_acc.h"
+#include "sprstd_form_org_dlg.h"
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
 #include "sprstd_employes.h"
 #include "sprstd_excel_import.h"
+#include "sprstd_org_tree.h"
 #include "sprstd_pdr.h"
 #include "sprstd_sequences.h"
 #include "sprstd_std_books.h"
@@ -28,4 +30,6 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
     RegisterFormClass(TFormClassOf<TFormImportExcel>(), QStringLiteral("Загрузка из Excel"));
     registerStdBookForms();
+    registerOrgDlgForms();
+    registerOrgTreeForms();
 }

@@ -131,7 +131,12 @@ TEST(RatesTexts, GetCourseCallsAndOracleFunction)
         return QPair<QStringList, QList<QVariantList>>{{QStringLiteral("COUNT")}, {{0}}};
     };
     EXPECT_EQ(CreateSchemaObjects(ora.get()), QStringList{QStringLiteral("GETCOURSE")});
-    ASSERT_EQ(log->statements.size(), 2);
+    // The indexes of the org table wait for their table: asked for, not made.
+    ASSERT_EQ(log->statements.size(), 4);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(log->statements.at(i).sql, QStringLiteral("select count(*) from user_tables where table_name = :name"));
+        EXPECT_EQ(log->statements.at(i).binds.value(QStringLiteral(":name")).toString(), QStringLiteral("ORG"));
+    }
     EXPECT_EQ(log->statements.at(0).sql, QStringLiteral("select count(*) from user_objects where object_name = :name"));
     EXPECT_EQ(log->statements.at(0).binds.value(QStringLiteral(":name")).toString(), QStringLiteral("GETCOURSE"));
     const QString function = log->statements.at(1).sql;

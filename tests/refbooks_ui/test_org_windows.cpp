@@ -12,6 +12,10 @@
 #include "refbooks_ui_register.h"
 #include "sprstd_form_org.h"
 #include "sprstd_form_org_bank_acc.h"
+#include "sprstd_form_org_dlg.h"
+#include "qdl_controls.h"
+#include <QPushButton>
+#include <QTimer>
 #include "sprstd_org_lists.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_people.h"
@@ -42,9 +46,6 @@ protected:
                       &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject, &TpdPeople::staticMetaObject});
         registerFormsUiModule();
         registerRefbooksUiModule();
-        // The book of organisation kinds is not a window of its own yet: a
-        // list window answers for it as a chooser.
-        RegisterFormClassStandIn(S("TFormOrgTree"), TFormClassOf<TFormBaseCxGrid>());
         std::unique_ptr<TSDSession> s(open());
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
         for (const char *g : {"G1", "G2", "G3", "G4"}) {
@@ -257,6 +258,26 @@ TEST_F(OrgWindows, TypedTextsAreBoundValuesEvenWithQuotes)
     EXPECT_EQ(names(shown.get()), QStringList{S("O'BRIEN TRADE")});
 }
 
+TEST_F(OrgWindows, ATypedLookupLeavesTheOrganisationsSavable)
+{
+    const TObjectID id = addOrg("ALFA");
+    session->Commit();
+    // A new session: its mapper writes its first update after the lookup.
+    login();
+    TFormOrg w(nullptr, S("DEF"));
+    TParamsCxGrid params;
+    params.Session = session;
+    w.SetParams(&params);
+    std::unique_ptr<TPDList> found(w.CreateListByValue(9, S("alf")));
+    ASSERT_EQ(found->Count(), 1);
+    TpdOrg o(session);
+    o.Load(id);
+    o.SetKod(S("K-1"));
+    EXPECT_NO_THROW(o.Save());
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select kod from org where org_id = %1").arg(id)).toString(), S("K-1"));
+}
+
 TEST_F(OrgWindows, ListModesOfNodesFallBackToEveryOrganisation)
 {
     const TObjectID tenants = addNode("Арендаторы");
@@ -410,7 +431,22 @@ TEST_F(OrgWindows, ALookupThatFindsNothingOffersToAddTheOrganisation)
     EXPECT_EQ(valueOf(S("select count(*) from org where name = 'NEW CO'")).toInt(), 0);
 
     ui.answers = {UiButton::Yes};
+    // The counterparty dialog opens on the new organisation; OK keeps it.
+    bool dialogShown = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFormOrgDlg *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        answer.stop();
+        dialogShown = true;
+        EXPECT_EQ(d->edName->text(), S("NEW CO"));
+        d->btnOk->click();
+    });
+    answer.start();
     const TObjectID added = GetRefBookID(6001, 9, S("new co"), 0, QVariant(), QString(), true);
+    EXPECT_TRUE(dialogShown);
     session->Commit();
     EXPECT_NE(added, 0);
     EXPECT_EQ(valueOf(S("select org_id from org where name = 'NEW CO'")).toLongLong(), added);

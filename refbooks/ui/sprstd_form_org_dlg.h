@@ -1,0 +1,81 @@
+#pragma once
+// "Клиент": one organisation with the groups it belongs to and the parameter
+// values its groups ask for. The links to groups and the values are written
+// at once, inside the caller's transaction; the caller commits or rolls back.
+#include "form_base_db.h"
+#include "sprstd_pd_org.h"
+#include <memory>
+
+class QLineEdit;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TqdlDBEdit;
+
+class TFormOrgDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormOrgDlg)
+public:
+    // The result of a save given up: the caller rolls back.
+    static constexpr int mrAbort = 3;
+
+    TFormOrgDlg(QWidget *AOwner, const QString &Section);
+    ~TFormOrgDlg() override;
+    static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.3$"); }
+    static const QMetaObject *GetPDClass() { return &TpdOrg::staticMetaObject; }
+
+    void InitDialog() override;
+    bool Save() override;
+    bool KeepModifiedAfterInit() const override { return GetEditMode() == emInsert; }
+
+    TpdOrg *Org() const;
+    // The rows of the parameters grid: the value behind each, in grid order.
+    QList<TpdOrgParamsValues *> GridValues() const { return m_gridValues; }
+    // The row of the parameter with code Kod; -1 without one.
+    int ParamRow(const QString &Kod) const;
+    // The composed values, for every composite parameter; Row's editor text
+    // stands for that row's value.
+    void ComposeValues();
+    // Chooses from the book of the row's parameter into that row.
+    void ParamButtonClick(int Row);
+
+    TqdlDBEdit *edName, *edKod, *edID;
+    QLineEdit *edLinkID;
+    QToolButton *btLinkID;
+    QTreeWidget *dxTreeListInclude;
+    QTabWidget *PageControlLine;
+    QTableWidget *cxVGridParams;
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject *Object, QEvent *Event) override;
+    // A save given up closes with mrAbort.
+    bool FormCloseQuery(int &ModalResult) override;
+
+private:
+    void fillTree();
+    void addChildren(QTreeWidgetItem *Item, TpdOrgTree *Node, QSet<TObjectID> &Seen, bool Admin);
+    void checkChanged(QTreeWidgetItem *Item);
+    void linksFromChecks();
+    void completeValues();
+    void removeSurplus();
+    void buildGrid();
+    void gridToValues();
+    bool isRequired(TpdOrgParamsValues *Value);
+    void setRowStyle(int Row, bool Error);
+    TpdOrgParamsAndTreeList *settings();
+    TpdOrgTreeRefList *links() const { return m_links.get(); }
+    void abortWith(TObjectID SwitchTo);
+
+    std::unique_ptr<TpdOrgTreeRefList> m_links;
+    std::unique_ptr<TpdOrgTree> m_root;
+    std::unique_ptr<TpdOrgParamsAndTreeList> m_settings;
+    QList<TpdOrgParamsValues *> m_gridValues;
+    bool m_filling = false;
+    bool m_aborting = false;
+};
+
+void registerOrgDlgForms();

@@ -1,0 +1,275 @@
+#include "sprstd_org_tree.h"
+#include "form_registry.h"
+#include "form_services.h"
+#include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "fw_pd_list_dataset.h"
+#include "fw_sql_script.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "sprstd_grid_helpers.h"
+#include "sprstd_org_lists.h"
+#include "sprstd_script_lists.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+#include <QMenu>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+inline QString S(const char *Text) { return QString::fromLatin1(Text); }
+
+GridColumn checkColumn(const char *Field, const char *Caption, int Width)
+{
+    GridColumn c = BookColumn(Field, Caption, Width);
+    c.editorKind = GridEditorKind::Check;
+    c.checkedValue = 1;
+    c.uncheckedValue = 0;
+    return c;
+}
+
+GridColumn buttonColumn(const char *Field, const char *Caption, int Width)
+{
+    GridColumn c = BookColumn(Field, Caption, Width);
+    c.editorKind = GridEditorKind::Button;
+    return c;
+}
+
+// Chooses from Book into the IdProp of the row being edited.
+void chooseIntoRow(TFormBaseCxGrid *W, int Book, int ListMode, const char *IdProp, bool ReadOnly)
+{
+    if (!W->FDataset->CurrentObject())
+        return;
+    if (!W->FDataset->Editing())
+        W->FDataset->Edit();
+    TPDObject *o = W->FDataset->CurrentObject();
+    QVariant v = o->property(IdProp);
+    if (!ChooseFromRefBook(S("ID"), v, Book, ListMode, QVariant(), ReadOnly))
+        return;
+    o->setProperty(IdProp, qint64(v.toLongLong()));
+    W->Grid->viewport()->update();
+}
+
+void onButton(TFormBaseCxGrid *W, const QHash<QString, std::function<void()>> &ByField)
+{
+    QObject::connect(W->Grid, &GridView::editButtonClicked, W, [W, ByField](int, int Column, int) {
+        const auto fn = ByField.value(W->Grid->columns()->at(Column).fieldName);
+        if (!fn)
+            return;
+        try {
+            fn();
+        } catch (const EAbort &) {
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error);
+        }
+    });
+}
+
+template <class T> void beforePost(TFormBaseCxGrid *W, std::function<void(T *)> Check)
+{
+    auto post = W->FDataset->BeforePost;
+    W->FDataset->BeforePost = [W, post, Check](TDataSet *D) {
+        if (auto *o = qobject_cast<T *>(W->FDataset->CurrentObject()))
+            Check(o);
+        if (post)
+            post(D);
+    };
+    ShowPostRefusals(W);
+}
+
+// The members of the frame's group, for the group current in the window.
+class TFormFrameAdapterOrg : public TFormCxFrameAdapter
+{
+public:
+    TFormFrameAdapterOrg(TFormBaseCxGrid *Form, TFrameOrg *Frame) : TFormCxFrameAdapter(Form, Frame, false), m_frame(Frame) {}
+    TPDList *GetDetailList() override
+    {
+        TPDObject *node = ListForm->FDataset->CurrentObject();
+        m_frame->TreeID = node && node->HasID() ? node->GetID() : 0;
+        if (m_frame->TreeID == 0)
+            return nullptr;
+        return CreateOrgListByScript(ListForm->GetSession(), S("CreateByTreeId"), {S("TreeID")},
+                                     {QVariant(qint64(m_frame->TreeID))});
+    }
+
+private:
+    TFrameOrg *m_frame;
+};
+} // namespace
+
+// ---- the members of a group
+
+TFrameOrg::TFrameOrg(QWidget *AOwner) : TFrameBaseGrid(AOwner)
+{
+    setObjectName(S("FrameOrg"));
+    ConfirmDelete = false;
+    GridColumnSet *cols = DBGrid->columns();
+    cols->addColumn(BookColumn("Name", "Наименование", 200, true));
+    cols->addColumn(BookColumn("Kod", "Код", 80, true));
+    cols->addColumn(BookColumn("CountryName", "Страна", 100, true));
+    cols->addColumn(BookColumn("City.Name", "Город", 100, true));
+    cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
+    cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
+    // Membership is changed here; the counterparties themselves are not.
+    aEdit->setVisible(false);
+    disconnect(aEdit, &QAction::triggered, this, nullptr);
+    disconnect(aInsert, &QAction::triggered, this, nullptr);
+    disconnect(aDelete, &QAction::triggered, this, nullptr);
+    connect(aInsert, &QAction::triggered, this, [this] { InsertExecute(); });
+    connect(aDelete, &QAction::triggered, this, [this] { DeleteExecute(); });
+    pmMultiSelect = new QAction(QStringLiteral("Множественный выбор"), this);
+    pmMultiSelect->setObjectName(S("pmMultiSelect"));
+    pmMultiSelect->setCheckable(true);
+    pmMainMenu->addAction(pmMultiSelect);
+    connect(pmMultiSelect, &QAction::toggled, this, [this](bool On) { SetMultiRows(On); });
+}
+
+void TFrameOrg::InsertExecute()
+{
+    QVariant chosen;
+    const bool ok = ChooseFromRefBook(S("ID"), chosen, 6001, 8, QVariant(qint64(TreeID)), false, true, QString(), true);
+    TDMSession *s = MainSession();
+    if (ok && TreeID != 0) {
+        const QVariantList ids = chosen.typeId() == QMetaType::QVariantList ? chosen.toList() : QVariantList{chosen};
+        for (const QVariant &id : ids) {
+            TpdOrgTreeRef ref(s);
+            ref.SetTreeID(TreeID);
+            ref.SetOrgID(id.toLongLong());
+            ref.Save();
+        }
+        if (OnRefresh)
+            OnRefresh();
+    }
+    // Whatever was chosen.
+    s->Commit();
+}
+
+void TFrameOrg::DeleteExecute()
+{
+    if (!CurrentObject())
+        return;
+    UiQuestion q;
+    q.text = QStringLiteral("Удалить запис(и)ь?");
+    q.caption = QStringLiteral("Вопрос");
+    q.defaultButton = UiButton::No;
+    if (Ui().ask(q) != UiButton::Yes)
+        return;
+    QList<TObjectID> orgs;
+    QList<int> rows = MultiRows() ? DBGrid->controller()->selectedSourceRows() : QList<int>();
+    if (rows.isEmpty()) {
+        orgs << CurrentObject()->GetID();
+    } else {
+        std::sort(rows.begin(), rows.end());
+        for (int i = rows.size() - 1; i >= 0; --i) {
+            FDataset->GotoBookmark(rows.at(i));
+            if (TPDObject *o = CurrentObject())
+                orgs << o->GetID();
+        }
+    }
+    TDMSession *s = MainSession();
+    for (TObjectID org : orgs)
+        OpenBoundScript(s, &TpdOrg::staticMetaObject, S("DeleteFromGroup"), {S("OrgID"), S("TreeID")},
+                      {QVariant(qint64(org)), QVariant(qint64(TreeID))});
+    if (OnRefresh)
+        OnRefresh();
+    s->Commit();
+}
+
+// ---- the tree of groups
+
+TFormOrgTree::TFormOrgTree(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Типы организаций"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("Name", "Наименование", 180));
+    cols->addColumn(BookColumn("Kod", "Код", 70));
+    cols->addColumn(BookColumn("Code", "Код организации", 60, false, false));
+    cols->addColumn(buttonColumn("UserGroups.Name", "Доступ", 120));
+    cols->addColumn(buttonColumn("Parent.Name", "Включается", 140));
+    cols->addColumn(BookColumn("ID", "ID", 50, true));
+    cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
+    cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
+    cols->addColumn(checkColumn("SettAccount", "Счета", 50));
+    cols->addColumn(checkColumn("People", "Сотрудники", 70));
+    cols->addColumn(checkColumn("Group", "Тип", 40));
+    onButton(this, {{S("UserGroups.Name"), [this] { UserGroupsButtonClick(); }},
+                    {S("Parent.Name"), [this] { ParentButtonClick(); }}});
+    beforePost<TpdOrgTree>(this, [](TpdOrgTree *Node) {
+        if (Node->ParentID() == 0 || Node->UserGroupsId() == 0 || Node->Name().isEmpty())
+            Ui().message(QStringLiteral("Не все поля заполнены."), UiMessageKind::Warning);
+        // A group never lies under itself.
+        CheckOrgTreeParent(Node);
+    });
+    resize(800, 460);
+}
+
+TFormOrgTree::~TFormOrgTree() = default;
+
+void TFormOrgTree::FormShow()
+{
+    TFormBaseCxGrid::FormShow();
+    if (!Adapter) {
+        FrameOrg = new TFrameOrg(this);
+        Adapter = new TFormFrameAdapterOrg(this, FrameOrg);
+        Adapter->setParent(this);
+        FrameOrg->OnRefresh = [this] { Adapter->RefreshDetail(); };
+    }
+}
+
+void TFormOrgTree::UserGroupsButtonClick() { chooseIntoRow(this, 6060, 2, "UserGroupsId", false); }
+
+void TFormOrgTree::ParentButtonClick() { chooseIntoRow(this, 6004, -100, "ParentID", true); }
+
+// ---- parameter definitions
+
+TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Параметры организаций"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(BookColumn("Kod", "Код", 90));
+    cols->addColumn(BookColumn("NameRus", "Наименование русское ", 180));
+    cols->addColumn(checkColumn("FlClose", "Признак закрытия параметра ", 60));
+    cols->addColumn(BookColumn("NumForKod", "Номер для кода", 60));
+    cols->addColumn(BookColumn("Parameter", "Параметр", 100));
+    cols->addColumn(BookColumn("OrderNum", "Вес", 50));
+    cols->addColumn(checkColumn("FlReadonly", "ReadOnly", 60));
+    GridColumn type = BookColumn("TypeEdit.Name", "Тип", 90);
+    type.editorKind = GridEditorKind::Pick;
+    type.pickItems = TpdOrgParams().TypeEdit()->Names();
+    cols->addColumn(type);
+    cols->addColumn(BookColumn("EditParams", "Настройка", 120));
+    cols->addColumn(checkColumn("FlComposite", "Составной", 60));
+    cols->addColumn(BookColumn("CompositeParams", "Вкл./выкл", 120));
+    beforePost<TpdOrgParams>(this, [](TpdOrgParams *P) { P->CheckFilled(); });
+    resize(900, 460);
+}
+
+// ---- parameters per group
+
+TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *AOwner, const QString &Section) : TFormBaseCxGrid(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Настройка параметров организации"));
+    GridColumnSet *cols = Grid->columns();
+    cols->addColumn(buttonColumn("OrgTree.Name", "Тип организации ", 160));
+    cols->addColumn(buttonColumn("OrgParams.Kod", "Параметр организации (англ)", 140));
+    cols->addColumn(BookColumn("OrgParams.NameRus", "Параметр организации (рус) ", 160, true));
+    cols->addColumn(checkColumn("FlOb", "Обязательность заполнения ", 80));
+    cols->addColumn(checkColumn("FlUniq", "Проверять на уникальность", 80));
+    cols->addColumn(BookColumn("ID", "ID", 50, true, false));
+    onButton(this, {{S("OrgTree.Name"), [this] { OrgTreeButtonClick(); }},
+                    {S("OrgParams.Kod"), [this] { OrgParamsButtonClick(); }}});
+    beforePost<TpdOrgParamsAndTree>(this, [](TpdOrgParamsAndTree *P) { P->CheckFilled(); });
+    resize(800, 460);
+}
+
+void TFormOrgParamsAndTree::OrgTreeButtonClick() { chooseIntoRow(this, 6004, -100, "OrgTreeID", true); }
+
+void TFormOrgParamsAndTree::OrgParamsButtonClick() { chooseIntoRow(this, 6056, -100, "OrgParamsID", false); }
+
+void registerOrgTreeForms()
+{
+    RegisterFormClass(TFormClassOf<TFormOrgTree>(), QStringLiteral("Типы организаций"));
+    RegisterFormClass(TFormClassOf<TFormOrgParams>(), QStringLiteral("Параметры организаций"));
+    RegisterFormClass(TFormClassOf<TFormOrgParamsAndTree>(), QStringLiteral("Настройка параметров организации"));
+}

@@ -1,0 +1,6 @@
+// The values of organisation OrgId whose parameter belongs to none of its groups.
+begin
+  Result := 'select v.* from org_params_values v where v.org_id = ' + IntToStr(OrgId) +
+    ' and not exists (select 1 from org_params_and_tree pt join org_tree_ref r on r.tree_id = pt.org_tree_id ' +
+    'where r.org_id = v.org_id and pt.org_params_id = v.org_params_id)';
+end.

@@ -1,0 +1,590 @@
+// The counterparty dialog on a real database: its group tree and the links
+// behind it, the parameter values its groups ask for, composed values and
+// codes, and the checks of a save. Then the administrators' windows of the
+// groups and parameters, and the members frame of a group.
+#include "books_ui_fixture.h"
+#include "form_base_db.h"
+#include "form_services_ui.h"
+#include "qdl_controls.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include "refbooks_ui_register.h"
+#include "sprstd_form_org_dlg.h"
+#include "sprstd_org_tree.h"
+#include "form_cx_frame_adapter.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "sprstd_pd_banks.h"
+#include "sprstd_pd_people.h"
+#include "sprstd_pd_org.h"
+#include "sys_helpers.h"
+#include "sys_rights.h"
+#include "sys_tree.h"
+#include "ui_service.h"
+#include <QApplication>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+// Ann administers the counterparty node. The tree: "Все" above "Арендаторы"
+// (with "Офисы" under it), "Банки" and "Закрытые".
+class OrgDialog : public testfx::BooksTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+                      &TpdCity::staticMetaObject, &TpdOrgParams::staticMetaObject, &TpdOrgTree::staticMetaObject,
+                      &TpdOrg::staticMetaObject, &TpdOrgTreeRef::staticMetaObject,
+                      &TpdOrgParamsAndTree::staticMetaObject, &TpdOrgParamsValues::staticMetaObject,
+                      &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject, &TpdPeople::staticMetaObject});
+        registerFormsUiModule();
+        registerRefbooksUiModule();
+        std::unique_ptr<TSDSession> s(open());
+        std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+        for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6004, "TFormOrgTree"},
+                                        std::pair{6060, "TFormUserGroups"},
+                                        std::pair{6056, "TFormOrgParams"}, std::pair{6117, "TFormOrgParamsAndTree"}}) {
+            TpdTree node(s.get());
+            node.SetParentID(-1);
+            node.SetNum(num);
+            node.SetName(S(form));
+            node.SetForm(S(form));
+            node.SetDll(S("sprstd"));
+            node.Save();
+            TpdTreeRights rights(s.get());
+            rights.SetTreeId(node.GetID());
+            rights.SetGroupId(all->FindByName(S("Ann"))->GetID());
+            rights.SetEnabled(S("1"));
+            rights.SetTreeAdmin(S("1"));
+            rights.SetOnlyOwn(S("0"));
+            rights.Save();
+            TpdTreeRightsAdd add(s.get());
+            add.SetParentId(rights.GetID());
+            add.SetGroupId(-1);
+            add.SetCanRead(S("1"));
+            add.SetCanWrite(S("1"));
+            add.Save();
+        }
+        s->Commit();
+        s->Disconnect();
+    }
+
+    void SetUp() override
+    {
+        BooksTest::SetUp();
+        LoadTaskTree();
+        LoginAndSetUp();
+        exec(S("update org_tree set parent_id = null"));
+        session->Commit();
+        wipe({"org_bank_acc", "people", "org_tree_ref", "org_params_values", "org_params_and_tree", "org_params",
+              "org", "org_tree"});
+        root = node("Все", 0);
+        tenants = node("Арендаторы", root);
+        offices = node("Офисы", tenants);
+        banks = node("Банки", root);
+        closed = node("Закрытые", root, 5);
+        session->Commit();
+    }
+
+    // The other suites of the program wipe the tree without minding its parents.
+    void TearDown() override
+    {
+        session->Rollback();
+        exec(S("update org_tree set parent_id = null"));
+        session->Commit();
+        BooksTest::TearDown();
+    }
+
+    TObjectID node(const char *Name, TObjectID Parent, int Kind = 0)
+    {
+        TpdOrgTree n(session);
+        n.SetName(S(Name));
+        n.SetCode(17);
+        if (Parent)
+            n.SetParentID(Parent);
+        n.TypeObject()->SetValueIndex(Kind);
+        n.Save();
+        return n.GetID();
+    }
+    // A parameter of the groups Nodes: required and unique as asked.
+    TObjectID param(const char *Kod, const char *Caption, std::initializer_list<TObjectID> Nodes, int NumForKod = 0,
+                    int Kind = 11, const char *Book = "", const char *Composite = "", int Ob = 0, int Uniq = 0)
+    {
+        TpdOrgParams p(session);
+        p.SetKod(S(Kod));
+        p.SetNameRus(S(Caption));
+        p.SetNumForKod(NumForKod);
+        p.SetOrderNum(++m_order);
+        p.TypeEdit()->SetValueIndex(Kind);
+        p.SetParameter(S(Book));
+        p.SetFlComposite(*Composite ? 1 : 0);
+        p.SetCompositeParams(S(Composite));
+        p.Save();
+        for (TObjectID n : Nodes) {
+            TpdOrgParamsAndTree pt(session);
+            pt.SetOrgParamsID(p.GetID());
+            pt.SetOrgTreeID(n);
+            pt.SetFlOb(Ob);
+            pt.SetFlUniq(Uniq);
+            pt.Save();
+        }
+        return p.GetID();
+    }
+    TObjectID addOrg(const char *Name, std::initializer_list<TObjectID> Nodes = {})
+    {
+        TpdOrg o(session);
+        o.SetName(S(Name));
+        o.Save();
+        for (TObjectID n : Nodes) {
+            TpdOrgTreeRef r(session);
+            r.SetOrgID(o.GetID());
+            r.SetTreeID(n);
+            r.Save();
+        }
+        return o.GetID();
+    }
+
+    // The dialog as ShowEditDialog sets it up, shown without its own event loop.
+    std::unique_ptr<TFormOrgDlg> openDlg(TPDObject *Org, int Mode, const QVariant &Value = QVariant())
+    {
+        m_params = std::make_unique<TParamsEdit>();
+        m_params->Object = Org;
+        m_params->EditMode = Mode;
+        m_params->Session = session;
+        m_params->Value = Value;
+        m_params->Tree = FindTreeNode(6001);
+        auto d = std::make_unique<TFormOrgDlg>(nullptr, S("DEF"));
+        d->SetParams(m_params.get());
+        d->Tree = m_params->Tree;
+        d->InitDialog();
+        d->show();
+        QApplication::processEvents();
+        return d;
+    }
+    TParamsEdit &params() { return *m_params; }
+
+    // The nodes the organisation is linked to, as its session sees them.
+    QList<TObjectID> linkedNodes(TObjectID Org)
+    {
+        std::unique_ptr<TpdOrgTreeRefList> refs(
+            TPDListCreate<TpdOrgTreeRefList>::ByFilterValues(session, S("OrgID"), qint64(Org)));
+        QList<TObjectID> out;
+        for (int i = 0; i < refs->Count(); ++i)
+            out << refs->Items(i)->TreeID();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static QList<TObjectID> sorted(QList<TObjectID> Ids)
+    {
+        std::sort(Ids.begin(), Ids.end());
+        return Ids;
+    }
+    QStringList valueCodes(TObjectID Org)
+    {
+        std::unique_ptr<TpdOrgParamsValuesList> values(
+            TPDListCreate<TpdOrgParamsValuesList>::ByFilterValues(session, S("OrgID"), qint64(Org)));
+        QStringList out;
+        for (int i = 0; i < values->Count(); ++i)
+            out << values->Items(i)->OrgParams()->Kod() + S("=") + values->Items(i)->Fvalue();
+        out.sort();
+        return out;
+    }
+    static QTreeWidgetItem *row(TFormOrgDlg *D, const char *Name)
+    {
+        const auto found = D->dxTreeListInclude->findItems(S(Name), Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1) << Name;
+        return found.value(0);
+    }
+    static void type(TFormOrgDlg *D, const char *Kod, const char *Text)
+    {
+        const int r = D->ParamRow(S(Kod));
+        ASSERT_GE(r, 0) << Kod;
+        D->cxVGridParams->item(r, 1)->setText(S(Text));
+    }
+    static QString cell(TFormOrgDlg *D, const char *Kod)
+    {
+        const int r = D->ParamRow(S(Kod));
+        return r < 0 ? S("<none>") : D->cxVGridParams->item(r, 1)->text();
+    }
+
+    TObjectID root = 0, tenants = 0, offices = 0, banks = 0, closed = 0;
+
+private:
+    std::unique_ptr<TParamsEdit> m_params;
+    int m_order = 0;
+};
+
+TEST_F(OrgDialog, GroupChecksFollowTheTreeAndTheirLinksAndValuesAtOnce)
+{
+    param("AREA", "Площадь", {offices});
+    param("CONTRACT", "Договор", {offices});
+    const TObjectID org = addOrg("ALFA", {root});
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+
+    ASSERT_EQ(d->dxTreeListInclude->topLevelItemCount(), 1);
+    EXPECT_EQ(d->dxTreeListInclude->topLevelItem(0)->text(0), S("Все"));
+    EXPECT_EQ(d->dxTreeListInclude->topLevelItem(0)->checkState(1), Qt::Checked);
+
+    // Checking a grandchild checks its parent; the links and the values of its group follow.
+    row(d.get(), "Офисы")->setCheckState(1, Qt::Checked);
+    EXPECT_EQ(row(d.get(), "Арендаторы")->checkState(1), Qt::Checked);
+    EXPECT_EQ(linkedNodes(org), sorted({root, tenants, offices}));
+    EXPECT_EQ(valueCodes(org), (QStringList{S("AREA="), S("CONTRACT=")}));
+    EXPECT_EQ(d->cxVGridParams->rowCount(), 2);
+
+    // Unchecking the parent clears what lies under it, and drops only the empty values.
+    type(d.get(), "CONTRACT", "Д-17");
+    row(d.get(), "Арендаторы")->setCheckState(1, Qt::Unchecked);
+    EXPECT_EQ(row(d.get(), "Офисы")->checkState(1), Qt::Unchecked);
+    EXPECT_EQ(linkedNodes(org), QList<TObjectID>{root});
+    EXPECT_EQ(cell(d.get(), "AREA"), S("<none>"));
+    EXPECT_EQ(cell(d.get(), "CONTRACT"), S("Д-17"));
+
+    // The root row cannot be changed.
+    d->dxTreeListInclude->topLevelItem(0)->setCheckState(1, Qt::Unchecked);
+    EXPECT_EQ(d->dxTreeListInclude->topLevelItem(0)->checkState(1), Qt::Checked);
+
+    // "Закрытые" stays the only checked group, and its links are written at once.
+    row(d.get(), "Банки")->setCheckState(1, Qt::Checked);
+    EXPECT_EQ(linkedNodes(org), sorted({root, banks}));
+    row(d.get(), "Закрытые")->setCheckState(1, Qt::Checked);
+    for (const char *other : {"Банки", "Арендаторы", "Офисы"})
+        EXPECT_EQ(row(d.get(), other)->checkState(1), Qt::Unchecked) << other;
+    EXPECT_EQ(d->dxTreeListInclude->topLevelItem(0)->checkState(1), Qt::Unchecked);
+    EXPECT_EQ(linkedNodes(org), sorted({root, closed})) << "the closed group replaces the others at once";
+}
+
+TEST_F(OrgDialog, CompositeValuesAndTheCodeAreComposedAndAParameterButtonFillsItsOwnRow)
+{
+    addOrg("BANK ONE");
+    const TObjectID bankOne = valueOf(S("select org_id from org where name = 'BANK ONE'")).toLongLong();
+    param("K1", "Первый", {tenants}, 1);
+    param("K2", "Второй", {tenants}, 2);
+    param("K3", "Третий", {tenants}, 3);
+    param("FULL", "Полное", {tenants}, 0, 11, "", "K1+-+K3");
+    param("TAIL", "Хвост", {tenants}, 0, 11, "", "K3 + /");
+    param("BANK", "Банк", {tenants}, 0, 2, "6001;Name");
+    const TObjectID org = addOrg("BETA", {root, tenants});
+    session->Commit();
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+
+    type(d.get(), "K1", "A");
+    type(d.get(), "K3", "B");
+    EXPECT_EQ(cell(d.get(), "FULL"), S("A-B"));
+    EXPECT_EQ(cell(d.get(), "TAIL"), S("B /")) << "each composite is built from its own template";
+
+    // The current row is another one; the button still writes where it stands.
+    d->cxVGridParams->setCurrentCell(d->ParamRow(S("K1")), 1);
+    {
+        ScriptedUi ui;
+        ui.choices = {QVariantList{qint64(bankOne), S("BANK ONE")}};
+        auto *button = d->cxVGridParams->findChild<QToolButton *>(S("btParam_BANK"));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 6001);
+        EXPECT_EQ(ui.chooserCalls.at(0).keyField, S("ID;Name"));
+    }
+    EXPECT_EQ(cell(d.get(), "BANK"), S("BANK ONE"));
+    EXPECT_EQ(cell(d.get(), "K1"), S("A"));
+
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    EXPECT_EQ(d->ModalResult(), mrOk);
+    EXPECT_EQ(o.Kod(), S("A  B")) << "an empty code-forming value between two filled ones leaves two blanks";
+    o.Save();
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select fvalue_id from org_params_values v join org_params p on p.org_params_id = "
+                        "v.org_params_id where p.kod = 'BANK' and v.org_id = %1").arg(org)).toLongLong(), bankOne);
+    EXPECT_EQ(valueOf(S("select fvalue from org_params_values v join org_params p on p.org_params_id = "
+                        "v.org_params_id where p.kod = 'FULL' and v.org_id = %1").arg(org)).toString(), S("A-B"));
+}
+
+TEST_F(OrgDialog, SavingChecksRequiredAndUniqueValuesAndTheName)
+{
+    const TObjectID unn = param("UNN", "УНП", {tenants}, 0, 11, "", "", 0, 1);
+    param("PHONE", "Телефон", {tenants}, 0, 11, "", "", 1, 0);
+    const TObjectID existing = addOrg("EXISTING", {root, tenants});
+    TpdOrgParamsValues held(session);
+    held.SetOrgID(existing);
+    held.SetOrgParamsID(unn);
+    held.SetFvalue(S("10'1"));
+    held.Save();
+    session->Commit();
+
+    // A required value left empty: a balloon, and the dialog stays open.
+    auto fresh = std::make_unique<TpdOrg>(session);
+    fresh->SetName(S("NEWCOMER"));
+    auto d = openDlg(fresh.get(), emInsert, qint64(tenants));
+    const TObjectID made = d->Org()->GetID();
+    EXPECT_EQ(linkedNodes(made), sorted({root, tenants}));
+    EXPECT_TRUE(d->cxVGridParams->item(d->ParamRow(S("PHONE")), 0)->text().endsWith(S("*")));
+    ScriptedUi ui;
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    ASSERT_EQ(ui.records.size(), 1);
+    EXPECT_EQ(ui.records.at(0).what, S("balloon"));
+    EXPECT_EQ(ui.records.at(0).text, S("Параметр Телефон не заполнен."));
+    EXPECT_TRUE(d->isVisible());
+
+    // A value another organisation holds (quote and all): No stays, Yes switches to it.
+    type(d.get(), "PHONE", "555");
+    type(d.get(), "UNN", "10'1");
+    ui.clear();
+    ui.answers = {UiButton::No};
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    EXPECT_EQ(ui.questions(), QStringList{S("Параметр УНП не уникален.\r\nПерейти на данную организацию?")});
+    EXPECT_TRUE(d->isVisible());
+    ui.answers = {UiButton::Yes};
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    EXPECT_EQ(d->ModalResult(), TFormOrgDlg::mrAbort);
+    EXPECT_EQ(params().Value.toLongLong(), existing);
+    TpdOrg gone(session);
+    gone.Load(made);
+    EXPECT_FALSE(gone.HasID()) << "the new organisation is deleted";
+
+    // Editing: the same value is reported, and the name checked.
+    session->Rollback();
+    const TObjectID other = addOrg("OTHER", {root, tenants});
+    TpdOrg o(session);
+    o.Load(other);
+    auto e = openDlg(&o, emEdit);
+    type(e.get(), "PHONE", "1");
+    type(e.get(), "UNN", "10'1");
+    ui.clear();
+    QTest::mouseClick(e->btnOk, Qt::LeftButton);
+    EXPECT_EQ(ui.messages(), QStringList{S("Параметр УНП не уникален.\r\nОрганизация EXISTING\r\nОбратитесь к администратору")});
+    EXPECT_EQ(e->ModalResult(), TFormOrgDlg::mrAbort);
+
+    auto n = openDlg(&o, emEdit);
+    type(n.get(), "UNN", "");
+    n->edName->selectAll();
+    QTest::keyClicks(n->edName, S("existing"));
+    ui.clear();
+    ui.answers = {UiButton::No};
+    QTest::mouseClick(n->btnOk, Qt::LeftButton);
+    EXPECT_EQ(ui.questions(), QStringList{S("Организация с кратким наименованием EXISTING в справочнике есть. Добавить?")});
+    EXPECT_EQ(n->ModalResult(), TFormOrgDlg::mrAbort);
+}
+
+TEST_F(OrgDialog, ADuplicateIsSavedWithoutChecksAndLosesItsValues)
+{
+    param("PHONE", "Телефон", {tenants}, 0, 11, "", "", 1, 0);
+    param("NOTE", "Примечание", {tenants});
+    const TObjectID main = addOrg("MAIN");
+    const TObjectID dup = addOrg("DUP", {root, tenants});
+    TpdOrg o(session);
+    o.Load(dup);
+    auto d = openDlg(&o, emEdit);
+    type(d.get(), "NOTE", "x");
+    ScriptedUi ui;
+    ui.choices = {QVariant(qint64(main))};
+    QTest::mouseClick(d->btLinkID, Qt::LeftButton);
+    EXPECT_EQ(d->edLinkID->text(), IDToStr(main));
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    EXPECT_EQ(d->ModalResult(), mrOk) << "the empty required value is not asked for";
+    EXPECT_EQ(ui.records.size(), 1) << "only the chooser";
+    EXPECT_EQ(o.LinkID(), main);
+    EXPECT_TRUE(valueCodes(dup).isEmpty());
+}
+
+TEST_F(OrgDialog, InViewModeNothingChanges)
+{
+    param("NOTE", "Примечание", {tenants});
+    const TObjectID org = addOrg("VIEWED", {root, tenants});
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emView);
+    EXPECT_FALSE(d->dxTreeListInclude->isEnabled());
+    EXPECT_EQ(d->cxVGridParams->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(d->cxVGridParams->item(d->ParamRow(S("NOTE")), 1)->flags().testFlag(Qt::ItemIsEditable));
+}
+
+// ---- the administrators' windows
+
+// The row of the window whose Field shows Text made current.
+bool locateRow(TFormBaseCxGrid *W, const char *Field, const QString &Text)
+{
+    GridDataController *c = W->Grid->controller();
+    const int row = c->findSourceRow(S(Field), Text, false, false);
+    if (row >= 0)
+        c->locateSourceRow(row);
+    return row >= 0;
+}
+
+TEST_F(OrgDialog, AGroupIsNeverPutUnderItself)
+{
+    auto w = testfx::openNode<TFormOrgTree>(6004);
+    ASSERT_TRUE(w);
+    const struct
+    {
+        const char *group;
+        TObjectID *parent;
+        bool refused;
+    } cases[] = {
+        {"Арендаторы", &offices, true}, // its own child
+        {"Все", &offices, true},        // its grandchild
+        {"Офисы", &offices, true},      // itself
+        {"Офисы", &banks, false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(locateRow(w.get(), "Name", S(c.group))) << c.group;
+        w->aEdit->trigger();
+        ASSERT_TRUE(w->FDataset->Editing());
+        w->FDataset->CurrentObject()->setProperty("ParentID", qint64(*c.parent));
+        ScriptedUi ui;
+        w->aSave->trigger();
+        const bool refused = ui.messages().filter(S("Цикл в дереве")).size() == 1;
+        EXPECT_EQ(refused, c.refused) << c.group << " " << ui.messages().join(S("|")).toStdString();
+        if (w->FDataset->Editing())
+            w->FDataset->Cancel();
+    }
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select parent_id from org_tree where id = %1").arg(tenants)).toLongLong(), root);
+    EXPECT_EQ(valueOf(S("select parent_id from org_tree where id = %1").arg(offices)).toLongLong(), banks);
+
+    // Without a user group the node is still saved, after a warning.
+    ScriptedUi ui;
+    ASSERT_TRUE(locateRow(w.get(), "Name", S("Банки")));
+    w->aEdit->trigger();
+    w->FDataset->CurrentObject()->setProperty("Name", S("Банки-партнёры"));
+    w->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{S("Не все поля заполнены.")});
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select name from org_tree where id = %1").arg(banks)).toString(), S("Банки-партнёры"));
+}
+
+TEST_F(OrgDialog, TheGroupButtonsChooseTheParentAndTheUserGroup)
+{
+    auto w = testfx::openNode<TFormOrgTree>(6004);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(locateRow(w.get(), "Name", S("Банки")));
+    std::unique_ptr<TpdUserGroupList> groups(TPDListCreate<TpdUserGroupList>::All(session));
+    const TObjectID admins = groups->FindByName(S("ADMINISTRATORS"))->GetID();
+    ScriptedUi ui;
+    ui.choices = {QVariant(qint64(tenants)), QVariant(qint64(admins))};
+    GridColumnSet *cols = w->Grid->columns();
+    emit w->Grid->editButtonClicked(0, cols->indexOf(S("Parent.Name")), 0);
+    emit w->Grid->editButtonClicked(0, cols->indexOf(S("UserGroups.Name")), 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 2);
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 6004);
+    EXPECT_TRUE(ui.chooserCalls.at(0).readOnly);
+    EXPECT_EQ(ui.chooserCalls.at(1).book, 6060);
+    EXPECT_EQ(ui.chooserCalls.at(1).listMode, 2);
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select parent_id from org_tree where id = %1").arg(banks)).toLongLong(), tenants);
+    EXPECT_EQ(valueOf(S("select user_groups_id from org_tree where id = %1").arg(banks)).toLongLong(), admins);
+}
+
+TEST_F(OrgDialog, ParameterDefinitionsAndSettingsNeedTheirKeyFields)
+{
+    auto p = testfx::openNode<TFormOrgParams>(6056);
+    ASSERT_TRUE(p);
+    const GridColumn &type = p->Grid->columns()->at(p->Grid->columns()->indexOf(S("TypeEdit.Name")));
+    ASSERT_EQ(type.pickItems.size(), 13);
+    EXPECT_EQ(type.pickItems.at(0), QString());
+    EXPECT_EQ(type.pickItems.at(2), S("ButtonEdit"));
+    EXPECT_EQ(type.pickItems.at(12), S("TimeEdit"));
+
+    const struct
+    {
+        const char *kod, *caption;
+        bool saved;
+    } cases[] = {{"", "Без кода", false}, {"NONAME", "", false}, {"UNN", "УНП", true}};
+    for (const auto &c : cases) {
+        ScriptedUi ui;
+        p->aInsert->trigger();
+        ASSERT_TRUE(p->FDataset->Editing());
+        p->FDataset->CurrentObject()->setProperty("Kod", S(c.kod));
+        p->FDataset->CurrentObject()->setProperty("NameRus", S(c.caption));
+        p->aSave->trigger();
+        EXPECT_EQ(ui.messages().contains(S("Запись не заполнена.")), !c.saved) << c.kod;
+        if (p->FDataset->Editing())
+            p->FDataset->Cancel();
+    }
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select count(*) from org_params")).toInt(), 1);
+    const TObjectID unn = valueOf(S("select org_params_id from org_params where kod = 'UNN'")).toLongLong();
+
+    auto s = testfx::openNode<TFormOrgParamsAndTree>(6117);
+    ASSERT_TRUE(s);
+    ScriptedUi ui;
+    s->aInsert->trigger();
+    ASSERT_TRUE(s->FDataset->Editing());
+    s->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{S("Запись не заполнена.")});
+    ui.choices = {QVariant(qint64(tenants)), QVariant(qint64(unn))};
+    GridColumnSet *cols = s->Grid->columns();
+    const int row = s->FDataset->CurrentRow();
+    emit s->Grid->editButtonClicked(row, cols->indexOf(S("OrgTree.Name")), 0);
+    emit s->Grid->editButtonClicked(row, cols->indexOf(S("OrgParams.Kod")), 0);
+    s->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select count(*) from org_params_and_tree where org_tree_id = %1 and org_params_id = %2")
+                          .arg(tenants)
+                          .arg(unn))
+                  .toInt(),
+              1);
+}
+
+TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut)
+{
+    const TObjectID a = addOrg("A"), b = addOrg("B"), c = addOrg("C"), d = addOrg("D");
+    session->Commit();
+    auto w = testfx::openNode<TFormOrgTree>(6004);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->FrameOrg);
+    ASSERT_TRUE(locateRow(w.get(), "Name", S("Банки")));
+    // "Окно режимов" shows the members of the current group.
+    if (!w->Adapter->ShowItem->isChecked())
+        w->Adapter->ShowItem->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->FrameOrg->TreeID, banks);
+    const auto members = [&] {
+        return valueOf(S("select count(*) from org_tree_ref where tree_id = %1").arg(banks)).toInt();
+    };
+
+    ScriptedUi ui;
+    ui.choices = {QVariant()};
+    w->FrameOrg->aInsert->trigger();
+    EXPECT_EQ(members(), 0) << "a cancelled choice adds nothing";
+    ui.choices = {QVariantList{qint64(a), qint64(b), qint64(c), qint64(d)}};
+    w->FrameOrg->aInsert->trigger();
+    ASSERT_EQ(ui.chooserCalls.size(), 2);
+    EXPECT_EQ(ui.chooserCalls.at(1).listMode, 8);
+    EXPECT_EQ(ui.chooserCalls.at(1).modeValue.toLongLong(), banks);
+    EXPECT_TRUE(ui.chooserCalls.at(1).multiSelect);
+    EXPECT_EQ(members(), 4) << "committed by the frame";
+    QApplication::processEvents();
+    ASSERT_EQ(w->FrameOrg->FDataset->RecordCount(), 4);
+
+    // Without multiple selection only the current row goes; No keeps it.
+    ui.answers = {UiButton::No};
+    w->FrameOrg->aDelete->trigger();
+    EXPECT_EQ(members(), 4);
+    EXPECT_EQ(ui.questions().last(), S("Удалить запис(и)ь?"));
+    ui.answers = {UiButton::Yes};
+    w->FrameOrg->aDelete->trigger();
+    EXPECT_EQ(members(), 3);
+
+    w->FrameOrg->pmMultiSelect->trigger();
+    QApplication::processEvents();
+    w->FrameOrg->DBGrid->controller()->selectAll();
+    ui.answers = {UiButton::Yes};
+    w->FrameOrg->aDelete->trigger();
+    EXPECT_EQ(members(), 0) << "one question takes every selected row out";
+    EXPECT_EQ(valueOf(S("select count(*) from org")).toInt(), 4) << "the counterparties stay";
+}
+
+} // namespace
