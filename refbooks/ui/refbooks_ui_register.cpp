@@ -1,10 +1,12 @@
 #include "refbooks_ui_register.h"
 #include "form_registry.h"
+#include "sprstd_browser_kurs.h"
 #include "sprstd_currency_kurs.h"
 #include "sprstd_form_org.h"
 #include "sprstd_form_org_bank_acc.h"
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
+#include "sprstd_ediz.h"
 #include "sprstd_employes.h"
 #include "sprstd_pdr.h"
 #include "sprstd_sequences.h"
@@ -24,4 +26,7 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
     RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
+    RegisterFormClass(TFormClassOf<TFormBrowserKurs>(), QStringLiteral("Браузер - курсы валют"));
+    RegisterFormClass(TFormClassOf<TFormEDIZ>(), QStringLiteral("Единицы измерения"));
+    RegisterFormClass(TFormClassOf<TFormEdizRecalc>(), QStringLiteral("Соотношение единиц измерения"));
 }
