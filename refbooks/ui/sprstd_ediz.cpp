@@ -116,6 +116,7 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *AOwner, const QString &Section) : TFor
     const int other = band(QStringLiteral("Прочее"));
     for (int i = 0; i < cols->count(); ++i)
         cols->edit(i).bandIndex = i < 2 ? names : i < 4 ? ratio : other;
+    cols->setShowBands(true);
     cols->changed();
     resize(640, 400);
 }

@@ -105,6 +105,7 @@ TFormEDIZDlg::TFormEDIZDlg(QWidget *AOwner, const QString &Section) : TFormBaseG
     const int ratio = band(QStringLiteral("Коэфициент деления"));
     for (int i = 0; i < cols->count(); ++i)
         cols->edit(i).bandIndex = i < 2 ? names : ratio;
+    cols->setShowBands(true);
     cols->changed();
     connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
         ChooseRowUnit(Grid->columns()->at(Column).fieldName == QLatin1String("NomName"));
@@ -190,8 +191,8 @@ void TFormEDIZDlg::ChooseRowUnit(bool Numerator)
     const TObjectID id = value.toList().value(0).toLongLong();
     if (!FDataset->Editing())
         FDataset->Edit();
+    // The grid hears of the change from the row itself.
     Numerator ? row->SetNominatorID(id) : row->SetDeNominatorID(id);
-    FDataset->Refresh();
 }
 
 bool TFormEDIZDlg::Save()
