@@ -2,6 +2,8 @@
 #include "fw_dm_object.h"
 #include "sprstd_query.h"
 #include "veltra_error.h"
+#include <QSet>
+#include <memory>
 
 bool TpdEDIZ::LoadByKodValue(const QVariant &Value)
 {
@@ -23,6 +25,22 @@ void TpdEDIZ::Delete()
         return;
     RecalcList()->DeleteAll();
     TpdBaseNsi::Delete();
+}
+
+void TpdEDIZ::Save()
+{
+    // The walk stops at a unit seen before, so a loop that another program
+    // wrote between other units cannot hold it.
+    QSet<TObjectID> seen;
+    for (TObjectID id = EDIZBaseID(); id != 0 && HasID() && !seen.contains(id);) {
+        if (id == GetID())
+            throw EVeltraError(QStringLiteral("Единица измерения не может быть базовой для самой себя, в том числе "
+                                              "через цепочку базовых единиц."));
+        seen.insert(id);
+        std::unique_ptr<TpdEDIZ> base(TPDObject::CreateById<TpdEDIZ>(Session(), id));
+        id = base->EDIZBaseID();
+    }
+    TpdBaseNsi::Save();
 }
 
 double TpdEDIZRecalc::RecalcPrice(double Price) const

@@ -52,6 +52,8 @@ public:
     void GetDisplayName(QString &Name) const override { Name = m_nameShort; }
     // Its conversion rows go first.
     void Delete() override;
+    // Refused when the chain of base units leads back to this unit.
+    void Save() override;
 
 private:
     QString m_nameShort;

@@ -1,11 +1,13 @@
 #include "refbooks_ui_register.h"
 #include "form_registry.h"
+#include "sprstd_browser_kurs.h"
 #include "sprstd_currency_kurs.h"
 #include "sprstd_form_org.h"
 #include "sprstd_form_org_bank_acc.h"
 #include "sprstd_form_org_dlg.h"
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
+#include "sprstd_ediz.h"
 #include "sprstd_employes.h"
 #include "sprstd_excel_import.h"
 #include "sprstd_org_tree.h"
@@ -32,4 +34,7 @@ void registerRefbooksUiModule()
     registerStdBookForms();
     registerOrgDlgForms();
     registerOrgTreeForms();
+    RegisterFormClass(TFormClassOf<TFormBrowserKurs>(), QStringLiteral("Браузер - курсы валют"));
+    RegisterFormClass(TFormClassOf<TFormEDIZ>(), QStringLiteral("Единицы измерения"));
+    RegisterFormClass(TFormClassOf<TFormEdizRecalc>(), QStringLiteral("Соотношение единиц измерения"));
 }

@@ -4,6 +4,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_currency_kurs_day_add_dlg.h"
 #include "sprstd_kurs_import_form.h"
 #include "sprstd_pd_currency.h"
 #include "ui_service.h"
@@ -60,9 +61,13 @@ TFormCurrencyKurs::TFormCurrencyKurs(QWidget *AOwner, const QString &Section) : 
                       {"KursType.Info", "Примечание", 150}});
     Grid->columns()->edit(Grid->columns()->indexOf(QStringLiteral("Kurs"))).displayFormat = QStringLiteral(",0.##");
     declareFields(FDataset);
-    // Rates change through the history and the import only.
-    for (QAction *a : {aInsert, aEdit, aCopy, aDelete})
+    // Rates change through the daily entry, the history and the import only.
+    for (QAction *a : {aEdit, aCopy, aDelete})
         a->setVisible(false);
+    // The list's rows are read-only; adding goes through the daily entry dialog.
+    aInsert->setProperty("Tag", 1);
+    disconnect(aInsert, &QAction::triggered, this, nullptr);
+    connect(aInsert, &QAction::triggered, this, [this] { AddExecute(); });
     aForm->setText(QStringLiteral("Курсы по валюте"));
     OnForm = [this] { KursDetailsExecute(); };
     aImport = new QAction(QStringLiteral("Импорт курсов"), this);
@@ -76,6 +81,7 @@ void TFormCurrencyKurs::FormShow()
 {
     TFormBaseCxGrid::FormShow();
     SetListReadOnly(true);
+    aInsert->setEnabled(!ReadOnly());
 }
 
 void TFormCurrencyKurs::CreateListByFilter() { CreateListForMode(); }
@@ -97,6 +103,47 @@ void TFormCurrencyKurs::KursDetailsExecute()
                            QVariantList{QVariant::fromValue<qint64>(r->CurrencyID()), r->KursTypeKod()}))
         return;
     RefreshExecute(true);
+    LocateValue(QStringLiteral("ID"), current);
+    ResaveAfterBaseRate();
+}
+
+void TFormCurrencyKurs::AddExecute()
+{
+    TDMSession *session = GetSession();
+    const bool autoCommit = !GetParams() || GetParams()->AutoCommit;
+    std::unique_ptr<TpdCurrencyKurs> r(new TpdCurrencyKurs(session));
+    int result = mrCancel;
+    try {
+        result = ShowKursDayAdd(TFormClassOf<TFormCurrencyKursDayAdd>(), r.get(), emInsert, 0, 0, session);
+    } catch (...) {
+        if (autoCommit)
+            session->Rollback();
+        throw;
+    }
+    if (autoCommit)
+        result == mrOk ? session->Commit() : session->Rollback();
+    if (result != mrOk)
+        return;
+    RefreshExecute(true);
+    ResaveAfterBaseRate();
+}
+
+void TFormCurrencyKurs::ResaveAfterBaseRate()
+{
+    auto *r = qobject_cast<TpdCurrencyKurs *>(CurrentObject());
+    if (!r || !List || r->CurrencyID() != GetBaseCurrencyID())
+        return;
+    const QVariant current = FDataset->RowKey(FDataset->CurrentRow());
+    const TObjectID national = GetCurrencyID();
+    for (int i = 0; i < List->Count(); ++i) {
+        auto *k = qobject_cast<TpdCurrencyKurs *>(List->Items(i));
+        // Rows without an identifier stand for rate types still without a rate.
+        if (!k || k == r || !k->HasID() || k->CurrencyID() == national)
+            continue;
+        k->SetModified(true);
+        k->Save();
+    }
+    RefreshExecute(false);
     LocateValue(QStringLiteral("ID"), current);
 }
 

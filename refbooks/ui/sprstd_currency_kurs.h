@@ -21,6 +21,11 @@ public:
     void KursDetailsExecute();
     // The bulletin import window, modal; the list is read again afterwards.
     void ImportExecute();
+    // The daily entry dialog; the list is read again after OK.
+    void AddExecute();
+    // After a base currency's rate changed, the other currencies' rates of
+    // the list are saved again (all but the national currency's).
+    void ResaveAfterBaseRate();
 
     QAction *aImport;
 

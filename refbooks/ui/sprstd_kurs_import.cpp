@@ -347,12 +347,16 @@ bool LoadKursByLoader(TDMSession *Session, const QString &Program, bool Monthly,
 {
     const QString date = dt::toDate(Date).toString(QStringLiteral("dd.MM.yy"));
     QStringDecoder oem("CP866");
-    const QString text = oem.decode(RunCapturedBytes(Program, {QStringLiteral("-date=") + date}));
-    Log = text;
+    const QString output = oem.decode(RunCapturedBytes(Program, {QStringLiteral("-date=") + date}));
+    // The output takes the place of the log's first line; the earlier loads' lines stay below it.
+    const int eol = Log.indexOf(QLatin1Char('\n'));
+    Log = eol < 0 ? output
+                  : output + (output.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n")) + Log.mid(eol + 1);
     const QString kod = GetUserConstValueOrCommon(QStringLiteral("KursKod")).trimmed();
     TKursImport import(Session);
     import.LoaderStop = true;
-    bool ok = import.PrepareKursText(text);
+    // An output too short to be a bulletin fails on its own, whatever the log still holds below it.
+    bool ok = import.PrepareKursText(output) && import.PrepareKursText(Log);
     if (ok) {
         const int typeKod = kod.isEmpty() ? 1 : kod.toInt();
         ok = Monthly ? import.ImportKursMonthly(typeKod, AddNew, Date) : import.ImportKursDaily(typeKod, AddNew, Date);

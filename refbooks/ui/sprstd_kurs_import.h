@@ -89,8 +89,10 @@ private:
 };
 
 // Runs the loader program for the date ("-date=DD.MM.YY") in its folder and
-// imports its output; Log receives the output and the result line. False
-// when the loader's output was no bulletin or the import did not end.
+// imports its output. The output replaces the first line of Log, the whole
+// Log is read as the bulletin (up to its stop line), and the result line is
+// appended. False when the loader's output was no bulletin or the import
+// did not end.
 bool LoadKursByLoader(TDMSession *Session, const QString &Program, bool Monthly, bool AddNew, TDateTime Date,
                       QString &Log);
 // The loader program of the kind: the constant, else the default in "ExpKurs".

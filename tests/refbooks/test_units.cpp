@@ -155,4 +155,46 @@ TEST_F(Units, DeletingAUnitDeletesItsConversions)
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from ediz_recalc")).toInt(), 2);
 }
 
+// A unit's base chain may not come back to the unit: such a save is refused,
+// and a loop written by another program does not hang the check.
+TEST_F(Units, BaseUnitChainThatLoopsIsRefused)
+{
+    const TObjectID t = unit(QStringLiteral("т"), QStringLiteral("тонна"));
+    const TObjectID kg = unit(QStringLiteral("кг"), QStringLiteral("килограмм"), t);
+    const TObjectID g = unit(QStringLiteral("г"), QStringLiteral("грамм"), kg);
+    const QString refused = QStringLiteral("Единица измерения не может быть базовой для самой себя, в том числе через "
+                                           "цепочку базовых единиц.");
+    struct Case
+    {
+        TObjectID unit, base;
+        bool saved;
+    };
+    const Case cases[] = {
+        {t, t, false},  // itself
+        {t, kg, false}, // two steps
+        {t, g, false},  // three steps
+        {g, t, true},   // a shorter chain, no loop
+        {t, 0, true},   // no base
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TpdEDIZ> u(TPDObject::CreateById<TpdEDIZ>(session, c.unit));
+        u->SetEDIZBaseID(c.base);
+        EXPECT_EQ(errorOf([&] { u->Save(); }), c.saved ? QString() : refused) << c.unit << " " << c.base;
+        session->Commit();
+        EXPECT_EQ(valueOf(QStringLiteral("select coalesce(ed_iz_base_id, 0) from ediz where ediz_id = %1").arg(c.unit))
+                      .toLongLong(),
+                  c.saved ? c.base : c.unit == t ? 0 : kg)
+            << c.unit << " " << c.base;
+    }
+
+    // A loop already in the table: a unit outside it saves, one inside is refused.
+    exec(QStringLiteral("update ediz set ed_iz_base_id = %1 where ediz_id = %2").arg(kg).arg(t));
+    session->Commit();
+    const TObjectID box = unit(QStringLiteral("ящ"), QStringLiteral("ящик"), g);
+    EXPECT_NE(box, 0);
+    std::unique_ptr<TpdEDIZ> u(TPDObject::CreateById<TpdEDIZ>(session, kg));
+    u->SetNameFull(QStringLiteral("кило"));
+    EXPECT_EQ(errorOf([&] { u->Save(); }), refused);
+}
+
 } // namespace
