@@ -6,8 +6,11 @@
 #include "sprstd_constants_bso.h"
 #include "sprstd_constants_global.h"
 #include "sprstd_employes.h"
+#include "sprstd_mol.h"
 #include "sprstd_pdr.h"
+#include "sprstd_people.h"
 #include "sprstd_sequences.h"
+#include "sprstd_small_lists.h"
 
 void registerRefbooksUiModule()
 {
@@ -24,4 +27,7 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormEmployesq>(), QStringLiteral("Сотрудники"));
     RegisterFormClass(TFormClassOf<TFormPdr>(), QStringLiteral("Подразделения"));
     RegisterFormClass(TFormClassOf<TFormSequences>(), QStringLiteral("Нумераторы"));
+    RegisterFormClass(TFormClassOf<TFormMol>(), QStringLiteral("МОЛы"));
+    RegisterFormClass(TFormClassOf<TFormPeople>(), QStringLiteral("Физические лица"));
+    registerSmallListForms();
 }
