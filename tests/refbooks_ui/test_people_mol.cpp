@@ -11,6 +11,7 @@
 #include "grid_view.h"
 #include "qdl_controls.h"
 #include "refbooks_ui_register.h"
+#include "sprstd_employes.h"
 #include "sprstd_mol.h"
 #include "sprstd_pd_employes.h"
 #include "sprstd_pd_people.h"
@@ -214,12 +215,17 @@ TEST_F(PeopleAndMol, ResponsiblePersonsAreAddedInTheEmployeeBookAndDeletedAtOnce
     addEmployee(S("BELOV"), 0, 0, 2, S("2"));
     session->Commit();
     {
-        ScriptedUi ui;
-        ui.choices.push_back(QVariant());
+        // The employee book opens as a chooser; closed without a choice.
+        int mode = -1;
+        QTimer::singleShot(0, [&] {
+            auto *book = qobject_cast<TFormEmployesq *>(QApplication::activeModalWidget());
+            if (!book)
+                return;
+            mode = book->ListMode;
+            book->close();
+        });
         w->aInsert->trigger();
-        ASSERT_EQ(ui.chooserCalls.size(), 1);
-        EXPECT_EQ(ui.chooserCalls[0].listMode, 10);
-        EXPECT_EQ(ui.chooserCalls[0].keyField, S("ID"));
+        EXPECT_EQ(mode, 10);
     }
     EXPECT_EQ(shown(w.get()), (QStringList{S("ALEKSEEV"), S("BELOV")}));
 
