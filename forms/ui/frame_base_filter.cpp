@@ -67,7 +67,12 @@ void TFrameBaseFilter::InsertExecute()
     if (!ChooseFromRefBook(QStringLiteral("id"), chosen, GetRefBookNum(), GetListMode(), QVariant(), true, true,
                            QString(), false, nullptr, condition))
         return;
-    const QVariantList values = chosen.typeId() == QMetaType::QVariantList ? chosen.toList() : QVariantList{chosen};
+    AddChosen(chosen);
+}
+
+void TFrameBaseFilter::AddChosen(const QVariant &Chosen)
+{
+    const QVariantList values = Chosen.typeId() == QMetaType::QVariantList ? Chosen.toList() : QVariantList{Chosen};
     for (const QVariant &id : values) {
         Changed = true;
         TPDObject *obj = GetSelectedList()->New();

@@ -46,6 +46,10 @@ public:
     QTreeWidget *dxSpr;
     QAction *pmInsert, *pmDel;
 
+protected:
+    // Appends the records of the chosen identifier(s), each with its node.
+    void AddChosen(const QVariant &Chosen);
+
 private:
     // Owned by its session too: gone when the session went first.
     QPointer<TPDList> m_list;

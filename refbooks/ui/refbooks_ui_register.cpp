@@ -11,9 +11,12 @@
 #include "sprstd_employes.h"
 #include "sprstd_excel_import.h"
 #include "sprstd_org_tree.h"
+#include "sprstd_mol.h"
 #include "sprstd_pdr.h"
+#include "sprstd_people.h"
 #include "sprstd_sequences.h"
 #include "sprstd_std_books.h"
+#include "sprstd_small_lists.h"
 
 void registerRefbooksUiModule()
 {
@@ -37,4 +40,7 @@ void registerRefbooksUiModule()
     RegisterFormClass(TFormClassOf<TFormBrowserKurs>(), QStringLiteral("Браузер - курсы валют"));
     RegisterFormClass(TFormClassOf<TFormEDIZ>(), QStringLiteral("Единицы измерения"));
     RegisterFormClass(TFormClassOf<TFormEdizRecalc>(), QStringLiteral("Соотношение единиц измерения"));
+    RegisterFormClass(TFormClassOf<TFormMol>(), QStringLiteral("МОЛы"));
+    RegisterFormClass(TFormClassOf<TFormPeople>(), QStringLiteral("Физические лица"));
+    registerSmallListForms();
 }

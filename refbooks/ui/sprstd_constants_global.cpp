@@ -5,6 +5,7 @@
 #include "fw_main_session.h"
 #include "fw_pd_object.h"
 #include "refbooks_constants.h"
+#include "sprstd_id_counters.h"
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_employes.h"
 #include "sprstd_pd_kurs_type.h"
@@ -312,6 +313,9 @@ void TFormConstantsGlobal::SaveConstants(TDMSession *Session)
     SetReportsList(edpReportsList->text());
     SetUseReverseCourse(cbUseReverseCourse->isChecked());
     SetOpenForms(cbOpenForms->isChecked());
+    // Counters the new mode has not used may lie below identifiers that exist.
+    if (cbTypeID->currentIndex() != GetUseSeparateID())
+        MoveIdentifierCounters(Session, cbTypeID->currentIndex());
     SetUseSeparateID(cbTypeID->currentIndex());
     SetOptimizerMode(cbOptimizerMode->currentText());
 }

@@ -5,6 +5,7 @@
 #include "fw_sql_script.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_bound_scripts.h"
 #include "sprstd_employes_dlg.h"
 #include "sprstd_grid_helpers.h"
 #include "ui_service.h"
@@ -51,8 +52,8 @@ TFormEmployesq::TFormEmployesq(QWidget *AOwner, const QString &Section) : TFormB
 
 void TFormEmployesq::listByScript(const QString &Name, const QStringList &Params, const QVariantList &Values)
 {
-    List = static_cast<TPDList *>(CreateBySQLScript(&TpdEmployesList::staticMetaObject, GetSession(),
-                                                    &TpdEmployes::staticMetaObject, Name, Params, Values));
+    List = CreateListByBoundScript(&TpdEmployesList::staticMetaObject, GetSession(), &TpdEmployes::staticMetaObject,
+                                   Name, Params, Values);
 }
 
 void TFormEmployesq::CreateListForMode()

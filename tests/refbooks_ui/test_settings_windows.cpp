@@ -133,6 +133,38 @@ TEST_F(SettingsWindows, AdministratorSavesTheCommonSettings)
     w->close();
 }
 
+// Another identifier type takes identifiers from other counters: saving it
+// first moves those counters above every identifier the database holds, so
+// the next record saved gets a new identifier in either direction.
+TEST_F(SettingsWindows, ChangingTheIdentifierTypeMovesItsCountersAboveExistingIdentifiers)
+{
+    loginAs(QStringLiteral("Chief"));
+    setDateWork(QStringLiteral("10.03.2024"));
+    exec(QStringLiteral("insert into org (org_id, name) values (9000000, 'Высокий')"));
+    session->Commit();
+    auto saveType = [this](Qt::Key Key) {
+        auto w = openNode<TFormConstantsGlobal>(6051);
+        w->cbTypeID->setFocus();
+        QTest::keyClick(w->cbTypeID, Key);
+        QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+        w->close();
+    };
+    saveType(Qt::Key_Down);
+    EXPECT_EQ(stored(QStringLiteral("USE_SEPARETE_ID")), QStringLiteral("1"));
+    TpdOrg separate(session);
+    separate.SetName(QStringLiteral("Раздельная"));
+    separate.Save();
+    session->Commit();
+    EXPECT_GT(separate.GetID(), 9000000);
+
+    // Back to the shared counter, which the identifiers of one table overtook.
+    exec(QStringLiteral("insert into org (org_id, name) values (19000000, 'Выше')"));
+    session->Commit();
+    saveType(Qt::Key_Up);
+    EXPECT_EQ(stored(QStringLiteral("USE_SEPARETE_ID")), QStringLiteral("0"));
+    EXPECT_GE(valueOf(QStringLiteral("select fvalue from sequences where name = 'OBJECTID'")).toLongLong(), 19000000);
+}
+
 // One rule for both windows: a closing date after the work date is refused
 // and nothing is written; the work date itself or no closing date is saved.
 TEST_F(SettingsWindows, ClosingDateAfterTheWorkDateIsRefused)

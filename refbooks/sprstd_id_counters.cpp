@@ -1,0 +1,102 @@
+#include "sprstd_id_counters.h"
+#include "fw_dm_object.h"
+#include "fw_pd_list.h"
+#include "fw_pd_object.h"
+#include "fw_sequences.h"
+#include <QSet>
+#include <QSqlQuery>
+#include <memory>
+
+namespace {
+
+struct TMappedTable
+{
+    QString Table, Key;
+    const QMetaObject *PDClass;
+};
+
+// The tables of the registered domain classes that have a mapper, once each.
+QList<TMappedTable> mappedTables(TDMSession *Session)
+{
+    QList<TMappedTable> out;
+    QSet<QString> seen;
+    for (const QMetaObject *cls : GetPDClassList()) {
+        TDMObject *dm = nullptr;
+        try {
+            dm = Session->GetDMObject(cls, true);
+        } catch (...) {
+        }
+        if (!dm)
+            continue;
+        const QString table = dm->TableName().toUpper();
+        const QString key = dm->KeyField();
+        if (table.isEmpty() || key.isEmpty() || seen.contains(table))
+            continue;
+        seen.insert(table);
+        out.append({table, key, cls});
+    }
+    return out;
+}
+
+// The table's highest key; 0 for a table the database does not have (yet).
+TObjectID highestKey(TDMSession *Session, const TMappedTable &T)
+{
+    const QString point = QStringLiteral("HIGHEST_ID");
+    Session->Savepoint(point);
+    try {
+        // Names from the mappers, no user text.
+        QSqlQuery *q = TPDList::OpenSQL(Session, T.PDClass,
+                                        QStringLiteral("select max(") + T.Key + QStringLiteral(") from ") + T.Table,
+                                        QStringLiteral("HighestIdentifier"));
+        const TObjectID id = q && q->isValid() ? q->value(0).toLongLong() : 0;
+        if (q)
+            q->finish();
+        Session->ReleaseSavepoint(point);
+        return id;
+    } catch (...) {
+        Session->RollbackToSavepoint(point);
+        return 0;
+    }
+}
+
+bool isIdentifierCounter(const QString &Name)
+{
+    return Name == QLatin1String("OBJECTID") || Name.startsWith(QLatin1String("OBJECTID_"));
+}
+
+// Sets the counter Name to Value unless it stands higher; a missing row is made first.
+void raiseCounter(TDMSession *Session, const QString &Name, TObjectID Value)
+{
+    if (Session->IncSequence(Name, 0) < Value)
+        Session->SetSequence(Name, Value);
+}
+
+} // namespace
+
+TObjectID HighestIdentifier(TDMSession *Session)
+{
+    TObjectID high = 0;
+    for (const TMappedTable &t : mappedTables(Session))
+        high = qMax(high, highestKey(Session, t));
+    std::unique_ptr<TPDList> counters(
+        TPDList::CreateAll(&TPDList::staticMetaObject, Session, &TpdSequenceCounter::staticMetaObject));
+    for (int i = 0; i < counters->Count(); ++i) {
+        auto *c = static_cast<TpdSequenceCounter *>(counters->Items(i));
+        if (isIdentifierCounter(c->Name().toUpper()))
+            high = qMax(high, c->FValue());
+    }
+    return high;
+}
+
+void MoveIdentifierCounters(TDMSession *Session, int Mode)
+{
+    if (Mode != 0 && Mode != 1)
+        return;
+    const TObjectID high = HighestIdentifier(Session);
+    if (Mode == 0) {
+        raiseCounter(Session, QStringLiteral("OBJECTID"), high);
+        return;
+    }
+    for (const TMappedTable &t : mappedTables(Session))
+        raiseCounter(Session, QStringLiteral("OBJECTID_") + t.Table, high);
+}
