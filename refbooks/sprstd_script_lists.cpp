@@ -27,12 +27,14 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
         if (!sql.contains(QLatin1Char(':') + Names.at(i), Qt::CaseInsensitive))
             continue;
         const QVariant v = Values.value(i);
-        const int type = v.typeId();
-        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
-            type == QMetaType::ULongLong)
-            mapper->SetParamID(Names.at(i), v.toLongLong());
-        else
-            mapper->SetParamString(Names.at(i), v.toString());
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: mapper->SetParamID(Names.at(i), v.toLongLong()); break;
+        case QMetaType::Double: mapper->SetParamDateTime(Names.at(i), v.toDouble()); break;
+        default: mapper->SetParamString(Names.at(i), v.toString());
+        }
     }
     return dm->OpenSQL(sql, file);
 }

@@ -14,8 +14,8 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
 
 // The PDClass objects of script SQLName ("SQL\<table>\<SQLName>.sql") in a
 // new ListClass list under Owner; Names and Values are the script's
-// variables and the statement's parameters alike (whole numbers bound as
-// identifiers, the rest as text; a variable the script wrote into the text
-// itself is bound to nothing).
+// variables and the statement's parameters alike: whole numbers are bound as
+// identifiers, fractional ones as dates, the rest as text, and a variable the
+// script wrote into the text itself is bound to nothing.
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
                                  const QString &SQLName, const QStringList &Names, const QVariantList &Values);

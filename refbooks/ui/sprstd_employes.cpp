@@ -5,7 +5,7 @@
 #include "fw_sql_script.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
-#include "sprstd_bound_scripts.h"
+#include "sprstd_script_lists.h"
 #include "sprstd_employes_dlg.h"
 #include "sprstd_grid_helpers.h"
 #include "ui_service.h"

@@ -3,7 +3,7 @@
 #include "form_services.h"
 #include "fw_dm_object.h"
 #include "grid_view.h"
-#include "sprstd_bound_scripts.h"
+#include "sprstd_script_lists.h"
 #include "sprstd_grid_helpers.h"
 #include "sys_tree.h"
 #include "ui_service.h"

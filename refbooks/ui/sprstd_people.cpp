@@ -4,7 +4,7 @@
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
-#include "sprstd_bound_scripts.h"
+#include "sprstd_script_lists.h"
 #include "sprstd_grid_helpers.h"
 #include "sprstd_people_dlg.h"
 #include "ui_service.h"
