@@ -8,8 +8,13 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPixmap>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,6 +24,18 @@ TqdlDBEdit *addField(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, cons
 {
     auto *e = new TqdlDBEdit(Dlg->ClientArea);
     e->setObjectName(QLatin1String(Name));
+    Form->addRow(Caption, e);
+    Dlg->Bind(e, Field);
+    return e;
+}
+
+TqdlcxDBButtonEdit *addChooser(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const QString &Caption,
+                             const QString &Field, const QString &IDField, int Book)
+{
+    auto *e = new TqdlcxDBButtonEdit(Dlg->ClientArea);
+    e->setObjectName(QLatin1String(Name));
+    e->SelectFieldID = IDField;
+    e->SelectTreeNum = Book;
     Form->addRow(Caption, e);
     Dlg->Bind(e, Field);
     return e;
@@ -45,8 +62,20 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
     Pages = new QTabWidget(ClientArea);
     lay->addWidget(Pages, 1);
 
-    QFormLayout *params = page(Pages, QStringLiteral("Параметры"));
+    auto *paramsPage = new QWidget(Pages);
+    Pages->addTab(paramsPage, QStringLiteral("Параметры"));
+    auto *paramsRow = new QHBoxLayout(paramsPage);
+    auto *params = new QFormLayout;
+    paramsRow->addLayout(params, 1);
     edTabNum = addField(this, params, "edTabNum", QStringLiteral("Табельный номер"), QStringLiteral("TabNum"));
+    edPdr = addChooser(this, params, "edPdr", QStringLiteral("Подразделение"), QStringLiteral("Pdr.Name"),
+                       QStringLiteral("PdrID"), 6002);
+    edPost = addChooser(this, params, "edPost", QStringLiteral("Должность"), QStringLiteral("Post.Name"),
+                        QStringLiteral("PostID"), 6023);
+    cbIsMol = new TqdlDBPickEdit(ClientArea);
+    cbIsMol->setObjectName(QStringLiteral("cbIsMol"));
+    params->addRow(QStringLiteral("Доступ"), cbIsMol);
+    Bind(cbIsMol, QStringLiteral("IsMol.Name"));
     for (auto [edit, name, caption, field] :
          {std::tuple{&edDatIn, "edDatIn", "Дата вступления", "DatIn"}, std::tuple{&edDatOut, "edDatOut", "Дата увольнения", "DatOut"}}) {
         *edit = new TqdlDBDateEdit(ClientArea);
@@ -54,6 +83,19 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
         params->addRow(QString::fromUtf8(caption), *edit);
         Bind(*edit, QLatin1String(field));
     }
+    gbPhoto = new QGroupBox(paramsPage);
+    gbPhoto->setObjectName(QStringLiteral("gbPhoto"));
+    auto *photoLay = new QVBoxLayout(gbPhoto);
+    btnPhoto = new QToolButton(gbPhoto);
+    btnPhoto->setObjectName(QStringLiteral("btnPhoto"));
+    btnPhoto->setToolTip(QStringLiteral("Кликните для добавления фото"));
+    btnPhoto->setText(QStringLiteral("Фото"));
+    btnPhoto->setFixedSize(120, 150);
+    btnPhoto->setIconSize(QSize(116, 146));
+    btnPhoto->setAutoRaise(true);
+    photoLay->addWidget(btnPhoto);
+    paramsRow->addWidget(gbPhoto, 0, Qt::AlignTop);
+    connect(btnPhoto, &QToolButton::clicked, this, [this] { ChoosePhoto(); });
 
     QFormLayout *main = page(Pages, QStringLiteral("Основные значения"));
     edSurname = addField(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("People.Surname"));
@@ -89,8 +131,42 @@ void TFormEmployesDlg::InitDialog()
         edKod->setReadOnly(true);
     cbSex->setCurrentIndex(p->Sex() == 1 ? 1 : 0);
     cbSex->setEnabled(GetEditMode() != emView);
+    btnPhoto->setEnabled(GetEditMode() != emView);
+    cbIsMol->clear();
+    cbIsMol->addItems(e->IsMol()->Names());
+    cbIsMol->LoadValue();
+    if (!e->ImageFile().isEmpty() && !showPhoto(e->ImageFile()))
+        Ui().message(QStringLiteral("Не могу открыть ") + e->ImageFile(), UiMessageKind::Warning);
     if (GetEditMode() == emInsert && e->PeopleID() == 0 && p->OrgID() == 0)
         p->SetOrgID(GetCurrentOrg(GetSession())->GetID());
+}
+
+bool TFormEmployesDlg::showPhoto(const QString &File)
+{
+    const QPixmap picture(File);
+    if (picture.isNull())
+        return false;
+    btnPhoto->setIcon(QIcon(picture.scaled(btnPhoto->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    btnPhoto->setText(QString());
+    gbPhoto->setTitle(QFileInfo(File).fileName());
+    return true;
+}
+
+void TFormEmployesDlg::ChoosePhoto()
+{
+    auto *e = qobject_cast<TpdEmployes *>(EditObject);
+    if (!e || GetEditMode() == emView)
+        return;
+    const QString file = Ui().chooseOpenFile(QStringLiteral("Фото"), QFileInfo(e->ImageFile()).absolutePath(),
+                                             QStringLiteral("Рисунки (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (file.isEmpty())
+        return;
+    if (!showPhoto(file)) {
+        Ui().message(QStringLiteral("Не могу открыть ") + file, UiMessageKind::Warning);
+        return;
+    }
+    e->SetImageFile(file);
+    MarkModified();
 }
 
 bool TFormEmployesDlg::ConfirmTabNum(TpdEmployes *Employee)

@@ -3,9 +3,13 @@
 #include "form_base_db.h"
 
 class QComboBox;
+class QGroupBox;
 class QTabWidget;
+class QToolButton;
+class TqdlcxDBButtonEdit;
 class TqdlDBDateEdit;
 class TqdlDBEdit;
+class TqdlDBPickEdit;
 
 class TFormEmployesDlg : public TFormBaseDB
 {
@@ -21,6 +25,13 @@ public:
     bool Save() override;
     // Another employee's tab number only after the user agreed to it.
     static bool ConfirmTabNum(class TpdEmployes *Employee);
+    // The photo box: a picture file chosen by the user; only its path is stored.
+    void ChoosePhoto();
+
+    TqdlcxDBButtonEdit *edPdr, *edPost;
+    TqdlDBPickEdit *cbIsMol;
+    QGroupBox *gbPhoto;
+    QToolButton *btnPhoto;
 
     TqdlDBEdit *edName, *edKod, *edTabNum;
     TqdlDBDateEdit *edDatIn, *edDatOut;
@@ -28,4 +39,8 @@ public:
         *edDocIssue, *edNameTo, *edRem;
     QComboBox *cbSex;
     QTabWidget *Pages;
+
+private:
+    // The picture of File in the photo box, named in its caption; false when it cannot be read.
+    bool showPhoto(const QString &File);
 };

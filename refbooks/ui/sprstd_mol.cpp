@@ -79,8 +79,8 @@ void TFormMol::InsertMol()
     }
     TPDObject *current = CurrentObject();
     QVariant value = current ? QVariant(current->GetID()) : QVariant();
-    ChooseInMode(cls, QStringLiteral("ID"), value, node, 10, QVariant(), QString(), false, false, QString(),
-                 GetSession(), true, nullptr);
+    ChooseFromFormClass(cls, QStringLiteral("ID"), value, node, 10, QVariant(), QString(), false, false, QString(),
+                        GetSession(), true, this);
     RefreshExecute(true);
 }
 

@@ -22,7 +22,8 @@ public:
     // those of a department and a post.
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
-    // The employee book as a chooser; the list is read again afterwards.
+    // The employee book as a chooser through the chooser service; the list is
+    // read again afterwards.
     void InsertMol();
     // The base's delete, committed at once.
     void DeleteMol();

@@ -4,10 +4,12 @@
 #include "books_ui_fixture.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "forms_register.h"
 #include "fw_pd_list_dataset.h"
 #include "refbooks_ui_register.h"
 #include "sprstd_employes.h"
 #include "sprstd_employes_dlg.h"
+#include "sprstd_pd_employes.h"
 #include "sprstd_pd_people.h"
 #include "sys_login.h"
 #include "sys_tree.h"
@@ -15,6 +17,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -32,10 +39,14 @@ protected:
         makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
                       &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdPdr::staticMetaObject,
                       &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject});
+        // The program's order: the form framework's choosers, then the books.
+        registerFormsModule();
         registerRefbooksUiModule();
         std::unique_ptr<TSDSession> s(BooksTest::open());
         testfx::addAdministrator(s.get());
         testfx::addNode(s.get(), 6039, QStringLiteral("TFormEmployesq"));
+        testfx::addNode(s.get(), 6002, QStringLiteral("TFormPdr"));
+        testfx::addNode(s.get(), 6023, QStringLiteral("TFormPost"));
         s->Commit();
         s->Disconnect();
     }
@@ -43,7 +54,7 @@ protected:
     void SetUp() override
     {
         BooksTest::SetUp();
-        wipe({"employes", "people"});
+        wipe({"employes", "people", "pdr", "post"});
         login(QStringLiteral("Chief"));
         LoadTaskTree();
     }
@@ -88,6 +99,34 @@ protected:
     }
 
     static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
+
+    template <class T> TObjectID addNamed(const QString &Name)
+    {
+        T o(session);
+        o.setProperty("Name", Name);
+        o.Save();
+        return o.GetID();
+    }
+
+    // The dialog the current row opens with "Изменить"; Inspect sees it shown.
+    static void editThroughDialog(TFormEmployesq *W, const std::function<void(TFormEmployesDlg *)> &Inspect)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TFormEmployesDlg *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen = true;
+            Inspect(d);
+            if (d->isVisible()) {
+                ScriptedUi close;
+                close.answers.push_back(UiButton::No);
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+            }
+        });
+        W->aEdit->trigger();
+        EXPECT_TRUE(seen) << "the dialog opened";
+    }
 };
 
 TEST_F(EmployeeBook, EmployeeSavedWithoutTabNumberTakesItsIdentifier)
@@ -150,6 +189,79 @@ TEST_F(EmployeeBook, TabNumberOfAnotherEmployeeIsSavedOnlyAfterYes)
     }
     session->Commit();
     EXPECT_EQ(stored(QStringLiteral("select count(*) from employes where tabnum = 'T-7'")), QStringLiteral("2"));
+    w->close();
+}
+
+// The "Параметры" page: the department and the post come from their books
+// through the chooser service, the kind of responsibility from its pick list,
+// and the photo from a picture file whose path alone is stored.
+TEST_F(EmployeeBook, ParametersPageStoresDepartmentPostAccessAndPhoto)
+{
+    const TObjectID pdr = addNamed<TpdPdr>(QStringLiteral("Склад"));
+    const TObjectID post = addNamed<TpdPost>(QStringLiteral("Кладовщик"));
+    session->Commit();
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("face.png"));
+    QImage face(60, 80, QImage::Format_RGB32);
+    face.fill(Qt::darkCyan);
+    ASSERT_TRUE(face.save(photo));
+
+    auto w = openBook();
+    {
+        ScriptedUi ui;
+        ui.choices = {QVariant(pdr), QVariant(post)};
+        ui.files = {photo};
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TFormEmployesDlg *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen = true;
+            typeText(d->edSurname, QStringLiteral("Кузнецова"));
+            QTest::mouseClick(d->edPdr->button(0), Qt::LeftButton);
+            QTest::mouseClick(d->edPost->button(0), Qt::LeftButton);
+            EXPECT_EQ(d->edPdr->lineEdit()->text(), QStringLiteral("Склад"));
+            EXPECT_EQ(d->edPost->lineEdit()->text(), QStringLiteral("Кладовщик"));
+            EXPECT_EQ(d->cbIsMol->count(), 4) << "the four kinds of responsibility";
+            d->cbIsMol->setFocus();
+            QTest::keyClick(d->cbIsMol, Qt::Key_Down);
+            QTest::keyClick(d->cbIsMol, Qt::Key_Down);
+            EXPECT_EQ(d->btnPhoto->toolTip(), QStringLiteral("Кликните для добавления фото"));
+            QTest::mouseClick(d->btnPhoto, Qt::LeftButton);
+            EXPECT_EQ(d->gbPhoto->title(), QStringLiteral("face.png"));
+            QDir().mkpath(QStringLiteral("looks"));
+            EXPECT_TRUE(d->grab().save(QStringLiteral("looks/employee_dialog_parameters.png")));
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            EXPECT_FALSE(d->isVisible()) << "saved";
+            if (d->isVisible())
+                d->reject();
+        });
+        w->aInsert->trigger();
+        ASSERT_TRUE(seen) << "the dialog opened";
+        ASSERT_EQ(ui.chooserCalls.size(), 2);
+        EXPECT_EQ(ui.chooserCalls[0].book, 6002);
+        EXPECT_EQ(ui.chooserCalls[1].book, 6023);
+        EXPECT_EQ(ui.messages(), QStringList());
+    }
+    session->Commit();
+    const QString row = stored(QStringLiteral(
+        "select cast(e.pdr_id as varchar(20)) || '|' || cast(e.post_id as varchar(20)) || '|' || "
+        "cast(e.is_mol as varchar(5)) || '|' || e.image_file from employes e "
+        "join people p on p.id = e.people_id where p.surname = 'Кузнецова'"));
+    EXPECT_EQ(row, QStringLiteral("%1|%2|2|%3").arg(pdr).arg(post).arg(photo));
+
+    // Opened again: the stored values shown; a photo file gone since then is
+    // reported and the dialog opens without it.
+    ASSERT_TRUE(QFile::remove(photo));
+    w->aRefresh->trigger();
+    ScriptedUi ui;
+    editThroughDialog(w.get(), [&](TFormEmployesDlg *d) {
+        EXPECT_EQ(d->edPdr->lineEdit()->text(), QStringLiteral("Склад"));
+        EXPECT_EQ(d->edPost->lineEdit()->text(), QStringLiteral("Кладовщик"));
+        EXPECT_EQ(d->cbIsMol->currentText(), QStringLiteral("Касса"));
+        EXPECT_EQ(d->gbPhoto->title(), QString());
+    });
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не могу открыть ") + photo});
     w->close();
 }
 

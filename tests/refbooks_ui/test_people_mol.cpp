@@ -239,6 +239,33 @@ TEST_F(PeopleAndMol, ResponsiblePersonsAreAddedInTheEmployeeBookAndDeletedAtOnce
     w->close();
 }
 
+// "Add" asks the chooser service for the employee book, so that a script can
+// answer it; the list is read again even when nothing was chosen.
+TEST_F(PeopleAndMol, AddAsksTheChooserServiceForTheEmployeeBook)
+{
+    addEmployee(S("ALEKSEEV"), 0, 0, 1, S("1"));
+    session->Commit();
+    auto w = testfx::openNode<TFormMol>(6003);
+    addEmployee(S("BELOV"), 0, 0, 3, S("2"));
+    session->Commit();
+    ScriptedUi ui;
+    ui.choices.push_back(QVariant());
+    // A window shown past the service is closed, so that the test ends.
+    QTimer::singleShot(0, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            m->close();
+    });
+    w->aInsert->trigger();
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    const UiRefBookChoice &c = ui.chooserCalls.first();
+    EXPECT_EQ(c.form, S("TFormEmployesq"));
+    EXPECT_EQ(c.book, 6039);
+    EXPECT_EQ(c.keyField, S("ID"));
+    EXPECT_EQ(c.listMode, 10);
+    EXPECT_EQ(shown(w.get()), (QStringList{S("ALEKSEEV"), S("BELOV")}));
+    w->close();
+}
+
 // A person added to an organisation's list belongs to it, and a person saved
 // without a code takes its identifier as code.
 TEST_F(PeopleAndMol, PersonAddedInOrganisationModeBelongsToIt)
