@@ -2,6 +2,7 @@
 #include "fw_dm_object.h"
 #include "fw_pd_list.h"
 #include "fw_pd_object.h"
+#include "fw_sd_session.h"
 #include "fw_sequences.h"
 #include <QSet>
 #include <QSqlQuery>
@@ -71,6 +72,43 @@ void raiseCounter(TDMSession *Session, const QString &Name, TObjectID Value)
         Session->SetSequence(Name, Value);
 }
 
+// The first column of the first row of a statement of the database's own
+// (names from the mappers, no user text); Fallback when it fails.
+TObjectID firstValue(TDMSession *Session, const TMappedTable &T, const QString &Sql, TObjectID Fallback)
+{
+    const QString point = QStringLiteral("GENERATOR");
+    Session->Savepoint(point);
+    try {
+        QSqlQuery *q = TPDList::OpenSQL(Session, T.PDClass, Sql, QStringLiteral("MoveGenerator"));
+        const TObjectID v = q && q->isValid() ? q->value(0).toLongLong() : Fallback;
+        if (q)
+            q->finish();
+        Session->ReleaseSavepoint(point);
+        return v;
+    } catch (...) {
+        Session->RollbackToSavepoint(point);
+        return Fallback;
+    }
+}
+
+// Mode 2 takes identifiers from the Firebird generator S_<TABLE> of each
+// table; one that exists is raised to High. A generator's step is outside
+// the transaction, so it holds even when the settings are rolled back.
+void raiseGenerators(TDMSession *Session, TObjectID High)
+{
+    for (const TMappedTable &t : mappedTables(Session)) {
+        const QString name = QStringLiteral("S_") + t.Table;
+        const QString exists =
+            QStringLiteral("select count(*) from rdb$generators where rdb$generator_name = '%1'").arg(name);
+        if (firstValue(Session, t, exists, 0) == 0)
+            continue;
+        const QString step = QStringLiteral("select gen_id(%1, %2) from rdb$database");
+        const TObjectID now = firstValue(Session, t, step.arg(name).arg(0), High);
+        if (now < High)
+            firstValue(Session, t, step.arg(name).arg(High - now), 0);
+    }
+}
+
 } // namespace
 
 TObjectID HighestIdentifier(TDMSession *Session)
@@ -90,9 +128,16 @@ TObjectID HighestIdentifier(TDMSession *Session)
 
 void MoveIdentifierCounters(TDMSession *Session, int Mode)
 {
-    if (Mode != 0 && Mode != 1)
+    if (Mode < 0 || Mode > 2)
         return;
     const TObjectID high = HighestIdentifier(Session);
+    if (Mode == 2) {
+        // Other database kinds keep their sequences to their administrators.
+        auto *sd = qobject_cast<TSDSession *>(Session);
+        if (sd && sd->ScriptVariant() == QLatin1String(".sqlib"))
+            raiseGenerators(Session, high);
+        return;
+    }
     if (Mode == 0) {
         raiseCounter(Session, QStringLiteral("OBJECTID"), high);
         return;

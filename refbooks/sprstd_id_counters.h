@@ -11,6 +11,7 @@ class TDMSession;
 // mapped table and of the identifier counters.
 TObjectID HighestIdentifier(TDMSession *Session);
 // Sets every counter Mode takes identifiers from to at least
-// HighestIdentifier, so that no identifier is handed out twice. Mode 2 needs
-// the database's generators and is left to the database kind's GetNextID.
+// HighestIdentifier, so that no identifier is handed out twice. For mode 2
+// the generators that exist are raised on Firebird; a missing one stays
+// missing (GetNextID reports it), and other database kinds are left alone.
 void MoveIdentifierCounters(TDMSession *Session, int Mode);

@@ -165,6 +165,31 @@ TEST_F(SettingsWindows, ChangingTheIdentifierTypeMovesItsCountersAboveExistingId
     EXPECT_GE(valueOf(QStringLiteral("select fvalue from sequences where name = 'OBJECTID'")).toLongLong(), 19000000);
 }
 
+// "Автоматические" takes identifiers from each table's generator: saving that
+// type raises a generator lying below the identifiers that exist.
+TEST_F(SettingsWindows, AutomaticIdentifiersStartAboveExistingIdentifiers)
+{
+    loginAs(QStringLiteral("Chief"));
+    setDateWork(QStringLiteral("10.03.2024"));
+    exec(QStringLiteral("recreate sequence S_ORG"));
+    session->Commit();
+    exec(QStringLiteral("insert into org (org_id, name) values (9000000, 'Высокий')"));
+    session->Commit();
+    auto w = openNode<TFormConstantsGlobal>(6051);
+    w->cbTypeID->setFocus();
+    QTest::keyClick(w->cbTypeID, Qt::Key_Down);
+    QTest::keyClick(w->cbTypeID, Qt::Key_Down);
+    EXPECT_EQ(w->cbTypeID->currentText(), QStringLiteral("Автоматические"));
+    QTest::mouseClick(w->BtnSave, Qt::LeftButton);
+    w->close();
+    EXPECT_EQ(stored(QStringLiteral("USE_SEPARETE_ID")), QStringLiteral("2"));
+    TpdOrg automatic(session);
+    automatic.SetName(QStringLiteral("Автоматическая"));
+    automatic.Save();
+    session->Commit();
+    EXPECT_GT(automatic.GetID(), 9000000);
+}
+
 // One rule for both windows: a closing date after the work date is refused
 // and nothing is written; the work date itself or no closing date is saved.
 TEST_F(SettingsWindows, ClosingDateAfterTheWorkDateIsRefused)
