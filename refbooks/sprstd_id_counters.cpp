@@ -39,25 +39,29 @@ QList<TMappedTable> mappedTables(TDMSession *Session)
     return out;
 }
 
-// The table's highest key; 0 for a table the database does not have (yet).
-TObjectID highestKey(TDMSession *Session, const TMappedTable &T)
+// The first column of the first row of a statement of the database's own
+// (names from the mappers, no user text); Fallback when it fails.
+TObjectID firstValue(TDMSession *Session, const TMappedTable &T, const QString &Sql, TObjectID Fallback)
 {
-    const QString point = QStringLiteral("HIGHEST_ID");
+    const QString point = QStringLiteral("COUNTER_READ");
     Session->Savepoint(point);
     try {
-        // Names from the mappers, no user text.
-        QSqlQuery *q = TPDList::OpenSQL(Session, T.PDClass,
-                                        QStringLiteral("select max(") + T.Key + QStringLiteral(") from ") + T.Table,
-                                        QStringLiteral("HighestIdentifier"));
-        const TObjectID id = q && q->isValid() ? q->value(0).toLongLong() : 0;
+        QSqlQuery *q = TPDList::OpenSQL(Session, T.PDClass, Sql, QStringLiteral("IdentifierCounters"));
+        const TObjectID v = q && q->isValid() ? q->value(0).toLongLong() : Fallback;
         if (q)
             q->finish();
         Session->ReleaseSavepoint(point);
-        return id;
+        return v;
     } catch (...) {
         Session->RollbackToSavepoint(point);
-        return 0;
+        return Fallback;
     }
+}
+
+// The table's highest key; 0 for a table the database does not have (yet).
+TObjectID highestKey(TDMSession *Session, const TMappedTable &T)
+{
+    return firstValue(Session, T, QStringLiteral("select max(") + T.Key + QStringLiteral(") from ") + T.Table, 0);
 }
 
 bool isIdentifierCounter(const QString &Name)
@@ -70,25 +74,6 @@ void raiseCounter(TDMSession *Session, const QString &Name, TObjectID Value)
 {
     if (Session->IncSequence(Name, 0) < Value)
         Session->SetSequence(Name, Value);
-}
-
-// The first column of the first row of a statement of the database's own
-// (names from the mappers, no user text); Fallback when it fails.
-TObjectID firstValue(TDMSession *Session, const TMappedTable &T, const QString &Sql, TObjectID Fallback)
-{
-    const QString point = QStringLiteral("GENERATOR");
-    Session->Savepoint(point);
-    try {
-        QSqlQuery *q = TPDList::OpenSQL(Session, T.PDClass, Sql, QStringLiteral("MoveGenerator"));
-        const TObjectID v = q && q->isValid() ? q->value(0).toLongLong() : Fallback;
-        if (q)
-            q->finish();
-        Session->ReleaseSavepoint(point);
-        return v;
-    } catch (...) {
-        Session->RollbackToSavepoint(point);
-        return Fallback;
-    }
 }
 
 // Mode 2 takes identifiers from the Firebird generator S_<TABLE> of each

@@ -71,10 +71,9 @@ protected:
         }
     }
 
-    // "Добавить" opens the employee dialog: the surname and the tab number
-    // typed, then OK; Inspect sees the dialog after OK (still open when refused).
-    static void addThroughDialog(TFormEmployesq *W, const QString &Surname, const QString &TabNum,
-                                 const std::function<void(TFormEmployesDlg *)> &Inspect = {})
+    // Action opens the employee dialog, which Drive works in; a dialog still
+    // open afterwards is cancelled without saving.
+    static void throughDialog(QAction *Action, const std::function<void(TFormEmployesDlg *)> &Drive)
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -82,20 +81,30 @@ protected:
             if (!d)
                 return;
             seen = true;
-            EXPECT_EQ(d->windowTitle().section(QLatin1Char(' '), 0, 0), QStringLiteral("Сотрудник"));
-            typeText(d->edSurname, Surname);
-            typeText(d->edTabNum, TabNum);
-            QTest::mouseClick(d->btnOk, Qt::LeftButton);
-            if (Inspect)
-                Inspect(d);
+            Drive(d);
             if (d->isVisible()) {
                 ScriptedUi close;
                 close.answers.push_back(UiButton::No);
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
             }
         });
-        W->aInsert->trigger();
+        Action->trigger();
         EXPECT_TRUE(seen) << "the dialog opened";
+    }
+
+    // "Добавить" opens the employee dialog: the surname and the tab number
+    // typed, then OK; Inspect sees the dialog after OK (still open when refused).
+    static void addThroughDialog(TFormEmployesq *W, const QString &Surname, const QString &TabNum,
+                                 const std::function<void(TFormEmployesDlg *)> &Inspect = {})
+    {
+        throughDialog(W->aInsert, [&](TFormEmployesDlg *d) {
+            EXPECT_EQ(d->windowTitle().section(QLatin1Char(' '), 0, 0), QStringLiteral("Сотрудник"));
+            typeText(d->edSurname, Surname);
+            typeText(d->edTabNum, TabNum);
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            if (Inspect)
+                Inspect(d);
+        });
     }
 
     static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
@@ -106,26 +115,6 @@ protected:
         o.setProperty("Name", Name);
         o.Save();
         return o.GetID();
-    }
-
-    // The dialog the current row opens with "Изменить"; Inspect sees it shown.
-    static void editThroughDialog(TFormEmployesq *W, const std::function<void(TFormEmployesDlg *)> &Inspect)
-    {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TFormEmployesDlg *>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            seen = true;
-            Inspect(d);
-            if (d->isVisible()) {
-                ScriptedUi close;
-                close.answers.push_back(UiButton::No);
-                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
-            }
-        });
-        W->aEdit->trigger();
-        EXPECT_TRUE(seen) << "the dialog opened";
     }
 };
 
@@ -211,12 +200,7 @@ TEST_F(EmployeeBook, ParametersPageStoresDepartmentPostAccessAndPhoto)
         ScriptedUi ui;
         ui.choices = {QVariant(pdr), QVariant(post)};
         ui.files = {photo};
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TFormEmployesDlg *>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            seen = true;
+        throughDialog(w->aInsert, [&](TFormEmployesDlg *d) {
             typeText(d->edSurname, QStringLiteral("Кузнецова"));
             QTest::mouseClick(d->edPdr->button(0), Qt::LeftButton);
             QTest::mouseClick(d->edPost->button(0), Qt::LeftButton);
@@ -233,11 +217,7 @@ TEST_F(EmployeeBook, ParametersPageStoresDepartmentPostAccessAndPhoto)
             EXPECT_TRUE(d->grab().save(QStringLiteral("looks/employee_dialog_parameters.png")));
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
             EXPECT_FALSE(d->isVisible()) << "saved";
-            if (d->isVisible())
-                d->reject();
         });
-        w->aInsert->trigger();
-        ASSERT_TRUE(seen) << "the dialog opened";
         ASSERT_EQ(ui.chooserCalls.size(), 2);
         EXPECT_EQ(ui.chooserCalls[0].book, 6002);
         EXPECT_EQ(ui.chooserCalls[1].book, 6023);
@@ -255,7 +235,7 @@ TEST_F(EmployeeBook, ParametersPageStoresDepartmentPostAccessAndPhoto)
     ASSERT_TRUE(QFile::remove(photo));
     w->aRefresh->trigger();
     ScriptedUi ui;
-    editThroughDialog(w.get(), [&](TFormEmployesDlg *d) {
+    throughDialog(w->aEdit, [&](TFormEmployesDlg *d) {
         EXPECT_EQ(d->edPdr->lineEdit()->text(), QStringLiteral("Склад"));
         EXPECT_EQ(d->edPost->lineEdit()->text(), QStringLiteral("Кладовщик"));
         EXPECT_EQ(d->cbIsMol->currentText(), QStringLiteral("Касса"));
