@@ -120,7 +120,7 @@ using TChooseRefBookToFieldProc =
                        int ListMode, const QString &ModeField, const QString &Caption, bool ReadOnly)>;
 // The chooser the button editors call: the older editors through the hook the
 // filter builders install, the newer ones through the hook of the chooser
-// module (ChooseRefBookToField, installed by registerFormsModule). Without
+// module (both ChooseRefBookToField, installed by registerFormsModule). Without
 // an installed procedure a button click does nothing.
 TChooseRefBookToFieldProc &ChooseRefBookToFieldHook();
 TChooseRefBookToFieldProc &CxChooseRefBookToFieldHook();

@@ -9,6 +9,8 @@ void registerFormsModule()
         return;
     done = true;
     registerReportInfoClasses();
-    // The newer button editors choose through the reference-book chooser.
+    // The button editors of both families choose through the reference-book
+    // chooser; without it their buttons do nothing.
+    ChooseRefBookToFieldHook() = ChooseRefBookToField;
     CxChooseRefBookToFieldHook() = ChooseRefBookToField;
 }

@@ -5,6 +5,7 @@
 // the way to make a responsible person.
 #include "books_ui_fixture.h"
 #include "form_registry.h"
+#include "forms_register.h"
 #include "form_services.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
@@ -48,6 +49,7 @@ protected:
         testfx::addNode(s.get(), 6038, QStringLiteral("TFormPeople"));
         testfx::addNode(s.get(), 6039, QStringLiteral("TFormEmployesq"));
         testfx::addNode(s.get(), 6003, QStringLiteral("TFormMol"));
+        testfx::addNode(s.get(), 6001, QStringLiteral("TFormOrg"));
         s->Commit();
         s->Disconnect();
     }
@@ -357,6 +359,29 @@ TEST_F(PeopleAndMol, PersonDialogSavesTheSexAndShowsTheLinkToAdministrators)
     }));
     session->Commit();
     EXPECT_EQ(stored(S("select sex from people where id = ") + QString::number(id)), S("1"));
+    w->close();
+}
+
+// The organisation of a person is chosen by the button of its field, through
+// the chooser the program installs at start.
+TEST_F(PeopleAndMol, PersonsOrganisationIsChosenByItsButton)
+{
+    registerFormsModule();
+    const TObjectID org = addNamed<TpdOrg>(S("Ромашка"));
+    const TObjectID id = addPerson(S("Сидоров"));
+    session->Commit();
+    auto w = testfx::openNode<TFormPeople>(6038);
+    ScriptedUi ui;
+    ui.choices.push_back(QVariant(qint64(org)));
+    EXPECT_TRUE(withPersonDialog([&] { w->aEdit->trigger(); }, [](TFormPeopleDlg *d) {
+        d->edOrg->setFocus();
+        QTest::keyClick(d->edOrg->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+        return true;
+    }));
+    session->Commit();
+    ASSERT_EQ(ui.chooserCalls.size(), 1) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 6001);
+    EXPECT_EQ(stored(S("select org_id from people where id = ") + QString::number(id)).toLongLong(), org);
     w->close();
 }
 
