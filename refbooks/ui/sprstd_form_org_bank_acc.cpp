@@ -9,6 +9,7 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_script_lists.h"
+#include "sprstd_std_book_dlgs.h"
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <functional>
@@ -79,6 +80,13 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
     addColumn(Grid, "BankId", "BankID", 60, true, false);
     addColumn(Grid, "Org.Name", "Организация", 200, true);
     resize(760, 420);
+
+    // The bank's and organisation's columns are paths into the linked
+    // records, which the dataset shows only when declared.
+    for (const char *f : {"ID", "OrgId", "CurrencyId", "BankId"})
+        FDataset->AddField(S(f), FieldType::LargeInt);
+    for (const char *f : {"Kod", "BankAcc", "Currency.Kod", "Bank.Kod", "Bank.Name", "Bank.ShortName", "Org.Name"})
+        FDataset->AddField(S(f), FieldType::String);
 
     delete DatasetModel;
     auto *model = new TBankAccDatasetModel(FDataset, this);
@@ -152,14 +160,12 @@ void TFormOrgBankAcc::BankKodSetText(const QString &Text)
     auto *bank = new TpdBanks(GetSession());
     bank->SetKod(Text);
     bank->Save();
-    if (const TFormClass *dialog = FindFormClass(S("TFormBankDlg"))) {
-        TParamsEdit params;
-        params.Object = bank;
-        params.EditMode = emInsert;
-        params.Session = GetSession();
-        params.Tree = Tree;
-        ShowEditDialog(dialog, &params);
-    }
+    TParamsEdit params;
+    params.Object = bank;
+    params.EditMode = emInsert;
+    params.Session = GetSession();
+    params.Tree = Tree;
+    ShowEditDialog(TFormClassOf<TFormBankDlg>(), &params);
     setBank(bank->GetID());
 }
 

@@ -625,6 +625,7 @@ TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave
     ui.answers = {UiButton::No};
     ASSERT_TRUE(type("Bank.Kod", "X9"));
     EXPECT_EQ(ui.questions(), QStringList{S("Банк с кодом X9 не найден. Добавить?")});
+    session->Commit();
     EXPECT_EQ(valueOf(S("select count(*) from bank where kod = 'X9'")).toInt(), 0);
     EXPECT_EQ(acc->BankId(), b1);
 
@@ -644,6 +645,7 @@ TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave
     answer.start();
     ASSERT_TRUE(type("Bank.Kod", "X9"));
     EXPECT_TRUE(cardShown);
+    session->Commit();
     const TObjectID added = valueOf(S("select bank_id from bank where kod = 'X9'")).toLongLong();
     EXPECT_NE(added, 0);
     EXPECT_EQ(acc->BankId(), added);
@@ -653,7 +655,7 @@ TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave
     // Each missing item is told, and the row is saved all the same.
     ui.clear();
     w->aSave->trigger();
-    EXPECT_EQ(ui.messages(), QStringList{S("Не заполнена организация"), S("Не заполнен номер счета")});
+    EXPECT_EQ(ui.messages(), (QStringList{S("Не заполнена организация"), S("Не заполнен номер счета")}));
     session->Commit();
     EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_id = %1").arg(added)).toInt(), 1);
 
