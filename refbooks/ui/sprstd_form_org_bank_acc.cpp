@@ -4,6 +4,7 @@
 #include "form_params.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "form_services_ui.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
@@ -77,6 +78,12 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
     addColumn(Grid, "Currency.Kod", "Вал.", 50, true);
     addColumn(Grid, "Bank.Kod", "Код", 80, false);
     addColumn(Grid, "Bank.Name", "Название", 200, false);
+    {
+        // The ellipsis chooses the bank, the glyph opens it.
+        GridColumn &name = Grid->columns()->edit(Grid->columns()->indexOf(S("Bank.Name")));
+        name.editorKind = GridEditorKind::Button;
+        name.buttonCount = 2;
+    }
     addColumn(Grid, "BankId", "BankID", 60, true, false);
     addColumn(Grid, "Org.Name", "Организация", 200, true);
     resize(760, 420);
@@ -87,6 +94,11 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
         FDataset->AddField(S(f), FieldType::LargeInt);
     for (const char *f : {"Kod", "BankAcc", "Currency.Kod", "Bank.Kod", "Bank.Name", "Bank.ShortName", "Org.Name"})
         FDataset->AddField(S(f), FieldType::String);
+
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int Button) {
+        if (Grid->columns()->at(Column).fieldName == S("Bank.Name"))
+            BankNameButtonClick(Button);
+    });
 
     delete DatasetModel;
     auto *model = new TBankAccDatasetModel(FDataset, this);
@@ -167,6 +179,24 @@ void TFormOrgBankAcc::BankKodSetText(const QString &Text)
     params.Tree = Tree;
     ShowEditDialog(TFormClassOf<TFormBankDlg>(), &params);
     setBank(bank->GetID());
+}
+
+void TFormOrgBankAcc::BankNameButtonClick(int Button)
+{
+    if (!FDataset->CurrentObject())
+        return;
+    QVariant bank = FDataset->FieldByName(S("BankId"))->Value();
+    if (Button == 0) {
+        if (ChooseFromRefBook(S("ID"), bank, 6021)) {
+            if (!FDataset->Editing())
+                FDataset->Edit();
+            setBank(bank.toLongLong());
+        }
+        return;
+    }
+    OpenRefBookRecordEx(GetSession(), 6021, QVariant(), bank.toLongLong());
+    // The bank may have been changed in its book.
+    FDataset->Refresh();
 }
 
 void TFormOrgBankAcc::BankNameSetText(const QString &Text)

@@ -33,6 +33,10 @@ public:
     // are chosen from, none is told.
     void BankNameSetText(const QString &Text);
 
+    // The bank-name buttons: 0 chooses the row's bank from the bank book,
+    // 1 opens the row's bank in it.
+    void BankNameButtonClick(int Button);
+
 private:
     void setBank(TObjectID BankID);
 };

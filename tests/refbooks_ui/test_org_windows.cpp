@@ -583,7 +583,6 @@ TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave
         return b.GetID();
     };
     const TObjectID b1 = addBank("B1", "АЛЬФА"), b2 = addBank("B2", "БЕТА"), b20 = addBank("B20", "БЕТА ПЛЮС");
-    Q_UNUSED(b2);
     session->Commit();
     if (!FindRefBookNode(6021)) {
         testfx::addNode(session, 6021, S("TFormBanks"));
@@ -614,6 +613,13 @@ TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave
     EXPECT_EQ(ui.chooserCalls.at(0).listMode, 2);
     EXPECT_EQ(ui.chooserCalls.at(0).modeValue.toString(), S("B2"));
     EXPECT_EQ(acc->BankId(), b20);
+
+    // The name's ellipsis chooses from the bank book.
+    ui.choices = {QVariant(qint64(b2))};
+    emit w->Grid->editButtonClicked(row, col("Bank.Name"), 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 2);
+    EXPECT_EQ(ui.chooserCalls.at(1).book, 6021);
+    EXPECT_EQ(acc->BankId(), b2);
 
     ASSERT_TRUE(type("Bank.Name", "альф"));
     EXPECT_EQ(acc->BankId(), b1) << "one bank of the name is taken";
