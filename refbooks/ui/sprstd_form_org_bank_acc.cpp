@@ -1,8 +1,20 @@
 #include "sprstd_form_org_bank_acc.h"
+#include "dataset_model.h"
+#include "form_base_db.h"
+#include "form_params.h"
 #include "form_registry.h"
+#include "form_services.h"
+#include "form_services_ui.h"
 #include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_script_lists.h"
+#include "sprstd_std_book_dlgs.h"
+#include "sys_tree.h"
+#include "ui_service.h"
+#include <functional>
+#include <memory>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
@@ -17,6 +29,46 @@ void addColumn(GridView *Grid, const char *Field, const char *Caption, int Width
     col.visible = Visible;
     Grid->columns()->addColumn(col);
 }
+// The bank's code and name cells are typed into, but what is typed finds a
+// bank for the row; it is never written into the bank itself.
+class TBankAccDatasetModel : public TDataSetModel
+{
+public:
+    using TDataSetModel::TDataSetModel;
+    QHash<QString, std::function<void(const QString &)>> OnSetText;
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        const auto hook = typedHook(index);
+        if (!hook || role != Qt::EditRole)
+            return TDataSetModel::setData(index, value, role);
+        TDataSet *d = DataSet();
+        if (d->CurrentRow() != index.row())
+            d->SetRecNo(index.row() + 1);
+        d->Edit();
+        hook(value.toString());
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        const Qt::ItemFlags f = TDataSetModel::flags(index);
+        return typedHook(index) ? f | Qt::ItemIsEditable : f;
+    }
+
+private:
+    std::function<void(const QString &)> typedHook(const QModelIndex &index) const
+    {
+        const TField *f = index.isValid() ? FieldOf(index.column()) : nullptr;
+        return f ? OnSetText.value(f->FieldName()) : nullptr;
+    }
+};
+
+TPDList *bankList(TFormOrgBankAcc *W, const char *Script, const QString &Text)
+{
+    return CreateListByBoundScript(&TpdBanksList::staticMetaObject, W->GetSession(), &TpdBanks::staticMetaObject,
+                                   S(Script), {S("aName")}, {Text.toUpper()});
+}
 } // namespace
 
 TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
@@ -24,11 +76,143 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
     setWindowTitle(QStringLiteral("Банковские счета"));
     addColumn(Grid, "BankAcc", "Номер счета", 135, false);
     addColumn(Grid, "Currency.Kod", "Вал.", 50, true);
-    addColumn(Grid, "Bank.Kod", "Код", 80, true);
-    addColumn(Grid, "Bank.Name", "Название", 200, true);
+    addColumn(Grid, "Bank.Kod", "Код", 80, false);
+    addColumn(Grid, "Bank.Name", "Название", 200, false);
+    {
+        // The ellipsis chooses the bank, the glyph opens it.
+        GridColumn &name = Grid->columns()->edit(Grid->columns()->indexOf(S("Bank.Name")));
+        name.editorKind = GridEditorKind::Button;
+        name.buttonCount = 2;
+    }
     addColumn(Grid, "BankId", "BankID", 60, true, false);
     addColumn(Grid, "Org.Name", "Организация", 200, true);
     resize(760, 420);
+
+    // The bank's and organisation's columns are paths into the linked
+    // records, which the dataset shows only when declared.
+    for (const char *f : {"ID", "OrgId", "CurrencyId", "BankId"})
+        FDataset->AddField(S(f), FieldType::LargeInt);
+    for (const char *f : {"Kod", "BankAcc", "Currency.Kod", "Bank.Kod", "Bank.Name", "Bank.ShortName", "Org.Name"})
+        FDataset->AddField(S(f), FieldType::String);
+
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int Button) {
+        if (Grid->columns()->at(Column).fieldName == S("Bank.Name"))
+            BankNameButtonClick(Button);
+    });
+
+    delete DatasetModel;
+    auto *model = new TBankAccDatasetModel(FDataset, this);
+    model->OnSetText.insert(S("Bank.Kod"), [this](const QString &Text) { BankKodSetText(Text); });
+    model->OnSetText.insert(S("Bank.Name"), [this](const QString &Text) { BankNameSetText(Text); });
+    DatasetModel = model;
+
+    // A new row takes the organisation (and currency or number) the list was opened for.
+    auto created = FDataset->OnNewRecord;
+    FDataset->OnNewRecord = [this, created](TDataSet *D) {
+        if (created)
+            created(D);
+        auto *acc = qobject_cast<TpdOrgBankAcc *>(FDataset->CurrentObject());
+        if (!acc)
+            return;
+        const QVariantList v = GetParams() ? GetParams()->ModeValue.toList() : QVariantList();
+        if (ListMode == 2 && !DatasetMode) {
+            acc->SetOrgId(v.value(0).toLongLong());
+            acc->SetCurrencyId(v.value(1).toLongLong());
+        } else if (ListMode == 3) {
+            TPDObject *own = GetCurrentOrg(GetSession());
+            acc->SetOrgId(own ? own->GetID() : 0);
+        } else if (ListMode == 6 || ListMode == 7) {
+            acc->SetOrgId(v.value(2).toLongLong());
+            acc->SetBankAcc(v.value(0).toString());
+        }
+    };
+    // Missing items are told, but the row is saved all the same.
+    auto post = FDataset->BeforePost;
+    FDataset->BeforePost = [this, post](TDataSet *D) {
+        if (auto *acc = qobject_cast<TpdOrgBankAcc *>(FDataset->CurrentObject())) {
+            if (acc->OrgId() == 0)
+                Ui().message(QStringLiteral("Не заполнена организация"), UiMessageKind::Warning);
+            if (acc->BankAcc().isEmpty())
+                Ui().message(QStringLiteral("Не заполнен номер счета"), UiMessageKind::Warning);
+            if (acc->BankId() == 0)
+                Ui().message(QStringLiteral("Не заполнен банк"), UiMessageKind::Warning);
+        }
+        if (post)
+            post(D);
+    };
+}
+
+void TFormOrgBankAcc::setBank(TObjectID BankID)
+{
+    // Through the field, so that the row is marked changed and shown again.
+    FDataset->FieldByName(S("BankId"))->SetValue(QVariant::fromValue<qint64>(BankID));
+}
+
+void TFormOrgBankAcc::BankKodSetText(const QString &Text)
+{
+    if (!FDataset->CurrentObject())
+        return;
+    std::unique_ptr<TPDList> banks(bankList(this, "CreateLikeKod", Text));
+    if (banks->Count() == 1) {
+        setBank(banks->Items(0)->GetID());
+        return;
+    }
+    if (banks->Count() > 1) {
+        QVariant chosen = FDataset->FieldByName(S("BankId"))->Value();
+        if (ChooseFromRefBook(S("ID"), chosen, 6021, 2, Text))
+            setBank(chosen.toLongLong());
+        return;
+    }
+    UiQuestion q;
+    q.text = QStringLiteral("Банк с кодом %1 не найден. Добавить?").arg(Text);
+    q.defaultButton = UiButton::No;
+    if (Ui().ask(q) != UiButton::Yes)
+        return;
+    // The bank stays saved whatever its card's answer.
+    auto *bank = new TpdBanks(GetSession());
+    bank->SetKod(Text);
+    bank->Save();
+    TParamsEdit params;
+    params.Object = bank;
+    params.EditMode = emInsert;
+    params.Session = GetSession();
+    params.Tree = Tree;
+    ShowEditDialog(TFormClassOf<TFormBankDlg>(), &params);
+    setBank(bank->GetID());
+}
+
+void TFormOrgBankAcc::BankNameButtonClick(int Button)
+{
+    if (!FDataset->CurrentObject())
+        return;
+    QVariant bank = FDataset->FieldByName(S("BankId"))->Value();
+    if (Button == 0) {
+        if (ChooseFromRefBook(S("ID"), bank, 6021)) {
+            if (!FDataset->Editing())
+                FDataset->Edit();
+            setBank(bank.toLongLong());
+        }
+        return;
+    }
+    OpenRefBookRecordEx(GetSession(), 6021, QVariant(), bank.toLongLong());
+    // The bank may have been changed in its book.
+    FDataset->Refresh();
+}
+
+void TFormOrgBankAcc::BankNameSetText(const QString &Text)
+{
+    if (!FDataset->CurrentObject())
+        return;
+    std::unique_ptr<TPDList> banks(bankList(this, "CreateLikeName", Text));
+    if (banks->Count() == 0) {
+        Ui().message(QStringLiteral("Банк %1 не найден").arg(Text), UiMessageKind::Warning);
+    } else if (banks->Count() == 1) {
+        setBank(banks->Items(0)->GetID());
+    } else {
+        QVariant chosen = FDataset->FieldByName(S("BankId"))->Value();
+        if (ChooseFromRefBook(S("ID"), chosen, 6021, 2, Text))
+            setBank(chosen.toLongLong());
+    }
 }
 
 void TFormOrgBankAcc::CreateListForMode()
@@ -58,12 +242,27 @@ void TFormOrgBankAcc::CreateListForMode()
         else
             List = TpdOrgBankAccList::CreateByOrgId(s, value.toLongLong());
         return;
+    case 6:
+    case 7:
+        List = CreateListByValue(ListMode, value);
+        return;
     case 8:
         List = TpdOrgBankAccList::CreateByBankId(s, value.toLongLong());
         return;
     default:
         CreateListByFilter();
     }
+}
+
+TPDList *TFormOrgBankAcc::CreateListByValue(int ListMode, const QVariant &Value)
+{
+    if (ListMode != 6 && ListMode != 7)
+        return TFormBaseCxGridNSI::CreateListByValue(ListMode, Value);
+    const QVariantList v = Value.toList();
+    return CreateListByBoundScript(&TpdOrgBankAccList::staticMetaObject, GetSession(), &TpdOrgBankAcc::staticMetaObject,
+                                   S("CreateLikeBankAcc"), {S("BankAcc"), S("BankKod"), S("OrgID")},
+                                   {v.value(0).toString().toUpper(), v.value(1).toString(),
+                                    QVariant::fromValue<qint64>(v.value(2).toLongLong())});
 }
 
 void registerOrgBankAccForms()

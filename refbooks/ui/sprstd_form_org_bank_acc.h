@@ -18,8 +18,27 @@ public:
 
     // 1 an organisation's accounts; 2 those in a currency or in none; 3 the
     // own organisation's; 4 by bank code, organisation and currency; 5 an
-    // organisation's, every account for 0; 8 the accounts at a bank.
+    // organisation's, every account for 0; 6 and 7 by [number, bank code,
+    // organisation]; 8 the accounts at a bank.
     void CreateListForMode() override;
+    // Modes 6 and 7: the accounts whose number begins with the first element,
+    // at the bank of the second (any when empty), of the organisation of the
+    // third (any when 0).
+    TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
+
+    // A bank code typed into the current row finds its bank: one is taken,
+    // several are chosen from, none may be added on the spot.
+    void BankKodSetText(const QString &Text);
+    // A bank name typed into the current row: one match is taken, several
+    // are chosen from, none is told.
+    void BankNameSetText(const QString &Text);
+
+    // The bank-name buttons: 0 chooses the row's bank from the bank book,
+    // 1 opens the row's bank in it.
+    void BankNameButtonClick(int Button);
+
+private:
+    void setBank(TObjectID BankID);
 };
 
 void registerOrgBankAccForms();

@@ -1,6 +1,9 @@
 #include "sprstd_form_org_dlg.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_view.h"
+#include "sprstd_grid_helpers.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
 #include "sprstd_org_lists.h"
@@ -134,11 +137,60 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
         ComposeValues();
     });
     PageControlLine->addTab(cxVGridParams, QStringLiteral("Параметры"));
+    FrameBankParams1 = new TFrameBankParams(PageControlLine);
+    FrameBankParams1->OnChanged = [this] {
+        if (Org())
+            Org()->SetModified(true);
+        MarkModified();
+    };
+    connect(FrameBankParams1->aRefresh, &QAction::triggered, this, [this] {
+        if (!Org())
+            return;
+        FrameBankParams1->SetList(nullptr);
+        m_accounts.reset(TpdOrgBankAccList::CreateByOrgId(GetSession(), Org()->GetID()));
+        FrameBankParams1->SetList(m_accounts.get());
+    });
+    PageControlLine->addTab(FrameBankParams1, QStringLiteral("Банковские счета"));
+    PageControlLine->setTabVisible(PageControlLine->indexOf(FrameBankParams1), false);
     split->setStretchFactor(1, 1);
     resize(720, 480);
 }
 
-TFormOrgDlg::~TFormOrgDlg() = default;
+TFormOrgDlg::~TFormOrgDlg()
+{
+    FrameBankParams1->SetList(nullptr);
+}
+
+TFrameBankParams::TFrameBankParams(QWidget *AOwner) : TFrameBaseGrid(AOwner)
+{
+    setObjectName(S("FrameBankParams1"));
+    GridColumnSet *cols = DBGrid->columns();
+    cols->addColumn(BookColumn("BankAcc", "Номер счета", 135));
+    cols->addColumn(BookColumn("Currency.Kod", "Вал.", 50, true));
+    cols->addColumn(BookColumn("Bank.Kod", "Код", 80, true));
+    cols->addColumn(BookColumn("Bank.Name", "Банк", 200, true));
+    // Paths into the linked records show only when declared.
+    for (const char *f : {"ID", "OrgId", "CurrencyId", "BankId"})
+        FDataset->AddField(S(f), FieldType::LargeInt);
+    for (const char *f : {"BankAcc", "Currency.Kod", "Bank.Kod", "Bank.Name"})
+        FDataset->AddField(S(f), FieldType::String);
+    auto created = FDataset->OnNewRecord;
+    FDataset->OnNewRecord = [this, created](TDataSet *D) {
+        if (created)
+            created(D);
+        if (auto *acc = qobject_cast<TpdOrgBankAcc *>(FDataset->CurrentObject()))
+            acc->SetOrgId(OrgID);
+    };
+    for (TDataSet::TDataSetEvent *event : {&FDataset->AfterPost, &FDataset->AfterDelete}) {
+        auto before = *event;
+        *event = [this, before](TDataSet *D) {
+            if (before)
+                before(D);
+            if (OnChanged)
+                OnChanged();
+        };
+    }
+}
 
 TpdOrg *TFormOrgDlg::Org() const { return qobject_cast<TpdOrg *>(EditObject); }
 
@@ -175,6 +227,11 @@ void TFormOrgDlg::InitDialog()
             linkTo(m_root->GetID());
     }
     fillTree();
+    FrameBankParams1->OrgID = org->GetID();
+    m_accounts.reset(TpdOrgBankAccList::CreateByOrgId(GetSession(), org->GetID()));
+    FrameBankParams1->SetList(m_accounts.get());
+    FrameBankParams1->SetReadOnly(mode == emView);
+    showPages();
     if (mode == emView) {
         dxTreeListInclude->setEnabled(false);
         cxVGridParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -264,7 +321,24 @@ void TFormOrgDlg::checkChanged(QTreeWidgetItem *Item)
     // The links follow the marks at once, whatever the group.
     linksFromChecks();
     removeSurplus();
+    showPages();
     buildGrid();
+}
+
+bool TFormOrgDlg::BankPageVisible() const
+{
+    return PageControlLine->isTabVisible(PageControlLine->indexOf(FrameBankParams1));
+}
+
+void TFormOrgDlg::showPages()
+{
+    bool accounts = false;
+    for (int i = 0; m_links && i < m_links->Count() && !accounts; ++i) {
+        TpdOrgTree node(GetSession());
+        node.Load(m_links->Items(i)->TreeID());
+        accounts = node.HasID() && node.SettAccount() == 1;
+    }
+    PageControlLine->setTabVisible(PageControlLine->indexOf(FrameBankParams1), accounts);
 }
 
 void TFormOrgDlg::linksFromChecks()

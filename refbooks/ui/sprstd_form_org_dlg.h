@@ -3,7 +3,10 @@
 // values its groups ask for. The links to groups and the values are written
 // at once, inside the caller's transaction; the caller commits or rolls back.
 #include "form_base_db.h"
+#include "frame_base_grid.h"
+#include "sprstd_pd_banks.h"
 #include "sprstd_pd_org.h"
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -13,6 +16,18 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TqdlDBEdit;
+
+// The bank accounts of one organisation, edited in place in its dialog.
+class TFrameBankParams : public TFrameBaseGrid
+{
+    Q_OBJECT
+public:
+    explicit TFrameBankParams(QWidget *AOwner = nullptr);
+    // New accounts are the organisation's.
+    TObjectID OrgID = 0;
+    // Told after an account is added, changed or deleted.
+    std::function<void()> OnChanged;
+};
 
 class TFormOrgDlg : public TFormBaseDB
 {
@@ -48,6 +63,9 @@ public:
     QTreeWidget *dxTreeListInclude;
     QTabWidget *PageControlLine;
     QTableWidget *cxVGridParams;
+    TFrameBankParams *FrameBankParams1;
+    // The bank page is shown while some group of the organisation keeps accounts.
+    bool BankPageVisible() const;
 
 protected:
     void FormShow() override;
@@ -69,10 +87,12 @@ private:
     TpdOrgParamsAndTreeList *settings();
     TpdOrgTreeRefList *links() const { return m_links.get(); }
     void abortWith(TObjectID SwitchTo);
+    void showPages();
 
     std::unique_ptr<TpdOrgTreeRefList> m_links;
     std::unique_ptr<TpdOrgTree> m_root;
     std::unique_ptr<TpdOrgParamsAndTreeList> m_settings;
+    std::unique_ptr<TpdOrgBankAccList> m_accounts;
     QList<TpdOrgParamsValues *> m_gridValues;
     bool m_filling = false;
     bool m_aborting = false;

@@ -264,6 +264,41 @@ TEST_F(OrgDialog, GroupChecksFollowTheTreeAndTheirLinksAndValuesAtOnce)
     EXPECT_EQ(linkedNodes(org), sorted({root, closed})) << "the closed group replaces the others at once";
 }
 
+TEST_F(OrgDialog, TheBankPageFollowsGroupsKeepingAccountsAndAddsAccountsOfTheOrganisation)
+{
+    TpdOrgTree keeping(session);
+    keeping.Load(banks);
+    keeping.SetSettAccount(1);
+    keeping.Save();
+    const TObjectID org = addOrg("ALFA", {root});
+    TpdOrgBankAcc old(session);
+    old.SetBankAcc(S("OLD-1"));
+    old.SetOrgId(org);
+    old.Save();
+    session->Commit();
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+    EXPECT_FALSE(d->BankPageVisible());
+
+    row(d.get(), "Банки")->setCheckState(1, Qt::Checked);
+    ASSERT_TRUE(d->BankPageVisible()) << "a group keeping accounts shows the page at once";
+    TFrameBankParams *f = d->FrameBankParams1;
+    EXPECT_EQ(f->FDataset->RecordCount(), 1);
+
+    d->Org()->SetModified(false);
+    f->aInsert->trigger();
+    GridDataController *c = f->DBGrid->controller();
+    ASSERT_TRUE(c->setValue(c->focusedRow(), f->DBGrid->columns()->indexOf(S("BankAcc")), S("NEW-2")));
+    f->FDataset->Post();
+    EXPECT_TRUE(d->Org()->Modified()) << "a new account changes the organisation";
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'NEW-2'")).toLongLong(), org);
+
+    row(d.get(), "Банки")->setCheckState(1, Qt::Unchecked);
+    EXPECT_FALSE(d->BankPageVisible());
+}
+
 TEST_F(OrgDialog, CompositeValuesAndTheCodeAreComposedAndAParameterButtonFillsItsOwnRow)
 {
     addOrg("BANK ONE");

@@ -2,7 +2,7 @@
 // driven through its commands, typed values reaching its lists only as bound
 // values, its group sheets and group commands, and the groups a new
 // organisation joins for the user who adds it.
-#include "books_fixture.h"
+#include "books_ui_fixture.h"
 #include "form_base_cxgrid.h"
 #include "form_registry.h"
 #include "form_services_ui.h"
@@ -312,6 +312,23 @@ TEST_F(OrgWindows, ListModesOfNodesFallBackToEveryOrganisation)
     }
 }
 
+TEST_F(OrgWindows, AirlineAndCarrierModesListTheAirlinesGroup)
+{
+    TpdOrgTree airlines(session);
+    airlines.SetName(S("Авиакомпании"));
+    airlines.SetCode(79);
+    airlines.Save();
+    link(addOrg("AEROFLOT"), airlines.GetID());
+    link(addOrg("TENANT"), addNode("Арендаторы"));
+    session->Commit();
+    for (int mode : {6, 7, 12}) {
+        TParamsCxGrid params;
+        params.ListMode = mode;
+        auto w = openInMode(params);
+        EXPECT_EQ(names(w.get()), QStringList{S("AEROFLOT")}) << "mode " << mode;
+    }
+}
+
 TEST_F(OrgWindows, MembershipThroughNestedGroupsEndsOnCircles)
 {
     // (group, member) rows: 10 holds 20, 20 holds user 1; 30 and 40 hold each other.
@@ -495,6 +512,12 @@ TEST_F(OrgWindows, BankAccountsListInTheModesOfDocumentsAndAreAddedFromTheTree)
         {5, qint64(0), {S("A-NONE"), S("A-USD"), S("B-USD")}},
         {5, qint64(beta), {S("B-USD")}},
         {8, qint64(bank.GetID()), {S("A-NONE"), S("A-USD"), S("B-USD")}},
+        // [number begins with, bank code or any, organisation or any]
+        {6, QVariantList{S("a-"), S("B1"), qint64(alfa)}, {S("A-NONE"), S("A-USD")}},
+        {7, QVariantList{S("B"), S(""), qint64(0)}, {S("B-USD")}},
+        {6, QVariantList{S(""), S("B1"), qint64(beta)}, {S("B-USD")}},
+        {7, QVariantList{S("A"), S("NO-SUCH"), qint64(0)}, {}},
+        {6, QVariantList{S("A' or ''='"), S("B1' or ''='"), qint64(0)}, {}},
     };
     const auto numbers = [](TFormOrgBankAcc *W) {
         GridDataController *c = W->Grid->controller();
@@ -531,6 +554,125 @@ TEST_F(OrgWindows, BankAccountsListInTheModesOfDocumentsAndAreAddedFromTheTree)
     w->aSave->trigger();
     session->Commit();
     EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'C-NEW'")).toLongLong(), beta);
+
+    // A row added in mode 6 takes the number and organisation it was looked up by.
+    TParamsCxGrid params;
+    params.Session = session;
+    params.ListMode = 6;
+    params.ModeValue = QVariantList{S("D-1"), S(""), qint64(beta)};
+    TFormOrgBankAcc lookup(nullptr, S("DEF"));
+    lookup.SetParams(&params);
+    lookup.show();
+    QApplication::processEvents();
+    lookup.aInsert->trigger();
+    auto *fresh = qobject_cast<TpdOrgBankAcc *>(lookup.FDataset->CurrentObject());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->BankAcc(), S("D-1"));
+    EXPECT_EQ(fresh->OrgId(), beta);
+}
+
+TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave)
+{
+    exec(S("delete from org_bank_acc"));
+    exec(S("delete from bank"));
+    const auto addBank = [&](const char *Kod, const char *Name) {
+        TpdBanks b(session);
+        b.SetKod(S(Kod));
+        b.SetName(S(Name));
+        b.Save();
+        return b.GetID();
+    };
+    const TObjectID b1 = addBank("B1", "АЛЬФА"), b2 = addBank("B2", "БЕТА"), b20 = addBank("B20", "БЕТА ПЛЮС");
+    session->Commit();
+    if (!FindRefBookNode(6021)) {
+        testfx::addNode(session, 6021, S("TFormBanks"));
+        session->Commit();
+        LoadTaskTree();
+    }
+
+    std::unique_ptr<TFormOrgBankAcc> w = testfx::openNode<TFormOrgBankAcc>(6046);
+    ASSERT_TRUE(w);
+    GridDataController *c = w->Grid->controller();
+    const auto col = [&](const char *Name) { return w->Grid->columns()->indexOf(S(Name)); };
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    auto *acc = qobject_cast<TpdOrgBankAcc *>(w->FDataset->CurrentObject());
+    ASSERT_TRUE(acc);
+    const int row = c->focusedRow();
+    const auto type = [&](const char *Column, const char *Text) { return c->setValue(row, col(Column), S(Text)); };
+
+    ScriptedUi ui;
+    ASSERT_TRUE(type("Bank.Kod", "b1"));
+    EXPECT_EQ(acc->BankId(), b1) << "one bank of the code is taken";
+    EXPECT_EQ(c->sourceDisplayText(c->sourceRowAt(row), col("Bank.Name")), S("АЛЬФА"));
+
+    ui.choices = {QVariant(qint64(b20))};
+    ASSERT_TRUE(type("Bank.Kod", "B2"));
+    ASSERT_EQ(ui.chooserCalls.size(), 1) << "several banks of the code are chosen from";
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 6021);
+    EXPECT_EQ(ui.chooserCalls.at(0).listMode, 2);
+    EXPECT_EQ(ui.chooserCalls.at(0).modeValue.toString(), S("B2"));
+    EXPECT_EQ(acc->BankId(), b20);
+
+    // The name's ellipsis chooses from the bank book.
+    ui.choices = {QVariant(qint64(b2))};
+    emit w->Grid->editButtonClicked(row, col("Bank.Name"), 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 2);
+    EXPECT_EQ(ui.chooserCalls.at(1).book, 6021);
+    EXPECT_EQ(acc->BankId(), b2);
+
+    ASSERT_TRUE(type("Bank.Name", "альф"));
+    EXPECT_EQ(acc->BankId(), b1) << "one bank of the name is taken";
+    ASSERT_TRUE(type("Bank.Name", "нет ' такого"));
+    EXPECT_EQ(ui.messages(), QStringList{S("Банк нет ' такого не найден")});
+    EXPECT_EQ(acc->BankId(), b1);
+    EXPECT_TRUE(ui.questions().isEmpty());
+
+    ui.answers = {UiButton::No};
+    ASSERT_TRUE(type("Bank.Kod", "X9"));
+    EXPECT_EQ(ui.questions(), QStringList{S("Банк с кодом X9 не найден. Добавить?")});
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select count(*) from bank where kod = 'X9'")).toInt(), 0);
+    EXPECT_EQ(acc->BankId(), b1);
+
+    // Added on the spot: the bank's card opens on it, and cancelling it keeps the bank.
+    ui.answers = {UiButton::Yes};
+    bool cardShown = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFormBaseDB *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        answer.stop();
+        cardShown = QByteArray(d->metaObject()->className()) == "TFormBankDlg";
+        d->btnCancel->click();
+    });
+    answer.start();
+    ASSERT_TRUE(type("Bank.Kod", "X9"));
+    EXPECT_TRUE(cardShown);
+    session->Commit();
+    const TObjectID added = valueOf(S("select bank_id from bank where kod = 'X9'")).toLongLong();
+    EXPECT_NE(added, 0);
+    EXPECT_EQ(acc->BankId(), added);
+    EXPECT_EQ(valueOf(S("select kod from bank where bank_id = %1").arg(b1)).toString(), S("B1"))
+        << "typing never renames the bank";
+
+    // Each missing item is told, and the row is saved all the same.
+    ui.clear();
+    w->aSave->trigger();
+    EXPECT_EQ(ui.messages(), (QStringList{S("Не заполнена организация"), S("Не заполнен номер счета")}));
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_id = %1").arg(added)).toInt(), 1);
+
+    ui.clear();
+    w->aInsert->trigger();
+    w->FDataset->CurrentObject()->setProperty("OrgId", qint64(addOrg("GAMMA")));
+    w->FDataset->CurrentObject()->setProperty("BankAcc", S("G-1"));
+    w->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{S("Не заполнен банк")});
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_acc = 'G-1'")).toInt(), 1);
 }
 
 } // namespace
