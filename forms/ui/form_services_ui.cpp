@@ -160,6 +160,39 @@ void LoadLookupEditList(TqdlDBLookupEdit *Edit)
     });
 }
 
+namespace {
+
+void setupLookupPreset(TqdlDBLookupEdit *Edit, const char *PDClass, const char *Fields, const char *Names,
+                       const char *Widths, const char *DlgForm, const QVariant &Value, bool HideButtons)
+{
+    Edit->SelectPDClass = QLatin1String(PDClass);
+    Edit->SelectFieldList = QLatin1String(Fields);
+    Edit->SelectNameList = QString::fromUtf8(Names);
+    Edit->SelectWithList = QLatin1String(Widths);
+    Edit->SelectFieldRefresh = QStringLiteral("1");
+    Edit->SelectDlgFormName = QLatin1String(DlgForm);
+    if (Value.isValid())
+        Edit->InsertValue = Value;
+    Edit->List().clearRows();
+    Edit->HiddenButtons = HideButtons ? QList<int>{1, 2} : QList<int>();
+    Edit->SetReadOnly(Edit->ReadOnly());
+    Edit->SetupLookup();
+    Edit->LoadValue();
+}
+
+} // namespace
+
+void SetupCountryLookup(TqdlDBLookupEdit *Edit)
+{
+    setupLookupPreset(Edit, "TpdCountry", "Name,Kod", "Название,Код", "150,30", "", QVariant(), true);
+}
+
+void SetupCityLookup(TqdlDBLookupEdit *Edit, const QVariant &CountryValue)
+{
+    setupLookupPreset(Edit, "TpdCity", "Name,Name_lat,Kod", "Название,Межд. название,Код симв.", "150,150,30",
+                      "TFormCityDlg", CountryValue, false);
+}
+
 void LookupEditButtonClick(TqdlDBLookupEdit *Edit, int ButtonIndex)
 {
     TFormBinder *binder = Edit->DataSource();

@@ -63,6 +63,13 @@ void LoadLookupEditList(TqdlDBLookupEdit *Edit);
 // editor sits in is marked modified.
 void LookupEditButtonClick(TqdlDBLookupEdit *Edit, int ButtonIndex);
 
+// The presets of the lookup editors of countries and cities: class, list
+// fields, captions and widths of the book, reopening the record ("1") after a
+// choice. Countries are only chosen (both buttons hidden); a city added
+// through its editor gets CountryValue, its country.
+void SetupCountryLookup(TqdlDBLookupEdit *Edit);
+void SetupCityLookup(TqdlDBLookupEdit *Edit, const QVariant &CountryValue);
+
 // ---- one record of a book
 
 // The identifier in book RefBookNum that matches Value (its text, or Text

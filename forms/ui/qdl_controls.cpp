@@ -676,6 +676,6 @@ bool TqdlDBLookupEdit::eventFilter(QObject *Object, QEvent *Event)
 void TqdlDBLookupEdit::ApplyReadOnly(bool Value)
 {
     m_combo->setEnabled(!Value);
-    m_edit->setVisible(!Value);
-    m_add->setVisible(!Value);
+    m_edit->setVisible(!Value && !HiddenButtons.contains(1));
+    m_add->setVisible(!Value && !HiddenButtons.contains(2));
 }

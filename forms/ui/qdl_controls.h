@@ -323,6 +323,8 @@ public:
         SelectDlgFormName, DataFieldName;
     // What the owning form gives the dialog of a record added by button 2 (its Value).
     QVariant InsertValue;
+    // Buttons (1, 2) that stay hidden whether the editor is read-only or not.
+    QList<int> HiddenButtons;
 
 protected:
     void ApplyReadOnly(bool Value) override;

@@ -1,4 +1,5 @@
 #include "sprstd_std_book_dlgs.h"
+#include "form_services_ui.h"
 #include "qdl_controls.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_building.h"
@@ -9,6 +10,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -58,6 +62,44 @@ void upperLatin(QLineEdit *Edit)
     });
 }
 
+// A lookup of a referenced record: IDField holds it, NameField names it
+// until the whole list is read.
+TqdlDBLookupEdit *lookup(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const char *Caption,
+                         const char *IDField, const char *NameField)
+{
+    auto *e = field<TqdlDBLookupEdit>(Dlg, Form, Name, Caption, IDField);
+    e->DataFieldName = QLatin1String(NameField);
+    return e;
+}
+
+// The cities offered are those of the country.
+QString cityFilter(TObjectID Country) { return QStringLiteral(" country_id=") + QString::number(Country); }
+
+// Page tabs whose captions sit 3 points in from the tab's left and top edges.
+class TCaptionTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionTab opt;
+            initStyleOption(&opt, i);
+            p.drawControl(QStyle::CE_TabBarTabShape, opt);
+            p.drawText(tabRect(i).adjusted(3, 3, 0, 0), Qt::AlignLeft | Qt::AlignTop, tabText(i));
+        }
+    }
+};
+
+class TCaptionTabs : public QTabWidget
+{
+public:
+    explicit TCaptionTabs(QWidget *Parent) : QTabWidget(Parent) { setTabBar(new TCaptionTabBar(this)); }
+};
+
 bool admin(TFormBaseDB *Dlg) { return IsAdministrator() || IsTreeAdmin(Dlg->Tree); }
 
 } // namespace
@@ -79,7 +121,7 @@ TFormBankDlg::TFormBankDlg(QWidget *AOwner, const QString &Section) : TFormStdBo
     auto *top = new QFormLayout;
     lay->addLayout(top);
     edShortName = edit(this, top, "edShortName", "Краткое наименование", "ShortName");
-    Pages = new QTabWidget(ClientArea);
+    Pages = new TCaptionTabs(ClientArea);
     lay->addWidget(Pages, 1);
 
     auto *ru = new QWidget(Pages);
@@ -120,11 +162,10 @@ TFormBuildingDlg::TFormBuildingDlg(QWidget *AOwner, const QString &Section) : TF
     auto *lay = new QVBoxLayout(ClientArea);
     QFormLayout *hotel = group(lay, "Отель");
     edName = edit(this, hotel, "edName", "Название", "Name");
-    edCountry = chooser(this, hotel, "edCountry", "Страна", "Country.Name", "CountryID", 6026);
-    edCity = chooser(this, hotel, "edCity", "Город/курорт", "City.Name", "CityID", 6028);
-    // The cities offered are those of the building's country.
-    edCity->SelectPDListNum = 3;
-    edCity->SelectPDListValue = QStringLiteral("CountryID");
+    edCountry = lookup(this, hotel, "edCountry", "Страна", "CountryID", "Country.Name");
+    edCity = lookup(this, hotel, "edCity", "Город/курорт", "CityID", "City.Name");
+    // Leaving the country offers the cities of the country now chosen.
+    edCountry->Combo()->installEventFilter(this);
     edAdress = edit(this, hotel, "edAdress", "Адрес", "Adress");
 
     QFormLayout *about = group(lay, "Описание");
@@ -166,6 +207,21 @@ void TFormBuildingDlg::InitDialog()
     if (b->CityID() != 0)
         b->SetCountryID(b->City()->CountryID());
     Binder->Refresh();
+    edCity->SelectFilter = cityFilter(b->CountryID());
+    SetupCountryLookup(edCountry);
+    SetupCityLookup(edCity, QVariant::fromValue<qint64>(b->CountryID()));
+}
+
+bool TFormBuildingDlg::eventFilter(QObject *Object, QEvent *Event)
+{
+    if (Object == edCountry->Combo() && Event->type() == QEvent::FocusOut) {
+        if (auto *b = qobject_cast<TpdBuilding *>(EditObject)) {
+            edCity->SelectFilter = cityFilter(b->CountryID());
+            edCity->InsertValue = QVariant::fromValue<qint64>(b->CountryID());
+            edCity->ReloadList();
+        }
+    }
+    return TFormStdBookDlg::eventFilter(Object, Event);
 }
 
 bool TFormBuildingDlg::Save()
@@ -187,7 +243,7 @@ TFormCityDlg::TFormCityDlg(QWidget *AOwner, const QString &Section) : TFormStdBo
     edCodeSim->setMaxLength(3);
     edCodeSim->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), edCodeSim));
     upperLatin(edCodeSim);
-    edCountry = chooser(this, form, "edCountry", "Страна", "Country.Name", "CountryID", 6026);
+    edCountry = lookup(this, form, "edCountry", "Страна", "CountryID", "Country.Name");
     edName = edit(this, form, "edName", "Название", "Name");
     edNameLat = edit(this, form, "edNameLat", "Межународное название", "NameLat");
     edID = edit(this, form, "edID", "ID", "ID");
@@ -211,6 +267,7 @@ void TFormCityDlg::InitDialog()
         c->SetCountryID(country);
         Binder->Refresh();
     }
+    SetupCountryLookup(edCountry);
 }
 
 // ---- currency

@@ -9,6 +9,7 @@ class QTabWidget;
 class TqdlDBButtonEdit;
 class TqdlDBCheckEdit;
 class TqdlDBEdit;
+class TqdlDBLookupEdit;
 class TqdlDBMemo;
 class TqdlDBNsiEdit;
 
@@ -46,13 +47,18 @@ public:
     static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
     // A city handed in by the opener (not 0) becomes the new building's; the
-    // country follows the city.
+    // country follows the city and narrows the cities offered.
     void InitDialog() override;
     // A name that is blank is refused.
     bool Save() override;
 
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override;
+
+public:
     TqdlDBEdit *edName, *edAdress, *edFloor, *edInfoUrl, *edInfo1, *edInfo2, *edInfo3, *edInfo4, *edInfo5;
-    TqdlDBButtonEdit *edCountry, *edCity, *edLink;
+    TqdlDBLookupEdit *edCountry, *edCity;
+    TqdlDBButtonEdit *edLink;
     TqdlDBNsiEdit *cbCategory;
     TqdlDBMemo *edInfo;
     QLabel *lbLink;
@@ -70,7 +76,7 @@ public:
     void InitDialog() override;
 
     TqdlDBEdit *edCodeSim, *edName, *edNameLat, *edID, *edLinkID;
-    TqdlDBButtonEdit *edCountry;
+    TqdlDBLookupEdit *edCountry;
     QLabel *lbID, *lbLinkID;
 };
 

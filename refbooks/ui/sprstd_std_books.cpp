@@ -1,6 +1,7 @@
 #include "sprstd_std_books.h"
 #include "form_base_cx_operations_dlg.h"
 #include "form_registry.h"
+#include "form_services.h"
 #include "fw_dm_object.h"
 #include "fw_pd_object.h"
 #include "fw_pd_list_dataset.h"
@@ -11,6 +12,10 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -81,6 +86,53 @@ void declareColumnFields(TFormBaseCxGrid *Window)
 }
 
 QVariant upperText(const QVariant &Value) { return Value.toString().toUpper(); }
+
+// The current row of a list window as the choosers' record: a chosen value
+// puts the row into edit state and is written into its field.
+class TCurrentRowSource : public IFormDataSource
+{
+public:
+    explicit TCurrentRowSource(TFormBaseCxGrid *Window) : m_window(Window) {}
+    bool HasRecord() const override { return m_window->CurrentObject() != nullptr; }
+    bool HasField(const QString &Field) const override { return m_window->FDataset->FindField(Field); }
+    QVariant FieldValue(const QString &Field) const override
+    {
+        TField *f = m_window->FDataset->FindField(Field);
+        return f ? f->Value() : QVariant();
+    }
+    void SetFieldValue(const QString &Field, const QVariant &Value) override
+    {
+        if (!m_window->FDataset->Editing())
+            m_window->FDataset->Edit();
+        m_window->FDataset->FieldByName(Field)->SetValue(QVariant::fromValue<qint64>(Value.toLongLong()));
+    }
+    bool IsEditing() const override { return m_window->FDataset->Editing(); }
+    void Reopen() override {}
+
+private:
+    TFormBaseCxGrid *m_window;
+};
+
+// The long description, edited in a window of its own.
+bool editTextInPopup(QWidget *Parent, const QString &Caption, QString &Text)
+{
+    QDialog dlg(Parent);
+    dlg.setObjectName(QStringLiteral("TextPopup"));
+    dlg.setWindowTitle(Caption);
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *memo = new QPlainTextEdit(Text, &dlg);
+    lay->addWidget(memo);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    lay->addWidget(buttons);
+    dlg.resize(500, 400);
+    memo->setFocus();
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    Text = memo->toPlainText();
+    return true;
+}
 
 } // namespace
 
@@ -205,23 +257,75 @@ TFormBaseBuilding::TFormBaseBuilding(QWidget *AOwner, const QString &Section)
     setWindowTitle(S("Здания/Отели"));
     GridColumnSet *cols = Grid->columns();
     cols->addColumn(BookColumn("Name", "Название", 180));
-    cols->addColumn(BookColumn("City.Name", "Город", 120, true));
-    cols->addColumn(BookColumn("Adress", "Адрес", 180));
-    cols->addColumn(BookColumn("Floor", "Этажей", 60));
-    cols->addColumn(BookColumn("BaseNsiHotelType.Name", "Категория", 100, true));
-    cols->addColumn(BookColumn("Info", "Описание", 160));
-    cols->addColumn(BookColumn("InfoUrl", "Ссылка", 140));
+    // The city and the category are chosen with the cell's button, the
+    // description is edited in a window of its own, the link opens.
+    const std::tuple<const char *, const char *, int, GridEditorKind> columns[] = {
+        {"City.Name", "Город", 120, GridEditorKind::Button},
+        {"Adress", "Адрес", 180, GridEditorKind::Text},
+        {"Floor", "Этажей", 60, GridEditorKind::Text},
+        {"BaseNsiHotelType.Name", "Категория", 100, GridEditorKind::Button},
+        {"Info", "Описание", 160, GridEditorKind::Button},
+        {"InfoUrl", "Ссылка", 140, GridEditorKind::Hyperlink}};
+    for (auto [field, caption, width, kind] : columns) {
+        GridColumn c = BookColumn(field, caption, width, true);
+        c.editorKind = kind;
+        cols->addColumn(c);
+    }
     const std::pair<const char *, const char *> places[] = {
         {"Info1", "INF"}, {"Info2", "CHD"}, {"Info3", "CHD2"}, {"Info4", "CHD3"}, {"Info5", "CHD4"}};
     for (auto [field, caption] : places)
-        cols->addColumn(BookColumn(field, caption, 50));
+        cols->addColumn(BookColumn(field, caption, 50, true));
+    cols->edit(cols->indexOfField(S("Name"))).readOnly = true;
+    // The rest is edited in the dialog: in the grid only the cells' buttons
+    // change a building, so the row is taken into edit on entering the grid.
+    AutoEdit = true;
+    Grid->setEditable(true);
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        chooseInColumn(Grid->columns()->at(Column).fieldName);
+    });
+    // The current building's description is the grid's hint.
+    auto hint = [this] {
+        TPDObject *o = CurrentObject();
+        Grid->setToolTip(o ? o->property("Info").toString() : QString());
+    };
+    connect(FDataset, &TDataSet::currentRowChanged, this, hint);
+    connect(FDataset, &TDataSet::recordsReset, this, hint);
+    connect(FDataset, &TDataSet::recordsChanged, this, hint);
     // A building added in the list of a city belongs to that city.
     Dialogs.Ops()->OnNewObject = [this](TPDObject *Obj) {
         if (ListMode == 4 && modeValue(this).toLongLong() != 0)
             Obj->setProperty("CityID", QVariant::fromValue<qint64>(modeValue(this).toLongLong()));
     };
     declareColumnFields(this);
+    for (const char *key : {"CityID", "BaseNsiHotelTypeID"})
+        FDataset->AddField(QLatin1String(key), FieldType::LargeInt);
     resize(900, 420);
+}
+
+void TFormBaseBuilding::chooseInColumn(const QString &Field)
+{
+    if (ReadOnly() || !CurrentObject())
+        return;
+    try {
+        TCurrentRowSource row(this);
+        if (Field == QLatin1String("City.Name")) {
+            ChooseRefBookToField(&row, 6028, S("CityID"), QString(), 0, QString(), QString(), false);
+        } else if (Field == QLatin1String("BaseNsiHotelType.Name")) {
+            ChooseRefBookToFieldEx(&row, 1000, S("BaseNsiHotelTypeID"), QString(), 0, S("HOTEL_TYPE"), QString(),
+                                   false);
+        } else if (Field == QLatin1String("Info")) {
+            QString text = CurrentObject()->property("Info").toString();
+            if (editTextInPopup(this, S("Описание"), text)) {
+                if (!FDataset->Editing())
+                    FDataset->Edit();
+                FDataset->FieldByName(S("Info"))->SetValue(text);
+            }
+        }
+        Grid->viewport()->update();
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
 }
 
 void TFormBaseBuilding::FormShow()

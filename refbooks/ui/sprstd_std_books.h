@@ -69,6 +69,10 @@ public:
 
 protected:
     void FormShow() override;
+
+private:
+    // The button of a cell: the city, the category or the description.
+    void chooseInColumn(const QString &Field);
 };
 
 class TFormCity : public TFormBaseCxGridNSI

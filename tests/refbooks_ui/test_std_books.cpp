@@ -6,9 +6,11 @@
 // unique and the building added in a city's list.
 #include "books_ui_fixture.h"
 #include "form_base_db.h"
+#include "forms_register.h"
 #include "form_services_ui.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
+#include "grid_editors.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
 #include "refbooks_ui_register.h"
@@ -25,6 +27,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTimer>
 #include <functional>
 
@@ -40,6 +45,9 @@ protected:
         makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
                       &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
                       &TpdBuilding::staticMetaObject, &TpdPost::staticMetaObject});
+        // As the program does: the framework's windows and lookup services first.
+        registerFormsModule();
+        registerFormsUiModule();
         registerRefbooksUiModule();
         std::unique_ptr<TSDSession> s(BooksTest::open());
         testfx::addAdministrator(s.get());
@@ -47,6 +55,14 @@ protected:
                                  std::pair{6028, "TFormCity"}, std::pair{6026, "TFormCountry"},
                                  std::pair{6009, "TFormCurrency"}, std::pair{6023, "TFormPost"}})
             testfx::addNode(s.get(), num, QLatin1String(form));
+        // The generic book's node of hotel categories.
+        std::unique_ptr<TpdTree> categories(new TpdTree(s.get()));
+        categories->SetParentID(-1);
+        categories->SetName(S("Категории отелей"));
+        categories->SetNum(1000);
+        categories->SetForm(S("TFormBaseNSI2"));
+        categories->SetFilterName(S("HOTEL_TYPE"));
+        categories->Save();
         s->Commit();
         s->Disconnect();
     }
@@ -56,7 +72,7 @@ protected:
         BooksTest::SetUp();
         exec(S("update country set link_id = null"));
         session->Commit();
-        wipe({"building", "bank", "city", "country", "post"});
+        wipe({"building", "bank", "city", "country", "post", "base_nsi"});
         exec(S("delete from currency where kod in ('AAA', 'BBB', 'usd', 'EUR')"));
         session->Commit();
         login(QStringLiteral("Chief"));
@@ -332,8 +348,8 @@ TEST_F(StdBooks, BuildingAddedInACitysListGetsTheCityAndItsCountry)
     EXPECT_TRUE(throughDialog(w->aInsert, [&](TFormBaseDB *d) {
         auto *dlg = qobject_cast<TFormBuildingDlg *>(d);
         ASSERT_TRUE(dlg);
-        countryShown = dlg->edCountry->lineEdit()->text();
-        cityShown = dlg->edCity->lineEdit()->text();
+        countryShown = dlg->edCountry->Combo()->currentText();
+        cityShown = dlg->edCity->Combo()->currentText();
         typeInto(d, "edName", S("Негреско"));
     }));
     session->Commit();
@@ -344,19 +360,83 @@ TEST_F(StdBooks, BuildingAddedInACitysListGetsTheCityAndItsCountry)
     w->close();
 }
 
+// The building dialog's country and city are lookups: the cities offered
+// are those of the building's country, and leaving the country field after
+// choosing another offers that country's cities (a city added there gets it).
+TEST_F(StdBooks, BuildingDialogOffersTheCitiesOfTheChosenCountry)
+{
+    const TObjectID france = addCountry(S("Франция"), S("FR"));
+    const TObjectID italy = addCountry(S("Италия"), S("IT"));
+    const TObjectID paris = addCity(S("Париж"), france);
+    addCity(S("Ницца"), france);
+    addCity(S("Рим"), italy);
+    addCity(S("Милан"), italy);
+    // Owned by the user, as the list shows by default.
+    exec(S("insert into building (building_id, name, city_id, owner) values (9202, 'Лувр', %1, 'Chief')").arg(paris));
+    session->Commit();
+
+    auto w = openBook(6067, "TFormBaseBuilding");
+    ASSERT_TRUE(w);
+    w->aRefresh->trigger();
+    auto listed = [](TqdlDBLookupEdit *E) {
+        QStringList out;
+        for (int r = 0; r < E->List().rowCount(); ++r)
+            out << E->List().value(r, 1).toString();
+        out.sort();
+        return out;
+    };
+    QStringList countries, firstCities, laterCities;
+    QVariant cityInsertValue;
+    bool countryButtons = true, cityButtons = false;
+    EXPECT_TRUE(throughDialog(w->aEdit, [&](TFormBaseDB *d) {
+        auto *dlg = qobject_cast<TFormBuildingDlg *>(d);
+        ASSERT_TRUE(dlg);
+        countryButtons = dlg->edCountry->Button(1)->isVisible() || dlg->edCountry->Button(2)->isVisible();
+        cityButtons = dlg->edCity->Button(2)->isVisible();
+        // Opening a drop-down reads its list.
+        QTest::mouseClick(dlg->edCity->Combo(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        firstCities = listed(dlg->edCity);
+        QTest::mouseClick(dlg->edCountry->Combo(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        countries = listed(dlg->edCountry);
+        // Франция is current; Италия comes before it.
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        dlg->edCountry->Combo()->setFocus();
+        QTest::keyClick(dlg->edCountry->Combo(), Qt::Key_Up);
+        dlg->edName->setFocus();
+        QApplication::processEvents();
+        laterCities = listed(dlg->edCity);
+        cityInsertValue = dlg->edCity->InsertValue;
+    }));
+    EXPECT_FALSE(countryButtons) << "countries are only chosen";
+    EXPECT_TRUE(cityButtons) << "a city can be added from the building";
+    EXPECT_EQ(countries, (QStringList{S("Италия"), S("Франция")}));
+    EXPECT_EQ(firstCities, (QStringList{S("Ницца"), S("Париж")}));
+    EXPECT_EQ(laterCities, (QStringList{S("Милан"), S("Рим")}));
+    EXPECT_EQ(cityInsertValue.toLongLong(), italy);
+    w->close();
+}
+
 // A city added in the list of a country (mode 3) belongs to that country.
 TEST_F(StdBooks, CityAddedInACountrysListBelongsToIt)
 {
     const TObjectID spain = addCountry(S("Испания"), S("ES"));
     addCountry(S("Италия"), S("IT"));
     auto w = openInMode<TFormCity>(6028, 3, qint64(spain));
-    EXPECT_TRUE(throughDialog(w->aInsert, [](TFormBaseDB *d) {
+    QString countryShown;
+    EXPECT_TRUE(throughDialog(w->aInsert, [&](TFormBaseDB *d) {
+        auto *dlg = qobject_cast<TFormCityDlg *>(d);
+        ASSERT_TRUE(dlg);
+        countryShown = dlg->edCountry->Combo()->currentText();
         typeInto(d, "edCodeSim", S("mad"));
         typeInto(d, "edName", S("Мадрид"));
     }));
     session->Commit();
     EXPECT_EQ(valueOf(S("select country_id from city where name = 'Мадрид'")).toLongLong(), spain);
     EXPECT_EQ(valueOf(S("select code_sim from city where name = 'Мадрид'")).toString(), S("MAD"));
+    EXPECT_EQ(countryShown, S("Испания")) << "the country lookup shows the country handed in";
     w->close();
 }
 
