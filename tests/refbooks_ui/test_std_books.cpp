@@ -360,6 +360,33 @@ TEST_F(StdBooks, BuildingAddedInACitysListGetsTheCityAndItsCountry)
     w->close();
 }
 
+// In the building list the city is changed by its cell's button, through the
+// reference-book chooser, and the description is the grid's hint.
+TEST_F(StdBooks, BuildingsCityIsChosenByItsCellButton)
+{
+    const TObjectID france = addCountry(S("Франция"), S("FR"));
+    const TObjectID nice = addCity(S("Ницца"), france);
+    const TObjectID paris = addCity(S("Париж"), france);
+    exec(S("insert into building (building_id, name, city_id, info, owner) values (9202, 'Ритц', %1, 'У сада', 'Chief')")
+             .arg(paris));
+    session->Commit();
+
+    ScriptedUi ui;
+    auto w = openBook(6067, "TFormBaseBuilding");
+    ASSERT_EQ(shownNames(w.get()), QStringList{S("Ритц")}) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(w->Grid->toolTip(), S("У сада"));
+    ui.choices.push_back(QVariant(qint64(nice)));
+    const int city = w->Grid->columns()->indexOfField(S("City.Name"));
+    ASSERT_GE(city, 0);
+    emit w->Grid->editButtonClicked(0, city, 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 1) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 6028);
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select city_id from building where building_id = 9202")).toLongLong(), nice);
+    w->close();
+}
+
 // The building dialog's country and city are lookups: the cities offered
 // are those of the building's country, and leaving the country field after
 // choosing another offers that country's cities (a city added there gets it).
