@@ -1,4 +1,5 @@
 #include "sprstd_employes_dlg.h"
+#include "sprstd_dlg_fields.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
@@ -19,33 +20,13 @@
 
 namespace {
 
-TqdlDBEdit *addField(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const QString &Caption,
-                     const QString &Field)
-{
-    auto *e = new TqdlDBEdit(Dlg->ClientArea);
-    e->setObjectName(QLatin1String(Name));
-    Form->addRow(Caption, e);
-    Dlg->Bind(e, Field);
-    return e;
-}
-
 TqdlcxDBButtonEdit *addChooser(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const QString &Caption,
                              const QString &Field, const QString &IDField, int Book)
 {
-    auto *e = new TqdlcxDBButtonEdit(Dlg->ClientArea);
-    e->setObjectName(QLatin1String(Name));
+    auto *e = AddBoundField<TqdlcxDBButtonEdit>(Dlg, Form, Name, Caption, Field);
     e->SelectFieldID = IDField;
     e->SelectTreeNum = Book;
-    Form->addRow(Caption, e);
-    Dlg->Bind(e, Field);
     return e;
-}
-
-QFormLayout *page(QTabWidget *Pages, const QString &Caption)
-{
-    auto *w = new QWidget(Pages);
-    Pages->addTab(w, Caption);
-    return new QFormLayout(w);
 }
 
 } // namespace
@@ -56,9 +37,9 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
     auto *lay = new QVBoxLayout(ClientArea);
     auto *top = new QFormLayout;
     lay->addLayout(top);
-    edName = addField(this, top, "edName", QStringLiteral("Ф.И.О."), QStringLiteral("People.Name"));
+    edName = AddBoundField<TqdlDBEdit>(this, top, "edName", QStringLiteral("Ф.И.О."), QStringLiteral("People.Name"));
     edName->setReadOnly(true);
-    edKod = addField(this, top, "edKod", QStringLiteral("Код"), QStringLiteral("People.Kod"));
+    edKod = AddBoundField<TqdlDBEdit>(this, top, "edKod", QStringLiteral("Код"), QStringLiteral("People.Kod"));
     Pages = new QTabWidget(ClientArea);
     lay->addWidget(Pages, 1);
 
@@ -67,7 +48,7 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
     auto *paramsRow = new QHBoxLayout(paramsPage);
     auto *params = new QFormLayout;
     paramsRow->addLayout(params, 1);
-    edTabNum = addField(this, params, "edTabNum", QStringLiteral("Табельный номер"), QStringLiteral("TabNum"));
+    edTabNum = AddBoundField<TqdlDBEdit>(this, params, "edTabNum", QStringLiteral("Табельный номер"), QStringLiteral("TabNum"));
     edPdr = addChooser(this, params, "edPdr", QStringLiteral("Подразделение"), QStringLiteral("Pdr.Name"),
                        QStringLiteral("PdrID"), 6002);
     edPost = addChooser(this, params, "edPost", QStringLiteral("Должность"), QStringLiteral("Post.Name"),
@@ -97,25 +78,25 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
     paramsRow->addWidget(gbPhoto, 0, Qt::AlignTop);
     connect(btnPhoto, &QToolButton::clicked, this, [this] { ChoosePhoto(); });
 
-    QFormLayout *main = page(Pages, QStringLiteral("Основные значения"));
-    edSurname = addField(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("People.Surname"));
-    edFirstName = addField(this, main, "edFirstName", QStringLiteral("Имя"), QStringLiteral("People.FirstName"));
-    edSecondName = addField(this, main, "edSecondName", QStringLiteral("Отчество"), QStringLiteral("People.SecondName"));
+    QFormLayout *main = AddFormPage(Pages, QStringLiteral("Основные значения"));
+    edSurname = AddBoundField<TqdlDBEdit>(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("People.Surname"));
+    edFirstName = AddBoundField<TqdlDBEdit>(this, main, "edFirstName", QStringLiteral("Имя"), QStringLiteral("People.FirstName"));
+    edSecondName = AddBoundField<TqdlDBEdit>(this, main, "edSecondName", QStringLiteral("Отчество"), QStringLiteral("People.SecondName"));
     cbSex = new QComboBox(ClientArea);
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("Муж."), QStringLiteral("Жен.")});
     main->addRow(QString(), cbSex);
     connect(cbSex, &QComboBox::activated, this, [this] { MarkModified(); });
-    edAddress = addField(this, main, "edAddress", QStringLiteral("Адрес"), QStringLiteral("People.Address"));
-    edTelephone = addField(this, main, "edTelephone", QStringLiteral("Телефон"), QStringLiteral("People.Telephone"));
-    edEmail = addField(this, main, "edEmail", QStringLiteral("Email"), QStringLiteral("People.Email"));
-    edDocType = addField(this, main, "edDocType", QStringLiteral("Тип док-та"), QStringLiteral("People.DocType"));
-    edPassport = addField(this, main, "edPassport", QStringLiteral("Номер"), QStringLiteral("People.Passport"));
-    edDocIssue = addField(this, main, "edDocIssue", QStringLiteral("Кем выдан"), QStringLiteral("People.DocIssue"));
+    edAddress = AddBoundField<TqdlDBEdit>(this, main, "edAddress", QStringLiteral("Адрес"), QStringLiteral("People.Address"));
+    edTelephone = AddBoundField<TqdlDBEdit>(this, main, "edTelephone", QStringLiteral("Телефон"), QStringLiteral("People.Telephone"));
+    edEmail = AddBoundField<TqdlDBEdit>(this, main, "edEmail", QStringLiteral("Email"), QStringLiteral("People.Email"));
+    edDocType = AddBoundField<TqdlDBEdit>(this, main, "edDocType", QStringLiteral("Тип док-та"), QStringLiteral("People.DocType"));
+    edPassport = AddBoundField<TqdlDBEdit>(this, main, "edPassport", QStringLiteral("Номер"), QStringLiteral("People.Passport"));
+    edDocIssue = AddBoundField<TqdlDBEdit>(this, main, "edDocIssue", QStringLiteral("Кем выдан"), QStringLiteral("People.DocIssue"));
 
-    QFormLayout *more = page(Pages, QStringLiteral("Подробности"));
-    edNameTo = addField(this, more, "edNameTo", QStringLiteral("Ф.И.О. в род. падеже "), QStringLiteral("People.NameTo"));
-    edRem = addField(this, more, "edRem", QStringLiteral("Описание"), QStringLiteral("People.Rem"));
+    QFormLayout *more = AddFormPage(Pages, QStringLiteral("Подробности"));
+    edNameTo = AddBoundField<TqdlDBEdit>(this, more, "edNameTo", QStringLiteral("Ф.И.О. в род. падеже "), QStringLiteral("People.NameTo"));
+    edRem = AddBoundField<TqdlDBEdit>(this, more, "edRem", QStringLiteral("Описание"), QStringLiteral("People.Rem"));
     resize(520, 440);
 }
 

@@ -1,4 +1,5 @@
 #include "sprstd_people_dlg.h"
+#include "sprstd_dlg_fields.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
@@ -9,45 +10,24 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-template <class E>
-E *addField(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const QString &Caption, const QString &Field)
-{
-    auto *e = new E(Dlg->ClientArea);
-    e->setObjectName(QLatin1String(Name));
-    Form->addRow(Caption, e);
-    Dlg->Bind(e, Field);
-    return e;
-}
-
-QFormLayout *page(QTabWidget *Pages, const QString &Caption)
-{
-    auto *w = new QWidget(Pages);
-    Pages->addTab(w, Caption);
-    return new QFormLayout(w);
-}
-
-} // namespace
-
 TFormPeopleDlg::TFormPeopleDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Физические лица"));
     auto *lay = new QVBoxLayout(ClientArea);
     auto *top = new QFormLayout;
     lay->addLayout(top);
-    edName = addField<TqdlDBEdit>(this, top, "edName", QStringLiteral("Ф.И.О."), QStringLiteral("Name"));
+    edName = AddBoundField<TqdlDBEdit>(this, top, "edName", QStringLiteral("Ф.И.О."), QStringLiteral("Name"));
     edName->setReadOnly(true);
-    edKod = addField<TqdlDBEdit>(this, top, "edKod", QStringLiteral("Код"), QStringLiteral("Kod"));
-    edCondition = addField<TqdlDBEdit>(this, top, "edCondition", QStringLiteral("Состояние"), QStringLiteral("ConditionName"));
+    edKod = AddBoundField<TqdlDBEdit>(this, top, "edKod", QStringLiteral("Код"), QStringLiteral("Kod"));
+    edCondition = AddBoundField<TqdlDBEdit>(this, top, "edCondition", QStringLiteral("Состояние"), QStringLiteral("ConditionName"));
     edCondition->setReadOnly(true);
     Pages = new QTabWidget(ClientArea);
     lay->addWidget(Pages, 1);
 
-    QFormLayout *main = page(Pages, QStringLiteral("Основные значения"));
-    edSurname = addField<TqdlDBEdit>(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("Surname"));
-    edFirstName = addField<TqdlDBEdit>(this, main, "edFirstName", QStringLiteral("Имя"), QStringLiteral("FirstName"));
-    edSecondName = addField<TqdlDBEdit>(this, main, "edSecondName", QStringLiteral("Отчество"), QStringLiteral("SecondName"));
+    QFormLayout *main = AddFormPage(Pages, QStringLiteral("Основные значения"));
+    edSurname = AddBoundField<TqdlDBEdit>(this, main, "edSurname", QStringLiteral("Фамилия"), QStringLiteral("Surname"));
+    edFirstName = AddBoundField<TqdlDBEdit>(this, main, "edFirstName", QStringLiteral("Имя"), QStringLiteral("FirstName"));
+    edSecondName = AddBoundField<TqdlDBEdit>(this, main, "edSecondName", QStringLiteral("Отчество"), QStringLiteral("SecondName"));
     cbSex = new QComboBox(ClientArea);
     cbSex->setObjectName(QStringLiteral("cbSex"));
     cbSex->addItems({QStringLiteral("Муж."), QStringLiteral("Жен.")});
@@ -57,14 +37,14 @@ TFormPeopleDlg::TFormPeopleDlg(QWidget *AOwner, const QString &Section) : TFormB
             EditObject->SetModified(true);
         MarkModified();
     });
-    edAddress = addField<TqdlDBEdit>(this, main, "edAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
-    edTelephone = addField<TqdlDBEdit>(this, main, "edTelephone", QStringLiteral("Телефон"), QStringLiteral("Telephone"));
-    edEmail = addField<TqdlDBEdit>(this, main, "edEmail", QStringLiteral("Email"), QStringLiteral("Email"));
-    edDocType = addField<TqdlDBEdit>(this, main, "edDocType", QStringLiteral("Тип док-та удостоверющего личность"),
+    edAddress = AddBoundField<TqdlDBEdit>(this, main, "edAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
+    edTelephone = AddBoundField<TqdlDBEdit>(this, main, "edTelephone", QStringLiteral("Телефон"), QStringLiteral("Telephone"));
+    edEmail = AddBoundField<TqdlDBEdit>(this, main, "edEmail", QStringLiteral("Email"), QStringLiteral("Email"));
+    edDocType = AddBoundField<TqdlDBEdit>(this, main, "edDocType", QStringLiteral("Тип док-та удостоверющего личность"),
                                      QStringLiteral("DocType"));
-    edPassport = addField<TqdlDBEdit>(this, main, "edPassport", QStringLiteral("Номер"), QStringLiteral("Passport"));
-    edDocDat = addField<TqdlDBDateEdit>(this, main, "edDocDat", QStringLiteral("Дата выдачи"), QStringLiteral("DocDat"));
-    edDocIssue = addField<TqdlDBEdit>(this, main, "edDocIssue", QStringLiteral("Кем выдан"), QStringLiteral("DocIssue"));
+    edPassport = AddBoundField<TqdlDBEdit>(this, main, "edPassport", QStringLiteral("Номер"), QStringLiteral("Passport"));
+    edDocDat = AddBoundField<TqdlDBDateEdit>(this, main, "edDocDat", QStringLiteral("Дата выдачи"), QStringLiteral("DocDat"));
+    edDocIssue = AddBoundField<TqdlDBEdit>(this, main, "edDocIssue", QStringLiteral("Кем выдан"), QStringLiteral("DocIssue"));
     edOrg = new TqdlDBButtonEdit(ClientArea);
     edOrg->setObjectName(QStringLiteral("edOrg"));
     edOrg->SelectFieldID = QStringLiteral("OrgID");
@@ -72,11 +52,11 @@ TFormPeopleDlg::TFormPeopleDlg(QWidget *AOwner, const QString &Section) : TFormB
     edOrg->setToolTip(QStringLiteral("Введите название для поиска"));
     main->addRow(QStringLiteral("Является сотрудником организации"), edOrg);
     Bind(edOrg, QStringLiteral("Org.Name"));
-    edLinkID = addField<TqdlDBEdit>(this, main, "edLinkID", QStringLiteral("LinkID"), QStringLiteral("LinkID"));
+    edLinkID = AddBoundField<TqdlDBEdit>(this, main, "edLinkID", QStringLiteral("LinkID"), QStringLiteral("LinkID"));
 
-    QFormLayout *more = page(Pages, QStringLiteral("Подробности"));
-    edNameTo = addField<TqdlDBEdit>(this, more, "edNameTo", QStringLiteral("Ф.И.О. в род. падеже "), QStringLiteral("NameTo"));
-    edRem = addField<TqdlDBEdit>(this, more, "edRem", QStringLiteral("Описание"), QStringLiteral("Rem"));
+    QFormLayout *more = AddFormPage(Pages, QStringLiteral("Подробности"));
+    edNameTo = AddBoundField<TqdlDBEdit>(this, more, "edNameTo", QStringLiteral("Ф.И.О. в род. падеже "), QStringLiteral("NameTo"));
+    edRem = AddBoundField<TqdlDBEdit>(this, more, "edRem", QStringLiteral("Описание"), QStringLiteral("Rem"));
     resize(520, 460);
 }
 

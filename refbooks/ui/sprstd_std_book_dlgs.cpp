@@ -1,4 +1,5 @@
 #include "sprstd_std_book_dlgs.h"
+#include "sprstd_dlg_fields.h"
 #include "form_services_ui.h"
 #include "qdl_controls.h"
 #include "sprstd_pd_banks.h"
@@ -22,11 +23,7 @@ QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 template <class E> E *field(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const char *Caption, const char *Field)
 {
-    auto *e = new E(Dlg->ClientArea);
-    e->setObjectName(QLatin1String(Name));
-    Form->addRow(S(Caption), e);
-    Dlg->Bind(e, QLatin1String(Field));
-    return e;
+    return AddBoundField<E>(Dlg, Form, Name, S(Caption), QLatin1String(Field));
 }
 
 TqdlDBEdit *edit(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const char *Caption, const char *Field)
