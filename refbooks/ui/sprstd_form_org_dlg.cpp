@@ -4,6 +4,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sprstd_grid_helpers.h"
+#include "sprstd_frame_people.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
 #include "sprstd_org_lists.h"
@@ -13,8 +14,10 @@
 #include "sys_rights.h"
 #include "ui_service.h"
 #include "veltra_error.h"
-#include <QFormLayout>
+#include <QAction>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSet>
@@ -54,6 +57,17 @@ QList<QSqlRecord> scriptRows(TDMSession *Session, const char *Name, const QStrin
     return rows;
 }
 
+// A command's refusal shows its message; a silent one shows nothing.
+void guarded(const std::function<void()> &Fn)
+{
+    try {
+        Fn();
+    } catch (const EAbort &) {
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
+}
+
 void forEachItem(QTreeWidgetItem *Item, const std::function<void(QTreeWidgetItem *)> &Fn)
 {
     for (int i = 0; i < Item->childCount(); ++i) {
@@ -67,34 +81,55 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
 {
     setWindowTitle(QStringLiteral("Клиент"));
     auto *lay = new QVBoxLayout(ClientArea);
-    auto *head = new QFormLayout;
-    lay->addLayout(head);
-    const auto field = [&](const char *Name, const QString &Caption, const char *Field, bool ReadOnly) {
-        auto *e = new TqdlDBEdit(ClientArea);
+    PanelHead = new QWidget(ClientArea);
+    PanelHead->setObjectName(S("PanelHead"));
+    lay->addWidget(PanelHead);
+    auto *head = new QGridLayout(PanelHead);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setColumnStretch(1, 1);
+    head->setColumnStretch(3, 1);
+    head->setColumnStretch(5, 2);
+    // The first line is everybody's; the lines below it the administrators'.
+    const auto place = [&](const QString &Caption, QWidget *Editor, int Row, int Column, int Span) {
+        auto *label = new QLabel(Caption, PanelHead);
+        label->setBuddy(Editor);
+        head->addWidget(label, Row, Column);
+        head->addWidget(Editor, Row, Column + 1, 1, Span);
+        if (Row > 0)
+            m_adminOnly << label << Editor;
+        return label;
+    };
+    const auto field = [&](const char *Name, const QString &Caption, const char *Field, bool ReadOnly, int Row,
+                           int Column, int Span = 1) {
+        auto *e = new TqdlDBEdit(PanelHead);
         e->setObjectName(S(Name));
         e->setReadOnly(ReadOnly);
-        head->addRow(Caption, e);
+        place(Caption, e, Row, Column, Span);
         Bind(e, S(Field));
         return e;
     };
-    edName = field("edName", QStringLiteral("Краткое наименование*"), "Name", false);
-    if (auto *label = qobject_cast<QWidget *>(head->labelForField(edName))) {
-        QFont f = label->font();
+    edName = field("edName", QStringLiteral("Краткое наименование*"), "Name", false, 0, 0, 5);
+    if (QLayoutItem *item = head->itemAtPosition(0, 0)) {
+        QFont f = item->widget()->font();
         f.setBold(true);
-        label->setFont(f);
+        item->widget()->setFont(f);
     }
-    edKod = field("edKod", QStringLiteral("Ключ(код)"), "Kod", true);
-    edID = field("edID", QStringLiteral("ID"), "ID", true);
-    auto *linkRow = new QHBoxLayout;
-    edLinkID = new QLineEdit(ClientArea);
+    edKod = field("edKod", QStringLiteral("Ключ(код)"), "Kod", true, 1, 0);
+    edID = field("edID", QStringLiteral("ID"), "ID", true, 1, 2);
+    edGUID = field("edGUID", QStringLiteral("GUID"), "GUID", true, 1, 4);
+    edCondition = field("edCondition", QStringLiteral("Состояние"), "ConditionName", true, 2, 0);
+    auto *link = new QWidget(PanelHead);
+    auto *linkRow = new QHBoxLayout(link);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    edLinkID = new QLineEdit(link);
     edLinkID->setObjectName(S("edLinkID"));
     edLinkID->setReadOnly(true);
-    btLinkID = new QToolButton(ClientArea);
+    btLinkID = new QToolButton(link);
     btLinkID->setObjectName(S("btLinkID"));
     btLinkID->setText(S("..."));
     linkRow->addWidget(edLinkID, 1);
     linkRow->addWidget(btLinkID);
-    head->addRow(S("LinkID"), linkRow);
+    place(S("LinkID"), link, 2, 2, 1);
     connect(btLinkID, &QToolButton::clicked, this, [this] {
         QVariant v;
         if (ChooseFromRefBook(S("ID"), v, 6001, 0) && Org()) {
@@ -151,14 +186,64 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
         FrameBankParams1->SetList(m_accounts.get());
     });
     PageControlLine->addTab(FrameBankParams1, QStringLiteral("Банковские счета"));
-    PageControlLine->setTabVisible(PageControlLine->indexOf(FrameBankParams1), false);
+    TabSheetType = new QWidget(PageControlLine);
+    TabSheetType->setObjectName(S("TabSheetType"));
+    PageControlLine->addTab(TabSheetType, QStringLiteral("Тип организации"));
+    FramePeople1 = new TFramePeople(PageControlLine);
+    disconnect(FramePeople1->aInsert, &QAction::triggered, FramePeople1, nullptr);
+    connect(FramePeople1->aInsert, &QAction::triggered, this, [this] { guarded([this] { FramePeople1aInsertExecute(); }); });
+    PageControlLine->addTab(FramePeople1, QStringLiteral("Сотрудники"));
+
+    AdminGrid = new TFrameBaseGrid(PageControlLine);
+    AdminGrid->setObjectName(S("AdminGrid"));
+    GridColumnSet *cols = AdminGrid->DBGrid->columns();
+    cols->addColumn(BookColumn("OrgParams.NameRus", "Название", 170, true));
+    GridColumn value = BookColumn("Fvalue", "Значение", 220);
+    value.editorKind = GridEditorKind::Button;
+    value.maxLength = 500;
+    cols->addColumn(value);
+    GridColumn locked = BookColumn("IsClosed", "Locked", 60);
+    locked.editorKind = GridEditorKind::Check;
+    locked.checkedValue = 1;
+    locked.uncheckedValue = 0;
+    cols->addColumn(locked);
+    cols->addColumn(BookColumn("CommitUser", "Владелец", 90, true));
+    for (const char *f : {"ID", "FvalueID"})
+        AdminGrid->FDataset->AddField(S(f), FieldType::LargeInt);
+    AdminGrid->FDataset->AddField(S("OrgParams.NameRus"), FieldType::String);
+    AdminGrid->FDataset->AddField(S("Fvalue"), FieldType::String, 500);
+    AdminGrid->FDataset->AddField(S("IsClosed"), FieldType::Integer);
+    AdminGrid->FDataset->AddField(S("CommitUser"), FieldType::String);
+    auto beforeEdit = AdminGrid->FDataset->BeforeEdit;
+    AdminGrid->FDataset->BeforeEdit = [this, beforeEdit](TDataSet *D) {
+        if (beforeEdit)
+            beforeEdit(D);
+        adminBeforeEdit();
+    };
+    for (QAction *a : {AdminGrid->aInsert, AdminGrid->aCopy, AdminGrid->aDelete})
+        disconnect(a, &QAction::triggered, AdminGrid, nullptr);
+    AdminGrid->aInsert->setVisible(false);
+    AdminGrid->aCopy->setVisible(false);
+    connect(AdminGrid->aDelete, &QAction::triggered, this, [this] { guarded([this] { DeleteExecute(); }); });
+    connect(AdminGrid->DBGrid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (AdminGrid->DBGrid->columns()->at(Column).fieldName == S("Fvalue"))
+            guarded([this] { ColumnFvaluePropertiesButtonClick(); });
+    });
+    PageControlLine->addTab(AdminGrid, QStringLiteral("Параметры для администратора"));
+    for (QWidget *page : {static_cast<QWidget *>(FrameBankParams1), TabSheetType,
+                          static_cast<QWidget *>(FramePeople1), static_cast<QWidget *>(AdminGrid)})
+        PageControlLine->setTabVisible(PageControlLine->indexOf(page), false);
+    m_page = cxVGridParams;
+    connect(PageControlLine, &QTabWidget::currentChanged, this, [this](int Index) { guarded([&] { pageChanged(Index); }); });
     split->setStretchFactor(1, 1);
-    resize(720, 480);
+    resize(760, 500);
 }
 
 TFormOrgDlg::~TFormOrgDlg()
 {
     FrameBankParams1->SetList(nullptr);
+    FramePeople1->SetList(nullptr);
+    AdminGrid->SetList(nullptr);
 }
 
 TFrameBankParams::TFrameBankParams(QWidget *AOwner) : TFrameBaseGrid(AOwner)
@@ -236,13 +321,142 @@ void TFormOrgDlg::InitDialog()
         dxTreeListInclude->setEnabled(false);
         cxVGridParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
+    AdminGrid->SetList(org->ParamsValues());
+    AdminGrid->SetReadOnly(mode == emView);
     SetParamValue(0);
+    FramePeople1->SetReadOnly(mode == emView);
+    FramePeople1->SetHostOrg(org);
 }
+
+bool TFormOrgDlg::isAdmin() const { return IsTreeAdmin(Tree); }
 
 void TFormOrgDlg::FormShow()
 {
     TFormBaseDB::FormShow();
+    const bool admin = isAdmin();
+    for (QWidget *w : m_adminOnly)
+        w->setVisible(admin);
+    edGUID->setReadOnly(!DeveloperMode() || GetEditMode() == emView);
+    PanelHead->setFixedHeight(admin ? 100 : 50);
+    GridColumnSet *cols = AdminGrid->DBGrid->columns();
+    cols->beginUpdate();
+    for (const char *f : {"IsClosed", "CommitUser"})
+        cols->edit(cols->indexOf(S(f))).visible = admin;
+    cols->edit(cols->indexOf(S("IsClosed"))).readOnly = !admin;
+    cols->changed(false);
+    cols->endUpdate();
+    AdminGrid->aDelete->setVisible(admin);
+    PageControlLine->setTabVisible(PageControlLine->indexOf(AdminGrid), admin);
+    showPages();
     buildGrid();
+}
+
+bool TFormOrgDlg::PageVisible(QWidget *Page) const { return PageControlLine->isTabVisible(PageControlLine->indexOf(Page)); }
+
+void TFormOrgDlg::pageChanged(int Index)
+{
+    QWidget *left = m_page;
+    m_page = PageControlLine->widget(Index);
+    if (!Org() || left == m_page)
+        return;
+    // What was typed on one page is what the other shows.
+    if (left == cxVGridParams)
+        gridToValues();
+    if (AdminGrid->CurrentObject()) {
+        if (AdminGrid->FDataset->Editing()) {
+            if (AdminGrid->DBGrid->isEditing())
+                AdminGrid->DBGrid->postEditor();
+            AdminGrid->FDataset->Post();
+        }
+        completeValues();
+        reopenAdmin();
+    }
+    // The values the administrator changed show on the parameters page.
+    if (left == AdminGrid)
+        buildGrid();
+    if (m_page == FramePeople1)
+        FramePeople1->RefreshExecute();
+}
+
+// ---- employees
+
+void TFormOrgDlg::FramePeople1aInsertExecute()
+{
+    TpdOrg *org = Org();
+    if (!org || FramePeople1->ReadOnly())
+        return;
+    // The people are committed with their dialog: the organisation is stored first.
+    org->SetModified(true);
+    MarkModified();
+    org->SaveKeepModified();
+    if (org->Name().trimmed().isEmpty())
+        throw EVeltraError(QStringLiteral("Заполните \"Краткое наименование\""));
+    FramePeople1->InsertExecute();
+}
+
+// ---- the administrators' grid
+
+void TFormOrgDlg::reopenAdmin()
+{
+    TFrameBaseGrid *g = AdminGrid;
+    if (g->FDataset->Editing())
+        g->FDataset->Post();
+    TPDObject *current = g->CurrentObject();
+    const QVariant id = current ? current->GetID() : QVariant(qint64(0));
+    Org()->ParamsValues()->Sort(S("OrgParams.OrderNum"));
+    // Set anew, so that the commands follow whether there are rows.
+    g->SetList(Org()->ParamsValues());
+    g->FDataset->Locate(S("ID"), id);
+}
+
+void TFormOrgDlg::adminBeforeEdit()
+{
+    auto *value = qobject_cast<TpdOrgParamsValues *>(AdminGrid->CurrentObject());
+    GridColumnSet *cols = AdminGrid->DBGrid->columns();
+    const int column = cols->indexOf(S("Fvalue"));
+    // A value chosen from a book is changed by choosing again.
+    cols->edit(column).readOnly = value && value->FvalueID() != 0;
+    cols->edit(column).buttonCount = value && !value->OrgParams()->Parameter().isEmpty() ? 1 : 0;
+    cols->changed(false);
+    if (value && value->IsClosed() == 1 && !isAdmin())
+        AdminGrid->DBGrid->setEditable(false);
+}
+
+void TFormOrgDlg::DeleteExecute()
+{
+    auto *value = qobject_cast<TpdOrgParamsValues *>(AdminGrid->CurrentObject());
+    if (!value || !isAdmin() || value->IsClosed() == 1)
+        return;
+    m_gridValues.removeAll(value);
+    AdminGrid->aDeleteExecute();
+    buildGrid();
+}
+
+bool TFormOrgDlg::chooseParamValue(TpdOrgParamsValues *Value)
+{
+    const QStringList parts = Value->OrgParams()->Parameter().split(QLatin1Char(';'));
+    QVariant chosen;
+    if (!ChooseFromRefBook(S("ID;") + parts.value(1).trimmed(), chosen, parts.value(0).trimmed().toInt()))
+        return false;
+    const QVariantList pair = chosen.toList();
+    Value->SetFvalueID(pair.value(0).toLongLong());
+    Value->SetFvalue(pair.value(1).toString());
+    Org()->SetModified(true);
+    MarkModified();
+    return true;
+}
+
+void TFormOrgDlg::ColumnFvaluePropertiesButtonClick()
+{
+    auto *value = qobject_cast<TpdOrgParamsValues *>(AdminGrid->CurrentObject());
+    if (!value || value->OrgParams()->Parameter().isEmpty())
+        return;
+    if (!chooseParamValue(value))
+        return;
+    // The editor shows the chosen value, not what it held before.
+    if (AdminGrid->DBGrid->isEditing())
+        AdminGrid->DBGrid->cancelEditor();
+    AdminGrid->DBGrid->viewport()->update();
 }
 
 // ---- group tree
@@ -325,20 +539,17 @@ void TFormOrgDlg::checkChanged(QTreeWidgetItem *Item)
     buildGrid();
 }
 
-bool TFormOrgDlg::BankPageVisible() const
-{
-    return PageControlLine->isTabVisible(PageControlLine->indexOf(FrameBankParams1));
-}
-
 void TFormOrgDlg::showPages()
 {
-    bool accounts = false;
-    for (int i = 0; m_links && i < m_links->Count() && !accounts; ++i) {
+    bool accounts = false, people = false;
+    for (int i = 0; m_links && i < m_links->Count(); ++i) {
         TpdOrgTree node(GetSession());
         node.Load(m_links->Items(i)->TreeID());
-        accounts = node.HasID() && node.SettAccount() == 1;
+        accounts = accounts || (node.HasID() && node.SettAccount() == 1);
+        people = people || (node.HasID() && node.People() == 1);
     }
     PageControlLine->setTabVisible(PageControlLine->indexOf(FrameBankParams1), accounts);
+    PageControlLine->setTabVisible(PageControlLine->indexOf(FramePeople1), people);
 }
 
 void TFormOrgDlg::linksFromChecks()
@@ -483,6 +694,7 @@ void TFormOrgDlg::buildGrid()
             setRowStyle(row, true);
     }
     m_filling = false;
+    reopenAdmin();
 }
 
 void TFormOrgDlg::gridToValues()
@@ -549,16 +761,8 @@ void TFormOrgDlg::ParamButtonClick(int Row)
     if (Row < 0 || Row >= m_gridValues.size())
         return;
     TpdOrgParamsValues *value = m_gridValues.at(Row);
-    const QStringList parts = value->OrgParams()->Parameter().split(QLatin1Char(';'));
-    const QString fieldName = parts.value(1).trimmed();
-    QVariant chosen;
-    if (!ChooseFromRefBook(S("ID;") + fieldName, chosen, parts.value(0).trimmed().toInt()))
+    if (!chooseParamValue(value))
         return;
-    const QVariantList pair = chosen.toList();
-    value->SetFvalueID(pair.value(0).toLongLong());
-    value->SetFvalue(pair.value(1).toString());
-    Org()->SetModified(true);
-    MarkModified();
     m_filling = true;
     if (QTableWidgetItem *cell = cxVGridParams->item(Row, 1))
         cell->setText(value->Fvalue());

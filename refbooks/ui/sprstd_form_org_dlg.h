@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QTableWidget;
+class TFramePeople;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -56,16 +57,29 @@ public:
     void ComposeValues();
     // Chooses from the book of the row's parameter into that row.
     void ParamButtonClick(int Row);
+    // The value button of the administrators' grid: into its current value.
+    void ColumnFvaluePropertiesButtonClick();
+    // Deletes the current value of the administrators' grid: only a tree
+    // administrator, only a value not closed.
+    void DeleteExecute();
+    // Adds an employee: the organisation is saved first and must have a name.
+    void FramePeople1aInsertExecute();
 
-    TqdlDBEdit *edName, *edKod, *edID;
+    QWidget *PanelHead;
+    TqdlDBEdit *edName, *edKod, *edID, *edGUID, *edCondition;
     QLineEdit *edLinkID;
     QToolButton *btLinkID;
     QTreeWidget *dxTreeListInclude;
     QTabWidget *PageControlLine;
     QTableWidget *cxVGridParams;
     TFrameBankParams *FrameBankParams1;
+    QWidget *TabSheetType;
+    TFramePeople *FramePeople1;
+    // "Параметры для администратора": the organisation's values as stored.
+    TFrameBaseGrid *AdminGrid;
+    bool PageVisible(QWidget *Page) const;
     // The bank page is shown while some group of the organisation keeps accounts.
-    bool BankPageVisible() const;
+    bool BankPageVisible() const { return PageVisible(FrameBankParams1); }
 
 protected:
     void FormShow() override;
@@ -88,12 +102,21 @@ private:
     TpdOrgTreeRefList *links() const { return m_links.get(); }
     void abortWith(TObjectID SwitchTo);
     void showPages();
+    // Chooses from the book of Value's parameter into its Fvalue and FvalueID.
+    bool chooseParamValue(TpdOrgParamsValues *Value);
+    bool isAdmin() const;
+    void adminBeforeEdit();
+    void reopenAdmin();
+    void pageChanged(int Index);
 
     std::unique_ptr<TpdOrgTreeRefList> m_links;
     std::unique_ptr<TpdOrgTree> m_root;
     std::unique_ptr<TpdOrgParamsAndTreeList> m_settings;
     std::unique_ptr<TpdOrgBankAccList> m_accounts;
     QList<TpdOrgParamsValues *> m_gridValues;
+    // Shown to tree administrators of the dialog's node only.
+    QList<QWidget *> m_adminOnly;
+    QWidget *m_page = nullptr;
     bool m_filling = false;
     bool m_aborting = false;
 };

@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include "refbooks_ui_register.h"
 #include "sprstd_form_org_dlg.h"
+#include "sprstd_frame_people.h"
+#include "sprstd_people_dlg.h"
+#include "grid_editors.h"
+#include "modal_driver.h"
 #include "sprstd_org_tree.h"
 #include "form_cx_frame_adapter.h"
 #include "fw_pd_list_dataset.h"
@@ -72,6 +76,16 @@ protected:
             add.SetCanRead(S("1"));
             add.SetCanWrite(S("1"));
             add.Save();
+            // Bob works with counterparties without administering their node.
+            if (num == 6001) {
+                TpdTreeRights plain(s.get());
+                plain.SetTreeId(node.GetID());
+                plain.SetGroupId(all->FindByName(S("Bob"))->GetID());
+                plain.SetEnabled(S("1"));
+                plain.SetTreeAdmin(S("0"));
+                plain.SetOnlyOwn(S("0"));
+                plain.Save();
+            }
         }
         s->Commit();
         s->Disconnect();
@@ -443,6 +457,226 @@ TEST_F(OrgDialog, InViewModeNothingChanges)
     EXPECT_FALSE(d->dxTreeListInclude->isEnabled());
     EXPECT_EQ(d->cxVGridParams->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(d->cxVGridParams->item(d->ParamRow(S("NOTE")), 1)->flags().testFlag(Qt::ItemIsEditable));
+}
+
+// ---- the employees and administrators' pages
+
+// The person dialog the frame opens gets Surname typed and is closed by OK or Cancel.
+void answerPerson(const char *Surname, bool Ok)
+{
+    testfx::driveModal<TFormPeopleDlg>([Surname, Ok](TFormPeopleDlg &p) {
+        p.edSurname->setFocus();
+        QTest::keyClicks(p.edSurname, S(Surname));
+        ScriptedUi ui;
+        ui.answers = {UiButton::No}; // "save the changes?" on Cancel
+        QTest::mouseClick(Ok ? p.btnOk : p.btnCancel, Qt::LeftButton);
+    });
+}
+
+TEST_F(OrgDialog, TheEmployeesPageAddsPeopleAndACancelledOneLeavesNothing)
+{
+    TpdOrgTree staff(session);
+    staff.Load(tenants);
+    staff.SetPeople(1);
+    staff.Save();
+    session->Commit();
+
+    // A new organisation: its links are in the open transaction only.
+    auto fresh = std::make_unique<TpdOrg>(session);
+    auto d = openDlg(fresh.get(), emInsert, qint64(tenants));
+    const TObjectID org = d->Org()->GetID();
+    ASSERT_TRUE(d->PageVisible(d->FramePeople1)) << "a group with employees shows the page";
+    d->PageControlLine->setCurrentWidget(d->FramePeople1);
+    QApplication::processEvents();
+    const auto people = [&] {
+        std::unique_ptr<TpdPeopleList> l(TPDListCreate<TpdPeopleList>::ByFilterValues(session, S("OrgID"), qint64(org)));
+        QStringList out;
+        for (int i = 0; i < l->Count(); ++i)
+            out << l->Items(i)->Surname();
+        return out;
+    };
+
+    // Without a short name no person is added, but the organisation is stored.
+    {
+        ScriptedUi ui;
+        d->FramePeople1->DBGrid->setFocus();
+        QTest::keyClick(d->FramePeople1->DBGrid, Qt::Key_Insert);
+        EXPECT_EQ(ui.messages(), QStringList{S("Заполните \"Краткое наименование\"")});
+        EXPECT_EQ(d->FramePeople1->FDataset->RecordCount(), 0);
+    }
+
+    QTest::keyClicks(d->edName, S("GAMMA"));
+    answerPerson("IVANOV", true);
+    d->FramePeople1->aInsert->trigger();
+    EXPECT_EQ(d->FramePeople1->FDataset->RecordCount(), 1);
+    EXPECT_EQ(valueOf(S("select org_id from people where surname = 'IVANOV'")).toLongLong(), org)
+        << "committed with the organisation's id";
+    EXPECT_EQ(valueOf(S("select name from org where org_id = %1").arg(org)).toString(), S("GAMMA"));
+    EXPECT_TRUE(d->Org()->Modified());
+
+    // Cancelled: neither a row nor a record, and the dialog's own writes stay.
+    row(d.get(), "Банки")->setCheckState(1, Qt::Checked);
+    answerPerson("PETROV", false);
+    d->FramePeople1->aInsert->trigger();
+    EXPECT_EQ(d->FramePeople1->FDataset->RecordCount(), 1);
+    EXPECT_EQ(people(), QStringList{S("IVANOV")});
+    EXPECT_EQ(linkedNodes(org), sorted({root, tenants, banks})) << "the link made after the commit is kept";
+
+    // F4 edits the current person in the dialog.
+    testfx::driveModal<TFormPeopleDlg>([](TFormPeopleDlg &p) {
+        EXPECT_EQ(p.edSurname->text(), S("IVANOV"));
+        p.edTelephone->setFocus();
+        QTest::keyClicks(p.edTelephone, S("555-01"));
+        QTest::mouseClick(p.btnOk, Qt::LeftButton);
+    });
+    QApplication::setActiveWindow(d.get());
+    d->FramePeople1->DBGrid->setFocus();
+    QTest::keyClick(d->FramePeople1->DBGrid, Qt::Key_F4);
+    EXPECT_EQ(valueOf(S("select telephone from people where surname = 'IVANOV'")).toString(), S("555-01"));
+}
+
+// Ann administers the counterparty node, Bob does not.
+TEST_F(OrgDialog, TheAdministratorsPageAndHeadFieldsAreTheTreeAdministrators)
+{
+    param("NOTE", "Примечание", {tenants});
+    const TObjectID old = param("OLD", "Старый", {});
+    const TObjectID org = addOrg("DELTA", {root, tenants});
+    TpdOrgParamsValues kept(session);
+    kept.SetOrgID(org);
+    kept.SetOrgParamsID(old);
+    kept.SetFvalue(S("x"));
+    kept.Save();
+    session->Commit();
+    const struct
+    {
+        const char *user;
+        bool admin;
+        int head;
+    } cases[] = {{"Ann", true, 100}, {"Bob", false, 50}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        login(S(c.user));
+        LoadTaskTree();
+        LoginAndSetUp();
+        TpdOrg o(session);
+        o.Load(org);
+        auto d = openDlg(&o, emEdit);
+        EXPECT_EQ(d->PageVisible(d->AdminGrid), c.admin);
+        for (QWidget *w : {static_cast<QWidget *>(d->edKod), static_cast<QWidget *>(d->edID),
+                           static_cast<QWidget *>(d->edGUID), static_cast<QWidget *>(d->edCondition),
+                           static_cast<QWidget *>(d->edLinkID)})
+            EXPECT_EQ(w->isVisible(), c.admin) << w->objectName().toStdString();
+        EXPECT_TRUE(d->edName->isVisible());
+        EXPECT_EQ(d->PanelHead->height(), c.head);
+        GridColumnSet *cols = d->AdminGrid->DBGrid->columns();
+        EXPECT_EQ(cols->at(cols->indexOf(S("IsClosed"))).visible, c.admin);
+        EXPECT_EQ(cols->at(cols->indexOf(S("CommitUser"))).visible, c.admin);
+        EXPECT_EQ(d->AdminGrid->aDelete->isVisible(), c.admin);
+
+        // Only an administrator deletes a value, and a question comes first.
+        ASSERT_TRUE(d->AdminGrid->FDataset->Locate(S("OrgParams.Kod"), S("OLD")));
+        ScriptedUi ui;
+        ui.answers = {UiButton::Yes};
+        d->AdminGrid->aDelete->trigger();
+        EXPECT_EQ(ui.questions().size(), c.admin ? 1 : 0);
+        EXPECT_EQ(valueCodes(org).contains(S("OLD=x")), !c.admin);
+        EXPECT_EQ(cell(d.get(), "OLD") == S("x"), !c.admin) << "the parameters page follows";
+        session->Rollback();
+    }
+}
+
+TEST_F(OrgDialog, TheDeleteKeyTakesOnlyAValueThatIsNotClosed)
+{
+    const TObjectID org = addOrg("EPSILON", {root});
+    for (const char *kod : {"LOCKED", "OPEN"}) {
+        TpdOrgParamsValues v(session);
+        v.SetOrgID(org);
+        v.SetOrgParamsID(param(kod, kod, {}));
+        v.SetFvalue(S("x"));
+        v.SetCommitUser(kod == std::string("LOCKED") ? S("Chief") : QString());
+        v.Save();
+    }
+    session->Commit();
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+    d->PageControlLine->setCurrentWidget(d->AdminGrid);
+    QApplication::processEvents();
+    const struct
+    {
+        const char *kod;
+        int questions;
+        QStringList left;
+    } cases[] = {{"LOCKED", 0, {S("LOCKED=x"), S("OPEN=x")}}, {"OPEN", 1, {S("LOCKED=x")}}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(d->AdminGrid->FDataset->Locate(S("OrgParams.Kod"), S(c.kod))) << c.kod;
+        ScriptedUi ui;
+        ui.answers = {UiButton::Yes};
+        d->AdminGrid->DBGrid->setFocus();
+        QTest::keyClick(d->AdminGrid->DBGrid, Qt::Key_Delete);
+        EXPECT_EQ(ui.questions().size(), c.questions) << c.kod;
+        EXPECT_EQ(valueCodes(org), c.left) << c.kod;
+        EXPECT_EQ(d->AdminGrid->FDataset->RecordCount(), c.left.size()) << c.kod;
+    }
+}
+
+TEST_F(OrgDialog, TheValueButtonOfTheAdministratorsGridChoosesIntoTheValue)
+{
+    const TObjectID bankOne = addOrg("BANK ONE");
+    param("BANK", "Банк", {tenants}, 0, 2, "6001;Name");
+    param("NOTE", "Примечание", {tenants});
+    const TObjectID org = addOrg("ZETA", {root, tenants});
+    session->Commit();
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+    d->PageControlLine->setCurrentWidget(d->AdminGrid);
+    QApplication::processEvents();
+    TFrameBaseGrid *g = d->AdminGrid;
+    GridColumnSet *cols = g->DBGrid->columns();
+    const int value = cols->indexOf(S("Fvalue"));
+    const auto editValue = [&](const char *Kod) {
+        EXPECT_TRUE(g->FDataset->Locate(S("OrgParams.Kod"), S(Kod))) << Kod;
+        g->aEdit->trigger();
+        g->DBGrid->setFocusedColumn(value);
+    };
+
+    // A parameter without a book has no button.
+    editValue("NOTE");
+    EXPECT_EQ(cols->at(value).buttonCount, 0);
+    g->DBGrid->controller()->setValue(g->DBGrid->controller()->focusedRow(), value, S("заметка"));
+    g->FDataset->Post();
+
+    editValue("BANK");
+    ASSERT_EQ(cols->at(value).buttonCount, 1);
+    EXPECT_FALSE(cols->at(value).readOnly);
+    ASSERT_TRUE(g->DBGrid->showEditor());
+    auto *editor = g->DBGrid->viewport()->findChild<GridButtonEdit *>();
+    ASSERT_TRUE(editor);
+    {
+        ScriptedUi ui;
+        ui.choices = {QVariantList{qint64(bankOne), S("BANK ONE")}};
+        QTest::mouseClick(editor->button(0), Qt::LeftButton);
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 6001);
+        EXPECT_EQ(ui.chooserCalls.at(0).keyField, S("ID;Name"));
+    }
+    g->FDataset->Post();
+    // Chosen from a book, the value is no longer typed.
+    editValue("BANK");
+    EXPECT_TRUE(cols->at(value).readOnly);
+    g->FDataset->Cancel();
+
+    // Leaving the page: the parameters page shows what the administrator set.
+    d->PageControlLine->setCurrentWidget(d->cxVGridParams);
+    EXPECT_EQ(cell(d.get(), "BANK"), S("BANK ONE"));
+    EXPECT_EQ(cell(d.get(), "NOTE"), S("заметка"));
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    EXPECT_EQ(d->ModalResult(), mrOk);
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select fvalue_id from org_params_values v join org_params p on p.org_params_id = "
+                        "v.org_params_id where p.kod = 'BANK' and v.org_id = %1").arg(org)).toLongLong(), bankOne);
+    EXPECT_EQ(valueCodes(org), (QStringList{S("BANK=BANK ONE"), S("NOTE=заметка")}));
 }
 
 // ---- the administrators' windows
