@@ -197,17 +197,17 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     AdminGrid = new TFrameBaseGrid(PageControlLine);
     AdminGrid->setObjectName(S("AdminGrid"));
     GridColumnSet *cols = AdminGrid->DBGrid->columns();
-    cols->addColumn(BookColumn("OrgParams.NameRus", "Название", 170, true));
-    GridColumn value = BookColumn("Fvalue", "Значение", 220);
+    cols->addColumn(BookColumn("OrgParams.NameRus", "Название", 150, true));
+    GridColumn value = BookColumn("Fvalue", "Значение", 190);
     value.editorKind = GridEditorKind::Button;
     value.maxLength = 500;
     cols->addColumn(value);
-    GridColumn locked = BookColumn("IsClosed", "Locked", 60);
+    GridColumn locked = BookColumn("IsClosed", "Locked", 50);
     locked.editorKind = GridEditorKind::Check;
     locked.checkedValue = 1;
     locked.uncheckedValue = 0;
     cols->addColumn(locked);
-    cols->addColumn(BookColumn("CommitUser", "Владелец", 90, true));
+    cols->addColumn(BookColumn("CommitUser", "Владелец", 80, true));
     for (const char *f : {"ID", "FvalueID"})
         AdminGrid->FDataset->AddField(S(f), FieldType::LargeInt);
     AdminGrid->FDataset->AddField(S("OrgParams.NameRus"), FieldType::String);
@@ -236,7 +236,7 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     m_page = cxVGridParams;
     connect(PageControlLine, &QTabWidget::currentChanged, this, [this](int Index) { guarded([&] { pageChanged(Index); }); });
     split->setStretchFactor(1, 1);
-    resize(760, 500);
+    resize(820, 500);
 }
 
 TFormOrgDlg::~TFormOrgDlg()

@@ -22,14 +22,14 @@ TFramePeople::TFramePeople(QWidget *AOwner) : TFrameBaseGrid(AOwner)
 {
     setObjectName(QStringLiteral("FramePeople1"));
     GridColumnSet *cols = DBGrid->columns();
-    cols->addColumn(BookColumn("Kod", "Код", 60, true));
-    cols->addColumn(BookColumn("Surname", "Фамилия", 120, true));
-    cols->addColumn(BookColumn("FirstName", "Имя", 100, true));
-    cols->addColumn(BookColumn("SecondName", "Отчество", 110, true));
-    cols->addColumn(BookColumn("Telephone", "Телефон", 100, true));
+    cols->addColumn(BookColumn("Kod", "Код", 50, true));
+    cols->addColumn(BookColumn("Surname", "Фамилия", 110, true));
+    cols->addColumn(BookColumn("FirstName", "Имя", 90, true));
+    cols->addColumn(BookColumn("SecondName", "Отчество", 100, true));
+    cols->addColumn(BookColumn("Telephone", "Телефон", 90, true));
     cols->addColumn(BookColumn("Address", "Адрес", 160, true, false));
     cols->addColumn(BookColumn("Passport", "Паспортные данные", 140, true, false));
-    cols->addColumn(BookColumn("Rem", "Описание", 160, true));
+    cols->addColumn(BookColumn("Rem", "Описание", 140, true));
     // People are edited in their dialog, never in the grid.
     for (QAction *a : {aRefresh, aInsert, aEdit})
         disconnect(a, &QAction::triggered, this, nullptr);

@@ -53,6 +53,21 @@ protected:
         registerRefbooksUiModule();
         std::unique_ptr<TSDSession> s(open());
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
+        const auto grant = [&](TObjectID Node, const char *User, bool Admin) {
+            TpdTreeRights rights(s.get());
+            rights.SetTreeId(Node);
+            rights.SetGroupId(all->FindByName(S(User))->GetID());
+            rights.SetEnabled(S("1"));
+            rights.SetTreeAdmin(S(Admin ? "1" : "0"));
+            rights.SetOnlyOwn(S("0"));
+            rights.Save();
+            TpdTreeRightsAdd add(s.get());
+            add.SetParentId(rights.GetID());
+            add.SetGroupId(-1);
+            add.SetCanRead(S("1"));
+            add.SetCanWrite(S("1"));
+            add.Save();
+        };
         for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6004, "TFormOrgTree"},
                                         std::pair{6060, "TFormUserGroups"},
                                         std::pair{6056, "TFormOrgParams"}, std::pair{6117, "TFormOrgParamsAndTree"}}) {
@@ -63,29 +78,10 @@ protected:
             node.SetForm(S(form));
             node.SetDll(S("sprstd"));
             node.Save();
-            TpdTreeRights rights(s.get());
-            rights.SetTreeId(node.GetID());
-            rights.SetGroupId(all->FindByName(S("Ann"))->GetID());
-            rights.SetEnabled(S("1"));
-            rights.SetTreeAdmin(S("1"));
-            rights.SetOnlyOwn(S("0"));
-            rights.Save();
-            TpdTreeRightsAdd add(s.get());
-            add.SetParentId(rights.GetID());
-            add.SetGroupId(-1);
-            add.SetCanRead(S("1"));
-            add.SetCanWrite(S("1"));
-            add.Save();
+            grant(node.GetID(), "Ann", true);
             // Bob works with counterparties without administering their node.
-            if (num == 6001) {
-                TpdTreeRights plain(s.get());
-                plain.SetTreeId(node.GetID());
-                plain.SetGroupId(all->FindByName(S("Bob"))->GetID());
-                plain.SetEnabled(S("1"));
-                plain.SetTreeAdmin(S("0"));
-                plain.SetOnlyOwn(S("0"));
-                plain.Save();
-            }
+            if (num == 6001)
+                grant(node.GetID(), "Bob", false);
         }
         s->Commit();
         s->Disconnect();
