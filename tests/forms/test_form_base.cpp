@@ -5,6 +5,7 @@
 #include "forms_fixture.h"
 #include "fw_main_session.h"
 #include "fw_ui_settings.h"
+#include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sys_login.h"
 #include "sys_rights.h"
@@ -104,6 +105,13 @@ TEST_F(FormsTest, EnterMovesToTheNextControlAndShiftEnterBack)
     EXPECT_EQ(QApplication::focusWidget(), w.edSecond);
     QTest::keyClick(w.edSecond, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), w.edFirst);
+    // A grid of the window keeps Enter for itself (it opens or edits its row).
+    auto *grid = new GridView(&w);
+    w.layout()->addWidget(grid);
+    grid->show();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
 }
 
 TEST_F(FormsTest, HelpWithoutItsNodeSaysSoAndHelpAddressFollowsTheTree)
