@@ -142,7 +142,9 @@ bool TCxOperationsDlg::InsertRecord()
     params.Value = Value;
     params.Tree = Tree;
     params.Session = s;
-    if (ShowEditDialog(DialogClass, &params) == mrOk) {
+    const int result = ShowEditDialog(DialogClass, &params);
+    DialogValue = params.Value;
+    if (result == mrOk) {
         Value = params.Value;
         obj->Load(obj->GetID());
         showResult(obj.get(), true);
@@ -176,7 +178,9 @@ bool TCxOperationsDlg::CopyRecord()
     params.Value = Value;
     params.Tree = Tree;
     params.Session = s;
-    if (ShowEditDialog(DialogClass, &params) == mrOk) {
+    const int result = ShowEditDialog(DialogClass, &params);
+    DialogValue = params.Value;
+    if (result == mrOk) {
         copy->Load(copy->GetID());
         showResult(copy.get(), true);
         transaction.commit();
@@ -210,7 +214,9 @@ bool TCxOperationsDlg::EditRecord()
     params.Value = Value;
     params.Tree = Tree;
     params.Session = s;
-    if (ShowEditDialog(DialogClass, &params) == mrOk) {
+    const int result = ShowEditDialog(DialogClass, &params);
+    DialogValue = params.Value;
+    if (result == mrOk) {
         Value = params.Value;
         showResult(obj.get(), false);
         transaction.commit();

@@ -45,6 +45,9 @@ public:
     const TFormClass *DialogClass = nullptr;
     QPointer<TFormBaseCxGrid> ListForm;
     QVariant Value;
+    // The dialog parameters' Value as the last dialog left it, whatever its
+    // result: a dialog given up may name another record there.
+    QVariant DialogValue;
     TpdTree *Tree = nullptr;
     const QMetaObject *PDClass = nullptr;
     bool LastResult = false;

@@ -343,6 +343,8 @@ void TFormBaseCxGridNSI::SetRecordLink(TObjectID ID, TObjectID LinkID)
     auto *nsi = qobject_cast<TpdBaseNsi *>(record.get());
     if (!nsi || nsi->GetID() != ID)
         return;
+    if (LinkID != 0)
+        BeforeRecordLink(nsi);
     nsi->SetLinkID(LinkID);
     nsi->SetModified(true);
     nsi->Save();
@@ -350,22 +352,27 @@ void TFormBaseCxGridNSI::SetRecordLink(TObjectID ID, TObjectID LinkID)
     RefreshExecute(true);
 }
 
-void TFormBaseCxGridNSI::DelLinkExecute()
+TObjectID TFormBaseCxGridNSI::LinkedRowID() const
 {
     if (Grid->detailLevelCount() == 0)
-        return;
+        return 0;
     GridView *detail = m_linkView;
     if (!detail) {
         const int master = Grid->controller()->focusedSourceRow();
         detail = master < 0 ? nullptr : Grid->detailView(master, 0);
     }
     if (!detail)
-        return;
+        return 0;
     GridDataController *c = detail->controller();
     const int col = c->sourceColumnOfField(S("ID"));
     const int row = c->focusedSourceRow();
-    if (col >= 0 && row >= 0)
-        SetRecordLink(detail->model()->index(row, col).data(Qt::EditRole).toLongLong(), 0);
+    return col >= 0 && row >= 0 ? detail->model()->index(row, col).data(Qt::EditRole).toLongLong() : 0;
+}
+
+void TFormBaseCxGridNSI::DelLinkExecute()
+{
+    if (const TObjectID id = LinkedRowID())
+        SetRecordLink(id, 0);
 }
 
 bool TFormBaseCxGridNSI::eventFilter(QObject *Watched, QEvent *Event)

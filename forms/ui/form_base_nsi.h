@@ -92,6 +92,10 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Told before Record is linked into another record and saved.
+    virtual void BeforeRecordLink(TPDObject *Record) { Q_UNUSED(Record); }
+    // The "ID" of the current row of the detail grid the link menu is on; 0 without one.
+    TObjectID LinkedRowID() const;
 
 private:
     bool LinkMode() const;

@@ -6,7 +6,11 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "form_base_cx_operations_dlg.h"
+#include "form_services_ui.h"
+#include "fw_pd_list_dataset.h"
 #include "sprstd_org_lists.h"
+#include "sprstd_std_books.h"
 #include "sys_functions.h"
 #include "sys_helpers.h"
 #include "sys_rights.h"
@@ -77,6 +81,72 @@ TFormOrg::TFormOrg(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI
     pmGridList->addAction(pmFromGroup);
     connect(pmToGroup, &QAction::triggered, this, [this] { ToGroupExecute(); });
     connect(pmFromGroup, &QAction::triggered, this, [this] { FromGroupExecute(); });
+
+    m_dialogs = std::make_unique<TStdBookDialogs>(this, FindFormClass(S("TFormOrgDlg")), false, false);
+    m_dialogs->BeforeRun = [this](int Mode) {
+        if (!m_dialogs->Ops()->DialogClass)
+            return false;
+        // In the modes whose value is a group, a new organisation joins it.
+        m_dialogs->InsertValue = GetParams() ? GetParams()->ModeValue : QVariant();
+        m_dialogs->Ops()->AutoCommit = autoCommit();
+        m_dialogs->Ops()->DialogValue = QVariant();
+        if (Mode != emEdit)
+            return true;
+        // A state that forbids editing is told before anything is loaded or locked.
+        TpdOrg org(GetSession());
+        if (const TObjectID id = CurrentRowID())
+            org.Load(id);
+        return Rules->CanEditRecord(&org);
+    };
+    m_dialogs->AfterRun = [this](int Mode, bool) {
+        TCxOperationsDlg *ops = m_dialogs->Ops();
+        const TObjectID other = ops->DialogValue.toLongLong();
+        ops->Value = 0;
+        ops->DialogValue = QVariant();
+        if (Mode == emCopy)
+            RefreshExecute(true);
+        else if (other > 0 && (Mode == emInsert || Mode == emEdit))
+            GoToOrganisation(other);
+    };
+    pmEditLinked->setVisible(true);
+    connect(pmEditLinked, &QAction::triggered, this, [this] {
+        if (const TObjectID id = LinkedRowID())
+            EditRefBookRecord(GetSession(), 6001, S("TFormOrgDlg"), id);
+    });
+}
+
+TFormOrg::~TFormOrg() = default;
+
+bool TFormOrg::autoCommit() const { return GetParams() && GetParams()->AutoCommit; }
+
+void TFormOrg::GoToOrganisation(TObjectID ID)
+{
+    if (autoCommit())
+        GetSession()->Rollback();
+    if (!LocateValue(S("ID"), ID)) {
+        auto org = std::make_unique<TpdOrg>(GetSession());
+        org->Load(ID);
+        if (!org->HasID())
+            return;
+        std::unique_ptr<TpdOrgTreeRefList> links(TpdOrgTreeRefList::CreateByOrg(GetSession(), ID));
+        AddToUserTreeNodes(org.get(), links.get());
+        if (autoCommit())
+            GetSession()->Commit();
+        RefreshExecute(true);
+        // Still hidden by the filter or the sheet: shown all the same.
+        if (!LocateValue(S("ID"), ID) && !DatasetMode && FDataset->Active()) {
+            FDataset->AppendCopy(org.get());
+            Grid->controller()->locateSourceRow(FDataset->CurrentRow());
+        }
+    }
+    if (CurrentRowID() == ID)
+        aEdit->trigger();
+}
+
+void TFormOrg::BeforeRecordLink(TPDObject *Record)
+{
+    if (auto *org = qobject_cast<TpdOrg *>(Record))
+        org->ParamsValues()->DeleteAll();
 }
 
 void TFormOrg::FormCreate()
@@ -174,12 +244,8 @@ void TFormOrg::CreateListForMode()
     case 13:
         List = CreateOrgListByScript(s, S("CreateByNotInTreeId"), {S("TreeId")}, {qint64(idOf(value))});
         return;
-    case 100:
-        // The duplicates marked as the organisation's.
-        List = TPDListCreate<TpdOrgList>::Where(s, S("link_id = ") + IDToStr(idOf(value)));
-        return;
     default:
-        CreateListByFilter();
+        TFormBaseCxGridNSI::CreateListForMode();
     }
 }
 

@@ -4,8 +4,10 @@
 // administrators and the list modes the pickers of other windows ask for.
 #include "form_base_nsi.h"
 #include "sprstd_pd_org.h"
+#include <memory>
 
 class QTabBar;
+class TStdBookDialogs;
 
 class TFormOrg : public TFormBaseCxGridNSI
 {
@@ -13,6 +15,7 @@ class TFormOrg : public TFormBaseCxGridNSI
     VELTRA_FORM(TFormOrg)
 public:
     TFormOrg(QWidget *AOwner, const QString &Section);
+    ~TFormOrg() override;
     static const QMetaObject *GetPDClass() { return &TpdOrg::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdOrgList::staticMetaObject; }
     static int GetTreeNum() { return 6001; }
@@ -31,6 +34,12 @@ public:
     // Links Org to every group node the user may use that Links do not hold yet.
     void AddToUserTreeNodes(TpdOrg *Org, TpdOrgTreeRefList *Links);
 
+    // Makes the organisation ID the current row, linked to the user's groups
+    // when the list did not hold it, and opens it for editing.
+    void GoToOrganisation(TObjectID ID);
+    // Add, copy, edit and view through the counterparty dialog.
+    TStdBookDialogs *Dialogs() const { return m_dialogs.get(); }
+
     // "Включить в группу" / "Исключить из группы" over the selected rows.
     void ToGroupExecute();
     void FromGroupExecute();
@@ -43,9 +52,13 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    // A duplicate keeps no parameter values of its own.
+    void BeforeRecordLink(TPDObject *Record) override;
 
 private:
     bool chooseGroup(QVariant &Node, bool ReadOnly);
+    bool autoCommit() const;
+    std::unique_ptr<TStdBookDialogs> m_dialogs;
 };
 
 void registerOrgForms();

@@ -171,6 +171,8 @@ void TStdBookDialogs::run(int Mode)
     if (Mode != emView && m_window->ReadOnly())
         return;
     try {
+        if (BeforeRun && !BeforeRun(Mode))
+            return;
         TCxOperationsDlg *ops = Ops();
         bool done = false;
         switch (Mode) {
@@ -188,6 +190,8 @@ void TStdBookDialogs::run(int Mode)
             if (id)
                 m_window->LocateValue(QStringLiteral("ID"), id);
         }
+        if (AfterRun)
+            AfterRun(Mode, done);
     } catch (const EAbort &) {
     } catch (const EVeltraError &e) {
         Ui().message(e.message(), UiMessageKind::Error);

@@ -11,6 +11,7 @@
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_building.h"
 #include "sprstd_pd_pdr.h"
+#include <functional>
 #include <memory>
 
 class TCxOperationsDlg;
@@ -25,6 +26,9 @@ public:
     TCxOperationsDlg *Ops();
     // What the opener hands the dialog of a new record (its Value).
     QVariant InsertValue;
+    // Asked before a command (false stops it) and told after it.
+    std::function<bool(int Mode)> BeforeRun;
+    std::function<void(int Mode, bool Done)> AfterRun;
 
 private:
     void run(int Mode);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include "refbooks_ui_register.h"
+#include "sprstd_form_org.h"
 #include "sprstd_form_org_dlg.h"
 #include "sprstd_frame_people.h"
 #include "sprstd_people_dlg.h"
@@ -28,7 +29,9 @@
 #include "ui_service.h"
 #include <QApplication>
 #include <QTableWidget>
+#include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -853,3 +856,211 @@ TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut
 }
 
 } // namespace
+
+namespace {
+
+// The counterparty book of the task tree, shown; ModeValue set puts it in list mode 1.
+std::unique_ptr<TFormOrg> openOrgBook(TDMSession *Session, const QVariant &Group = QVariant())
+{
+    TpdTree *node = FindTreeNode(6001);
+    EXPECT_TRUE(node);
+    if (!node)
+        return nullptr;
+    std::unique_ptr<TFormOrg> w;
+    if (Group.isValid()) {
+        static TParamsCxGrid params;
+        params = TParamsCxGrid();
+        params.Session = Session;
+        params.Tree = node;
+        params.ListMode = 1;
+        params.ModeValue = Group;
+        params.AutoCommit = true;
+        w = std::make_unique<TFormOrg>(nullptr, S("DEF"));
+        w->SetParams(&params);
+    } else {
+        w.reset(qobject_cast<TFormOrg *>(GetTreeNodeFormClass(node)->CreateMDI(nullptr, node, QString())));
+    }
+    EXPECT_TRUE(w);
+    if (w) {
+        w->resize(760, 400);
+        w->show();
+        QApplication::processEvents();
+    }
+    return w;
+}
+
+// Typed as a user types, letter by letter (QTest's key clicks know no Cyrillic).
+void typeText(QWidget *Edit, const QString &Text)
+{
+    for (const QChar ch : Text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(Edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(Edit, &release);
+    }
+}
+
+// The next counterparty dialog that shows, however deep the event loop: Act runs on it.
+class OrgDlgWatcher
+{
+public:
+    explicit OrgDlgWatcher(std::function<void(TFormOrgDlg &)> Act) : m_act(std::move(Act))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *d = qobject_cast<TFormOrgDlg *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            m_timer.stop();
+            ++shown;
+            QApplication::setActiveWindow(d);
+            m_act(*d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                d->QDialog::done(0);
+            }
+        });
+        m_timer.start();
+    }
+    int shown = 0;
+
+private:
+    std::function<void(TFormOrgDlg &)> m_act;
+    QTimer m_timer;
+};
+
+} // namespace
+
+// What a user does: opens the book from the tree, adds a counterparty with its
+// account and a parameter in its dialog, finds it by typing, edits and deletes it.
+TEST_F(OrgDialog, TheBookAddsEditsAndDeletesCounterpartiesThroughTheirDialog)
+{
+    param("INN", "ИНН", {tenants});
+    TpdOrgTree keeping(session);
+    keeping.Load(tenants);
+    keeping.SetSettAccount(1);
+    keeping.Save();
+    session->Commit();
+    auto w = openOrgBook(session);
+    ASSERT_TRUE(w);
+
+    {
+        OrgDlgWatcher add([&](TFormOrgDlg &d) {
+            d.edName->setFocus();
+            typeText(d.edName, S("ромашка плюс"));
+            row(&d, "Арендаторы")->setCheckState(1, Qt::Checked);
+            ASSERT_TRUE(d.BankPageVisible());
+            type(&d, "INN", "190'01");
+            TFrameBankParams *f = d.FrameBankParams1;
+            f->aInsert->trigger();
+            GridDataController *c = f->DBGrid->controller();
+            EXPECT_TRUE(c->setValue(c->focusedRow(), f->DBGrid->columns()->indexOf(S("BankAcc")), S("BY20 0001")));
+            f->FDataset->Post();
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        w->aInsert->trigger();
+        EXPECT_EQ(add.shown, 1) << "Add opens the counterparty dialog";
+    }
+    const TObjectID id = valueOf(S("select org_id from org where name = 'РОМАШКА ПЛЮС'")).toLongLong();
+    ASSERT_NE(id, 0) << "committed by the list";
+    EXPECT_EQ(w->CurrentRowID(), id) << "the new row is current";
+    EXPECT_EQ(valueCodes(id), QStringList{S("INN=190'01")});
+    EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'BY20 0001'")).toLongLong(), id);
+    EXPECT_EQ(linkedNodes(id), sorted({root, tenants}));
+
+    // A picker resolves the beginning of the name.
+    EXPECT_EQ(GetRefBookID(6001, 9, S("ромаш"), 0, QVariant(), QString(), false), id);
+
+    {
+        OrgDlgWatcher edit([&](TFormOrgDlg &d) {
+            EXPECT_EQ(d.edName->text(), S("РОМАШКА ПЛЮС"));
+            type(&d, "INN", "190002");
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        w->Grid->setFocus();
+        w->aEdit->trigger();
+        EXPECT_EQ(edit.shown, 1);
+    }
+    session->Rollback();
+    EXPECT_EQ(valueCodes(id), QStringList{S("INN=190002")}) << "the edit is committed";
+
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes, UiButton::Yes};
+    w->aDelete->trigger();
+    EXPECT_FALSE(ui.questions().isEmpty()) << "the delete is asked first";
+    session->Rollback();
+    EXPECT_EQ(valueOf(S("select count(*) from org where org_id = %1").arg(id)).toInt(), 0);
+    EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_acc = 'BY20 0001'")).toInt(), 0);
+}
+
+// A unique value another organisation holds: the user switches to that one,
+// even though the list (one group's) did not show it, and it opens for editing.
+TEST_F(OrgDialog, SwitchingToTheHolderOfAUniqueValueMakesItCurrentAndOpensIt)
+{
+    const TObjectID unn = param("UNN", "УНП", {tenants, banks}, 0, 11, "", "", 0, 1);
+    const TObjectID holder = addOrg("HOLDER", {root, banks});
+    TpdOrgParamsValues held(session);
+    held.SetOrgID(holder);
+    held.SetOrgParamsID(unn);
+    held.SetFvalue(S("777"));
+    held.Save();
+    session->Commit();
+    auto w = openOrgBook(session, qint64(tenants));
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->LocateValue(S("ID"), holder)) << "the group's list does not show it";
+
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    QString reopened;
+    OrgDlgWatcher add([&](TFormOrgDlg &d) {
+        EXPECT_EQ(linkedNodes(d.Org()->GetID()), sorted({root, tenants})) << "a new one joins the list's group";
+        QTest::keyClicks(d.edName, S("newcomer"));
+        type(&d, "UNN", "777");
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    // The holder's dialog comes next.
+    QTimer second;
+    second.setInterval(10);
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFormOrgDlg *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || add.shown == 0)
+            return;
+        second.stop();
+        reopened = d->edName->text();
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    second.start();
+    w->aInsert->trigger();
+    EXPECT_EQ(ui.questions(), QStringList{S("Параметр УНП не уникален.\r\nПерейти на данную организацию?")});
+    EXPECT_EQ(reopened, S("HOLDER"));
+    EXPECT_EQ(w->CurrentRowID(), holder);
+    EXPECT_EQ(valueOf(S("select count(*) from org where name = 'NEWCOMER'")).toInt(), 0);
+    EXPECT_TRUE(linkedNodes(holder).contains(tenants)) << "linked to the user's groups";
+}
+
+// Duplicates: "Добавить" of the link menu marks the chosen organisation as
+// the current one's duplicate, and the duplicate keeps no values of its own.
+TEST_F(OrgDialog, AnOrganisationMarkedAsADuplicateLosesItsValues)
+{
+    const TObjectID unn = param("UNN", "УНП", {tenants});
+    const TObjectID main = addOrg("MAIN", {root, tenants});
+    const TObjectID copy = addOrg("MAIN COPY", {root, tenants});
+    TpdOrgParamsValues held(session);
+    held.SetOrgID(copy);
+    held.SetOrgParamsID(unn);
+    held.SetFvalue(S("1"));
+    held.Save();
+    session->Commit();
+    auto w = openOrgBook(session);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->LocateValue(S("ID"), main));
+    ScriptedUi ui;
+    ui.choices = {QVariant(qint64(copy))};
+    w->pmAddLink->trigger();
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls.at(0).listMode, 100);
+    session->Rollback();
+    EXPECT_EQ(valueOf(S("select link_id from org where org_id = %1").arg(copy)).toLongLong(), main);
+    EXPECT_TRUE(valueCodes(copy).isEmpty());
+    EXPECT_EQ(valueCodes(main), QStringList{}) << "the main one is untouched";
+}

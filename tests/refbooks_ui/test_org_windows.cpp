@@ -187,25 +187,20 @@ protected:
     static inline QList<TObjectID> s_groups;
 };
 
-TEST_F(OrgWindows, AUserOpensTheBookFromTheTreeAddsEditsFindsByTypingAndDeletes)
+// (Adding and editing go through the counterparty dialog: see its tests.)
+TEST_F(OrgWindows, AUserOpensTheBookFromTheTreeFindsByTypingAndDeletes)
 {
-    auto w = openFromTree();
-    ASSERT_TRUE(w);
-    w->aInsert->trigger();
-    ASSERT_TRUE(w->FDataset->Editing());
-    w->FDataset->CurrentObject()->setProperty("Name", S("  ромашка плюс "));
-    w->aSave->trigger();
+    {
+        TpdOrg o(session);
+        o.SetName(S("  ромашка плюс "));
+        o.SetKod(S("R-17"));
+        o.Save();
+    }
     session->Commit();
     EXPECT_EQ(valueOf(S("select count(*) from org where name = 'РОМАШКА ПЛЮС'")).toInt(), 1)
         << "names are kept trimmed and in upper case";
-
-    ASSERT_TRUE(locate(w.get(), S("РОМАШКА ПЛЮС")));
-    w->aEdit->trigger();
-    ASSERT_TRUE(w->FDataset->Editing());
-    w->FDataset->CurrentObject()->setProperty("Kod", S("R-17"));
-    w->aSave->trigger();
-    session->Commit();
-    EXPECT_EQ(valueOf(S("select kod from org where name = 'РОМАШКА ПЛЮС'")).toString(), S("R-17"));
+    auto w = openFromTree();
+    ASSERT_TRUE(w);
 
     // A picker resolves what the user types: a beginning of the name or the code.
     const TObjectID id = valueOf(S("select org_id from org where name = 'РОМАШКА ПЛЮС'")).toLongLong();
