@@ -129,8 +129,10 @@ TFrameBankParams::TFrameBankParams(QWidget *AOwner) : TFrameBaseGrid(AOwner), m_
     aCopy->setEnabled(true);
 
     // Paths into the linked records show only when declared.
-    for (const char *f : {"ID", "OrgId", "CurrencyId", "BankId", "BankKorrId", "Bank.CityId"})
+    for (const char *f : {"ID", "OrgId", "CurrencyId", "BankId", "BankKorrId"})
         FDataset->AddField(S(f), FieldType::LargeInt);
+    // The city is the bank's, chosen from the row: a path written through.
+    FDataset->AddField(S("Bank.CityId"), FieldType::LargeInt, 0, 1);
     for (int i = 0; i < cols->count(); ++i)
         if (!FDataset->FindField(cols->at(i).fieldName))
             FDataset->AddField(cols->at(i).fieldName, FieldType::String);

@@ -10,7 +10,6 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
-#include <QKeyEvent>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
@@ -127,13 +126,4 @@ void TFrameOrgParams2::SetClosingAllowed(bool Value)
     for (const char *name : {"Org.Name", "OrgParams.NameRus", "CommitUser"})
         cols->edit(column(name)).readOnly = true;
     cols->changed(false);
-}
-
-bool TFrameOrgParams2::eventFilter(QObject *Watched, QEvent *Event)
-{
-    // Insert adds no row here.
-    if (Watched == DBGrid && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Insert)
-        return true;
-    return TFrameBaseGrid::eventFilter(Watched, Event);
 }

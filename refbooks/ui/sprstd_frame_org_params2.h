@@ -28,9 +28,6 @@ public:
     // Whether "Check" can be reached and changed, and deleting is offered.
     void SetClosingAllowed(bool Value);
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
 private:
     void beforeEdit();
     int column(const char *Name) const;

@@ -51,7 +51,8 @@ protected:
         std::unique_ptr<TSDSession> s(open());
         testfx::addAdministrator(s.get());
         for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6003, "TFormMol"},
-                                        std::pair{6009, "TFormCurrency"}, std::pair{6021, "TFormBanks"}})
+                                        std::pair{6009, "TFormCurrency"}, std::pair{6021, "TFormBanks"},
+                                        std::pair{6028, "TFormCity"}})
             if (!FindRefBookNode(num))
                 testfx::addNode(s.get(), num, S(form));
         s->Commit();
@@ -195,7 +196,8 @@ TEST_F(OrgFrames, ATypedBankNameOrCodeFindsTheBankOfTheAccount)
 }
 
 // The buttons of the currency, the bank and the correspondent bank choose
-// from their books into the row; copying a row is offered.
+// from their books into the row, the city's into the row's bank, saved with
+// the row; copying a row is offered.
 TEST_F(OrgFrames, TheAccountsColumnButtonsChooseIntoTheRow)
 {
     const TObjectID b1 = addBank("B1", "АЛЬФА"), b2 = addBank("B2", "БЕТА");
@@ -204,6 +206,9 @@ TEST_F(OrgFrames, TheAccountsColumnButtonsChooseIntoTheRow)
     usd.SetKod(S("USD"));
     usd.SetName(S("Доллар"));
     usd.Save();
+    TpdCity minsk(session);
+    minsk.SetName(S("Минск"));
+    minsk.Save();
     session->Commit();
 
     QWidget window;
@@ -217,15 +222,18 @@ TEST_F(OrgFrames, TheAccountsColumnButtonsChooseIntoTheRow)
     ASSERT_TRUE(acc);
 
     ScriptedUi ui;
-    ui.choices = {QVariant(qint64(usd.GetID())), QVariant(qint64(b2)), QVariant(qint64(b1))};
+    ui.choices = {QVariant(qint64(usd.GetID())), QVariant(qint64(b2)), QVariant(qint64(b1)),
+                  QVariant(qint64(minsk.GetID()))};
     clickCellButton(f, "Currency.Kod", 0);
     clickCellButton(f, "Bank.Name", 0);
     clickCellButton(f, "BankKorr.Name", 0);
-    ASSERT_EQ(ui.chooserCalls.size(), 3);
+    clickCellButton(f, "Bank.City.Name", 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 4);
     EXPECT_EQ(ui.chooserCalls.at(0).book, 6009);
     EXPECT_EQ(ui.chooserCalls.at(1).book, 6021);
     EXPECT_EQ(ui.chooserCalls.at(2).book, 6021);
     EXPECT_EQ(ui.chooserCalls.at(2).listMode, 1);
+    EXPECT_EQ(ui.chooserCalls.at(3).book, 6028);
     EXPECT_EQ(acc->CurrencyId(), usd.GetID());
     EXPECT_EQ(acc->BankId(), b2);
     EXPECT_EQ(acc->BankKorrId(), b1);
@@ -236,12 +244,14 @@ TEST_F(OrgFrames, TheAccountsColumnButtonsChooseIntoTheRow)
     EXPECT_EQ(shown("Currency.Kod"), S("USD"));
     EXPECT_EQ(shown("Bank.Kod"), S("B2"));
     EXPECT_EQ(shown("BankKorr.Name"), S("АЛЬФА"));
+    EXPECT_EQ(shown("Bank.City.Name"), S("Минск"));
 
     f->FDataset->FieldByName(S("BankAcc"))->SetValue(S("40817"));
     f->FDataset->Post();
     session->Commit();
     EXPECT_EQ(valueOf(S("select bank_id from org_bank_acc where bank_acc = '40817'")).toLongLong(), b2);
     EXPECT_EQ(valueOf(S("select currency_id from org_bank_acc where bank_acc = '40817'")).toLongLong(), usd.GetID());
+    EXPECT_EQ(valueOf(S("select city_id from bank where bank_id = %1").arg(b2)).toLongLong(), minsk.GetID());
 }
 
 // The list holds the values of the frame's organisation and parameter; the
