@@ -3,7 +3,6 @@
 #include "form_services.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
-#include "sprstd_grid_helpers.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
 #include "sprstd_org_lists.h"
