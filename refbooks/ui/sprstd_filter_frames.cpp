@@ -1,5 +1,6 @@
 #include "sprstd_filter_frames.h"
 #include "form_services.h"
+#include "sprstd_pd_employes.h"
 #include "sprstd_pd_org.h"
 #include "sprstd_pd_pdr.h"
 #include <QAction>
@@ -31,3 +32,11 @@ TFramePdrFilter::TFramePdrFilter(QWidget *Parent) : TFrameBaseFilter(Parent)
 
 const QMetaObject *TFramePdrFilter::GetListClass() const { return &TpdPdrList::staticMetaObject; }
 const QMetaObject *TFramePdrFilter::GetPDClass() const { return &TpdPdr::staticMetaObject; }
+
+TFrameMolFilter::TFrameMolFilter(QWidget *Parent) : TFrameBaseFilter(Parent)
+{
+    gbSpr->setTitle(QStringLiteral("МОЛы"));
+}
+
+const QMetaObject *TFrameMolFilter::GetListClass() const { return &TpdMolList::staticMetaObject; }
+const QMetaObject *TFrameMolFilter::GetPDClass() const { return &TpdMol::staticMetaObject; }

@@ -1,5 +1,6 @@
 #pragma once
-// Filter frames of report settings: a set of organisations or departments.
+// Filter frames of report settings: a set of organisations, departments or
+// materially responsible persons.
 #include "frame_base_filter.h"
 #include "fw_types.h"
 
@@ -31,4 +32,16 @@ public:
     const QMetaObject *GetPDClass() const override;
     int GetRefBookNum() const override { return 6002; }
     QString GetKeyField() const override { return QStringLiteral("pdr_id"); }
+};
+
+// "МОЛы": materially responsible persons of book 6003.
+class TFrameMolFilter : public TFrameBaseFilter
+{
+    Q_OBJECT
+public:
+    explicit TFrameMolFilter(QWidget *Parent = nullptr);
+    const QMetaObject *GetListClass() const override;
+    const QMetaObject *GetPDClass() const override;
+    int GetRefBookNum() const override { return 6003; }
+    QString GetKeyField() const override { return QStringLiteral("id"); }
 };

@@ -9,6 +9,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_frame_bank_params.h"
 #include "sprstd_script_lists.h"
 #include "sprstd_std_book_dlgs.h"
 #include "sys_tree.h"
@@ -28,46 +29,6 @@ void addColumn(GridView *Grid, const char *Field, const char *Caption, int Width
     col.readOnly = ReadOnly;
     col.visible = Visible;
     Grid->columns()->addColumn(col);
-}
-// The bank's code and name cells are typed into, but what is typed finds a
-// bank for the row; it is never written into the bank itself.
-class TBankAccDatasetModel : public TDataSetModel
-{
-public:
-    using TDataSetModel::TDataSetModel;
-    QHash<QString, std::function<void(const QString &)>> OnSetText;
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        const auto hook = typedHook(index);
-        if (!hook || role != Qt::EditRole)
-            return TDataSetModel::setData(index, value, role);
-        TDataSet *d = DataSet();
-        if (d->CurrentRow() != index.row())
-            d->SetRecNo(index.row() + 1);
-        d->Edit();
-        hook(value.toString());
-        return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        const Qt::ItemFlags f = TDataSetModel::flags(index);
-        return typedHook(index) ? f | Qt::ItemIsEditable : f;
-    }
-
-private:
-    std::function<void(const QString &)> typedHook(const QModelIndex &index) const
-    {
-        const TField *f = index.isValid() ? FieldOf(index.column()) : nullptr;
-        return f ? OnSetText.value(f->FieldName()) : nullptr;
-    }
-};
-
-TPDList *bankList(TFormOrgBankAcc *W, const char *Script, const QString &Text)
-{
-    return CreateListByBoundScript(&TpdBanksList::staticMetaObject, W->GetSession(), &TpdBanks::staticMetaObject,
-                                   S(Script), {S("aName")}, {Text.toUpper()});
 }
 } // namespace
 
@@ -152,33 +113,28 @@ void TFormOrgBankAcc::BankKodSetText(const QString &Text)
 {
     if (!FDataset->CurrentObject())
         return;
-    std::unique_ptr<TPDList> banks(bankList(this, "CreateLikeKod", Text));
-    if (banks->Count() == 1) {
-        setBank(banks->Items(0)->GetID());
-        return;
-    }
-    if (banks->Count() > 1) {
-        QVariant chosen = FDataset->FieldByName(S("BankId"))->Value();
-        if (ChooseFromRefBook(S("ID"), chosen, 6021, 2, Text))
-            setBank(chosen.toLongLong());
-        return;
-    }
-    UiQuestion q;
-    q.text = QStringLiteral("Банк с кодом %1 не найден. Добавить?").arg(Text);
-    q.defaultButton = UiButton::No;
-    if (Ui().ask(q) != UiButton::Yes)
-        return;
-    // The bank stays saved whatever its card's answer.
-    auto *bank = new TpdBanks(GetSession());
-    bank->SetKod(Text);
-    bank->Save();
-    TParamsEdit params;
-    params.Object = bank;
-    params.EditMode = emInsert;
-    params.Session = GetSession();
-    params.Tree = Tree;
-    ShowEditDialog(TFormClassOf<TFormBankDlg>(), &params);
-    setBank(bank->GetID());
+    TTypedBankSearch how;
+    how.Script = S("CreateLikeKod");
+    how.RefreshFields = S("Bank.ShortName;Bank.Name");
+    how.NotFound = [this](const QString &Typed) {
+        UiQuestion q;
+        q.text = QStringLiteral("Банк с кодом %1 не найден. Добавить?").arg(Typed);
+        q.defaultButton = UiButton::No;
+        if (Ui().ask(q) != UiButton::Yes)
+            return;
+        // The bank stays saved whatever its card's answer.
+        auto *bank = new TpdBanks(GetSession());
+        bank->SetKod(Typed);
+        bank->Save();
+        TParamsEdit params;
+        params.Object = bank;
+        params.EditMode = emInsert;
+        params.Session = GetSession();
+        params.Tree = Tree;
+        ShowEditDialog(TFormClassOf<TFormBankDlg>(), &params);
+        setBank(bank->GetID());
+    };
+    FindTypedBank(GetSession(), FDataset, Text, how);
 }
 
 void TFormOrgBankAcc::BankNameButtonClick(int Button)
@@ -203,16 +159,13 @@ void TFormOrgBankAcc::BankNameSetText(const QString &Text)
 {
     if (!FDataset->CurrentObject())
         return;
-    std::unique_ptr<TPDList> banks(bankList(this, "CreateLikeName", Text));
-    if (banks->Count() == 0) {
-        Ui().message(QStringLiteral("Банк %1 не найден").arg(Text), UiMessageKind::Warning);
-    } else if (banks->Count() == 1) {
-        setBank(banks->Items(0)->GetID());
-    } else {
-        QVariant chosen = FDataset->FieldByName(S("BankId"))->Value();
-        if (ChooseFromRefBook(S("ID"), chosen, 6021, 2, Text))
-            setBank(chosen.toLongLong());
-    }
+    TTypedBankSearch how;
+    how.Script = S("CreateLikeName");
+    how.RefreshFields = S("Bank.Name;Bank.Kod");
+    how.NotFound = [](const QString &Typed) {
+        Ui().message(QStringLiteral("Банк %1 не найден").arg(Typed), UiMessageKind::Warning);
+    };
+    FindTypedBank(GetSession(), FDataset, Text, how);
 }
 
 void TFormOrgBankAcc::CreateListForMode()

@@ -246,37 +246,6 @@ TFormOrgDlg::~TFormOrgDlg()
     AdminGrid->SetList(nullptr);
 }
 
-TFrameBankParams::TFrameBankParams(QWidget *AOwner) : TFrameBaseGrid(AOwner)
-{
-    setObjectName(S("FrameBankParams1"));
-    GridColumnSet *cols = DBGrid->columns();
-    cols->addColumn(BookColumn("BankAcc", "Номер счета", 135));
-    cols->addColumn(BookColumn("Currency.Kod", "Вал.", 50, true));
-    cols->addColumn(BookColumn("Bank.Kod", "Код", 80, true));
-    cols->addColumn(BookColumn("Bank.Name", "Банк", 200, true));
-    // Paths into the linked records show only when declared.
-    for (const char *f : {"ID", "OrgId", "CurrencyId", "BankId"})
-        FDataset->AddField(S(f), FieldType::LargeInt);
-    for (const char *f : {"BankAcc", "Currency.Kod", "Bank.Kod", "Bank.Name"})
-        FDataset->AddField(S(f), FieldType::String);
-    auto created = FDataset->OnNewRecord;
-    FDataset->OnNewRecord = [this, created](TDataSet *D) {
-        if (created)
-            created(D);
-        if (auto *acc = qobject_cast<TpdOrgBankAcc *>(FDataset->CurrentObject()))
-            acc->SetOrgId(OrgID);
-    };
-    for (TDataSet::TDataSetEvent *event : {&FDataset->AfterPost, &FDataset->AfterDelete}) {
-        auto before = *event;
-        *event = [this, before](TDataSet *D) {
-            if (before)
-                before(D);
-            if (OnChanged)
-                OnChanged();
-        };
-    }
-}
-
 TpdOrg *TFormOrgDlg::Org() const { return qobject_cast<TpdOrg *>(EditObject); }
 
 void TFormOrgDlg::InitDialog()

@@ -3,7 +3,7 @@
 // values its groups ask for. The links to groups and the values are written
 // at once, inside the caller's transaction; the caller commits or rolls back.
 #include "form_base_db.h"
-#include "frame_base_grid.h"
+#include "sprstd_frame_bank_params.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_org.h"
 #include <functional>
@@ -17,18 +17,6 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TqdlDBEdit;
-
-// The bank accounts of one organisation, edited in place in its dialog.
-class TFrameBankParams : public TFrameBaseGrid
-{
-    Q_OBJECT
-public:
-    explicit TFrameBankParams(QWidget *AOwner = nullptr);
-    // New accounts are the organisation's.
-    TObjectID OrgID = 0;
-    // Told after an account is added, changed or deleted.
-    std::function<void()> OnChanged;
-};
 
 class TFormOrgDlg : public TFormBaseDB
 {
