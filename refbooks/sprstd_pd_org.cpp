@@ -316,15 +316,20 @@ TpdOrgTreeRefList *TpdOrg::TreeRefs()
     return m_treeRefs;
 }
 
+TpdOrgParamsValuesList *TpdOrg::CreateParamsValues(TFWObject *AOwner, TObjectID OrgID)
+{
+    auto *values = TPDListCreate<TpdOrgParamsValuesList>::ByFilterValues(AOwner, QStringLiteral("OrgID"), OrgID);
+    // Values of a closed parameter are left out (not deleted).
+    for (int i = values->Count() - 1; i >= 0; --i)
+        if (values->Items(i)->OrgParams()->FlClose() == 1)
+            delete values->Items(i);
+    return values;
+}
+
 TpdOrgParamsValuesList *TpdOrg::ParamsValues()
 {
-    if (!m_paramsValues) {
-        m_paramsValues = TPDListCreate<TpdOrgParamsValuesList>::ByFilterValues(this, QStringLiteral("OrgID"), GetID());
-        // Values of a closed parameter are left out (not deleted).
-        for (int i = m_paramsValues->Count() - 1; i >= 0; --i)
-            if (m_paramsValues->Items(i)->OrgParams()->FlClose() == 1)
-                delete m_paramsValues->Items(i);
-    }
+    if (!m_paramsValues)
+        m_paramsValues = CreateParamsValues(this, GetID());
     return m_paramsValues;
 }
 

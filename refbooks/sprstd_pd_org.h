@@ -191,6 +191,8 @@ public:
 
     TpdOrgTreeRefList *TreeRefs();
     TpdOrgParamsValuesList *ParamsValues();
+    // The values of organisation OrgID as ParamsValues holds them, in a list of AOwner.
+    static TpdOrgParamsValuesList *CreateParamsValues(TFWObject *AOwner, TObjectID OrgID);
     QString ParamValue(const QString &Code);
     void SetParamValue(const QString &Code, const QString &Value);
 

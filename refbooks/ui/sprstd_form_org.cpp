@@ -7,8 +7,10 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "form_base_cx_operations_dlg.h"
+#include "form_cx_frame_adapter.h"
 #include "form_services_ui.h"
 #include "fw_pd_list_dataset.h"
+#include "sprstd_frame_org_params.h"
 #include "sprstd_org_lists.h"
 #include "sprstd_std_books.h"
 #include "sys_functions.h"
@@ -47,6 +49,18 @@ TpdOrgList *orgsOfNode(TDMSession *Session, TObjectID Node)
 {
     return CreateOrgListByScript(Session, S("CreateByTreeId"), {S("TreeId")}, {QVariant(qint64(Node))});
 }
+
+// The parameter values of the organisation current in the list.
+class TFormFrameAdapterOrgParam : public TFormCxFrameAdapter
+{
+public:
+    using TFormCxFrameAdapter::TFormCxFrameAdapter;
+    TPDList *GetDetailList() override
+    {
+        const TObjectID id = ListForm->CurrentRowID();
+        return id == 0 ? nullptr : TpdOrg::CreateParamsValues(ListForm->GetSession(), id);
+    }
+};
 } // namespace
 
 TFormOrg::TFormOrg(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
@@ -174,6 +188,11 @@ void TFormOrg::FormShow()
     const bool admin = IsTreeAdmin(Tree);
     pmToGroup->setVisible(admin);
     pmFromGroup->setVisible(admin);
+    if (!ParamsAdapter) {
+        FrameOrgParams = new TFrameOrgParams(this);
+        ParamsAdapter = new TFormFrameAdapterOrgParam(this, FrameOrgParams, true);
+        ParamsAdapter->setParent(this);
+    }
 }
 
 QString TFormOrg::GetFilterSQL()

@@ -7,6 +7,8 @@
 #include <memory>
 
 class QTabBar;
+class TFormCxFrameAdapter;
+class TFrameOrgParams;
 class TStdBookDialogs;
 
 class TFormOrg : public TFormBaseCxGridNSI
@@ -48,6 +50,9 @@ public:
     // (0 for the first, which lists every organisation).
     QTabBar *OrgGroups;
     QAction *pmToGroup, *pmFromGroup;
+    // The parameters of the current organisation beside the grid (made at show).
+    TFrameOrgParams *FrameOrgParams = nullptr;
+    TFormCxFrameAdapter *ParamsAdapter = nullptr;
 
 protected:
     void FormCreate() override;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include "refbooks_ui_register.h"
 #include "sprstd_form_org.h"
+#include "sprstd_frame_org_params.h"
 #include "sprstd_form_org_dlg.h"
 #include "sprstd_frame_people.h"
 #include "sprstd_people_dlg.h"
@@ -1063,4 +1064,40 @@ TEST_F(OrgDialog, AnOrganisationMarkedAsADuplicateLosesItsValues)
     EXPECT_EQ(valueOf(S("select link_id from org where org_id = %1").arg(copy)).toLongLong(), main);
     EXPECT_TRUE(valueCodes(copy).isEmpty());
     EXPECT_EQ(valueCodes(main), QStringList{}) << "the main one is untouched";
+}
+
+// "Окно режимов": the values of the current organisation, read-only, follow the cursor.
+TEST_F(OrgDialog, TheParametersOfTheCurrentOrganisationShowBesideTheList)
+{
+    const TObjectID unn = param("UNN", "УНП", {tenants});
+    const TObjectID first = addOrg("FIRST", {root, tenants});
+    const TObjectID second = addOrg("SECOND", {root, tenants});
+    for (auto [org, value] : {std::pair{first, "100"}, std::pair{second, "200"}}) {
+        TpdOrgParamsValues v(session);
+        v.SetOrgID(org);
+        v.SetOrgParamsID(unn);
+        v.SetFvalue(S(value));
+        v.Save();
+    }
+    session->Commit();
+    auto w = openOrgBook(session);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ParamsAdapter && w->FrameOrgParams);
+    if (!w->ParamsAdapter->ShowItem->isChecked())
+        w->ParamsAdapter->ShowItem->trigger();
+    const auto shown = [&] {
+        QApplication::processEvents();
+        TFrameBaseGrid *f = w->FrameOrgParams;
+        GridDataController *c = f->DBGrid->controller();
+        QStringList out;
+        for (int r = 0; r < c->dataRowCount(); ++r)
+            out << c->sourceDisplayText(c->sourceRowAt(r), f->DBGrid->columns()->indexOf(S("OrgParams.NameRus"))) + S("=")
+                       + c->sourceDisplayText(c->sourceRowAt(r), f->DBGrid->columns()->indexOf(S("Fvalue")));
+        return out;
+    };
+    ASSERT_TRUE(w->LocateValue(S("ID"), first));
+    EXPECT_EQ(shown(), QStringList{S("УНП=100")});
+    ASSERT_TRUE(w->LocateValue(S("ID"), second));
+    EXPECT_EQ(shown(), QStringList{S("УНП=200")});
+    EXPECT_TRUE(w->FrameOrgParams->ReadOnly()) << "shown, not edited, beside the list";
 }
