@@ -681,6 +681,10 @@ void TFormBaseCxGrid::FormShow()
     Ready = ShownOnce || !FilterPanel.OpenForAdministrator();
     if (!GridModel() && !LoadShownList())
         return;
+    if (m_fitAfterLoad && GridModel() && GridModel()->rowCount() > 0) {
+        m_fitAfterLoad = false;
+        Grid->bestFitAll();
+    }
     TParamsCxGrid *p = GetParams();
     if (p && !p->Caption.isEmpty())
         setWindowTitle(p->Caption);

@@ -349,6 +349,7 @@ private:
     std::unique_ptr<TpdReportVColumnList> m_vcolumnList;
     bool m_columnsBuilt = false;
     bool m_listReadOnly = false;
+    bool m_fitAfterLoad = false; // the columns wait for the first rows to be fitted
     bool m_closingUnloaded = false; // the list could not be read: the window is closing
     QString m_sheet; // the sheet whose layout the grid shows
     QColor m_plainContent;

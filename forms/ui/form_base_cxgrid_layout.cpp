@@ -98,10 +98,13 @@ void TFormBaseCxGrid::SaveLayout(const QString &Sheet)
 
 void TFormBaseCxGrid::LoadLayout(const QString &Sheet)
 {
-    if (!LoadDefaultLayouts() && !IgnoreSavedLayout())
-        RestoreGridLayout(Grid, QString(), LayoutClassName(), Sheet, false);
-    else
+    const bool restored = !LoadDefaultLayouts() && !IgnoreSavedLayout()
+                          && RestoreGridLayout(Grid, QString(), LayoutClassName(), Sheet, false);
+    if (!restored)
         Grid->bestFitAll();
+    // Fitted before the first rows were read, the columns fit their captions
+    // only: they are fitted again once the rows are there.
+    m_fitAfterLoad = !restored && !(GridModel() && GridModel()->rowCount() > 0);
     if (Ready && GridModel() && GridModel()->rowCount() > 0) {
         const int row = Grid->controller()->focusedSourceRow();
         if (row >= 0)

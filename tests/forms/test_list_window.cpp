@@ -92,6 +92,7 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Касса"), 301);
     formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Банк"), 302);
     formsfx::addItemAs(QStringLiteral("Bob"), QStringLiteral("Чужая касса"), 303);
+    formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Расчётный счёт в иностранной валюте"), 309);
     MainSession()->Commit();
     const QString form = QStringLiteral("TFormListT");
     store(form, form + QStringLiteral(".column"),
@@ -119,14 +120,17 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     EXPECT_GT(w->Grid->height(), 400);
     w->resize(640, 300);
     // The rights of the node: Bob's row stays out.
-    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("NAME")), (QStringList{QStringLiteral("Касса"), QStringLiteral("Банк")}));
+    EXPECT_EQ(columnTexts(w->Grid, QStringLiteral("NAME")),
+              (QStringList{QStringLiteral("Касса"), QStringLiteral("Банк"),
+                           QStringLiteral("Расчётный счёт в иностранной валюте")}));
 
     GridColumnSet *cols = w->Grid->columns();
     const int name = cols->indexOfField(QStringLiteral("NAME"));
     ASSERT_GE(name, 0);
     EXPECT_EQ(cols->at(name).caption, QStringLiteral("Наименование"));
-    // Without a stored layout the columns fit their contents.
-    EXPECT_GE(cols->at(name).width, w->Grid->fontMetrics().horizontalAdvance(QStringLiteral("Наименование")));
+    // Without a stored layout the columns fit their contents, the rows read after the layout included.
+    EXPECT_GE(cols->at(name).width,
+              w->Grid->fontMetrics().horizontalAdvance(QStringLiteral("Расчётный счёт в иностранной валюте")));
     EXPECT_EQ(cols->band(cols->at(name).bandIndex).caption, QStringLiteral("Основное"));
     // Only administrators see the owner column; the identifier is there but hidden.
     EXPECT_EQ(cols->indexOfField(QStringLiteral("OWNER")), -1);
@@ -139,7 +143,7 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     // A row another session added appears with the refresh command.
     formsfx::addItemAs(QStringLiteral("Ann"), QStringLiteral("Склад"), 304);
     w->aRefresh->trigger();
-    EXPECT_EQ(w->GridModel()->rowCount(), 3);
+    EXPECT_EQ(w->GridModel()->rowCount(), 4);
 
     // A load that lasts shows how far it has got, and the line goes once the list is whole.
     auto *progress = w->findChild<QLabel *>(QStringLiteral("LoadProgress"));
@@ -159,7 +163,7 @@ TEST_F(ListWindowTest, ScriptListOpensFromTheTreeWithTheColumnsOfItsColumnFile)
     EXPECT_EQ(progress->text(), QStringLiteral("Загружено записей: %1").arg(w->SqlModel->rowCount()));
     w->SqlModel->FetchAll();
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(w->GridModel()->rowCount(), 33);
+    EXPECT_EQ(w->GridModel()->rowCount(), 34);
     w->close();
 }
 

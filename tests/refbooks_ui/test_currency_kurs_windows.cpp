@@ -16,6 +16,7 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -133,7 +134,8 @@ TEST_F(RateWindows, RateListShowsTheRatesInForceOnTheWorkDateAndOpensAHistoryByC
     EXPECT_EQ(shown(w.get(), row, "KursType.Name").toString(), QStringLiteral("Нацбанк"));
     for (QAction *a : {w->aEdit, w->aCopy, w->aDelete})
         EXPECT_FALSE(a->isVisible());
-    w->grab().save(QStringLiteral("/tmp/rb42_currency_kurs.png"));
+    QDir().mkpath(QStringLiteral("looks"));
+    EXPECT_TRUE(w->grab().save(QStringLiteral("looks/currency_kurs_list.png")));
 
     c->locateSourceRow(row);
     ui.choices = {QVariant()};
