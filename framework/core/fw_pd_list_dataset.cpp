@@ -152,6 +152,9 @@ void TPDListDataset::InternalOpen()
         // meta-object's own name property is not one of them.
         for (int i = QObject::staticMetaObject.propertyCount(); i < cls->propertyCount(); ++i) {
             const QMetaProperty p = cls->property(i);
+            // A property a derived class declares again is one field, the derived one.
+            if (cls->indexOfProperty(p.name()) != i)
+                continue;
             DataField d;
             if (!fieldTypeOfProperty(p, d.type))
                 continue;

@@ -3,6 +3,7 @@
 // row of a form layout, and a tab page holding such a layout.
 #include "form_base_db.h"
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QTabWidget>
 
 template <class E>
@@ -20,4 +21,16 @@ inline QFormLayout *AddFormPage(QTabWidget *Pages, const QString &Caption)
     auto *w = new QWidget(Pages);
     Pages->addTab(w, Caption);
     return new QFormLayout(w);
+}
+
+// Letters show in upper case as the user types them.
+inline void TypeInUpperCase(QLineEdit *Edit)
+{
+    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
+        if (Text != Text.toUpper()) {
+            const int pos = Edit->cursorPosition();
+            Edit->setText(Text.toUpper());
+            Edit->setCursorPosition(pos);
+        }
+    });
 }

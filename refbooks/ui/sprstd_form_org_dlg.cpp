@@ -3,10 +3,11 @@
 #include "form_services.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
-#include "sprstd_grid_helpers.h"
-#include "sprstd_frame_people.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
+#include "sprstd_dlg_fields.h"
+#include "sprstd_frame_people.h"
+#include "sprstd_grid_helpers.h"
 #include "sprstd_org_lists.h"
 #include "sprstd_script_lists.h"
 #include "sys_functions.h"
@@ -109,6 +110,7 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
         return e;
     };
     edName = field("edName", QStringLiteral("Краткое наименование*"), "Name", false, 0, 0, 5);
+    TypeInUpperCase(edName);
     if (QLayoutItem *item = head->itemAtPosition(0, 0)) {
         QFont f = item->widget()->font();
         f.setBold(true);
@@ -305,6 +307,9 @@ void TFormOrgDlg::FormShow()
     const bool admin = isAdmin();
     for (QWidget *w : m_adminOnly)
         w->setVisible(admin);
+    // The user starts typing the short name.
+    if (GetEditMode() != emView)
+        edName->setFocus();
     edGUID->setReadOnly(!DeveloperMode() || GetEditMode() == emView);
     PanelHead->setFixedHeight(admin ? 100 : 50);
     GridColumnSet *cols = AdminGrid->DBGrid->columns();

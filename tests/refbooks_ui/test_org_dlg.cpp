@@ -15,6 +15,7 @@
 #include "sprstd_frame_people.h"
 #include "sprstd_people_dlg.h"
 #include "grid_editors.h"
+#include "grid_source.h"
 #include "modal_driver.h"
 #include "sprstd_org_tree.h"
 #include "form_cx_frame_adapter.h"
@@ -947,8 +948,9 @@ TEST_F(OrgDialog, TheBookAddsEditsAndDeletesCounterpartiesThroughTheirDialog)
 
     {
         OrgDlgWatcher add([&](TFormOrgDlg &d) {
-            d.edName->setFocus();
+            EXPECT_EQ(QApplication::focusWidget(), d.edName) << "the short name is typed first";
             typeText(d.edName, S("ромашка плюс"));
+            EXPECT_EQ(d.edName->text(), S("РОМАШКА ПЛЮС")) << "typed in upper case";
             row(&d, "Арендаторы")->setCheckState(1, Qt::Checked);
             ASSERT_TRUE(d.BankPageVisible());
             type(&d, "INN", "190'01");
@@ -965,6 +967,7 @@ TEST_F(OrgDialog, TheBookAddsEditsAndDeletesCounterpartiesThroughTheirDialog)
     const TObjectID id = valueOf(S("select org_id from org where name = 'РОМАШКА ПЛЮС'")).toLongLong();
     ASSERT_NE(id, 0) << "committed by the list";
     EXPECT_EQ(w->CurrentRowID(), id) << "the new row is current";
+    EXPECT_EQ(checkGridSource(w->GridModel()), QStringList()) << "one field a property, Kod included";
     EXPECT_EQ(valueCodes(id), QStringList{S("INN=190'01")});
     EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'BY20 0001'")).toLongLong(), id);
     EXPECT_EQ(linkedNodes(id), sorted({root, tenants}));
