@@ -162,6 +162,8 @@ QString lookupDisplayText(const GridLookupSettings &settings, const QVariant &ke
         return QString();
     const int row = lookupRowOfKey(settings, key);
     const int c = settings.listFields.isEmpty() ? -1 : gridSourceColumn(settings.model, settings.listFields.first());
+    if (row < 0 && !settings.showUnknownKeys)
+        return QString();
     if (row < 0 || c < 0)
         return key.typeId() == QMetaType::QVariantList ? key.toList().value(0).toString() : key.toString();
     return settings.model->data(settings.model->index(row, c), Qt::DisplayRole).toString();
