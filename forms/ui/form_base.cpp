@@ -1,4 +1,5 @@
 #include "form_base.h"
+#include "grid_view.h"
 #include "form_settings.h"
 #include "fw_ui_settings.h"
 #include "refbooks_constants.h"
@@ -270,9 +271,9 @@ bool TFormBase::FormKeyPress(QKeyEvent *Event)
     if (!focus || qobject_cast<QAbstractButton *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
         || qobject_cast<QTextEdit *>(focus))
         return false;
-    // Editors inside a grid take Enter themselves.
+    // Editors inside a grid take Enter themselves (it posts their value).
     for (QWidget *p = focus->parentWidget(); p && p != this; p = p->parentWidget())
-        if (qobject_cast<QAbstractItemView *>(p))
+        if (qobject_cast<QAbstractItemView *>(p) || qobject_cast<GridView *>(p))
             return false;
     // A dialog with a default button lets Enter press it.
     for (QPushButton *b : findChildren<QPushButton *>())
