@@ -921,7 +921,11 @@ void GridView::paintCell(QPainter &p, const QRect &r, int row, int column, bool 
         default: {
             Qt::Alignment a = c.alignment;
             if (!a)
-                a = isNumericField(m_controller->fieldType(column)) || c.isRowNumber() ? Qt::AlignRight : Qt::AlignLeft;
+                // A lookup shows its list's text for a numeric key: left, as text.
+                a = (isNumericField(m_controller->fieldType(column)) && c.editorKind != GridEditorKind::Lookup)
+                        || c.isRowNumber()
+                    ? Qt::AlignRight
+                    : Qt::AlignLeft;
             if (!(a & Qt::AlignVertical_Mask))
                 a |= Qt::AlignVCenter;
             const QString text = m_controller->displayText(row, column);

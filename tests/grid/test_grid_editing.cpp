@@ -540,6 +540,20 @@ TEST(GridEditing, LookupColumnShowsTheListsTextAndWritesTheChosenKey)
     EXPECT_EQ(g.shown(2), QString());
     g.view.columns()->edit(g.col("CUR_ID")).lookup.showUnknownKeys = true;
     EXPECT_EQ(g.shown(2), QStringLiteral("9"));
+    // The text of a numeric key stands at the left, as text does.
+    g.view.setFocusedRow(1);
+    QApplication::processEvents();
+    {
+        const QImage shot = g.view.viewport()->grab().toImage();
+        const QRect cell = g.view.cellRect(0, g.col("CUR_ID")).adjusted(1, 1, -2, -2);
+        int left = 0, right = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (shot.pixelColor(x, y) != g.view.gridStyle().content)
+                    ++(x < cell.center().x() ? left : right);
+        EXPECT_GT(left, 0);
+        EXPECT_EQ(right, 0);
+    }
 
     g.view.setFocusedRow(0);
     g.view.setFocusedColumn(g.col("CUR_ID"));
