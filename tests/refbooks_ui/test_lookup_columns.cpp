@@ -86,6 +86,24 @@ protected:
         });
     }
 
+    TObjectID addBank()
+    {
+        return add<TpdBanks>([](TpdBanks &b) {
+            b.SetKod(S("B-1"));
+            b.SetName(S("Банк"));
+        });
+    }
+
+    TObjectID addAccount(const char *Number, TObjectID Org, TObjectID Currency, TObjectID Bank)
+    {
+        return add<TpdOrgBankAcc>([&](TpdOrgBankAcc &a) {
+            a.SetBankAcc(S(Number));
+            a.SetOrgId(Org);
+            a.SetCurrencyId(Currency);
+            a.SetBankId(Bank);
+        });
+    }
+
     TObjectID addEntry(const char *Book, const char *Kod, const char *Name)
     {
         return add<TpdFormBaseNsi>([&](TpdFormBaseNsi &e) {
@@ -172,16 +190,7 @@ TEST_F(LookupColumns, BankAccountsCurrencyAndOrganisationAreChosenFromTheirDropD
 {
     const TObjectID qqa = addCurrency("QQA", "Альфа-валюта"), qqb = addCurrency("QQB", "Бета-валюта");
     const TObjectID alpha = addOrg("A1", "АЛЬФА ООО"), beta = addOrg("B1", "БЕТА ЗАО");
-    const TObjectID bank = add<TpdBanks>([](TpdBanks &b) {
-        b.SetKod(S("B-1"));
-        b.SetName(S("Банк"));
-    });
-    add<TpdOrgBankAcc>([&](TpdOrgBankAcc &a) {
-        a.SetBankAcc(S("ACC-1"));
-        a.SetOrgId(alpha);
-        a.SetCurrencyId(qqa);
-        a.SetBankId(bank);
-    });
+    addAccount("ACC-1", alpha, qqa, addBank());
     session->Commit();
 
     ScriptedUi ui;
@@ -239,16 +248,8 @@ TEST_F(LookupColumns, BankAccountsCurrencyAndOrganisationAreChosenFromTheirDropD
 TEST_F(LookupColumns, AccountsWithoutABankAreSilver)
 {
     const TObjectID org = addOrg("A1", "АЛЬФА ООО");
-    const TObjectID bank = add<TpdBanks>([](TpdBanks &b) {
-        b.SetKod(S("B-1"));
-        b.SetName(S("Банк"));
-    });
-    for (const auto &[number, bankId] : {std::pair{"WITH-BANK", bank}, std::pair{"NO-BANK", TObjectID(0)}})
-        add<TpdOrgBankAcc>([&](TpdOrgBankAcc &a) {
-            a.SetBankAcc(S(number));
-            a.SetOrgId(org);
-            a.SetBankId(bankId);
-        });
+    addAccount("WITH-BANK", org, 0, addBank());
+    addAccount("NO-BANK", org, 0, 0);
     session->Commit();
 
     ScriptedUi ui;
@@ -334,6 +335,25 @@ TEST_F(LookupColumns, CountryPartOfWorldAndLocationAreChosenFromTheirBooks)
     ASSERT_TRUE(list);
     w.reset();
     EXPECT_TRUE(list.isNull());
+}
+
+// A drop-down whose captions and fields differ in number is refused and
+// leaves the column as it was, without a list.
+TEST_F(LookupColumns, DropDownWithUnequalListsIsRefused)
+{
+    ScriptedUi ui;
+    auto w = testfx::openNode<TFormOrgBankAcc>(6046);
+    ASSERT_TRUE(w);
+    GridColumnSet *cols = w->Grid->columns();
+    const int lists = w->findChildren<QStandardItemModel *>().size();
+    EXPECT_EQ(lists, 2) << "the currency's and the organisation's";
+    const int acc = cols->indexOf(S("BankAcc"));
+    EXPECT_EQ(errorOf([&] {
+                  SetupLookupColumn(w.get(), S("BankAcc"), S("TpdCurrency"), S("a.kod;a.name"), S("KOD;NAME"), S("Код"));
+              }),
+              S("Количество полей не совпадает"));
+    EXPECT_EQ(cols->at(acc).editorKind, GridEditorKind::Text);
+    EXPECT_EQ(w->findChildren<QStandardItemModel *>().size(), lists);
 }
 
 } // namespace
