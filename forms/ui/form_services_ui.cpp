@@ -134,23 +134,18 @@ QStandardItemModel *SetupLookupColumn(TFormBaseCxGrid *Window, const QString &Co
     const int i = cols->indexOf(Column);
     if (i < 0)
         raiseError(QStringLiteral("Column %1 not found").arg(Column));
+    auto dataset = std::make_unique<QStandardItemModel>();
+    GridLookupSettings lookup = fillLookup(Window->GetSession(), PDClassName, Expressions, Aliases, Captions, Widths,
+                                           QString(), Filter, dataset.get());
     // Owned by the window: the list lives as long as the column.
-    auto *dataset = new QStandardItemModel(Window);
-    GridLookupSettings lookup;
-    try {
-        lookup = fillLookup(Window->GetSession(), PDClassName, Expressions, Aliases, Captions, Widths, QString(),
-                            Filter, dataset);
-    } catch (...) {
-        delete dataset;
-        throw;
-    }
+    dataset->setParent(Window);
     // A row's identifier 0 is no record: its cell stays empty.
     lookup.showUnknownKeys = false;
     GridColumn &c = cols->edit(i);
     c.editorKind = GridEditorKind::Lookup;
     c.lookup = lookup;
     cols->changed(false);
-    return dataset;
+    return dataset.release();
 }
 
 // ---- the lookup editor's services
