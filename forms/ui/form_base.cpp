@@ -271,7 +271,7 @@ bool TFormBase::FormKeyPress(QKeyEvent *Event)
     if (!focus || qobject_cast<QAbstractButton *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
         || qobject_cast<QTextEdit *>(focus))
         return false;
-    // Grids, and editors inside them, take Enter themselves.
+    // Grids, and editors inside them, take Enter themselves (it posts an editor's value).
     for (QWidget *p = focus; p && p != this; p = p->parentWidget())
         if (qobject_cast<QAbstractItemView *>(p) || qobject_cast<GridView *>(p))
             return false;

@@ -1,5 +1,6 @@
 #include "form_services_ui.h"
 #include "form_base_constants.h"
+#include "form_base_cxgrid.h"
 #include "form_base_dbgrid.h"
 #include "form_base_filter.h"
 #include "form_base_report_info.h"
@@ -72,10 +73,12 @@ void FillCxNsiEditList(TDMSession *Session, TqdlDBNsiEdit *Edit, TFormBinder *Da
     FillNsiEditList(Session, Edit, DataSource);
 }
 
-void SetupRowLookup(TDMSession *Session, VerticalGridRow &Row, const QString &PDClassName,
-                    const QString &Expressions, const QString &Aliases, const QString &Captions,
-                    const QString &Widths, const QString &KeyFieldNames, const QString &Filter,
-                    QStandardItemModel *Dataset)
+namespace {
+
+// The rows of LookupRowSQL in Dataset and the look-up settings over them.
+GridLookupSettings fillLookup(TDMSession *Session, const QString &PDClassName, const QString &Expressions,
+                              const QString &Aliases, const QString &Captions, const QString &Widths,
+                              const QString &KeyFieldNames, const QString &Filter, QStandardItemModel *Dataset)
 {
     const QString sql = LookupRowSQL(Session, PDClassName, Expressions, Aliases, Captions, Filter);
     Dataset->clear();
@@ -92,23 +95,57 @@ void SetupRowLookup(TDMSession *Session, VerticalGridRow &Row, const QString &PD
         }
         Dataset->appendRow(row);
     });
-    Row.editorKind = GridEditorKind::Lookup;
-    Row.lookup = GridLookupSettings();
-    Row.lookup.model = Dataset;
-    Row.lookup.listFields = Aliases.split(QLatin1Char(';'));
-    Row.lookup.captions = Captions.split(QLatin1Char(';'));
-    Row.lookup.dropDownWidth = 200;
+    GridLookupSettings lookup;
+    lookup.model = Dataset;
+    lookup.listFields = Aliases.split(QLatin1Char(';'));
+    lookup.captions = Captions.split(QLatin1Char(';'));
+    lookup.dropDownWidth = 200;
     const QStringList widths = Widths.isEmpty() ? QStringList() : Widths.split(QLatin1Char(';'));
-    if (widths.size() == Row.lookup.listFields.size())
+    if (widths.size() == lookup.listFields.size())
         for (const QString &w : widths) {
             bool ok = false;
             const int width = w.trimmed().toInt(&ok);
-            Row.lookup.widths << (ok ? qMax(width, 50) : 50);
+            lookup.widths << (ok ? qMax(width, 50) : 50);
         }
-    if (!KeyFieldNames.isEmpty()) {
-        Row.lookup.keyFields = KeyFieldNames.split(QLatin1Char(';'));
+    if (!KeyFieldNames.isEmpty())
+        lookup.keyFields = KeyFieldNames.split(QLatin1Char(';'));
+    return lookup;
+}
+
+} // namespace
+
+void SetupRowLookup(TDMSession *Session, VerticalGridRow &Row, const QString &PDClassName,
+                    const QString &Expressions, const QString &Aliases, const QString &Captions,
+                    const QString &Widths, const QString &KeyFieldNames, const QString &Filter,
+                    QStandardItemModel *Dataset)
+{
+    Row.editorKind = GridEditorKind::Lookup;
+    Row.lookup = fillLookup(Session, PDClassName, Expressions, Aliases, Captions, Widths, KeyFieldNames, Filter,
+                            Dataset);
+    if (!KeyFieldNames.isEmpty())
         Row.type = FieldType::Unknown;
-    }
+}
+
+QStandardItemModel *SetupLookupColumn(TFormBaseCxGrid *Window, const QString &Column, const QString &PDClassName,
+                                      const QString &Expressions, const QString &Aliases, const QString &Captions,
+                                      const QString &Widths, const QString &Filter)
+{
+    GridColumnSet *cols = Window->Grid->columns();
+    const int i = cols->indexOf(Column);
+    if (i < 0)
+        raiseError(QStringLiteral("Column %1 not found").arg(Column));
+    auto dataset = std::make_unique<QStandardItemModel>();
+    GridLookupSettings lookup = fillLookup(Window->GetSession(), PDClassName, Expressions, Aliases, Captions, Widths,
+                                           QString(), Filter, dataset.get());
+    // Owned by the window: the list lives as long as the column.
+    dataset->setParent(Window);
+    // A row's identifier 0 is no record: its cell stays empty.
+    lookup.showUnknownKeys = false;
+    GridColumn &c = cols->edit(i);
+    c.editorKind = GridEditorKind::Lookup;
+    c.lookup = lookup;
+    cols->changed(false);
+    return dataset.release();
 }
 
 // ---- the lookup editor's services

@@ -10,6 +10,7 @@ class QComboBox;
 class QStandardItemModel;
 class QTextBrowser;
 class GridColumnSet;
+class TFormBaseCxGrid;
 class TFormBinder;
 class TPDObject;
 class TpdCurrency;
@@ -45,6 +46,17 @@ void SetupRowLookup(TDMSession *Session, VerticalGridRow &Row, const QString &PD
                     const QString &Expressions, const QString &Aliases, const QString &Captions,
                     const QString &Widths, const QString &KeyFieldNames, const QString &Filter,
                     QStandardItemModel *Dataset);
+
+// A drop-down column of a list window: the grid column named Column becomes
+// a lookup over the rows of LookupRowSQL of the window's session (Expressions,
+// Aliases, Captions as there, "Количество полей не совпадает" when their
+// counts differ; Widths as for SetupRowLookup), keyed by "ID" and ordered by
+// the first alias. The cell shows the first alias of the row's key (nothing
+// for a key the list lacks) and a choice writes the key into the row's field.
+// The returned dataset belongs to the window and is freed with it.
+QStandardItemModel *SetupLookupColumn(TFormBaseCxGrid *Window, const QString &Column, const QString &PDClassName,
+                                      const QString &Expressions, const QString &Aliases, const QString &Captions,
+                                      const QString &Widths = QString(), const QString &Filter = QString());
 
 // ---- the lookup editor's services (installed into its hooks at start)
 

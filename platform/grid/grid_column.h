@@ -33,6 +33,7 @@ struct GridColumn
     QVariant checkedValue = true;
     QVariant uncheckedValue = false;
     QList<GridImageItem> imageItems;
+    GridLookupSettings lookup; // Lookup columns: the value is a key of its list, shown by its text
     int buttonCount = 1;
     int maxLength = 0;
     QColor color;            // cell background; invalid = the view's

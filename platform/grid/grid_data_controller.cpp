@@ -1,4 +1,5 @@
 #include "grid_data_controller.h"
+#include "grid_popup_editors.h"
 #include "grid_format.h"
 #include "grid_source.h"
 #include <QRegularExpression>
@@ -2155,6 +2156,8 @@ QString GridDataController::sourceDisplayText(int sourceRow, int column) const
                 return it.description;
         return QString();
     }
+    if (c.editorKind == GridEditorKind::Lookup)
+        return lookupDisplayText(c.lookup, v);
     return formatValue(v, fieldType(column), c.displayFormat);
 }
 

@@ -162,6 +162,8 @@ QString lookupDisplayText(const GridLookupSettings &settings, const QVariant &ke
         return QString();
     const int row = lookupRowOfKey(settings, key);
     const int c = settings.listFields.isEmpty() ? -1 : gridSourceColumn(settings.model, settings.listFields.first());
+    if (row < 0 && !settings.showUnknownKeys)
+        return QString();
     if (row < 0 || c < 0)
         return key.typeId() == QMetaType::QVariantList ? key.toList().value(0).toString() : key.toString();
     return settings.model->data(settings.model->index(row, c), Qt::DisplayRole).toString();
@@ -228,6 +230,9 @@ void GridLookupEdit::showPopup()
         m_view = new QTableView(m_popup);
         m_view->setModel(proxy);
         m_view->verticalHeader()->hide();
+        // List rows as compact as the grid's own.
+        m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+        m_view->horizontalHeader()->setStretchLastSection(true);
         m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_view->setSelectionMode(QAbstractItemView::SingleSelection);
         m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -253,7 +258,12 @@ void GridLookupEdit::showPopup()
         box->addWidget(m_view, 1);
         auto *grip = new QSizeGrip(m_popup);
         box->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
-        m_popup->resize(std::max({m_s.dropDownWidth, this->width(), ownWidths ? m_s.dropDownWidth : width + 24}), 220);
+        // As high as its rows, up to a dozen of them.
+        const int shown = std::clamp(m_s.model->rowCount(), 1, 12);
+        const int height = m_view->horizontalHeader()->sizeHint().height()
+            + shown * m_view->verticalHeader()->defaultSectionSize() + grip->sizeHint().height() + 4;
+        m_popup->resize(std::max({m_s.dropDownWidth, this->width(), ownWidths ? m_s.dropDownWidth : width + 24}),
+                        height);
         connect(m_view, &QTableView::clicked, this, [this, proxy](const QModelIndex &i) {
             chooseRow(proxy->mapToSource(i).row());
             hidePopup();

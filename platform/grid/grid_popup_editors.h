@@ -1,6 +1,7 @@
 #pragma once
 // Editors with a drop-down of their own: the lookup combo over a list model
 // (several shown columns, a key of one or more fields) and the calculator.
+#include "grid_types.h"
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QFrame>
@@ -10,27 +11,12 @@ class QLineEdit;
 class QTableView;
 class QToolButton;
 
-struct GridLookupSettings
-{
-    QPointer<QAbstractItemModel> model; // the list; field names as the grid's sources give them
-    QStringList listFields;             // shown columns; the first gives the text
-    QStringList captions;               // per list field
-    QList<int> widths;                  // per list field; another count: the drop-down sizes itself
-    QStringList keyFields;              // "ID" when empty; several make the value a list
-    int dropDownWidth = 200;
-    bool operator==(const GridLookupSettings &o) const
-    {
-        return model == o.model && listFields == o.listFields && captions == o.captions && widths == o.widths
-            && keyFields == o.keyFields && dropDownWidth == o.dropDownWidth;
-    }
-};
-
 // The row of the look-up list whose key fields ("ID" when none are named)
 // hold Key (a list for several fields); -1 when none does. A lazily fetched
 // list is read on until the key is found.
 int lookupRowOfKey(const GridLookupSettings &settings, const QVariant &key);
 // The text a look-up shows for Key: the first list field of its row; a key
-// the list does not hold as it is; empty for none.
+// the list does not hold as it is (empty unless showUnknownKeys); empty for none.
 QString lookupDisplayText(const GridLookupSettings &settings, const QVariant &key);
 
 class GridLookupEdit : public QWidget

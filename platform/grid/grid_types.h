@@ -1,6 +1,8 @@
 #pragma once
 // Small value types shared by the grid kit.
 #include "data_field.h"
+#include <QAbstractItemModel>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -86,4 +88,24 @@ struct GridImageItem
     QVariant value;
     int imageIndex = -1;
     QString description;
+};
+
+// A drop-down list of the rows of a model, chosen by key: the settings of a
+// lookup editor and of a lookup column.
+struct GridLookupSettings
+{
+    QPointer<QAbstractItemModel> model; // the list; field names as the grid's sources give them
+    QStringList listFields;             // shown columns; the first gives the text
+    QStringList captions;               // per list field
+    QList<int> widths;                  // per list field; another count: the drop-down sizes itself
+    QStringList keyFields;              // "ID" when empty; several make the value a list
+    int dropDownWidth = 200;
+    // A key the list lacks is shown as it is; off, it shows nothing (an
+    // identifier 0 of a list window's row is no record).
+    bool showUnknownKeys = true;
+    bool operator==(const GridLookupSettings &o) const
+    {
+        return model == o.model && listFields == o.listFields && captions == o.captions && widths == o.widths
+            && keyFields == o.keyFields && dropDownWidth == o.dropDownWidth && showUnknownKeys == o.showUnknownKeys;
+    }
 };

@@ -189,6 +189,23 @@ void GridView::setGridStyle(const GridStyle &style)
     viewport()->update();
 }
 
+void GridView::setContentStyle(const ContentStyle &style)
+{
+    m_contentStyle = style;
+    viewport()->update();
+}
+
+GridCellStyle GridView::cellStyle(int row, int column) const
+{
+    const GridColumn &c = m_columns->at(column);
+    GridCellStyle own = m_contentStyle ? m_contentStyle(row, column) : GridCellStyle();
+    if (!own.background.isValid())
+        own.background = c.color.isValid() ? c.color : m_style.content;
+    if (!own.text.isValid())
+        own.text = m_style.text;
+    return own;
+}
+
 // ---------------------------------------------------------------- geometry
 
 int GridView::groupIndent() const
@@ -856,8 +873,9 @@ void GridView::paintDataRow(QPainter &p, int row, int y)
 void GridView::paintCell(QPainter &p, const QRect &r, int row, int column, bool highlighted)
 {
     const GridColumn &c = m_columns->at(column);
-    QColor bg = c.color.isValid() ? c.color : m_style.content;
-    QColor fg = m_style.text;
+    const GridCellStyle own = cellStyle(row, column);
+    QColor bg = own.background;
+    QColor fg = own.text;
     if (highlighted) {
         bg = hasFocus() ? m_style.selection : m_style.inactiveSelection;
         fg = hasFocus() ? m_style.selectionText : m_style.text;
@@ -903,7 +921,11 @@ void GridView::paintCell(QPainter &p, const QRect &r, int row, int column, bool 
         default: {
             Qt::Alignment a = c.alignment;
             if (!a)
-                a = isNumericField(m_controller->fieldType(column)) || c.isRowNumber() ? Qt::AlignRight : Qt::AlignLeft;
+                // A lookup shows its list's text for a numeric key: left, as text.
+                a = (isNumericField(m_controller->fieldType(column)) && c.editorKind != GridEditorKind::Lookup)
+                        || c.isRowNumber()
+                    ? Qt::AlignRight
+                    : Qt::AlignLeft;
             if (!(a & Qt::AlignVertical_Mask))
                 a |= Qt::AlignVCenter;
             const QString text = m_controller->displayText(row, column);
@@ -1600,6 +1622,7 @@ GridEditorOptions GridView::editorOptions(int column) const
     s.editorKind = gridEditorKindFor(c.editorKind, s.type);
     s.pickItems = c.pickItems;
     s.imageItems = c.imageItems;
+    s.lookup = c.lookup;
     s.images = m_images;
     s.maxLength = c.maxLength;
     if (s.maxLength == 0 && model() && m_controller->sourceColumn(column) >= 0)

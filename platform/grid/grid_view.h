@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
+#include <functional>
 
 class QDialog;
 class QLineEdit;
@@ -36,6 +37,14 @@ struct GridStyle
     QColor previewText;
     bool horizontalLines = true;
     bool verticalLines = true;
+};
+
+// A data cell's own colours; an invalid colour keeps the grid's (the
+// column's colour, else the content's).
+struct GridCellStyle
+{
+    QColor background;
+    QColor text;
 };
 
 // The colour of read-only content: 10092543 in the settings, a pale yellow.
@@ -112,6 +121,12 @@ public:
     const QList<QIcon> &images() const { return m_images; }
     const GridStyle &gridStyle() const { return m_style; }
     void setGridStyle(const GridStyle &style);
+    // The window's say on the colours of a data cell (row as the controller
+    // counts rows); a highlighted cell keeps the selection's colours.
+    using ContentStyle = std::function<GridCellStyle(int row, int column)>;
+    void setContentStyle(const ContentStyle &style);
+    // The colours a data cell is painted with when not highlighted.
+    GridCellStyle cellStyle(int row, int column) const;
 
     // Geometry in viewport coordinates.
     int rowHeight() const { return m_rowH; }
@@ -272,6 +287,7 @@ private:
     GridColumnSet *m_columns;
     GridDataController *m_controller;
     GridStyle m_style;
+    ContentStyle m_contentStyle;
     QList<QIcon> m_images;
 
     bool m_multiSelect = false;

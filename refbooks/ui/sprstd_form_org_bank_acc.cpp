@@ -36,7 +36,7 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
 {
     setWindowTitle(QStringLiteral("Банковские счета"));
     addColumn(Grid, "BankAcc", "Номер счета", 135, false);
-    addColumn(Grid, "Currency.Kod", "Вал.", 50, true);
+    addColumn(Grid, "CurrencyId", "Вал.", 50, false);
     addColumn(Grid, "Bank.Kod", "Код", 80, false);
     addColumn(Grid, "Bank.Name", "Название", 200, false);
     {
@@ -46,7 +46,7 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
         name.buttonCount = 2;
     }
     addColumn(Grid, "BankId", "BankID", 60, true, false);
-    addColumn(Grid, "Org.Name", "Организация", 200, true);
+    addColumn(Grid, "OrgId", "Организация", 200, false);
     resize(760, 420);
 
     // The bank's and organisation's columns are paths into the linked
@@ -55,6 +55,14 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
         FDataset->AddField(S(f), FieldType::LargeInt);
     for (const char *f : {"Kod", "BankAcc", "Currency.Kod", "Bank.Kod", "Bank.Name", "Bank.ShortName", "Org.Name"})
         FDataset->AddField(S(f), FieldType::String);
+    // A row without a bank is grey.
+    Grid->setContentStyle([this](int Row, int) {
+        GridCellStyle style;
+        const int bank = Grid->columns()->indexOf(S("BankId"));
+        if (Grid->controller()->value(Row, bank).toLongLong() == 0)
+            style.background = QColor(0xC0, 0xC0, 0xC0); // silver
+        return style;
+    });
 
     connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int Button) {
         if (Grid->columns()->at(Column).fieldName == S("Bank.Name"))
@@ -101,6 +109,15 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
         if (post)
             post(D);
     };
+}
+
+void TFormOrgBankAcc::FormCreate()
+{
+    TFormBaseCxGridNSI::FormCreate();
+    SetupLookupColumn(this, S("CurrencyId"), S("TpdCurrency"), S("a.kod;a.name"), S("KOD;NAME"),
+                      QStringLiteral("Код;Наименование"));
+    SetupLookupColumn(this, S("OrgId"), S("TpdOrg"), S("a.name;a.kod"), S("NAME;KOD"),
+                      QStringLiteral("Наименование;Код"));
 }
 
 void TFormOrgBankAcc::setBank(TObjectID BankID)

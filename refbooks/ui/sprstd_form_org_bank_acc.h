@@ -37,6 +37,10 @@ public:
     // 1 opens the row's bank in it.
     void BankNameButtonClick(int Button);
 
+protected:
+    // The currency and organisation drop-downs, filled from the window's session.
+    void FormCreate() override;
+
 private:
     void setBank(TObjectID BankID);
 };

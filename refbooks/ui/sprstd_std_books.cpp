@@ -2,6 +2,7 @@
 #include "form_base_cx_operations_dlg.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "form_services_ui.h"
 #include "fw_dm_object.h"
 #include "fw_pd_object.h"
 #include "fw_pd_list_dataset.h"
@@ -414,11 +415,21 @@ TFormCountry::TFormCountry(QWidget *AOwner, const QString &Section) : TFormBaseC
     cols->addColumn(BookColumn("Name", "Наименование", 160));
     cols->addColumn(BookColumn("NameFull", "Полное наименование", 200));
     cols->addColumn(BookColumn("NameLat", "NameLat", 140));
-    cols->addColumn(BookColumn("BaseNsiPartOfWorld.Name", "Часть света", 110, true));
-    cols->addColumn(BookColumn("BaseNsiLocation.Name", "Расположение", 110, true));
+    cols->addColumn(BookColumn("BaseNsiPartOfWorldID", "Часть света", 110));
+    cols->addColumn(BookColumn("BaseNsiLocationID", "Расположение", 110));
     ShowPostRefusals(this);
     declareColumnFields(this);
     resize(900, 420);
+}
+
+void TFormCountry::FormCreate()
+{
+    TFormBaseCxGridNSI::FormCreate();
+    const std::pair<const char *, const char *> books[] = {{"BaseNsiPartOfWorldID", "SPRSTD_PART_OF_WORLD"},
+                                                           {"BaseNsiLocationID", "SPRSTD_LOCATION"}};
+    for (auto [column, book] : books)
+        SetupLookupColumn(this, QLatin1String(column), S("TpdFormBaseNsi"), S("a.kod;a.name"), S("KOD;NAME"),
+                          S("Код;Наименование"), QString(), S("table_name = '%1'").arg(QLatin1String(book)));
 }
 
 void TFormCountry::CreateListForMode()

@@ -116,6 +116,10 @@ public:
     // value's map (every country when it is empty).
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
+
+protected:
+    // The part-of-world and location drop-downs over the generic book's rows.
+    void FormCreate() override;
 };
 
 class TFormCurrency : public TFormBaseCxGridNSI

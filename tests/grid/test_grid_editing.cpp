@@ -1,14 +1,19 @@
 // In-place editors opened and left without typing write nothing and report
 // nothing, on every kind of field, in the grid, the vertical grid and the
-// tree list; date-time fields are edited with their time.
+// tree list; date-time fields are edited with their time; lookup columns
+// show their list's text and take the chosen key; content styles paint rows.
 #include "grid_fixture.h"
 #include "grid_view.h"
 #include "tree_list.h"
 #include "vertical_grid.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
@@ -480,4 +485,121 @@ TEST(GridEditing, VerticalGridAndTreeListLeaveValuesAlone)
     EXPECT_EQ(tm->value(node, 2).toString(), QStringLiteral("Продажа"));
     EXPECT_DOUBLE_EQ(tm->value(node, 1).toDouble(), 0.1 + 0.2);
     EXPECT_FALSE(tm->value(node, 3).isValid());
+}
+
+namespace {
+// Accounts whose currency column holds a key of a currency list: USD, none
+// (0) and a currency the list lacks.
+struct LookupGrid
+{
+    LookupGrid()
+        : model(MemTable({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                          {QStringLiteral("ACC"), FieldType::String, 20, false},
+                          {QStringLiteral("CUR_ID"), FieldType::LargeInt, 0, false}})),
+          currencies(MemTable({{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                               {QStringLiteral("KOD"), FieldType::String, 3, false},
+                               {QStringLiteral("NAME"), FieldType::String, 40, false}}))
+    {
+        model.appendRow({1, QStringLiteral("A-1"), 2});
+        model.appendRow({2, QStringLiteral("A-2"), 0});
+        model.appendRow({3, QStringLiteral("A-3"), 9});
+        currencies.appendRow({1, QStringLiteral("EUR"), QStringLiteral("Евро")});
+        currencies.appendRow({2, QStringLiteral("USD"), QStringLiteral("Доллар")});
+        currencies.appendRow({3, QStringLiteral("RUB"), QStringLiteral("Рубль")});
+        addFieldColumns(*view.columns(), model.table().fields());
+        GridColumn &cur = view.columns()->edit(col("CUR_ID"));
+        cur.editorKind = GridEditorKind::Lookup;
+        cur.lookup.model = &currencies;
+        cur.lookup.listFields = QStringList{QStringLiteral("KOD"), QStringLiteral("NAME")};
+        cur.lookup.captions = QStringList{QStringLiteral("Код"), QStringLiteral("Наименование")};
+        cur.lookup.showUnknownKeys = false;
+        view.columns()->changed();
+        view.setModel(&model);
+        view.setEditable(true);
+        view.resize(500, 200);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+    }
+    int col(const char *name) const { return view.columns()->indexOf(QString::fromLatin1(name)); }
+    QString shown(int row) const { return view.controller()->displayText(row, col("CUR_ID")); }
+    WatchedModel model;
+    MemTableModel currencies;
+    GridView view;
+};
+} // namespace
+
+// A lookup column shows the text of its list for the row's key, nothing for
+// a key the list lacks (unless asked to), and its editor's drop-down writes
+// the chosen row's key into the row.
+TEST(GridEditing, LookupColumnShowsTheListsTextAndWritesTheChosenKey)
+{
+    LookupGrid g;
+    EXPECT_EQ(g.shown(0), QStringLiteral("USD"));
+    EXPECT_EQ(g.shown(1), QString());
+    EXPECT_EQ(g.shown(2), QString());
+    g.view.columns()->edit(g.col("CUR_ID")).lookup.showUnknownKeys = true;
+    EXPECT_EQ(g.shown(2), QStringLiteral("9"));
+    // The text of a numeric key stands at the left, as text does.
+    g.view.setFocusedRow(1);
+    QApplication::processEvents();
+    {
+        const QImage shot = g.view.viewport()->grab().toImage();
+        const QRect cell = g.view.cellRect(0, g.col("CUR_ID")).adjusted(1, 1, -2, -2);
+        int left = 0, right = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (shot.pixelColor(x, y) != g.view.gridStyle().content)
+                    ++(x < cell.center().x() ? left : right);
+        EXPECT_GT(left, 0);
+        EXPECT_EQ(right, 0);
+    }
+
+    g.view.setFocusedRow(0);
+    g.view.setFocusedColumn(g.col("CUR_ID"));
+    QTest::keyClick(&g.view, Qt::Key_F2);
+    auto *lookup = qobject_cast<GridLookupEdit *>(g.view.activeEditor());
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->lineEdit()->text(), QStringLiteral("USD"));
+    QTest::mouseClick(lookup->button(), Qt::LeftButton);
+    ASSERT_TRUE(lookup->isPopupVisible());
+    QTableView *list = lookup->popupView();
+    ASSERT_EQ(list->model()->columnCount(), 2);
+    EXPECT_EQ(list->model()->headerData(list->horizontalHeader()->logicalIndex(1), Qt::Horizontal).toString(),
+              QStringLiteral("Наименование"));
+    EXPECT_EQ(list->currentIndex().row(), 1) << "the row's own currency is current";
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(lookup->isPopupVisible());
+    EXPECT_EQ(g.model.writes, 0) << "the row takes the key when the editor is left";
+    QTest::keyClick(lookup->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(g.view.isEditing());
+    EXPECT_EQ(g.model.writes, 1);
+    EXPECT_EQ(g.model.table().value(0, 2).toLongLong(), 3);
+    EXPECT_EQ(g.shown(0), QStringLiteral("RUB"));
+}
+
+// The window's content style paints the cells of the rows it names; the
+// selection keeps its own colour.
+TEST(GridEditing, ContentStylePaintsTheRowsItNames)
+{
+    LookupGrid g;
+    g.view.setContentStyle([&](int Row, int) {
+        GridCellStyle s;
+        if (g.view.controller()->value(Row, g.col("CUR_ID")).toLongLong() == 0)
+            s.background = QColor(Qt::lightGray);
+        return s;
+    });
+    g.view.setFocusedRow(0);
+    QApplication::processEvents();
+    const QImage shot = g.view.viewport()->grab().toImage();
+    const auto paintedAt = [&](int Row) {
+        const QRect r = g.view.cellRect(Row, g.col("ACC"));
+        return shot.pixelColor(r.left() + 1, r.top() + 2);
+    };
+    EXPECT_EQ(paintedAt(1), QColor(Qt::lightGray));
+    EXPECT_EQ(g.view.cellStyle(1, g.col("CUR_ID")).background, QColor(Qt::lightGray));
+    EXPECT_NE(paintedAt(2), QColor(Qt::lightGray));
+    EXPECT_EQ(paintedAt(2), g.view.gridStyle().content);
+    EXPECT_NE(paintedAt(0), QColor(Qt::lightGray)) << "the focused row shows the selection";
 }

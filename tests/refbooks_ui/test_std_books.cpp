@@ -6,6 +6,7 @@
 // unique and the building added in a city's list.
 #include "books_ui_fixture.h"
 #include "form_base_db.h"
+#include "form_base_nsi.h"
 #include "forms_register.h"
 #include "form_services_ui.h"
 #include "fw_pd_list_dataset.h"
@@ -48,6 +49,8 @@ protected:
         // As the program does: the framework's windows and lookup services first.
         registerFormsModule();
         registerFormsUiModule();
+        // The generic book's window, which the program registers with the document flow's windows.
+        registerNsiForms();
         registerRefbooksUiModule();
         std::unique_ptr<TSDSession> s(BooksTest::open());
         testfx::addAdministrator(s.get());
@@ -384,6 +387,82 @@ TEST_F(StdBooks, BuildingsCityIsChosenByItsCellButton)
     w->aSave->trigger();
     session->Commit();
     EXPECT_EQ(valueOf(S("select city_id from building where building_id = 9202")).toLongLong(), nice);
+    w->close();
+}
+
+// The building's cell buttons, pressed through its editor: the category's
+// chooses from the generic book's hotel categories into the building, the
+// description's edits the text in a window of its own (cancelling it keeps
+// the text).
+TEST_F(StdBooks, BuildingsCategoryIsChosenAndDescriptionEditedByCellButtons)
+{
+    const TObjectID france = addCountry(S("Франция"), S("FR"));
+    const TObjectID paris = addCity(S("Париж"), france);
+    std::unique_ptr<TpdFormBaseNsi> stars(new TpdFormBaseNsi(session));
+    stars->SetTableName(S("HOTEL_TYPE"));
+    stars->SetKod(S("5"));
+    stars->SetName(S("Пять звёзд"));
+    stars->Save();
+    exec(S("insert into building (building_id, name, city_id, info, owner) values (9203, 'Ритц', %1, 'У сада', 'Chief')")
+             .arg(paris));
+    session->Commit();
+
+    ScriptedUi ui;
+    auto w = openBook(6067, "TFormBaseBuilding");
+    ASSERT_EQ(shownNames(w.get()), QStringList{S("Ритц")}) << ui.messages().join(u'|').toStdString();
+    GridView *g = w->Grid;
+    g->setFocusedRow(0);
+    // The cell's editor and its button, as the user opens and presses them.
+    const auto pressButton = [&](const char *Field) {
+        const int col = g->columns()->indexOfField(S(Field));
+        g->setFocusedColumn(col);
+        g->setFocus();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(g->focusedRow(), col).center());
+        auto *editor = qobject_cast<GridButtonEdit *>(g->activeEditor());
+        if (!editor)
+            return false;
+        QTest::mouseClick(editor->button(0), Qt::LeftButton);
+        return true;
+    };
+
+    ui.choices.push_back(QVariant(qint64(stars->GetID())));
+    ASSERT_TRUE(pressButton("BaseNsiHotelType.Name"));
+    ASSERT_EQ(ui.chooserCalls.size(), 1) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 1000);
+    EXPECT_EQ(w->CurrentObject()->property("BaseNsiHotelTypeID").toLongLong(), stars->GetID());
+
+    // The description's window: cancelled first, then given a new text.
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        QString seen;
+        QSize size;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto *memo = d->findChild<QPlainTextEdit *>();
+            seen = memo ? memo->toPlainText() : QString();
+            size = d->size();
+            if (memo) {
+                memo->selectAll();
+                QTest::keyClicks(memo, QStringLiteral("New text"));
+            }
+            auto *box = d->findChild<QDialogButtonBox *>();
+            QTest::mouseClick(box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        g->cancelEditor();
+        ASSERT_TRUE(pressButton("Info"));
+        EXPECT_EQ(seen, S("У сада")) << "the window opens on the building's text";
+        EXPECT_EQ(size, QSize(500, 400));
+        EXPECT_EQ(w->CurrentObject()->property("Info").toString(), accept ? S("New text") : S("У сада"));
+    }
+    g->cancelEditor();
+    w->aSave->trigger();
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select base_nsi_hotel_type_id from building where building_id = 9203")).toLongLong(),
+              stars->GetID());
+    EXPECT_EQ(valueOf(S("select info from building where building_id = 9203")).toString(), S("New text"));
+    EXPECT_EQ(w->Grid->toolTip(), S("New text")) << "the hint follows the description";
     w->close();
 }
 
