@@ -47,18 +47,6 @@ QFormLayout *group(QLayout *Into, const char *Caption)
     return new QFormLayout(box);
 }
 
-// Upper-case Latin letters as the user types them.
-void upperLatin(QLineEdit *Edit)
-{
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
-        if (Text != Text.toUpper()) {
-            const int pos = Edit->cursorPosition();
-            Edit->setText(Text.toUpper());
-            Edit->setCursorPosition(pos);
-        }
-    });
-}
-
 // A lookup of a referenced record: IDField holds it, NameField names it
 // until the whole list is read.
 TqdlDBLookupEdit *lookup(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, const char *Caption,
@@ -147,7 +135,7 @@ TFormBankDlg::TFormBankDlg(QWidget *AOwner, const QString &Section) : TFormStdBo
     edCountryLat->SetReadOnly(true);
     edAdressEng = edit(this, latForm, "edAdressEng", "Adress", "AdressEng");
     edSwift = edit(this, latForm, "edSwift", "SWIFT", "Swift");
-    upperLatin(edSwift);
+    TypeInUpperCase(edSwift);
     resize(520, 380);
 }
 
@@ -239,7 +227,7 @@ TFormCityDlg::TFormCityDlg(QWidget *AOwner, const QString &Section) : TFormStdBo
     edCodeSim->setToolTip(S("Вводятся только латинские прописные символы"));
     edCodeSim->setMaxLength(3);
     edCodeSim->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), edCodeSim));
-    upperLatin(edCodeSim);
+    TypeInUpperCase(edCodeSim);
     edCountry = lookup(this, form, "edCountry", "Страна", "CountryID", "Country.Name");
     edName = edit(this, form, "edName", "Название", "Name");
     edNameLat = edit(this, form, "edNameLat", "Межународное название", "NameLat");
@@ -279,7 +267,7 @@ TFormCurrencyDlg::TFormCurrencyDlg(QWidget *AOwner, const QString &Section) : TF
     edKodDigital->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edKodDigital));
     edKod = edit(this, top, "edKod", "Код(ISO)", "Kod");
     edKod->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), edKod));
-    upperLatin(edKod);
+    TypeInUpperCase(edKod);
     edName = edit(this, top, "edName", "Наименование", "Name");
 
     // The word forms: a row per number, the unit and its hundredth side by side.
