@@ -2,8 +2,13 @@
 // What the books' edit dialogs share: a named editor bound to a field on a
 // row of a form layout, and a tab page holding such a layout.
 #include "form_base_db.h"
+#include "form_services_ui.h"
+#include "qdl_controls.h"
 #include <QFormLayout>
+#include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <functional>
 #include <QTabWidget>
 
 template <class E>
@@ -34,3 +39,42 @@ inline void TypeInUpperCase(QLineEdit *Edit)
         }
     });
 }
+
+// The cities offered are those of the country.
+inline QString CityFilter(qint64 Country) { return QStringLiteral(" country_id=") + QString::number(Country); }
+
+// The country and city lookups of a record: the cities follow the country
+// (CountryOf answers the record's country) when the lookups are set up and
+// whenever the user leaves the country's field.
+class TCountryCityLookups : public QObject
+{
+public:
+    TCountryCityLookups(TqdlDBLookupEdit *Country, TqdlDBLookupEdit *City, std::function<qint64()> CountryOf)
+        : QObject(Country), m_country(Country), m_city(City), m_countryOf(std::move(CountryOf))
+    {
+        Country->Combo()->installEventFilter(this);
+    }
+    void Setup()
+    {
+        const qint64 country = m_countryOf();
+        m_city->SelectFilter = CityFilter(country);
+        SetupCountryLookup(m_country);
+        SetupCityLookup(m_city, QVariant::fromValue<qint64>(country));
+    }
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override
+    {
+        if (Object == m_country->Combo() && Event->type() == QEvent::FocusOut) {
+            const qint64 country = m_countryOf();
+            m_city->SelectFilter = CityFilter(country);
+            m_city->InsertValue = QVariant::fromValue<qint64>(country);
+            m_city->ReloadList();
+        }
+        return QObject::eventFilter(Object, Event);
+    }
+
+private:
+    TqdlDBLookupEdit *m_country, *m_city;
+    std::function<qint64()> m_countryOf;
+};

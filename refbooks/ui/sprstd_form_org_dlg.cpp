@@ -90,13 +90,13 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     head->setColumnStretch(1, 1);
     head->setColumnStretch(3, 1);
     head->setColumnStretch(5, 2);
-    // The first line is everybody's; the lines below it the administrators'.
+    // The first two lines are everybody's; the lines below them the administrators'.
     const auto place = [&](const QString &Caption, QWidget *Editor, int Row, int Column, int Span) {
         auto *label = new QLabel(Caption, PanelHead);
         label->setBuddy(Editor);
         head->addWidget(label, Row, Column);
         head->addWidget(Editor, Row, Column + 1, 1, Span);
-        if (Row > 0)
+        if (Row > 1)
             m_adminOnly << label << Editor;
         return label;
     };
@@ -116,10 +116,22 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
         f.setBold(true);
         item->widget()->setFont(f);
     }
-    edKod = field("edKod", QStringLiteral("Ключ(код)"), "Kod", true, 1, 0);
-    edID = field("edID", QStringLiteral("ID"), "ID", true, 1, 2);
-    edGUID = field("edGUID", QStringLiteral("GUID"), "GUID", true, 1, 4);
-    edCondition = field("edCondition", QStringLiteral("Состояние"), "ConditionName", true, 2, 0);
+    const auto lookup = [&](const char *Name, const QString &Caption, const char *IDField, const char *NameField,
+                            int Column) {
+        auto *e = new TqdlDBLookupEdit(PanelHead);
+        e->setObjectName(S(Name));
+        e->DataFieldName = S(NameField);
+        place(Caption, e, 1, Column, Column == 0 ? 1 : 3);
+        Bind(e, S(IDField));
+        return e;
+    };
+    edCountry = lookup("edCountry", QStringLiteral("Страна"), "CountryID", "Country.Name", 0);
+    edCity = lookup("edCity", QStringLiteral("Город"), "CityID", "City.Name", 2);
+    m_places = new TCountryCityLookups(edCountry, edCity, [this] { return Org() ? qint64(Org()->CountryID()) : qint64(0); });
+    edKod = field("edKod", QStringLiteral("Ключ(код)"), "Kod", true, 2, 0);
+    edID = field("edID", QStringLiteral("ID"), "ID", true, 2, 2);
+    edGUID = field("edGUID", QStringLiteral("GUID"), "GUID", true, 2, 4);
+    edCondition = field("edCondition", QStringLiteral("Состояние"), "ConditionName", true, 3, 0);
     auto *link = new QWidget(PanelHead);
     auto *linkRow = new QHBoxLayout(link);
     linkRow->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +143,7 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     btLinkID->setText(S("..."));
     linkRow->addWidget(edLinkID, 1);
     linkRow->addWidget(btLinkID);
-    place(S("LinkID"), link, 2, 2, 1);
+    place(S("LinkID"), link, 3, 2, 1);
     connect(btLinkID, &QToolButton::clicked, this, [this] {
         QVariant v;
         if (ChooseFromRefBook(S("ID"), v, 6001, 0) && Org()) {
@@ -257,6 +269,7 @@ void TFormOrgDlg::InitDialog()
     if (!org)
         return;
     const int mode = GetEditMode();
+    m_places->Setup();
     edLinkID->setText(IDToStr(org->LinkID()));
     btLinkID->setEnabled(mode != emView);
     // A new organisation is written at once, so that its links have an identifier to hold.
@@ -792,7 +805,7 @@ bool TFormOrgDlg::Save()
             delete values->Items(i);
         }
         m_gridValues.clear();
-        return TFormBaseDB::Save();
+        return saveHead();
     }
     if (org->Name().trimmed().isEmpty())
         throw EVeltraError(QStringLiteral("Заполните сначала \"Краткое наименование\""));
@@ -866,7 +879,18 @@ bool TFormOrgDlg::Save()
         kod += v->Fvalue();
     }
     org->SetKod(kod);
-    return TFormBaseDB::Save();
+    return saveHead();
+}
+
+bool TFormOrgDlg::saveHead()
+{
+    TFormBaseDB::Save();
+    // Copied back, the caller's object need not know it changed.
+    if (TParamsEdit *p = EditParams(); p && p->Object && GetEditMode() != emView) {
+        p->Object->SetModified(true);
+        p->Object->Save();
+    }
+    return true;
 }
 
 void registerOrgDlgForms()

@@ -16,7 +16,9 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCountryCityLookups;
 class TqdlDBEdit;
+class TqdlDBLookupEdit;
 
 class TFormOrgDlg : public TFormBaseDB
 {
@@ -55,6 +57,8 @@ public:
 
     QWidget *PanelHead;
     TqdlDBEdit *edName, *edKod, *edID, *edGUID, *edCondition;
+    // The city lookup offers the cities of the country chosen.
+    TqdlDBLookupEdit *edCountry, *edCity;
     QLineEdit *edLinkID;
     QToolButton *btLinkID;
     QTreeWidget *dxTreeListInclude;
@@ -89,6 +93,8 @@ private:
     TpdOrgParamsAndTreeList *settings();
     TpdOrgTreeRefList *links() const { return m_links.get(); }
     void abortWith(TObjectID SwitchTo);
+    // The edited head copied back into the caller's organisation and stored.
+    bool saveHead();
     void showPages();
     // Chooses from the book of Value's parameter into its Fvalue and FvalueID.
     bool chooseParamValue(TpdOrgParamsValues *Value);
@@ -105,6 +111,7 @@ private:
     // Shown to tree administrators of the dialog's node only.
     QList<QWidget *> m_adminOnly;
     QWidget *m_page = nullptr;
+    TCountryCityLookups *m_places;
     bool m_filling = false;
     bool m_aborting = false;
 };

@@ -57,9 +57,6 @@ TqdlDBLookupEdit *lookup(TFormBaseDB *Dlg, QFormLayout *Form, const char *Name, 
     return e;
 }
 
-// The cities offered are those of the country.
-QString cityFilter(TObjectID Country) { return QStringLiteral(" country_id=") + QString::number(Country); }
-
 // Page tabs whose captions sit 3 points in from the tab's left and top edges.
 class TCaptionTabBar : public QTabBar
 {
@@ -149,8 +146,10 @@ TFormBuildingDlg::TFormBuildingDlg(QWidget *AOwner, const QString &Section) : TF
     edName = edit(this, hotel, "edName", "Название", "Name");
     edCountry = lookup(this, hotel, "edCountry", "Страна", "CountryID", "Country.Name");
     edCity = lookup(this, hotel, "edCity", "Город/курорт", "CityID", "City.Name");
-    // Leaving the country offers the cities of the country now chosen.
-    edCountry->Combo()->installEventFilter(this);
+    m_places = new TCountryCityLookups(edCountry, edCity, [this] {
+        auto *b = qobject_cast<TpdBuilding *>(EditObject);
+        return b ? qint64(b->CountryID()) : qint64(0);
+    });
     edAdress = edit(this, hotel, "edAdress", "Адрес", "Adress");
 
     QFormLayout *about = group(lay, "Описание");
@@ -192,21 +191,7 @@ void TFormBuildingDlg::InitDialog()
     if (b->CityID() != 0)
         b->SetCountryID(b->City()->CountryID());
     Binder->Refresh();
-    edCity->SelectFilter = cityFilter(b->CountryID());
-    SetupCountryLookup(edCountry);
-    SetupCityLookup(edCity, QVariant::fromValue<qint64>(b->CountryID()));
-}
-
-bool TFormBuildingDlg::eventFilter(QObject *Object, QEvent *Event)
-{
-    if (Object == edCountry->Combo() && Event->type() == QEvent::FocusOut) {
-        if (auto *b = qobject_cast<TpdBuilding *>(EditObject)) {
-            edCity->SelectFilter = cityFilter(b->CountryID());
-            edCity->InsertValue = QVariant::fromValue<qint64>(b->CountryID());
-            edCity->ReloadList();
-        }
-    }
-    return TFormStdBookDlg::eventFilter(Object, Event);
+    m_places->Setup();
 }
 
 bool TFormBuildingDlg::Save()

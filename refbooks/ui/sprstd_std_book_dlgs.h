@@ -9,6 +9,7 @@ class QTabWidget;
 class TqdlDBButtonEdit;
 class TqdlDBCheckEdit;
 class TqdlDBEdit;
+class TCountryCityLookups;
 class TqdlDBLookupEdit;
 class TqdlDBMemo;
 class TqdlDBNsiEdit;
@@ -52,16 +53,15 @@ public:
     // A name that is blank is refused.
     bool Save() override;
 
-protected:
-    bool eventFilter(QObject *Object, QEvent *Event) override;
-
-public:
     TqdlDBEdit *edName, *edAdress, *edFloor, *edInfoUrl, *edInfo1, *edInfo2, *edInfo3, *edInfo4, *edInfo5;
     TqdlDBLookupEdit *edCountry, *edCity;
     TqdlDBButtonEdit *edLink;
     TqdlDBNsiEdit *cbCategory;
     TqdlDBMemo *edInfo;
     QLabel *lbLink;
+
+private:
+    TCountryCityLookups *m_places;
 };
 
 class TFormCityDlg : public TFormStdBookDlg

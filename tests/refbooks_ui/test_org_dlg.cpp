@@ -30,6 +30,7 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QTest>
@@ -445,6 +446,8 @@ TEST_F(OrgDialog, ADuplicateIsSavedWithoutChecksAndLosesItsValues)
     EXPECT_EQ(d->ModalResult(), mrOk) << "the empty required value is not asked for";
     EXPECT_EQ(ui.records.size(), 1) << "only the chooser";
     EXPECT_EQ(o.LinkID(), main);
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select link_id from org where org_id = %1").arg(dup)).toLongLong(), main) << "stored";
     EXPECT_TRUE(valueCodes(dup).isEmpty());
 }
 
@@ -1103,4 +1106,72 @@ TEST_F(OrgDialog, TheParametersOfTheCurrentOrganisationShowBesideTheList)
     ASSERT_TRUE(w->LocateValue(S("ID"), second));
     EXPECT_EQ(shown(), QStringList{S("УНП=200")});
     EXPECT_TRUE(w->FrameOrgParams->ReadOnly()) << "shown, not edited, beside the list";
+}
+
+// The head's country and city: the cities offered follow the country chosen, and both are stored.
+TEST_F(OrgDialog, TheHeadOffersTheCitiesOfTheChosenCountry)
+{
+    wipe({"city", "country"});
+    const auto country = [&](const char *Name, const char *Kod) {
+        TpdCountry c(session);
+        c.SetName(S(Name));
+        c.SetKod(S(Kod));
+        c.Save();
+        return c.GetID();
+    };
+    const auto city = [&](const char *Name, TObjectID Country) {
+        TpdCity c(session);
+        c.SetName(S(Name));
+        c.SetCountryID(Country);
+        c.Save();
+        return c.GetID();
+    };
+    const TObjectID france = country("Франция", "FR"), italy = country("Италия", "IT");
+    const TObjectID paris = city("Париж", france);
+    city("Ницца", france);
+    const TObjectID rome = city("Рим", italy);
+    city("Милан", italy);
+    const TObjectID org = addOrg("ALFA", {root});
+    exec(S("update org set country_id = %1, city_id = %2 where org_id = %3").arg(france).arg(paris).arg(org));
+    session->Commit();
+    const auto listed = [](TqdlDBLookupEdit *E) {
+        QStringList out;
+        for (int r = 0; r < E->List().rowCount(); ++r)
+            out << E->List().value(r, 1).toString();
+        out.sort();
+        return out;
+    };
+
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    EXPECT_EQ(d->edCountry->Combo()->currentText(), S("Франция"));
+    QTest::mouseClick(d->edCity->Combo(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(listed(d->edCity), (QStringList{S("Ницца"), S("Париж")}));
+
+    // Италия comes before Франция; leaving the field brings Italy's cities.
+    QTest::mouseClick(d->edCountry->Combo(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(listed(d->edCountry), (QStringList{S("Италия"), S("Франция")}));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    d->edCountry->Combo()->setFocus();
+    QTest::keyClick(d->edCountry->Combo(), Qt::Key_Up);
+    EXPECT_EQ(d->edCountry->Combo()->currentText(), S("Италия"));
+    d->edName->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(listed(d->edCity), (QStringList{S("Милан"), S("Рим")}));
+    QComboBox *cities = d->edCity->Combo();
+    cities->setFocus();
+    QTest::keyClick(cities, Qt::Key_Home);
+    for (int i = 0; i < cities->findText(S("Рим")); ++i)
+        QTest::keyClick(cities, Qt::Key_Down);
+    EXPECT_EQ(cities->currentText(), S("Рим"));
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select country_id from org where org_id = %1").arg(org)).toLongLong(), italy);
+    EXPECT_EQ(valueOf(S("select city_id from org where org_id = %1").arg(org)).toLongLong(), rome);
 }
