@@ -30,6 +30,7 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QKeyEvent>
@@ -962,6 +963,10 @@ TEST_F(OrgDialog, TheBookAddsEditsAndDeletesCounterpartiesThroughTheirDialog)
             GridDataController *c = f->DBGrid->controller();
             EXPECT_TRUE(c->setValue(c->focusedRow(), f->DBGrid->columns()->indexOf(S("BankAcc")), S("BY20 0001")));
             f->FDataset->Post();
+            QDir().mkpath(S("looks"));
+            EXPECT_TRUE(d.grab().save(S("looks/org_dialog.png")));
+            d.PageControlLine->setCurrentWidget(f);
+            EXPECT_TRUE(d.grab().save(S("looks/org_dialog_accounts.png")));
             QTest::mouseClick(d.btnOk, Qt::LeftButton);
         });
         w->aInsert->trigger();
@@ -971,6 +976,10 @@ TEST_F(OrgDialog, TheBookAddsEditsAndDeletesCounterpartiesThroughTheirDialog)
     ASSERT_NE(id, 0) << "committed by the list";
     EXPECT_EQ(w->CurrentRowID(), id) << "the new row is current";
     EXPECT_EQ(checkGridSource(w->GridModel()), QStringList()) << "one field a property, Kod included";
+    if (!w->ParamsAdapter->ShowItem->isChecked())
+        w->ParamsAdapter->ShowItem->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(S("looks/org_list.png")));
     EXPECT_EQ(valueCodes(id), QStringList{S("INN=190'01")});
     EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'BY20 0001'")).toLongLong(), id);
     EXPECT_EQ(linkedNodes(id), sorted({root, tenants}));
