@@ -23,11 +23,7 @@ TFormImportExcel::TFormImportExcel(QWidget *AOwner, const QString &Section) : TF
     cols->addColumn(BookColumn("IgnoreFirst", "Начинать загрузку со строки №", 170, true));
     for (const auto &[field, caption, width] :
          {std::tuple{"IgnoreLast", "Не учитывать посл. строку", 150}, std::tuple{"IsDbf", "Из ДБФ", 60}}) {
-        GridColumn check = BookColumn(field, caption, width, true);
-        check.editorKind = GridEditorKind::Check;
-        check.checkedValue = 1;
-        check.uncheckedValue = 0;
-        cols->addColumn(check);
+        cols->addColumn(CheckColumn(field, caption, width, true));
     }
     cols->addColumn(BookColumn("Owner", "Пользователь", 80, true, false));
     cols->addColumn(BookColumn("ChangeTime", "Время изменения", 120, true, false));

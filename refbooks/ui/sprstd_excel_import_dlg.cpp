@@ -51,11 +51,7 @@ TFormExcelImportDlg::TFormExcelImportDlg(QWidget *AOwner, const QString &Section
     GridColumn prop = BookColumn("PropName", "Свойство", 180);
     prop.editorKind = GridEditorKind::Button;
     cols->addColumn(prop);
-    GridColumn key = BookColumn("MainProp", "Ключ поиска", 90);
-    key.editorKind = GridEditorKind::Check;
-    key.checkedValue = 1;
-    key.uncheckedValue = 0;
-    cols->addColumn(key);
+    cols->addColumn(CheckColumn("MainProp", "Ключ поиска", 90));
     cols->addColumn(BookColumn("ID", "ID", 60, true, false));
     connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
         if (Grid->columns()->at(Column).fieldName == kPropName)

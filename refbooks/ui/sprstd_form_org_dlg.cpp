@@ -216,11 +216,7 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     value.editorKind = GridEditorKind::Button;
     value.maxLength = 500;
     cols->addColumn(value);
-    GridColumn locked = BookColumn("IsClosed", "Locked", 50);
-    locked.editorKind = GridEditorKind::Check;
-    locked.checkedValue = 1;
-    locked.uncheckedValue = 0;
-    cols->addColumn(locked);
+    cols->addColumn(CheckColumn("IsClosed", "Locked", 50));
     cols->addColumn(BookColumn("CommitUser", "Владелец", 80, true));
     for (const char *f : {"ID", "FvalueID"})
         AdminGrid->FDataset->AddField(S(f), FieldType::LargeInt);

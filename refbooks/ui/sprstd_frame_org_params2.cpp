@@ -24,11 +24,8 @@ TFrameOrgParams2::TFrameOrgParams2(QWidget *AOwner) : TFrameBaseGrid(AOwner)
     GridColumn value = BookColumn("Fvalue", "Значение ", 200);
     value.editorKind = GridEditorKind::Button;
     cols->addColumn(value);
-    GridColumn check = BookColumn("IsClosed", "Check", 60);
+    GridColumn check = CheckColumn("IsClosed", "Check", 60);
     check.name = S("Check");
-    check.editorKind = GridEditorKind::Check;
-    check.checkedValue = 1;
-    check.uncheckedValue = 0;
     cols->addColumn(check);
     cols->addColumn(BookColumn("CommitUser", "Владелец ", 90, true));
     for (const char *f : {"ID", "OrgId", "FvalueID"})

@@ -27,3 +27,12 @@ GridColumn BookColumn(const char *Field, const char *Caption, int Width, bool Re
     col.visible = Visible;
     return col;
 }
+
+GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool ReadOnly)
+{
+    GridColumn col = BookColumn(Field, Caption, Width, ReadOnly);
+    col.editorKind = GridEditorKind::Check;
+    col.checkedValue = 1;
+    col.uncheckedValue = 0;
+    return col;
+}

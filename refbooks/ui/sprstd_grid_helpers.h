@@ -7,6 +7,8 @@ class TFormBaseCxGrid;
 
 // A grid column over the field, its caption UTF-8.
 GridColumn BookColumn(const char *Field, const char *Caption, int Width, bool ReadOnly = false, bool Visible = true);
+// A check box column storing 1 and 0.
+GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool ReadOnly = false);
 
 // A silent refusal (EAbort) keeps the row in edit state; a refusal with a
 // message shows it and keeps the row as well.

@@ -20,15 +20,6 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
 
-GridColumn checkColumn(const char *Field, const char *Caption, int Width)
-{
-    GridColumn c = BookColumn(Field, Caption, Width);
-    c.editorKind = GridEditorKind::Check;
-    c.checkedValue = 1;
-    c.uncheckedValue = 0;
-    return c;
-}
-
 GridColumn buttonColumn(const char *Field, const char *Caption, int Width)
 {
     GridColumn c = BookColumn(Field, Caption, Width);
@@ -190,9 +181,9 @@ TFormOrgTree::TFormOrgTree(QWidget *AOwner, const QString &Section) : TFormBaseC
     cols->addColumn(BookColumn("ID", "ID", 50, true));
     cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
     cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
-    cols->addColumn(checkColumn("SettAccount", "Счета", 50));
-    cols->addColumn(checkColumn("People", "Сотрудники", 70));
-    cols->addColumn(checkColumn("Group", "Тип", 40));
+    cols->addColumn(CheckColumn("SettAccount", "Счета", 50));
+    cols->addColumn(CheckColumn("People", "Сотрудники", 70));
+    cols->addColumn(CheckColumn("Group", "Тип", 40));
     onButton(this, {{S("UserGroups.Name"), [this] { UserGroupsButtonClick(); }},
                     {S("Parent.Name"), [this] { ParentButtonClick(); }}});
     beforePost<TpdOrgTree>(this, [](TpdOrgTree *Node) {
@@ -229,17 +220,17 @@ TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormB
     GridColumnSet *cols = Grid->columns();
     cols->addColumn(BookColumn("Kod", "Код", 90));
     cols->addColumn(BookColumn("NameRus", "Наименование русское ", 180));
-    cols->addColumn(checkColumn("FlClose", "Признак закрытия параметра ", 60));
+    cols->addColumn(CheckColumn("FlClose", "Признак закрытия параметра ", 60));
     cols->addColumn(BookColumn("NumForKod", "Номер для кода", 60));
     cols->addColumn(BookColumn("Parameter", "Параметр", 100));
     cols->addColumn(BookColumn("OrderNum", "Вес", 50));
-    cols->addColumn(checkColumn("FlReadonly", "ReadOnly", 60));
+    cols->addColumn(CheckColumn("FlReadonly", "ReadOnly", 60));
     GridColumn type = BookColumn("TypeEdit.Name", "Тип", 90);
     type.editorKind = GridEditorKind::Pick;
     type.pickItems = TpdOrgParams().TypeEdit()->Names();
     cols->addColumn(type);
     cols->addColumn(BookColumn("EditParams", "Настройка", 120));
-    cols->addColumn(checkColumn("FlComposite", "Составной", 60));
+    cols->addColumn(CheckColumn("FlComposite", "Составной", 60));
     cols->addColumn(BookColumn("CompositeParams", "Вкл./выкл", 120));
     beforePost<TpdOrgParams>(this, [](TpdOrgParams *P) { P->CheckFilled(); });
     resize(900, 460);
@@ -254,8 +245,8 @@ TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *AOwner, const QString &Sec
     cols->addColumn(buttonColumn("OrgTree.Name", "Тип организации ", 160));
     cols->addColumn(buttonColumn("OrgParams.Kod", "Параметр организации (англ)", 140));
     cols->addColumn(BookColumn("OrgParams.NameRus", "Параметр организации (рус) ", 160, true));
-    cols->addColumn(checkColumn("FlOb", "Обязательность заполнения ", 80));
-    cols->addColumn(checkColumn("FlUniq", "Проверять на уникальность", 80));
+    cols->addColumn(CheckColumn("FlOb", "Обязательность заполнения ", 80));
+    cols->addColumn(CheckColumn("FlUniq", "Проверять на уникальность", 80));
     cols->addColumn(BookColumn("ID", "ID", 50, true, false));
     onButton(this, {{S("OrgTree.Name"), [this] { OrgTreeButtonClick(); }},
                     {S("OrgParams.Kod"), [this] { OrgParamsButtonClick(); }}});

@@ -17,11 +17,7 @@ TFormPdr::TFormPdr(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI
     cols->addColumn(BookColumn("NameFull", "Полное наименование", 200));
     cols->addColumn(BookColumn("Address", "Адрес", 160));
     cols->addColumn(BookColumn("Rem", "Примечание", 140));
-    GridColumn fiscal = BookColumn("IsFiscal", "Фиск.", 50);
-    fiscal.editorKind = GridEditorKind::Check;
-    fiscal.checkedValue = 1;
-    fiscal.uncheckedValue = 0;
-    cols->addColumn(fiscal);
+    cols->addColumn(CheckColumn("IsFiscal", "Фиск.", 50));
     cols->addColumn(BookColumn("Num", "Номер", 60));
 
     auto created = FDataset->OnNewRecord;

@@ -212,11 +212,7 @@ TFormBanks::TFormBanks(QWidget *AOwner, const QString &Section)
     cols->addColumn(BookColumn("City.Name", "Город", 110, true));
     cols->addColumn(BookColumn("Swift", "SWIFT", 90));
     cols->addColumn(BookColumn("Adress", "Адрес", 160));
-    GridColumn korr = BookColumn("IsKorrBank", "Корр.", 45);
-    korr.editorKind = GridEditorKind::Check;
-    korr.checkedValue = 1;
-    korr.uncheckedValue = 0;
-    cols->addColumn(korr);
+    cols->addColumn(CheckColumn("IsKorrBank", "Корр.", 45));
     cols->addColumn(BookColumn("Bik", "БИК", 80));
     if (cols->bandCount() == 0)
         cols->addBand(GridBand());
