@@ -1,9 +1,12 @@
 #include "sprstd_kurs_import_form.h"
+#include "form_base.h"
 #include "form_services.h"
+#include "form_settings.h"
 #include "form_utils.h"
 #include "refbooks_constants.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +14,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +23,10 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Сообщение");
+const QString kLayoutValue = QStringLiteral("ComboBoxFun.ItemIndex");
+const QString kKodValue = QStringLiteral("edKod.Text");
+
+TFormStorage storage() { return TFormStorage(FormRegistryRoot() + QStringLiteral("\\TFormKursImport")); }
 
 QWidget *withButton(QLineEdit *Edit, QToolButton *Button, QWidget *Parent)
 {
@@ -54,6 +62,8 @@ TFormKursImport::TFormKursImport(QWidget *Parent, TDMSession *Session, int KursT
     RunImport = new QPushButton(QStringLiteral("Запустить импорт (F9)"), this);
     RunImport->setObjectName(QStringLiteral("RunImport"));
     RunImport->setEnabled(false);
+    // Enter belongs to the fields (see keyPressEvent), so no button is the default.
+    RunImport->setAutoDefault(false);
     cbAddNew = new QCheckBox(QStringLiteral("Заводить новые"), this);
     cbAddNew->setObjectName(QStringLiteral("cbAddNew"));
     Memo = new QPlainTextEdit(this);
@@ -96,6 +106,38 @@ TFormKursImport::TFormKursImport(QWidget *Parent, TDMSession *Session, int KursT
 
 TFormKursImport::~TFormKursImport() = default;
 
+void TFormKursImport::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (m_restored)
+        return;
+    m_restored = true;
+    const TFormStorage s = storage();
+    const int layout = s.Value(kLayoutValue, 0).toInt();
+    ComboBoxFun->setCurrentIndex(layout >= 0 && layout < ComboBoxFun->count() ? layout : 0);
+    if (s.Contains(kKodValue))
+        edKod->setText(s.Value(kKodValue).toString());
+}
+
+void TFormKursImport::done(int Result)
+{
+    TFormStorage s = storage();
+    s.SetValue(kLayoutValue, ComboBoxFun->currentIndex());
+    s.SetValue(kKodValue, edKod->text());
+    QDialog::done(Result);
+}
+
+void TFormKursImport::keyPressEvent(QKeyEvent *Event)
+{
+    const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    QWidget *focused = focusWidget();
+    if (enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focused && !qobject_cast<QAbstractButton *>(focused)) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
 void TFormKursImport::dropText()
 {
     Memo->clear();
@@ -109,6 +151,8 @@ void TFormKursImport::OpenFile()
         return;
     RunImport->setEnabled(true);
     ComboBoxFun->setEnabled(false);
+    // The text of the file read before goes first: a file that cannot be read leaves none.
+    dropText();
     EdFile->setText(file);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))

@@ -30,8 +30,16 @@ public:
     QCheckBox *cbAddNew;
     QPlainTextEdit *Memo;
 
+protected:
+    // The user's layout and rate-type code come back on showing and are kept on closing.
+    void showEvent(QShowEvent *Event) override;
+    void done(int Result) override;
+    // Enter moves on to the next field; it never runs the import.
+    void keyPressEvent(QKeyEvent *Event) override;
+
 private:
     void dropText();
     TDMSession *m_session;
     std::unique_ptr<TKursImport> m_import;
+    bool m_restored = false;
 };

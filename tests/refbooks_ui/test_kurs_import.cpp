@@ -9,6 +9,7 @@
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_currency_kurs.h"
 #include "ui_service.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -326,6 +327,86 @@ TEST_F(KursImport, WindowReadsTheFileAndRunsTheImportOnF9)
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Импорт курсов завершён успешно")});
     EXPECT_DOUBLE_EQ(rateOf(usd).toDouble(), 2150);
     w.grab().save(QStringLiteral("/tmp/rb42_kurs_import.png"));
+}
+
+// The layout and the rate-type code are the user's own and come back in
+// the next window; Enter walks the fields instead of starting the import.
+TEST_F(KursImport, WindowKeepsLayoutAndCodePerUserAndEnterMovesToTheNextField)
+{
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("VELTRA_CONFIG_DIR");
+    qputenv("VELTRA_CONFIG_DIR", config.path().toUtf8());
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("kurs.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cp866(dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))})));
+    f.close();
+
+    ScriptedUi ui;
+    {
+        TFormKursImport w(nullptr, session, 0);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_EQ(w.ComboBoxFun->currentIndex(), 0);
+        EXPECT_TRUE(w.edKod->text().isEmpty());
+        ui.files = {f.fileName()};
+        QTest::mouseClick(w.btFile, Qt::LeftButton);
+        ASSERT_TRUE(w.RunImport->isEnabled());
+        w.EdDate->setFocus();
+        QTest::keyClick(w.EdDate, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), w.edKod);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+        QTest::keyClicks(w.edKod, QStringLiteral("5"));
+        QTest::keyClick(w.edKod, Qt::Key_Enter);
+        EXPECT_NE(QApplication::focusWidget(), w.edKod);
+        EXPECT_TRUE(ui.messages().isEmpty());
+        EXPECT_EQ(rates(), 0) << "Enter never runs the import";
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+    }
+    {
+        TFormKursImport w(nullptr, session, 0);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_EQ(w.edKod->text(), QStringLiteral("5"));
+        w.ComboBoxFun->setFocus();
+        QTest::keyClick(w.ComboBoxFun, Qt::Key_Down);
+        ASSERT_EQ(w.ComboBoxFun->currentIndex(), 1);
+        w.close();
+    }
+    TFormKursImport again(nullptr, session, 0);
+    again.show();
+    EXPECT_EQ(again.ComboBoxFun->currentIndex(), 1);
+    EXPECT_EQ(again.edKod->text(), QStringLiteral("5"));
+    again.close();
+    qputenv("VELTRA_CONFIG_DIR", before);
+}
+
+// A file that cannot be read leaves nothing of the file read before it to import.
+TEST_F(KursImport, UnreadableFileLeavesNothingToImport)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("kurs.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cp866(dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))})));
+    f.close();
+
+    ScriptedUi ui;
+    TFormKursImport w(nullptr, session, 0);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.edKod->setText(QStringLiteral("1"));
+    ui.files = {f.fileName()};
+    QTest::mouseClick(w.btFile, Qt::LeftButton);
+    ASSERT_TRUE(w.Memo->toPlainText().contains(QStringLiteral("Доллар США")));
+    ui.files = {dir.filePath(QStringLiteral("missing.txt"))};
+    QTest::mouseClick(w.btFile, Qt::LeftButton);
+    ASSERT_EQ(ui.messages().size(), 1) << "the file's error";
+    EXPECT_TRUE(w.Memo->toPlainText().isEmpty());
+    ui.clear();
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Для импорта курсов нет информации")});
+    EXPECT_EQ(rates(), 0);
 }
 
 class KursLoader : public KursImport
