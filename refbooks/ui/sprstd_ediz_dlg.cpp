@@ -156,6 +156,14 @@ void TFormEDIZDlg::InitDialog()
 
 bool TFormEDIZDlg::eventFilter(QObject *Object, QEvent *Event)
 {
+    // Entering an empty base unit by the user's own move offers the units at
+    // once; the focus coming back from the chooser is no such move.
+    if (edpBase && Object == edpBase->lineEdit() && Event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) &&
+            edpBase->lineEdit()->text().isEmpty() && unit() && GetEditMode() != emView)
+            QMetaObject::invokeMethod(this, [this] { ChooseBase(); }, Qt::QueuedConnection);
+    }
     if (edpBase && Object == edpBase->lineEdit() && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Delete && unit() && GetEditMode() != emView) {
         unit()->SetEDIZBaseID(0);

@@ -167,6 +167,41 @@ TEST_F(UnitWindows, BaseUnitIsChosenAmongTheOthersAndMayNotLeadBackToTheUnit)
     EXPECT_TRUE(column(t, "ed_iz_base_id").isNull());
 }
 
+// Tabbing into an empty base unit opens the chooser at once; into a filled
+// one, or back from the chooser, it does not.
+TEST_F(UnitWindows, EnteringAnEmptyBaseUnitOpensTheChooser)
+{
+    ScriptedUi ui;
+    auto w = testfx::openNode<TFormEDIZ>(7011);
+    ASSERT_TRUE(w);
+    editUnit(w.get(), t, [&](TFormEDIZDlg &d) {
+        QApplication::setActiveWindow(&d);
+        ui.choices = {QVariant()};
+        d.edNameFull->setFocus();
+        QTest::keyClick(d.edNameFull, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), d.edpBase->lineEdit());
+        ASSERT_EQ(ui.chooserCalls.size(), 1) << "the empty base unit was entered";
+        EXPECT_EQ(ui.chooserCalls[0].book, 7011);
+        EXPECT_EQ(ui.chooserCalls[0].filter, QStringLiteral(" ediz_id <> %1").arg(t));
+        EXPECT_TRUE(d.edpBase->lineEdit()->text().isEmpty()) << "nothing chosen";
+
+        // Leaving and entering again offers the chooser again; a choice fills it.
+        ui.choices = {QVariant::fromValue<qint64>(kg)};
+        QTest::keyClick(d.edpBase->lineEdit(), Qt::Key_Backtab);
+        QTest::keyClick(d.edNameFull, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(ui.chooserCalls.size(), 2);
+        EXPECT_EQ(d.edpBase->lineEdit()->text(), QStringLiteral("кг"));
+        QTest::keyClick(d.edpBase->lineEdit(), Qt::Key_Backtab);
+        QTest::keyClick(d.edNameFull, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(ui.chooserCalls.size(), 2) << "a filled base unit is only entered";
+        ui.answers = {UiButton::No};
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
+}
+
 TEST_F(UnitWindows, RoundingThatIsNoNumberKeepsTheOldOneAndRatiosFollowDivisible)
 {
     ScriptedUi ui;
