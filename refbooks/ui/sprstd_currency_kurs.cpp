@@ -164,6 +164,8 @@ TFormCurrencyDetails::TFormCurrencyDetails(QWidget *AOwner, const QString &Secti
                       {"KursBase", "Курс к баз.", 110},
                       {"KursType.Name", "Тип", 120}});
     declareFields(FDataset);
+    // As a chooser it closes with OK only, so that the rate list reads what was changed here.
+    btnCancel->hide();
     const auto inherited = FDataset->OnNewRecord;
     FDataset->OnNewRecord = [this, inherited](TDataSet *Dataset) {
         if (inherited)

@@ -16,6 +16,7 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QTest>
 
@@ -159,6 +160,9 @@ TEST_F(RateWindows, HistoryAddsTheNextDateOfTheRateTypeAndRefusesASecondRateOnAD
     w.show();
     QApplication::processEvents();
     ASSERT_EQ(w.Grid->controller()->dataRowCount(), 1);
+    // As a chooser it only closes with OK: the rate list then always reads the changes.
+    EXPECT_TRUE(w.btnOk->isVisible());
+    EXPECT_FALSE(w.btnCancel->isVisible());
 
     w.aInsert->trigger();
     ASSERT_TRUE(w.FDataset->Editing());
