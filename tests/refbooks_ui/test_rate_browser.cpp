@@ -229,6 +229,23 @@ TEST_F(RateBrowser, OutputTooShortIsAFailureEvenBelowAnEarlierLoad)
     EXPECT_EQ(rates(), 1);
 }
 
+// A loader that cannot be started is reported as the load is clicked; the
+// window stays and nothing is imported.
+TEST_F(RateBrowser, LoaderThatCannotStartIsReportedAndImportsNothing)
+{
+    ScriptedUi ui;
+    UrlCatcher pages;
+    auto w = testfx::openNode<TFormBrowserKurs>(6066);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(SetConstValue(QStringLiteral("LoaderKursDailyPath"), dir.filePath(QStringLiteral("missing.sh"))));
+    QMetaObject::invokeMethod(w->dxBarButton1, &QAction::trigger, Qt::QueuedConnection);
+    QApplication::processEvents();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Could not execute command line!")});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->mViewResult->toPlainText().contains(QStringLiteral("Курсы успешно загружены!")));
+    EXPECT_EQ(rates(), 0);
+}
+
 TEST_F(RateBrowser, MonthlyLoadRecordsItsDate)
 {
     ScriptedUi ui;
