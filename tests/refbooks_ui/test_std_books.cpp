@@ -681,6 +681,40 @@ TEST_F(StdBooks, CurrencyModesExcludeTheIdentifiersGiven)
     w->close();
 }
 
+// The bank's city is chosen with the field's button; the country, its Latin
+// names and the stored bank follow the city.
+TEST_F(StdBooks, BankDialogCityChoiceBringsItsCountry)
+{
+    const TObjectID ch = addCountry(S("Швейцария"), S("CH"));
+    const TObjectID at = addCountry(S("Австрия"), S("AT"));
+    const TObjectID zurich = addCity(S("Цюрих"), ch);
+    const TObjectID vienna = addCity(S("Вена"), at);
+    exec(S("update city set name_lat = 'Vienna' where city_id = %1").arg(vienna));
+    exec(S("insert into bank (bank_id, kod, name, short_name, city_id, country_id, owner) values "
+           "(9703, '1002', 'Альпийский банк', 'АБ', %1, %2, 'Chief')")
+             .arg(zurich)
+             .arg(ch));
+    session->Commit();
+    ScriptedUi ui;
+    auto banks = openBook(6021, "TFormBanks");
+    ASSERT_TRUE(banks->LocateValue(S("Name"), S("Альпийский банк")));
+    EXPECT_TRUE(throughDialog(banks->aEdit, [&](TFormBaseDB *d) {
+        auto *dlg = qobject_cast<TFormBankDlg *>(d);
+        ASSERT_TRUE(dlg);
+        ui.choices.push_back(QVariant(qint64(vienna)));
+        dlg->edCity->click(0);
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 6028);
+        EXPECT_EQ(dlg->edCity->lineEdit()->text(), S("Вена"));
+        EXPECT_EQ(dlg->edCountry->text(), S("Австрия"));
+        EXPECT_EQ(dlg->edCityLat->text(), S("Vienna"));
+    }));
+    session->Commit();
+    EXPECT_EQ(valueOf(S("select city_id from bank where bank_id = 9703")).toLongLong(), vienna);
+    EXPECT_EQ(valueOf(S("select country_id from bank where bank_id = 9703")).toLongLong(), at);
+    banks->close();
+}
+
 // What a user sees: the currency list and the bank dialog.
 TEST_F(StdBooks, CurrencyListAndBankDialogAsAUserSeesThem)
 {
