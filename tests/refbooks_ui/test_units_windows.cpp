@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -200,6 +202,42 @@ TEST_F(UnitWindows, EnteringAnEmptyBaseUnitOpensTheChooser)
         ui.answers = {UiButton::No};
         QTest::mouseClick(d.btnCancel, Qt::LeftButton);
     });
+}
+
+// A unit another user is changing is not opened for editing.
+TEST_F(UnitWindows, UnitLockedByAnotherUserIsNotEdited)
+{
+    ScriptedUi ui;
+    auto w = testfx::openNode<TFormEDIZ>(7011);
+    ASSERT_TRUE(w);
+    std::unique_ptr<TSDSession> other(BooksTest::open());
+    other->CheckTransaction();
+    ASSERT_TRUE(QSqlQuery(other->DataConnection())
+                    .exec(QStringLiteral("update ediz set name_full = 'тонна (меняется)' where ediz_id = %1").arg(t)));
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), QVariant::fromValue<qint64>(t)));
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto *d = qobject_cast<TFormEDIZDlg *>(QApplication::activeModalWidget())) {
+            opened = true;
+            d->QDialog::done(0);
+        }
+    });
+    ui.clear();
+    w->aEdit->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(ui.messages().contains(QStringLiteral("Запись заблокирована другим пользователем")))
+        << ui.messages().join(QLatin1Char('|')).toStdString();
+    other->Rollback();
+    other->Disconnect();
+
+    // Free again: the dialog opens.
+    testfx::driveModal<TFormEDIZDlg>([&](TFormEDIZDlg &d) {
+        opened = true;
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
+    w->aEdit->trigger();
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(UnitWindows, RoundingThatIsNoNumberKeepsTheOldOneAndRatiosFollowDivisible)
