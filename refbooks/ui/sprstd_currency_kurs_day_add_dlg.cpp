@@ -51,7 +51,13 @@ TFormCurrencyKursDayAdd::TFormCurrencyKursDayAdd(QWidget *AOwner, const QString 
     GridColumn kurs = BookColumn("Kurs", "Курс", 120);
     kurs.displayFormat = QStringLiteral(",0.#####");
     cols->addColumn(kurs);
-    cols->addColumn(BookColumn("KursType.Name", "Тип курса", 120, true, false));
+    GridColumn type = BookColumn("KursType.Name", "Тип курса", 120, true, false);
+    type.editorKind = GridEditorKind::Button;
+    cols->addColumn(type);
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (Grid->columns()->at(Column).fieldName == QLatin1String("KursType.Name"))
+            ChooseRowKursType();
+    });
     // The rates are typed straight into the grid.
     AutoEdit = true;
     const auto posted = FDataset->AfterPost;
@@ -128,6 +134,20 @@ void TFormCurrencyKursDayAdd::ChooseKursType()
         return;
     if (value.toLongLong() != 0)
         setKursType(value.toLongLong());
+}
+
+void TFormCurrencyKursDayAdd::ChooseRowKursType()
+{
+    auto *row = qobject_cast<TpdCurrencyKurs *>(CurrentObject());
+    if (!row || ListReadOnly())
+        return;
+    QVariant value = QVariant::fromValue<qint64>(row->KursTypeID());
+    if (!ChooseFromRefBook(QStringLiteral("ID"), value, 6065) || value.toLongLong() == 0)
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    row->SetKursTypeID(value.toLongLong());
+    FDataset->Post();
 }
 
 bool TFormCurrencyKursDayAdd::CheckBeforeSave()

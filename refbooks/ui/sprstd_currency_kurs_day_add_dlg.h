@@ -43,6 +43,8 @@ public:
     bool Save() override;
     // Every row takes the rate type chosen from the rate types (6065).
     void ChooseKursType();
+    // The current row alone takes the rate type chosen (its column's button).
+    void ChooseRowKursType();
 
     TqdlDBDateEdit *EdDat;
     TqdlButtonEdit *edKursType;

@@ -4,6 +4,7 @@
 // and choosing the rate type changes only the rows shown.
 #include "books_ui_fixture.h"
 #include "fw_pd_list_dataset.h"
+#include "grid_view.h"
 #include "modal_driver.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
@@ -196,6 +197,43 @@ TEST_F(DayEntry, EntryWithoutDateStaysOpenAndChoosingTheRateTypeStoresNothing)
     w->aInsert->trigger();
     EXPECT_TRUE(seen);
     EXPECT_EQ(rates(), 1);
+}
+
+// The rate-type column's button sets the type of one row; that row is
+// stored with it, the others with the dialog's type.
+TEST_F(DayEntry, RateTypeOfOneRowIsChosenByItsColumnButton)
+{
+    ScriptedUi ui;
+    const TObjectID other = kursType(QStringLiteral("Коммерческий"), 5);
+    session->Commit();
+    auto w = testfx::openNode<TFormCurrencyKurs>(6024);
+    ASSERT_TRUE(w);
+    testfx::driveModal<TFormCurrencyKursDayAdd>([&](TFormCurrencyKursDayAdd &d) {
+        ui.choices = {QVariant::fromValue<qint64>(type)};
+        d.edKursType->click(0);
+        const int column = d.Grid->columns()->indexOfField(QStringLiteral("KursType.Name"));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(d.Grid->columns()->at(column).editorKind, GridEditorKind::Button);
+        ASSERT_TRUE(d.FDataset->Locate(QStringLiteral("CurrencyKod"), QStringLiteral("EUR")));
+        ui.choices = {QVariant::fromValue<qint64>(other)};
+        emit d.Grid->editButtonClicked(d.FDataset->CurrentRow(), column, 0);
+        ASSERT_EQ(ui.chooserCalls.size(), 2);
+        EXPECT_EQ(ui.chooserCalls[1].book, 6065);
+        EXPECT_EQ(d.FDataset->FieldByName(QStringLiteral("KursType.Name"))->Value().toString(),
+                  QStringLiteral("Коммерческий"));
+        enter(d, QStringLiteral("EUR"), 3.1);
+        d.EdDat->setFocus();
+        d.EdDat->lineEdit()->setText(QStringLiteral("13.03.2024"));
+        enter(d, QStringLiteral("USD"), 2.7);
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    w->aInsert->trigger();
+    EXPECT_EQ(valueOf(QStringLiteral("select kurs_type_id from currency_kurs where currency_id = %1").arg(eur)).toLongLong(),
+              other);
+    EXPECT_EQ(valueOf(QStringLiteral("select kurs_type_id from currency_kurs where currency_id = %1 and dat = '2024-03-13'")
+                          .arg(usd))
+                  .toLongLong(),
+              type);
 }
 
 } // namespace
