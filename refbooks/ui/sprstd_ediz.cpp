@@ -106,6 +106,7 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *AOwner, const QString &Section) : TFor
     cols->addColumn(BookColumn("Nom", "Числитель", 90));
     cols->addColumn(BookColumn("DeNom", "Знаменатель", 90));
     cols->addColumn(BookColumn("Kod", "Код", 60, true, false));
+    cols->addColumn(BookColumn("LinkID", "Ссылка", 60, true, false));
     const auto band = [cols](const QString &Caption) {
         GridBand b;
         b.caption = Caption;
@@ -114,8 +115,13 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *AOwner, const QString &Section) : TFor
     const int names = band(QStringLiteral("Наименование ед. изм."));
     const int ratio = band(QStringLiteral("Коэфициент деления"));
     const int other = band(QStringLiteral("Прочее"));
-    for (int i = 0; i < cols->count(); ++i)
-        cols->edit(i).bandIndex = i < 2 ? names : i < 4 ? ratio : other;
+    // By field: the base form's row-number column comes first and stays with the names.
+    for (int i = 0; i < cols->count(); ++i) {
+        const QString f = cols->at(i).fieldName;
+        cols->edit(i).bandIndex = f == QLatin1String("Nom") || f == QLatin1String("DeNom")     ? ratio
+                                  : f == QLatin1String("Kod") || f == QLatin1String("LinkID") ? other
+                                                                                                : names;
+    }
     cols->setShowBands(true);
     cols->changed();
     resize(640, 400);

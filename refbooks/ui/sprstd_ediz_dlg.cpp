@@ -103,8 +103,11 @@ TFormEDIZDlg::TFormEDIZDlg(QWidget *AOwner, const QString &Section) : TFormBaseG
     };
     const int names = band(QStringLiteral("Наименование ед. изм."));
     const int ratio = band(QStringLiteral("Коэфициент деления"));
-    for (int i = 0; i < cols->count(); ++i)
-        cols->edit(i).bandIndex = i < 2 ? names : ratio;
+    // By field: the base form's row-number column comes first and stays with the names.
+    for (int i = 0; i < cols->count(); ++i) {
+        const QString f = cols->at(i).fieldName;
+        cols->edit(i).bandIndex = f == QLatin1String("Nom") || f == QLatin1String("DeNom") ? ratio : names;
+    }
     cols->setShowBands(true);
     cols->changed();
     connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {

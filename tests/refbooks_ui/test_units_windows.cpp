@@ -4,6 +4,7 @@
 // lead back to the unit, the rounding keeps its value for a text that is no
 // number, and the conversion rows are editable only for a divisible unit.
 #include "books_ui_fixture.h"
+#include "form_settings.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
@@ -16,6 +17,7 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -318,6 +320,39 @@ TEST_F(UnitWindows, ConversionListShowsTheRowsOfOneNumeratorInModeOne)
     ASSERT_EQ(w.Grid->controller()->dataRowCount(), 1);
     EXPECT_EQ(w.FDataset->FieldValue(0, w.FDataset->FieldByName(QStringLiteral("NomName"))).toString(),
               QStringLiteral("килограмм"));
+}
+
+// The unit names and the ratio's two numbers stand under their own bands,
+// in the ratio list as in the unit dialog.
+TEST_F(UnitWindows, RatioColumnsStandUnderTheirBands)
+{
+    const auto bandOf = [](GridView *Grid, const char *Field) {
+        GridColumnSet *cols = Grid->columns();
+        const int i = cols->indexOfField(QLatin1String(Field));
+        return i < 0 ? QStringLiteral("no column") : cols->band(cols->at(i).bandIndex).caption;
+    };
+    const QString names = QStringLiteral("Наименование ед. изм."), ratio = QStringLiteral("Коэфициент деления");
+    const std::pair<const char *, QString> expected[] = {
+        {"NomName", names}, {"DeNomName", names}, {"Nom", ratio}, {"DeNom", ratio}};
+
+    ScriptedUi ui;
+    // The windows' own layouts, not ones the user saved before.
+    for (const char *form : {"TFormEdizRecalc", "TFormEDIZDlg"})
+        QDir(GetFormSettingsFile(QLatin1String(form))).removeRecursively();
+    auto list = testfx::openNode<TFormEdizRecalc>(7012);
+    ASSERT_TRUE(list);
+    for (const auto &[field, band] : expected)
+        EXPECT_EQ(bandOf(list->Grid, field), band) << "list: " << field;
+    for (const char *field : {"Kod", "LinkID"})
+        EXPECT_EQ(bandOf(list->Grid, field), QStringLiteral("Прочее")) << field;
+
+    auto w = testfx::openNode<TFormEDIZ>(7011);
+    ASSERT_TRUE(w);
+    editUnit(w.get(), t, [&](TFormEDIZDlg &d) {
+        for (const auto &[field, band] : expected)
+            EXPECT_EQ(bandOf(d.Grid, field), band) << "dialog: " << field;
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
 }
 
 } // namespace
