@@ -85,6 +85,14 @@ protected:
                            .arg(cur));
     }
     static int rates() { return valueOf(QStringLiteral("select count(*) from currency_kurs")).toInt(); }
+    // A daily bulletin file with the dollar's line alone, in the DOS code page.
+    static QString usdBulletinFile(const QTemporaryDir &Dir)
+    {
+        QFile f(Dir.filePath(QStringLiteral("kurs.txt")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp866(dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))})));
+        return f.fileName();
+    }
 
     TObjectID byn = 0, usd = 0, rub = 0;
 };
@@ -337,10 +345,7 @@ TEST_F(KursImport, WindowKeepsLayoutAndCodePerUserAndEnterMovesToTheNextField)
     const QByteArray before = qgetenv("VELTRA_CONFIG_DIR");
     qputenv("VELTRA_CONFIG_DIR", config.path().toUtf8());
     QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("kurs.txt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(cp866(dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))})));
-    f.close();
+    const QString file = usdBulletinFile(dir);
 
     ScriptedUi ui;
     {
@@ -349,7 +354,7 @@ TEST_F(KursImport, WindowKeepsLayoutAndCodePerUserAndEnterMovesToTheNextField)
         QApplication::setActiveWindow(&w);
         EXPECT_EQ(w.ComboBoxFun->currentIndex(), 0);
         EXPECT_TRUE(w.edKod->text().isEmpty());
-        ui.files = {f.fileName()};
+        ui.files = {file};
         QTest::mouseClick(w.btFile, Qt::LeftButton);
         ASSERT_TRUE(w.RunImport->isEnabled());
         w.EdDate->setFocus();
@@ -386,17 +391,14 @@ TEST_F(KursImport, WindowKeepsLayoutAndCodePerUserAndEnterMovesToTheNextField)
 TEST_F(KursImport, UnreadableFileLeavesNothingToImport)
 {
     QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("kurs.txt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(cp866(dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))})));
-    f.close();
+    const QString file = usdBulletinFile(dir);
 
     ScriptedUi ui;
     TFormKursImport w(nullptr, session, 0);
     w.show();
     QApplication::setActiveWindow(&w);
     w.edKod->setText(QStringLiteral("1"));
-    ui.files = {f.fileName()};
+    ui.files = {file};
     QTest::mouseClick(w.btFile, Qt::LeftButton);
     ASSERT_TRUE(w.Memo->toPlainText().contains(QStringLiteral("Доллар США")));
     ui.files = {dir.filePath(QStringLiteral("missing.txt"))};
