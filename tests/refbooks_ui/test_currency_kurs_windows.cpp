@@ -147,6 +147,22 @@ TEST_F(RateWindows, RateListShowsTheRatesInForceOnTheWorkDateAndOpensAHistoryByC
     EXPECT_EQ(ui.chooserCalls[0].modeValue.toList(), (QVariantList{QVariant::fromValue<qint64>(usd), 77}));
 }
 
+// Without a work date every currency shows its newest rate.
+TEST_F(RateWindows, RateListWithoutAWorkDateShowsTheNewestRates)
+{
+    ScriptedUi ui;
+    ASSERT_TRUE(SetDateWork(0));
+    session->Commit();
+    auto w = fromTree<TFormCurrencyKurs>(6024);
+    ASSERT_TRUE(w);
+    GridDataController *c = w->Grid->controller();
+    ASSERT_EQ(c->dataRowCount(), 2);
+    const int row = c->findSourceRow(QStringLiteral("CurrencyKod"), QStringLiteral("USD"), false, false);
+    ASSERT_GE(row, 0);
+    EXPECT_DOUBLE_EQ(shown(w.get(), row, "Kurs").toDouble(), 2.9) << "the rate of 20.03";
+    EXPECT_EQ(shown(w.get(), row, "Dat").toDate(), QDate(2024, 3, 20));
+}
+
 TEST_F(RateWindows, HistoryAddsTheNextDateOfTheRateTypeAndRefusesASecondRateOnADate)
 {
     ScriptedUi ui;
