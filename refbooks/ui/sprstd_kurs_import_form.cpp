@@ -129,13 +129,18 @@ void TFormKursImport::done(int Result)
 
 void TFormKursImport::keyPressEvent(QKeyEvent *Event)
 {
-    const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    const bool enter = (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
+                       (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     QWidget *focused = focusWidget();
-    if (enter && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focused && !qobject_cast<QAbstractButton *>(focused)) {
-        focusNextChild();
+    if (!enter || !focused) {
+        QDialog::keyPressEvent(Event);
         return;
     }
-    QDialog::keyPressEvent(Event);
+    // A button is pressed by Enter as by a click.
+    if (auto *button = qobject_cast<QAbstractButton *>(focused))
+        button->click();
+    else
+        focusNextChild();
 }
 
 void TFormKursImport::dropText()

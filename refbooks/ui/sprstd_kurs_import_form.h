@@ -34,7 +34,7 @@ protected:
     // The user's layout and rate-type code come back on showing and are kept on closing.
     void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
-    // Enter moves on to the next field; it never runs the import.
+    // Enter moves on to the next field, and presses a button that has the focus.
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:

@@ -366,6 +366,11 @@ TEST_F(KursImport, WindowKeepsLayoutAndCodePerUserAndEnterMovesToTheNextField)
         EXPECT_NE(QApplication::focusWidget(), w.edKod);
         EXPECT_TRUE(ui.messages().isEmpty());
         EXPECT_EQ(rates(), 0) << "Enter never runs the import";
+        // On a button Enter presses it.
+        w.RunImport->setFocus();
+        QTest::keyClick(w.RunImport, Qt::Key_Return);
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Импорт курсов завершён успешно")});
+        EXPECT_EQ(rates(), 1);
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_FALSE(w.isVisible());
     }
