@@ -136,8 +136,9 @@ void TFormKursImport::keyPressEvent(QKeyEvent *Event)
         QDialog::keyPressEvent(Event);
         return;
     }
-    // A button is pressed by Enter as by a click.
-    if (auto *button = qobject_cast<QAbstractButton *>(focused))
+    // A button is pressed by Enter as by a click; a check box is a field.
+    auto *button = qobject_cast<QAbstractButton *>(focused);
+    if (button && !qobject_cast<QCheckBox *>(focused))
         button->click();
     else
         focusNextChild();

@@ -366,6 +366,11 @@ TEST_F(KursImport, WindowKeepsLayoutAndCodePerUserAndEnterMovesToTheNextField)
         EXPECT_NE(QApplication::focusWidget(), w.edKod);
         EXPECT_TRUE(ui.messages().isEmpty());
         EXPECT_EQ(rates(), 0) << "Enter never runs the import";
+        // A check box is a field: Enter moves on and leaves it as it is.
+        w.cbAddNew->setFocus();
+        QTest::keyClick(w.cbAddNew, Qt::Key_Return);
+        EXPECT_FALSE(w.cbAddNew->isChecked());
+        EXPECT_NE(QApplication::focusWidget(), w.cbAddNew);
         // On a button Enter presses it.
         w.RunImport->setFocus();
         QTest::keyClick(w.RunImport, Qt::Key_Return);
