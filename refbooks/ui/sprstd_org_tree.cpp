@@ -7,6 +7,7 @@
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "sprstd_form_org.h"
 #include "sprstd_grid_helpers.h"
 #include "sprstd_org_lists.h"
 #include "sprstd_script_lists.h"
@@ -123,12 +124,8 @@ void TFrameOrg::InsertExecute()
     TDMSession *s = MainSession();
     if (ok && TreeID != 0) {
         const QVariantList ids = chosen.typeId() == QMetaType::QVariantList ? chosen.toList() : QVariantList{chosen};
-        for (const QVariant &id : ids) {
-            TpdOrgTreeRef ref(s);
-            ref.SetTreeID(TreeID);
-            ref.SetOrgID(id.toLongLong());
-            ref.Save();
-        }
+        for (const QVariant &id : ids)
+            AddOrgToGroup(s, id.toLongLong(), TreeID);
         if (OnRefresh)
             OnRefresh();
     }
