@@ -4,6 +4,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sys_admin.h"
+#include "sys_functions.h"
 #include "sys_register.h"
 #include "sys_rights.h"
 #include "ui_service.h"
@@ -76,6 +77,14 @@ void TFormUserGroups::CreateListForMode()
     list->Sort();
     List = list;
     dropDeleted(List);
+}
+
+void TFormUserGroups::FormShow()
+{
+    TFormBaseDBGrid::FormShow();
+    // Users are added and changed by administrators only, whoever chooses here.
+    if (!IsAdministrator() && !IsTreeAdmin(Tree))
+        SetListReadOnly(true);
 }
 
 void TFormUserGroups::AfterPostRecord()

@@ -33,6 +33,8 @@ public:
     QAction *pmChangePass;
 
 protected:
+    // Read-only for anyone but administrators and tree administrators.
+    void FormShow() override;
     // A new user joins the group of everybody, may change his password and
     // starts with the empty one.
     void AfterPostRecord() override;

@@ -1,4 +1,5 @@
 #include "sprstd_org_tree.h"
+#include "form_base.h"
 #include "form_registry.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
@@ -20,6 +21,9 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
+
+// The frame's multiple selection, kept with its other settings.
+const QString MultiSelectValue = QStringLiteral("pmMultiSelect.Checked");
 
 GridColumn buttonColumn(const char *Field, const char *Caption, int Width)
 {
@@ -114,7 +118,19 @@ TFrameOrg::TFrameOrg(QWidget *AOwner) : TFrameBaseGrid(AOwner)
     pmMultiSelect->setObjectName(S("pmMultiSelect"));
     pmMultiSelect->setCheckable(true);
     pmMainMenu->addAction(pmMultiSelect);
-    connect(pmMultiSelect, &QAction::toggled, this, [this](bool On) { SetMultiRows(On); });
+    connect(pmMultiSelect, &QAction::toggled, this, [this](bool On) {
+        SetMultiRows(On);
+        if (!m_loading)
+            TFormStorage(StorageKey()).SetValue(MultiSelectValue, On);
+    });
+}
+
+void TFrameOrg::LoadSettings()
+{
+    TFrameBaseGrid::LoadSettings();
+    m_loading = true;
+    pmMultiSelect->setChecked(TFormStorage(StorageKey()).Value(MultiSelectValue, false).toBool());
+    m_loading = false;
 }
 
 void TFrameOrg::InsertExecute()

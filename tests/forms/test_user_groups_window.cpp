@@ -155,4 +155,25 @@ TEST_F(UserGroupsWindowTest, ListModeTwoOffersGroupsOnlyAndModeOneEveryoneNotBlo
     }
 }
 
+TEST_F(UserGroupsWindowTest, OnlyAdministratorsAddOrChangeUsersHere)
+{
+    // A user who only chooses a group here adds nobody.
+    const struct
+    {
+        const char *who;
+        bool writable;
+    } cases[] = {{"Ann", false}, {"Boss", true}};
+    for (const auto &c : cases) {
+        formsfx::login(QString::fromLatin1(c.who));
+        TParamsDBGrid params;
+        auto w = open(params);
+        EXPECT_EQ(w->aInsert->isEnabled(), c.writable) << c.who;
+        EXPECT_EQ(w->aDelete->isEnabled(), c.writable) << c.who;
+        if (!c.writable) {
+            w->aInsert->trigger();
+            EXPECT_NE(w->FDataset->State(), TDataSetState::Insert) << c.who;
+        }
+    }
+}
+
 } // namespace

@@ -942,6 +942,17 @@ TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut
     w->FrameOrg->aDelete->trigger();
     EXPECT_EQ(members(), 0) << "one question takes every selected row out";
     EXPECT_EQ(valueOf(S("select count(*) from org")).toInt(), 4) << "the counterparties stay";
+
+    // Multiple selection is the user's setting: the next window has it as left.
+    for (bool on : {true, false}) {
+        w.reset();
+        w = testfx::openNode<TFormOrgTree>(6004);
+        ASSERT_TRUE(w && w->FrameOrg);
+        EXPECT_EQ(w->FrameOrg->pmMultiSelect->isChecked(), on);
+        EXPECT_EQ(w->FrameOrg->MultiRows(), on);
+        if (on)
+            w->FrameOrg->pmMultiSelect->trigger();
+    }
 }
 
 } // namespace
