@@ -411,6 +411,8 @@ TEST_F(OrgDialog, ParametersAreTypedInTheEditorsOfTheirKinds)
     auto *date = qobject_cast<GridDateEdit *>(edit("REG")->parentWidget());
     ASSERT_TRUE(date) << "a date editor";
     QTest::keyClicks(date->lineEdit(), S("15032024"));
+    QDir().mkpath(S("looks"));
+    EXPECT_TRUE(d->grab().save(S("looks/org_dialog_editors.png")));
     QTest::keyClick(date->lineEdit(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(cell(d.get(), "REG"), S("15.03.2024"));
