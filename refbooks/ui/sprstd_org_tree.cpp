@@ -32,6 +32,29 @@ GridColumn buttonColumn(const char *Field, const char *Caption, int Width)
     return c;
 }
 
+// The first band captioned Caption (it holds the columns of the base), and
+// further bands added after it.
+int firstBand(GridColumnSet *Cols, const QString &Caption)
+{
+    if (Cols->bandCount() == 0)
+        Cols->addBand(GridBand());
+    Cols->editBand(0).caption = Caption;
+    return 0;
+}
+
+int addBand(GridColumnSet *Cols, const QString &Caption)
+{
+    GridBand added;
+    added.caption = Caption;
+    return Cols->addBand(added);
+}
+
+GridColumn under(GridColumn Column, int Band)
+{
+    Column.bandIndex = Band;
+    return Column;
+}
+
 // Chooses from Book into the IdProp of the row being edited.
 void chooseIntoRow(TFormBaseCxGrid *W, int Book, int ListMode, const char *IdProp, bool ReadOnly)
 {
@@ -186,17 +209,31 @@ TFormOrgTree::TFormOrgTree(QWidget *AOwner, const QString &Section) : TFormBaseC
 {
     setWindowTitle(QStringLiteral("Типы организаций"));
     GridColumnSet *cols = Grid->columns();
-    cols->addColumn(BookColumn("Name", "Наименование", 180));
-    cols->addColumn(BookColumn("Kod", "Код", 70));
-    cols->addColumn(BookColumn("Code", "Код организации", 60, false, false));
-    cols->addColumn(buttonColumn("UserGroups.Name", "Доступ", 120));
-    cols->addColumn(buttonColumn("Parent.Name", "Включается", 140));
-    cols->addColumn(BookColumn("ID", "ID", 50, true));
-    cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
-    cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
-    cols->addColumn(CheckColumn("SettAccount", "Счета", 50));
-    cols->addColumn(CheckColumn("People", "Сотрудники", 70));
-    cols->addColumn(CheckColumn("Group", "Тип", 40));
+    const int about = firstBand(cols, QStringLiteral("Описание "));
+    const int other = addBand(cols, QStringLiteral("Прочее "));
+    const int shown = addBand(cols, QStringLiteral("Отображать в справочнике"));
+    cols->addColumn(under(BookColumn("Name", "Наименование", 180), about));
+    cols->addColumn(under(BookColumn("Kod", "Код", 70), about));
+    cols->addColumn(under(BookColumn("Code", "Код организации", 60, false, false), about));
+    cols->addColumn(under(buttonColumn("UserGroups.Name", "Доступ", 120), about));
+    cols->addColumn(under(buttonColumn("Parent.Name", "Включается", 140), about));
+    cols->addColumn(under(BookColumn("ID", "ID", 50, true), other));
+    cols->addColumn(under(BookColumn("Owner", "Владелец", 80, true), other));
+    cols->addColumn(under(BookColumn("ChangeTime", "Время изменения", 110, true), other));
+    cols->addColumn(under(CheckColumn("SettAccount", "Счета", 50), shown));
+    cols->addColumn(under(CheckColumn("People", "Сотрудники", 70), shown));
+    cols->addColumn(under(CheckColumn("Group", "Тип", 40), shown));
+    cols->setShowBands(true);
+    // The names of the parent and of the access group are paths into linked
+    // records, which the dataset shows only among declared fields.
+    const std::pair<const char *, FieldType> fields[] = {
+        {"ID", FieldType::LargeInt},         {"Name", FieldType::String},         {"Kod", FieldType::String},
+        {"Code", FieldType::Integer},        {"UserGroupsId", FieldType::LargeInt}, {"UserGroups.Name", FieldType::String},
+        {"ParentID", FieldType::LargeInt},   {"Parent.Name", FieldType::String},  {"Owner", FieldType::String},
+        {"ChangeTime", FieldType::DateTime}, {"SettAccount", FieldType::Integer}, {"People", FieldType::Integer},
+        {"Group", FieldType::Integer}};
+    for (const auto &[name, type] : fields)
+        FDataset->AddField(S(name), type);
     onButton(this, {{S("UserGroups.Name"), [this] { UserGroupsButtonClick(); }},
                     {S("Parent.Name"), [this] { ParentButtonClick(); }}});
     beforePost<TpdOrgTree>(this, [](TpdOrgTree *Node) {
@@ -231,6 +268,9 @@ TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormB
 {
     setWindowTitle(QStringLiteral("Параметры организаций"));
     GridColumnSet *cols = Grid->columns();
+    firstBand(cols, QString());
+    const int input = addBand(cols, QStringLiteral("Настройка типа ввода"));
+    const int composite = addBand(cols, QStringLiteral("Настройка составного параметра"));
     cols->addColumn(BookColumn("Kod", "Код", 90));
     cols->addColumn(BookColumn("NameRus", "Наименование русское ", 180));
     cols->addColumn(CheckColumn("FlClose", "Признак закрытия параметра ", 60));
@@ -241,10 +281,11 @@ TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormB
     GridColumn type = BookColumn("TypeEdit.Name", "Тип", 90);
     type.editorKind = GridEditorKind::Pick;
     type.pickItems = TpdOrgParams().TypeEdit()->Names();
-    cols->addColumn(type);
-    cols->addColumn(BookColumn("EditParams", "Настройка", 120));
-    cols->addColumn(CheckColumn("FlComposite", "Составной", 60));
-    cols->addColumn(BookColumn("CompositeParams", "Вкл./выкл", 120));
+    cols->addColumn(under(type, input));
+    cols->addColumn(under(BookColumn("EditParams", "Настройка", 120), input));
+    cols->addColumn(under(CheckColumn("FlComposite", "Составной", 60), composite));
+    cols->addColumn(under(BookColumn("CompositeParams", "Вкл./выкл", 120), composite));
+    cols->setShowBands(true);
     beforePost<TpdOrgParams>(this, [](TpdOrgParams *P) { P->CheckFilled(); });
     resize(900, 460);
 }

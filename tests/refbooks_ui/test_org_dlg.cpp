@@ -843,6 +843,48 @@ TEST_F(OrgDialog, TheGroupButtonsChooseTheParentAndTheUserGroup)
     EXPECT_EQ(valueOf(S("select user_groups_id from org_tree where id = %1").arg(banks)).toLongLong(), admins);
 }
 
+// The columns of the group tree and of the parameter definitions stand under
+// the bands that tell what they are for.
+TEST_F(OrgDialog, TheGroupAndParameterColumnsStandUnderTheirBands)
+{
+    const auto bandsOf = [](GridView *Grid, std::initializer_list<std::pair<const char *, const char *>> Expected) {
+        GridColumnSet *cols = Grid->columns();
+        EXPECT_TRUE(cols->showBands());
+        for (const auto &[field, band] : Expected) {
+            const int c = cols->indexOf(S(field));
+            ASSERT_GE(c, 0) << field;
+            EXPECT_EQ(cols->band(cols->at(c).bandIndex).caption, S(band)) << field;
+        }
+    };
+    auto tree = testfx::openNode<TFormOrgTree>(6004);
+    ASSERT_TRUE(tree);
+    bandsOf(tree->Grid, {{"Name", "Описание "}, {"Parent.Name", "Описание "}, {"Owner", "Прочее "},
+                         {"SettAccount", "Отображать в справочнике"}, {"People", "Отображать в справочнике"},
+                         {"Group", "Отображать в справочнике"}});
+    // The group a row is included in, and who may use it, are shown by name.
+    ASSERT_TRUE(locateRow(tree.get(), "Name", S("Банки")));
+    TpdOrgTree bankNode(session);
+    bankNode.Load(banks);
+    std::unique_ptr<TpdUserGroupList> groups(TPDListCreate<TpdUserGroupList>::All(session));
+    bankNode.SetUserGroupsId(groups->FindByName(S("ADMINISTRATORS"))->GetID());
+    bankNode.Save();
+    session->Commit();
+    tree->aRefresh->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(locateRow(tree.get(), "Name", S("Банки")));
+    GridDataController *c = tree->Grid->controller();
+    const int at = c->focusedSourceRow();
+    EXPECT_EQ(c->sourceDisplayText(at, tree->Grid->columns()->indexOf(S("Parent.Name"))), S("Все"));
+    EXPECT_EQ(c->sourceDisplayText(at, tree->Grid->columns()->indexOf(S("UserGroups.Name"))), S("ADMINISTRATORS"));
+    QDir().mkpath(S("looks"));
+    EXPECT_TRUE(tree->grab().save(S("looks/org_groups.png")));
+    auto defs = testfx::openNode<TFormOrgParams>(6056);
+    ASSERT_TRUE(defs);
+    bandsOf(defs->Grid, {{"NameRus", ""}, {"TypeEdit.Name", "Настройка типа ввода"},
+                         {"EditParams", "Настройка типа ввода"}, {"FlComposite", "Настройка составного параметра"},
+                         {"CompositeParams", "Настройка составного параметра"}});
+}
+
 TEST_F(OrgDialog, ParameterDefinitionsAndSettingsNeedTheirKeyFields)
 {
     auto p = testfx::openNode<TFormOrgParams>(6056);
