@@ -49,6 +49,17 @@ int addBand(GridColumnSet *Cols, const QString &Caption)
     return Cols->addBand(added);
 }
 
+// Paths into linked records show only among declared fields; declared, the
+// window's fields are these, the key and the owner's stamp.
+void declareFields(TFormBaseCxGrid *W, std::initializer_list<std::pair<const char *, FieldType>> Fields)
+{
+    W->FDataset->AddField(S("ID"), FieldType::LargeInt);
+    for (const auto &[name, type] : Fields)
+        W->FDataset->AddField(S(name), type);
+    W->FDataset->AddField(S("Owner"), FieldType::String);
+    W->FDataset->AddField(S("ChangeTime"), FieldType::DateTime);
+}
+
 GridColumn under(GridColumn Column, int Band)
 {
     Column.bandIndex = Band;
@@ -224,16 +235,17 @@ TFormOrgTree::TFormOrgTree(QWidget *AOwner, const QString &Section) : TFormBaseC
     cols->addColumn(under(CheckColumn("People", "Сотрудники", 70), shown));
     cols->addColumn(under(CheckColumn("Group", "Тип", 40), shown));
     cols->setShowBands(true);
-    // The names of the parent and of the access group are paths into linked
-    // records, which the dataset shows only among declared fields.
-    const std::pair<const char *, FieldType> fields[] = {
-        {"ID", FieldType::LargeInt},         {"Name", FieldType::String},         {"Kod", FieldType::String},
-        {"Code", FieldType::Integer},        {"UserGroupsId", FieldType::LargeInt}, {"UserGroups.Name", FieldType::String},
-        {"ParentID", FieldType::LargeInt},   {"Parent.Name", FieldType::String},  {"Owner", FieldType::String},
-        {"ChangeTime", FieldType::DateTime}, {"SettAccount", FieldType::Integer}, {"People", FieldType::Integer},
-        {"Group", FieldType::Integer}};
-    for (const auto &[name, type] : fields)
-        FDataset->AddField(S(name), type);
+    // The names of the parent and of the access group are paths into linked records.
+    declareFields(this, {{"Name", FieldType::String},
+                         {"Kod", FieldType::String},
+                         {"Code", FieldType::Integer},
+                         {"UserGroupsId", FieldType::LargeInt},
+                         {"UserGroups.Name", FieldType::String},
+                         {"ParentID", FieldType::LargeInt},
+                         {"Parent.Name", FieldType::String},
+                         {"SettAccount", FieldType::Integer},
+                         {"People", FieldType::Integer},
+                         {"Group", FieldType::Integer}});
     onButton(this, {{S("UserGroups.Name"), [this] { UserGroupsButtonClick(); }},
                     {S("Parent.Name"), [this] { ParentButtonClick(); }}});
     beforePost<TpdOrgTree>(this, [](TpdOrgTree *Node) {
@@ -302,6 +314,14 @@ TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *AOwner, const QString &Sec
     cols->addColumn(CheckColumn("FlOb", "Обязательность заполнения ", 80));
     cols->addColumn(CheckColumn("FlUniq", "Проверять на уникальность", 80));
     cols->addColumn(BookColumn("ID", "ID", 50, true, false));
+    // The chosen type's and parameter's names are paths into linked records.
+    declareFields(this, {{"OrgTreeID", FieldType::LargeInt},
+                         {"OrgTree.Name", FieldType::String},
+                         {"OrgParamsID", FieldType::LargeInt},
+                         {"OrgParams.Kod", FieldType::String},
+                         {"OrgParams.NameRus", FieldType::String},
+                         {"FlOb", FieldType::Integer},
+                         {"FlUniq", FieldType::Integer}});
     onButton(this, {{S("OrgTree.Name"), [this] { OrgTreeButtonClick(); }},
                     {S("OrgParams.Kod"), [this] { OrgParamsButtonClick(); }}});
     beforePost<TpdOrgParamsAndTree>(this, [](TpdOrgParamsAndTree *P) { P->CheckFilled(); });

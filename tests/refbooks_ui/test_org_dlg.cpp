@@ -934,6 +934,14 @@ TEST_F(OrgDialog, ParameterDefinitionsAndSettingsNeedTheirKeyFields)
                           .arg(unn))
                   .toInt(),
               1);
+    // The chosen type and parameter show by name.
+    GridDataController *c = s->Grid->controller();
+    const int at = c->focusedSourceRow();
+    ASSERT_GE(at, 0);
+    const std::pair<const char *, const char *> shown[] = {
+        {"OrgTree.Name", "Арендаторы"}, {"OrgParams.Kod", "UNN"}, {"OrgParams.NameRus", "УНП"}};
+    for (const auto &[field, text] : shown)
+        EXPECT_EQ(c->sourceDisplayText(at, cols->indexOf(S(field))), S(text)) << field;
 }
 
 TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut)
