@@ -51,11 +51,19 @@ int addBand(GridColumnSet *Cols, const QString &Caption)
 
 // Paths into linked records show only among declared fields; declared, the
 // window's fields are these, the key and the owner's stamp.
-void declareFields(TFormBaseCxGrid *W, std::initializer_list<std::pair<const char *, FieldType>> Fields)
+// A path written through is declared with Tag 1.
+struct DeclaredField
+{
+    const char *name;
+    FieldType type;
+    int tag = 0;
+};
+
+void declareFields(TFormBaseCxGrid *W, std::initializer_list<DeclaredField> Fields)
 {
     W->FDataset->AddField(S("ID"), FieldType::LargeInt);
-    for (const auto &[name, type] : Fields)
-        W->FDataset->AddField(S(name), type);
+    for (const DeclaredField &f : Fields)
+        W->FDataset->AddField(S(f.name), f.type, 0, f.tag);
     W->FDataset->AddField(S("Owner"), FieldType::String);
     W->FDataset->AddField(S("ChangeTime"), FieldType::DateTime);
 }
@@ -298,6 +306,20 @@ TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormB
     cols->addColumn(under(CheckColumn("FlComposite", "Составной", 60), composite));
     cols->addColumn(under(BookColumn("CompositeParams", "Вкл./выкл", 120), composite));
     cols->setShowBands(true);
+    // The editor kind is shown and chosen by its name, a path into the kind.
+    declareFields(this, {{"Kod", FieldType::String},
+                         {"NameRus", FieldType::String},
+                         {"FlClose", FieldType::Integer},
+                         {"NumForKod", FieldType::Integer},
+                         {"Parameter", FieldType::String},
+                         {"OrderNum", FieldType::Float},
+                         {"FlReadonly", FieldType::Integer},
+                         {"TypeEdit.Name", FieldType::String, 1},
+                         {"EditParams", FieldType::String},
+                         {"FlComposite", FieldType::Integer},
+                         {"CompositeParams", FieldType::String},
+                         {"LinkID", FieldType::LargeInt},
+                         {"ConditionID", FieldType::LargeInt}});
     beforePost<TpdOrgParams>(this, [](TpdOrgParams *P) { P->CheckFilled(); });
     resize(900, 460);
 }

@@ -878,11 +878,24 @@ TEST_F(OrgDialog, TheGroupAndParameterColumnsStandUnderTheirBands)
     EXPECT_EQ(c->sourceDisplayText(at, tree->Grid->columns()->indexOf(S("UserGroups.Name"))), S("ADMINISTRATORS"));
     QDir().mkpath(S("looks"));
     EXPECT_TRUE(tree->grab().save(S("looks/org_groups.png")));
+    const TObjectID form = param("FORM", "Форма", {tenants}, 0, 5);
+    session->Commit();
     auto defs = testfx::openNode<TFormOrgParams>(6056);
     ASSERT_TRUE(defs);
     bandsOf(defs->Grid, {{"NameRus", ""}, {"TypeEdit.Name", "Настройка типа ввода"},
                          {"EditParams", "Настройка типа ввода"}, {"FlComposite", "Настройка составного параметра"},
                          {"CompositeParams", "Настройка составного параметра"}});
+    // The editor kind shows by name and is chosen by name.
+    ASSERT_TRUE(locateRow(defs.get(), "Kod", S("FORM")));
+    GridDataController *dc = defs->Grid->controller();
+    const int typeCol = defs->Grid->columns()->indexOf(S("TypeEdit.Name"));
+    EXPECT_EQ(dc->sourceDisplayText(dc->focusedSourceRow(), typeCol), S("ComboBox"));
+    EXPECT_TRUE(dc->setValue(dc->focusedRow(), typeCol, S("DateEdit")));
+    defs->aSave->trigger();
+    session->Commit();
+    TpdOrgParams stored(session);
+    stored.Load(form);
+    EXPECT_EQ(stored.TypeEdit()->ValueIndex(), 6);
 }
 
 TEST_F(OrgDialog, ParameterDefinitionsAndSettingsNeedTheirKeyFields)
