@@ -149,6 +149,11 @@ TFrameOrg::TFrameOrg(QWidget *AOwner) : TFrameBaseGrid(AOwner)
     cols->addColumn(BookColumn("City.Name", "Город", 100, true));
     cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
     cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
+    // The city's name is a path into the linked record: shown when declared.
+    FDataset->AddField(S("ID"), FieldType::LargeInt);
+    for (const char *f : {"Name", "Kod", "CountryName", "City.Name", "Owner"})
+        FDataset->AddField(S(f), FieldType::String);
+    FDataset->AddField(S("ChangeTime"), FieldType::DateTime);
     // Membership is changed here; the counterparties themselves are not.
     aEdit->setVisible(false);
     disconnect(aEdit, &QAction::triggered, this, nullptr);

@@ -990,6 +990,24 @@ TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut
     EXPECT_EQ(members(), 4) << "a member chosen again stays one member";
     QApplication::processEvents();
     ASSERT_EQ(w->FrameOrg->FDataset->RecordCount(), 4);
+    {
+        // A member's city shows by name.
+        TpdCity minsk(session);
+        minsk.SetName(S("Минск"));
+        minsk.Save();
+        TpdOrg org(session);
+        org.Load(a);
+        org.SetCityID(minsk.GetID());
+        org.Save();
+        session->Commit();
+        w->Adapter->RefreshDetail();
+        QApplication::processEvents();
+        GridView *g = w->FrameOrg->DBGrid;
+        GridDataController *fc = g->controller();
+        const int at = fc->findSourceRow(S("Name"), S("A"), false, false);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(fc->sourceDisplayText(at, g->columns()->indexOf(S("City.Name"))), S("Минск"));
+    }
 
     // Without multiple selection only the current row goes; No keeps it.
     ui.answers = {UiButton::No};
