@@ -4,6 +4,8 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sys_admin.h"
+#include "sys_functions.h"
+#include "sys_register.h"
 #include "sys_rights.h"
 #include "ui_service.h"
 #include <QAction>
@@ -28,6 +30,19 @@ TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFor
     addAction(pmChangePass);
     pmMainMenu->addAction(pmChangePass);
     connect(pmChangePass, &QAction::triggered, this, [this] { ChangePassExecute(); });
+    // A row added here is a new user until it is first posted (or edited).
+    auto created = FDataset->OnNewRecord;
+    FDataset->OnNewRecord = [this, created](TDataSet *D) {
+        if (created)
+            created(D);
+        m_newUser = true;
+    };
+    auto editing = FDataset->BeforeEdit;
+    FDataset->BeforeEdit = [this, editing](TDataSet *D) {
+        m_newUser = false;
+        if (editing)
+            editing(D);
+    };
     // A new user's name is typed in its row; afterwards it is the login, which stays.
     connect(FDataset, &TDataSet::stateChanged, this, [this](TDataSetState State) {
         const int name = Grid->columns()->indexOf(QStringLiteral("Name"));
@@ -55,10 +70,40 @@ void TFormUserGroups::CreateListByFilter()
 
 void TFormUserGroups::CreateListForMode()
 {
-    auto *list = TpdUserGroupList::CreateAllButBlocked(GetSession());
+    // Mode 2 offers groups only (what may be given access to something);
+    // the others every user and group that is not blocked.
+    auto *list = ListMode == 2 ? TpdUserGroupList::CreateByType(GetSession(), 1)
+                           : TpdUserGroupList::CreateAllButBlocked(GetSession());
     list->Sort();
     List = list;
     dropDeleted(List);
+}
+
+void TFormUserGroups::FormShow()
+{
+    TFormBaseDBGrid::FormShow();
+    // Users are added and changed by administrators only, whoever chooses here.
+    if (!IsAdministrator() && !IsTreeAdmin(Tree))
+        SetListReadOnly(true);
+}
+
+void TFormUserGroups::AfterPostRecord()
+{
+    TFormBaseDBGrid::AfterPostRecord();
+    auto *user = qobject_cast<TpdUserGroup *>(CurrentObject());
+    if (!m_newUser || !user || !user->HasID())
+        return;
+    m_newUser = false;
+    // One of everybody, with the empty password until he sets his own.
+    TpdUserGroupMember everyone(GetSession());
+    everyone.SetGroupID(kEveryoneID);
+    everyone.SetMemberID(user->GetID());
+    everyone.Save();
+    user->SetGType(QStringLiteral("0"));
+    user->SetCanChangePass(1);
+    user->SetPasswordText(QString());
+    user->Save();
+    GetSession()->Commit();
 }
 
 bool TFormUserGroups::AllowDelete()

@@ -1,7 +1,8 @@
 #pragma once
 // TFormUserGroups (reference book 6060): the users and groups of the
 // system. The list windows' "Изменить владельца" chooses the new owner's
-// name in it (list mode 1: every user and group that is not blocked).
+// name in it (list mode 1: every user and group that is not blocked); list
+// mode 2 offers the groups only.
 // "Добавить" starts a row whose name is typed in the grid; a user is saved
 // only once named. Deleted users and groups are not listed. "Изменить
 // пароль" sets passwords of the selected users.
@@ -31,7 +32,15 @@ public:
     void ChangePassExecute();
     QAction *pmChangePass;
 
+protected:
+    // Read-only for anyone but administrators and tree administrators.
+    void FormShow() override;
+    // A new user joins the group of everybody, may change his password and
+    // starts with the empty one.
+    void AfterPostRecord() override;
+
 private:
+    bool m_newUser = false;
     void ChangePass(TpdUserGroup *Target);
 };
 

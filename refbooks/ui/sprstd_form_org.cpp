@@ -100,8 +100,10 @@ TFormOrg::TFormOrg(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI
     m_dialogs->BeforeRun = [this](int Mode) {
         if (!m_dialogs->Ops()->DialogClass)
             return false;
-        // In the modes whose value is a group, a new organisation joins it.
-        m_dialogs->InsertValue = GetParams() ? GetParams()->ModeValue : QVariant();
+        // In the modes whose value is a group, a new organisation joins it;
+        // the other modes' values (a country, an organisation, a text) are no group.
+        const bool groupMode = ListMode == 1 || ListMode == 3 || ListMode == 8;
+        m_dialogs->InsertValue = groupMode && GetParams() ? GetParams()->ModeValue : QVariant();
         m_dialogs->Ops()->AutoCommit = autoCommit();
         m_dialogs->Ops()->DialogValue = QVariant();
         if (Mode != emEdit)
@@ -344,12 +346,8 @@ void TFormOrg::ToGroupExecute()
     QVariant node;
     if (!chooseGroup(node, true))
         return;
-    ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
-        TpdOrgTreeRef ref(GetSession());
-        ref.SetTreeID(idOf(node));
-        ref.SetOrgID(Obj->GetID());
-        ref.Save();
-    });
+    ForEachSelected(QVariant(), true, false,
+                    [&](TPDObject *Obj, const QVariant &) { AddOrgToGroup(GetSession(), Obj->GetID(), idOf(node)); });
     GetSession()->Commit();
 }
 
@@ -359,13 +357,28 @@ void TFormOrg::FromGroupExecute()
     if (!chooseGroup(node, false))
         return;
     ForEachSelected(QVariant(), true, false, [&](TPDObject *Obj, const QVariant &) {
-        TpdOrgTreeRef ref(GetSession());
-        if (ref.LoadByFilterValues(S("TreeID;OrgID"), QVariantList{idOf(node), qint64(Obj->GetID())}))
+        // Every link of that pair, so that none keeps the organisation in the group.
+        for (;;) {
+            TpdOrgTreeRef ref(GetSession());
+            if (!ref.LoadByFilterValues(S("TreeID;OrgID"), QVariantList{idOf(node), qint64(Obj->GetID())}))
+                break;
             ref.Delete();
+        }
     });
     GetSession()->Commit();
     if (OrgGroups->currentIndex() > 0)
         LoadData();
+}
+
+void AddOrgToGroup(TDMSession *Session, TObjectID Org, TObjectID Group)
+{
+    TpdOrgTreeRef ref(Session);
+    if (ref.LoadByFilterValues(S("TreeID;OrgID"), QVariantList{qint64(Group), qint64(Org)}))
+        return;
+    TpdOrgTreeRef added(Session);
+    added.SetTreeID(Group);
+    added.SetOrgID(Org);
+    added.Save();
 }
 
 void registerOrgForms() { RegisterFormClass(TFormClassOf<TFormOrg>(), QStringLiteral("Контрагенты")); }

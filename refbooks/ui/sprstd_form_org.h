@@ -66,4 +66,7 @@ private:
     std::unique_ptr<TStdBookDialogs> m_dialogs;
 };
 
+// Makes Org a member of Group unless it is one already.
+void AddOrgToGroup(TDMSession *Session, TObjectID Org, TObjectID Group);
+
 void registerOrgForms();

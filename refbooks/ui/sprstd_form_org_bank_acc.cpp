@@ -20,7 +20,8 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
 
-void addColumn(GridView *Grid, const char *Field, const char *Caption, int Width, bool ReadOnly, bool Visible = true)
+void addColumn(GridView *Grid, int Band, const char *Field, const char *Caption, int Width, bool ReadOnly,
+               bool Visible = true)
 {
     GridColumn col;
     col.name = col.fieldName = S(Field);
@@ -28,25 +29,43 @@ void addColumn(GridView *Grid, const char *Field, const char *Caption, int Width
     col.width = Width;
     col.readOnly = ReadOnly;
     col.visible = Visible;
+    col.bandIndex = Band;
     Grid->columns()->addColumn(col);
+}
+
+int addBand(GridView *Grid, const QString &Caption)
+{
+    GridBand band;
+    band.caption = Caption;
+    return Grid->columns()->addBand(band);
 }
 } // namespace
 
 TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Банковские счета"));
-    addColumn(Grid, "BankAcc", "Номер счета", 135, false);
-    addColumn(Grid, "CurrencyId", "Вал.", 50, false);
-    addColumn(Grid, "Bank.Kod", "Код", 80, false);
-    addColumn(Grid, "Bank.Name", "Название", 200, false);
+    // The account, its bank, the rest and the record's code, each under its band.
+    GridColumnSet *cols = Grid->columns();
+    if (cols->bandCount() == 0)
+        cols->addBand(GridBand());
+    cols->editBand(0).caption = QStringLiteral("Банковский счет");
+    const int bank = addBand(Grid, QStringLiteral("Банк"));
+    const int other = addBand(Grid, QStringLiteral("Прочее"));
+    const int code = addBand(Grid, QString());
+    addColumn(Grid, 0, "BankAcc", "Номер счета", 135, false);
+    addColumn(Grid, 0, "CurrencyId", "Вал.", 50, false);
+    addColumn(Grid, bank, "Bank.Kod", "Код", 80, false);
+    addColumn(Grid, bank, "Bank.Name", "Название", 200, false);
     {
         // The ellipsis chooses the bank, the glyph opens it.
         GridColumn &name = Grid->columns()->edit(Grid->columns()->indexOf(S("Bank.Name")));
         name.editorKind = GridEditorKind::Button;
         name.buttonCount = 2;
     }
-    addColumn(Grid, "BankId", "BankID", 60, true, false);
-    addColumn(Grid, "OrgId", "Организация", 200, false);
+    addColumn(Grid, bank, "BankId", "BankID", 60, true, false);
+    addColumn(Grid, other, "OrgId", "Организация", 200, false);
+    addColumn(Grid, code, "Kod", "Код", 70, false);
+    cols->setShowBands(true);
     resize(760, 420);
 
     // The bank's and organisation's columns are paths into the linked

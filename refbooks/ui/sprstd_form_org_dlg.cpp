@@ -2,6 +2,7 @@
 #include "form_registry.h"
 #include "form_services.h"
 #include "fw_pd_list_dataset.h"
+#include "grid_editors.h"
 #include "grid_view.h"
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
@@ -16,15 +17,19 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDate>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -68,6 +73,103 @@ void guarded(const std::function<void()> &Fn)
         Ui().message(e.message(), UiMessageKind::Error);
     }
 }
+
+// The value cell's editor kind (the definition's TypeEdit) and its settings (EditParams).
+constexpr int EditKindRole = Qt::UserRole + 2;
+constexpr int EditParamsRole = Qt::UserRole + 3;
+constexpr int LabelKind = 9;
+const QString DayFormat = QStringLiteral("dd.MM.yyyy");
+const QString TimeFormat = QStringLiteral("HH:mm:ss");
+
+// Each value in the editor of its kind; the values stay texts.
+class TParamEditorDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static GridEditorOptions optionsOf(const QModelIndex &Index)
+    {
+        GridEditorOptions o;
+        o.type = FieldType::String;
+        o.maxLength = 500;
+        const QString settings = Index.data(EditParamsRole).toString();
+        switch (Index.data(EditKindRole).toInt()) {
+        case 1: o.editorKind = GridEditorKind::Memo; break;
+        case 3: o.editorKind = GridEditorKind::Calc; break;
+        case 5:
+            o.editorKind = GridEditorKind::Pick;
+            o.pickItems = settings.split(QLatin1Char(','));
+            o.firstButtonLeft = true;
+            break;
+        case 6:
+            o.editorKind = GridEditorKind::Date;
+            o.type = FieldType::Date;
+            break;
+        case 7: o.editorKind = GridEditorKind::Hyperlink; break;
+        case 8: o.editMask = settings; break;
+        case 10:
+            o.editorKind = GridEditorKind::Number;
+            o.type = FieldType::Integer;
+            o.maxLength = 0;
+            break;
+        case 12:
+            o.editorKind = GridEditorKind::Time;
+            o.type = FieldType::Time;
+            break;
+        default: break;
+        }
+        return o;
+    }
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &Index) const override
+    {
+        QWidget *editor = createGridEditor(optionsOf(Index), Parent);
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            // A choice is the value at once.
+            auto *self = const_cast<TParamEditorDelegate *>(this);
+            connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
+        }
+        return editor;
+    }
+
+    void setEditorData(QWidget *Editor, const QModelIndex &Index) const override
+    {
+        const GridEditorOptions o = optionsOf(Index);
+        const QString text = Index.data(Qt::EditRole).toString();
+        QVariant value = text;
+        if (o.editorKind == GridEditorKind::Date)
+            value = text.isEmpty() ? QVariant() : QVariant(QDate::fromString(text, DayFormat));
+        else if (o.editorKind == GridEditorKind::Time)
+            value = text.isEmpty() ? QVariant() : QVariant(QTime::fromString(text, TimeFormat));
+        setGridEditorValue(Editor, o, value);
+    }
+
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override
+    {
+        const GridEditorOptions o = optionsOf(Index);
+        bool ok = true;
+        const QVariant value = gridEditorValue(Editor, o, &ok);
+        if (!ok)
+            return;
+        QString text = value.toString();
+        if (o.editorKind == GridEditorKind::Date)
+            text = value.toDate().isValid() ? value.toDate().toString(DayFormat) : QString();
+        else if (o.editorKind == GridEditorKind::Time)
+            text = value.toTime().isValid() ? value.toTime().toString(TimeFormat) : QString();
+        if (Index.data(Qt::EditRole).toString() != text)
+            Model->setData(Index, text);
+    }
+
+    void updateEditorGeometry(QWidget *Editor, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QRect r = Option.rect;
+        // Long text gets room for a few lines.
+        if (qobject_cast<QPlainTextEdit *>(Editor))
+            r.setHeight(std::max(r.height(), 80));
+        Editor->setGeometry(r);
+        Q_UNUSED(Index);
+    }
+};
 
 void forEachItem(QTreeWidgetItem *Item, const std::function<void(QTreeWidgetItem *)> &Fn)
 {
@@ -177,6 +279,7 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     cxVGridParams->setColumnWidth(0, 170);
     cxVGridParams->setColumnWidth(2, 28);
     cxVGridParams->installEventFilter(this);
+    cxVGridParams->setItemDelegateForColumn(1, new TParamEditorDelegate(cxVGridParams));
     connect(cxVGridParams, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *Item) {
         if (m_filling || Item->column() != 1)
             return;
@@ -658,8 +761,11 @@ void TFormOrgDlg::buildGrid()
             cell->setCheckState(value->Fvalue() == S("1") ? Qt::Checked : Qt::Unchecked);
             cell->setFlags(readOnly ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         } else {
-            cell->setFlags(readOnly ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
-                                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            cell->setData(EditKindRole, kind);
+            cell->setData(EditParamsRole, param->EditParams());
+            // A label shows its value only.
+            cell->setFlags(readOnly || kind == LabelKind ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                                         : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         }
         if (readOnly)
             cell->setBackground(QBrush(InfoBk));

@@ -1,4 +1,5 @@
 #include "sprstd_org_tree.h"
+#include "form_base.h"
 #include "form_registry.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
@@ -7,6 +8,7 @@
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "sprstd_form_org.h"
 #include "sprstd_grid_helpers.h"
 #include "sprstd_org_lists.h"
 #include "sprstd_script_lists.h"
@@ -20,11 +22,56 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
 
+// The frame's multiple selection, kept with its other settings.
+const QString MultiSelectValue = QStringLiteral("pmMultiSelect.Checked");
+
 GridColumn buttonColumn(const char *Field, const char *Caption, int Width)
 {
     GridColumn c = BookColumn(Field, Caption, Width);
     c.editorKind = GridEditorKind::Button;
     return c;
+}
+
+// The first band captioned Caption (it holds the columns of the base), and
+// further bands added after it.
+int firstBand(GridColumnSet *Cols, const QString &Caption)
+{
+    if (Cols->bandCount() == 0)
+        Cols->addBand(GridBand());
+    Cols->editBand(0).caption = Caption;
+    return 0;
+}
+
+int addBand(GridColumnSet *Cols, const QString &Caption)
+{
+    GridBand added;
+    added.caption = Caption;
+    return Cols->addBand(added);
+}
+
+// Paths into linked records show only among declared fields; declared, the
+// window's fields are these, the key and the owner's stamp.
+// A path written through is declared with Tag 1.
+struct DeclaredField
+{
+    const char *name;
+    FieldType type;
+    int tag = 0;
+};
+
+void declareFields(TFormBaseCxGrid *W, std::initializer_list<DeclaredField> Fields)
+{
+    W->FDataset->AddField(S("ID"), FieldType::LargeInt);
+    for (const DeclaredField &f : Fields)
+        W->FDataset->AddField(S(f.name), f.type, 0, f.tag);
+    W->FDataset->AddField(S("Owner"), FieldType::String);
+    W->FDataset->AddField(S("ChangeTime"), FieldType::DateTime);
+}
+
+GridColumn under(GridColumn Column, int Band)
+{
+    Column.bandIndex = Band;
+    return Column;
 }
 
 // Chooses from Book into the IdProp of the row being edited.
@@ -102,6 +149,11 @@ TFrameOrg::TFrameOrg(QWidget *AOwner) : TFrameBaseGrid(AOwner)
     cols->addColumn(BookColumn("City.Name", "Город", 100, true));
     cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
     cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
+    // The city's name is a path into the linked record: shown when declared.
+    FDataset->AddField(S("ID"), FieldType::LargeInt);
+    for (const char *f : {"Name", "Kod", "CountryName", "City.Name", "Owner"})
+        FDataset->AddField(S(f), FieldType::String);
+    FDataset->AddField(S("ChangeTime"), FieldType::DateTime);
     // Membership is changed here; the counterparties themselves are not.
     aEdit->setVisible(false);
     disconnect(aEdit, &QAction::triggered, this, nullptr);
@@ -113,7 +165,19 @@ TFrameOrg::TFrameOrg(QWidget *AOwner) : TFrameBaseGrid(AOwner)
     pmMultiSelect->setObjectName(S("pmMultiSelect"));
     pmMultiSelect->setCheckable(true);
     pmMainMenu->addAction(pmMultiSelect);
-    connect(pmMultiSelect, &QAction::toggled, this, [this](bool On) { SetMultiRows(On); });
+    connect(pmMultiSelect, &QAction::toggled, this, [this](bool On) {
+        SetMultiRows(On);
+        if (!m_loading)
+            TFormStorage(StorageKey()).SetValue(MultiSelectValue, On);
+    });
+}
+
+void TFrameOrg::LoadSettings()
+{
+    TFrameBaseGrid::LoadSettings();
+    m_loading = true;
+    pmMultiSelect->setChecked(TFormStorage(StorageKey()).Value(MultiSelectValue, false).toBool());
+    m_loading = false;
 }
 
 void TFrameOrg::InsertExecute()
@@ -123,12 +187,8 @@ void TFrameOrg::InsertExecute()
     TDMSession *s = MainSession();
     if (ok && TreeID != 0) {
         const QVariantList ids = chosen.typeId() == QMetaType::QVariantList ? chosen.toList() : QVariantList{chosen};
-        for (const QVariant &id : ids) {
-            TpdOrgTreeRef ref(s);
-            ref.SetTreeID(TreeID);
-            ref.SetOrgID(id.toLongLong());
-            ref.Save();
-        }
+        for (const QVariant &id : ids)
+            AddOrgToGroup(s, id.toLongLong(), TreeID);
         if (OnRefresh)
             OnRefresh();
     }
@@ -173,17 +233,32 @@ TFormOrgTree::TFormOrgTree(QWidget *AOwner, const QString &Section) : TFormBaseC
 {
     setWindowTitle(QStringLiteral("Типы организаций"));
     GridColumnSet *cols = Grid->columns();
-    cols->addColumn(BookColumn("Name", "Наименование", 180));
-    cols->addColumn(BookColumn("Kod", "Код", 70));
-    cols->addColumn(BookColumn("Code", "Код организации", 60, false, false));
-    cols->addColumn(buttonColumn("UserGroups.Name", "Доступ", 120));
-    cols->addColumn(buttonColumn("Parent.Name", "Включается", 140));
-    cols->addColumn(BookColumn("ID", "ID", 50, true));
-    cols->addColumn(BookColumn("Owner", "Владелец", 80, true));
-    cols->addColumn(BookColumn("ChangeTime", "Время изменения", 110, true));
-    cols->addColumn(CheckColumn("SettAccount", "Счета", 50));
-    cols->addColumn(CheckColumn("People", "Сотрудники", 70));
-    cols->addColumn(CheckColumn("Group", "Тип", 40));
+    const int about = firstBand(cols, QStringLiteral("Описание "));
+    const int other = addBand(cols, QStringLiteral("Прочее "));
+    const int shown = addBand(cols, QStringLiteral("Отображать в справочнике"));
+    cols->addColumn(under(BookColumn("Name", "Наименование", 180), about));
+    cols->addColumn(under(BookColumn("Kod", "Код", 70), about));
+    cols->addColumn(under(BookColumn("Code", "Код организации", 60, false, false), about));
+    cols->addColumn(under(buttonColumn("UserGroups.Name", "Доступ", 120), about));
+    cols->addColumn(under(buttonColumn("Parent.Name", "Включается", 140), about));
+    cols->addColumn(under(BookColumn("ID", "ID", 50, true), other));
+    cols->addColumn(under(BookColumn("Owner", "Владелец", 80, true), other));
+    cols->addColumn(under(BookColumn("ChangeTime", "Время изменения", 110, true), other));
+    cols->addColumn(under(CheckColumn("SettAccount", "Счета", 50), shown));
+    cols->addColumn(under(CheckColumn("People", "Сотрудники", 70), shown));
+    cols->addColumn(under(CheckColumn("Group", "Тип", 40), shown));
+    cols->setShowBands(true);
+    // The names of the parent and of the access group are paths into linked records.
+    declareFields(this, {{"Name", FieldType::String},
+                         {"Kod", FieldType::String},
+                         {"Code", FieldType::Integer},
+                         {"UserGroupsId", FieldType::LargeInt},
+                         {"UserGroups.Name", FieldType::String},
+                         {"ParentID", FieldType::LargeInt},
+                         {"Parent.Name", FieldType::String},
+                         {"SettAccount", FieldType::Integer},
+                         {"People", FieldType::Integer},
+                         {"Group", FieldType::Integer}});
     onButton(this, {{S("UserGroups.Name"), [this] { UserGroupsButtonClick(); }},
                     {S("Parent.Name"), [this] { ParentButtonClick(); }}});
     beforePost<TpdOrgTree>(this, [](TpdOrgTree *Node) {
@@ -218,6 +293,9 @@ TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormB
 {
     setWindowTitle(QStringLiteral("Параметры организаций"));
     GridColumnSet *cols = Grid->columns();
+    firstBand(cols, QString());
+    const int input = addBand(cols, QStringLiteral("Настройка типа ввода"));
+    const int composite = addBand(cols, QStringLiteral("Настройка составного параметра"));
     cols->addColumn(BookColumn("Kod", "Код", 90));
     cols->addColumn(BookColumn("NameRus", "Наименование русское ", 180));
     cols->addColumn(CheckColumn("FlClose", "Признак закрытия параметра ", 60));
@@ -228,10 +306,25 @@ TFormOrgParams::TFormOrgParams(QWidget *AOwner, const QString &Section) : TFormB
     GridColumn type = BookColumn("TypeEdit.Name", "Тип", 90);
     type.editorKind = GridEditorKind::Pick;
     type.pickItems = TpdOrgParams().TypeEdit()->Names();
-    cols->addColumn(type);
-    cols->addColumn(BookColumn("EditParams", "Настройка", 120));
-    cols->addColumn(CheckColumn("FlComposite", "Составной", 60));
-    cols->addColumn(BookColumn("CompositeParams", "Вкл./выкл", 120));
+    cols->addColumn(under(type, input));
+    cols->addColumn(under(BookColumn("EditParams", "Настройка", 120), input));
+    cols->addColumn(under(CheckColumn("FlComposite", "Составной", 60), composite));
+    cols->addColumn(under(BookColumn("CompositeParams", "Вкл./выкл", 120), composite));
+    cols->setShowBands(true);
+    // The editor kind is shown and chosen by its name, a path into the kind.
+    declareFields(this, {{"Kod", FieldType::String},
+                         {"NameRus", FieldType::String},
+                         {"FlClose", FieldType::Integer},
+                         {"NumForKod", FieldType::Integer},
+                         {"Parameter", FieldType::String},
+                         {"OrderNum", FieldType::Float},
+                         {"FlReadonly", FieldType::Integer},
+                         {"TypeEdit.Name", FieldType::String, 1},
+                         {"EditParams", FieldType::String},
+                         {"FlComposite", FieldType::Integer},
+                         {"CompositeParams", FieldType::String},
+                         {"LinkID", FieldType::LargeInt},
+                         {"ConditionID", FieldType::LargeInt}});
     beforePost<TpdOrgParams>(this, [](TpdOrgParams *P) { P->CheckFilled(); });
     resize(900, 460);
 }
@@ -248,6 +341,14 @@ TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *AOwner, const QString &Sec
     cols->addColumn(CheckColumn("FlOb", "Обязательность заполнения ", 80));
     cols->addColumn(CheckColumn("FlUniq", "Проверять на уникальность", 80));
     cols->addColumn(BookColumn("ID", "ID", 50, true, false));
+    // The chosen type's and parameter's names are paths into linked records.
+    declareFields(this, {{"OrgTreeID", FieldType::LargeInt},
+                         {"OrgTree.Name", FieldType::String},
+                         {"OrgParamsID", FieldType::LargeInt},
+                         {"OrgParams.Kod", FieldType::String},
+                         {"OrgParams.NameRus", FieldType::String},
+                         {"FlOb", FieldType::Integer},
+                         {"FlUniq", FieldType::Integer}});
     onButton(this, {{S("OrgTree.Name"), [this] { OrgTreeButtonClick(); }},
                     {S("OrgParams.Kod"), [this] { OrgParamsButtonClick(); }}});
     beforePost<TpdOrgParamsAndTree>(this, [](TpdOrgParamsAndTree *P) { P->CheckFilled(); });

@@ -20,10 +20,16 @@ public:
     // Takes the selected (or the current) counterparties out of the group.
     void DeleteExecute();
 
+    // The layout, and whether the user left multiple selection on.
+    void LoadSettings() override;
+
     TObjectID TreeID = 0;
     QAction *pmMultiSelect;
     // Raised after a change, so that the owner reloads the list.
     std::function<void()> OnRefresh;
+
+private:
+    bool m_loading = false;
 };
 
 class TFormOrgTree : public TFormBaseCxGrid

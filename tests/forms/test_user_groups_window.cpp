@@ -86,6 +86,23 @@ TEST_F(UserGroupsWindowTest, ANewUserIsSavedOnlyWithANameAndADeletedOneStaysDele
     EXPECT_EQ(stored(QStringLiteral("name = 'NEWCOMER'")), QStringList{QStringLiteral("NEWCOMER/0")});
     EXPECT_EQ(stored(nameless), QStringList());
     EXPECT_EQ(names(w.get()).size(), listed + 1);
+    {
+        // A new user is one of everybody, a user who may change his password
+        // and whose password is empty until he does.
+        std::unique_ptr<TSDSession> s(formsfx::connect());
+        QSqlQuery q(s->DataConnection());
+        q.exec(QStringLiteral("select u.group_id, u.ftype, u.can_change_pass, "
+                              "(select count(*) from user_group_members m where m.member_id = u.group_id "
+                              "and m.group_id = -1) from user_groups u where u.name = 'NEWCOMER'"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("0"));
+        EXPECT_EQ(q.value(2).toInt(), 1);
+        EXPECT_EQ(q.value(3).toInt(), 1) << "a member of the group of everybody";
+        TpdUserGroup stored(s.get());
+        stored.Load(q.value(0).toLongLong());
+        EXPECT_NE(stored.CheckPassword(QString()), TpdUserGroup::pcWrong) << "the empty password opens";
+        EXPECT_EQ(stored.CheckPassword(QStringLiteral("x")), TpdUserGroup::pcWrong);
+    }
 
     // An existing user's name is no longer typed over: it is the login.
     w->aEdit->trigger();
@@ -110,6 +127,53 @@ TEST_F(UserGroupsWindowTest, ANewUserIsSavedOnlyWithANameAndADeletedOneStaysDele
     EXPECT_FALSE(names(next.get()).contains(QStringLiteral("NEWCOMER")));
     EXPECT_EQ(names(next.get()).size(), listed);
     EXPECT_EQ(stored(QStringLiteral("name = 'NEWCOMER'")), QStringList{QStringLiteral("NEWCOMER/1")});
+}
+
+TEST_F(UserGroupsWindowTest, ListModeTwoOffersGroupsOnlyAndModeOneEveryoneNotBlocked)
+{
+    // Mode 2 is what a group's access column chooses from: a user chosen
+    // there would make the group nobody's.
+    const struct
+    {
+        int mode;
+        bool users, groups;
+    } cases[] = {{2, false, true}, {1, true, true}};
+    for (const auto &c : cases) {
+        TParamsDBGrid params;
+        params.ListMode = c.mode;
+        auto w = open(params);
+        const QStringList listed = names(w.get());
+        EXPECT_EQ(listed.contains(QStringLiteral("ADMINISTRATORS")), c.groups) << "mode " << c.mode;
+        EXPECT_EQ(listed.contains(QStringLiteral("Boss"), Qt::CaseInsensitive), c.users) << "mode " << c.mode;
+        std::unique_ptr<TSDSession> s(formsfx::connect());
+        QSqlQuery q(s->DataConnection());
+        q.exec(QStringLiteral("select count(*) from user_groups where ftype = '1' and coalesce(status, 0) <> 1"));
+        ASSERT_TRUE(q.next());
+        if (c.mode == 2) {
+            EXPECT_EQ(listed.size(), q.value(0).toInt()) << "every group, nothing else";
+        }
+    }
+}
+
+TEST_F(UserGroupsWindowTest, OnlyAdministratorsAddOrChangeUsersHere)
+{
+    // A user who only chooses a group here adds nobody.
+    const struct
+    {
+        const char *who;
+        bool writable;
+    } cases[] = {{"Ann", false}, {"Boss", true}};
+    for (const auto &c : cases) {
+        formsfx::login(QString::fromLatin1(c.who));
+        TParamsDBGrid params;
+        auto w = open(params);
+        EXPECT_EQ(w->aInsert->isEnabled(), c.writable) << c.who;
+        EXPECT_EQ(w->aDelete->isEnabled(), c.writable) << c.who;
+        if (!c.writable) {
+            w->aInsert->trigger();
+            EXPECT_NE(w->FDataset->State(), TDataSetState::Insert) << c.who;
+        }
+    }
 }
 
 } // namespace

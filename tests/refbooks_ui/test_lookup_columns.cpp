@@ -18,6 +18,7 @@
 #include "ui_service.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -271,6 +272,19 @@ TEST_F(LookupColumns, AccountsWithoutABankAreSilver)
     };
     EXPECT_EQ(painted(without, with), Silver);
     EXPECT_NE(painted(with, without), Silver);
+    // The bank's code and name are told apart from the record's code by their bands.
+    GridColumnSet *cols = g->columns();
+    ASSERT_TRUE(cols->showBands());
+    const std::pair<const char *, const char *> bands[] = {
+        {"BankAcc", "Банковский счет"}, {"CurrencyId", "Банковский счет"}, {"Bank.Kod", "Банк"},
+        {"Bank.Name", "Банк"}, {"OrgId", "Прочее"}, {"Kod", ""}};
+    for (const auto &[field, band] : bands) {
+        const int c = cols->indexOf(S(field));
+        ASSERT_GE(c, 0) << field;
+        EXPECT_EQ(cols->band(cols->at(c).bandIndex).caption, S(band)) << field;
+    }
+    QDir().mkpath(S("looks"));
+    EXPECT_TRUE(w->grab().save(S("looks/org_bank_accounts.png")));
     w->close();
 }
 

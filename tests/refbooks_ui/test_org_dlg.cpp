@@ -7,6 +7,7 @@
 #include "form_services_ui.h"
 #include "qdl_controls.h"
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include "refbooks_ui_register.h"
 #include "sprstd_form_org.h"
@@ -361,6 +362,87 @@ TEST_F(OrgDialog, CompositeValuesAndTheCodeAreComposedAndAParameterButtonFillsIt
                         "v.org_params_id where p.kod = 'BANK' and v.org_id = %1").arg(org)).toLongLong(), bankOne);
     EXPECT_EQ(valueOf(S("select fvalue from org_params_values v join org_params p on p.org_params_id = "
                         "v.org_params_id where p.kod = 'FULL' and v.org_id = %1").arg(org)).toString(), S("A-B"));
+}
+
+// Each parameter is typed in the editor of its kind: a drop-down posts its
+// choice at once, a date is kept as a day, a mask holds the typing, a label
+// is not edited.
+TEST_F(OrgDialog, ParametersAreTypedInTheEditorsOfTheirKinds)
+{
+    const struct
+    {
+        const char *kod;
+        int kind;
+        const char *settings;
+    } kinds[] = {{"FORM", 5, "ООО,ЗАО,ИП"}, {"REG", 6, ""}, {"PHONE", 8, "000-00-00;1;_"}, {"NOTE", 9, ""},
+                 {"MEMO", 1, ""}, {"STAFF", 10, ""}};
+    for (const auto &k : kinds) {
+        const TObjectID id = param(k.kod, k.kod, {tenants}, 0, k.kind);
+        TpdOrgParams p(session);
+        p.Load(id);
+        p.SetEditParams(S(k.settings));
+        p.Save();
+    }
+    const TObjectID org = addOrg("EDITORS", {root, tenants});
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+    QApplication::setActiveWindow(d.get());
+    QTableWidget *grid = d->cxVGridParams;
+    const auto edit = [&](const char *Kod) -> QWidget * {
+        grid->setFocus();
+        grid->setCurrentCell(d->ParamRow(S(Kod)), 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    };
+
+    auto *combo = qobject_cast<QComboBox *>(edit("FORM"));
+    ASSERT_TRUE(combo) << "a drop-down";
+    EXPECT_FALSE(combo->isEditable()) << "of fixed items";
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(2), S("ИП"));
+    for (const char *chosen : {"ООО", "ЗАО"}) {
+        QTest::keyClick(combo, Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(cell(d.get(), "FORM"), S(chosen)) << "posted at once";
+    }
+
+    auto *date = qobject_cast<GridDateEdit *>(edit("REG")->parentWidget());
+    ASSERT_TRUE(date) << "a date editor";
+    QTest::keyClicks(date->lineEdit(), S("15032024"));
+    QDir().mkpath(S("looks"));
+    EXPECT_TRUE(d->grab().save(S("looks/org_dialog_editors.png")));
+    QTest::keyClick(date->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(d.get(), "REG"), S("15.03.2024"));
+
+    auto *phone = qobject_cast<QLineEdit *>(edit("PHONE"));
+    ASSERT_TRUE(phone);
+    EXPECT_FALSE(phone->inputMask().isEmpty()) << "the settings give the mask";
+    phone->setCursorPosition(0);
+    QTest::keyClicks(phone, S("12ab3456789"));
+    QTest::keyClick(phone, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(d.get(), "PHONE"), S("123-45-67"));
+
+    grid->setCurrentCell(d->ParamRow(S("NOTE")), 1);
+    QWidget *before = QApplication::focusWidget();
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), before) << "a label opens no editor";
+
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit *>(edit("MEMO"))) << "long text in a memo";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    auto *staff = qobject_cast<QLineEdit *>(edit("STAFF"));
+    ASSERT_TRUE(staff);
+    QTest::keyClicks(staff, S("1x2"));
+    QTest::keyClick(staff, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(d.get(), "STAFF"), S("12")) << "whole numbers only";
+
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    EXPECT_EQ(valueCodes(org), (QStringList{S("FORM=ЗАО"), S("MEMO="), S("NOTE="), S("PHONE=123-45-67"),
+                                            S("REG=15.03.2024"), S("STAFF=12")}));
 }
 
 TEST_F(OrgDialog, SavingChecksRequiredAndUniqueValuesAndTheName)
@@ -761,6 +843,61 @@ TEST_F(OrgDialog, TheGroupButtonsChooseTheParentAndTheUserGroup)
     EXPECT_EQ(valueOf(S("select user_groups_id from org_tree where id = %1").arg(banks)).toLongLong(), admins);
 }
 
+// The columns of the group tree and of the parameter definitions stand under
+// the bands that tell what they are for.
+TEST_F(OrgDialog, TheGroupAndParameterColumnsStandUnderTheirBands)
+{
+    const auto bandsOf = [](GridView *Grid, std::initializer_list<std::pair<const char *, const char *>> Expected) {
+        GridColumnSet *cols = Grid->columns();
+        EXPECT_TRUE(cols->showBands());
+        for (const auto &[field, band] : Expected) {
+            const int c = cols->indexOf(S(field));
+            ASSERT_GE(c, 0) << field;
+            EXPECT_EQ(cols->band(cols->at(c).bandIndex).caption, S(band)) << field;
+        }
+    };
+    auto tree = testfx::openNode<TFormOrgTree>(6004);
+    ASSERT_TRUE(tree);
+    bandsOf(tree->Grid, {{"Name", "Описание "}, {"Parent.Name", "Описание "}, {"Owner", "Прочее "},
+                         {"SettAccount", "Отображать в справочнике"}, {"People", "Отображать в справочнике"},
+                         {"Group", "Отображать в справочнике"}});
+    // The group a row is included in, and who may use it, are shown by name.
+    ASSERT_TRUE(locateRow(tree.get(), "Name", S("Банки")));
+    TpdOrgTree bankNode(session);
+    bankNode.Load(banks);
+    std::unique_ptr<TpdUserGroupList> groups(TPDListCreate<TpdUserGroupList>::All(session));
+    bankNode.SetUserGroupsId(groups->FindByName(S("ADMINISTRATORS"))->GetID());
+    bankNode.Save();
+    session->Commit();
+    tree->aRefresh->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(locateRow(tree.get(), "Name", S("Банки")));
+    GridDataController *c = tree->Grid->controller();
+    const int at = c->focusedSourceRow();
+    EXPECT_EQ(c->sourceDisplayText(at, tree->Grid->columns()->indexOf(S("Parent.Name"))), S("Все"));
+    EXPECT_EQ(c->sourceDisplayText(at, tree->Grid->columns()->indexOf(S("UserGroups.Name"))), S("ADMINISTRATORS"));
+    QDir().mkpath(S("looks"));
+    EXPECT_TRUE(tree->grab().save(S("looks/org_groups.png")));
+    const TObjectID form = param("FORM", "Форма", {tenants}, 0, 5);
+    session->Commit();
+    auto defs = testfx::openNode<TFormOrgParams>(6056);
+    ASSERT_TRUE(defs);
+    bandsOf(defs->Grid, {{"NameRus", ""}, {"TypeEdit.Name", "Настройка типа ввода"},
+                         {"EditParams", "Настройка типа ввода"}, {"FlComposite", "Настройка составного параметра"},
+                         {"CompositeParams", "Настройка составного параметра"}});
+    // The editor kind shows by name and is chosen by name.
+    ASSERT_TRUE(locateRow(defs.get(), "Kod", S("FORM")));
+    GridDataController *dc = defs->Grid->controller();
+    const int typeCol = defs->Grid->columns()->indexOf(S("TypeEdit.Name"));
+    EXPECT_EQ(dc->sourceDisplayText(dc->focusedSourceRow(), typeCol), S("ComboBox"));
+    EXPECT_TRUE(dc->setValue(dc->focusedRow(), typeCol, S("DateEdit")));
+    defs->aSave->trigger();
+    session->Commit();
+    TpdOrgParams stored(session);
+    stored.Load(form);
+    EXPECT_EQ(stored.TypeEdit()->ValueIndex(), 6);
+}
+
 TEST_F(OrgDialog, ParameterDefinitionsAndSettingsNeedTheirKeyFields)
 {
     auto p = testfx::openNode<TFormOrgParams>(6056);
@@ -810,6 +947,14 @@ TEST_F(OrgDialog, ParameterDefinitionsAndSettingsNeedTheirKeyFields)
                           .arg(unn))
                   .toInt(),
               1);
+    // The chosen type and parameter show by name.
+    GridDataController *c = s->Grid->controller();
+    const int at = c->focusedSourceRow();
+    ASSERT_GE(at, 0);
+    const std::pair<const char *, const char *> shown[] = {
+        {"OrgTree.Name", "Арендаторы"}, {"OrgParams.Kod", "UNN"}, {"OrgParams.NameRus", "УНП"}};
+    for (const auto &[field, text] : shown)
+        EXPECT_EQ(c->sourceDisplayText(at, cols->indexOf(S(field))), S(text)) << field;
 }
 
 TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut)
@@ -840,8 +985,29 @@ TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut
     EXPECT_EQ(ui.chooserCalls.at(1).modeValue.toLongLong(), banks);
     EXPECT_TRUE(ui.chooserCalls.at(1).multiSelect);
     EXPECT_EQ(members(), 4) << "committed by the frame";
+    ui.choices = {QVariantList{qint64(a), qint64(b)}};
+    w->FrameOrg->aInsert->trigger();
+    EXPECT_EQ(members(), 4) << "a member chosen again stays one member";
     QApplication::processEvents();
     ASSERT_EQ(w->FrameOrg->FDataset->RecordCount(), 4);
+    {
+        // A member's city shows by name.
+        TpdCity minsk(session);
+        minsk.SetName(S("Минск"));
+        minsk.Save();
+        TpdOrg org(session);
+        org.Load(a);
+        org.SetCityID(minsk.GetID());
+        org.Save();
+        session->Commit();
+        w->Adapter->RefreshDetail();
+        QApplication::processEvents();
+        GridView *g = w->FrameOrg->DBGrid;
+        GridDataController *fc = g->controller();
+        const int at = fc->findSourceRow(S("Name"), S("A"), false, false);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(fc->sourceDisplayText(at, g->columns()->indexOf(S("City.Name"))), S("Минск"));
+    }
 
     // Without multiple selection only the current row goes; No keeps it.
     ui.answers = {UiButton::No};
@@ -859,6 +1025,17 @@ TEST_F(OrgDialog, TheMembersFrameAddsChosenCounterpartiesAndTakesSelectedOnesOut
     w->FrameOrg->aDelete->trigger();
     EXPECT_EQ(members(), 0) << "one question takes every selected row out";
     EXPECT_EQ(valueOf(S("select count(*) from org")).toInt(), 4) << "the counterparties stay";
+
+    // Multiple selection is the user's setting: the next window has it as left.
+    for (bool on : {true, false}) {
+        w.reset();
+        w = testfx::openNode<TFormOrgTree>(6004);
+        ASSERT_TRUE(w && w->FrameOrg);
+        EXPECT_EQ(w->FrameOrg->pmMultiSelect->isChecked(), on);
+        EXPECT_EQ(w->FrameOrg->MultiRows(), on);
+        if (on)
+            w->FrameOrg->pmMultiSelect->trigger();
+    }
 }
 
 } // namespace
@@ -1007,6 +1184,40 @@ TEST_F(OrgDialog, TheBookAddsEditsAndDeletesCounterpartiesThroughTheirDialog)
     session->Rollback();
     EXPECT_EQ(valueOf(S("select count(*) from org where org_id = %1").arg(id)).toInt(), 0);
     EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_acc = 'BY20 0001'")).toInt(), 0);
+}
+
+// Only the modes whose value is a group make a new organisation join it; a
+// country (mode 11) or an organisation (mode 100) is no group, whatever its number.
+TEST_F(OrgDialog, ANewOrganisationJoinsTheModeValueOnlyWhereItIsAGroup)
+{
+    session->Commit();
+    const struct
+    {
+        int mode;
+        QList<TObjectID> joined;
+    } cases[] = {{1, {root, banks}}, {3, {root, banks}}, {11, {root}}, {100, {root}}};
+    for (const auto &c : cases) {
+        TParamsCxGrid params;
+        params.Session = session;
+        params.Tree = FindTreeNode(6001);
+        params.ListMode = c.mode;
+        params.ModeValue = qint64(banks);
+        params.AutoCommit = true;
+        auto w = std::make_unique<TFormOrg>(nullptr, S("DEF"));
+        w->SetParams(&params);
+        w->show();
+        QApplication::processEvents();
+        const QString name = S("NEW%1").arg(c.mode);
+        OrgDlgWatcher add([&](TFormOrgDlg &d) {
+            QTest::keyClicks(d.edName, name);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        w->aInsert->trigger();
+        ASSERT_EQ(add.shown, 1) << "mode " << c.mode;
+        const TObjectID id = valueOf(S("select org_id from org where name = '%1'").arg(name)).toLongLong();
+        ASSERT_NE(id, 0) << "mode " << c.mode;
+        EXPECT_EQ(linkedNodes(id), sorted(c.joined)) << "mode " << c.mode;
+    }
 }
 
 // A unique value another organisation holds: the user switches to that one,

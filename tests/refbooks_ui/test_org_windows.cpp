@@ -394,7 +394,8 @@ TEST_F(OrgWindows, GroupSheetsRestrictTheListAndTreeAdministratorsMoveRowsIntoGr
     w->OrgGroups->setCurrentIndex(0);
     QApplication::processEvents();
     ASSERT_TRUE(locate(w.get(), S("BETA")));
-    {
+    // Included twice, it is one member, which one exclusion takes out.
+    for (int twice = 0; twice < 2; ++twice) {
         ScriptedUi ui;
         ui.choices = {QVariant(qint64(tenants))};
         w->pmToGroup->trigger();
