@@ -156,6 +156,16 @@ protected:
         }
         return p.GetID();
     }
+    // A stored value of parameter Param of organisation Org.
+    TObjectID addValue(TObjectID Org, TObjectID Param, const QString &Value)
+    {
+        TpdOrgParamsValues v(session);
+        v.SetOrgID(Org);
+        v.SetOrgParamsID(Param);
+        v.SetFvalue(Value);
+        v.Save();
+        return v.GetID();
+    }
     TObjectID addOrg(const char *Name, std::initializer_list<TObjectID> Nodes = {})
     {
         TpdOrg o(session);
@@ -450,11 +460,7 @@ TEST_F(OrgDialog, SavingChecksRequiredAndUniqueValuesAndTheName)
     const TObjectID unn = param("UNN", "УНП", {tenants}, 0, 11, "", "", 0, 1);
     param("PHONE", "Телефон", {tenants}, 0, 11, "", "", 1, 0);
     const TObjectID existing = addOrg("EXISTING", {root, tenants});
-    TpdOrgParamsValues held(session);
-    held.SetOrgID(existing);
-    held.SetOrgParamsID(unn);
-    held.SetFvalue(S("10'1"));
-    held.Save();
+    addValue(existing, unn, S("10'1"));
     session->Commit();
 
     // A required value left empty: a balloon, and the dialog stays open.
@@ -628,11 +634,7 @@ TEST_F(OrgDialog, TheAdministratorsPageAndHeadFieldsAreTheTreeAdministrators)
     param("NOTE", "Примечание", {tenants});
     const TObjectID old = param("OLD", "Старый", {});
     const TObjectID org = addOrg("DELTA", {root, tenants});
-    TpdOrgParamsValues kept(session);
-    kept.SetOrgID(org);
-    kept.SetOrgParamsID(old);
-    kept.SetFvalue(S("x"));
-    kept.Save();
+    addValue(org, old, S("x"));
     session->Commit();
     const struct
     {
@@ -1226,11 +1228,7 @@ TEST_F(OrgDialog, SwitchingToTheHolderOfAUniqueValueMakesItCurrentAndOpensIt)
 {
     const TObjectID unn = param("UNN", "УНП", {tenants, banks}, 0, 11, "", "", 0, 1);
     const TObjectID holder = addOrg("HOLDER", {root, banks});
-    TpdOrgParamsValues held(session);
-    held.SetOrgID(holder);
-    held.SetOrgParamsID(unn);
-    held.SetFvalue(S("777"));
-    held.Save();
+    addValue(holder, unn, S("777"));
     session->Commit();
     auto w = openOrgBook(session, qint64(tenants));
     ASSERT_TRUE(w);
@@ -1272,11 +1270,7 @@ TEST_F(OrgDialog, AnOrganisationMarkedAsADuplicateLosesItsValues)
     const TObjectID unn = param("UNN", "УНП", {tenants});
     const TObjectID main = addOrg("MAIN", {root, tenants});
     const TObjectID copy = addOrg("MAIN COPY", {root, tenants});
-    TpdOrgParamsValues held(session);
-    held.SetOrgID(copy);
-    held.SetOrgParamsID(unn);
-    held.SetFvalue(S("1"));
-    held.Save();
+    addValue(copy, unn, S("1"));
     session->Commit();
     auto w = openOrgBook(session);
     ASSERT_TRUE(w);
@@ -1298,13 +1292,8 @@ TEST_F(OrgDialog, TheParametersOfTheCurrentOrganisationShowBesideTheList)
     const TObjectID unn = param("UNN", "УНП", {tenants});
     const TObjectID first = addOrg("FIRST", {root, tenants});
     const TObjectID second = addOrg("SECOND", {root, tenants});
-    for (auto [org, value] : {std::pair{first, "100"}, std::pair{second, "200"}}) {
-        TpdOrgParamsValues v(session);
-        v.SetOrgID(org);
-        v.SetOrgParamsID(unn);
-        v.SetFvalue(S(value));
-        v.Save();
-    }
+    for (auto [org, value] : {std::pair{first, "100"}, std::pair{second, "200"}})
+        addValue(org, unn, S(value));
     session->Commit();
     auto w = openOrgBook(session);
     ASSERT_TRUE(w);
