@@ -298,12 +298,14 @@ TFlowCurDlgSupport::TFlowCurDlgSupport(TFormBaseCxGrid *Form, TGridDlgSupport *G
     if (!Newer)
         edCourse->SetReadOnly(true);
     // Another currency, other decimals.
-    QObject::connect(Form->Binder, &TFormBinder::Changed, Form, [this] {
+    m_changed = QObject::connect(Form->Binder, &TFormBinder::Changed, Form, [this] {
         TpdFlowDocCur *doc = Doc();
         if (doc && doc->CurrencyId() != m_currencyID)
             FormatCurrencyColumns();
     });
 }
+
+TFlowCurDlgSupport::~TFlowCurDlgSupport() { QObject::disconnect(m_changed); }
 
 TpdFlowDocCur *TFlowCurDlgSupport::Doc() const { return qobject_cast<TpdFlowDocCur *>(m_form->EditObject); }
 

@@ -108,6 +108,7 @@ class TFlowCurDlgSupport
 {
 public:
     TFlowCurDlgSupport(TFormBaseCxGrid *Form, TGridDlgSupport *Grid, bool Newer);
+    ~TFlowCurDlgSupport();
     TpdFlowDocCur *Doc() const;
     void FormatCurrencyColumns();
     void CalcSums();
@@ -118,6 +119,8 @@ public:
 private:
     TFormBaseCxGrid *m_form;
     qint64 m_currencyID = -1;
+    // The form outlives this part of it: its base still tells of changes while it is destroyed.
+    QMetaObject::Connection m_changed;
 };
 
 class TFormFlowCxDocCurDlg : public TFormFlowCxDocNumDatDlg
