@@ -8,23 +8,61 @@
 #include "sys_register.h"
 #include "sys_rights.h"
 #include "ui_service.h"
+#include "form_services.h"
+#include "fw_sql_script.h"
 #include <QAction>
 #include <QMenu>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
 
 TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
 {
-    setWindowTitle(QStringLiteral("Пользователи и группы"));
-    resize(560, 420);
-    const struct { const char *field, *caption; int width; } columns[] = {
-        {"Name", "Имя", 140}, {"GTypeName", "Тип", 100}, {"Description", "Описание", 240}};
+    setWindowTitle(QStringLiteral("Пользователи"));
+    resize(760, 420);
+    const struct
+    {
+        const char *field, *caption;
+        int width;
+        bool readOnly;
+        FieldType type;
+    } columns[] = {{"Name", "Имя", 168, true, FieldType::String},
+                   {"Description", "Описание", 200, false, FieldType::String},
+                   {"ServerLogin", "Web логин", 100, false, FieldType::String},
+                   {"ServerPass", "Web пароль", 80, false, FieldType::String},
+                   {"IsGroup", "Группа", 50, true, FieldType::Boolean},
+                   {"IsAdmin", "Админ", 50, true, FieldType::Boolean},
+                   {"GTypeName", "Тип", 80, true, FieldType::String},
+                   {"Status.ValueIndex", "Статус", 100, false, FieldType::Integer},
+                   {"MolID", "Сотрудник", 160, false, FieldType::LargeInt},
+                   {"Owner", "Владелец", 90, true, FieldType::String},
+                   {"ChangeTime", "Время изменения", 120, true, FieldType::DateTime},
+                   {"LoginTime", "Вход", 120, true, FieldType::DateTime},
+                   {"ID", "ID", 60, true, FieldType::LargeInt}};
     for (const auto &c : columns) {
         GridColumn col;
         col.name = col.fieldName = QString::fromLatin1(c.field);
         col.caption = QString::fromUtf8(c.caption);
         col.width = c.width;
-        col.readOnly = true;
+        col.readOnly = c.readOnly;
         Grid->columns()->addColumn(col);
+        // The status is a path into the user's pick object: declared, and
+        // written through (Tag 1), as a path is read-only otherwise.
+        const bool path = col.fieldName.contains(QLatin1Char('.'));
+        FDataset->AddField(col.fieldName, c.type, 0, path ? 1 : 0);
     }
+    GridColumnSet *cols = Grid->columns();
+    cols->edit(cols->indexOf(QStringLiteral("ID"))).visible = false;
+    // The web password is typed masked and never shown as its text.
+    cols->edit(cols->indexOf(QStringLiteral("ServerPass"))).password = true;
+    GridColumn &status = cols->edit(cols->indexOf(QStringLiteral("Status.ValueIndex")));
+    status.editorKind = GridEditorKind::Image;
+    status.imageItems = {GridImageItem{TpdUserGroup::stActive, TpdUserGroup::stActive, QStringLiteral("Активен")},
+                         GridImageItem{TpdUserGroup::stDeleted, TpdUserGroup::stDeleted, QStringLiteral("Удален")},
+                         GridImageItem{TpdUserGroup::stBlocked, TpdUserGroup::stBlocked,
+                                       QStringLiteral("Заблокирован")}};
+    setupEmployees();
+    cols->changed(false);
     pmChangePass = new QAction(QStringLiteral("Изменить пароль"), this);
     pmChangePass->setObjectName(QStringLiteral("pmChangePass"));
     addAction(pmChangePass);
@@ -51,6 +89,44 @@ TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFor
     });
 }
 
+void TFormUserGroups::setupEmployees()
+{
+    // Not every database keeps employees: without them the column stays a
+    // plain number and the window opens all the same.
+    auto *employees = new QStandardItemModel(this);
+    try {
+        ForEachRefBookRow(GetSession(), QStringLiteral("TpdUserGroup"),
+                          QStringLiteral("select a.id, (select name from people where id=a.people_id) name, "
+                                         "(select name from pdr where pdr_id=a.pdr_id) pdr from employes a"),
+                          [employees](const QSqlQuery &q) {
+                              const QSqlRecord rec = q.record();
+                              if (employees->columnCount() == 0)
+                                  for (int c = 0; c < rec.count(); ++c)
+                                      employees->setHorizontalHeaderItem(
+                                          c, new QStandardItem(rec.fieldName(c).toUpper()));
+                              QList<QStandardItem *> row;
+                              for (int c = 0; c < rec.count(); ++c) {
+                                  auto *item = new QStandardItem;
+                                  item->setData(q.value(c), Qt::EditRole);
+                                  row << item;
+                              }
+                              employees->appendRow(row);
+                          });
+    } catch (const EVeltraError &) {
+        delete employees;
+        return;
+    }
+    GridColumn &c = Grid->columns()->edit(Grid->columns()->indexOf(QStringLiteral("MolID")));
+    c.editorKind = GridEditorKind::Lookup;
+    c.lookup.model = employees;
+    c.lookup.listFields = {QStringLiteral("NAME"), QStringLiteral("PDR")};
+    c.lookup.captions = {QStringLiteral("Сотрудник"), QStringLiteral("Подразделение")};
+    c.lookup.keyFields = {QStringLiteral("ID")};
+    c.lookup.dropDownWidth = 300;
+    // A user bound to no employee shows nothing, not his 0.
+    c.lookup.showUnknownKeys = false;
+}
+
 namespace {
 // A deleted user or group keeps its row (its name stays taken) but is no
 // longer listed: not at the next start either.
@@ -62,6 +138,18 @@ void dropDeleted(TPDList *List)
 }
 } // namespace
 
+QString TFormUserGroups::GetFilterSQL()
+{
+    QString sql = TFormBaseDBGrid::GetFilterSQL();
+    if (IsAdministrator())
+        return sql;
+    // Others see neither the administrators nor the deleted; the script's
+    // fragment continues a condition, so an empty one gets a true start.
+    if (sql.trimmed().isEmpty())
+        sql = QStringLiteral("1=1");
+    return sql + RunSQLScriptFile(GetSession(), QStringLiteral("SQL\\USER_GROUPS\\FilterAdmin.sql"), QVariant(), QVariant());
+}
+
 void TFormUserGroups::CreateListByFilter()
 {
     TFormBaseDBGrid::CreateListByFilter();
@@ -70,10 +158,24 @@ void TFormUserGroups::CreateListByFilter()
 
 void TFormUserGroups::CreateListForMode()
 {
-    // Mode 2 offers groups only (what may be given access to something);
-    // the others every user and group that is not blocked.
-    auto *list = ListMode == 2 ? TpdUserGroupList::CreateByType(GetSession(), 1)
-                           : TpdUserGroupList::CreateAllButBlocked(GetSession());
+    TDMSession *s = GetSession();
+    TpdUserGroupList *list = nullptr;
+    switch (ListMode) {
+    case 1:
+        list = TpdUserGroupList::CreateByType(s, 0);
+        break;
+    case 2:
+        list = TpdUserGroupList::CreateByType(s, 1);
+        break;
+    case 3:
+        list = static_cast<TpdUserGroupList *>(CreateBySQLScript(&TpdUserGroupList::staticMetaObject, s,
+                                                                 &TpdUserGroup::staticMetaObject,
+                                                                 QStringLiteral("CreateByLogin"), QVariant(), QVariant()));
+        break;
+    default:
+        list = TpdUserGroupList::CreateAllButBlocked(s);
+        break;
+    }
     list->Sort();
     List = list;
     dropDeleted(List);
@@ -82,9 +184,17 @@ void TFormUserGroups::CreateListForMode()
 void TFormUserGroups::FormShow()
 {
     TFormBaseDBGrid::FormShow();
-    // Users are added and changed by administrators only, whoever chooses here.
-    if (!IsAdministrator() && !IsTreeAdmin(Tree))
+    // Users are added and changed by administrators only, whoever chooses here;
+    // the list of who may log in is only looked at.
+    if ((!IsAdministrator() && !IsTreeAdmin(Tree)) || ListMode == 3)
         SetListReadOnly(true);
+    if (ListMode == 3) {
+        GridColumnSet *cols = Grid->columns();
+        for (const char *name : {"ServerLogin", "ServerPass", "IsAdmin", "IsGroup", "GTypeName", "Status.ValueIndex",
+                                 "ChangeTime", "Owner", "LoginTime"})
+            cols->edit(cols->indexOf(QString::fromLatin1(name))).visible = false;
+        cols->changed(false);
+    }
 }
 
 void TFormUserGroups::AfterPostRecord()
@@ -116,7 +226,7 @@ bool TFormUserGroups::AllowDelete()
             throw EVeltraError(kSystemRecordsText);
         TpdUserGroup *me = LoginContext().User;
         u->ResetLists();
-        if (!me || u->GetOwner().compare(me->Name(), Qt::CaseInsensitive) != 0 || u->Groups()->Count() > 1)
+        if (!me || u->GetOwner().compare(me->Name(), Qt::CaseInsensitive) != 0 || u->Groups()->Count() != 1)
             throw EVeltraError(QStringLiteral("нет прав на удаление пользователя."));
     });
     return true;
@@ -153,5 +263,5 @@ void TFormUserGroups::ChangePassExecute()
 
 void registerUserGroupsForm()
 {
-    RegisterFormClass(TFormClassOf<TFormUserGroups>(), QStringLiteral("Пользователи и группы"));
+    RegisterFormClass(TFormClassOf<TFormUserGroups>(), QStringLiteral("Пользователи"));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // TFormUserGroups (reference book 6060): the users and groups of the
-// system. The list windows' "Изменить владельца" chooses the new owner's
-// name in it (list mode 1: every user and group that is not blocked); list
-// mode 2 offers the groups only.
+// system. List modes: 1 the users only (the list windows' "Изменить
+// владельца" chooses the new owner's name there), 2 the groups only, 3 the
+// users who may log in ("CreateByLogin", read-only, the short columns), 4
+// every user and group but those of type 8; 0 the filtered list.
 // "Добавить" starts a row whose name is typed in the grid; a user is saved
 // only once named. Deleted users and groups are not listed. "Изменить
 // пароль" sets passwords of the selected users.
@@ -19,6 +20,9 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdUserGroupList::staticMetaObject; }
     static int GetTreeNum() { return 6060; }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // For anyone but administrators the condition leaves out the
+    // administrators and the deleted ("FilterAdmin" of the users table).
+    QString GetFilterSQL() override;
     // Neither list shows deleted users and groups.
     void CreateListByFilter() override;
     void CreateListForMode() override;
@@ -41,6 +45,8 @@ protected:
 
 private:
     bool m_newUser = false;
+    // "Сотрудник" chooses among the employees, where the database has them.
+    void setupEmployees();
     void ChangePass(TpdUserGroup *Target);
 };
 

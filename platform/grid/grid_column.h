@@ -36,6 +36,7 @@ struct GridColumn
     GridLookupSettings lookup; // Lookup columns: the value is a key of its list, shown by its text
     int buttonCount = 1;
     int maxLength = 0;
+    bool password = false;   // typed masked and shown as "*", never as its text
     QColor color;            // cell background; invalid = the view's
     int tag = 0;
 

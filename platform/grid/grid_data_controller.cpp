@@ -2158,6 +2158,8 @@ QString GridDataController::sourceDisplayText(int sourceRow, int column) const
     }
     if (c.editorKind == GridEditorKind::Lookup)
         return lookupDisplayText(c.lookup, v);
+    if (c.password)
+        return v.toString().isEmpty() ? QString() : QStringLiteral("*");
     return formatValue(v, fieldType(column), c.displayFormat);
 }
 

@@ -1631,6 +1631,7 @@ GridEditorOptions GridView::editorOptions(int column) const
     s.checkedValue = c.checkedValue;
     s.uncheckedValue = c.uncheckedValue;
     s.readOnly = c.readOnly;
+    s.password = c.password;
     // A time column shown without seconds is edited without them.
     s.seconds = c.displayFormat.isEmpty() || c.displayFormat.contains(QLatin1Char('s'), Qt::CaseInsensitive);
     return s;
