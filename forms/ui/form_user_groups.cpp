@@ -1,5 +1,6 @@
 #include "form_user_groups.h"
 #include "form_registry.h"
+#include "fw_bin.h"
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
@@ -145,9 +146,13 @@ QString TFormUserGroups::GetFilterSQL()
         return sql;
     // Others see neither the administrators nor the deleted; the script's
     // fragment continues a condition, so an empty one gets a true start.
+    // A store without the script (a bare installation) adds no condition.
+    const QString script = QStringLiteral("SQL\\USER_GROUPS\\FilterAdmin.sql");
+    if (!VeltraStore().Exists(script))
+        return sql;
     if (sql.trimmed().isEmpty())
         sql = QStringLiteral("1=1");
-    return sql + RunSQLScriptFile(GetSession(), QStringLiteral("SQL\\USER_GROUPS\\FilterAdmin.sql"), QVariant(), QVariant());
+    return sql + RunSQLScriptFile(GetSession(), script, QVariant(), QVariant());
 }
 
 void TFormUserGroups::CreateListByFilter()
