@@ -7,6 +7,7 @@
 #include "fw_dm_object.h"
 #include "qdl_controls.h"
 #include "sprstd_dlg_fields.h"
+#include "sprstd_frame_org_params2.h"
 #include "sprstd_frame_people.h"
 #include "sprstd_grid_helpers.h"
 #include "sprstd_org_lists.h"
@@ -520,13 +521,12 @@ void TFormOrgDlg::DeleteExecute()
 
 bool TFormOrgDlg::chooseParamValue(TpdOrgParamsValues *Value)
 {
-    const QStringList parts = Value->OrgParams()->Parameter().split(QLatin1Char(';'));
-    QVariant chosen;
-    if (!ChooseFromRefBook(S("ID;") + parts.value(1).trimmed(), chosen, parts.value(0).trimmed().toInt()))
+    qint64 id = 0;
+    QString text;
+    if (!ChooseOrgParamValue(Value->OrgParams(), id, text))
         return false;
-    const QVariantList pair = chosen.toList();
-    Value->SetFvalueID(pair.value(0).toLongLong());
-    Value->SetFvalue(pair.value(1).toString());
+    Value->SetFvalueID(id);
+    Value->SetFvalue(text);
     Org()->SetModified(true);
     MarkModified();
     return true;
@@ -776,7 +776,8 @@ void TFormOrgDlg::buildGrid()
             button->setObjectName(S("btParam_") + param->Kod());
             button->setEnabled(!readOnly);
             // The button writes into the row it stands in.
-            connect(button, &QToolButton::clicked, this, [this, value] { ParamButtonClick(m_gridValues.indexOf(value)); });
+            connect(button, &QToolButton::clicked, this,
+                    [this, value] { guarded([this, value] { ParamButtonClick(m_gridValues.indexOf(value)); }); });
             cxVGridParams->setCellWidget(row, 2, button);
         }
         if (required)

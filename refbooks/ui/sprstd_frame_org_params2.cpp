@@ -98,6 +98,19 @@ void TFrameOrgParams2::ValueButtonClick()
         return;
     DBGrid->columns()->edit(column("Fvalue")).readOnly = false;
     DBGrid->columns()->changed(false);
+    qint64 id = 0;
+    QString text;
+    if (!ChooseOrgParamValue(value->OrgParams(), id, text))
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(S("FvalueID"))->SetValue(QVariant::fromValue<qint64>(id));
+    FDataset->FieldByName(S("Fvalue"))->SetValue(text);
+}
+
+bool ChooseOrgParamValue(TpdOrgParams *Param, qint64 &ID, QString &Text)
+{
+    const QString parameter = Param->Parameter();
     const QStringList parts = parameter.split(QLatin1Char(';'));
     bool isNumber = false;
     const int book = parts.value(0).trimmed().toInt(&isNumber);
@@ -105,12 +118,11 @@ void TFrameOrgParams2::ValueButtonClick()
         throw EVeltraError(QStringLiteral("Неверный справочник параметра: %1").arg(parameter));
     QVariant chosen;
     if (!ChooseFromRefBook(S("ID;") + parts.value(1).trimmed(), chosen, book))
-        return;
+        return false;
     const QVariantList pair = chosen.toList();
-    if (!FDataset->Editing())
-        FDataset->Edit();
-    FDataset->FieldByName(S("FvalueID"))->SetValue(QVariant::fromValue<qint64>(pair.value(0).toLongLong()));
-    FDataset->FieldByName(S("Fvalue"))->SetValue(pair.value(1).toString());
+    ID = pair.value(0).toLongLong();
+    Text = pair.value(1).toString();
+    return true;
 }
 
 void TFrameOrgParams2::SetClosingAllowed(bool Value)

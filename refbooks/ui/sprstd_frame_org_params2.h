@@ -8,6 +8,12 @@
 #include <memory>
 
 class TPDList;
+class TpdOrgParams;
+
+// For a parameter whose "Parameter" reads "<book>;<field>": the user chooses a
+// record of that book; its identifier and field come back. False when nothing
+// was chosen; a book that is no number is refused.
+bool ChooseOrgParamValue(TpdOrgParams *Param, qint64 &ID, QString &Text);
 
 class TFrameOrgParams2 : public TFrameBaseGrid
 {

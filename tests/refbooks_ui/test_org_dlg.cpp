@@ -1384,3 +1384,21 @@ TEST_F(OrgDialog, TheHeadOffersTheCitiesOfTheChosenCountry)
     EXPECT_EQ(valueOf(S("select country_id from org where org_id = %1").arg(org)).toLongLong(), italy);
     EXPECT_EQ(valueOf(S("select city_id from org where org_id = %1").arg(org)).toLongLong(), rome);
 }
+
+// A parameter naming no book by number: its row button says so and the dialog goes on.
+TEST_F(OrgDialog, ARowButtonOfAParameterWithoutABookNumberIsRefusedWithAMessage)
+{
+    param("BAD", "Плохой", {tenants}, 0, 2, "banks;Name");
+    const TObjectID org = addOrg("EPSILON", {root, tenants});
+    session->Commit();
+    TpdOrg o(session);
+    o.Load(org);
+    auto d = openDlg(&o, emEdit);
+    ScriptedUi ui;
+    auto *button = d->cxVGridParams->findChild<QToolButton *>(S("btParam_BAD"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(ui.chooserCalls.isEmpty());
+    EXPECT_EQ(ui.messages(), QStringList{S("Неверный справочник параметра: banks;Name")});
+    EXPECT_TRUE(d->isVisible());
+}
