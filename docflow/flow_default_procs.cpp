@@ -165,52 +165,39 @@ void importFromExpImpSession(TFlowImportArgs &A)
     local->Save();
 }
 
-// The script's text output as DBF columns: numbers stay numbers, dates and
-// times are written as text.
+// The script's result as a DBF file: numbers exact, dates and times as text.
 TObjectID exportToDbf(TFlowExportArgs &A)
 {
     TpdProcessOut *route = A.Route;
-    QSqlQuery *q = OpenSQLScriptFile(A.Session, &TpdFlowDoc::staticMetaObject, route->FilePath(),
-                                     QStringLiteral("DocID"), A.DocID);
-    const QSqlRecord record = q->record();
-    QList<TDbfColumn> columns;
-    for (int i = 0; i < record.count(); ++i) {
-        TDbfColumn c;
-        c.Name = record.fieldName(i);
-        switch (record.field(i).metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-            c.Kind = TDbfColumn::Integer;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            c.Kind = TDbfColumn::Number;
-            break;
-        default:
-            c.Kind = TDbfColumn::Text;
-        }
-        columns << c;
-    }
+    auto *sql = qobject_cast<TSQLSession *>(A.Session);
+    if (!sql)
+        throw EVeltraError(QStringLiteral("Нет соединения с базой данных"));
+    std::unique_ptr<QSqlQuery> q(sql->CreateQuery());
+    // NUMERIC columns as their exact decimal texts.
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    OpenSQLScriptFile(A.Session, &TpdFlowDoc::staticMetaObject, route->FilePath(), QStringLiteral("DocID"), A.DocID, {},
+                      q.get());
+    QList<TDbfColumn> columns = DbfColumnsOf(q->record());
     QList<QVariantList> rows;
-    forEachRow(A.Session, q, [&] {
+    forEachRow(A.Session, q.get(), [&] {
         QVariantList row;
-        for (int i = 0; i < record.count(); ++i) {
+        for (int i = 0; i < columns.size(); ++i) {
             const QVariant v = q->value(i);
-            if (v.typeId() == QMetaType::QDateTime)
-                row << v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-            else if (v.typeId() == QMetaType::QDate)
-                row << v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            if (v.typeId() == QMetaType::QDate)
+                row << (v.isNull() ? QVariant() : QVariant(v.toDate().toString(QStringLiteral("dd.MM.yyyy"))));
             else
                 row << v;
         }
         rows << row;
     });
+    for (TDbfColumn &c : columns)
+        if (c.Kind == TDbfColumn::Date)
+            c.Kind = TDbfColumn::Text;
     QString folder = route->PDAddress()->Adres();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     WriteDbfFile(folder + route->FileName() + QLatin1Char('_') + QString::number(A.DocID) + QStringLiteral(".dbf"),
-                 columns, rows);
+                 DbfFieldsFor(columns, rows), rows);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QXmlStreamWriter>
@@ -49,8 +50,45 @@ QString inFolder(const QString &Folder, const QString &Name)
     return Folder + QLatin1Char('\\') + Name;
 }
 
+// A name the file may give an element: a letter or "_" first, then letters,
+// digits, "_", "-" and "." (no ":", which would name a namespace).
+bool isElementName(const QString &Name)
+{
+    if (Name.isEmpty() || !(Name.at(0).isLetter() || Name.at(0) == QLatin1Char('_')))
+        return false;
+    for (QChar c : Name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+// The first character of Text that XML 1.0 cannot carry (control characters
+// other than TAB, LF and CR, a lone surrogate, U+FFFE, U+FFFF); -1 when none.
+int badXmlChar(const QString &Text)
+{
+    for (int i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && QChar::isLowSurrogate(Text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return int(c);
+    }
+    return -1;
+}
+
+// Refuses a text the file could not carry; Where names the value for the user.
+void checkXmlText(const QString &Text, const QString &Where)
+{
+    const int bad = badXmlChar(Text);
+    if (bad >= 0)
+        throw EVeltraError(Where + QStringLiteral(": знак с кодом %1 нельзя записать в XML-файл.").arg(bad));
+}
+
 void writeElement(QXmlStreamWriter &W, const QString &Name, const QString &Text)
 {
+    checkXmlText(Text, QStringLiteral("Текст элемента ") + Name);
     if (Text.isEmpty())
         W.writeEmptyElement(Name);
     else
@@ -69,17 +107,29 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
 {
     const QSqlRecord rec = Q.record();
     const QString failure = QStringLiteral("Ошибка настройки в файле ") + ScriptFile + QStringLiteral(". ");
+    const QString nameRule = QStringLiteral(": имя элемента XML начинается с буквы или «_» и состоит из букв, цифр, «_», «-» и «.»");
+    if (!isElementName(TableName))
+        throw EVeltraError(failure + QStringLiteral("Недопустимое имя таблицы «") + TableName + QStringLiteral("»") + nameRule);
     Out.writeStartElement(TableName);
     bool hasId = false, hasCode = false;
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i);
         if (name == QLatin1String("TABLENAME") || name == QLatin1String("NSI"))
             continue;
-        const QString text = XmlExchangeValue(Q.value(i));
+        // A NUMERIC column is read as its exact decimal text.
+        const QVariant value = Q.value(i);
+        const QString text = XmlExchangeValue(value, rec.field(i).precision() > 0 && value.typeId() == QMetaType::QString);
+        checkXmlText(text, failure + QStringLiteral("Значение поля ") + name + QStringLiteral(" таблицы ") + TableName);
         if (name.toUpper() == QLatin1String("ID"))
             hasId = !text.isEmpty() && text != QLatin1String("0");
+        const auto element = [&](const QString &Element) {
+            if (!isElementName(Element))
+                throw EVeltraError(failure + QStringLiteral("Недопустимое имя столбца «") + name + QStringLiteral("» таблицы ") +
+                                   TableName + nameRule);
+            return Element;
+        };
         if (name.contains(QLatin1String("_CDATA"))) {
-            Out.writeStartElement(withoutFirst(name, QStringLiteral("_CDATA")));
+            Out.writeStartElement(element(withoutFirst(name, QStringLiteral("_CDATA"))));
             Out.writeCDATA(text);
             Out.writeEndElement();
             continue;
@@ -87,9 +137,9 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
         const QString prefix = name.section(QLatin1Char('_'), 0, 0).toUpper();
         if (prefix == QLatin1String("KODVALUE") || prefix == QLatin1String("KODVALUEARRAY")) {
             const bool array = name.toUpper().contains(QLatin1String("KODVALUEARRAY_"));
-            const QString element = withoutFirst(name, array ? QStringLiteral("KODVALUEARRAY_") : QStringLiteral("KODVALUE_"));
+            const QString code = withoutFirst(name, array ? QStringLiteral("KODVALUEARRAY_") : QStringLiteral("KODVALUE_"));
             hasCode = hasCode || !text.isEmpty();
-            Out.writeStartElement(element);
+            Out.writeStartElement(element(code));
             Out.writeAttribute(array ? QStringLiteral("CHECKINGARRAY") : QStringLiteral("CHECKING"), QStringLiteral("true"));
             if (!text.isEmpty())
                 Out.writeCharacters(text);
@@ -98,14 +148,14 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
         }
         const int link = name.indexOf(QLatin1String("__"));
         if (link >= 0) {
-            Out.writeStartElement(name.left(link) + QLatin1Char('_') + name.mid(link + 2));
+            Out.writeStartElement(element(name.left(link) + QLatin1Char('_') + name.mid(link + 2)));
             Out.writeAttribute(QStringLiteral("TABLE"), name.left(link));
             if (!text.isEmpty())
                 Out.writeCharacters(text);
             Out.writeEndElement();
             continue;
         }
-        writeElement(Out, name, text);
+        writeElement(Out, element(name), text);
     }
     Out.writeEndElement();
     if (!hasId)
@@ -155,10 +205,21 @@ void ParseBracketParams(const QString &Text, QStringList &Names, QVariantList &V
     }
 }
 
-QString XmlExchangeValue(const QVariant &Value)
+QString XmlExchangeValue(const QVariant &Value, bool Decimal)
 {
     if (Value.isNull())
         return QString();
+    if (Decimal) {
+        // "12.50" reads "12.5", "5.00" "5": the general form, every digit kept.
+        QString text = Value.toString();
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+        return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    }
     switch (Value.typeId()) {
     case QMetaType::QDate:
         return Value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -203,6 +264,7 @@ void WriteDocsToXml(const QString &FileName, const QString &ScriptFile, const QS
             continue;
         QSqlQuery *q = session->CreateQuery();
         auto release = qScopeGuard([&] { session->ReleaseQuery(q); });
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         session->ExecSQL(q, piece, nullptr, nullptr);
         for (bool row = q->isValid(); row; row = session->NextRow(q)) {
             const QSqlRecord rec = q->record();

@@ -71,29 +71,19 @@ TMergeCommand BuildMergeCommand(TDMSession *Session, const QString &Table)
     QString database = sql ? sql->DatabaseName() : paramValue(Session->Params, S("REMOTE DATABASE"));
     if (database.startsWith(S("REMOTE "), Qt::CaseInsensitive))
         database = database.mid(7);
-    c.Arguments << S("-") + database.toLower() << S("-TABLES=") + Table.toUpper();
+    // The path as it stands: on this system letter case names another file.
+    c.Arguments << S("-") + database << S("-TABLES=") + Table.toUpper();
     c.Environment << S("ISC_USER=") + paramValue(Session->Params, S("USER NAME")).trimmed()
                   << S("ISC_PASSWORD=") + paramValue(Session->Params, S("PASSWORD"));
     return c;
 }
 
-QString RunMergeCommand(const TMergeCommand &Command, int Timeout)
+TCapturedRun RunMergeCommand(const TMergeCommand &Command, int Timeout)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &e : Command.Environment)
-        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setWorkingDirectory(QFileInfo(Command.Program).absolutePath());
-    p.start(Command.Program, Command.Arguments);
-    if (!p.waitForStarted())
-        throw EVeltraError(S("Could not execute command line!"));
-    if (!p.waitForFinished(Timeout)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromLocal8Bit(p.readAll());
+    TRunCapturedLimits limits;
+    limits.TimeoutMs = Timeout;
+    limits.Environment = Command.Environment;
+    return RunCapturedProcess(Command.Program, Command.Arguments, limits);
 }
 
 // ---- TNsiListRules
@@ -251,7 +241,13 @@ void TNsiListRules::MergeExecute()
     QString table;
     if (dm)
         dm->GetTableName(table);
-    const QString output = RunMergeCommand(BuildMergeCommand(m_window->GetSession(), table));
+    const TCapturedRun run = RunMergeCommand(BuildMergeCommand(m_window->GetSession(), table), MergeTimeoutMs);
+    if (run.End == TCapturedRun::Cancelled)
+        raiseAbort();
+    // What it printed is shown also when it failed or was stopped.
+    QString output = QString::fromLocal8Bit(run.Output);
+    if (!run.StopReason.isEmpty())
+        output += (output.isEmpty() || output.endsWith(QLatin1Char('\n')) ? QString() : S("\n")) + run.StopReason;
     QStringList lines = mLinkRes->toPlainText().split(QLatin1Char('\n'));
     if (lines.isEmpty())
         lines << QString();
@@ -259,6 +255,8 @@ void TNsiListRules::MergeExecute()
     mLinkRes->setPlainText(lines.join(QLatin1Char('\n')));
     mLinkRes->setVisible(true);
     m_window->RefreshExecute(true);
+    if (!run.StopReason.isEmpty())
+        raiseError(run.StopReason);
 }
 
 // ---- the two bases

@@ -514,12 +514,32 @@ TEST_F(NsiBaseTest, TheMergeProgramGetsTheCredentialsOnlyThroughItsEnvironment)
     QFile args(QDir(dir.path()).filePath(QStringLiteral("args.txt")));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(args.readAll()).trimmed();
-    EXPECT_EQ(line, QStringLiteral("-") + s->DatabaseName().toLower() + QStringLiteral(" -TABLES=COUNTRY"));
+    EXPECT_EQ(line, QStringLiteral("-") + s->DatabaseName() + QStringLiteral(" -TABLES=COUNTRY"));
     EXPECT_FALSE(line.contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(w->Rules->mLinkRes->isVisible());
     EXPECT_TRUE(w->Rules->mLinkRes->toPlainText().contains(QStringLiteral("with s3cret-pw")))
         << w->Rules->mLinkRes->toPlainText().toStdString();
     EXPECT_TRUE(w->Rules->mLinkRes->toPlainText().contains(QStringLiteral("problem"))) << "errors are shown too";
+
+    // The database path keeps its letter case: another case is another file here.
+    {
+        std::unique_ptr<TSDSession> other(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
+        other->Params = {QStringLiteral("REMOTE DATABASE=/srv/Data/Veltra.FDB")};
+        EXPECT_EQ(BuildMergeCommand(other.get(), QStringLiteral("country")).Arguments,
+                  (QStringList{QStringLiteral("-/srv/Data/Veltra.FDB"), QStringLiteral("-TABLES=COUNTRY")}));
+    }
+
+    // A program that runs past its time is stopped: what it printed is shown
+    // with the reason, and the reason is reported.
+    QFile::remove(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho \"half done\"\nexec sleep 60\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    w->Rules->MergeTimeoutMs = 500;
+    const QString stopped = QStringLiteral("Программа ic не завершилась за 0.5 с и остановлена.");
+    EXPECT_EQ(errorOf([&] { w->Rules->pmExecuteLink->trigger(); }), stopped);
+    EXPECT_EQ(w->Rules->mLinkRes->toPlainText().section(QLatin1Char('\n'), 0, 1), QStringLiteral("half done\n") + stopped);
 
     QFile::remove(program);
     EXPECT_EQ(errorOf([&] { w->Rules->pmExecuteLink->trigger(); }),
