@@ -1,4 +1,5 @@
 #include "flow_form_process_in.h"
+#include "fw_bin.h"
 #include "dataset_model.h"
 #include "flow_pd_process_update.h"
 #include "flow_process_defs.h"
@@ -319,6 +320,32 @@ void TFrameFlowProc::chooseFileInto(const char *Field, const QString &Folder, co
         setCurrentField(Field, file);
 }
 
+void TFrameFlowProc::chooseScriptInto(const char *Field, const QString &Sub, const QString &Filter)
+{
+    if (!CurrentObject())
+        return;
+    if (!UseVeltraStore()) {
+        chooseFileInto(Field, ScriptFolder(Sub), Filter);
+        return;
+    }
+    // Entries find their scripts in the program's store: only its names can be run.
+    const QString prefix = TVeltraBin::NormalizeName(Sub) + QLatin1Char('\\');
+    QStringList names;
+    for (int i = 0; i < VeltraStore().Count(); ++i) {
+        const QString name = VeltraStore().KeyAt(i);
+        if (name.startsWith(prefix) && !VeltraStore().ValueAt(i).isEmpty() &&
+            (name.endsWith(S(".SQL")) || name.endsWith(S(".SQLIB")) || name.endsWith(S(".SQLORA"))))
+            names << name;
+    }
+    if (names.isEmpty()) {
+        Ui().message(QStringLiteral("В хранилище программы нет скриптов SQL в папке ") + Sub + S("."), UiMessageKind::Warning);
+        return;
+    }
+    QString chosen = TVeltraBin::NormalizeName(CurrentObject()->property(Field).toString());
+    if (Ui().chooseItem(QStringLiteral("Открыть"), QStringLiteral("Скрипт из хранилища программы:"), names, chosen))
+        setCurrentField(Field, chosen);
+}
+
 void TFrameFlowProc::ChooseProcedure(int)
 {
     if (!CurrentObject() || !m_process)
@@ -407,7 +434,7 @@ void TFrameFlowProcOut::FieldButton(const QString &Field, int Button)
         // The check entries of the same process; they may be edited there.
         chooseInto("CheckProcID", 6110, 1, QVariantList{e->ProcessInID(), int(ekCheck)}, S("ID"), false);
     else if (Field == S("FilePath"))
-        chooseFileInto("FilePath", ScriptFolder(S("DocReports")), QStringLiteral("*.sql (*.sql *.sqlib *.sqlora)"));
+        chooseScriptInto("FilePath", S("DocReports"), QStringLiteral("*.sql (*.sql *.sqlib *.sqlora)"));
     else
         TFrameFlowProc::FieldButton(Field, Button);
 }
@@ -429,7 +456,7 @@ TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *AOwner) : TFrameFlowProc(AOwne
 
 void TFrameFlowProc::chooseScriptFile()
 {
-    chooseFileInto("FileName", ScriptFolder(S("SQL")), QStringLiteral("sql (*.sql*)"));
+    chooseScriptInto("FileName", S("SQL"), QStringLiteral("sql (*.sql*)"));
 }
 
 void TFrameFlowProcCheck::FieldButton(const QString &Field, int Button)
@@ -921,6 +948,12 @@ void TFormFlowProcessInDlg::ChooseProcImport()
 bool TFormFlowProcessInDlg::CheckBeforeSave()
 {
     auto *p = qobject_cast<TpdProcessIn *>(EditObject);
+    // Processes are found by their code: one without a code could never be found.
+    if (p && p->Kod().trimmed().isEmpty()) {
+        Ui().message(QStringLiteral("Не указан код бизнес-процесса."), UiMessageKind::Error);
+        edKod->setFocus();
+        return false;
+    }
     if (p && p->KodExists()) {
         Ui().message(QStringLiteral("Такой код уже существует."), UiMessageKind::Error);
         return false;

@@ -3,7 +3,7 @@
 // checked and updated by SQL scripts of the store, exported to DBF, and
 // printed through the print entries of their process.
 #include "codepage.h"
-#include "dbf_table.h"
+#include "dbf_bytes.h"
 #include "flow_choose_process.h"
 #include "flow_default_procs.h"
 #include "flow_doc_fixture.h"
@@ -410,16 +410,57 @@ TEST_F(DefaultProcs, DbfExportWritesTheScriptsRowsBesideTheRoute)
     args.DocID = second->GetID();
     args.Route = r;
     EXPECT_EQ(TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportToDbf"), args), 0);
-    TDbfTable dbf(folder.filePath(QStringLiteral("out_%1.dbf").arg(second->GetID())));
-    ASSERT_EQ(dbf.RecordCount(), 2);
-    ASSERT_EQ(dbf.FieldCount(), 4);
-    EXPECT_EQ(dbf.FieldName(2), QStringLiteral("TITLE"));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(dbf.Value(i, 0).toLongLong(), (i ? second : first)->GetID());
-        EXPECT_EQ(dbf.Value(i, 1).toInt(), 11 + i);
-        EXPECT_EQ(dbf.Text(i, 2), QStringLiteral("Счёт №%1").arg(11 + i));
-        EXPECT_EQ(dbf.Text(i, 3), QStringLiteral("05.03.2024 10:30:00"));
-    }
+    const testfx::DbfBytes dbf = testfx::readDbfBytes(folder.filePath(QStringLiteral("out_%1.dbf").arg(second->GetID())));
+    ASSERT_TRUE(dbf.Read);
+    EXPECT_EQ(dbf.LanguageDriver, 0xC9) << "the texts are Windows Cyrillic";
+    ASSERT_EQ(dbf.Records.size(), 2);
+    ASSERT_EQ(dbf.Fields.size(), 4);
+    EXPECT_EQ(dbf.Fields.at(2).Name, QStringLiteral("TITLE"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(dbf.Records.at(i), (QStringList{QString::number((i ? second : first)->GetID()), QString::number(11 + i),
+                                                  QStringLiteral("Счёт №%1").arg(11 + i), QStringLiteral("05.03.2024 10:30:00")}));
+}
+
+TEST_F(DefaultProcs, DbfExportKeepsEveryDigitAndEveryColumnOrWritesNothing)
+{
+    QTemporaryDir folder;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("DBFX")));
+    TpdProcessOut *r = route(p.get(), QStringLiteral("ExportToDbf"));
+    r->SetPDAddressID(address(folder.path()));
+    r->SetFileName(QStringLiteral("exact"));
+    r->SetFilePath(script(QStringLiteral("DbfExact"),
+                          QStringLiteral("select cast(9007199254740993 as bigint) BIG, cast(9223372036854775807 as bigint) MAXI, "
+                                         "cast(-9223372036854775807 as bigint) - 1 MINI, "
+                                         "cast(12345678901234.5678 as numeric(18,4)) N4, cast(1234567890123456.78 as numeric(18,2)) N2, "
+                                         "cast(0.1 as double precision) + cast(0.2 as double precision) D, ''Иванов'' NAME, "
+                                         "1 AMOUNT_TOTAL_RUB, 2 AMOUNT_TOTAL_USD from rdb$database")));
+    p->Save();
+    session->Commit();
+    TFlowExportArgs args;
+    args.Session = session;
+    args.DocID = 7;
+    args.Route = r;
+    TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportToDbf"), args);
+    const QString file = folder.filePath(QStringLiteral("exact_7.dbf"));
+    const testfx::DbfBytes dbf = testfx::readDbfBytes(file);
+    ASSERT_TRUE(dbf.Read);
+    EXPECT_EQ(dbf.layout(), (QStringList{QStringLiteral("BIG N(20,0)"), QStringLiteral("MAXI N(20,0)"), QStringLiteral("MINI N(20,0)"),
+                                         QStringLiteral("N4 N(20,4)"), QStringLiteral("N2 N(20,2)"), QStringLiteral("D N(20,1)"),
+                                         QStringLiteral("NAME C(6)"), QStringLiteral("AMOUNT_TOT N(20,0)"),
+                                         QStringLiteral("AMOUNT_T_2 N(20,0)")}));
+    EXPECT_EQ(dbf.Records, (QList<QStringList>{{QStringLiteral("9007199254740993"), QStringLiteral("9223372036854775807"),
+                                                QStringLiteral("-9223372036854775808"), QStringLiteral("12345678901234.5678"),
+                                                QStringLiteral("1234567890123456.78"), QStringLiteral("0.3"), QStringLiteral("Иванов"),
+                                                QStringLiteral("1"), QStringLiteral("2")}}));
+
+    // A value no DBF number field holds stops the export; no file is made.
+    r->SetFilePath(script(QStringLiteral("DbfHuge"), QStringLiteral("select cast(1e25 as double precision) HUGE from rdb$database")));
+    r->Save();
+    args.DocID = 8;
+    const QString huge = folder.filePath(QStringLiteral("exact_8.dbf"));
+    EXPECT_EQ(errorOf([&] { TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportToDbf"), args); }),
+              QStringLiteral("Значение «1e+25» не помещается в поле HUGE (N(20,0)) файла ") + huge + QLatin1Char('.'));
+    EXPECT_FALSE(QFile::exists(huge));
 }
 
 TEST_F(DefaultProcs, PrintingUsesTheOnlyPrintEntryOrAsksWhichOne)

@@ -17,6 +17,7 @@
 #include "flow_test_forms.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "fw_bin.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
@@ -624,7 +625,19 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
     check.Save();
     session->Commit();
     const QVariant group = valueOf(QStringLiteral("select group_id from user_groups where name = 'Root'"));
-    const QString docReports = reports.filePath(QStringLiteral("DocReports/route.sql"));
+    // The scripts entries run come from the program's store; print forms from the disk.
+    VeltraStore().AddEntry(QStringLiteral("DocReports\\route.sql"), "begin Result := 'select 1 from rdb$database'; end.");
+    VeltraStore().AddEntry(QStringLiteral("SQL\\CHECK\\sum.sql"), "begin Result := 'select 1 from rdb$database'; end.");
+    struct DropScripts
+    {
+        ~DropScripts()
+        {
+            VeltraStore().AddEntry(QStringLiteral("DocReports\\route.sql"), {});
+            VeltraStore().AddEntry(QStringLiteral("SQL\\CHECK\\sum.sql"), {});
+        }
+    } dropScripts;
+    const QString docReports = QStringLiteral("DOCREPORTS\\ROUTE.SQL");
+    const QString checkScript = QStringLiteral("SQL\\CHECK\\SUM.SQL");
     const QString form = reports.filePath(QStringLiteral("DocReports/act.frf"));
     TParamsDBGrid params;
     auto w = openWindow<TFormProcessIn>(params);
@@ -632,20 +645,23 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
     ui.answers = {UiButton::No};
     QStringList stored;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
+        enum Answer { Key, File, StoreName };
         const struct
         {
             TFrameFlowProc *frame;
             const char *field;
-            QVariant answer; // a chosen key; a text is the file chosen
+            QVariant answer;
+            Answer kind = Key;
         } steps[] = {
             {dlg->frExport, "KodNextProcess", QVariantList{QStringLiteral("PAY")}},
             {dlg->frExport, "OrgKod", QVariantList{QStringLiteral("77")}},
             {dlg->frExport, "Address", address.GetID()},
             {dlg->frExport, "Condition.Name", state.GetID()},
             {dlg->frExport, "CheckProc.Name", check.GetID()},
-            {dlg->frExport, "FilePath", docReports},
-            {dlg->frPrint, "FilePath", form},
+            {dlg->frExport, "FilePath", docReports, StoreName},
+            {dlg->frPrint, "FilePath", form, File},
             {dlg->frPrint, "UserGroup.Name", group},
+            {dlg->frCheck, "FileName", checkScript, StoreName},
         };
         TFrameFlowProc *last = nullptr;
         for (const auto &st : steps) {
@@ -655,8 +671,10 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
                 st.frame->FDataset->Post();
                 last = st.frame;
             }
-            if (st.answer.typeId() == QMetaType::QString)
+            if (st.kind == File)
                 ui.files = {st.answer.toString()};
+            else if (st.kind == StoreName)
+                ui.inputs = {st.answer};
             else
                 ui.choices = {st.answer};
             const int column = st.frame->DBGrid->columns()->indexOf(QString::fromLatin1(st.field));
@@ -684,7 +702,16 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
         << "a route's check is one of the process's own checks";
     EXPECT_EQ(stored,
               (QStringList{QStringLiteral("0|PAY|77|%1|%2|%3|%4||0").arg(address.GetID()).arg(state.GetID()).arg(check.GetID()).arg(docReports),
-                           QStringLiteral("8|||0|0|0|%1||%2").arg(form).arg(group.toString())}));
+                           QStringLiteral("8|||0|0|0|%1||%2").arg(form).arg(group.toString()),
+                           QStringLiteral("9|||0|0|0||%1|0").arg(checkScript)}));
+    // The store's scripts were offered, no file of the disk.
+    QStringList offered;
+    for (const ScriptedUi::Record &r : ui.records)
+        if (r.what == QLatin1String("item"))
+            offered << r.text;
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered.at(0).contains(docReports)) << offered.at(0).toStdString();
+    EXPECT_TRUE(offered.at(1).contains(checkScript)) << offered.at(1).toStdString();
     EXPECT_TRUE(QDir(reports.filePath(QStringLiteral("DocReports"))).exists()) << "the start folder is made";
 }
 

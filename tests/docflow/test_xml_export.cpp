@@ -14,6 +14,8 @@
 #include "ui_service.h"
 #include "zip_archive.h"
 #include <QDir>
+#include <QDomDocument>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -204,6 +206,83 @@ TEST_F(XmlExport, ARowWithoutItsKeyLeavesNoFile)
         EXPECT_EQ(errorOf([&] { WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), QString()); }),
                   QStringLiteral("Ошибка настройки в файле ") + name + QStringLiteral(". ") + c.error);
         EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+// The text of every child of the first row element of Section, parsed back
+// from File as a reader of the exchange file parses it.
+QMap<QString, QString> parsedRow(const QString &File, const QString &Section)
+{
+    QDomDocument doc;
+    const bool parsed = bool(doc.setContent(readAll(File)));
+    EXPECT_TRUE(parsed) << File.toStdString();
+    QMap<QString, QString> row;
+    const QDomElement first = doc.documentElement().firstChildElement(QStringLiteral("body")).firstChildElement(Section).firstChildElement();
+    for (QDomElement e = first.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        row.insert(e.tagName(), e.text());
+    return row;
+}
+
+TEST_F(XmlExport, NumbersKeepEveryDigitAndTextsComeBackAsWritten)
+{
+    ScriptedUi ui;
+    const QString name = script(
+        QStringLiteral("Exact"),
+        QStringLiteral("select 'DOC' TABLENAME, 0 NSI, 1 ID, cast(12345678901234.5678 as numeric(18,4)) N4, "
+                       "cast(1234567890123456.78 as numeric(18,2)) N2, cast(9007199254740993 as bigint) BIG, "
+                       "cast(5 as numeric(15,2)) FIVE, cast(-0.5 as numeric(15,2)) NEG, cast(0.1 as double precision) DBL, "
+                       "'a<b & c]]>d' || ascii_char(13) || ascii_char(10) || 'e' TXT, "
+                       "'x]]>y' || ascii_char(9) || 'z' NOTE_CDATA from rdb$database"));
+    const QString file = folder(QStringLiteral("exact.xml"));
+    WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), QString());
+    const QMap<QString, QString> row = parsedRow(file, QStringLiteral("DOC"));
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("N4"), QStringLiteral("12345678901234.5678")},
+        {QStringLiteral("N2"), QStringLiteral("1234567890123456.78")},
+        {QStringLiteral("BIG"), QStringLiteral("9007199254740993")},
+        {QStringLiteral("FIVE"), QStringLiteral("5")},
+        {QStringLiteral("NEG"), QStringLiteral("-0.5")},
+        {QStringLiteral("DBL"), QStringLiteral("0.1")},
+        {QStringLiteral("TXT"), QStringLiteral("a<b & c]]>d\r\ne")},
+        {QStringLiteral("NOTE"), QStringLiteral("x]]>y\tz")},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(row.value(e.first), e.second) << e.first.toStdString();
+}
+
+TEST_F(XmlExport, NamesAndTextsTheFileCannotCarryAreRefusedAndLeaveNoFile)
+{
+    ScriptedUi ui;
+    const QString rule = QStringLiteral(": имя элемента XML начинается с буквы или «_» и состоит из букв, цифр, «_», «-» и «.»");
+    struct Case
+    {
+        QString sql, info, error;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("select '' TABLENAME, 0 NSI, 1 ID from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя таблицы «»") + rule},
+        {QStringLiteral("select 'A B' TABLENAME, 0 NSI, 1 ID from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя таблицы «A B»") + rule},
+        {QStringLiteral("select '<x/>' TABLENAME, 0 NSI, 1 ID from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя таблицы «<x/>»") + rule},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID, 2 \"1X\" from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя столбца «1X» таблицы T") + rule},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID, 'a' || ascii_char(12) || 'b' TXT from rdb$database"), QString(),
+         QStringLiteral("Значение поля TXT таблицы T: знак с кодом 12 нельзя записать в XML-файл.")},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID, 'a' || ascii_char(1) NOTE_CDATA from rdb$database"), QString(),
+         QStringLiteral("Значение поля NOTE_CDATA таблицы T: знак с кодом 1 нельзя записать в XML-файл.")},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID from rdb$database"), QStringLiteral("[Kind]=1\f"),
+         QStringLiteral("Текст элемента caption: знак с кодом 12 нельзя записать в XML-файл.")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = script(QStringLiteral("Hostile%1").arg(++n), c.sql);
+        const QString file = folder(QStringLiteral("hostile.xml"));
+        const QString error =
+            errorOf([&] { WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), c.info); });
+        const QString prefix = c.info.isEmpty() ? QStringLiteral("Ошибка настройки в файле ") + name + QStringLiteral(". ") : QString();
+        EXPECT_EQ(error, prefix + c.error) << c.sql.toStdString();
+        EXPECT_FALSE(QFile::exists(file)) << c.sql.toStdString();
     }
 }
 
