@@ -48,6 +48,16 @@ QString childText(const QDomElement &Node, const QString &Name)
     return QString();
 }
 
+// A text of the peer as far as a message can show it: a fault of megabytes
+// would only bury the window.
+QString shown(const QString &Text, int Max = 1000)
+{
+    const QString t = Text.trimmed();
+    if (t.size() <= Max)
+        return t;
+    return t.left(Max) + QStringLiteral("… (показано %1 из %2 знаков)").arg(Max).arg(t.size());
+}
+
 QDomElement findElement(const QDomElement &Node, const QString &Name)
 {
     if (Node.localName() == Name || Node.tagName() == Name)
@@ -115,12 +125,24 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
     QDomDocument doc;
-    const bool parsed = bool(doc.setContent(response, true));
+    QString parseError;
+    int line = 0, column = 0;
+    const bool parsed = doc.setContent(response, true, &parseError, &line, &column);
     const QDomElement fault = parsed ? findElement(doc.documentElement(), QStringLiteral("Fault")) : QDomElement();
     if (!fault.isNull())
-        throw EVeltraError(QStringLiteral("Ошибка Web-сервиса: ") + childText(fault, QStringLiteral("faultstring")));
-    if (!parsed || status >= 300)
-        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: HTTP %1").arg(status));
+        throw EVeltraError(QStringLiteral("Ошибка Web-сервиса: ") + shown(childText(fault, QStringLiteral("faultstring"))));
+    if (status >= 300)
+        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: HTTP %1").arg(status) +
+                           (response.trimmed().isEmpty() ? QString() : QStringLiteral(". Ответ: ") + shown(QString::fromUtf8(response), 300)));
+    if (response.trimmed().isEmpty())
+        throw EVeltraError(QStringLiteral("Web-сервис прислал пустой ответ на ") + Operation + QLatin1Char('.'));
+    if (!parsed)
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса на %1 не является документом XML: %2 (строка %3, позиция %4). "
+                                          "Начало ответа: %5")
+                               .arg(Operation, parseError)
+                               .arg(line)
+                               .arg(column)
+                               .arg(shown(QString::fromUtf8(response), 300)));
     const QDomElement answer = findElement(doc.documentElement(), Operation + QStringLiteral("Response"));
     if (answer.isNull())
         throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: нет ответа ") + Operation);

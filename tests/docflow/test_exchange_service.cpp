@@ -126,6 +126,35 @@ TEST(ExchangeService, FailuresAreErrorsWithoutTheCredentials)
     EXPECT_FALSE(error.contains(QStringLiteral("org1")));
 }
 
+TEST(ExchangeService, AnAnswerThatIsNoSoapSaysWhatWasWrongAndShowsOnlyItsStart)
+{
+    const QString huge(20 * 1024 * 1024, QLatin1Char('x'));
+    const struct
+    {
+        QByteArray reply;
+        int status;
+        QString error;
+    } cases[] = {
+        {"<html><body>Service Unavailable</body>", 200,
+         QStringLiteral("Ответ Web-сервиса на SetData не является документом XML: unexpected end of file (строка 1, "
+                        "позиция 40). Начало ответа: <html><body>Service Unavailable</body>")},
+        {QByteArray(), 200, QStringLiteral("Web-сервис прислал пустой ответ на SetData.")},
+        {"Bad gateway", 502, QStringLiteral("Ошибка обращения к Web-сервису: HTTP 502. Ответ: Bad gateway")},
+        {envelope(QStringLiteral("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>") + huge +
+                  QStringLiteral("</faultstring></soap:Fault>")),
+         500, QStringLiteral("Ошибка Web-сервиса: ") + huge.left(1000) + QStringLiteral("… (показано 1000 из 20971520 знаков)")},
+    };
+    for (const auto &c : cases) {
+        QList<Request> seen;
+        LocalPeer server(soapServer(seen, c.reply, c.status));
+        std::unique_ptr<ServiceXmlData> service(GetServiceXmlData(url(server), kNs));
+        ASSERT_TRUE(service);
+        EXPECT_EQ(errorOf([&] { service->SetData(QStringLiteral("org1"), QStringLiteral("pw"), QString(), QString(), QString(), QString()); }),
+                  c.error)
+            << c.status;
+    }
+}
+
 TEST(ExchangeService, OnlyHttpsAddressesAreTaken)
 {
     EXPECT_TRUE(GetServiceXmlData(QStringLiteral("https://exchange.example.org/ServiceXmlData.asmx"), kNs));

@@ -320,6 +320,31 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     w->aInsert->trigger();
     EXPECT_EQ(ui.messages(), QStringList());
     EXPECT_EQ(column(w.get(), QStringLiteral("Kod")), (QStringList{QStringLiteral("ACT"), QStringLiteral("INV")}));
+
+    // No process without a code: the dialog says so and stays open; nor a
+    // name longer than its column, which the save would refuse after the dialog.
+    ui.clear();
+    QStringList open;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QStringLiteral("Без кода"));
+        dlg->btnOk->click();
+        open << QString::number(dlg->isVisible());
+        dlg->edKod->setFocus();
+        QTest::keyClicks(dlg->edKod, QStringLiteral("LONG"));
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QString(300, QLatin1Char('x')));
+        dlg->btnOk->click();
+        open << QString::number(dlg->isVisible());
+        ui.answers = {UiButton::No};
+        dlg->btnCancel->click();
+    });
+    w->aInsert->trigger();
+    EXPECT_EQ(open, (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    ASSERT_EQ(ui.messages().size(), 2);
+    EXPECT_EQ(ui.messages().at(0), QStringLiteral("Не указан код бизнес-процесса."));
+    EXPECT_TRUE(ui.messages().at(1).startsWith(QStringLiteral("Слишком длинное значение поля «Name»"))) << ui.messages().at(1).toStdString();
+    EXPECT_EQ(count(QStringLiteral("flow_process_in")), 2);
 }
 
 TEST_F(ProcessWindows, InTheListOfANodeANewProcessTakesThatNode)
