@@ -125,9 +125,8 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
     QDomDocument doc;
-    QString parseError;
     int line = 0, column = 0;
-    const bool parsed = doc.setContent(response, true, &parseError, &line, &column);
+    const bool parsed = doc.setContent(response, true, nullptr, &line, &column);
     const QDomElement fault = parsed ? findElement(doc.documentElement(), QStringLiteral("Fault")) : QDomElement();
     if (!fault.isNull())
         throw EVeltraError(QStringLiteral("Ошибка Web-сервиса: ") + shown(childText(fault, QStringLiteral("faultstring"))));
@@ -137,9 +136,9 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     if (response.trimmed().isEmpty())
         throw EVeltraError(QStringLiteral("Web-сервис прислал пустой ответ на ") + Operation + QLatin1Char('.'));
     if (!parsed)
-        throw EVeltraError(QStringLiteral("Ответ Web-сервиса на %1 не является документом XML: %2 (строка %3, позиция %4). "
-                                          "Начало ответа: %5")
-                               .arg(Operation, parseError)
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса на %1 не является документом XML (ошибка в строке %2, позиции "
+                                          "%3). Начало ответа: %4")
+                               .arg(Operation)
                                .arg(line)
                                .arg(column)
                                .arg(shown(QString::fromUtf8(response), 300)));

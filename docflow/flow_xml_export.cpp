@@ -86,13 +86,29 @@ void checkXmlText(const QString &Text, const QString &Where)
         throw EVeltraError(Where + QStringLiteral(": знак с кодом %1 нельзя записать в XML-файл.").arg(bad));
 }
 
+// Text as character data; a CR goes as a reference, which a reader keeps
+// (a CR written as it is comes back as a line feed).
+void writeText(QXmlStreamWriter &W, const QString &Text)
+{
+    const QStringList parts = Text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            W.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            W.writeCharacters(parts.at(i));
+    }
+}
+
 void writeElement(QXmlStreamWriter &W, const QString &Name, const QString &Text)
 {
     checkXmlText(Text, QStringLiteral("Текст элемента ") + Name);
-    if (Text.isEmpty())
+    if (Text.isEmpty()) {
         W.writeEmptyElement(Name);
-    else
-        W.writeTextElement(Name, Text);
+        return;
+    }
+    W.writeStartElement(Name);
+    writeText(W, Text);
+    W.writeEndElement();
 }
 
 // Removes the first occurrence of Part, letter case aside.
@@ -142,7 +158,7 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
             Out.writeStartElement(element(code));
             Out.writeAttribute(array ? QStringLiteral("CHECKINGARRAY") : QStringLiteral("CHECKING"), QStringLiteral("true"));
             if (!text.isEmpty())
-                Out.writeCharacters(text);
+                writeText(Out, text);
             Out.writeEndElement();
             continue;
         }
@@ -151,7 +167,7 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
             Out.writeStartElement(element(name.left(link) + QLatin1Char('_') + name.mid(link + 2)));
             Out.writeAttribute(QStringLiteral("TABLE"), name.left(link));
             if (!text.isEmpty())
-                Out.writeCharacters(text);
+                writeText(Out, text);
             Out.writeEndElement();
             continue;
         }

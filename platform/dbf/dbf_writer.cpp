@@ -198,9 +198,9 @@ public:
 private:
     [[noreturn]] void unfit(const TDbfField &F, const QVariant &Value, bool TooWide) const
     {
-        raiseError(QStringLiteral("Значение «%1» %2 поле %3 (%4) файла %5.")
-                       .arg(shown(Value), TooWide ? QStringLiteral("не помещается в") : QStringLiteral("не подходит для"),
-                            F.Name, typeText(F), m_file));
+        raiseError((TooWide ? QStringLiteral("Значение «%1» не помещается в поле %2 (%3) файла %4.")
+                            : QStringLiteral("Значение «%1» не подходит для поля %2 (%3) файла %4."))
+                       .arg(shown(Value), F.Name, typeText(F), m_file));
     }
     QString m_file;
 };

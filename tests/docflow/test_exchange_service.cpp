@@ -136,8 +136,8 @@ TEST(ExchangeService, AnAnswerThatIsNoSoapSaysWhatWasWrongAndShowsOnlyItsStart)
         QString error;
     } cases[] = {
         {"<html><body>Service Unavailable</body>", 200,
-         QStringLiteral("Ответ Web-сервиса на SetData не является документом XML: unexpected end of file (строка 1, "
-                        "позиция 40). Начало ответа: <html><body>Service Unavailable</body>")},
+         QStringLiteral("Ответ Web-сервиса на SetData не является документом XML (ошибка в строке 1, позиции 38). Начало "
+                        "ответа: <html><body>Service Unavailable</body>")},
         {QByteArray(), 200, QStringLiteral("Web-сервис прислал пустой ответ на SetData.")},
         {"Bad gateway", 502, QStringLiteral("Ошибка обращения к Web-сервису: HTTP 502. Ответ: Bad gateway")},
         {envelope(QStringLiteral("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>") + huge +

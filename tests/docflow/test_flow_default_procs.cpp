@@ -417,7 +417,8 @@ TEST_F(DefaultProcs, DbfExportWritesTheScriptsRowsBesideTheRoute)
     ASSERT_EQ(dbf.Fields.size(), 4);
     EXPECT_EQ(dbf.Fields.at(2).Name, QStringLiteral("TITLE"));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(dbf.Records.at(i), (QStringList{QString::number((i ? second : first)->GetID()), QString::number(11 + i),
+        // NUM is a NUMERIC of six decimals: all of them are written.
+        EXPECT_EQ(dbf.Records.at(i), (QStringList{QString::number((i ? second : first)->GetID()), QStringLiteral("%1.000000").arg(11 + i),
                                                   QStringLiteral("Счёт №%1").arg(11 + i), QStringLiteral("05.03.2024 10:30:00")}));
 }
 

@@ -260,7 +260,7 @@ TEST_F(ProcessWindows, DefinitionFilesGoOutAndComeBackThroughTheMenu)
     exec(QStringLiteral("update flow_process_in set name = 'renamed'"));
     session->Commit();
     ui.files = {file};
-    EXPECT_EQ(errorOf([&] { w->aImportFile->trigger(); }), QStringLiteral("Некорректный файл для импорта. \r\nXYZ"));
+    EXPECT_EQ(errorOf([&] { w->aImportFile->trigger(); }), QStringLiteral("Некорректный файл для импорта. \r\nСтрока 42: «XYZ»"));
     EXPECT_EQ(count(QStringLiteral("flow_process_in"), QStringLiteral("name = 'renamed'")), 2);
     EXPECT_EQ(count(QStringLiteral("flow_process_in"), QStringLiteral("kod = 'P3'")), 0);
 }
@@ -327,7 +327,7 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     QStringList open;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
         dlg->edName->setFocus();
-        QTest::keyClicks(dlg->edName, QStringLiteral("Без кода"));
+        QTest::keyClicks(dlg->edName, QStringLiteral("No code"));
         dlg->btnOk->click();
         open << QString::number(dlg->isVisible());
         dlg->edKod->setFocus();
