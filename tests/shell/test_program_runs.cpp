@@ -61,7 +61,7 @@ QString smallDiskUnavailable()
         QTemporaryDir probe;
         QProcess p;
         p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                            QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$0\""), probe.path()});
+                                            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\""), probe.path()});
         if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
             return QString();
         return QStringLiteral("this machine refuses \"unshare -m\" with a tmpfs mount: ") +
@@ -108,7 +108,7 @@ public:
         m_program.write(QStringLiteral("login.ini"), "testdriver\n");
     }
     QString configFile(const QString &Name) const { return m_config.filePath(Name); }
-    // From now on Folder lies on a disk of 256 KB (see smallDiskUnavailable).
+    // From now on Folder lies on a disk of 64 KB (see smallDiskUnavailable).
     void setSmallDisk(const QString &Folder) { m_smallDisk = Folder; }
 
     // Starts the program; Display false runs it as on a machine without a screen.
@@ -138,7 +138,7 @@ public:
         else if (!m_smallDisk.isEmpty())
             P.start(QStringLiteral("unshare"),
                     {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("mount -t tmpfs -o size=256k tmpfs \"$1\" && exec \"$0/veltra\""), path(QString()),
+                     QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && exec \"$0/veltra\""), path(QString()),
                      m_smallDisk});
         else
             P.start(exe(), {});
@@ -464,7 +464,7 @@ TEST(ProgramRuns, ADatabaseThatCannotBeWrittenOrALockFolderWithoutRoomIsNamedWit
     i.setReadOnly(true);
     EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Файл базы данных доступен только для чтения"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("no permission"))) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("veltra.startup: Файл базы данных"))) << "the cause comes first";
     i.setReadOnly(false);
 
     QTemporaryDir lock;
