@@ -116,7 +116,7 @@ void TSQLBalanceArticle::SelectByCashCurrency(TObjectID CurrencyID)
 void TSQLBalanceArticle::SelectNotInIds(const QList<TObjectID> &IDs, bool WithKR)
 {
     RunSQL(SelectSQL() + S(" where ") + IDListCondition(S("balance_article_id"), IDs, false) + S(" and type_zap = 0") +
-               (WithKR ? S(" and account_kr_credit is not null and account_kr_debet is not null") : QString()) +
+               (WithKR ? S(" and coalesce(account_kr_credit, '') <> '' and coalesce(account_kr_debet, '') <> ''") : QString()) +
                S(" order by kod "),
            nullptr, S("SelectNotInIds"));
 }

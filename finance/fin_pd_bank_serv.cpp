@@ -1,4 +1,5 @@
 #include "fin_pd_bank_serv.h"
+#include "fw_dm_object.h"
 #include <memory>
 
 const QStringList &TpdBankServ::TypeZapNames()

@@ -188,7 +188,7 @@ QString TpdContract::EnclosureOnlyInfo() const
 QString TpdContract::ContractName()
 {
     QString t;
-    if (m_TypeZap == 0 && !blank(Parent()->NumContract()))
+    if (TypeZap() == 0 && !blank(Parent()->NumContract()))
         t += Parent()->Rem() + QStringLiteral(" № ") + Parent()->NumContract() + QStringLiteral(" от ") +
              dateText(Parent()->Dat()) + QLatin1Char(' ');
     if (!blank(m_NumContract))

@@ -23,6 +23,41 @@ public:
     virtual void SelectByTypeCalc(TObjectID TypeCalcID) = 0;
 };
 
+class TpdFinTypeCalc : public TPDObject
+{
+    Q_OBJECT
+    Q_PROPERTY(TpdBalanceSettingList *BalanceSettingList READ BalanceSettingList)
+    V_STR(Name)
+    V_STR(ShortName)
+    V_FLOAT(Kod)
+    V_STR(Info)
+public:
+    Q_INVOKABLE explicit TpdFinTypeCalc(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+
+    // The type's rows, read on first use and owned by the type.
+    TpdBalanceSettingList *BalanceSettingList();
+
+    void GetKodValue(QVariant &Value) const override;
+    // The value read as a number (0 when it is none) is the type's Kod.
+    bool LoadByKodValue(const QVariant &Value) override;
+    QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+    // The rows need the type's identifier: a new type is stored first.
+    void Save() override;
+    void Delete() override;
+    // An imported type gives its rows the local identifier.
+    void DoCopyFrom(TPDObject *Source, const QMetaObject *TypeInfo, bool Import, bool SkipLists, bool AsNew) override;
+
+private:
+    TpdBalanceSettingList *m_rows = nullptr;
+};
+
+class TpdFinTypeCalcList : public TPDListT<TpdFinTypeCalc>
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdFinTypeCalcList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+};
+
 class TpdBalanceSetting : public TPDObject
 {
     Q_OBJECT
@@ -98,37 +133,3 @@ public:
     static TpdBalanceSettingList *CreateByTypeCalc(TFWObject *AOwner, TObjectID TypeCalcID);
 };
 
-class TpdFinTypeCalc : public TPDObject
-{
-    Q_OBJECT
-    Q_PROPERTY(TpdBalanceSettingList *BalanceSettingList READ BalanceSettingList)
-    V_STR(Name)
-    V_STR(ShortName)
-    V_FLOAT(Kod)
-    V_STR(Info)
-public:
-    Q_INVOKABLE explicit TpdFinTypeCalc(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
-
-    // The type's rows, read on first use and owned by the type.
-    TpdBalanceSettingList *BalanceSettingList();
-
-    void GetKodValue(QVariant &Value) const override;
-    // The value read as a number (0 when it is none) is the type's Kod.
-    bool LoadByKodValue(const QVariant &Value) override;
-    QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
-    // The rows need the type's identifier: a new type is stored first.
-    void Save() override;
-    void Delete() override;
-    // An imported type gives its rows the local identifier.
-    void DoCopyFrom(TPDObject *Source, const QMetaObject *TypeInfo, bool Import, bool SkipLists, bool AsNew) override;
-
-private:
-    TpdBalanceSettingList *m_rows = nullptr;
-};
-
-class TpdFinTypeCalcList : public TPDListT<TpdFinTypeCalc>
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE explicit TpdFinTypeCalcList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
-};

@@ -6,6 +6,7 @@
 #include "fin_pd_raboty.h"
 #include "fin_pd_type_calc.h"
 #include "flow_pd_address.h"
+#include "flow_pd_program.h"
 #include "flow_pd_task.h"
 #include "flow_pd_type.h"
 #include "sprstd_pd_country.h"

@@ -58,38 +58,56 @@ private:
 class ContractNumbersOnServer : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // One server and database for the suite; each test starts from one contract.
+    static void SetUpTestSuite()
     {
         registerFrameworkModule();
         registerSystemObjects();
         registerRefbooksModule();
         registerFinanceModule();
         try {
-            m_server = std::make_unique<testfx::FirebirdServer>();
-            m_database = m_server->createDatabase(QStringLiteral("contracts.fdb"));
-            std::unique_ptr<TSDSession> s(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
-            s->Params = {QStringLiteral("USER NAME=") + m_server->user(), QStringLiteral("PASSWORD=") + m_server->password(),
-                         QStringLiteral("REMOTE DATABASE=") + m_database};
-            s->Connect();
+            s_server = std::make_unique<testfx::FirebirdServer>();
+            s_database = s_server->createDatabase(QStringLiteral("contracts.fdb"));
+            std::unique_ptr<TSDSession> s(open());
             testfx::makeSystemDatabase(s.get(), {});
             testfx::createMapperTables(s.get(), finfx::financeClasses(), false);
             s->Commit();
-            TpdContract c(s.get());
-            c.InitNew(QVariant());
-            c.Save();
-            s->Commit();
-            m_contract = c.GetID();
             s->Disconnect();
         } catch (const EVeltraError &e) {
-            FAIL() << e.message().toStdString();
+            s_failure = e.message();
         }
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+    static TSDSession *open()
+    {
+        auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+        s->Params = {QStringLiteral("USER NAME=") + s_server->user(), QStringLiteral("PASSWORD=") + s_server->password(),
+                     QStringLiteral("REMOTE DATABASE=") + s_database};
+        s->Connect();
+        return s;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+        std::unique_ptr<TSDSession> s(open());
+        std::unique_ptr<QSqlQuery> q(s->CreateQuery());
+        s->ExecSQL(q.get(), QStringLiteral("update fin_contract set parent_id = null"), nullptr, nullptr);
+        s->ExecSQL(q.get(), QStringLiteral("delete from fin_contract"), nullptr, nullptr);
+        s->ReleaseQuery(q.release());
+        TpdContract c(s.get());
+        c.InitNew(QVariant());
+        c.Save();
+        s->Commit();
+        m_contract = c.GetID();
+        s->Disconnect();
         for (Peer *peer : {&a, &b})
             ASSERT_EQ(peer->ask(connectLine()), QStringLiteral("ok"));
     }
 
     QString connectLine() const
     {
-        return QStringLiteral("connect %1 %2 %3").arg(m_server->user(), m_server->password(), m_database);
+        return QStringLiteral("connect %1 %2 %3").arg(s_server->user(), s_server->password(), s_database);
     }
 
     // The numbers both peers give at once under Parent, sorted.
@@ -108,8 +126,8 @@ protected:
         return numbers;
     }
 
-    std::unique_ptr<testfx::FirebirdServer> m_server;
-    QString m_database;
+    static inline std::unique_ptr<testfx::FirebirdServer> s_server;
+    static inline QString s_database, s_failure;
     TObjectID m_contract = 0;
     Peer a, b;
 };

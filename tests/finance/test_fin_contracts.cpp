@@ -167,7 +167,7 @@ TEST_F(Contracts, DisplayTexts)
         {con->EnclosureOnlyInfo(), QStringLiteral("№ 15 от 10.01.2024")},
         {enc->EnclosureOnlyInfo(), QStringLiteral("№ 2 от 01.02.2024 09:15:00")},
         {con->ContractName(), QStringLiteral(" Аренда № 15 от 10.01.2024 Офис")},
-        {enc->ContractName(), QStringLiteral("Аренда № 15 от 10.01.2024  № 2 от 01.02.2024 09:15:00 Склад")},
+        {enc->ContractName(), QStringLiteral("Аренда № 15 от 10.01.2024   № 2 от 01.02.2024 09:15:00 Склад")},
         {enc->ContractEnclosureName(), QStringLiteral("Склад. Офис")},
         {con->ContractEnclosureName(), QStringLiteral("Офис")},
         {enc->GetParentContractInfo(), QStringLiteral("№ 15 от 10.01.2024")},
@@ -211,7 +211,7 @@ TEST_F(Contracts, LookUpsThroughCodesAndNames)
     TpdContract c(session);
     c.SetOrgKontrName(QStringLiteral("контр"));
     EXPECT_EQ(c.OrgKontrID(), k);
-    EXPECT_EQ(c.OrgKontrName(), QStringLiteral("Контрагент"));
+    EXPECT_EQ(c.OrgKontrName(), std::unique_ptr<TpdOrg>(TPDObject::CreateById<TpdOrg>(session, k))->Name());
     c.SetOrgName(QStringLiteral("Я"));
     EXPECT_EQ(c.OrgID(), own);
     c.SetCurrencyKod(QStringLiteral("rub"));

@@ -50,16 +50,18 @@ TEST(FinanceValueConventions, DaysRoundingAndTexts)
                           Read{"", false, 0}}) {
         double v = 0;
         EXPECT_EQ(TryStrToFloat(QString::fromUtf8(r.text), v), r.ok) << r.text;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_DOUBLE_EQ(v, r.value) << r.text;
+        }
     }
     for (const Read &r : {Read{"01.02.2024", true, dt::encodeDate(2024, 2, 1)},
                           Read{"1.2.24", true, dt::encodeDate(2024, 2, 1)}, Read{"31.02.2024", false, 0},
                           Read{"abc", false, 0}}) {
         TDateTime v = 0;
         EXPECT_EQ(TryStrToDate(QString::fromUtf8(r.text), v), r.ok) << r.text;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_DOUBLE_EQ(v, r.value) << r.text;
+        }
     }
 }
 

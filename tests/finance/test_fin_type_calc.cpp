@@ -2,6 +2,7 @@
 // process that carries a type and an article through its definition texts,
 // on a real database.
 #include "codepage.h"
+#include "conventions.h"
 #include "fin_fixture.h"
 #include "fin_pd_process_in.h"
 #include "fin_pd_type_calc.h"
