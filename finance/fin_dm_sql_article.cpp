@@ -1,13 +1,11 @@
 #include "fin_dm_sql_article.h"
-#include "codepage.h"
 #include <QSqlRecord>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-QString orTrue(const QString &Filter) { return Filter.isEmpty() ? S("0=0") : QLatin1Char('(') + Filter + QLatin1Char(')'); }
 } // namespace
 
-TSQLArticle::TSQLArticle(TDMSession *Session) : TSQLObject3(Session)
+TSQLArticle::TSQLArticle(TDMSession *Session) : TdmFinTreeBook(Session, true)
 {
     const QMetaObject *c = &TpdArticle::staticMetaObject;
     MapProperty(c, S("ParentId"), 0, 0, S("FIN_ARTICLE"), S("parent_id"));
@@ -51,12 +49,6 @@ void TSQLArticle::ReadRow(TPDObject *Obj)
         a->SetDocProcessName(FieldAsString(S("DocProcessName")));
 }
 
-void TSQLArticle::SelectByKod(const QString &Kod)
-{
-    Params().ParamByName(S("kod"))->Value = upperWin1251(Kod);
-    RunSQL(SelectSQL() + S(" where upper(kod) = :kod and coalesce(type_zap, 0) = 0"), nullptr, S("SelectByKod"));
-}
-
 void TSQLArticle::SelectNotInBudgetService()
 {
     RunSQL(SelectSQL() + S(" where fin_article_id not in (select fin_article_id ") +
@@ -68,16 +60,4 @@ void TSQLArticle::SelectIncomeByParent(TObjectID ParentID)
 {
     RunSQL(SelectSQL() + S(" where parent_id = ") + QString::number(ParentID) + S(" and znak = 1  order by kod "), nullptr,
            S("SelectIncomeByParent"));
-}
-
-void TSQLArticle::SelectChildren(const QString &Filter, TObjectID ParentID)
-{
-    const QString parent = ParentID != 0 ? S("parent_id = ") + QString::number(ParentID) : S("parent_id is null");
-    RunSQL(SelectSQL() + S(" where ") + parent + S(" and ") + orTrue(Filter) + S("  order by kod "), nullptr,
-           S("SelectChildren"));
-}
-
-void TSQLArticle::SelectFolders(const QString &Filter)
-{
-    RunSQL(SelectSQL() + S(" where type_zap = 1 and ") + orTrue(Filter), nullptr, S("SelectFolders"));
 }

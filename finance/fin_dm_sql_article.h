@@ -3,9 +3,9 @@
 // by code and the article lists; a report query over articles may deliver
 // the report fields of its rows.
 #include "fin_pd_article.h"
-#include "fw_sql_object3.h"
+#include "fin_dm_sql_tree.h"
 
-class TSQLArticle : public TSQLObject3, public IDMArticle, public IDMObjectParented
+class TSQLArticle : public TdmFinTreeBook, public IDMArticle
 {
     Q_OBJECT
 public:
@@ -14,9 +14,7 @@ public:
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("fin_article_id"); }
     void ReadRow(TPDObject *Obj) override;
 
-    void SelectByKod(const QString &Kod) override;
+    void SelectByKod(const QString &Kod) override { selectLeafByKod(Kod); }
     void SelectNotInBudgetService() override;
     void SelectIncomeByParent(TObjectID ParentID) override;
-    void SelectChildren(const QString &Filter, TObjectID ParentID) override;
-    void SelectFolders(const QString &Filter) override;
 };

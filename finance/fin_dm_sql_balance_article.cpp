@@ -4,10 +4,9 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-QString orTrue(const QString &Filter) { return Filter.isEmpty() ? S("0=0") : QLatin1Char('(') + Filter + QLatin1Char(')'); }
 } // namespace
 
-TSQLBalanceArticle::TSQLBalanceArticle(TDMSession *Session) : TSQLObject3(Session)
+TSQLBalanceArticle::TSQLBalanceArticle(TDMSession *Session) : TdmFinTreeBook(Session, false)
 {
     const QMetaObject *c = &TpdBalanceArticle::staticMetaObject;
     MapProperty(c, S("Name"), 0, 250, QString(), S("Name"));
@@ -119,15 +118,4 @@ void TSQLBalanceArticle::SelectNotInIds(const QList<TObjectID> &IDs, bool WithKR
                (WithKR ? S(" and coalesce(account_kr_credit, '') <> '' and coalesce(account_kr_debet, '') <> ''") : QString()) +
                S(" order by kod "),
            nullptr, S("SelectNotInIds"));
-}
-
-void TSQLBalanceArticle::SelectChildren(const QString &Filter, TObjectID ParentID)
-{
-    const QString parent = ParentID != 0 ? S("parent_id = ") + QString::number(ParentID) : S("parent_id is null");
-    RunSQL(SelectSQL() + S(" where ") + parent + S(" and ") + orTrue(Filter), nullptr, S("SelectChildren"));
-}
-
-void TSQLBalanceArticle::SelectFolders(const QString &Filter)
-{
-    RunSQL(SelectSQL() + S(" where type_zap = 1 and ") + orTrue(Filter), nullptr, S("SelectFolders"));
 }

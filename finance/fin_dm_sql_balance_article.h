@@ -2,9 +2,9 @@
 // Mapper of the chart of accounts (fin_balance_article). Codes reach the
 // statements as bound values; identifiers are written by the program.
 #include "fin_pd_balance_article.h"
-#include "fw_sql_object3.h"
+#include "fin_dm_sql_tree.h"
 
-class TSQLBalanceArticle : public TSQLObject3, public IDMBalanceArticle, public IDMObjectParented
+class TSQLBalanceArticle : public TdmFinTreeBook, public IDMBalanceArticle
 {
     Q_OBJECT
 public:
@@ -22,8 +22,6 @@ public:
     bool SelectByFinArticle(TObjectID ArticleID, TObjectID ParentID) override;
     void SelectByCashCurrency(TObjectID CurrencyID) override;
     void SelectNotInIds(const QList<TObjectID> &IDs, bool WithKR) override;
-    void SelectChildren(const QString &Filter, TObjectID ParentID) override;
-    void SelectFolders(const QString &Filter) override;
 
 private:
     void bindKod(const QString &Kod);

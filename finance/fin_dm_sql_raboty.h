@@ -1,9 +1,9 @@
 #pragma once
 // Mapper of the works and services book (fin_Raboty).
 #include "fin_pd_raboty.h"
-#include "fw_sql_object3.h"
+#include "fin_dm_sql_tree.h"
 
-class TSQLRaboty : public TSQLObject3, public IDMRaboty, public IDMObjectParented
+class TSQLRaboty : public TdmFinTreeBook, public IDMRaboty
 {
     Q_OBJECT
 public:
@@ -11,7 +11,5 @@ public:
     void GetTableName(QString &Name) const override { Name = QStringLiteral("fin_Raboty"); }
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("fin_Raboty_id"); }
 
-    void SelectByKod(const QString &Kod) override;
-    void SelectChildren(const QString &Filter, TObjectID ParentID) override;
-    void SelectFolders(const QString &Filter) override;
+    void SelectByKod(const QString &Kod) override { selectLeafByKod(Kod); }
 };

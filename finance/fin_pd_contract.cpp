@@ -253,44 +253,41 @@ QString TpdContract::GetNumberChain()
 
 // ---- references through names and codes
 
-void TpdContract::SetOrgKontrName(const QString &Value)
+namespace {
+// A name or code assigned to a reference re-points it by code; an empty text
+// clears it, a code of nothing changes nothing. Nothing happens while the
+// contract is read.
+template <class T, class Current, class Clear>
+void repointByKod(TpdContract *C, const QString &Value, T *(TpdContract::*Linked)(), Current &&Shown, Clear &&ClearID)
 {
-    if (Loading())
+    if (C->Loading())
         return;
     if (Value.isEmpty())
-        SetOrgKontrID(0);
-    else if (Value != OrgKontrName() && OrgKontr()->LoadByKod(Value))
-        SetModified(true);
+        ClearID();
+    else if (Value != Shown() && (C->*Linked)()->LoadByKod(Value))
+        C->SetModified(true);
+}
+} // namespace
+
+void TpdContract::SetOrgKontrName(const QString &Value)
+{
+    repointByKod(this, Value, &TpdContract::OrgKontr, [this] { return OrgKontrName(); }, [this] { SetOrgKontrID(0); });
 }
 
 void TpdContract::SetOrgName(const QString &Value)
 {
-    if (Loading())
-        return;
-    if (Value.isEmpty())
-        SetOrgID(0);
-    else if (Value != OrgName() && Org()->LoadByKod(Value))
-        SetModified(true);
+    repointByKod(this, Value, &TpdContract::Org, [this] { return OrgName(); }, [this] { SetOrgID(0); });
 }
 
 void TpdContract::SetCurrencyKod(const QString &Value)
 {
-    if (Loading())
-        return;
-    if (Value.isEmpty())
-        SetCurrencyID(0);
-    else if (Value != CurrencyKod() && Currency()->LoadByKod(Value))
-        SetModified(true);
+    repointByKod(this, Value, &TpdContract::Currency, [this] { return CurrencyKod(); }, [this] { SetCurrencyID(0); });
 }
 
 void TpdContract::SetFinArticleShortName(const QString &Value)
 {
-    if (Loading())
-        return;
-    if (Value.isEmpty())
-        SetFinArticleID(0);
-    else if (Value != FinArticleShortName() && FinArticle()->LoadByKod(Value))
-        SetModified(true);
+    repointByKod(this, Value, &TpdContract::FinArticle, [this] { return FinArticleShortName(); },
+                 [this] { SetFinArticleID(0); });
 }
 
 TpdContractList *TpdContractList::CreateByOrg(TFWObject *AOwner, TObjectID OrgID)
