@@ -661,8 +661,14 @@ QString DecodeProcessDefFile(const QByteArray &Bytes)
     return !ascii && !utf8.hasError() ? text : fromWin1251(Bytes);
 }
 
-int ReadProcessDefFile(TFWObject *Session, const QString &FileName)
+int ReadProcessDefFile(TFWObject *Session, const QString &FileName, const QMetaObject *ProcessClass)
 {
+    if (!ProcessClass)
+        ProcessClass = &TpdProcessIn::staticMetaObject;
+    auto makeProcess = [&] {
+        return std::unique_ptr<TpdProcessIn>(
+            static_cast<TpdProcessIn *>(TPDObject::Create(ProcessClass, Session)));
+    };
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EVeltraError(QStringLiteral("Не удалось открыть файл %1: %2").arg(FileName, f.errorString()));
@@ -679,7 +685,8 @@ int ReadProcessDefFile(TFWObject *Session, const QString &FileName)
         if (block.isEmpty())
             return;
         int index = 0;
-        defs << ParseProcessDefText(block, index, nullptr, blockStart);
+        // A process of the class reads its own lines while nothing is written yet.
+        defs << ParseProcessDefText(block, index, makeProcess().get(), blockStart);
         block.clear();
     };
     for (int n = 0; n < lines.size(); ++n) {
@@ -700,10 +707,8 @@ int ReadProcessDefFile(TFWObject *Session, const QString &FileName)
     const QString point = S("process_defs");
     sql->Savepoint(point);
     try {
-        for (const TProcessDef &d : defs) {
-            TpdProcessIn p(Session);
-            ApplyProcessDef(&p, d, 0, false);
-        }
+        for (const TProcessDef &d : defs)
+            ApplyProcessDef(makeProcess().get(), d, 0, false);
     } catch (...) {
         sql->RollbackToSavepoint(point);
         throw;
