@@ -232,7 +232,7 @@ TEST_F(XmlExport, NumbersKeepEveryDigitAndTextsComeBackAsWritten)
                        "cast(1234567890123456.78 as numeric(18,2)) N2, cast(9007199254740993 as bigint) BIG, "
                        "cast(5 as numeric(15,2)) FIVE, cast(-0.5 as numeric(15,2)) NEG, cast(0.1 as double precision) DBL, "
                        "'a<b & c]]>d' || ascii_char(13) || ascii_char(10) || 'e' TXT, "
-                       "'x]]>y' || ascii_char(9) || 'z' NOTE_CDATA from rdb$database"));
+                       "'x]]>y' || ascii_char(9) || 'z' NOTE_CDATA, '1.50' CODE from rdb$database"));
     const QString file = folder(QStringLiteral("exact.xml"));
     WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), QString());
     const QMap<QString, QString> row = parsedRow(file, QStringLiteral("DOC"));
@@ -245,6 +245,8 @@ TEST_F(XmlExport, NumbersKeepEveryDigitAndTextsComeBackAsWritten)
         {QStringLiteral("DBL"), QStringLiteral("0.1")},
         {QStringLiteral("TXT"), QStringLiteral("a<b & c]]>d\r\ne")},
         {QStringLiteral("NOTE"), QStringLiteral("x]]>y\tz")},
+        // A text that reads as a number is no number: its zeros stay.
+        {QStringLiteral("CODE"), QStringLiteral("1.50")},
     };
     for (const auto &e : expected)
         EXPECT_EQ(row.value(e.first), e.second) << e.first.toStdString();
