@@ -40,6 +40,20 @@ QString badLine(const QStringList &Lines, int Index, int FirstLine, const QStrin
 
 int toInt(const QString &Text) { return Text.trimmed().toInt(); }
 
+// Why the database refused to delete a process, in words; a reference from
+// another table is named by that table.
+QString refusalText(const QString &Message)
+{
+    if (Message.contains(QLatin1String("Foreign key references are present for the record"))) {
+        static const QRegularExpression referring(QStringLiteral("on table \"([^\"]+)\""));
+        const QRegularExpressionMatch m = referring.match(Message);
+        QString text = QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц");
+        return m.hasMatch() ? text + QStringLiteral(" (таблица %1).").arg(m.captured(1)) : text;
+    }
+    const QString explained = fb::explainError(Message);
+    return explained.isEmpty() ? Message : explained;
+}
+
 // The order in which a definition holds its entries.
 int kindOrder(int Kind)
 {
@@ -776,8 +790,7 @@ QStringList DeleteUnusedProcesses(TpdProcessInList *List)
             throw;
         } catch (const EVeltraError &e) {
             sql->RollbackToSavepoint(point);
-            const QString explained = fb::explainError(e.message());
-            skipped << who + S(": ") + (explained.isEmpty() ? e.message() : explained);
+            skipped << who + S(": ") + refusalText(e.message());
         }
     }
     return skipped;

@@ -352,10 +352,6 @@ QString explainError(const QString &m, bool ru)
          "The text has characters the database cannot keep: it stores text in the Windows-1251 code page (Russian and "
          "Latin letters, digits, common punctuation). Remove or replace the other characters, such as emoji or letters "
          "of other alphabets."},
-        // A record that others refer to (the engine names the referring table).
-        {{"Foreign key references are present for the record"},
-         "Удаление невозможно! На запись имеются ссылки из других таблиц",
-         "Deletion is impossible! The record is referred to from other tables"},
         // The database file or its folder may only be read.
         {{"no permission for read-write access to database", "attempt to write a read-only database",
           "Read-only file system"},
@@ -383,10 +379,6 @@ QString explainError(const QString &m, bool ru)
                 // The engine names the field's limit: the user is told it.
                 static const QRegularExpression limit(QStringLiteral("expected length (\\d+), actual (\\d+)"));
                 const QRegularExpressionMatch lm = limit.match(text);
-                static const QRegularExpression referring(QStringLiteral("on table \"([^\"]+)\""));
-                const QRegularExpressionMatch rm = referring.match(text);
-                if (rm.hasMatch() && std::strcmp(w, "Foreign key references are present for the record") == 0)
-                    explained += ru ? QStringLiteral(" (таблица %1).").arg(rm.captured(1)) : QStringLiteral(" (table %1).").arg(rm.captured(1));
                 if (lm.hasMatch() && std::strcmp(w, "string right truncation") == 0)
                     explained += ru ? QStringLiteral(" Допустимо символов: %1, введено: %2.").arg(lm.captured(1), lm.captured(2))
                                     : QStringLiteral(" Characters allowed: %1, given: %2.").arg(lm.captured(1), lm.captured(2));
