@@ -285,7 +285,7 @@ bool TFormBaseDB::TryOk(int &Result)
             return true;
         }
         try {
-            if (!CheckBeforeSave() || !Save())
+            if (!HoldLock() || !CheckBeforeSave() || !Save())
                 return false;
         } catch (const EAbort &) {
             return false;
