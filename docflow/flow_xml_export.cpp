@@ -393,7 +393,6 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             try {
                 packExchange(Address, FileName, unattended);
             } catch (const EAbort &) {
-                main->Rollback();
                 throw;
             } catch (const std::exception &e) {
                 packError = errorText(e);
@@ -405,13 +404,18 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
     QString address, fileName;
     int counter = 0;
     QList<TpdExport *> left;
+    // Whatever ends the run early leaves none of the pending rows' changes
+    // in the main session for a later commit to write.
+    auto dropPending = qScopeGuard([&] {
+        if (exchange)
+            exchange->Rollback();
+        main->Rollback();
+    });
     for (TpdExport *row : std::as_const(rows)) {
         ++counter;
         TpdProcessOut *route = row->ProcessOut();
-        if (!StoreFileExists(route->FilePath())) {
-            main->Rollback();
+        if (!StoreFileExists(route->FilePath()))
             throw EVeltraError(QStringLiteral("Файл ") + route->FilePath() + QStringLiteral(" не существует"));
-        }
         if (isXml(row)) {
             left << row;
             continue;
@@ -463,6 +467,7 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
         }
     }
     closeDatabase(address, fileName);
+    dropPending.dismiss();
     List->Save();
 
     // Exchange files, after the exchange databases. A failed file keeps its

@@ -489,6 +489,40 @@ TEST_F(ExportRun, ARowLeavesTheQueueOnlyOnceItsArchiveIsWritten)
     }
 }
 
+// A run that ends before its rows are settled (here another user holds a
+// queued row as it is taken out) leaves nothing of them behind for a later
+// commit of the session: no status, no log, no row half gone.
+TEST_F(ExportRun, ARunThatEndsEarlyLeavesNothingHalfDone)
+{
+    ScriptedUi ui;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("HALF")));
+    TpdProcessOut *toA = route(p.get(), QStringLiteral("TestExport"));
+    toA->SetPDAddressID(address(folder(QStringLiteral("a"))));
+    toA->SetFileName(QStringLiteral("bank"));
+    toA->SetFilePath(script(QStringLiteral("Copy"), QStringLiteral("select 1 from rdb$database")));
+    p->Save();
+    session->Commit();
+    const TObjectID a1 = queued(p.get(), toA, QStringLiteral("A1")), a2 = queued(p.get(), toA, QStringLiteral("A2"));
+    Stubs::exports[QStringLiteral("TestExport")] = [&](TFlowExportArgs &A) {
+        std::unique_ptr<TpdTestDoc> d(TPDObject::CreateById<TpdTestDoc>(MainSession(), A.DocID));
+        d->SetProcessStatusID(TpdFlowDoc::psExported);
+        d->Save();
+    };
+    std::unique_ptr<TSDSession> other(open());
+    TpdExport held(other.get());
+    held.Load(valueOf(QStringLiteral("select id from flow_export where doc_id = %1").arg(a2)).toLongLong());
+    ASSERT_EQ(held.Lock(), lrLocked);
+
+    EXPECT_NE(errorOf([] { RunQueuedExports(nullptr); }), QString());
+    other->Rollback();
+    session->Commit(); // as the next operation of the program would
+    EXPECT_EQ(logTexts(), QStringList());
+    for (const TObjectID doc : {a1, a2}) {
+        EXPECT_EQ(statusOf(doc), TpdFlowDoc::psQueued) << doc;
+        EXPECT_EQ(count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(doc)), 1) << doc;
+    }
+}
+
 TEST_F(ExportRun, ExchangeFilesComeLastAndAFailedOneKeepsItsRowAndStatus)
 {
     ScriptedUi ui;
