@@ -156,6 +156,14 @@ void importFromExpImpSession(TFlowImportArgs &A)
         if (local->ProcessStatusID() != TpdFlowDoc::psImported)
             throw EVeltraError(QStringLiteral(
                 "Найден ранее импортированный документ со статусом  отличающимся от \"Импортирован\""));
+        // Only an earlier import of this document into this process is
+        // replaced: a document of this database that merely shares the
+        // identifier (made here along a route of its own) stays.
+        if (local->FlowProcessInID() != A.ProcessInID)
+            throw EVeltraError(QStringLiteral("В базе уже есть другой документ с идентификатором %1 (%2). "
+                                              "Импорт невозможен.")
+                                   .arg(A.DocID)
+                                   .arg(local->FlowProcessName()));
         local->Delete();
     }
     local.reset(newDoc(cls, MainSession()));
@@ -169,6 +177,9 @@ void importFromExpImpSession(TFlowImportArgs &A)
 TObjectID exportToDbf(TFlowExportArgs &A)
 {
     TpdProcessOut *route = A.Route;
+    // The script and the file are the route's: a pattern's export step has none.
+    if (!route)
+        throw EVeltraError(QStringLiteral("Процедура экспорта ExportToDbf выполняется только по маршруту бизнес-процесса."));
     auto *sql = qobject_cast<TSQLSession *>(A.Session);
     if (!sql)
         throw EVeltraError(QStringLiteral("Нет соединения с базой данных"));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <curl/curl.h>
 
@@ -32,10 +33,44 @@ bool acceptedUrl(const QString &URL)
     return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLocal(url));
 }
 
+// Replies deeper than this are refused before anything walks them.
+constexpr int kMaxReplyDepth = 256;
+
+struct ReplyBuffer
+{
+    QByteArray Data;
+    qint64 Limit = 0;
+    bool TooLong = false;
+};
+
 size_t collect(char *Data, size_t Size, size_t Count, void *User)
 {
-    static_cast<QByteArray *>(User)->append(Data, qsizetype(Size * Count));
+    auto *reply = static_cast<ReplyBuffer *>(User);
+    const qint64 n = qint64(Size * Count);
+    // A reply that does not end is not kept until memory runs out:
+    // returning less than was given ends the transfer.
+    if (reply->Data.size() + n > reply->Limit) {
+        reply->TooLong = true;
+        return 0;
+    }
+    reply->Data.append(Data, qsizetype(n));
     return Size * Count;
+}
+
+// Whether the elements of the reply nest deeper than Limit (also for a
+// reply that is not well formed: the parser of the document reports that).
+bool nestedDeeper(const QByteArray &Reply, int Limit)
+{
+    QXmlStreamReader r(Reply);
+    int depth = 0;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement && ++depth > Limit)
+            return true;
+        if (t == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
 }
 
 // The text of the first element named Name (its local name) under Node.
@@ -58,14 +93,20 @@ QString shown(const QString &Text, int Max = 1000)
     return t.left(Max) + QStringLiteral("… (показано %1 из %2 знаков)").arg(Max).arg(t.size());
 }
 
+// The first element named Name in document order under Node, Node included;
+// walked without recursion.
 QDomElement findElement(const QDomElement &Node, const QString &Name)
 {
-    if (Node.localName() == Name || Node.tagName() == Name)
-        return Node;
-    for (QDomElement e = Node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QDomElement found = findElement(e, Name);
-        if (!found.isNull())
-            return found;
+    QDomElement e = Node;
+    while (!e.isNull()) {
+        if (e.localName() == Name || e.tagName() == Name)
+            return e;
+        QDomElement next = e.firstChildElement();
+        // No child: the next sibling of this element or of the nearest
+        // ancestor below Node that has one.
+        for (QDomElement up = e; next.isNull() && up != Node; up = up.parentNode().toElement())
+            next = up.nextSiblingElement();
+        e = next;
     }
     return QDomElement();
 }
@@ -100,7 +141,8 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     const QByteArray action = "SOAPAction: \"" + (m_namespace + QLatin1Char('/') + Operation).toUtf8() + '"';
     curl_slist *headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
     headers = curl_slist_append(headers, action.constData());
-    QByteArray response;
+    ReplyBuffer reply;
+    reply.Limit = MaxReplyBytes;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
@@ -112,18 +154,24 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);
     // The request held the password: it is dropped here and never reported.
     body.fill('\0');
+    if (reply.TooLong)
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса больше %1 МБ: обмен прерван.")
+                               .arg(MaxReplyBytes / (1024 * 1024)));
     if (rc != CURLE_OK)
         throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: ") +
                            QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
+    const QByteArray &response = reply.Data;
+    if (nestedDeeper(response, kMaxReplyDepth))
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса вложен глубже %1 уровней: обмен прерван.").arg(kMaxReplyDepth));
     QDomDocument doc;
     int line = 0, column = 0;
     const bool parsed = doc.setContent(response, true, nullptr, &line, &column);

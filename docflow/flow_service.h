@@ -22,6 +22,8 @@ public:
 
     // Seconds a call may take; 0 means the default of two minutes.
     int TimeoutSeconds = 0;
+    // A longer reply ends the call with a message.
+    qint64 MaxReplyBytes = 128 * 1024 * 1024;
 
 private:
     struct Reply;

@@ -42,6 +42,14 @@ TObjectID userID()
     return user ? user->GetID() : -1;
 }
 
+// The message of whatever a row's export raised.
+QString errorText(const std::exception &E)
+{
+    if (const auto *v = dynamic_cast<const EVeltraError *>(&E))
+        return v->message();
+    return QString::fromUtf8(E.what());
+}
+
 // Appends Name to Folder with the program's "\" unless Folder ends in a separator.
 QString inFolder(const QString &Folder, const QString &Name)
 {
@@ -403,22 +411,17 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
         rows << List->Items(i);
     const int total = int(rows.size());
 
-    auto rollbackAll = [&] {
-        if (exchange)
-            exchange->Rollback();
-        main->Rollback();
-    };
-    // The failure of a row goes to a log row of its own, committed.
-    auto logFailure = [&](TpdExport *Row, const QString &Error) {
+    // A failure or success of a row goes to a log row of its own.
+    auto writeLog = [&](TpdExport *Row, const QString &Text) {
         TpdExportLog log(main);
         log.SetProcessOutID(Row->ProcessOutID());
         log.SetProcessExportID(Row->GetID());
         log.SetDocID(Row->DocID());
-        log.SetDescription(Row->Description() + QStringLiteral(". Экспорт был прерван. ") + Error);
+        log.SetDescription(Row->Description() + QStringLiteral(". ") + Text);
         log.Save();
-        main->Commit();
         return log.Description();
     };
+    auto interrupted = [](const QString &Error) { return QStringLiteral("Экспорт был прерван. ") + Error; };
     auto runProc = [&](TpdExport *Row) {
         TpdProcessOut *route = Row->ProcessOut();
         TFlowExportArgs args;
@@ -432,9 +435,60 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
     };
     auto isXml = [](TpdExport *Row) { return Row->ProcessOut()->ProcExport().contains(QLatin1String("ToXml")); };
 
+    // The rows of the exchange database being filled, each with its error
+    // (empty: exported). What they changed in the main session is kept
+    // uncommitted until the database's archive is written: only then do they
+    // leave the queue, so that a failure, or the end of the program, before
+    // it loses nothing.
+    struct TPendingRow
+    {
+        TpdExport *Row;
+        QString Error;
+    };
+    QList<TPendingRow> pending;
+    // Settles the pending rows once their archive is written (PackError
+    // empty) or could not be.
+    auto settle = [&](const QString &PackError) {
+        if (!PackError.isEmpty())
+            main->Rollback();
+        for (const TPendingRow &r : std::as_const(pending)) {
+            if (PackError.isEmpty() && r.Error.isEmpty()) {
+                writeLog(r.Row, QStringLiteral("Экспорт прошёл успешно"));
+                List->Delete(r.Row);
+            } else {
+                writeLog(r.Row, interrupted(r.Error.isEmpty() ? PackError : r.Error));
+            }
+        }
+        pending.clear();
+        List->Save();
+        main->Commit();
+    };
+    auto closeDatabase = [&](const QString &Address, const QString &FileName) {
+        QString packError;
+        if (!Address.isEmpty()) {
+            main->OnProgress = progress;
+            auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
+            try {
+                packExchange(Address, FileName, unattended);
+            } catch (const EAbort &) {
+                throw;
+            } catch (const std::exception &e) {
+                packError = errorText(e);
+            }
+        }
+        settle(packError);
+    };
+
     QString address, fileName;
     int counter = 0;
     QList<TpdExport *> left;
+    // Whatever ends the run early leaves none of the pending rows' changes
+    // in the main session for a later commit to write.
+    auto dropPending = qScopeGuard([&] {
+        if (exchange)
+            exchange->Rollback();
+        main->Rollback();
+    });
     for (TpdExport *row : std::as_const(rows)) {
         ++counter;
         TpdProcessOut *route = row->ProcessOut();
@@ -445,19 +499,22 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             continue;
         }
         if (row->Address() != address || route->FileName() != fileName) {
-            main->OnProgress = progress;
-            auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
-            if (!address.isEmpty())
-                packExchange(address, fileName, unattended);
+            closeDatabase(address, fileName);
             address = row->Address();
             fileName = route->FileName();
-            if (!address.isEmpty())
+            if (!address.isEmpty()) {
+                main->OnProgress = progress;
+                auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
                 RestoreEmptyExchangeDatabase();
+            }
         }
         if (progress) {
             bool cancel = false;
             progress(main, QStringLiteral("Экспорт"), counter, qRound(counter * 100.0 / total), cancel);
         }
+        static quint64 serial = 0;
+        const QString point = QStringLiteral("EXPORT_ROW_") + QString::number(++serial);
+        main->Savepoint(point);
         try {
             if (!exchange)
                 throw EVeltraError(QStringLiteral("Не задана база обмена"));
@@ -467,31 +524,28 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             import.SetName(route->OwnerProcess()->Name() + QLatin1Char(' ') + row->Description());
             import.SetDocID(row->DocID());
             import.Save();
-            TpdExportLog log(main);
-            log.SetProcessOutID(route->GetID());
-            log.SetProcessExportID(row->GetID());
-            log.SetDocID(row->DocID());
-            log.SetDescription(row->Description() + QStringLiteral(". Экспорт прошёл успешно"));
-            log.Save();
-            List->Delete(row);
-            List->Save();
-            main->Commit();
-            if (exchange)
-                exchange->Commit();
+            exchange->Commit();
+            main->ReleaseSavepoint(point);
+            pending << TPendingRow{row, QString()};
         } catch (const EIgnoreExportError &e) {
-            rollbackAll();
-            throw EVeltraError(logFailure(row, e.message()));
-        } catch (const EVeltraError &e) {
-            // The row stays queued for the next run.
-            rollbackAll();
-            logFailure(row, e.message());
+            // The run ends; the rows whose archive is not written stay queued.
+            if (exchange)
+                exchange->Rollback();
+            main->Rollback();
+            const QString text = writeLog(row, interrupted(e.message()));
+            main->Commit();
+            throw EVeltraError(text);
+        } catch (const std::exception &e) {
+            // The row stays queued for the next run; the others go on.
+            if (exchange)
+                exchange->Rollback();
+            main->RollbackToSavepoint(point);
+            main->ReleaseSavepoint(point);
+            pending << TPendingRow{row, errorText(e)};
         }
     }
-    if (!address.isEmpty()) {
-        main->OnProgress = progress;
-        auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
-        packExchange(address, fileName, unattended);
-    }
+    closeDatabase(address, fileName);
+    dropPending.dismiss();
     List->Save();
 
     // Exchange files, after the exchange databases. A failed file keeps its
@@ -511,10 +565,13 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             main->Commit();
         } catch (const EIgnoreExportError &e) {
             main->Rollback();
-            throw EVeltraError(logFailure(row, e.message()));
-        } catch (const EVeltraError &e) {
+            const QString text = writeLog(row, interrupted(e.message()));
+            main->Commit();
+            throw EVeltraError(text);
+        } catch (const std::exception &e) {
             main->Rollback();
-            logFailure(row, e.message());
+            writeLog(row, interrupted(errorText(e)));
+            main->Commit();
         }
     }
     main->Commit();

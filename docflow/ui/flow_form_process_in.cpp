@@ -11,6 +11,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "list_core.h"
 #include "qdl_controls.h"
 #include "sys_functions.h"
 #include "sys_helpers.h"
@@ -173,6 +174,13 @@ void TFormProcessIn::OpenDialog(int EditMode)
         p.reset(TPDObject::CreateById<TpdProcessIn>(session, current->GetID()));
         if (EditMode == emEdit && !CanEditCurrent())
             EditMode = emView;
+        // The editor holds the process until it closes: another
+        // administrator's change is neither overwritten nor made underneath.
+        if (EditMode == emEdit && !CheckLockState(p->Lock())) {
+            if (autoCommit)
+                session->Rollback();
+            return;
+        }
     }
     const int result = ExecEditDialogSession(TFormClassOf<TFormFlowProcessInDlg>(), p.get(),
                                              EditMode == emCopy ? emInsert : EditMode, session, value);

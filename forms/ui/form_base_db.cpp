@@ -286,7 +286,7 @@ bool TFormBaseDB::TryOk(int &Result)
             return true;
         }
         try {
-            if (!CheckBeforeSave())
+            if (!HoldLock() || !CheckBeforeSave())
                 return false;
             // A text the column cannot hold is refused while the dialog still shows it.
             CheckTextsFitColumns(EditObject);

@@ -15,6 +15,7 @@
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "list_core.h"
 #include "program_folder.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_base_nsi.h"
@@ -209,19 +210,38 @@ void TNsiListRules::ChangeStateExecute()
     if (!ok)
         return;
     const TObjectID state = chosen.toList().isEmpty() ? chosen.toLongLong() : chosen.toList().value(0).toLongLong();
-    m_window->ForEachSelected(QVariant(), false, true, [state](TPDObject *Obj, const QVariant &) {
-        auto *nsi = qobject_cast<TpdBaseNsi *>(Obj);
-        if (!nsi)
-            return;
-        // A blocked record keeps its state in both families.
-        if (TpdCondition *s = stateOf(nsi); s && s->IsBlocked() == 1) {
-            refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
-            return;
-        }
-        nsi->SetConditionID(state);
-        nsi->Save();
-    });
-    m_window->GetSession()->Commit();
+    // One transaction for the selection: each record is held before it is
+    // changed, and one that another user holds leaves them all unchanged.
+    TDMSession *session = m_window->GetSession();
+    session->CheckTransaction();
+    bool held = true;
+    try {
+        m_window->ForEachSelected(QVariant(), false, false, [state, &held](TPDObject *Obj, const QVariant &) {
+            auto *nsi = qobject_cast<TpdBaseNsi *>(Obj);
+            if (!nsi || !held)
+                return;
+            // A blocked record keeps its state in both families.
+            if (TpdCondition *s = stateOf(nsi); s && s->IsBlocked() == 1) {
+                refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
+                return;
+            }
+            if (!CheckLockState(nsi->Lock())) {
+                held = false;
+                return;
+            }
+            nsi->SetConditionID(state);
+            nsi->Save();
+        });
+        if (held)
+            session->Commit();
+        else
+            session->Rollback();
+    } catch (...) {
+        session->Rollback();
+        m_window->RefreshExecute(true);
+        throw;
+    }
+    m_window->RefreshExecute(true);
 }
 
 void TNsiListRules::AfterPost(TPDObject *Obj) const

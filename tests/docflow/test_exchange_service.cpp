@@ -155,6 +155,36 @@ TEST(ExchangeService, AnAnswerThatIsNoSoapSaysWhatWasWrongAndShowsOnlyItsStart)
     }
 }
 
+// A reply nested too deep or too long ends the call with a message, not the
+// program: the depth is checked before anything walks the reply, and no
+// more of it is read than the limit.
+TEST(ExchangeService, TheDepthAndSizeOfAReplyAreCapped)
+{
+    QList<Request> seen;
+    const int levels = 200000;
+    LocalPeer deep(soapServer(seen, envelope(QString()).replace("<soap:Body>", "<soap:Body>" + QByteArray("<a>").repeated(levels) +
+                                                                                  QByteArray("</a>").repeated(levels))));
+    std::unique_ptr<ServiceXmlData> service(GetServiceXmlData(url(deep), kNs));
+    EXPECT_EQ(errorOf([&] { service->ConfirmGetData(QStringLiteral("org1"), QStringLiteral("pw"), QString(), QString()); }),
+              QStringLiteral("Ответ Web-сервиса вложен глубже 256 уровней: обмен прерван."));
+
+    // A reply that never ends: the server stops only when the client goes.
+    LocalPeer endless([](QTcpSocket &S) {
+        for (QByteArray line = LocalPeer::readLine(S); !line.isEmpty() && line != "\r\n"; line = LocalPeer::readLine(S)) {
+        }
+        S.write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n\r\n<x>");
+        const QByteArray chunk(64 * 1024, 'x');
+        for (int sent = 0; sent < 1024 && S.state() == QAbstractSocket::ConnectedState; ++sent) {
+            S.write(chunk);
+            S.waitForBytesWritten(3000);
+        }
+    });
+    ServiceXmlData capped(url(endless), kNs);
+    capped.MaxReplyBytes = 1024 * 1024;
+    EXPECT_EQ(errorOf([&] { capped.ConfirmGetData(QStringLiteral("org1"), QStringLiteral("pw"), QString(), QString()); }),
+              QStringLiteral("Ответ Web-сервиса больше 1 МБ: обмен прерван."));
+}
+
 TEST(ExchangeService, OnlyHttpsAddressesAreTaken)
 {
     EXPECT_TRUE(GetServiceXmlData(QStringLiteral("https://exchange.example.org/ServiceXmlData.asmx"), kNs));

@@ -8,6 +8,7 @@
 #include "flow_default_procs.h"
 #include "flow_doc_fixture.h"
 #include "flow_pd_address.h"
+#include "flow_pd_pattern.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
 #include "flow_pd_type.h"
@@ -280,12 +281,15 @@ TEST_F(DefaultProcs, ExportCopiesTheDocumentIntoTheExchangeDatabaseAndLogsItsLoo
                              "задан адрес"));
 }
 
-TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
+// Only an earlier import of the same document into the receiving process
+// is replaced; a document of this database that shares the identifier
+// (closed, or in status 5 by a way of its own) is refused.
+TEST_F(DefaultProcs, ImportReplacesOnlyAnEarlierImportOfTheSameDocument)
 {
     Exchange exchange;
     std::unique_ptr<TpdProcessIn> from(process(QStringLiteral("FROM"))), to(process(QStringLiteral("TO")));
     std::unique_ptr<TpdTestDoc> local(savedDoc(from.get(), 3));
-    // The exchange database holds the same document with another number.
+    // The exchange database holds a document of the same identifier with another number.
     {
         TpdTestDoc remote(exchange.session.get());
         remote.CopyFrom(local.get(), true, false);
@@ -297,6 +301,9 @@ TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
     args.DocID = local->GetID();
     args.ProcessInID = to->GetID();
     const auto import = [&] { TFlowImportFactory::Instance()->RunProc(QStringLiteral("ImportFromExpImpSession"), args); };
+    const auto storedNum = [&] {
+        return valueOf(QStringLiteral("select num from test_doc where id = %1").arg(local->GetID())).toInt();
+    };
 
     local->SetProcessStatusID(TpdFlowDoc::psClosed);
     local->Save();
@@ -306,10 +313,20 @@ TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
     local->SetProcessStatusID(TpdFlowDoc::psImported);
     local->Save();
     session->Commit();
+    EXPECT_EQ(errorOf(import), QStringLiteral("В базе уже есть другой документ с идентификатором %1 (Процесс FROM). "
+                                              "Импорт невозможен.")
+                                   .arg(local->GetID()));
+    session->Commit();
+    EXPECT_EQ(storedNum(), 3) << "the document of this database stays";
+
+    // The document imported before into the receiving process is replaced.
+    local->SetFlowProcessInID(to->GetID());
+    local->Save();
+    session->Commit();
     EXPECT_EQ(errorOf(import), QString());
     session->Commit();
     EXPECT_EQ(count(QStringLiteral("test_doc")), 1);
-    EXPECT_EQ(valueOf(QStringLiteral("select num from test_doc where id = %1").arg(local->GetID())).toInt(), 30);
+    EXPECT_EQ(storedNum(), 30);
     EXPECT_EQ(valueOf(QStringLiteral("select flow_process_in_id from test_doc where id = %1").arg(local->GetID())).toLongLong(),
               to->GetID());
     EXPECT_EQ(statusOf(local->GetID()), TpdFlowDoc::psImported);
@@ -318,6 +335,21 @@ TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
     EXPECT_EQ(errorOf(import), QStringLiteral("Не найден документ по идентификатору в сессии импорта"));
     args.ProcessInID = 0;
     EXPECT_EQ(errorOf(import), QStringLiteral("Не найден бизнес процесс по идентификатору в текущей сессии"));
+}
+
+// A pattern's export step names no route: the export to DBF, which writes
+// where a route says, refuses with a message.
+TEST_F(DefaultProcs, ExportToDbfWithoutARouteIsRefused)
+{
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("DBFSTEP")));
+    std::unique_ptr<TpdTestDoc> d(savedDoc(p.get(), 1));
+    TpdFlowObject step(session);
+    step.SetObjectTypeInt(okExport);
+    step.SetName(QStringLiteral("Выгрузка"));
+    step.SetProcString(QStringLiteral("ExportToDbf"));
+    bool deleted = false;
+    EXPECT_EQ(errorOf([&] { step.Process(d.get(), true, deleted, p->GetID(), nullptr); }),
+              QStringLiteral("Процедура экспорта ExportToDbf выполняется только по маршруту бизнес-процесса."));
 }
 
 TEST_F(DefaultProcs, CheckScriptsPassOnNoRowsAndOtherwiseSayWhatIsWrong)

@@ -347,6 +347,53 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     EXPECT_EQ(count(QStringLiteral("flow_process_in")), 2);
 }
 
+// The process editor holds the process while it is open, so that a second
+// administrator's change is neither lost nor made underneath it; a process
+// another holds is not opened for editing.
+TEST_F(ProcessWindows, TheEditorHoldsTheProcessWhileItIsOpen)
+{
+    const TObjectID id = addProcess(QStringLiteral("LOCK"));
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    std::unique_ptr<TSDSession> other(openSecond());
+    auto othersLock = [&] {
+        TpdProcessIn p(other.get());
+        p.Load(id);
+        const int r = p.Lock();
+        other->Rollback();
+        return r;
+    };
+    ScriptedUi ui;
+    int whileOpen = -1;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        whileOpen = othersLock();
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QStringLiteral(" 2"));
+        dlg->btnOk->click();
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(whileOpen, lrError);
+    EXPECT_EQ(othersLock(), lrLocked) << "the closed editor lets it go";
+    EXPECT_EQ(valueOf(QStringLiteral("select name from flow_process_in where id = %1").arg(id)).toString(),
+              QStringLiteral("Процесс LOCK 2"));
+
+    TpdProcessIn theirs(other.get());
+    theirs.Load(id);
+    ASSERT_EQ(theirs.Lock(), lrLocked);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<TFormFlowProcessInDlg *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dlg->reject();
+        }
+    });
+    w->aEdit->trigger();
+    QApplication::processEvents();
+    other->Rollback();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Запись заблокирована другим пользователем")});
+}
+
 TEST_F(ProcessWindows, InTheListOfANodeANewProcessTakesThatNode)
 {
     const TObjectID node = valueOf(QStringLiteral("select tree_id from tree where num = 701")).toLongLong();

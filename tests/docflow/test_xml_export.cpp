@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 using namespace flowfx;
 
@@ -517,6 +518,90 @@ TEST_F(ExportRun, EachAddressGetsItsOwnArchiveAndAFailedRowStaysQueued)
     EXPECT_EQ(readAll(folder(QStringLiteral("a/bank.zip"))), before);
     EXPECT_EQ(QDir(folder(QStringLiteral("a"))).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(count(QStringLiteral("flow_export")), 0);
+}
+
+// A row leaves the queue, and is logged as exported, only once the archive
+// of its exchange database is written: a folder that is gone, or any error
+// of a row, keeps the rows queued and their documents' status.
+TEST_F(ExportRun, ARowLeavesTheQueueOnlyOnceItsArchiveIsWritten)
+{
+    ScriptedUi ui;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("ARCH")));
+    const QString copy = script(QStringLiteral("Copy"), QStringLiteral("select 1 from rdb$database"));
+    TpdProcessOut *toA = route(p.get(), QStringLiteral("TestExport"));
+    toA->SetPDAddressID(address(folder(QStringLiteral("a"))));
+    toA->SetFileName(QStringLiteral("bank"));
+    toA->SetFilePath(copy);
+    TpdProcessOut *toGone = route(p.get(), QStringLiteral("TestExport"));
+    toGone->SetPDAddressID(address(folder(QStringLiteral("gone"))));
+    toGone->SetFileName(QStringLiteral("lost"));
+    toGone->SetFilePath(copy);
+    p->Save();
+    session->Commit();
+    QDir(folder(QStringLiteral("gone"))).removeRecursively();
+    const TObjectID a1 = queued(p.get(), toA, QStringLiteral("A1")), a2 = queued(p.get(), toA, QStringLiteral("A2")),
+                    a3 = queued(p.get(), toA, QStringLiteral("A3")), g1 = queued(p.get(), toGone, QStringLiteral("G1"));
+    int a1QueuedWhileA2Ran = -1;
+    Stubs::exports[QStringLiteral("TestExport")] = [&](TFlowExportArgs &A) {
+        if (A.DocID == a2)
+            a1QueuedWhileA2Ran = count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(a1));
+        if (A.DocID == a3)
+            throw std::runtime_error("out of memory");
+        // As the engine's export procedure: the document is exported.
+        std::unique_ptr<TpdTestDoc> d(TPDObject::CreateById<TpdTestDoc>(MainSession(), A.DocID));
+        d->SetProcessStatusID(TpdFlowDoc::psExported);
+        d->Save();
+    };
+
+    EXPECT_EQ(errorOf([] { RunQueuedExports(nullptr); }), QString());
+    EXPECT_EQ(a1QueuedWhileA2Ran, 1) << "nothing leaves the queue before its archive";
+    EXPECT_EQ(importsIn(folder(QStringLiteral("a/bank.zip"))),
+              (QStringList{QStringLiteral("Процесс ARCH A1"), QStringLiteral("Процесс ARCH A2")}));
+    const QStringList logs = logTexts();
+    ASSERT_EQ(logs.size(), 4);
+    EXPECT_EQ(logs.mid(0, 3), (QStringList{QStringLiteral("A1. Экспорт прошёл успешно"),
+                                          QStringLiteral("A2. Экспорт прошёл успешно"),
+                                          QStringLiteral("A3. Экспорт был прерван. out of memory")}));
+    EXPECT_TRUE(logs[3].startsWith(QStringLiteral("G1. Экспорт был прерван. "))) << logs[3].toStdString();
+    for (const auto &[doc, status, queuedRows] : {std::tuple{a1, TpdFlowDoc::psExported, 0}, std::tuple{a2, TpdFlowDoc::psExported, 0},
+                                                  std::tuple{a3, TpdFlowDoc::psQueued, 1}, std::tuple{g1, TpdFlowDoc::psQueued, 1}}) {
+        EXPECT_EQ(statusOf(doc), status) << doc;
+        EXPECT_EQ(count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(doc)), queuedRows) << doc;
+    }
+}
+
+// A run that ends before its rows are settled (here another user holds a
+// queued row as it is taken out) leaves nothing of them behind for a later
+// commit of the session: no status, no log, no row half gone.
+TEST_F(ExportRun, ARunThatEndsEarlyLeavesNothingHalfDone)
+{
+    ScriptedUi ui;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("HALF")));
+    TpdProcessOut *toA = route(p.get(), QStringLiteral("TestExport"));
+    toA->SetPDAddressID(address(folder(QStringLiteral("a"))));
+    toA->SetFileName(QStringLiteral("bank"));
+    toA->SetFilePath(script(QStringLiteral("Copy"), QStringLiteral("select 1 from rdb$database")));
+    p->Save();
+    session->Commit();
+    const TObjectID a1 = queued(p.get(), toA, QStringLiteral("A1")), a2 = queued(p.get(), toA, QStringLiteral("A2"));
+    Stubs::exports[QStringLiteral("TestExport")] = [&](TFlowExportArgs &A) {
+        std::unique_ptr<TpdTestDoc> d(TPDObject::CreateById<TpdTestDoc>(MainSession(), A.DocID));
+        d->SetProcessStatusID(TpdFlowDoc::psExported);
+        d->Save();
+    };
+    std::unique_ptr<TSDSession> other(open());
+    TpdExport held(other.get());
+    held.Load(valueOf(QStringLiteral("select id from flow_export where doc_id = %1").arg(a2)).toLongLong());
+    ASSERT_EQ(held.Lock(), lrLocked);
+
+    EXPECT_NE(errorOf([] { RunQueuedExports(nullptr); }), QString());
+    other->Rollback();
+    session->Commit(); // as the next operation of the program would
+    EXPECT_EQ(logTexts(), QStringList());
+    for (const TObjectID doc : {a1, a2}) {
+        EXPECT_EQ(statusOf(doc), TpdFlowDoc::psQueued) << doc;
+        EXPECT_EQ(count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(doc)), 1) << doc;
+    }
 }
 
 TEST_F(ExportRun, ExchangeFilesComeLastAndAFailedOneKeepsItsRowAndStatus)

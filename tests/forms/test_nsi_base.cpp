@@ -794,6 +794,51 @@ TEST_F(NsiBaseTest, BothFamiliesKeepTheStateOfABlockedRecord)
     EXPECT_EQ(TFormTStateChooser::Modes, (QList<int>{3, 0}));
 }
 
+// Changing the state of a selection is one transaction: while another user
+// holds one of the records, the command says so and changes none of them.
+TEST_F(NsiBaseTest, AStateChangeOfASelectionChangesAllOrNone)
+{
+    if (!FindFormClass(QStringLiteral("TFormTStateChooser")))
+        RegisterFormClass(TFormClassOf<TFormTStateChooser>(), QStringLiteral("Состояния"));
+    const TObjectID checked = addState(QStringLiteral("whole"), [](TpdCondition *c) { c->SetIsCanDel(0); });
+    formsfx::login(QStringLiteral("Boss"));
+    if (!formsfx::findNode(QStringLiteral("Состояния записей")))
+        ASSERT_TRUE(formsfx::addNode(QStringLiteral("Состояния записей"), 1030, QStringLiteral("TFormTStateChooser")));
+    addCountry(QStringLiteral("First"));
+    const TObjectID held = addCountry(QStringLiteral("Second"));
+    addCountry(QStringLiteral("Third"));
+    TFormTStateChooser::Answer = QVariant::fromValue<qint64>(checked);
+    std::unique_ptr<TSDSession> other(formsfx::connect());
+    TpdCountry theirs(other.get());
+    theirs.Load(held);
+    ASSERT_EQ(theirs.Lock(), lrLocked);
+
+    for (bool newer : {true, false}) {
+        SCOPED_TRACE(newer ? "newer" : "older");
+        TParamsDBGrid params;
+        params.MultiSelect = true;
+        std::unique_ptr<TFormBaseCxGrid> w;
+        TNsiListRules *rules;
+        if (newer) {
+            auto cx = open<TFormTCountryCx>(params);
+            rules = cx->Rules;
+            w = std::move(cx);
+        } else {
+            auto db = open<TFormTCountryDB>(params);
+            rules = db->Rules;
+            w = std::move(db);
+        }
+        ScriptedUi ui;
+        w->aSelectAll->trigger();
+        rules->qdlCondition->trigger();
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Запись заблокирована другим пользователем")});
+        MainSession()->Commit(); // the next command's commit keeps nothing of this one
+        EXPECT_EQ(stored(QStringLiteral("select count(*) from country where condition_id is not null")),
+                  QStringLiteral("0"));
+    }
+    other->Rollback();
+}
+
 } // namespace
 
 #include "test_nsi_base.moc"
