@@ -692,6 +692,14 @@ void TfrxEngine::compileAll()
     }
     const QList<TfrxVariable> &vars = m_report.variables();
     for (const TfrxVariable &v : vars) {
+        if (v.isValue) {
+            auto e = std::make_unique<Expr>();
+            e->kind = Expr::Constant;
+            e->constant = v.value.isValid() ? v.value : QVariant::fromValue(nullptr);
+            e->owner = v.name;
+            m_variableExprs.push_back(std::move(e));
+            continue;
+        }
         m_variableExprs.push_back(makeExpr(v.expression.isEmpty() ? QStringLiteral("Null") : v.expression, nullptr,
                                            false, v.name));
         // Variables over data are evaluated again before every band.

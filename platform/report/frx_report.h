@@ -41,6 +41,10 @@ struct TfrxVariable
     QString category;
     QString name;
     QString expression; // a report expression: 'text', 12, <DS."F"> ...
+    // A value the program hands over as it is, never read as an expression
+    // (a name with a quote prints as typed); not kept in the template file.
+    bool isValue = false;
+    QVariant value;
 };
 
 class TfrxReport : public QObject
@@ -67,6 +71,8 @@ public:
     void setVariable(const QString &category, const QString &name, const QString &expression);
     // A text value, written as a quoted expression.
     void setTextVariable(const QString &category, const QString &name, const QString &value);
+    // A typed value (text, number, date ...) that the report takes as it is.
+    void setValueVariable(const QString &category, const QString &name, const QVariant &value);
     bool removeVariable(const QString &name);
     void clearVariables() { m_variables.clear(); }
     QString variableExpression(const QString &name) const;
