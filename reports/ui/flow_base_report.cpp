@@ -66,6 +66,13 @@ void ShowReportForm(const TFormClass *ReportClass, int Mode, const QVariant &Doc
     w->exec();
 }
 
+void TReportListHolder::reset(TPDList *List)
+{
+    if (m_list != List)
+        delete m_list.data();
+    m_list = List;
+}
+
 namespace {
 // The colours of the title: white text on the inactive caption's colour.
 void setTitleLook(QPlainTextEdit *Memo, bool Editing)

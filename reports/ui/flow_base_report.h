@@ -25,6 +25,8 @@
 //   RegisterReportForm(TFormClassOf<TFormActPrint>(), QString());
 #include "form_base_report.h"
 #include <QPageLayout>
+#include <QPointer>
+#include "fw_pd_list.h"
 #include <memory>
 
 class GridView;
@@ -50,6 +52,24 @@ void RegisterReportForm(const TFormClass *ReportClass, const QString &Caption);
 // section "DEF", RunMode Mode, DocIds and Tree (may be null), its settings
 // and grid pages hidden, modally; freed afterwards.
 void ShowReportForm(const TFormClass *ReportClass, int Mode, const QVariant &DocIds, TpdTree *Tree);
+
+// A list the window owns while its session lives: the session frees the
+// lists it owns when it closes, which may come before the window goes.
+class TReportListHolder
+{
+public:
+    TReportListHolder() = default;
+    TReportListHolder(const TReportListHolder &) = delete;
+    TReportListHolder &operator=(const TReportListHolder &) = delete;
+    ~TReportListHolder() { reset(); }
+    void reset(TPDList *List = nullptr);
+    TPDList *get() const { return m_list.data(); }
+    TPDList *operator->() const { return m_list.data(); }
+    explicit operator bool() const { return !m_list.isNull(); }
+
+private:
+    QPointer<TPDList> m_list;
+};
 
 class TFormBaseReport : public TFormBaseReportBase
 {
@@ -128,7 +148,7 @@ public:
 
     // ---- state
     QVariant DocIds;
-    std::unique_ptr<TPDList> ReportList;
+    TReportListHolder ReportList;
     QString DefaultTitle, TitleTemplate, SheetSetName;
     bool TemplateLoaded = false;
     // The template file loaded (the designer saves there).

@@ -119,7 +119,7 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     MemoTitle = new QPlainTextEdit(TabSheetReport);
     MemoTitle->setObjectName(QStringLiteral("MemoTitle"));
     MemoTitle->setReadOnly(true);
-    MemoTitle->setMaximumHeight(80);
+    MemoTitle->setMaximumHeight(48);
     MemoTitle->hide();
     reportLay->addWidget(MemoTitle);
     cxGrid = new GridView(TabSheetReport);
@@ -174,7 +174,8 @@ TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
 TpdReportInfoList *TFormBaseReportPatternInt::GetReportInfoList()
 {
     if (!m_list)
-        m_list.reset(TpdListTxt::CreateFromFile<TpdReportInfoList>(GetSession(), &TpdReportInfo::staticMetaObject,
+        // Owned by the window alone: the session may close before the window goes.
+        m_list.reset(TpdListTxt::CreateFromFile<TpdReportInfoList>(nullptr, &TpdReportInfo::staticMetaObject,
                                                                     GetReportsListFile(GetSession())));
     return m_list.get();
 }

@@ -22,6 +22,7 @@
 #include "sys_tree.h"
 #include "sys_user_group.h"
 #include <QApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -343,4 +344,137 @@ TEST_F(PatternReportTest, ProgressIsToldAndTheUserCanCancelALongReport)
     EXPECT_TRUE(ui->messages().isEmpty());
     ASSERT_FALSE(told.isEmpty());
     EXPECT_TRUE(told.last().text.isEmpty());
+}
+
+namespace {
+// A printed form over the master query: the program's values and the rows.
+const char kPrintTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<TfrxReport Version="1" Title="Печать">
+    <TfrxReportPage Name="Page1">
+        <TfrxBand Name="PH" BandType="PageHeader" Top="0" Height="40" Width="600">
+            <TfrxMemoView Name="F" Left="0" Top="0" Width="600" Height="18" Text="Фильтр: [FilterName]"/>
+            <TfrxMemoView Name="O" Left="0" Top="20" Width="600" Height="18" Text="Организация: [CurrentOrg]; город [CityName]"/>
+        </TfrxBand>
+        <TfrxBand Name="MD" BandType="MasterData" Top="50" Height="18" Width="600" DataSet="SQLDataset">
+            <TfrxMemoView Name="N" Left="0" Top="0" Width="600" Height="18" Text="[SQLDataset.&quot;ID&quot;]: [SQLDataset.&quot;NAME&quot;]"/>
+        </TfrxBand>
+        <TfrxBand Name="DD" BandType="DetailData" Top="70" Height="18" Width="600" DataSet="SQLDatasetDetail">
+            <TfrxMemoView Name="D" Left="40" Top="0" Width="560" Height="18" Text="поле [SQLDatasetDetail.&quot;POS&quot;] таблицы [SQLDatasetDetail.&quot;PARENT_ID&quot;]"/>
+        </TfrxBand>
+    </TfrxReportPage>
+</TfrxReport>
+)";
+} // namespace
+
+TEST_F(PatternReportTest, ThePrintedFormTakesTheProgramsValuesAsTheyAreAndGoesToPdf)
+{
+    reports({reportLine(12, QStringLiteral("Twelve"), QStringLiteral("Двенадцатый"), QStringLiteral("T12"), QStringLiteral("Rep"))},
+            {QStringLiteral("Twelve")});
+    storeBytes(QStringLiteral("Rep\\Twelve\\Twelve.fr3"), kPrintTemplate);
+    // Quotes and brackets in the values would break an expression made of them.
+    const TObjectID own = addOrg(QStringLiteral("ООО \"Ромашка\" O'Brien [1]"), QStringLiteral("OWN"),
+                                 QStringLiteral("Беларусь"), QStringLiteral("Д'Артаньян-сити"));
+    std::unique_ptr<TpdOrgParams> param(new TpdOrgParams(session));
+    param->SetKod(QStringLiteral("ORGNAME"));
+    param->SetNameRus(QStringLiteral("Полное наименование"));
+    param->Save();
+    std::unique_ptr<TpdOrgParamsValues> value(new TpdOrgParamsValues(session));
+    value->SetOrgID(own);
+    value->SetOrgParamsID(param->GetID());
+    value->SetFvalue(QStringLiteral("ООО \"Ромашка\" O'Brien [1]"));
+    value->Save();
+    std::unique_ptr<TpdOrg> org(TPDObject::CreateById<TpdOrg>(session, own));
+    SetCurrentOrg(session, org.get());
+    TPattern::RunReportOf(TFormClassOf<TPattern>(), QVariant(), false, nullptr, QStringLiteral("T12"), 0, QVariant(),
+                          QString(), QStringLiteral("it's 'quoted' [x]"), QString(), QString());
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TPattern *>(t); p && p->isVisible())
+            window.reset(p);
+    ASSERT_TRUE(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QApplication::setActiveWindow(window.get());
+    nextPage();
+    nextPage();
+    ASSERT_EQ(window->PageControl->currentWidget(), window->TabSheetFastReport);
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(window->frReport->prepared().pageCount(), 1);
+    const QString text = window->frReport->prepared().pages.first().texts().join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Фильтр: it's 'quoted' [x]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Организация: ООО \"Ромашка\" O'Brien [1]; город Д'Артаньян-сити")))
+        << text.toStdString();
+    // Each detail row under its master row (PARENT_ID = ID).
+    const QStringList lines = window->frReport->prepared().pages.first().texts();
+    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("1: .*")));
+    ASSERT_GE(first, 0) << text.toStdString();
+    EXPECT_TRUE(lines.value(first + 1).endsWith(QStringLiteral("таблицы 1"))) << lines.value(first + 1).toStdString();
+    look(window.get(), QStringLiteral("pattern_report_printed_form"));
+    session->Rollback();
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext is missing";
+    const QString pdf = files.filePath(QStringLiteral("twelve.pdf"));
+    ui->files = {pdf};
+    window->frPreview->exportAs(QStringLiteral("pdf"));
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Фильтр: it's 'quoted' [x]"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("O'Brien [1]")));
+}
+
+TEST_F(PatternReportTest, HiddenRunsExportThePrintedFormWithoutAWindow)
+{
+    reports({reportLine(12, QStringLiteral("Twelve"), QStringLiteral("Двенадцатый"), QStringLiteral("T12"), QStringLiteral("Rep"))},
+            {QStringLiteral("Twelve")});
+    storeBytes(QStringLiteral("Rep\\Twelve\\Twelve.fr3"), kPrintTemplate);
+    TPattern::RunReportForNodeOf(TFormClassOf<TPattern>(), QVariant(), false, nullptr, QStringLiteral("T12"), 0,
+                                 QVariant(), 0, QString(), QStringLiteral("узел"), QString(), QString(), false,
+                                 files.path(), QStringLiteral("Отчет 12"));
+    const QString forNode = files.filePath(QStringLiteral("Отчет 12.pdf"));
+    ASSERT_TRUE(QFile::exists(forNode));
+    const QString viaEx = files.filePath(QStringLiteral("ex.pdf"));
+    ui->files = {viaEx};
+    TPattern::RunReportExOf(TFormClassOf<TPattern>(), QVariant(), false, nullptr, QStringLiteral("T12"), 0, QVariant(),
+                            1, QString(), QStringLiteral("печать"), QStringLiteral("_1"), QString());
+    ASSERT_TRUE(QFile::exists(viaEx));
+    ASSERT_FALSE(ui->records.isEmpty());
+    EXPECT_EQ(ui->records.last().what, QStringLiteral("save"));
+    for (QWidget *t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TPattern *>(t) && t->isVisible());
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext is missing";
+    EXPECT_TRUE(pdfText(forNode).contains(QStringLiteral("Фильтр: узел"))) << pdfText(forNode).toStdString();
+    EXPECT_TRUE(pdfText(viaEx).contains(QStringLiteral("Фильтр: печать")));
+}
+
+TEST_F(PatternReportTest, TheShippedCounterpartiesReportGroupsByCountryWithTheAccounts)
+{
+    useShippedStore();
+    exec(QStringLiteral("delete from org_bank_acc"));
+    exec(QStringLiteral("delete from org"));
+    session->Commit();
+    const TObjectID a = addOrg(QStringLiteral("Альфа"), QStringLiteral("A1"), QStringLiteral("Беларусь"), QStringLiteral("Минск"));
+    addOrg(QStringLiteral("Бета"), QStringLiteral("B2"), QStringLiteral("Беларусь"));
+    addOrg(QStringLiteral("Гамма"), QStringLiteral("C3"), QStringLiteral("Польша"));
+    std::unique_ptr<TpdOrgBankAcc> acc(new TpdOrgBankAcc(session));
+    acc->SetOrgId(a);
+    acc->SetBankAcc(QStringLiteral("BY00TEST0000000000000000001"));
+    acc->Save();
+    session->Commit();
+    open(-101);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Контрагенты"));
+    nextPage();
+    EXPECT_EQ(gridRows(), 3);
+    EXPECT_TRUE(window->MemoTitle->isVisible());
+    EXPECT_EQ(window->MemoTitle->toPlainText(), QStringLiteral("Контрагенты по странам с банковскими счетами"));
+    window->cxGrid->setDetailExpanded(0, true);
+    look(window.get(), QStringLiteral("pattern_report_grid"));
+    nextPage();
+    ASSERT_EQ(window->frReport->prepared().pageCount(), 1);
+    const QString text = window->frReport->prepared().pages.first().texts().join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Страна: Беларусь"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Всего по стране: 2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Всего по стране: 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Всего контрагентов: 3")));
+    EXPECT_TRUE(text.contains(QStringLiteral("р/с BY00TEST0000000000000000001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Страница 1 из 1")));
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('\n')).toStdString();
+    look(window.get(), QStringLiteral("pattern_report_counterparties"));
 }

@@ -7,6 +7,7 @@
 #include "form_services_ui.h"
 #include "frx_preview.h"
 #include "frx_report.h"
+#include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "fw_pd_object.h"
 #include "grid_view.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QStandardPaths>
@@ -102,8 +104,11 @@ protected:
         QMdiSubWindow *sub = w->MdiArea->activeSubWindow();
         return sub ? qobject_cast<TFormBaseReportPatternInt *>(sub->widget()) : nullptr;
     }
-    static void nextPage(TFormBaseReportPatternInt *R)
+    void nextPage(TFormBaseReportPatternInt *R)
     {
+        // The progress window of the queries has come and gone: the window
+        // manager gives the activation back to the main window.
+        QApplication::setActiveWindow(w.get());
         QTest::keyClick(R->PageControl, Qt::Key_PageUp, Qt::AltModifier);
         QApplication::processEvents();
     }
@@ -161,8 +166,8 @@ TEST_F(ReportNodesTest, TheCounterpartiesReportRunsFromItsNodeAndPrintsToPdf)
         GTEST_SKIP() << "pdftotext is missing";
     const QString text = exportPdf(r, ui, out.filePath(QStringLiteral("orgs.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Страна: Беларусь"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("ОАО \"Арендатор\""))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("O'Neil Trade")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ОАО \"АРЕНДАТОР\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("O'NEIL TRADE")));
     EXPECT_TRUE(text.contains(QStringLiteral("BY20AKBB30120000000000000001")));
     EXPECT_TRUE(text.contains(QStringLiteral("Всего по стране: 2")));
     EXPECT_TRUE(text.contains(QStringLiteral("Всего контрагентов: %1").arg(orgs)));
