@@ -127,6 +127,10 @@ public:
     // EVeltraError (the message names the object). On any error the pages
     // prepared before stay as they were.
     void prepare();
+    // While prepare() runs (from its progress callback): a copy of the first
+    // page once it is finished in the pass whose pages are kept, the total
+    // page count, not known yet, shown as "..."; false before that.
+    bool firstPageSoFar(TfrxPreparedPage &page) const;
     const TfrxPreparedReport &prepared() const { return m_prepared; }
     TfrxPreparedReport &prepared() { return m_prepared; }
 
@@ -147,4 +151,5 @@ private:
     int m_maxPages = kDefaultMaxPages;
     qint64 m_maxBytes = kDefaultMaxBytes;
     TfrxPreparedReport m_prepared;
+    const TfrxPreparedReport *m_soFar = nullptr; // the engine's pages of the kept pass
 };

@@ -698,10 +698,7 @@ void TFormBaseReport::ShowPrintedForm()
 {
     if (!frReport->dataSource(QStringLiteral("frDBDataSet")))
         frReport->addDataSource(frDBDataSet);
-    frPreview->setReport(nullptr);
-    if (!frxPrepareWithProgress(*frReport, this))
-        return;
-    frPreview->setReport(&frReport->prepared());
+    frxPrepareToPreview(*frReport, frPreview);
 }
 
 // ---- pages

@@ -130,10 +130,7 @@ bool TFormBaseReportFast::LoadTemplate(const QString &Name)
 
 void TFormBaseReportFast::ShowPrintedForm()
 {
-    frPreview->setReport(nullptr);
-    if (!frxPrepareWithProgress(*frReport, this))
-        return;
-    frPreview->setReport(&frReport->prepared());
+    frxPrepareToPreview(*frReport, frPreview);
 }
 
 void TFormBaseReportFast::Refresh()

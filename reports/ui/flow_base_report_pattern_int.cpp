@@ -535,11 +535,8 @@ void TFormBaseReportPatternInt::ShowPrintedForm()
     if (!m_templateLoaded)
         LoadTemplate();
     SetPrintVariables();
-    frPreview->setReport(nullptr);
-    if (!frxPrepareWithProgress(*frReport, this))
-        return;
     frPreview->setExportName(m_info ? m_info->Name() + FileSuffix : FileSuffix);
-    frPreview->setReport(&frReport->prepared());
+    frxPrepareToPreview(*frReport, frPreview);
 }
 
 // ---- the window
