@@ -1,7 +1,8 @@
 // A grouped pattern report over 100,000 rows of a Firebird table, run as a
-// user runs it: its window on the printed-form page, "Обновить" runs the
-// query script and the query, the band report is prepared over the rows and
-// its first page shown in the preview, then the whole report exported to PDF.
+// user runs it: in its window the user chooses the printed form's page, the
+// query script and the query run, the band report is prepared over the rows
+// and its first page shown in the preview, then the whole report is exported
+// to PDF.
 // Each round first fetches the same rows raw (QSqlQuery), back to back, so
 // that a busy moment of the machine slows both alike. Reported: the time to
 // the first page on screen and to the finished PDF, wall and CPU, and their
@@ -22,6 +23,7 @@
 #include "fw_main_session.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
+#include "list_sql_model.h"
 #include "program_folder.h"
 #include "refbooks_register.h"
 #include "reports_register.h"
@@ -45,6 +47,7 @@ constexpr int kGroups = 250;
 constexpr int kRounds = 3;
 TSDSession *g_session = nullptr;
 QString g_pdf;
+int g_pages = 0;
 
 const char kSelect[] = "select id, grp, name, dat, amount from bench_sales order by grp, id";
 
@@ -63,7 +66,7 @@ struct Times
 
 struct Round
 {
-    Times raw, first, pdf;
+    Times raw, rows, first, whole, pdf;
 };
 std::vector<Round> g_rounds;
 
@@ -94,9 +97,9 @@ struct Clocks
     return t;
 }
 
-// The report's window on its printed-form page; "Обновить" as the user
-// presses it; the clock stops when the preview has its first page painted,
-// then again when the PDF file is written.
+// The report's window, shown; the clock runs from the user's choice of the
+// printed form's page until the preview has its first page painted, and on
+// until the PDF file is written.
 [[gnu::noinline]] void reportRun(Round &R)
 {
     auto w = std::make_unique<TFormBaseReportPatternInt>(nullptr, QStringLiteral("DEF"));
@@ -104,9 +107,11 @@ struct Clocks
     w->resize(1000, 800);
     w->show();
     QApplication::processEvents();
-    w->PageControl->setCurrentWidget(w->TabSheetFastReport);
-    QApplication::processEvents();
     const Clocks c;
+    QObject::connect(w->MasterDatasets.first(), &TSqlListModel::Fetched, w.get(), [&](int, bool Done) {
+        if (Done)
+            R.rows = c.since();
+    });
     bool painted = false;
     QObject::connect(w->frPreview->preview(), &TfrxPreview::pageChanged, w.get(), [&](int page, int) {
         if (page >= 1 && !painted) {
@@ -115,9 +120,12 @@ struct Clocks
             painted = true;
         }
     });
-    w->ActRefresh->trigger();
+    // The user chooses the printed form's page: the report runs there.
+    w->PageControl->setCurrentWidget(w->TabSheetFastReport);
     if (!painted)
         R.first = c.since();
+    R.whole = c.since();
+    g_pages = w->frReport->prepared().pageCount();
     frxExportPdf(w->frReport->prepared(), g_pdf);
     R.pdf = c.since();
     if (w->MasterDatasets.first()->rowCount() != kRows)
@@ -137,8 +145,10 @@ void PatternReport(benchmark::State &state)
 
 void report()
 {
-    std::vector<double> raw, first, pdf, firstCpu, pdfCpu, rawCpu;
+    std::vector<double> raw, first, pdf, firstCpu, pdfCpu, rawCpu, rows, whole;
     for (const Round &r : g_rounds) {
+        rows.push_back(r.rows.wall);
+        whole.push_back(r.whole.wall);
         raw.push_back(r.raw.wall);
         first.push_back(r.first.wall);
         pdf.push_back(r.pdf.wall);
@@ -150,8 +160,10 @@ void report()
     std::printf("\nGrouped pattern report, %d rows in %d groups (median of %d rounds; wall / CPU seconds):\n", kRows,
                 kGroups, int(g_rounds.size()));
     std::printf("  raw fetch of the rows        %7.3f / %7.3f\n", rawM, benchm::median(rawCpu));
+    std::printf("  the report's rows read       %7.3f\n", benchm::median(rows));
     std::printf("  first page in the preview    %7.3f / %7.3f   %.1fx the raw fetch (target: under 1 s)\n",
                 benchm::median(first), benchm::median(firstCpu), benchm::median(first) / rawM);
+    std::printf("  every page prepared          %7.3f   (%d pages)\n", benchm::median(whole), g_pages);
     std::printf("  finished PDF                 %7.3f / %7.3f   %.1fx the raw fetch, %lld KB\n", benchm::median(pdf),
                 benchm::median(pdfCpu), benchm::median(pdf) / rawM, QFileInfo(g_pdf).size() / 1024);
     std::printf("  best round: first page %.3f s, PDF %.3f s\n", benchm::best(first), benchm::best(pdf));

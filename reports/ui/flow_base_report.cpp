@@ -261,13 +261,19 @@ void TFormBaseReport::buildActions()
     ActionBestFit = action("ActionBestFit", QStringLiteral("Автоподбор всех колонок"));
     ActFullCollaps = action("ActFullCollaps", QStringLiteral("Свернуть таблицу"));
     ActFullExpand = action("ActFullExpand", QStringLiteral("Развернуть таблицу"));
+    ToolButtonGrouping = action("ToolButtonGrouping", QStringLiteral("Группировка"));
+    ToolButtonFooter = action("ToolButtonFooter", QStringLiteral("Итоги"));
+    for (QAction *a : {ToolButtonGrouping, ToolButtonFooter}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
     pmShowPD = action("pmShowPD", QStringLiteral("Показать ПД"));
     ActionPageUp = action("ActionPageUp", QStringLiteral("Следующая страница"), QKeySequence(QStringLiteral("Alt+PgUp")));
     ActionPageDown = action("ActionPageDown", QStringLiteral("Предыдущая страница"), QKeySequence(QStringLiteral("Alt+PgDown")));
     ToolButton10 = action("ToolButton10", QStringLiteral("Дизайнер"));
     ToolButton10->setVisible(DeveloperMode());
     ReportBar->addActions({ActPreview, ActFilter, ActRefresh, ActSave, ActPageSetup, ActPrintSetup, ActionBestFit,
-                           ActFullCollaps, ActFullExpand});
+                           ActFullCollaps, ActFullExpand, ToolButtonGrouping, ToolButtonFooter});
     frPreview->toolBar()->addSeparator();
     frPreview->toolBar()->addAction(ActRefresh);
     frPreview->toolBar()->addAction(ToolButton10);
@@ -313,6 +319,8 @@ void TFormBaseReport::buildActions()
                 o.pageLayout = printer.pageLayout();
                 GridPrinter(makeGridExportTable(*DBGrid), o).print(&printer);
             }));
+    connect(ToolButtonGrouping, &QAction::triggered, this, [this](bool On) { DBGrid->columns()->setShowGroupPanel(On); });
+    connect(ToolButtonFooter, &QAction::triggered, this, [this](bool On) { DBGrid->columns()->setShowFooter(On); });
     connect(ActionBestFit, &QAction::triggered, this, [this] { DBGrid->bestFitAll(); });
     connect(ActFullCollaps, &QAction::triggered, this, [this] { DBGrid->controller()->collapseAll(); });
     connect(ActFullExpand, &QAction::triggered, this, [this] { DBGrid->controller()->expandAll(); });
@@ -536,6 +544,8 @@ void TFormBaseReport::LoadLayout(const QString &Sheet)
     if (!blob.isEmpty() && gridLayoutFromBlob(blob, layout)) {
         applyGridLayout(*DBGrid->columns(), layout, DBGrid->controller());
         ActFilter->setChecked(DBGrid->showFilterRow());
+        ToolButtonGrouping->setChecked(DBGrid->columns()->showGroupPanel());
+        ToolButtonFooter->setChecked(DBGrid->columns()->showFooter());
     }
     DBGrid->controller()->expandAll();
     QPageLayout page;

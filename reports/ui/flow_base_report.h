@@ -173,7 +173,7 @@ public:
     QLabel *lbChartNumPages;
     QToolButton *tbChartFirst, *tbChartPrev, *tbChartNext, *tbChartLast, *tbChartPrint;
     QAction *ActPreview, *ActFilter, *ActRefresh, *ActSave, *ActPageSetup, *ActPrintSetup, *ActionBestFit,
-        *ActFullCollaps, *ActFullExpand, *pmShowPD, *pmMemoEdit, *mpDefault, *ActionPageUp, *ActionPageDown,
+        *ActFullCollaps, *ActFullExpand, *ToolButtonGrouping, *ToolButtonFooter, *pmShowPD, *pmMemoEdit, *mpDefault, *ActionPageUp, *ActionPageDown,
         *ToolButton10;
 
 protected:

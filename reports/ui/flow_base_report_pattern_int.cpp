@@ -395,6 +395,17 @@ bool TFormBaseReportPatternInt::runQueries()
     if (!m_prepared)
         PrepareReport();
     QueryProgress progress;
+    // The grid takes the rows once they are all read, not page by page.
+    cxGrid->setModel(nullptr);
+    struct Reattach
+    {
+        TFormBaseReportPatternInt *w;
+        ~Reattach()
+        {
+            if ((w->GetOutputs() & 2) && !w->MasterDatasets.isEmpty())
+                w->cxGrid->setModel(w->MasterDatasets.first());
+        }
+    } reattach{this};
     const auto step = [&](bool Detail, int Number, int Count) {
         if (!progress.Tell(0, qRound(100.0 * Number / Count)))
             raiseAbort();
@@ -433,9 +444,7 @@ bool TFormBaseReportPatternInt::Refresh()
         bool &f;
         ~Done() { f = false; }
     } done{m_refreshing};
-    cxGrid->setUpdatesEnabled(false);
     const bool ok = runQueries();
-    cxGrid->setUpdatesEnabled(true);
     if (!ok)
         return false;
     // Only a run that went through counts: a failed one is tried again next time.

@@ -139,6 +139,12 @@ TEST_F(PatternReportTest, QueryFilesAreFoundByKindAndNumberWithoutAPlainFallback
     EXPECT_EQ(ReportKindSuffix(&ora), QStringLiteral("ora"));
     EXPECT_EQ(ReportKindSuffix(&ms), QStringLiteral("ms"));
     EXPECT_EQ(ReportKindSuffix(&plain), QString());
+    // A report whose session is Oracle prepares the Oracle scripts.
+    std::unique_ptr<QObject> made(TFormClassOf<TPattern>()->CreateMDI(nullptr, node(-1), QString()));
+    auto *w = static_cast<TPattern *>(made.get());
+    w->ReportSession = &ora;
+    w->PrepareReport();
+    EXPECT_EQ(w->QueryFiles, (QStringList{QStringLiteral("Rep\\Sales\\Sales.sqlora"), QStringLiteral("Rep\\Sales\\Sales.sqlora1")}));
     // Without a group folder the report's folder is its form name.
     info->SetFolderName(QString());
     EXPECT_EQ(TPatternReportFiles(info, QStringLiteral("ib")).QueryFile(true, 2), QStringLiteral("Sales\\Sales_detail.sqlib2"));
