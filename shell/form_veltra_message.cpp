@@ -44,13 +44,13 @@ TFormVeltraMessage::TFormVeltraMessage(QWidget *AOwner, const QString &Section) 
 {
     setWindowTitle(QStringLiteral("Журнал сообщений"));
     GridColumnSet *cols = Grid->columns();
-    GridColumn kind = BookColumn("Gtype", "Тип", 40);
+    GridColumn kind = BookColumn("Gtype", "Тип", 80);
     kind.editorKind = GridEditorKind::Image;
     const char *kinds[] = {"Info", "Error", "Warning", "OK"};
     for (int i = 0; i < 4; ++i)
         kind.imageItems << GridImageItem{i, i, QString::fromLatin1(kinds[i])};
     cols->addColumn(kind);
-    cols->addColumn(BookColumn("Dat", "Дата", 120));
+    cols->addColumn(BookColumn("Dat", "Дата", 130));
     GridColumn to = BookColumn("UserGet.Name", "Получатель", 140, true);
     to.editorKind = GridEditorKind::Button;
     cols->addColumn(to);

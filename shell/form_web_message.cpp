@@ -12,8 +12,7 @@
 
 // ---- the message board's window
 
-TVeltraWebMessage::TVeltraWebMessage(QWidget *Parent)
-    : QWidget(Parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TVeltraWebMessage::TVeltraWebMessage(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("VeltraWebMessage"));
     setFixedSize(634, 33);

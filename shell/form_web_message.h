@@ -1,7 +1,7 @@
 #pragma once
-// The two web features of the main window: the message board's window, a
-// small borderless strip whose line of news scrolls by and opens the board's
-// page when clicked; and the news pane under the task tree, one tab per news
+// The two web features of the main window: the message board's strip over
+// the window area, whose line of news scrolls by and opens the board's page
+// when clicked; and the news pane under the task tree, one tab per news
 // address of the settings store.
 #include <QPointer>
 #include <QStringList>

@@ -72,6 +72,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -347,11 +348,14 @@ void TMainForm::buildMenus()
 
     mFile = newMenu(this, "dxBarSubItemFile", QStringLiteral("&Файл"));
     bar->addMenu(mFile);
-    aSwitchUser = add(mFile, "dxBarButtonConnect", QStringLiteral("&Сменить пользователя"), QStringLiteral("👤"));
-    aChangeBD = add(mFile, "dxBarButtonChangeBD", QStringLiteral("&Подключить базу данных"), QStringLiteral("⛁"));
+    aSwitchUser = add(mFile, "dxBarButtonConnect", QStringLiteral("&Сменить пользователя"));
+    aSwitchUser->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    aChangeBD = add(mFile, "dxBarButtonChangeBD", QStringLiteral("&Подключить базу данных"));
+    aChangeBD->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
     aChangePass = add(mFile, "btChangePass", QStringLiteral("&Изменить пароль"));
     mFile->addSeparator();
-    aExit = add(mFile, "dxBarButtonExit", QStringLiteral("&Выход"), QStringLiteral("⏻"));
+    aExit = add(mFile, "dxBarButtonExit", QStringLiteral("&Выход"));
+    aExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     // Spelled out: some platforms bind no key to the standard quit sequence.
     aExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     cmd(aSwitchUser, &TMainForm::dxBarButtonConnectClick);
@@ -514,7 +518,8 @@ void TMainForm::buildMenus()
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { pmTree->popup(TreeView->viewport()->mapToGlobal(At)); });
-    aRefresh = add(pmTree, "aRefresh", QStringLiteral("&Обновить"), QStringLiteral("⟳"));
+    aRefresh = add(pmTree, "aRefresh", QStringLiteral("&Обновить"));
+    aRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     aRefresh->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence::Refresh});
     connect(aRefresh, &QAction::triggered, this, [this] {
         guarded([this] {
@@ -591,13 +596,20 @@ void TMainForm::buildCommandBars()
     static const struct
     {
         const char *name, *caption, *glyph;
-    } lists[lcCount] = {{"dxBarButtonListEdit", "Редактировать", "✎"}, {"dxBarButtonListAdd", "Добавить", "+"},
-                        {"dxBarButtonListCopy", "Копировать", "⧉"},    {"dxBarButtonListRefresh", "Обновить", "↻"},
-                        {"dxBarButtonListDelete", "Удалить", "−"},     {"dxBarButtonListSort", "Сортировка", "⇅"},
-                        {"dxBarButtonListFilter", "Фильтр", "⚲"},      {"dxBarButtonListFind", "Поиск", "🔍"},
-                        {"dxBarButtonListForm", "Просмотр", "👁"},      {"dxBarButtonListPrint", "Печать", "⎙"}};
+    } lists[lcCount] = {{"dxBarButtonListEdit", "Редактировать", ""}, {"dxBarButtonListAdd", "Добавить", ""},
+                        {"dxBarButtonListCopy", "Копировать", ""},    {"dxBarButtonListRefresh", "Обновить", ""},
+                        {"dxBarButtonListDelete", "Удалить", ""},     {"dxBarButtonListSort", "Сортировка", "⇅"},
+                        {"dxBarButtonListFilter", "Фильтр", ""},      {"dxBarButtonListFind", "Поиск", ""},
+                        {"dxBarButtonListForm", "Просмотр", ""},      {"dxBarButtonListPrint", "Печать", ""}};
+    // The pictures of the list windows' own buttons where they have one.
+    const QStyle::StandardPixmap pictures[lcCount] = {
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon, QStyle::SP_BrowserReload,
+        QStyle::SP_TrashIcon, QStyle::SP_CustomBase, QStyle::SP_FileDialogListView, QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogInfoView, QStyle::SP_ComputerIcon};
     for (int i = 0; i < lcCount; ++i) {
         ListCommands[i] = newAction(this, lists[i].name, QString::fromUtf8(lists[i].caption), QString::fromUtf8(lists[i].glyph));
+        if (pictures[i] != QStyle::SP_CustomBase)
+            ListCommands[i]->setIcon(style()->standardIcon(pictures[i]));
         ListCommands[i]->setEnabled(false);
         ListBar->addAction(ListCommands[i]);
         connect(ListCommands[i], &QAction::triggered, this,
@@ -637,6 +649,8 @@ void TMainForm::buildCommandBars()
     }
     TableBar->hide();
 
+    // The filter, when the user shows it, in a row of its own.
+    addToolBarBreak();
     FilterBar = bar("BarManagerBar9", QStringLiteral("Фильтр"));
     auto label = [this](const QString &Text) {
         auto *l = new QLabel(Text, this);
@@ -683,9 +697,12 @@ void TMainForm::buildStatusBar()
     StatusProgress->hide();
     StatusCount = new QLabel(this);
     StatusCount->setObjectName(QStringLiteral("StatusCount"));
-    StatusCount->setToolTip(QStringLiteral("Кол-во объектов в памяти"));
+    StatusObjects = new QLabel(this);
+    StatusObjects->setObjectName(QStringLiteral("StatusObjects"));
+    StatusObjects->setToolTip(QStringLiteral("Кол-во объектов в памяти"));
     statusBar()->addPermanentWidget(StatusProgress);
     statusBar()->addPermanentWidget(StatusCount);
+    statusBar()->addPermanentWidget(StatusObjects);
     FrStatus = new QLabel(this);
     FrStatus->setObjectName(QStringLiteral("FrStatus"));
     FrStatus->hide();
@@ -977,6 +994,8 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
             closeChildWindows();
         }
         Jobs.reset();
+        // The list behind "Для документов" belongs to the session the new login replaces.
+        FreeConstList();
         for (;;) {
             if (RunLogin(LoginWindow))
                 break;

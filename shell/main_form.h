@@ -231,6 +231,8 @@ public:
     QTreeWidget *TreeView;
     QWidget *TreePanel;
     QLabel *StatusUser, *StatusOrg, *StatusText, *StatusCount;
+    // "Кол-во объектов в памяти": the live domain objects while they are counted.
+    QLabel *StatusObjects;
     QProgressBar *StatusProgress;
     QToolButton *dxBarCurrencyKursLastDat, *dxBarButtonFr;
     QLabel *FrStatus;

@@ -132,7 +132,7 @@ void TMainForm::Timer1Timer()
     } restart{this};
     updateGridCommands();
     updateListCommands();
-    StatusCount->setText(InstanceCounting() ? QString::number(InstanceTotal()) : QString());
+    StatusObjects->setText(InstanceCounting() ? QString::number(InstanceTotal()) : QString());
     // The window bar is laid out again when its windows, the active one or its place changed.
     const int count = int(MdiArea->subWindowList().size());
     const int area = WindowsBar ? int(toolBarArea(WindowsBar)) : -1;
@@ -291,7 +291,7 @@ void TMainForm::dxBarObjectsCountClick()
 {
     SetInstanceCounting(dxBarObjectsCount->isChecked());
     dxBarObjectsShow->setEnabled(InstanceCounting());
-    StatusCount->setText(InstanceCounting() ? QString::number(InstanceTotal()) : QString());
+    StatusObjects->setText(InstanceCounting() ? QString::number(InstanceTotal()) : QString());
 }
 
 void TMainForm::dxBarObjectsShowClick()

@@ -15,6 +15,7 @@
 #include "sys_tree.h"
 #include "sys_user_group.h"
 #include <QLabel>
+#include <QMdiArea>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -57,9 +58,10 @@ void TMainForm::TimerMessageTimer()
         if (answer.isEmpty() || GetServiceErrorCode(answer) == -1)
             return;
         // Over the top of the window area, at its right.
-        const QPoint corner = mapToGlobal(QPoint(width() - WebMessage->width() - 16, menuBar()->height() + 4));
-        WebMessage->move(corner);
+        const QRect area = MdiArea->geometry();
+        WebMessage->move(qMax(area.left(), area.right() - WebMessage->width() - 8), area.top() + 4);
         WebMessage->show();
+        WebMessage->raise();
         WebMessage->ShowMarquee(GetServiceErrorText(answer), QStringLiteral("#000000"), 3);
     } catch (const std::exception &e) {
         // The board is a convenience: its failures say nothing to the user.

@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, CommandsFollowTheActiveWindow)
     ScriptedUi ui;
     start();
     node(QStringLiteral("Режимы"), QStringLiteral("TFormShellModes"), 9901);
-    node(QStringLiteral("Новый список"), QStringLiteral("TFormShellNewer"), 9902);
+    node(QStringLiteral("Новый список"), QStringLiteral("TFormShellNewer"), 0);
     w->Timer1Timer();
     EXPECT_FALSE(anyEnabled(w->GridCommands, TMainForm::gcCount));
     EXPECT_FALSE(anyEnabled(w->ListCommands, TMainForm::lcCount));
@@ -267,6 +267,12 @@ TEST_F(MainWindowTest, CommandsFollowTheActiveWindow)
     w->GridCommands[TMainForm::gcPanelSum]->trigger();
     EXPECT_NE(newer->Grid->controller()->showGroupFooters(), groupFooters);
 
+    // Help names the active window's node: by its number, or by its class without one.
+    EXPECT_TRUE(w->HelpURL().endsWith(QStringLiteral("TFormShellNewer.html"))) << w->HelpURL().toStdString();
+    w->MdiArea->setActiveSubWindow(w->MdiArea->subWindowList().first());
+    EXPECT_TRUE(w->HelpURL().endsWith(QStringLiteral("/9901.html")) || w->HelpURL() == QStringLiteral("9901.html"))
+        << w->HelpURL().toStdString();
+
     // "Закрыть все" from the menu of windows.
     w->dxBarButtonCloseAll->trigger();
     settle();
@@ -290,9 +296,24 @@ TEST_F(MainWindowTest, SortButtonsFollowTheirCaptions)
             testfx::addBookRecord(s.get(), FindPDClass(QStringLiteral("TpdCountry")), QString::fromUtf8(name));
         s->Disconnect();
     }
+    // The counter of live objects counts what the list brings.
+    EXPECT_FALSE(w->dxBarObjectsShow->isEnabled());
+    w->dxBarObjectsCount->trigger();
+    EXPECT_TRUE(w->dxBarObjectsShow->isEnabled());
     open(QStringLiteral("Страны"));
     auto *list = active<TFormBaseCxGrid>();
     ASSERT_TRUE(list);
+    w->Timer1Timer();
+    EXPECT_GE(w->StatusObjects->text().toInt(), 3);
+    ui.clear();
+    w->dxBarObjectsShow->trigger();
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().first().split(QLatin1Char('\n')).contains(QStringLiteral("TpdCountry=3")))
+        << ui.messages().first().toStdString();
+    w->dxBarObjectsCount->trigger();
+    w->dxBarObjectsCount->trigger();
+    EXPECT_EQ(w->StatusObjects->text(), QStringLiteral("0")) << "switched on again, it starts from 0";
+    w->dxBarObjectsCount->trigger();
     GridView *grid = list->Grid;
     const int name = grid->columns()->indexOfField(QStringLiteral("Name"));
     ASSERT_GE(name, 0);
@@ -471,6 +492,12 @@ TEST_F(MainWindowTest, WindowsAndBarsComeBackAsTheUserLeftThem)
         {
             setCommon(QStringLiteral("OPEN_FORMS"), QStringLiteral("0"));
             QFile::remove(sharedInstallation().path(QStringLiteral("Settings.ini")));
+            // The bars as the other tests find them.
+            auto s = sideSession();
+            std::unique_ptr<TpdConstantsList> own(TpdConstantsList::CreateForUser(s.get(), kFirstAdministratorID));
+            own->SetValue(QStringLiteral("BAR_Управление окнами"), QString(), 1, 0);
+            own->SetValue(QStringLiteral("BAR_Фильтр"), QString(), 1, 0);
+            s->Commit();
         }
     } reset;
     ScriptedUi ui;

@@ -43,6 +43,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMutex>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
@@ -275,6 +276,8 @@ TEST_F(MainWindowWebTest, MessageBoardIsAskedOnceForAUserWithAServerLogin)
         EXPECT_EQ(w->WebMessage->isVisible(), c.shown);
         if (c.shown) {
             EXPECT_EQ(w->WebMessage->Text(), QStringLiteral("Сервис обновлён"));
+            // The line scrolls in from the right.
+            QTest::qWait(1500);
             QDir().mkpath(QStringLiteral("looks"));
             w->WebMessage->grab().save(QStringLiteral("looks/message_board.png"));
             w->grab().save(QStringLiteral("looks/main_window_message_board.png"));
@@ -437,20 +440,25 @@ TEST_F(MainWindowWebTest, MessagesReachTheActiveUsersOfNestedGroups)
     window->aSend->trigger();
     EXPECT_EQ(recipients(toOne), QList<qint64>{boris});
 
-    // A new message written in its dialog (Ctrl+S saves it, the dialog stays until OK).
-    const int before = window->FDataset->RecordCount();
+    // A new message written in its dialog and stored with OK.
     testfx::driveModal<TFormVeltraMessageDlg>([&](TFormVeltraMessageDlg &d) {
         d.edInfo->setFocus();
         typeText(d.edInfo, QStringLiteral("Из диалога"));
         d.edContent->setFocus();
         typeText(d.edContent, QStringLiteral("Текст сообщения"));
-        QTest::keyClick(&d, Qt::Key_S, Qt::ControlModifier);
-        d.CloseWith(mrOk);
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
     });
     window->aInsert->trigger();
     settle();
-    window->aRefresh->trigger();
-    EXPECT_EQ(window->FDataset->RecordCount(), before + 1);
+    {
+        auto s = sideSession();
+        std::unique_ptr<TpdVeltraMessageList> stored(
+            TPDListCreate<TpdVeltraMessageList>::ByFilterValues(s.get(), QStringLiteral("Info"), QStringLiteral("Из диалога")));
+        ASSERT_EQ(stored->Count(), 1);
+        EXPECT_EQ(stored->Items(0)->Content(), QStringLiteral("Текст сообщения"));
+        EXPECT_GT(stored->Items(0)->Dat(), 0) << "dated when written";
+        s->Disconnect();
+    }
     QDir().mkpath(QStringLiteral("looks"));
     w->grab().save(QStringLiteral("looks/message_journal.png"));
 }
