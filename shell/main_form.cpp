@@ -241,10 +241,17 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MainWindowCaption(CurrentLocale()));
     resize(1100, 720);
-    MdiArea = new QMdiArea(this);
+    // The bars and the windows share the area beside the tree pane, which
+    // runs the window's full height.
+    Workspace = new QMainWindow(this);
+    Workspace->setObjectName(QStringLiteral("Workspace"));
+    Workspace->setWindowFlags(Qt::Widget);
+    Workspace->setContextMenuPolicy(Qt::NoContextMenu);
+    MdiArea = new QMdiArea(Workspace);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(MdiArea);
+    Workspace->setCentralWidget(MdiArea);
+    setCentralWidget(Workspace);
 
     // The tree pane: the task tree over the news pane.
     TreeView = new TTaskTreeView(this);
@@ -265,9 +272,6 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     dock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     resizeDocks({dock}, {280}, Qt::Horizontal);
-    // The tree pane runs the window's full height: the bars stand beside it, never above.
-    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
-    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     TreePanel = dock;
     WebMessage = new TVeltraWebMessage(this);
     WebMessage->hide();
@@ -574,10 +578,14 @@ void TMainForm::buildMenus()
 
 void TMainForm::buildCommandBars()
 {
-    auto bar = [this](const char *Name, const QString &Caption) {
-        QToolBar *b = addToolBar(Caption);
+    int designRow = 0, designOrder = 0;
+    auto bar = [this, &designRow, &designOrder](const char *Name, const QString &Caption) {
+        QToolBar *b = Workspace->addToolBar(Caption);
         b->setObjectName(QLatin1String(Name));
         b->setProperty("BarName", Caption);
+        // Where the bar stands until the user puts it elsewhere: its row and its place in it.
+        b->setProperty("DesignRow", designRow);
+        b->setProperty("DesignOrder", designOrder++);
         b->setIconSize(QSize(20, 20));
         return b;
     };
@@ -591,7 +599,8 @@ void TMainForm::buildCommandBars()
     WindowBar = bar("BarManagerBar8", QStringLiteral("Управление окнами"));
     WindowBar->addActions({dxBarButtonCascade, dxBarButtonVert, dxBarButtonHoriz, dxBarButtonMinimize, dxBarButtonCloseAll});
 
-    addToolBarBreak();
+    Workspace->addToolBarBreak();
+    designRow = 1;
     ListBar = bar("BarManagerBar7", QStringLiteral("Операции со списками"));
     static const struct
     {
@@ -650,7 +659,8 @@ void TMainForm::buildCommandBars()
     TableBar->hide();
 
     // The filter, when the user shows it, in a row of its own.
-    addToolBarBreak();
+    Workspace->addToolBarBreak();
+    designRow = 2;
     FilterBar = bar("BarManagerBar9", QStringLiteral("Фильтр"));
     auto label = [this](const QString &Text) {
         auto *l = new QLabel(Text, this);
@@ -1326,11 +1336,11 @@ QAction *TMainForm::showButtonOf(QToolBar *Bar) const
 
 int TMainForm::barRow(QToolBar *Bar) const
 {
-    const Qt::ToolBarArea area = toolBarArea(Bar);
+    const Qt::ToolBarArea area = Workspace->toolBarArea(Bar);
     const bool across = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
     QList<int> lines;
     for (QToolBar *b : findChildren<QToolBar *>())
-        if (b->parentWidget() == this && !b->isHidden() && !b->isFloating() && toolBarArea(b) == area) {
+        if (b->parentWidget() == Workspace && !b->isHidden() && !b->isFloating() && Workspace->toolBarArea(b) == area) {
             const int line = across ? b->y() : b->x();
             if (!lines.contains(line))
                 lines << line;
@@ -1394,23 +1404,25 @@ void TMainForm::ApplyBarLayouts()
             b->resize(width != -1 ? width : b->width(), height != -1 ? height : b->height());
             continue;
         }
+        // A bar the user never placed keeps its design place, after the placed ones of its row.
         const int row = value(4), left = value(5);
-        docked << Place{b, toolBarArea(b), row != -1 ? row : barRow(b), left != -1 ? left : b->x(), !b->isHidden()};
+        docked << Place{b, Workspace->toolBarArea(b), row != -1 ? row : b->property("DesignRow").toInt(),
+                        left != -1 ? left : 1000000 + b->property("DesignOrder").toInt(), !b->isHidden()};
     }
     // The bars are laid out again, row by row and from the left in each row.
     std::stable_sort(docked.begin(), docked.end(), [](const Place &a, const Place &b) {
         return std::tie(a.area, a.row, a.left) < std::tie(b.area, b.row, b.left);
     });
     for (const Place &p : docked) {
-        if (toolBarBreak(p.bar))
-            removeToolBarBreak(p.bar);
-        removeToolBar(p.bar);
+        if (Workspace->toolBarBreak(p.bar))
+            Workspace->removeToolBarBreak(p.bar);
+        Workspace->removeToolBar(p.bar);
     }
     for (int i = 0; i < docked.size(); ++i) {
         const Place &p = docked[i];
         if (i > 0 && docked[i - 1].area == p.area && docked[i - 1].row != p.row)
-            addToolBarBreak(p.area);
-        addToolBar(p.area, p.bar);
+            Workspace->addToolBarBreak(p.area);
+        Workspace->addToolBar(p.area, p.bar);
         p.bar->setVisible(p.visible);
     }
 }
@@ -1607,7 +1619,7 @@ void TMainForm::showEvent(QShowEvent *Event)
         return;
     m_shownOnce = true;
     guarded([this] { RestoreOpenWindows(); });
-    TVeltraBarFactory::Instance()->CreateBars(this);
+    TVeltraBarFactory::Instance()->CreateBars(Workspace);
     if (SchedulerStartPending) {
         SchedulerStartPending = false;
         startSchedulerSteps();

@@ -227,6 +227,8 @@ public:
     // in the browser window.
     bool WebBrowserNewsBeforeNavigate2(const QString &Target);
 
+    // Beside the tree pane: the tool bars around the child windows.
+    QMainWindow *Workspace;
     QMdiArea *MdiArea;
     QTreeWidget *TreeView;
     QWidget *TreePanel;

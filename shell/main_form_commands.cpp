@@ -135,7 +135,7 @@ void TMainForm::Timer1Timer()
     StatusObjects->setText(InstanceCounting() ? QString::number(InstanceTotal()) : QString());
     // The window bar is laid out again when its windows, the active one or its place changed.
     const int count = int(MdiArea->subWindowList().size());
-    const int area = WindowsBar ? int(toolBarArea(WindowsBar)) : -1;
+    const int area = WindowsBar ? int(Workspace->toolBarArea(WindowsBar)) : -1;
     if (count != m_barWindows || MdiArea->activeSubWindow() != m_barActive || area != m_barArea) {
         m_barWindows = count;
         m_barActive = MdiArea->activeSubWindow();

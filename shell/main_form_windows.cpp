@@ -70,7 +70,9 @@ void TMainForm::OpenNodeForm(TpdTree *Node, const QString &Caption)
         return;
     const TFormClass *cls = nodeFormClass(Node);
     if (!cls) {
-        // A window the program does not have yet: the user learns which one.
+        // A folder opens nothing; a window the program does not have yet tells the user which one.
+        if (Node->Form().trimmed().isEmpty())
+            return;
         Ui().message(QStringLiteral("Окно «%1» в этой версии программы ещё не сделано.").arg(nodeCaption(Node)),
                      UiMessageKind::Information);
         return;
@@ -180,7 +182,7 @@ void TMainForm::addWindowButton(QMdiSubWindow *Window, TpdTree *Node)
         WindowsBar->setObjectName(QStringLiteral("WindowsBar"));
         WindowsBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         WindowsBar->setMovable(false);
-        addToolBar(Qt::BottomToolBarArea, WindowsBar);
+        Workspace->addToolBar(Qt::BottomToolBarArea, WindowsBar);
         connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { updateWindowsBar(); });
     }
     auto *b = new QToolButton(WindowsBar);
@@ -272,9 +274,9 @@ void TMainForm::updateWindowsBar()
     if (windows.isEmpty())
         return;
     int width = 150;
-    const Qt::ToolBarArea area = toolBarArea(WindowsBar);
-    if ((area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea) && this->width() / windows.size() <= 150)
-        width = this->width() / windows.size() - 3;
+    const Qt::ToolBarArea area = Workspace->toolBarArea(WindowsBar);
+    if ((area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea) && Workspace->width() / windows.size() <= 150)
+        width = Workspace->width() / windows.size() - 3;
     QMdiSubWindow *active = MdiArea->activeSubWindow();
     for (QMdiSubWindow *w : windows)
         if (auto *b = qobject_cast<QToolButton *>(w->property(kButtonProperty).value<QObject *>())) {
