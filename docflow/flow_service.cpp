@@ -216,6 +216,8 @@ QDomElement errorMessage(const QString &Answer)
 
 } // namespace
 
+bool IsSecureOrLocalUrl(const QString &Url) { return acceptedUrl(Url); }
+
 bool IsUrlReachable(const QString &Url, int TimeoutSeconds)
 {
     QString url = Url.trimmed();

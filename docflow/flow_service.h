@@ -43,6 +43,9 @@ std::unique_ptr<ServiceXmlData> GetServiceXmlData(const QString &URL, const QStr
 // request, then a GET when HEAD is refused); "http://" is put before an
 // address without a scheme.
 bool IsUrlReachable(const QString &Url, int TimeoutSeconds = 5);
+// An address the program may trust with data it will act on: https, or
+// plain http to this machine only.
+bool IsSecureOrLocalUrl(const QString &Url);
 // The body of a GET of Url; raises EVeltraError when it cannot be fetched or
 // the server answers with an error status.
 QByteArray HttpGet(const QString &Url, int TimeoutSeconds = 30);

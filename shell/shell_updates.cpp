@@ -23,7 +23,20 @@ TUpdateInfo ParseUpdateInfo(const QByteArray &Text)
     return r;
 }
 
-TUpdateInfo ReadUpdateInfo(const QString &Url) { return ParseUpdateInfo(HttpGet(Url)); }
+namespace {
+// The reports hold scripts the program runs: they come over https only (or from this machine).
+void checkAddress(const QString &Url)
+{
+    if (!IsSecureOrLocalUrl(Url))
+        throw EVeltraError(QStringLiteral("Адрес обновлений должен начинаться с https://: ") + Url);
+}
+} // namespace
+
+TUpdateInfo ReadUpdateInfo(const QString &Url)
+{
+    checkAddress(Url);
+    return ParseUpdateInfo(HttpGet(Url));
+}
 
 void DownloadUpdateArchive(const TUpdateInfo &Info, const QString &InfoUrl, const QString &Target)
 {
@@ -32,6 +45,7 @@ void DownloadUpdateArchive(const TUpdateInfo &Info, const QString &InfoUrl, cons
     const QUrl archive = base.resolved(QUrl(Info.file));
     if (archive.scheme() != base.scheme() || archive.host() != base.host() || Info.file.contains(QLatin1String("..")))
         throw EVeltraError(QStringLiteral("Недопустимое имя архива обновления: ") + Info.file);
+    checkAddress(archive.toString());
     const QByteArray data = HttpGet(archive.toString(), 300);
     QSaveFile f(Target);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())

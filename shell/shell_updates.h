@@ -11,7 +11,8 @@ struct TUpdateInfo
     QString file;
 };
 
-// Reads the information file at Url (raises when it cannot be fetched).
+// Reads the information file at Url (raises when it cannot be fetched, or
+// when the address is neither https nor this machine).
 TUpdateInfo ReadUpdateInfo(const QString &Url);
 TUpdateInfo ParseUpdateInfo(const QByteArray &Text);
 // Downloads the offered archive to Target, replacing an older one only when

@@ -627,6 +627,9 @@ TEST_F(MainWindowWebTest, ReportUpdatesAreFetchedForTheNextLogin)
     EXPECT_TRUE(ui.questions().isEmpty());
     SetUserConstValue(QStringLiteral("REPORTS_VERSION"), QString());
     MainSession()->Commit();
+    // Plain http elsewhere than this machine is refused before anything is fetched.
+    EXPECT_EQ(errorOf([] { ReadUpdateInfo(QStringLiteral("http://updates.example/rep.inf")); }),
+              QStringLiteral("Адрес обновлений должен начинаться с https://: http://updates.example/rep.inf"));
     // An archive outside the information file's folder is refused.
     EXPECT_FALSE(errorOf([&] {
                      DownloadUpdateArchive(ParseUpdateInfo("#version=9\n#file=../../etc/x.zip\n"),
