@@ -302,6 +302,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
             [this](QTreeWidgetItem *) { guarded([this] { OpenNodeForm(SelectedNode()); }); });
     // A left press on the selected node opens it again and puts the focus into its window.
     TreeView->viewport()->installEventFilter(this);
+    MdiArea->installEventFilter(this);
     connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { guarded([this] { CoolTrayIcon1BalloonHintClick(); }); });
 
     Timer1 = new QTimer(this);
@@ -1650,6 +1651,8 @@ void TMainForm::changeEvent(QEvent *Event)
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == MdiArea && Event->type() == QEvent::Resize)
+        placeWebMessage();
     // A left press on the node already selected opens it again and puts the
     // focus into its window (a press elsewhere only selects).
     if (Watched == TreeView->viewport() && Event->type() == QEvent::MouseButtonPress) {

@@ -220,6 +220,8 @@ public:
     void TimerMessageTimer();
     // Opens Url in the browser window of node 22006 (Board) or 220012.
     void OpenUrlInBrowserNode(const QString &Url, bool Board);
+    // Keeps the board's strip at the top right of the window area.
+    void placeWebMessage();
     // The news tabs of settings.xml, or the built-in page.
     void ShowNews();
     void pcWebChange(int Index);

@@ -182,8 +182,7 @@ void TMainForm::btLoadSetClick()
     if (file.isEmpty() || !QFileInfo(folder).isDir())
         return;
     // The set is read before anything is deleted: a damaged one changes nothing.
-    const QStringList entries = ZipEntryNames(file);
-    Q_UNUSED(entries);
+    ZipEntryNames(file);
     // Windows missing from the set fall back to their design.
     for (const QString &sub : windowFolders(folder)) {
         const QFileInfoList grids = QDir(sub).entryInfoList({QStringLiteral("*.grid")}, QDir::Files);

@@ -57,16 +57,25 @@ void TMainForm::TimerMessageTimer()
         service->GetData(user->ServerLogin(), user->ServerPass(), QStringLiteral("GetBoard"), answer, transact);
         if (answer.isEmpty() || GetServiceErrorCode(answer) == -1)
             return;
-        // Over the top of the window area, at its right.
-        const QRect area = MdiArea->geometry();
-        WebMessage->move(qMax(area.left(), area.right() - WebMessage->width() - 8), area.top() + 4);
         WebMessage->show();
+        placeWebMessage();
         WebMessage->raise();
         WebMessage->ShowMarquee(GetServiceErrorText(answer), QStringLiteral("#000000"), 3);
     } catch (const std::exception &e) {
         // The board is a convenience: its failures say nothing to the user.
         qCInfo(lcStartup, "The message board was not asked: %s", e.what());
     }
+}
+
+void TMainForm::placeWebMessage()
+{
+    if (WebMessage->isHidden())
+        return;
+    // Over the top of the window area, at its right; the area lies inside the
+    // bars' window, so its place is taken in the main window's terms.
+    const QRect area(MdiArea->mapTo(this, QPoint(0, 0)), MdiArea->size());
+    WebMessage->move(qMax(area.left(), area.right() - WebMessage->width() - 8), area.top() + 4);
+    WebMessage->raise();
 }
 
 void TMainForm::OpenUrlInBrowserNode(const QString &Url, bool Board)

@@ -2,10 +2,12 @@
 // their state, the keys of the menus, closing, the windows and bars that come
 // back, the date filter, the language, nodes without a window, rows dropped
 // on the tree. On the database of the shared installation.
+#include "codepage.h"
 #include "docflow_register.h"
 #include "book_standins.h"
 #include "error_of.h"
 #include "form_services_ui.h"
+#include "form_report_info.h"
 #include "form_settings.h"
 #include "mapper_tables.h"
 #include "form_base_dbgrid.h"
@@ -30,6 +32,7 @@
 #include "sys_tree.h"
 #include "sys_user_group.h"
 #include "fw_bin.h"
+#include "zip_archive.h"
 #include "flow_pd_update.h"
 #include "flow_proc_factory.h"
 #include "form_class_browser.h"
@@ -48,12 +51,14 @@
 #include <QMimeData>
 #include <QSqlQuery>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace shellfx;
@@ -787,3 +792,110 @@ TEST_F(MainWindowTest, ARowDroppedOnAStateNodeTakesTheNodesState)
 }
 
 #include "test_main_window.moc"
+
+// A settings set holds every window's settings; loading one first keeps the
+// present settings beside the folder, then drops the settings of the windows
+// missing from the set, so that they come back as designed. A damaged set
+// changes nothing.
+TEST_F(MainWindowTest, SettingsSetsAreSavedAndLoadedAfterABackup)
+{
+    ScriptedUi ui;
+    start();
+    auto write = [](const QString &File, const QByteArray &Text) {
+        QFile f(File);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << File.toStdString();
+        f.write(Text);
+    };
+    auto read = [](const QString &File) {
+        QFile f(File);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QString a = GetFormSettingsFile(QStringLiteral("TFormSetA"), QStringLiteral("grid1"));
+    const QString b = GetFormSettingsFile(QStringLiteral("TFormSetB"), QStringLiteral("grid1"));
+    QDir form = QFileInfo(a).absoluteDir();
+    form.cdUp();
+    form.cdUp();
+    ASSERT_EQ(form.dirName(), QStringLiteral("Form"));
+    struct Cleanup
+    {
+        QString folder;
+        ~Cleanup()
+        {
+            for (const char *cls : {"TFormSetA", "TFormSetB", "TFormSetC"})
+                QDir(QFileInfo(GetFormSettingsFile(QString::fromLatin1(cls), QString())).absoluteFilePath())
+                    .removeRecursively();
+            QFile::remove(folder + QStringLiteral(".tmp.zip"));
+        }
+    } cleanup{form.absolutePath()};
+    write(a, "a1");
+    write(b, "b1");
+    QTemporaryDir out;
+    ui.files = {out.filePath(QStringLiteral("set"))};
+    w->btSaveSet->trigger();
+    const QString set = out.filePath(QStringLiteral("set.zip"));
+    ASSERT_TRUE(QFileInfo::exists(set)) << "the archive's extension is added";
+
+    write(a, "a2");
+    const QString c = GetFormSettingsFile(QStringLiteral("TFormSetC"), QStringLiteral("grid1"));
+    write(c, "c1");
+    const QString bad = out.filePath(QStringLiteral("bad.zip"));
+    write(bad, "no archive");
+    ui.clear();
+    ui.files = {bad};
+    w->btLoadSet->trigger();
+    EXPECT_EQ(ui.messages().size(), 1) << "a damaged set is refused";
+    EXPECT_EQ(read(a), "a2");
+    EXPECT_EQ(read(c), "c1");
+
+    ui.clear();
+    ui.files = {set};
+    w->btLoadSet->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(read(a), "a1");
+    EXPECT_EQ(read(b), "b1");
+    EXPECT_FALSE(QFileInfo::exists(c)) << "a window missing from the set falls back to its design";
+    const QStringList backup = ZipEntryNames(form.absolutePath() + QStringLiteral(".tmp.zip"));
+    auto holds = [&](const QString &Tail) {
+        return std::any_of(backup.begin(), backup.end(), [&](const QString &e) { return e.endsWith(Tail); });
+    };
+    EXPECT_TRUE(holds(QStringLiteral("TFormSetC/grid1.grid"))) << backup.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(holds(QStringLiteral("TFormSetA/grid1.grid")));
+}
+
+// "Для документов": one sub-menu per group of the constants marked for the
+// menu, "Прочие" for those without a group, the definition's text as the
+// hint; built again (after a change of user) it holds no copies, and
+// "Печать" stays.
+TEST_F(MainWindowTest, DocumentMenuGroupsTheMarkedConstants)
+{
+    start();
+    // Kind, code, caption, hint, setting, not null, filter, global, group, encoded, weight, in the menu.
+    VeltraStore().AddEntry(QStringLiteral("Const.list"),
+                           toWin1251(QStringLiteral("1\t0\tDOC_ACT\tАкт\tБланк акта\t\tFalse\t\t1\tДоговоры\t0\t1\tTrue\n"
+                                                    "2\t0\tDOC_BILL\tСчет\tБланк счета\t\tFalse\t\t1\t\t0\t2\tTrue\n"
+                                                    "3\t0\tDOC_HIDDEN\tСкрытый\t\t\tFalse\t\t1\tДоговоры\t0\t3\tFalse\n")));
+    LoadConstList();
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        w->BuildConstantsMenu();
+        QStringList groups;
+        QMenu *contracts = nullptr;
+        for (QAction *a : w->mForDocs->actions()) {
+            if (a == w->dxBarOrg)
+                continue;
+            ASSERT_TRUE(a->menu()) << a->text().toStdString();
+            groups << a->text();
+            if (a->text() == QStringLiteral("Договоры"))
+                contracts = a->menu();
+        }
+        EXPECT_EQ(groups, (QStringList{QStringLiteral("Договоры"), QStringLiteral("Прочие")}));
+        EXPECT_TRUE(w->mForDocs->actions().contains(w->dxBarOrg));
+        ASSERT_TRUE(contracts);
+        ASSERT_EQ(contracts->actions().size(), 1) << "a definition not marked for the menu stays out";
+        EXPECT_EQ(contracts->actions().first()->text(), QStringLiteral("Акт"));
+        EXPECT_EQ(contracts->actions().first()->toolTip(), QStringLiteral("Бланк акта"));
+        EXPECT_EQ(contracts->actions().first()->data().toString(), QStringLiteral("DOC_ACT"));
+        settle();
+    }
+    FreeConstList();
+}

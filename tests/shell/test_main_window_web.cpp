@@ -276,6 +276,17 @@ TEST_F(MainWindowWebTest, MessageBoardIsAskedOnceForAUserWithAServerLogin)
         EXPECT_EQ(w->WebMessage->isVisible(), c.shown);
         if (c.shown) {
             EXPECT_EQ(w->WebMessage->Text(), QStringLiteral("Сервис обновлён"));
+            // The strip lies over the top right of the window area, never over
+            // the tree or the bars, also once the main window is made wider.
+            for (int width : {0, 1500}) {
+                if (width)
+                    w->resize(width, w->height());
+                settle();
+                const QRect area(w->MdiArea->mapTo(w.get(), QPoint(0, 0)), w->MdiArea->size());
+                EXPECT_TRUE(area.contains(w->WebMessage->geometry()))
+                    << width << ": " << w->WebMessage->x() << "," << w->WebMessage->y();
+                EXPECT_GT(w->WebMessage->geometry().right(), area.right() - 20);
+            }
             // The line scrolls in from the right.
             QTest::qWait(1500);
             QDir().mkpath(QStringLiteral("looks"));
