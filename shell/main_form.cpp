@@ -71,6 +71,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QSqlQuery>
@@ -303,6 +304,14 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     // A left press on the selected node opens it again and puts the focus into its window.
     TreeView->viewport()->installEventFilter(this);
     MdiArea->installEventFilter(this);
+    // Ctrl+F4 closes the active child window also while the tree pane has the
+    // focus (inside a child window the window's own key does it).
+    auto *closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), TreePanel, nullptr, nullptr,
+                                     Qt::WidgetWithChildrenShortcut);
+    connect(closeChild, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow *child = MdiArea->currentSubWindow())
+            child->close();
+    });
     connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { guarded([this] { CoolTrayIcon1BalloonHintClick(); }); });
 
     Timer1 = new QTimer(this);

@@ -421,6 +421,23 @@ TEST_F(MainWindowTest, EveryMenuCommandIsReachedByKeyboard)
     EXPECT_FALSE(w->mWindows->isVisible());
     EXPECT_FALSE(w->MdiArea->activeSubWindow()->isMaximized()) << "cascaded";
 
+    // Ctrl+F4 closes the active window, from the tree as from inside the window.
+    open(QStringLiteral("Страны"));
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 2);
+    QMdiSubWindow *countries = w->MdiArea->activeSubWindow();
+    w->TreeView->setFocus();
+    QTest::keyClick(w->TreeView, Qt::Key_F4, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(w->MdiArea->subWindowList().size(), 1);
+    EXPECT_FALSE(w->MdiArea->subWindowList().contains(countries));
+    QMdiSubWindow *modes = w->MdiArea->subWindowList().first();
+    w->MdiArea->setActiveSubWindow(modes);
+    modes->widget()->setFocus();
+    ASSERT_TRUE(modes->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(w->MdiArea->subWindowList().isEmpty());
+
     w->ApplyLanguageCaptions();
     SetCurrentLocale(1033);
     w->ApplyLanguageCaptions();
