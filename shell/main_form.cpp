@@ -304,10 +304,14 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     // A left press on the selected node opens it again and puts the focus into its window.
     TreeView->viewport()->installEventFilter(this);
     MdiArea->installEventFilter(this);
-    // Ctrl+F4 closes the active child window also while the tree pane has the
-    // focus (inside a child window the window's own key does it).
-    auto *closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), TreePanel, nullptr, nullptr,
-                                     Qt::WidgetWithChildrenShortcut);
+    // Ctrl+F4 closes the active child window wherever the focus is. Where the
+    // platform's own close key of child windows is Ctrl+F4 it works inside
+    // them already, and a second one there would make the key ambiguous; on
+    // X11 that key is Ctrl+W only.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    const bool childOwnKey = QKeySequence::keyBindings(QKeySequence::Close).contains(ctrlF4);
+    auto *closeChild = new QShortcut(ctrlF4, childOwnKey ? TreePanel : static_cast<QWidget *>(this), nullptr, nullptr,
+                                     childOwnKey ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
     connect(closeChild, &QShortcut::activated, this, [this] {
         if (QMdiSubWindow *child = MdiArea->currentSubWindow())
             child->close();
