@@ -237,3 +237,88 @@ std::unique_ptr<ServiceXmlData> GetServiceXmlData(const QString &URL, const QStr
         return nullptr;
     return std::make_unique<ServiceXmlData>(URL, Namespace);
 }
+
+namespace {
+
+struct CurlResult
+{
+    CURLcode rc = CURLE_OK;
+    long status = 0;
+    QByteArray body;
+    QString error;
+};
+
+CurlResult curlFetch(const QString &Url, int TimeoutSeconds, bool Head)
+{
+    CurlResult r;
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        r.rc = CURLE_FAILED_INIT;
+        return r;
+    }
+    CURL *c = curl.get();
+    const QByteArray url = Url.toUtf8();
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(TimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(TimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_NOBODY, Head ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    r.rc = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    r.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(r.rc));
+    return r;
+}
+
+// The element message under the root element "error".
+QDomElement errorMessage(const QString &Answer)
+{
+    QDomDocument doc;
+    if (!doc.setContent(Answer) || doc.documentElement().tagName() != QLatin1String("error"))
+        return QDomElement();
+    return doc.documentElement().firstChildElement(QStringLiteral("message"));
+}
+
+} // namespace
+
+bool IsSecureOrLocalUrl(const QString &Url) { return acceptedUrl(Url); }
+
+bool IsUrlReachable(const QString &Url, int TimeoutSeconds)
+{
+    QString url = Url.trimmed();
+    if (url.isEmpty())
+        return false;
+    if (!url.contains(QStringLiteral("://")))
+        url.prepend(QStringLiteral("http://"));
+    // A redirect counts as an answer; it is not followed.
+    CurlResult r = curlFetch(url, TimeoutSeconds, true);
+    if (r.rc == CURLE_OK && (r.status == 405 || r.status == 501))
+        r = curlFetch(url, TimeoutSeconds, false);
+    return r.rc == CURLE_OK && (r.status == 200 || r.status == 302);
+}
+
+QByteArray HttpGet(const QString &Url, int TimeoutSeconds)
+{
+    const CurlResult r = curlFetch(Url, TimeoutSeconds, false);
+    if (r.rc != CURLE_OK)
+        throw EVeltraError(QStringLiteral("Ошибка загрузки ") + Url + QStringLiteral(": ") + r.error);
+    if (r.status >= 400)
+        throw EVeltraError(QStringLiteral("Ошибка загрузки ") + Url + QStringLiteral(": HTTP %1").arg(r.status));
+    return r.body;
+}
+
+QString GetServiceErrorText(const QString &Answer)
+{
+    const QString text = errorMessage(Answer).attribute(QStringLiteral("text"));
+    return text.isEmpty() ? Answer : text;
+}
+
+int GetServiceErrorCode(const QString &Answer)
+{
+    const QDomElement m = errorMessage(Answer);
+    return m.attribute(QStringLiteral("code")).trimmed().toInt();
+}

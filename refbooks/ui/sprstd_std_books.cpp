@@ -59,33 +59,6 @@ QVariant modeValue(const TFormBaseCxGrid *Window)
 
 QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
 
-// The dataset's fields are the grid's (paths into referenced records among
-// them, which the dataset shows only when declared) and the key.
-void declareColumnFields(TFormBaseCxGrid *Window)
-{
-    const QMetaObject *cls = Window->FormClass()->GetPDClass();
-    Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
-    GridColumnSet *cols = Window->Grid->columns();
-    for (int i = 0; i < cols->count(); ++i) {
-        const QString field = cols->at(i).fieldName;
-        if (field.isEmpty() || Window->FDataset->FindField(field))
-            continue;
-        FieldType type = FieldType::String;
-        const int p = field.contains(QLatin1Char('.')) ? -1 : cls->indexOfProperty(field.toLatin1().constData());
-        if (p >= 0) {
-            const QMetaProperty prop = cls->property(p);
-            const QString kind = PropTypeName(cls, prop);
-            if (kind == QLatin1String("TDateTime"))
-                type = FieldType::DateTime;
-            else if (kind == QLatin1String("TDate"))
-                type = FieldType::Date;
-            else
-                type = fieldTypeOf(prop.metaType());
-        }
-        Window->FDataset->AddField(field, type);
-    }
-}
-
 QVariant upperText(const QVariant &Value) { return Value.toString().toUpper(); }
 
 // The current row of a list window as the choosers' record: a chosen value
