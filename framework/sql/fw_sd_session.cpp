@@ -584,7 +584,8 @@ void TSDSession::fail(QSqlQuery *Query, const QString &SQL, bool DataConnection)
                                             "Несохранённые изменения утеряны."),
                              UiMessageKind::Warning);
         }
-        if (const TErrorHandler handler = errorHandlers().value(int(Kind())))
+        const TErrorHandler handler = QuietErrors ? TErrorHandler() : errorHandlers().value(int(Kind()));
+        if (handler)
             handler(this, std::make_exception_ptr(EDatabaseError(message, code, message, SQL)));
     }
     throw EDatabaseError(message, code, message, SQL);
