@@ -46,10 +46,11 @@ TdmMoneyControl::TdmMoneyControl(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("DocType"), 0, 0, QString(), S("doc_type"));
     MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));
     MapProperty(c, S("ChangeTime"), 0, 0, QString(), S("changetime"));
-    // Kept by the database from the payment lines.
-    MapProperty(c, S("PsumOpl"), 0, 0, QString(), S("psum_opl"))->Kept = true;
-    MapProperty(c, S("PsumOst"), 0, 0, QString(), S("psum_ost"))->Kept = true;
-    MapProperty(c, S("DatOpl"), 0, 0, QString(), S("dat_opl"))->Kept = true;
+    // Kept by the database from the payment lines: its trigger computes them
+    // afresh on every write of the row, whatever the statement gives.
+    MapProperty(c, S("PsumOpl"), 0, 0, QString(), S("psum_opl"));
+    MapProperty(c, S("PsumOst"), 0, 0, QString(), S("psum_ost"));
+    MapProperty(c, S("DatOpl"), 0, 0, QString(), S("dat_opl"));
 }
 
 void TdmMoneyControl::RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet)

@@ -3,6 +3,7 @@
 #include "fin_locks.h"
 #include "fin_pd_process_in.h"
 #include "flow_pd_doc.h"
+#include "fw_quiet_errors.h"
 #include "fw_sql_object.h"
 #include "refbooks_constants.h"
 #include "sprstd_query.h"

@@ -689,11 +689,21 @@ void TpdFinMoneyDoc::payContracts(int Sign)
     }
 }
 
+namespace {
+// A document in one of these states has added its lines to the contracts'
+// paid totals: it was closed here. New, in work and imported ones have not.
+bool paidIntoContracts(qint64 Status)
+{
+    return Status == TpdFlowDoc::psClosed || Status == TpdFlowDoc::psQueued || Status == TpdFlowDoc::psExported ||
+           Status == TpdFlowDoc::psPosted;
+}
+} // namespace
+
 bool TpdFinMoneyDoc::Close()
 {
-    const bool inWork = ProcessStatusID() == psInWork;
+    const bool adds = !paidIntoContracts(ProcessStatusID());
     TMoneyStep step(Session());
-    if (inWork)
+    if (adds)
         payContracts(1);
     if (!TpdFlowDoc::Close())
         return false;
@@ -703,13 +713,10 @@ bool TpdFinMoneyDoc::Close()
 
 void TpdFinMoneyDoc::Open()
 {
-    const qint64 status = ProcessStatusID();
-    // Imported documents never closed here: they added nothing.
-    const bool added = status != psInWork && status != psImported;
-    if (status == psInWork)
+    if (ProcessStatusID() == psInWork)
         return;
     TMoneyStep step(Session());
-    if (added)
+    if (paidIntoContracts(ProcessStatusID()))
         payContracts(-1);
     TpdFlowDoc::Open();
     step.Keep();
@@ -761,9 +768,15 @@ void TpdFinMoneyDoc::AssignAsNew(TPDObject *Source)
 {
     auto *source = static_cast<TpdFinMoneyDoc *>(Source);
     TpdFlowDoc::AssignAsNew(Source);
+    // While assigning, this document had the source's identifier and may have
+    // read the source's lines and turnover rows: they are dropped, never
+    // deleted (clearing the list would delete the source's lines on save).
+    delete m_lines;
+    m_lines = nullptr;
+    delete m_oborots;
+    m_oborots = nullptr;
     SetNum(GetNextNum());
     TpdFinMoneyDocContractList *lines = MoneyDocContractList();
-    lines->Clear();
     TpdFinMoneyDocContractList *from = source->MoneyDocContractList();
     for (int i = 0; i < from->Count(); ++i) {
         auto *line = static_cast<TpdFinMoneyDocContract *>(lines->New());

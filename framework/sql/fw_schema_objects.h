@@ -1,6 +1,6 @@
 #pragma once
 // Schema objects that no mapper creates (database procedures and functions,
-// indexes the lists need, triggers that keep derived columns):
+// indexes the lists need):
 // one SQL file per object and database kind, kept in the program's "schema"
 // folder as firebird/<File> and oracle/<File>. A new database gets them on
 // first start; the structure update offers the ones a database lacks.

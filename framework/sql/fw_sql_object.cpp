@@ -162,8 +162,6 @@ QString TSQLObjectBase::InsertSQL()
     if (m_insertSQL.isEmpty()) {
         QString cols = KeyField(), vals = QStringLiteral(":ID");
         for (int i = 0; i < m_params.Count(); ++i) {
-            if (m_params.Items(i)->Kept)
-                continue;
             const QString &n = m_params.Items(i)->Name;
             cols += QLatin1Char(',') + n;
             vals += QStringLiteral(", :") + n;
@@ -179,8 +177,6 @@ QString TSQLObjectBase::UpdateSQL()
     if (m_updateSQL.isEmpty()) {
         QStringList pairs;
         for (int i = 0; i < m_params.Count(); ++i) {
-            if (m_params.Items(i)->Kept)
-                continue;
             const QString &n = m_params.Items(i)->Name;
             pairs << n + QStringLiteral("=:") + n;
         }

@@ -55,10 +55,6 @@ public:
     // A log's text is cut to its column rather than refused: the record of a
     // failure must never be lost to its own length.
     bool CutToSize = false;
-    // The database keeps the column (a trigger or a computation fills it):
-    // the table synchronisation makes it and rows are read with it, but no
-    // insert or update writes it.
-    bool Kept = false;
 
     // Run-time type information of the mapped property.
     QString PropType;           // PropTypeName: "TObjectID", "TDateTime", "QString", ...
@@ -135,30 +131,6 @@ public:
 
     void Commit() override;
     void Rollback() override;
-
-    // While set, a failed statement of the data connection skips the error
-    // window of the database kind: the caller, who tolerates the failure
-    // (a deletion that references may refuse), gets the error and decides
-    // what to report. Set it through TQuietErrors.
-    bool QuietErrors = false;
-};
-
-// Sets a session's QuietErrors for a scope and gives back the previous value
-// on every way out.
-class TQuietErrors
-{
-public:
-    explicit TQuietErrors(TSQLSession *Session) : m_session(Session), m_was(Session->QuietErrors)
-    {
-        Session->QuietErrors = true;
-    }
-    ~TQuietErrors() { m_session->QuietErrors = m_was; }
-    TQuietErrors(const TQuietErrors &) = delete;
-    TQuietErrors &operator=(const TQuietErrors &) = delete;
-
-private:
-    TSQLSession *m_session;
-    bool m_was;
 };
 
 class TSQLObjectFactory : public TDMObjectFactory

@@ -222,7 +222,7 @@ void TSQLObject3::WriteParams(TPDObject *Obj)
 {
     for (int i = 0; i < Params().Count(); ++i) {
         TSQLParam *p = Params().Items(i);
-        if (p->PropertyName.isEmpty() || p->DataType == ftUnknown || p->Kept)
+        if (p->PropertyName.isEmpty() || p->DataType == ftUnknown)
             continue;
         if (p->Direct && readPlain(Obj, p))
             continue;

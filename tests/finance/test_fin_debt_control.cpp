@@ -5,6 +5,7 @@
 // it unless something hangs on it; the lists of debts.
 #include "fin_money_fixture.h"
 #include "flow_pd_task.h"
+#include "fw_quiet_errors.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST_F(DebtControl, APaidDebtOrOneADocumentStillNamesStays)
     TSDSession::SetErrorHandler(TSqlDbKind::InterBase, {});
     EXPECT_FALSE(deleted);
     EXPECT_EQ(windows, QStringList()) << "a tolerated failure shows no error window";
-    EXPECT_FALSE(session->QuietErrors) << "the flag is given back";
+    EXPECT_FALSE(IsQuietErrors(session)) << "the flag is given back";
     EXPECT_DOUBLE_EQ(contractTotalNow(c.GetID()), 150);
     EXPECT_EQ(records(), 2);
     // The transaction goes on after the tolerated failure.

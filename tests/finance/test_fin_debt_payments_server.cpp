@@ -115,7 +115,10 @@ TEST_F(DebtPaymentsOnServer, InvoicesOfOneContractClosedAtOnceLoseNoTotal)
     EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("select psum_doc from fin_contract where contract_id = %1").arg(m_contract))
                          .toDouble(),
                      2 * kEach * 10);
-    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control where contract_id = %1").arg(m_contract)).toInt(),
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control where contract_id = %1 and money_control_id <> %2")
+                          .arg(m_contract)
+                          .arg(m_debt))
+                  .toInt(),
               2 * kEach);
 }
 

@@ -66,7 +66,7 @@ TEST_F(FinDoc, ReferencesOfTheDocument)
     EXPECT_EQ(back.Info(), QStringLiteral("Аренда за март"));
     EXPECT_EQ(back.ParentId(), parent->GetID());
     EXPECT_DOUBLE_EQ(back.MoneyControl()->PsumAccount(), -10);
-    EXPECT_EQ(back.Org()->Name(), QStringLiteral("Покупатель"));
+    EXPECT_EQ(back.Org()->Name(), QStringLiteral("ПОКУПАТЕЛЬ")) << "names of organisations are kept in capitals";
 }
 
 } // namespace

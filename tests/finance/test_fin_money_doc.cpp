@@ -2,6 +2,7 @@
 // contract lines, closing and reopening against the contracts' paid totals,
 // numbers, copies, and the balances of bank accounts and persons it reads.
 #include "fin_money_fixture.h"
+#include "fin_pd_process_in.h"
 #include "sprstd_pd_sequences.h"
 
 namespace {
@@ -186,6 +187,8 @@ TEST_F(MoneyDoc, NumbersAndCopies)
     numerator.SetName(QStringLiteral("FIN_TEST_NUM"));
     numerator.SetVal(10);
     numerator.Save();
+    // Numbers are taken in a transaction of their own: the numerator must be there.
+    session->Commit();
     TpdFinProcessIn p(session);
     p.SetKod(QStringLiteral("BANK"));
     p.SetSequenceID(numerator.GetID());
@@ -213,6 +216,8 @@ TEST_F(MoneyDoc, NumbersAndCopies)
     EXPECT_DOUBLE_EQ(line->PsumIn(), 100);
     EXPECT_EQ(line->MoneyControlId(), 0) << "a copy does not pay the debt again";
     copy.Save();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from fin_money_doc_contract")).toInt(), 3)
+        << "the source keeps its line beside the copy's";
     EXPECT_DOUBLE_EQ(record(debtID)->PsumOpl(), 100);
 }
 

@@ -143,7 +143,7 @@ TEST_F(Turnover, ARowShowsItsLineDocumentAndRates)
     TpdFinMoneyOborot row(session);
     row.Load(id);
     EXPECT_EQ(row.Rem(), QStringLiteral("Оплата по счёту"));
-    EXPECT_EQ(row.OrgName(), QStringLiteral("Покупатель"));
+    EXPECT_EQ(row.OrgName(), QStringLiteral("ПОКУПАТЕЛЬ"));
     EXPECT_DOUBLE_EQ(row.KursNDE(), 0) << "no rate of the currency up to its date";
     EXPECT_DOUBLE_EQ(row.PSumInNDE(), 0);
     row.SetStatusMol(2);
