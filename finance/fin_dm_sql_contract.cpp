@@ -1,6 +1,7 @@
 #include "fin_dm_sql_contract.h"
 #include "codepage.h"
-#include "fin_numbering_lock.h"
+#include "fin_locks.h"
+#include "fin_sql_lists.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -68,3 +69,29 @@ void TSQLContract::SelectByNumContract(const QString &Text)
 }
 
 void TSQLContract::LockNumbering() { HoldNumberingLock(SQLSession(), S("FIN_CONTRACT_NUM")); }
+
+bool TSQLContract::AddToTotals(TObjectID ContractID, double PSumAccount, double PSumOpl, double &NewAccount,
+                               double &NewOpl)
+{
+    TpdContract held(Session());
+    held.SetID(ContractID);
+    if (!HoldRowLock(SQLSession(), S("fin_Contract"), S("Contract_id"), &held,
+                     S("Договор сейчас изменяет другой пользователь: суммы по договору не записаны. Повторите позже.")))
+        return false;
+    const QString key = QString::number(ContractID);
+    {
+        TQueryParams extra(this);
+        SetParamFloat(S("delta_account"), PSumAccount);
+        SetParamFloat(S("delta_opl"), PSumOpl);
+        RunSQL(S("update fin_Contract set psum_doc = coalesce(psum_doc, 0) + :delta_account, "
+                 "psum_opl = coalesce(psum_opl, 0) + :delta_opl where Contract_id = ") + key,
+               nullptr, S("AddToTotals"));
+    }
+    RunSQL(S("select psum_doc, psum_opl from fin_Contract where Contract_id = ") + key, nullptr, S("AddToTotals"));
+    NewAccount = DataSet()->isValid() ? DataSet()->value(0).toDouble() : 0;
+    NewOpl = DataSet()->isValid() ? DataSet()->value(1).toDouble() : 0;
+    DataSet()->finish();
+    // Copies kept for this transaction would show the old totals.
+    RemoveFromCache(&held);
+    return true;
+}

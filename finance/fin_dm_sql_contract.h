@@ -13,4 +13,6 @@ public:
     double MaxNum(TObjectID ParentID) override;
     void SelectByNumContract(const QString &Text) override;
     void LockNumbering() override;
+    bool AddToTotals(TObjectID ContractID, double PSumAccount, double PSumOpl, double &NewAccount,
+                     double &NewOpl) override;
 };

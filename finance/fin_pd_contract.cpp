@@ -89,6 +89,18 @@ void TpdContract::Save()
     m_renumber = false;
 }
 
+void TpdContract::AddToTotals(double PSumAccountDelta, double PSumOplDelta)
+{
+    if (!HasID() || (PSumAccountDelta == 0 && PSumOplDelta == 0))
+        return;
+    double account = 0, opl = 0;
+    if (!ContractMapper()->AddToTotals(GetID(), PSumAccountDelta, PSumOplDelta, account, opl))
+        throw EVeltraError(QStringLiteral("Договор ") + ContractInfo() + QStringLiteral(" удалён другим пользователем."));
+    TPDLoadingGuard stored(this);
+    SetPSumAccount(account);
+    SetPSumOpl(opl);
+}
+
 QString TpdContract::Kod()
 {
     const QString own = FloatToStr(m_Num);

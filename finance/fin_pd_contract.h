@@ -18,6 +18,11 @@ public:
     // Holds the numbering of contracts for the rest of the transaction, so that
     // no other user numbers a contract meanwhile.
     virtual void LockNumbering() = 0;
+    // Adds to the stored invoiced and paid totals of the contract under its
+    // row (other users adding to them wait) and gives the totals as stored
+    // after; false when the contract is gone.
+    virtual bool AddToTotals(TObjectID ContractID, double PSumAccount, double PSumOpl, double &NewAccount,
+                             double &NewOpl) = 0;
 };
 
 class TpdContract : public TpdObjectParent
@@ -144,6 +149,13 @@ public:
     // A new record, or one moved to another parent, takes its number when it
     // is stored, under the numbering lock.
     void Save() override;
+
+    // The debt records and the money documents keep the invoiced and paid
+    // totals: each adds its amounts to the totals as stored, which no other
+    // user can change meanwhile, so that no addition is lost. The contract
+    // shows the new totals; nothing else of it is written. A contract that is
+    // not stored keeps no totals.
+    void AddToTotals(double PSumAccountDelta, double PSumOplDelta);
 
 private:
     IDMContract *ContractMapper();

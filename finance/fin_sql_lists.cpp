@@ -16,3 +16,14 @@ QString IDListCondition(const QString &Column, const QList<TObjectID> &IDs, bool
     }
     return QLatin1Char('(') + pieces.join(In ? QStringLiteral(" or ") : QStringLiteral(" and ")) + QLatin1Char(')');
 }
+
+TDateTime SqlDateValue(const QVariant &Value)
+{
+    if (Value.isNull())
+        return 0;
+    if (Value.typeId() == QMetaType::QDateTime)
+        return dt::fromDateTime(Value.toDateTime());
+    if (Value.typeId() == QMetaType::QDate)
+        return dt::fromDate(Value.toDate());
+    return Value.toDouble();
+}

@@ -6,9 +6,14 @@
 #include "fin_dm_sql_bank_serv.h"
 #include "fin_dm_sql_contract.h"
 #include "fin_dm_sql_employes_salary.h"
+#include "fin_dm_sql_fin_doc.h"
+#include "fin_dm_sql_money_control.h"
+#include "fin_dm_sql_money_doc.h"
+#include "fin_dm_sql_money_oborot.h"
 #include "fin_dm_sql_process_in.h"
 #include "fin_dm_sql_raboty.h"
 #include "fin_dm_sql_type_calc.h"
+#include "fw_schema_objects.h"
 #include "fw_sql_object.h"
 
 namespace {
@@ -42,4 +47,28 @@ void registerFinanceModule()
     registerClass<TpdFinAnalytics, TpdFinAnalyticsList, TdmFinAnalytics>(QStringLiteral("Аналитики"));
     registerClass<TpdBankServ, TpdBankServList, TdmBankServ>(QStringLiteral("Сервис по задаче банк-касса"));
     registerClass<TpdEmployesSalary, TpdEmployesSalaryList, TdmEmployesSalary>(QStringLiteral("Сотрудники для зарплаты"));
+    // Debts and money: the debt records, where money is held, the money
+    // documents and their contract lines.
+    registerClass<TpdMoneyControl, TpdMoneyControlList, TdmMoneyControl>(QStringLiteral("Контроль задолженности"));
+    registerClass<TpdFinMoneyOborot, TpdFinMoneyOborotList, TdmFinMoneyOborot>(QStringLiteral("Обороты"));
+    registerClass<TpdFinMoneyDoc, TpdFinMoneyDocList, TdmFinMoneyDoc>(QStringLiteral("Банковская выписка"));
+    registerClass<TpdFinMoneyDocContract, TpdFinMoneyDocContractList, TdmFinMoneyDocContract>(
+        QStringLiteral("Линии банковской выписки"));
+    // The finance document base has a mapper but no table of its own: only
+    // its descendants are classes users and the structure update see.
+    RegisterFactory<TpdFinDoc>();
+    RegisterFactory<TpdFinDocList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFinDoc, TdmFinDoc>();
+    // The debt's paid sum, balance and payment date follow its payment lines.
+    // A trigger waits for the table it reads beside its own.
+    RegisterSchemaObject(QStringLiteral("MONEY_CONTROL_PAID"), QStringLiteral("MoneyControlPaid.sql"),
+                         QStringLiteral("FIN_MONEY_DOC_CONTRACT"));
+    RegisterSchemaObject(QStringLiteral("FIN_MONEY_DOC_CONTRACT_PAID"), QStringLiteral("MoneyDocContractPaid.sql"),
+                         QStringLiteral("MONEY_CONTROL"));
+    RegisterSchemaObject(QStringLiteral("MONEY_CONTROL_ID_ACCOUNT"), QStringLiteral("MoneyControlIdAccount.sql"),
+                         QStringLiteral("MONEY_CONTROL"));
+    RegisterSchemaObject(QStringLiteral("FIN_MONEY_OBOROT_DAT"), QStringLiteral("MoneyOborotDat.sql"),
+                         QStringLiteral("FIN_MONEY_OBOROT"));
+    RegisterSchemaObject(QStringLiteral("FIN_MONEY_OBOROT_DOC"), QStringLiteral("MoneyOborotDoc.sql"),
+                         QStringLiteral("FIN_MONEY_OBOROT"));
 }

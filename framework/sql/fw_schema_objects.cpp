@@ -84,7 +84,8 @@ bool SchemaObjectExists(TSDSession *Session, const TSchemaObject &Object)
     case TSqlDbKind::InterBase:
         return catalogueHas(Session,
                             QStringLiteral("select (select count(*) from rdb$procedures where rdb$procedure_name = :name) + "
-                                           "(select count(*) from rdb$indices where rdb$index_name = :name) "
+                                           "(select count(*) from rdb$indices where rdb$index_name = :name) + "
+                                           "(select count(*) from rdb$triggers where rdb$trigger_name = :name) "
                                            "from rdb$database"),
                             Object.Name);
     case TSqlDbKind::Oracle:

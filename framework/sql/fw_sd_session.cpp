@@ -1,6 +1,7 @@
 #include "fw_sd_session.h"
 #include "fb_database.h"
 #include "fb_driver.h"
+#include "fw_quiet_errors.h"
 #include "ui_service.h"
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSet>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -37,6 +39,13 @@ QHash<int, TSDSession::TErrorHandler> &errorHandlers()
 {
     static QHash<int, TSDSession::TErrorHandler> h;
     return h;
+}
+
+// The sessions whose failures are tolerated for now.
+QSet<const TSQLSession *> &quietSessions()
+{
+    static QSet<const TSQLSession *> s;
+    return s;
 }
 
 QList<std::function<void(TSDSession *)>> &disconnectHooks()
@@ -584,7 +593,8 @@ void TSDSession::fail(QSqlQuery *Query, const QString &SQL, bool DataConnection)
                                             "Несохранённые изменения утеряны."),
                              UiMessageKind::Warning);
         }
-        if (const TErrorHandler handler = errorHandlers().value(int(Kind())))
+        const TErrorHandler handler = IsQuietErrors(this) ? TErrorHandler() : errorHandlers().value(int(Kind()));
+        if (handler)
             handler(this, std::make_exception_ptr(EDatabaseError(message, code, message, SQL)));
     }
     throw EDatabaseError(message, code, message, SQL);
@@ -940,4 +950,17 @@ const QMetaObject *TSDObjectFactory::kindDMClass(const QMetaObject *PDClass) con
     if (const QMetaObject *m = TSQLObjectFactory::Instance()->GetDMClass(PDClass))
         return m;
     return TSDObjectFactory::Instance()->GetDMClass(PDClass);
+}
+
+bool IsQuietErrors(const TSQLSession *Session) { return quietSessions().contains(Session); }
+
+TQuietErrors::TQuietErrors(TSQLSession *Session) : m_session(Session), m_was(IsQuietErrors(Session))
+{
+    quietSessions().insert(Session);
+}
+
+TQuietErrors::~TQuietErrors()
+{
+    if (!m_was)
+        quietSessions().remove(m_session);
 }

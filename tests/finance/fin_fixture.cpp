@@ -2,6 +2,13 @@
 #include "fin_pd_analitica.h"
 #include "fin_pd_bank_serv.h"
 #include "fin_pd_employes_salary.h"
+#include "fin_pd_money_doc.h"
+#include "fin_test_invoice.h"
+#include "flow_pd_export.h"
+#include "flow_pd_process_status.h"
+#include "fw_schema_objects.h"
+#include "sprstd_pd_currency_kurs.h"
+#include "sprstd_pd_kurs_type.h"
 #include "fin_pd_process_in.h"
 #include "fin_pd_raboty.h"
 #include "fin_pd_type_calc.h"
@@ -34,16 +41,32 @@ QList<const QMetaObject *> financeClasses()
             &TpdContract::staticMetaObject,       &TpdFinTypeCalc::staticMetaObject,
             &TpdBalanceSetting::staticMetaObject, &TpdFinProcessIn::staticMetaObject,
             &TpdFinAnalitica::staticMetaObject,   &TpdFinAnalytics::staticMetaObject,
-            &TpdBankServ::staticMetaObject,       &TpdEmployesSalary::staticMetaObject};
+            &TpdBankServ::staticMetaObject,       &TpdEmployesSalary::staticMetaObject,
+            &TpdKursType::staticMetaObject,       &TpdCurrencyKurs::staticMetaObject,
+            &TpdProcessStatus::staticMetaObject,  &TpdExport::staticMetaObject,
+            &TpdMoneyControl::staticMetaObject,
+            &TpdFinMoneyOborot::staticMetaObject, &TpdFinMoneyDoc::staticMetaObject,
+            &TpdFinMoneyDocContract::staticMetaObject, &TpdFinTestInvoice::staticMetaObject};
+}
+
+void createFinanceDatabase(TSDSession *Session)
+{
+    registerFinTestInvoice();
+    testfx::createMapperTables(Session, financeClasses(), false);
+    Session->Commit();
+    // The triggers that keep the debts' balances, and the indexes, as a new
+    // installation makes them.
+    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
+    CreateSchemaObjects(Session);
+    Session->Commit();
 }
 
 void FinanceTest::SetUpTestSuite()
 {
-    const QList<const QMetaObject *> classes = financeClasses();
+    registerFinTestInvoice();
     makeDatabase({});
     std::unique_ptr<TSDSession> s(open());
-    testfx::createMapperTables(s.get(), classes, false);
-    s->Commit();
+    createFinanceDatabase(s.get());
 }
 
 void FinanceTest::SetUp()
@@ -68,7 +91,9 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update fin_raboty set parent_id = null"));
     exec(QStringLiteral("update fin_balance_article set parent_id = null"));
     exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
-    wipe({"bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
+    wipe({"flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice"});
+    exec(QStringLiteral("update money_control set parent_id = null"));
+    wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
           "org_bank_acc", "org", "currency"});
 }

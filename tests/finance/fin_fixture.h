@@ -12,6 +12,8 @@ namespace finfx {
 
 // Every finance table, in the order their keys need them.
 QList<const QMetaObject *> financeClasses();
+// The finance tables, their triggers and indexes in a new database; commits.
+void createFinanceDatabase(TSDSession *Session);
 
 class FinanceTest : public testfx::BooksTest
 {

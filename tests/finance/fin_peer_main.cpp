@@ -1,7 +1,10 @@
 // A second user of the finance model: one session on a database, driven line
 // by line through standard input; every answer is one line, "ok ..." or
-// "error ...". It makes contracts and enclosures as a user's dialog does.
+// "error ...". It makes contracts and enclosures as a user's dialog does,
+// pays debts with money documents and closes invoices that raise debts.
 #include "fin_pd_contract.h"
+#include "fin_pd_money_doc.h"
+#include "fin_test_invoice.h"
 #include "finance_register.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
@@ -29,6 +32,44 @@ QString newContract(TObjectID Parent)
     return QString::number(qint64(c.Num()));
 }
 
+// A money document with one line paying Record with Amount, made against the
+// balance Seen; saved. The line's identifier.
+QString pay(TObjectID Record, double Amount, double Seen)
+{
+    TpdMoneyControl r(g_session.get());
+    r.Load(Record);
+    TpdFinMoneyDoc doc(g_session.get());
+    doc.SetCurrencyId(r.CurrencyId());
+    doc.SetOrgId(r.OrgID());
+    doc.SetDat(dt::today());
+    doc.SetDatWire(dt::today());
+    auto *line = static_cast<TpdFinMoneyDocContract *>(doc.MoneyDocContractList()->New());
+    line->SetMoneyControlId(Record);
+    line->SetPsumMoneyControlIn(Seen);
+    line->SetPsumIn(Amount);
+    doc.Save();
+    return QString::number(line->GetID());
+}
+
+// An invoice of the contract's counterparty closes: its debt of Amount is
+// opened on the contract.
+void invoice(TObjectID Contract, double Amount)
+{
+    TpdContract c(g_session.get());
+    c.Load(Contract);
+    TpdFinTestInvoice doc(g_session.get());
+    doc.SetOrgId(c.OrgKontrID());
+    doc.SetCurrencyId(c.CurrencyID());
+    doc.Save();
+    TMoneyControlTerms t;
+    t.TypeDK = tdkDebet;
+    t.OrgID = c.OrgKontrID();
+    t.CurrencyID = c.CurrencyID();
+    t.PsumAccount = -Amount;
+    t.DatInvoice = dt::today();
+    CreateMoneyControlByDoc(&c, &doc, t);
+}
+
 QString run(const QStringList &w)
 {
     const QString cmd = w.value(0);
@@ -51,6 +92,19 @@ QString run(const QStringList &w)
         }
         return numbers.join(QLatin1Char(','));
     }
+    if (cmd == QLatin1String("pay")) { // pay <record> <amount> <seen> <commit|hold>
+        const QString line = pay(w.value(1).toLongLong(), w.value(2).toDouble(), w.value(3).toDouble());
+        if (w.value(4) == QLatin1String("commit"))
+            g_session->Commit();
+        return line;
+    }
+    if (cmd == QLatin1String("invoices")) { // invoices <contract> <amount> <count>: each committed alone
+        for (int i = 0; i < w.value(3).toInt(); ++i) {
+            invoice(w.value(1).toLongLong(), w.value(2).toDouble());
+            g_session->Commit();
+        }
+        return QString();
+    }
     if (cmd == QLatin1String("hold")) // hold <parent>: saved, not committed
         return newContract(w.value(1).toLongLong());
     if (cmd == QLatin1String("commit")) {
@@ -71,6 +125,7 @@ int main(int argc, char **argv)
     registerSystemObjects();
     registerRefbooksModule();
     registerFinanceModule();
+    registerFinTestInvoice();
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList w = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);

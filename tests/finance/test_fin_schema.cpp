@@ -36,7 +36,7 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
     for (const TStructureUpdate &u : updates) {
         if (u.Table == QLatin1String("FLOW_PROCESS_IN"))
             processes << QString::number(u.Kind) + QLatin1Char(' ') + u.Description;
-        if (u.Kind == 0 && u.Table.startsWith(QLatin1String("FIN_")))
+        if (u.Kind == 0 && u.Table.startsWith(QLatin1String("FIN_")) && u.Table != QLatin1String("FIN_TEST_INVOICE"))
             made << u.Table;
     }
     processes.sort();
@@ -47,7 +47,9 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
     EXPECT_EQ(made, QStringList({QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
                                  QStringLiteral("FIN_ARTICLE"), QStringLiteral("FIN_BALANCE_ARTICLE"),
                                  QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONTRACT"),
-                                 QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_TYPE_CALC")}));
+                                 QStringLiteral("FIN_MONEY_DOC"), QStringLiteral("FIN_MONEY_DOC_CONTRACT"),
+                                 QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_RABOTY"),
+                                 QStringLiteral("FIN_TYPE_CALC")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {

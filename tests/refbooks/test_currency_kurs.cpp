@@ -131,12 +131,14 @@ TEST(RatesTexts, GetCourseCallsAndOracleFunction)
         return QPair<QStringList, QList<QVariantList>>{{QStringLiteral("COUNT")}, {{0}}};
     };
     EXPECT_EQ(CreateSchemaObjects(ora.get()), QStringList{QStringLiteral("GETCOURSE")});
-    // The indexes of the org table wait for their table: asked for, not made.
-    ASSERT_EQ(log->statements.size(), 4);
-    for (int i : {2, 3}) {
+    // The objects of other tables (the indexes of the org table first, then
+    // those the other modules register) wait for their tables: asked for,
+    // not made.
+    ASSERT_GE(log->statements.size(), 4);
+    for (int i = 2; i < log->statements.size(); ++i)
         EXPECT_EQ(log->statements.at(i).sql, QStringLiteral("select count(*) from user_tables where table_name = :name"));
+    for (int i : {2, 3})
         EXPECT_EQ(log->statements.at(i).binds.value(QStringLiteral(":name")).toString(), QStringLiteral("ORG"));
-    }
     EXPECT_EQ(log->statements.at(0).sql, QStringLiteral("select count(*) from user_objects where object_name = :name"));
     EXPECT_EQ(log->statements.at(0).binds.value(QStringLiteral(":name")).toString(), QStringLiteral("GETCOURSE"));
     const QString function = log->statements.at(1).sql;

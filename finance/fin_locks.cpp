@@ -1,0 +1,75 @@
+#include "fin_locks.h"
+#include "fw_sql_object.h"
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <functional>
+
+namespace {
+// Tries until the lock is taken or its row found missing; raises Busy when
+// other users hold it longer than the wait.
+int waitForLock(const std::function<int()> &Try, const QString &Busy)
+{
+    constexpr int kWaitSeconds = 10;
+    const QDeadlineTimer deadline(kWaitSeconds * 1000);
+    int pause = 2;
+    for (;;) {
+        const int lock = Try();
+        if (lock != lrError)
+            return lock;
+        if (deadline.hasExpired())
+            throw EVeltraError(Busy);
+        // Users who collided wait for different times, so that they do not meet again.
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(pause));
+        pause = qMin(pause * 2, 100);
+    }
+}
+} // namespace
+
+void HoldNumberingLock(TSQLSession *Session, const QString &Name)
+{
+    const QString busy = QStringLiteral("Нумерацию сейчас ведёт другой пользователь: номер получить не удалось. "
+                                        "Повторите сохранение позже.");
+    if (waitForLock([&] { return Session->LockCounter(Name); }, busy) != lrMissing)
+        return;
+    // The counter's row is made in a short transaction of its own.
+    Session->IncSequence(Name, 0);
+    if (waitForLock([&] { return Session->LockCounter(Name); }, busy) == lrMissing)
+        throw EVeltraError(busy);
+}
+
+bool HoldRowLock(TSQLSession *Session, const QString &Table, const QString &KeyColumn, TPDObject *Obj,
+                 const QString &Busy)
+{
+    // A row changed since Obj was read (lrChanged) is held all the same: the
+    // caller reads what it needs afresh under the lock.
+    return waitForLock([&] { return Session->LockRecord(Table, KeyColumn, Obj); }, Busy) != lrMissing;
+}
+
+TMoneyStep::TMoneyStep(TDMSession *Session) : m_session(Session)
+{
+    // Steps nest (a document's close runs the debt's), so every one has a name of its own.
+    static quint64 serial = 0;
+    m_name = QStringLiteral("FIN_STEP_") + QString::number(++serial);
+    m_session->Savepoint(m_name);
+}
+
+TMoneyStep::~TMoneyStep()
+{
+    if (!m_open)
+        return;
+    try {
+        m_session->RollbackToSavepoint(m_name);
+        m_session->ReleaseSavepoint(m_name);
+        // Copies kept for the transaction may hold what was undone.
+        m_session->ClearCache();
+    } catch (...) {
+        // The failure that ended the step is the one to report.
+    }
+}
+
+void TMoneyStep::Keep()
+{
+    m_open = false;
+    m_session->ReleaseSavepoint(m_name);
+}

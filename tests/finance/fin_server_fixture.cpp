@@ -1,0 +1,94 @@
+#include "fin_server_fixture.h"
+#include "fin_test_invoice.h"
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace finfx {
+
+Peer::Peer()
+{
+    m_process.setProgram(QStringLiteral(VELTRA_FIN_PEER_PATH));
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process.start();
+    m_started = m_process.waitForStarted(10000);
+}
+
+Peer::~Peer()
+{
+    m_process.write("quit\n");
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void Peer::send(const QString &Line)
+{
+    m_process.write((Line + QLatin1Char('\n')).toUtf8());
+    m_process.waitForBytesWritten(10000);
+}
+
+QString Peer::answer()
+{
+    if (!m_started)
+        return QStringLiteral("no peer: ") + m_process.errorString();
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(120000))
+            return QStringLiteral("no answer: ") + QString::fromUtf8(m_process.readAllStandardError());
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
+void ServerTest::SetUpTestSuite()
+{
+    registerFrameworkModule();
+    registerSystemObjects();
+    registerRefbooksModule();
+    registerFinanceModule();
+    registerFinTestInvoice();
+    try {
+        s_server = std::make_unique<testfx::FirebirdServer>();
+        s_database = s_server->createDatabase(QStringLiteral("finance.fdb"));
+        std::unique_ptr<TSDSession> s(open());
+        testfx::makeSystemDatabase(s.get(), {});
+        createFinanceDatabase(s.get());
+        s->Disconnect();
+    } catch (const EVeltraError &e) {
+        s_failure = e.message();
+    }
+}
+
+void ServerTest::TearDownTestSuite() { s_server.reset(); }
+
+TSDSession *ServerTest::open()
+{
+    auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    s->Params = {QStringLiteral("USER NAME=") + s_server->user(), QStringLiteral("PASSWORD=") + s_server->password(),
+                 QStringLiteral("REMOTE DATABASE=") + s_database};
+    s->Connect();
+    return s;
+}
+
+void ServerTest::SetUp()
+{
+    ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+    for (Peer *peer : {&a, &b})
+        ASSERT_EQ(peer->ask(connectLine()), QStringLiteral("ok"));
+}
+
+QString ServerTest::connectLine() const
+{
+    return QStringLiteral("connect %1 %2 %3").arg(s_server->user(), s_server->password(), s_database);
+}
+
+QVariant ServerTest::valueOf(const QString &Sql)
+{
+    std::unique_ptr<TSDSession> s(open());
+    std::unique_ptr<QSqlQuery> q(s->CreateQuery());
+    s->ExecSQL(q.get(), Sql, nullptr, nullptr);
+    const QVariant v = q->isValid() ? q->value(0) : QVariant();
+    s->ReleaseQuery(q.release());
+    s->Disconnect();
+    return v;
+}
+
+} // namespace finfx
