@@ -35,6 +35,8 @@ bool acceptedUrl(const QString &URL)
 
 // Replies deeper than this are refused before anything walks them.
 constexpr int kMaxReplyDepth = 256;
+// A downloaded file (an update archive) is kept in memory whole: no more than this.
+constexpr qint64 kMaxDownloadBytes = 512LL * 1024 * 1024;
 
 struct ReplyBuffer
 {
@@ -265,12 +267,16 @@ CurlResult curlFetch(const QString &Url, int TimeoutSeconds, bool Head)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(TimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(TimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_NOBODY, Head ? 1L : 0L);
+    ReplyBuffer reply;
+    reply.Limit = kMaxDownloadBytes;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     r.rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
-    r.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(r.rc));
+    r.body = std::move(reply.Data);
+    r.error = reply.TooLong ? QStringLiteral("файл больше %1 МБ").arg(kMaxDownloadBytes / (1024 * 1024))
+                            : QString::fromUtf8(error[0] ? error : curl_easy_strerror(r.rc));
     return r;
 }
 
