@@ -27,7 +27,7 @@ private:
     QString date(TDateTime Value) const;
     // The date of the last snapshot before Date; 0 without one.
     TDateTime snapshotBefore(TDateTime Date);
-    // Part 1 of the statement: the balance of each holding at the start of DateBeg.
+    // The first section of the statement: the balance of each holding at the start of DateBeg.
     QString openingSQL(const QString &Condition, TDateTime DateBeg, TDateTime SnapshotDate) const;
     int m_typeDocCol = -2;
 };
