@@ -7,43 +7,8 @@
 #include "flow_pd_update.h"
 #include "flow_test_doc.h"
 #include "mapper_tables.h"
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace flowfx {
-
-Peer::Peer()
-{
-    m_process.setProgram(QStringLiteral(VELTRA_FLOW_PEER_PATH));
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start();
-    m_started = m_process.waitForStarted(10000);
-}
-
-Peer::~Peer()
-{
-    m_process.write("quit\n");
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-void Peer::send(const QString &Line)
-{
-    m_process.write((Line + QLatin1Char('\n')).toUtf8());
-    m_process.waitForBytesWritten(10000);
-}
-
-QString Peer::answer()
-{
-    if (!m_started)
-        return QStringLiteral("no peer: ") + m_process.errorString();
-    while (!m_process.canReadLine())
-        if (!m_process.waitForReadyRead(120000))
-            return QStringLiteral("no answer: ") + QString::fromUtf8(m_process.readAllStandardError());
-    return QString::fromUtf8(m_process.readLine()).trimmed();
-}
 
 void ServerDatabase::make(const QStringList &Users)
 {

@@ -4,30 +4,17 @@
 // numbered process, and program processes (peers) driven line by line.
 #include "fb_server.h"
 #include "fw_types.h"
-#include <QProcess>
+#include "peer_process.h"
 #include <QStringList>
 #include <memory>
 
 namespace flowfx {
 
 // One program process with its own session, driven line by line.
-class Peer
+class Peer : public testfx::PeerProcess
 {
 public:
-    Peer();
-    ~Peer();
-    void send(const QString &Line);
-    // "ok" and the result, "error" and the message, or why no answer came.
-    QString answer();
-    QString ask(const QString &Line)
-    {
-        send(Line);
-        return answer();
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
+    Peer() : PeerProcess(QStringLiteral(VELTRA_FLOW_PEER_PATH)) {}
 };
 
 // The server with a database of test documents.

@@ -5,29 +5,14 @@
 #include "books_fixture.h"
 #include "fb_server.h"
 #include "fin_fixture.h"
-#include <QProcess>
+#include "peer_process.h"
 
 namespace finfx {
 
-class Peer
+class Peer : public testfx::PeerProcess
 {
 public:
-    Peer();
-    ~Peer();
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-    void send(const QString &Line);
-    // The next answer line; a text that says why when there is none.
-    QString answer();
-    QString ask(const QString &Line)
-    {
-        send(Line);
-        return answer();
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
+    Peer() : PeerProcess(QStringLiteral(VELTRA_FIN_PEER_PATH)) {}
 };
 
 class ServerTest : public ::testing::Test
