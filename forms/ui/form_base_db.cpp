@@ -4,6 +4,8 @@
 #include "conventions.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "fw_sql_object.h"
+#include "fw_text_too_long.h"
 #include "qdl_controls.h"
 #include "sys_functions.h"
 #include "ui_service.h"
@@ -276,6 +278,28 @@ bool TFormBaseDB::Save()
     return true;
 }
 
+namespace {
+// A text typed longer than its column is told while the dialog is still open
+// to be corrected, as saving would tell it.
+void CheckTextsFit(TPDObject *Obj)
+{
+    TDMSession *session = Obj ? Obj->Session() : nullptr;
+    auto *mapper = session ? dynamic_cast<TSQLObjectBase *>(session->GetDMObject(Obj->metaObject(), true)) : nullptr;
+    if (!mapper)
+        return;
+    for (int i = 0; i < mapper->Params().Count(); ++i) {
+        const TSQLParam *p = mapper->Params().Items(i);
+        if (p->DataType != ftString || p->Size <= 0 || p->CutToSize || p->PropertyName.isEmpty() ||
+            p->PropertyName.contains(QLatin1Char('.')))
+            continue;
+        const QVariant v = Obj->property(p->PropertyName.toLatin1().constData());
+        if (v.typeId() == QMetaType::QString && v.toString().size() > p->Size)
+            throw ETextTooLong(p->PropertyName, GetPDClassCaption(QLatin1String(Obj->metaObject()->className())),
+                               int(v.toString().size()), p->Size);
+    }
+}
+} // namespace
+
 bool TFormBaseDB::TryOk(int &Result)
 {
     if (EditParams()) {
@@ -285,6 +309,7 @@ bool TFormBaseDB::TryOk(int &Result)
             return true;
         }
         try {
+            CheckTextsFit(EditObject);
             if (!CheckBeforeSave() || !Save())
                 return false;
         } catch (const EAbort &) {
