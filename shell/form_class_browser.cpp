@@ -1,4 +1,5 @@
 #include "form_class_browser.h"
+#include "form_veltra_objects.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
@@ -122,4 +123,5 @@ void registerShellWindows()
     RegisterFormClass(TFormClassOf<TFormMonitor>(), QString());
     registerAdministrationWindows();
     registerTreeRightsWindow();
+    registerVeltraObjectWindows();
 }

@@ -43,7 +43,8 @@ public:
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
     // 2: [org, contract] the buildings of the contract documents; 3: [name,
     // city] names beginning with the text; 4: the buildings of the city.
-    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{2, 3, 4}; }
+    // Mode 2 reads the contracts of the rental module, which the program does not have yet.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{3, 4}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
     TStdBookDialogs Dialogs;
@@ -92,7 +93,8 @@ public:
     // 1: the countries of a calculation document; 2: names beginning with the
     // text; 10: the countries whose fields have the values of the mode
     // value's map (every country when it is empty).
-    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{1, 2, 10}; }
+    // Mode 1 reads the calculation documents of a module the program does not have yet.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{2, 10}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
 

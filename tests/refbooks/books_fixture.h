@@ -48,6 +48,7 @@ protected:
 
 private:
     void retire();
+    void wipeTable(const QString &Table, QStringList &Done);
     static QString s_path;
     QList<TSDSession *> m_retired;
 };
