@@ -14,6 +14,7 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,6 +46,21 @@ void CheckSheetName(const QString &Name)
 }
 
 } // namespace
+
+void DropLayoutsOfOtherRevision(const QString &FormClassName, const QString &Revision)
+{
+    // Kept per class, as the layout files are, not per registry section.
+    TFormStorage stored(FormRegistryRoot() + QLatin1Char('\\') + FormClassName);
+    const QString key = QStringLiteral("Layout\\Version");
+    if (stored.Value(key).toString() == Revision)
+        return;
+    QDir folder(GetFormSettingsFile(FormClassName, QString()));
+    const QString sheets = kTabCaptions + QStringLiteral(".grid");
+    for (const QString &file : folder.entryList({QStringLiteral("*.grid")}, QDir::Files))
+        if (file.compare(sheets, Qt::CaseInsensitive) != 0)
+            folder.remove(file);
+    stored.SetValue(key, Revision);
+}
 
 void SaveGridLayout(GridView *Grid, const QString &FormClassName, const QString &Name, const QString &FileName)
 {
