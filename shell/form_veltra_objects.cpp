@@ -15,7 +15,9 @@
 namespace {
 QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-void addColumn(GridView *Grid, const char *Field, const char *Caption, int Width, bool Visible = true)
+// A read-only column with the dataset field it shows.
+void addColumn(TFormBaseCxGrid *Window, const char *Field, const char *Caption, int Width, bool Visible = true,
+               FieldType Type = FieldType::String)
 {
     GridColumn c;
     c.name = c.fieldName = QString::fromLatin1(Field);
@@ -23,7 +25,8 @@ void addColumn(GridView *Grid, const char *Field, const char *Caption, int Width
     c.width = Width;
     c.visible = Visible;
     c.readOnly = true;
-    Grid->columns()->addColumn(c);
+    Window->Grid->columns()->addColumn(c);
+    Window->FDataset->AddField(c.fieldName, Type);
 }
 
 // The entry's class among the registered ones: the identifier is its position.
@@ -37,13 +40,14 @@ const TFormClass *entryClass(TFormBaseCxGrid *Window, const QList<const TFormCla
 TFormVeltraObjectBase::TFormVeltraObjectBase(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
 {
     ListMode = 1;
-    addColumn(Grid, "Name", "Название", 200);
-    addColumn(Grid, "PDClass", "PD класс", 150);
-    addColumn(Grid, "Table", "Таблица", 120);
-    addColumn(Grid, "Info", "Примечание", 200);
-    addColumn(Grid, "Version", "Версия", 80);
-    addColumn(Grid, "TypeObject.Name", "Тип", 120, false);
-    FDataset->AddField(S("TypeObject.Name"), FieldType::String);
+    addColumn(this, "Name", "Название", 200);
+    addColumn(this, "PDClass", "PD класс", 150);
+    addColumn(this, "Table", "Таблица", 120);
+    addColumn(this, "Info", "Примечание", 200);
+    addColumn(this, "Version", "Версия", 80);
+    if (!FDataset->FindField(S("ID")))
+        FDataset->AddField(S("ID"), FieldType::LargeInt);
+    addColumn(this, "TypeObject.Name", "Тип", 120, false);
     // What the program registered is only looked at here.
     for (QAction *a : {aInsert, aEdit, aCopy, aDelete, aSave}) {
         a->setVisible(false);
@@ -74,8 +78,8 @@ const QMetaObject *TFormVeltraObjectBase::ModeClass() const
 TFormVeltraMdi::TFormVeltraMdi(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
 {
     setWindowTitle(S("Велтра3 - MDI формы"));
-    addColumn(Grid, "TreeNum", "Узел дерева", 80);
-    addColumn(Grid, "LibraryName", "Библиотека", 100);
+    addColumn(this, "TreeNum", "Узел дерева", 80, true, FieldType::Integer);
+    addColumn(this, "LibraryName", "Библиотека", 100);
     OnForm = [this] { aFormExecute(); };
 }
 

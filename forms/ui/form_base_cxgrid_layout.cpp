@@ -11,11 +11,14 @@
 #include "form_settings.h"
 #include "grid_layout.h"
 #include "grid_view.h"
+#include "path_resolver.h"
+#include "refbooks_constants.h"
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
@@ -53,6 +56,11 @@ void DropLayoutsOfOtherRevision(const QString &FormClassName, const QString &Rev
     TFormStorage stored(FormRegistryRoot() + QLatin1Char('\\') + FormClassName);
     const QString key = QStringLiteral("Layout\\Version");
     if (stored.Value(key).toString() == Revision)
+        return;
+    // No grid folder set up: no layouts to drop, and nothing to tell the user
+    // at the mere opening of a window.
+    const QString root = GetFormFolder();
+    if (root.isEmpty() || !QFileInfo(resolveFile(root)).isDir())
         return;
     QDir folder(GetFormSettingsFile(FormClassName, QString()));
     const QString sheets = kTabCaptions + QStringLiteral(".grid");

@@ -11,6 +11,7 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
+#include "refbooks_constants.h"
 #include "refbooks_ui_register.h"
 #include "sprstd_employes.h"
 #include "sprstd_mol.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +63,8 @@ protected:
         wipe({"employes", "people", "post", "pdr", "org"});
         login(QStringLiteral("Chief"));
         LoadTaskTree();
+        // The windows keep their layouts here, as in an installation.
+        ASSERT_TRUE(SetFormFolder(m_forms.path()));
     }
 
     template <class T> TObjectID addNamed(const QString &Name)
@@ -137,7 +141,11 @@ protected:
     static bool withPersonDialog(const std::function<void()> &Action, const std::function<bool(TFormPeopleDlg *)> &Drive)
     {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // Owned here: when Action opens no dialog the timer dies with this
+        // call instead of firing in a later test with these references gone.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
             auto *d = qobject_cast<TFormPeopleDlg *>(QApplication::activeModalWidget());
             if (!d)
                 return;
@@ -150,6 +158,7 @@ protected:
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
             }
         });
+        timer.start(0);
         Action();
         return seen;
     }
@@ -157,6 +166,7 @@ protected:
     static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
 
     std::vector<std::unique_ptr<TParamsCxGrid>> m_params;
+    QTemporaryDir m_forms;
 };
 
 // Each list mode of the responsible persons: every employee with a kind of

@@ -156,7 +156,9 @@ TEST_F(InstalledWindows, NodeDialogKeepsEveryPropertyOfTheNode)
         // The catalogue of windows opens as the chooser; the user takes the departments' window.
         testfx::driveModal<TFormVeltraMdi>([](TFormVeltraMdi &book) {
             ASSERT_TRUE(book.LocateValue(QStringLiteral("Name"), QStringLiteral("TFormPdr")));
-            QTest::keyClick(book.Grid, Qt::Key_Return);
+            GridView *g = book.Grid;
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               g->cellRect(g->focusedRow(), g->columns()->indexOf(QStringLiteral("Name"))).center());
         });
         QTest::mouseClick(d.btName, Qt::LeftButton);
         EXPECT_EQ(d.edNum->text(), QStringLiteral("6002"));
@@ -179,12 +181,15 @@ TEST_F(InstalledWindows, NodeDialogKeepsEveryPropertyOfTheNode)
         for (auto [edit, text] : {std::pair{d.edFilterName, QStringLiteral("Ф1")}, {d.edFilterSQL, QStringLiteral("org_id = 7")},
                                   {d.edOrder, QStringLiteral("2,5")}, {d.edSyncURL, QStringLiteral("http://sync/x")},
                                   {d.edHelpURL, QStringLiteral("http://help/x")}}) {
+            // Typed as a user types it; QTest sends no keys of Cyrillic letters.
             edit->clear();
             edit->setFocus();
-            QTest::keyClicks(edit, text);
+            edit->insert(text);
         }
+        // Two clicks in a row at the same spot would make a double click: the second switch by its key.
         QTest::mouseClick(d.cbShowToolbar, Qt::LeftButton);
-        QTest::mouseClick(d.cbIsClone, Qt::LeftButton);
+        d.cbIsClone->setFocus();
+        QTest::keyClick(d.cbIsClone, Qt::Key_Space);
         QTest::mouseClick(d.btOK, Qt::LeftButton);
     });
     w->miTreeProperties->trigger();
@@ -261,8 +266,8 @@ TEST_F(InstalledWindows, CounterpartyDialogOfANewInstallationHasTheRootGroup)
     exec(QStringLiteral("delete from org_tree where id = -61"));
 }
 
-// A text longer than its column: typed into a picker it finds nothing, with
-// no database error window (the fixture fails on one); typed into a dialog
+// A text longer than its column: typed into a picker it is told by the
+// script's field and its limit instead of the database error window; typed into a dialog
 // field it is told before the dialog closes, field and limit as saving tells
 // them, and the dialog stays to be corrected.
 TEST_F(InstalledWindows, TypedTextOverItsLimitNamesTheFieldAndTheLimit)
@@ -279,10 +284,10 @@ TEST_F(InstalledWindows, TypedTextOverItsLimitNamesTheFieldAndTheLimit)
     picker.SetParams(&params);
     picker.show();
     QApplication::processEvents();
-    EXPECT_EQ(ui.messages(), QStringList());
-    ASSERT_TRUE(picker.List);
-    EXPECT_EQ(picker.List->Count(), 0);
+    EXPECT_EQ(ui.messages(), QStringList{S("Слишком длинное значение поля «aName»: символов 300, а допустимо не более 250. "
+                                           "Сократите значение.")});
     picker.close();
+    ui.clear();
 
     auto *list = open<TFormEmployesq>(6039);
     ASSERT_TRUE(list);
