@@ -1,6 +1,7 @@
 #include "books_fixture.h"
 #include "sys_constants.h"
 #include "sys_rights.h"
+#include "sys_tree.h"
 #include "shipped_store.h"
 #include "sys_export.h"
 
@@ -152,6 +153,25 @@ void BooksTest::wipe(std::initializer_list<const char *> Tables)
     for (const char *t : Tables)
         wipeTable(QString::fromLatin1(t).toUpper(), done);
     session->Commit();
+}
+
+void BooksTest::claimBookNode(int Num, const QString &Form)
+{
+    std::unique_ptr<TSDSession> s(open());
+    QSqlQuery q(s->DataConnection());
+    q.prepare(QStringLiteral("update tree set form = ? where num = ?"));
+    q.addBindValue(Form);
+    q.addBindValue(Num);
+    ASSERT_TRUE(q.exec()) << Num;
+    if (q.numRowsAffected() <= 0) {
+        TpdTree node(s.get());
+        node.SetParentID(-1);
+        node.SetNum(Num);
+        node.SetName(QStringLiteral("Книга %1").arg(Num));
+        node.SetForm(Form);
+        node.Save();
+    }
+    s->Commit();
 }
 
 QVariant BooksTest::valueOf(const QString &Sql)
