@@ -556,20 +556,12 @@ std::unique_ptr<TpdUserGroup> TMainForm::chooseSwitchUser()
             Ui().message(refusal, UiMessageKind::Error);
             continue;
         }
-        if (user->Password().isEmpty()) {
-            const QString noPassword = SetFirstPassword(user.get());
-            if (!noPassword.isEmpty()) {
-                Ui().message(noPassword, UiMessageKind::Error);
-                continue;
-            }
-        } else {
-            QString password;
-            if (!Ui().inputBox(QStringLiteral("Введите пароль ") + user->Name(), QStringLiteral("Пароль"), password, true))
-                continue;
-            if (!CheckSwitchPassword(user.get(), password)) {
-                Ui().message(QStringLiteral("Неверный пароль."), UiMessageKind::Error);
-                continue;
-            }
+        QString password;
+        if (!Ui().inputBox(QStringLiteral("Введите пароль ") + user->Name(), QStringLiteral("Пароль"), password, true))
+            continue;
+        if (!CheckSwitchPassword(user.get(), password)) {
+            Ui().message(QStringLiteral("Неверный пароль."), UiMessageKind::Error);
+            continue;
         }
         return user;
     }
@@ -579,7 +571,7 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
 {
     if (Splash)
         Splash->show();
-    FiscalMode = false;
+    FiscalMode() = false;
     ::LoginAndSetUp();
     TpdUserGroup *user = LoginContext().User;
     LoadSessionConstants(MainSession(), user->GetID());
@@ -614,7 +606,7 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
     if (!SwitchUser)
         checkVersion();
     // The fiscal register is checked only in fiscal mode, by the cash-register subsystem.
-    if (FiscalMode && FiscalRegisterCheck())
+    if (FiscalMode() && FiscalRegisterCheck())
         FiscalRegisterCheck()(this);
     AdminMenu->menuAction()->setVisible(IsAdministrator());
     UpdateDeveloperModeItems();
@@ -1276,23 +1268,7 @@ void TMainForm::dxBarButtonChangeBDClick()
         close();
 }
 
-void TMainForm::btChangePassClick()
-{
-    if (!MainSession() || !LoginContext().User)
-        return;
-    // Refused before the dialog when the user may not change it at all.
-    if (!IsAdministrator() && LoginContext().User->CanChangePass() != 1)
-        throw EVeltraError(kCannotChangePasswordText);
-    QString current, password;
-    if (!TFormChangePassword::AskNewPassword(password, FiscalMode, &current))
-        return;
-    try {
-        ChangeOwnPassword(current, password, FiscalMode);
-    } catch (...) {
-        MainSession()->Rollback();
-        throw;
-    }
-}
+void TMainForm::btChangePassClick() { ChangeOwnPasswordByDialog(); }
 
 void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButtonLoadDefault->isChecked()); }
 

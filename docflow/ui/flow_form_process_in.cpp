@@ -921,6 +921,15 @@ void TFormFlowProcessInDlg::ChooseProcImport()
 bool TFormFlowProcessInDlg::CheckBeforeSave()
 {
     auto *p = qobject_cast<TpdProcessIn *>(EditObject);
+    // A process is found by its code and shown by its name: neither may be empty.
+    const std::pair<TqdlDBEdit *, QString> required[] = {{edKod, QStringLiteral("Не заполнен код бизнес процесса.")},
+                                                         {edName, QStringLiteral("Не заполнено название бизнес процесса.")}};
+    for (const auto &[edit, text] : required)
+        if (p && p->property(edit == edKod ? "Kod" : "Name").toString().trimmed().isEmpty()) {
+            Ui().message(text, UiMessageKind::Error);
+            edit->setFocus();
+            return false;
+        }
     if (p && p->KodExists()) {
         Ui().message(QStringLiteral("Такой код уже существует."), UiMessageKind::Error);
         return false;

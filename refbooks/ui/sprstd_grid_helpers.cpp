@@ -1,5 +1,9 @@
 #include "sprstd_grid_helpers.h"
 #include "form_base_cxgrid.h"
+#include "fw_pd_list_dataset.h"
+#include "fw_pd_object.h"
+#include "data_field.h"
+#include "grid_view.h"
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
@@ -35,4 +39,31 @@ GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool R
     col.checkedValue = 1;
     col.uncheckedValue = 0;
     return col;
+}
+
+// The dataset's fields are the grid's (paths into referenced records among
+// them, which the dataset shows only when declared) and the key.
+void declareColumnFields(TFormBaseCxGrid *Window)
+{
+    const QMetaObject *cls = Window->FormClass()->GetPDClass();
+    Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
+    GridColumnSet *cols = Window->Grid->columns();
+    for (int i = 0; i < cols->count(); ++i) {
+        const QString field = cols->at(i).fieldName;
+        if (field.isEmpty() || Window->FDataset->FindField(field))
+            continue;
+        FieldType type = FieldType::String;
+        const int p = field.contains(QLatin1Char('.')) ? -1 : cls->indexOfProperty(field.toLatin1().constData());
+        if (p >= 0) {
+            const QMetaProperty prop = cls->property(p);
+            const QString kind = PropTypeName(cls, prop);
+            if (kind == QLatin1String("TDateTime"))
+                type = FieldType::DateTime;
+            else if (kind == QLatin1String("TDate"))
+                type = FieldType::Date;
+            else
+                type = fieldTypeOf(prop.metaType());
+        }
+        Window->FDataset->AddField(field, type);
+    }
 }

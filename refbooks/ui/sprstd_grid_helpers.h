@@ -10,6 +10,12 @@ GridColumn BookColumn(const char *Field, const char *Caption, int Width, bool Re
 // A check box column storing 1 and 0.
 GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool ReadOnly = false);
 
+// The dataset's fields are the grid's (paths into referenced records among
+// them, which the dataset shows only when declared) and the key. Once one
+// field is declared, only declared fields exist: a window that declares one
+// declares all of its columns.
+void declareColumnFields(TFormBaseCxGrid *Window);
+
 // A silent refusal (EAbort) keeps the row in edit state; a refusal with a
 // message shows it and keeps the row as well.
 void ShowPostRefusals(TFormBaseCxGrid *Window);

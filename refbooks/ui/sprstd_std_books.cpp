@@ -59,33 +59,6 @@ QVariant modeValue(const TFormBaseCxGrid *Window)
 
 QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
 
-// The dataset's fields are the grid's (paths into referenced records among
-// them, which the dataset shows only when declared) and the key.
-void declareColumnFields(TFormBaseCxGrid *Window)
-{
-    const QMetaObject *cls = Window->FormClass()->GetPDClass();
-    Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
-    GridColumnSet *cols = Window->Grid->columns();
-    for (int i = 0; i < cols->count(); ++i) {
-        const QString field = cols->at(i).fieldName;
-        if (field.isEmpty() || Window->FDataset->FindField(field))
-            continue;
-        FieldType type = FieldType::String;
-        const int p = field.contains(QLatin1Char('.')) ? -1 : cls->indexOfProperty(field.toLatin1().constData());
-        if (p >= 0) {
-            const QMetaProperty prop = cls->property(p);
-            const QString kind = PropTypeName(cls, prop);
-            if (kind == QLatin1String("TDateTime"))
-                type = FieldType::DateTime;
-            else if (kind == QLatin1String("TDate"))
-                type = FieldType::Date;
-            else
-                type = fieldTypeOf(prop.metaType());
-        }
-        Window->FDataset->AddField(field, type);
-    }
-}
-
 QVariant upperText(const QVariant &Value) { return Value.toString().toUpper(); }
 
 // The current row of a list window as the choosers' record: a chosen value
@@ -206,6 +179,8 @@ TFormBanks::TFormBanks(QWidget *AOwner, const QString &Section)
 {
     setWindowTitle(S("Банки"));
     GridColumnSet *cols = Grid->columns();
+    // The bank's code, as its card names it, stands first.
+    cols->addColumn(BookColumn("Kod", "*Код", 80));
     cols->addColumn(BookColumn("ShortName", "Краткое наименование", 120, false, false));
     cols->addColumn(BookColumn("Name", "Название ", 200));
     cols->addColumn(BookColumn("Country.Name", "Страна", 110, true));
@@ -329,10 +304,15 @@ void TFormBaseBuilding::chooseInColumn(const QString &Field)
     }
 }
 
+bool TFormBaseBuilding::IsAutoEdit() const { return AutoEdit && FDataset->Active() && !FDataset->IsEmpty(); }
+
 void TFormBaseBuilding::FormShow()
 {
     TFormBaseCxGridNSI::FormShow();
     Dialogs.Ops()->Tree = Tree;
+    // The operations were made with the window, before its parameters: a
+    // building stored through its dialog is committed as the list commits.
+    Dialogs.Ops()->AutoCommit = AutoCommit();
     Dialogs.InsertValue = ListMode == 4 ? modeValue(this) : QVariant();
 }
 
@@ -410,7 +390,7 @@ TFormCountry::TFormCountry(QWidget *AOwner, const QString &Section) : TFormBaseC
     cols->addColumn(BookColumn("KodDigital", "Код ISO", 60));
     cols->addColumn(BookColumn("Name", "Наименование", 160));
     cols->addColumn(BookColumn("NameFull", "Полное наименование", 200));
-    cols->addColumn(BookColumn("NameLat", "NameLat", 140));
+    cols->addColumn(BookColumn("NameLat", "Международное название", 140));
     cols->addColumn(BookColumn("BaseNsiPartOfWorldID", "Часть света", 110));
     cols->addColumn(BookColumn("BaseNsiLocationID", "Расположение", 110));
     ShowPostRefusals(this);

@@ -234,7 +234,7 @@ TEST_F(AdminWindows, AnAdministratorAddsAUserAndHostileInputSavesNothing)
     for (const Case &c : cases) {
         const int before = scalar(QStringLiteral("select count(*) from user_groups"));
         const int membersBefore = scalar(QStringLiteral("select count(*) from user_group_members"));
-        f->FiscalMode = c.fiscal;
+        FiscalMode() = c.fiscal;
         ui.clear();
         bool dialogSeen = false;
         onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
@@ -279,7 +279,7 @@ TEST_F(AdminWindows, AnAdministratorAddsAUserAndHostileInputSavesNothing)
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_group_members")), membersBefore) << c.what;
         }
     }
-    f->FiscalMode = false;
+    FiscalMode() = false;
 }
 
 TEST_F(AdminWindows, DeletingMarksTheUserAndSparesTheSystemRecordsWithOneMessage)
