@@ -86,7 +86,8 @@ TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFor
         if (posting)
             posting(D);
         auto *u = qobject_cast<TpdUserGroup *>(FDataset->CurrentObject());
-        if (m_newUser && u && !u->HasID())
+        // A row without a name is refused as it is; a named one asks first.
+        if (m_newUser && u && !u->HasID() && !u->Name().trimmed().isEmpty())
             AskFirstPassword(u);
     };
     auto editing = FDataset->BeforeEdit;

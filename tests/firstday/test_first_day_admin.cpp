@@ -83,32 +83,22 @@ protected:
         std::unique_ptr<TpdTree> n(TpdTree::CreateByNum(s.get(), Num));
         // Its folder too, so that the node shows in his tree.
         for (TObjectID node : {n->GetID(), n->ParentID()}) {
-        std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s.get()));
-        r->SetTreeId(node);
-        r->SetGroupId(Holder);
-        r->SetEnabled(QStringLiteral("1"));
-        r->SetTreeAdmin(Admin ? QStringLiteral("1") : QStringLiteral("0"));
-        r->SetOnlyOwn(QStringLiteral("0"));
-        r->Save();
-        std::unique_ptr<TpdTreeRightsAdd> a(new TpdTreeRightsAdd(s.get()));
-        a->SetParentId(r->GetID());
-        a->SetGroupId(-1);
-        a->SetCanRead(QStringLiteral("1"));
-        a->SetCanWrite(QStringLiteral("1"));
-        a->Save();
+            std::unique_ptr<TpdTreeRights> r(new TpdTreeRights(s.get()));
+            r->SetTreeId(node);
+            r->SetGroupId(Holder);
+            r->SetEnabled(QStringLiteral("1"));
+            r->SetTreeAdmin(Admin ? QStringLiteral("1") : QStringLiteral("0"));
+            r->SetOnlyOwn(QStringLiteral("0"));
+            r->Save();
+            std::unique_ptr<TpdTreeRightsAdd> a(new TpdTreeRightsAdd(s.get()));
+            a->SetParentId(r->GetID());
+            a->SetGroupId(-1);
+            a->SetCanRead(QStringLiteral("1"));
+            a->SetCanWrite(QStringLiteral("1"));
+            a->Save();
         }
         s->Commit();
         s->Disconnect();
-    }
-    // The users list's row of a name, made current.
-    static bool focusRow(TFormUserGroups *W, const QString &Name)
-    {
-        for (int i = 0; W->List && i < W->List->Count(); ++i)
-            if (W->List->Items(i)->property("Name").toString() == Name) {
-                W->Grid->setFocusedRow(W->Grid->controller()->visibleRowOfSource(i));
-                return true;
-            }
-        return false;
     }
 };
 
@@ -200,7 +190,7 @@ TEST_F(Admin, OwnPasswordInTheUsersListFollowsTheMainWindowsRule)
     start(QStringLiteral("CLERK"), QStringLiteral("Clerk-1"));
     auto *w6060 = open<TFormUserGroups>(6060);
     ASSERT_TRUE(w6060);
-    ASSERT_TRUE(focusRow(w6060, QStringLiteral("CLERK")));
+    ASSERT_TRUE(w6060->LocateValue(QStringLiteral("Name"), QStringLiteral("CLERK")));
     ui->clear();
     ui->inputs = {QStringLiteral("x"), QStringLiteral("x")};
     w6060->pmChangePass->trigger();

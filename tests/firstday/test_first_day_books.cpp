@@ -4,6 +4,7 @@
 #include "first_day_fixture.h"
 #include "qdl_controls.h"
 #include "form_base_constants.h"
+#include "form_base_list_search.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_sd_session.h"
 #include "grid_data_controller.h"
@@ -463,4 +464,28 @@ TEST_F(Books, EnterThroughTheFieldsReachesOkAndSaves)
     }));
     EXPECT_LT(presses, 40);
     EXPECT_EQ(rows(QStringLiteral("select kod, name from currency")), QStringList{QStringLiteral("EUR|Евро")});
+}
+
+// Search (F7) finds the row it stands on when that row matches, and moves to
+// the next one that does.
+TEST_F(Books, SearchFindsTheCurrentRowAndTheNext)
+{
+    addEmployee(QStringLiteral("Иванов"), QStringLiteral("Иван"));
+    addEmployee(QStringLiteral("Иванова"), QStringLiteral("Ольга"));
+    auto *w = open<TFormEmployesq>(6039);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("Name"), QStringLiteral("Иванов Иван")));
+    const int start = w->Grid->focusedRow();
+    onModal<TFormBaseListSearch>([&](TFormBaseListSearch *d) {
+        typeText(d->Edit, QStringLiteral("иванов%"));
+        QTest::mouseClick(d->btnFindNext, Qt::LeftButton);
+        EXPECT_EQ(w->Grid->focusedRow(), start) << "the current row matches";
+        QTest::mouseClick(d->btnFindNext, Qt::LeftButton);
+        EXPECT_NE(w->Grid->focusedRow(), start) << "the next matching row";
+        QTest::mouseClick(d->btnClose, Qt::LeftButton);
+    });
+    w->Grid->setFocus();
+    key(w->Grid, Qt::Key_F7);
+    EXPECT_EQ(ui->messages(), QStringList());
+    EXPECT_EQ(cellText(w, QStringLiteral("Name")), QStringLiteral("Иванова Ольга"));
 }

@@ -2,7 +2,20 @@
 // around on his first day: nothing is written that nobody typed, and no
 // window speaks English or shows field names to him.
 #include "first_day_fixture.h"
+#include "form_user_groups.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "sprstd_browser_kurs.h"
+#include "sprstd_std_books.h"
+#include "sql_monitor_form.h"
 #include "sys_tree.h"
+#include "widgets_ui.h"
+#include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QTextBrowser>
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -59,4 +72,70 @@ TEST_F(Walk, OpeningEveryNodeWritesNothing)
             written << QStringLiteral("%1: %2 -> %3").arg(it.key()).arg(before.value(it.key())).arg(it.value());
     EXPECT_EQ(written, QStringList());
     EXPECT_EQ(ui->messages(), QStringList());
+}
+
+// What a user reads on his first day is Russian and says something: one
+// "Курсы валют" in the tree, one "Прочее" in a book's menu, "Да" and "Нет"
+// in the lists, the rate browser's missing address said in words, the SQL
+// monitor's caret in Russian, print previews titled and readable.
+TEST_F(Walk, WindowsSpeakToTheUserInRussian)
+{
+    int rates = 0;
+    for (QTreeWidgetItemIterator it(w->TreeView); *it; ++it)
+        rates += (*it)->text(0) == QLatin1String("Курсы валют");
+    EXPECT_EQ(rates, 1);
+
+    auto *banks = open<TFormBanks>(6021);
+    ASSERT_TRUE(banks);
+    int other = 0;
+    for (QAction *a : banks->pmMainMenu->actions())
+        other += a->menu() && a->text() == QLatin1String("Прочее");
+    EXPECT_EQ(other, 1);
+    // The list's print preview: titled after the list, its page readable.
+    bool previewed = false;
+    onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+        previewed = true;
+        EXPECT_TRUE(d->windowTitle().contains(QLatin1String("Банки"))) << d->windowTitle().toStdString();
+        EXPECT_GE(d->width(), 800);
+        d->reject();
+    });
+    banks->Grid->setFocus();
+    key(banks->Grid, Qt::Key_F9);
+    EXPECT_TRUE(previewed);
+    closeWindows();
+
+    auto *users = open<TFormUserGroups>(6060);
+    ASSERT_TRUE(users);
+    ASSERT_TRUE(users->LocateValue(QStringLiteral("Name"), QStringLiteral("EVERYONE")));
+    GridDataController *c = users->Grid->controller();
+    EXPECT_EQ(c->sourceDisplayText(c->focusedSourceRow(), users->Grid->columns()->indexOf(QStringLiteral("IsGroup"))),
+              QStringLiteral("Да"));
+    closeWindows();
+
+    auto *browser = open<TFormBrowserKurs>(6066);
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->edUrl->text(), QString());
+    EXPECT_TRUE(browser->edBrowser->toPlainText().startsWith(QStringLiteral("Адрес страницы курсов валют не задан")));
+    closeWindows();
+
+    auto *monitor = open<TFormMonitor>(6107);
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(monitor->lbCaret->text().startsWith(QStringLiteral("Строка"))) << monitor->lbCaret->text().toStdString();
+}
+
+// A message or a question of a small window shows its whole title.
+TEST_F(Walk, SmallDialogsShowTheirWholeTitle)
+{
+    ui.reset();
+    WidgetsUi real;
+    const QString title = QStringLiteral("Пароль пользователя ОЧЕНЬ_ДЛИННОЕ_ИМЯ_ПОЛЬЗОВАТЕЛЯ");
+    int width = 0;
+    onModal<QInputDialog>([&](QInputDialog *d) {
+        width = d->width();
+        d->reject();
+    });
+    QString value;
+    Ui().inputBox(title, QStringLiteral("Новый пароль "), value, true);
+    EXPECT_GT(width, QFontMetrics(QApplication::font()).horizontalAdvance(title));
+    ui = std::make_unique<ScriptedUi>();
 }
