@@ -607,8 +607,14 @@ void WriteProcessDefFile(TpdProcessInList *List, const QString &FileName)
         throw EVeltraError(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, f.errorString()));
 }
 
-int ReadProcessDefFile(TFWObject *Session, const QString &FileName)
+int ReadProcessDefFile(TFWObject *Session, const QString &FileName, const QMetaObject *ProcessClass)
 {
+    if (!ProcessClass)
+        ProcessClass = &TpdProcessIn::staticMetaObject;
+    auto makeProcess = [&] {
+        return std::unique_ptr<TpdProcessIn>(
+            static_cast<TpdProcessIn *>(TPDObject::Create(ProcessClass, Session)));
+    };
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EVeltraError(QStringLiteral("Не удалось открыть файл %1: %2").arg(FileName, f.errorString()));
@@ -624,7 +630,8 @@ int ReadProcessDefFile(TFWObject *Session, const QString &FileName)
         if (block.isEmpty())
             return;
         int index = 0;
-        defs << ParseProcessDefText(block, index);
+        // A process of the class reads its own lines while nothing is written yet.
+        defs << ParseProcessDefText(block, index, makeProcess().get());
         block.clear();
     };
     for (const QString &l : lines) {
@@ -641,10 +648,8 @@ int ReadProcessDefFile(TFWObject *Session, const QString &FileName)
     const QString point = S("process_defs");
     sql->Savepoint(point);
     try {
-        for (const TProcessDef &d : defs) {
-            TpdProcessIn p(Session);
-            ApplyProcessDef(&p, d, 0, false);
-        }
+        for (const TProcessDef &d : defs)
+            ApplyProcessDef(makeProcess().get(), d, 0, false);
     } catch (...) {
         sql->RollbackToSavepoint(point);
         throw;

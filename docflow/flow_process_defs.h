@@ -68,8 +68,9 @@ void WriteProcessDefFile(TpdProcessInList *List, const QString &FileName);
 // Reads every definition of FileName into the database of Session; the last
 // one needs no empty line after it. A malformed file, or a definition the
 // database refuses, writes nothing. Returns the number of processes read.
-// The caller commits.
-int ReadProcessDefFile(TFWObject *Session, const QString &FileName);
+// The caller commits. ProcessClass (TpdProcessIn when null) is the class of
+// the processes, which reads the lines its descendants add to a definition.
+int ReadProcessDefFile(TFWObject *Session, const QString &FileName, const QMetaObject *ProcessClass = nullptr);
 
 // Deletes the processes of List that no document uses, from the last to the
 // first, and saves the list. Returns a line for each process left, with the

@@ -793,6 +793,37 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
     return result;
 }
 
+QString TSDSession::CounterLockSQL() const
+{
+    return QStringLiteral("select fvalue from sequences where upper(name)=:name") + ForUpdateClause();
+}
+
+int TSDSession::LockCounter(const QString &Name)
+{
+    QSqlQuery *q = m_lockQuery;
+    int result = lrError;
+    try {
+        CheckTransaction();
+        q->finish();
+        m_prepared.remove(q);
+        TSQLParams params;
+        params.Add(QStringLiteral("name"))->Value = Name.toUpper();
+        params.Items(0)->DataType = ftString;
+        const QString sql = CounterLockSQL();
+        if (q->prepare(sql)) {
+            BindSessionParams(q, sql, &params, nullptr);
+            // The lock is taken as the row is fetched; the data transaction
+            // does not wait for another holder.
+            if (q->exec())
+                result = q->next() ? lrLocked : q->lastError().isValid() ? lrError : lrMissing;
+        }
+    } catch (const EVeltraError &) {
+        result = lrError;
+    }
+    q->finish();
+    return result;
+}
+
 void TSDSession::savepointStatement(const QString &SQL)
 {
     if (SQL.isEmpty())
@@ -850,6 +881,11 @@ QString TSDOraSession::RowLockSQL(const QString &Table, const QString &KeyColumn
            QString::number(ID) + ForUpdateClause() + QStringLiteral(" nowait");
 }
 
+QString TSDOraSession::CounterLockSQL() const
+{
+    return QStringLiteral("select fvalue from sequences where Upper(name)=:name for update nowait");
+}
+
 QStringList TSDOraSession::SequencesTableDDL() const
 {
     return {QStringLiteral("CREATE TABLE SEQUENCES (ID NUMBER(19), NAME VARCHAR2(250) NOT NULL, FVALUE NUMBER(19))"),
@@ -875,6 +911,11 @@ QString TSDMSSession::RowLockSQL(const QString &Table, const QString &KeyColumn,
 {
     return QStringLiteral("select * from ") + Table + QStringLiteral(" with (updlock, rowlock, nowait) where ") +
            KeyColumn + QLatin1Char('=') + QString::number(ID);
+}
+
+QString TSDMSSession::CounterLockSQL() const
+{
+    return QStringLiteral("select fvalue from sequences with (updlock, rowlock, nowait) where upper(name)=:name");
 }
 
 QStringList TSDMSSession::SequencesTableDDL() const

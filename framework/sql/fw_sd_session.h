@@ -30,6 +30,7 @@ public:
     void ExecDDL(const QString &SQL) override;
     bool NextRow(QSqlQuery *DataSet) override;
     int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj) override;
+    int LockCounter(const QString &Name) override;
     void Savepoint(const QString &Name) override;
     void RollbackToSavepoint(const QString &Name) override;
     void ReleaseSavepoint(const QString &Name) override;
@@ -78,6 +79,8 @@ public:
     // empty where the kind reads and updates the row in two.
     virtual QString SequenceIncrementSQL() const;
     virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const;
+    // Locks the counter row named by :name without waiting.
+    virtual QString CounterLockSQL() const;
     // The statements that set a savepoint, roll back to it and release it;
     // empty where the kind has no such statement.
     virtual QString SavepointSQL(const QString &Name) const { return QStringLiteral("savepoint ") + Name; }
@@ -196,6 +199,7 @@ public:
     QString SequenceUpdateSQL() const override;
     QString SequenceIncrementSQL() const override { return QString(); }
     QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
+    QString CounterLockSQL() const override;
     QString ForUpdateClause() const override { return QStringLiteral(" for update"); }
     // The server forgets savepoints only with the transaction.
     QString ReleaseSavepointSQL(const QString &) const override { return QString(); }
@@ -217,6 +221,7 @@ public:
     QString SequenceReadSQL() const override;
     QString SequenceIncrementSQL() const override { return QString(); }
     QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
+    QString CounterLockSQL() const override;
     // That server locks through table hints, not a clause at the end.
     QString ForUpdateClause() const override { return QString(); }
     QString SavepointSQL(const QString &Name) const override { return QStringLiteral("save transaction ") + Name; }

@@ -112,6 +112,12 @@ public:
     virtual QSqlQuery *CreateQuery();
     virtual void ReleaseQuery(QSqlQuery *Query) { delete Query; }
     virtual int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj);
+    // Holds the row of the named counter for the rest of the data transaction,
+    // so that work numbered under it is serialised between users. Answers at
+    // once, without an error window: lrLocked, lrError while another
+    // transaction holds it, lrMissing without the row. Sessions without rows
+    // to lock answer lrLocked.
+    virtual int LockCounter(const QString &Name) { return lrLocked; }
     // Binds and runs SQL on DataSet: a SELECT is opened (standing on its first
     // row; isValid() is false at the end), other texts are executed.
     virtual void ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj);

@@ -50,6 +50,11 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
 {
     QList<TStructureUpdate> items;
     QSet<QString> seen;
+    // Tables made by this update, with their columns: another class mapping
+    // the same table (a descendant with columns of its own) adds its columns
+    // to the table instead of making it a second time.
+    QHash<QString, QSet<QString>> made;
+    const TSqlDdl ddl = Session->Ddl();
     for (const QMetaObject *cls : GetPDClassList()) {
         auto *mapper = qobject_cast<TSQLObject3 *>(Session->GetDMObject(cls, true));
         if (!mapper)
@@ -65,7 +70,35 @@ QList<TStructureUpdate> CollectStructureUpdates(TSDSession *Session)
             u.Statement = finished(line.mid(1));
             u.Description = upperWin1251(descriptions.value(i));
             u.Table = mapper->TableName().toUpper();
-            const QList<TStructureUpdate> parts = u.Kind == sscCreateTable ? splitCreate(u, line.mid(1)) : QList{u};
+            QList<TStructureUpdate> parts = u.Kind == sscCreateTable ? splitCreate(u, line.mid(1)) : QList{u};
+            if (u.Kind == sscCreateTable) {
+                auto table = made.find(u.Table);
+                if (table == made.end()) {
+                    QSet<QString> columns{mapper->KeyField().toUpper()};
+                    for (const TSqlColumnDef &c : mapper->ColumnDefs())
+                        columns.insert(c.Name.toUpper());
+                    made.insert(u.Table, columns);
+                } else {
+                    parts.clear();
+                    for (const TSqlColumnDef &c : mapper->ColumnDefs()) {
+                        if (table->contains(c.Name.toUpper()))
+                            continue;
+                        table->insert(c.Name.toUpper());
+                        TStructureUpdate add = u;
+                        add.Kind = sscAddColumn;
+                        add.Statement = finished(ddl.AlterColumnSQL(u.Table, c, nullptr));
+                        add.Description = upperWin1251(ddl.ColumnDescription(c));
+                        parts << add;
+                        if (!c.RefTable.isEmpty()) {
+                            TStructureUpdate key = u;
+                            key.Kind = sscAddForeignKey;
+                            key.Statement = finished(ddl.ForeignKeyScript(u.Table, c));
+                            key.Description = c.RefTable.toUpper();
+                            parts << key;
+                        }
+                    }
+                }
+            }
             for (const TStructureUpdate &part : parts) {
                 if (seen.contains(part.Statement))
                     continue;

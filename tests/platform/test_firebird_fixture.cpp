@@ -71,6 +71,7 @@ TEST(FirebirdFixture, FreshDatabasesAreIndependentAndRemoteNamesRecognised)
 
 namespace {
 // Another program holding a local port: listening on it, or only bound to it.
+// Its socket is not closed on exec, so a server started meanwhile inherits it.
 class PortHolder
 {
 public:

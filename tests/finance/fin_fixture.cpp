@@ -1,0 +1,142 @@
+#include "fin_fixture.h"
+#include "fin_pd_analitica.h"
+#include "fin_pd_bank_serv.h"
+#include "fin_pd_employes_salary.h"
+#include "fin_pd_process_in.h"
+#include "fin_pd_raboty.h"
+#include "fin_pd_type_calc.h"
+#include "flow_pd_address.h"
+#include "flow_pd_program.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
+#include "sprstd_pd_country.h"
+#include "sprstd_pd_ediz.h"
+#include "sprstd_pd_form_base_nsi.h"
+#include "sprstd_pd_pdr.h"
+#include "sprstd_pd_people.h"
+#include "sprstd_pd_sequences.h"
+
+namespace finfx {
+
+QList<const QMetaObject *> financeClasses()
+{
+    return {&TpdCurrency::staticMetaObject,       &TpdFormBaseNsi::staticMetaObject,
+            &TpdCountry::staticMetaObject,        &TpdCity::staticMetaObject,
+            &TpdOrg::staticMetaObject,            &TpdBanks::staticMetaObject,
+            &TpdOrgBankAcc::staticMetaObject,     &TpdPdr::staticMetaObject,
+            &TpdPost::staticMetaObject,           &TpdPeople::staticMetaObject,
+            &TpdEmployes::staticMetaObject,       &TpdEDIZ::staticMetaObject,
+            &TpdSequences::staticMetaObject,      &TpdFlowProgram::staticMetaObject,
+            &TpdTask::staticMetaObject,           &TpdFlowType::staticMetaObject,
+            &TpdFlowAddress::staticMetaObject,    &TpdProcessIn::staticMetaObject,
+            &TpdProcessOut::staticMetaObject,     &TpdBalanceArticle::staticMetaObject,
+            &TpdArticle::staticMetaObject,        &TpdRaboty::staticMetaObject,
+            &TpdContract::staticMetaObject,       &TpdFinTypeCalc::staticMetaObject,
+            &TpdBalanceSetting::staticMetaObject, &TpdFinProcessIn::staticMetaObject,
+            &TpdFinAnalitica::staticMetaObject,   &TpdFinAnalytics::staticMetaObject,
+            &TpdBankServ::staticMetaObject,       &TpdEmployesSalary::staticMetaObject};
+}
+
+void FinanceTest::SetUpTestSuite()
+{
+    const QList<const QMetaObject *> classes = financeClasses();
+    makeDatabase({});
+    std::unique_ptr<TSDSession> s(open());
+    testfx::createMapperTables(s.get(), classes, false);
+    s->Commit();
+}
+
+void FinanceTest::SetUp()
+{
+    BooksTest::SetUp();
+    wipeFinance();
+}
+
+void FinanceTest::TearDown()
+{
+    if (session) {
+        session->Rollback();
+        wipeFinance();
+    }
+    BooksTest::TearDown();
+}
+
+void FinanceTest::wipeFinance()
+{
+    exec(QStringLiteral("update fin_contract set parent_id = null"));
+    exec(QStringLiteral("update fin_article set parent_id = null"));
+    exec(QStringLiteral("update fin_raboty set parent_id = null"));
+    exec(QStringLiteral("update fin_balance_article set parent_id = null"));
+    exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
+    wipe({"bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
+          "employes_salary", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
+          "org_bank_acc", "org", "currency"});
+}
+
+TObjectID FinanceTest::org(const QString &Kod, const QString &Name)
+{
+    TpdOrg o(session);
+    o.SetKod(Kod);
+    o.SetName(Name.isEmpty() ? QStringLiteral("Организация ") + Kod : Name);
+    o.Save();
+    return o.GetID();
+}
+
+TObjectID FinanceTest::currency(const QString &Kod)
+{
+    TpdCurrency c(session);
+    c.SetKod(Kod);
+    c.Save();
+    return c.GetID();
+}
+
+TObjectID FinanceTest::bankAcc(TObjectID OrgID, TObjectID CurrencyID, const QString &Number)
+{
+    TpdOrgBankAcc a(session);
+    a.SetOrgId(OrgID);
+    a.SetCurrencyId(CurrencyID);
+    a.SetBankAcc(Number);
+    a.Save();
+    return a.GetID();
+}
+
+TObjectID FinanceTest::article(const QString &Kod, TObjectID Parent, bool Folder, int Sign)
+{
+    TpdArticle a(session);
+    a.SetKod(Kod);
+    a.SetName(QStringLiteral("Статья ") + Kod);
+    a.SetParentId(Parent);
+    a.SetTypeZap(Folder ? 1 : 0);
+    a.SetSign(Sign);
+    a.Save();
+    return a.GetID();
+}
+
+TObjectID FinanceTest::account(const QString &Kod, TObjectID Parent, const QString &GlBookAcc)
+{
+    TpdBalanceArticle a(session);
+    {
+        // Stored as given, without the rules of a typed code.
+        TPDLoadingGuard loading(&a);
+        a.SetKod(Kod);
+        a.SetGlBookAcc(GlBookAcc.isNull() ? Kod : GlBookAcc);
+    }
+    a.SetName(QStringLiteral("Счёт ") + Kod);
+    a.SetParentId(Parent);
+    a.SetModified(true);
+    a.Save();
+    return a.GetID();
+}
+
+TObjectID FinanceTest::contract(TObjectID OrgKontrID, const QString &NumContract, TObjectID Parent)
+{
+    TpdContract c(session);
+    c.SetParentId(Parent);
+    c.InitNew(QVariant());
+    c.SetOrgKontrID(OrgKontrID);
+    c.SetNumContract(NumContract);
+    c.Save();
+    return c.GetID();
+}
+
+} // namespace finfx

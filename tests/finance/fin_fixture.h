@@ -1,0 +1,34 @@
+#pragma once
+// A database with the finance model's tables over the reference books'
+// fixture (users Ann and Bob, a session logged in as Ann), and small makers
+// of the records the finance tests start from.
+#include "books_fixture.h"
+#include "fin_pd_article.h"
+#include "fin_pd_balance_article.h"
+#include "fin_pd_contract.h"
+#include "sprstd_pd_banks.h"
+
+namespace finfx {
+
+// Every finance table, in the order their keys need them.
+QList<const QMetaObject *> financeClasses();
+
+class FinanceTest : public testfx::BooksTest
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    // Empties the finance tables and the books they refer to; other suites of
+    // the program then find the books as they left them.
+    void wipeFinance();
+
+    TObjectID org(const QString &Kod, const QString &Name = QString());
+    TObjectID currency(const QString &Kod);
+    TObjectID bankAcc(TObjectID OrgID, TObjectID CurrencyID, const QString &Number);
+    TObjectID article(const QString &Kod, TObjectID Parent = 0, bool Folder = false, int Sign = 1);
+    TObjectID account(const QString &Kod, TObjectID Parent = 0, const QString &GlBookAcc = QString());
+    TObjectID contract(TObjectID OrgKontrID, const QString &NumContract = QString(), TObjectID Parent = 0);
+};
+
+} // namespace finfx

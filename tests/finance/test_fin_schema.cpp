@@ -1,0 +1,89 @@
+// The finance tables reach an installed database through the structure
+// update: the processes table of the engine gains the finance columns, and
+// the finance books work on what the update made.
+#include "fin_fixture.h"
+#include "fin_pd_process_in.h"
+#include "flow_pd_program.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
+#include "fw_schema_objects.h"
+#include "fw_structure_updates.h"
+
+namespace {
+
+TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
+{
+    registerFrameworkModule();
+    registerSystemObjects();
+    registerRefbooksModule();
+    registerFinanceModule();
+    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
+    const QString path = testfx::TempFirebird::shared().createFresh(QStringLiteral("finance_update.fdb"));
+    std::unique_ptr<TSDSession> s(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
+    s->Params = {QStringLiteral("USER NAME=") + testfx::TempFirebird::user(),
+                 QStringLiteral("PASSWORD=") + testfx::TempFirebird::password(),
+                 QStringLiteral("REMOTE DATABASE=") + path};
+    s->Connect();
+    testfx::makeSystemDatabase(s.get(), {});
+    // Installed before the finance model: the engine's processes without its columns.
+    testfx::createMapperTables(s.get(), {&TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject,
+                                         &TpdFlowType::staticMetaObject, &TpdProcessIn::staticMetaObject},
+                               false);
+    s->Commit();
+
+    const QList<TStructureUpdate> updates = CollectStructureUpdates(s.get());
+    QStringList processes, made;
+    for (const TStructureUpdate &u : updates) {
+        if (u.Table == QLatin1String("FLOW_PROCESS_IN"))
+            processes << QString::number(u.Kind) + QLatin1Char(' ') + u.Description;
+        if (u.Kind == 0 && u.Table.startsWith(QLatin1String("FIN_")))
+            made << u.Table;
+    }
+    processes.sort();
+    made.sort();
+    EXPECT_EQ(processes, QStringList({QStringLiteral("2 FIN_ARTICLE_ID NUMERIC(18,0)"),
+                                      QStringLiteral("2 TYPE_CALC_ID NUMERIC(18,0)"), QStringLiteral("3 FIN_ARTICLE"),
+                                      QStringLiteral("3 FIN_TYPE_CALC")}));
+    EXPECT_EQ(made, QStringList({QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
+                                 QStringLiteral("FIN_ARTICLE"), QStringLiteral("FIN_BALANCE_ARTICLE"),
+                                 QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONTRACT"),
+                                 QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_TYPE_CALC")}));
+    for (const TStructureUpdate &u : updates) {
+        QString script = u.Statement;
+        if (u.Kind == kStructureSchemaObject) {
+            ASSERT_NO_THROW(s->ExecDDL(script)) << u.Table.toStdString();
+            continue;
+        }
+        while (!script.trimmed().isEmpty()) {
+            const QString piece = TakeStatement(script).trimmed();
+            if (!piece.isEmpty()) {
+                ASSERT_NO_THROW(s->ExecDDL(piece)) << piece.toStdString();
+            }
+        }
+    }
+    s->Commit();
+    QStringList left;
+    // (Indexes of tables this update made come with the next one.)
+    for (const TStructureUpdate &u : CollectStructureUpdates(s.get()))
+        if (u.Kind != kStructureSchemaObject)
+            left << u.Statement;
+    EXPECT_EQ(left, QStringList()) << "every table and column is in place";
+
+    TpdFinTypeCalc type(s.get());
+    type.SetKod(1);
+    type.Save();
+    TpdFinProcessIn p(s.get());
+    p.SetKod(QStringLiteral("FIN"));
+    p.SetTypeCalcId(type.GetID());
+    p.Save();
+    TpdContract c(s.get());
+    c.InitNew(QVariant());
+    c.Save();
+    s->Commit();
+    std::unique_ptr<TpdFinProcessIn> back(TPDObject::CreateById<TpdFinProcessIn>(s.get(), p.GetID()));
+    EXPECT_EQ(back->TypeCalcId(), type.GetID());
+    EXPECT_DOUBLE_EQ(c.Num(), 1);
+    s->Disconnect();
+}
+
+} // namespace
