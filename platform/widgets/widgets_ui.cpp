@@ -85,7 +85,9 @@ bool WidgetsUi::inputBox(const QString &caption, const QString &prompt, QString 
     d.setLabelText(prompt);
     d.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     d.setTextValue(value);
-    d.setMinimumWidth(titleWidth(caption));
+    // The dialog's layout sets its own minimum size when shown: widen the field instead.
+    if (auto *edit = d.findChild<QLineEdit *>())
+        edit->setMinimumWidth(titleWidth(caption));
     if (d.exec() != QDialog::Accepted)
         return false;
     value = d.textValue();

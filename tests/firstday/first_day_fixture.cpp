@@ -13,6 +13,10 @@
 #include "refbooks_ui_register.h"
 #include "shell_first_start.h"
 #include "shell_login.h"
+#include "grid_view.h"
+#include "sprstd_employes.h"
+#include "sprstd_pd_employes.h"
+#include "sprstd_pd_people.h"
 #include "sys_tree.h"
 #include <QDir>
 #include <QKeyEvent>
@@ -120,6 +124,37 @@ void key(QWidget *Target, int Key, Qt::KeyboardModifiers Modifiers)
     QCoreApplication::processEvents();
 }
 
+qint64 addEmployee(const QString &Surname, const QString &FirstName)
+{
+    auto s = otherSession();
+    std::unique_ptr<TpdPeople> p(new TpdPeople(s.get()));
+    p->SetSurname(Surname);
+    p->SetFirstName(FirstName);
+    p->SetName(Surname + QLatin1Char(' ') + FirstName);
+    p->Save();
+    std::unique_ptr<TpdEmployes> e(new TpdEmployes(s.get()));
+    e->SetPeopleID(p->GetID());
+    e->SetTabNum(Surname.left(3));
+    e->Save();
+    const qint64 id = e->GetID();
+    s->Commit();
+    s->Disconnect();
+    return id;
+}
+
+void chooseEmployee(const QString &Name)
+{
+    onModal<TFormEmployesq>([Name](TFormEmployesq *d) {
+        EXPECT_TRUE(d->LocateValue(QStringLiteral("Name"), Name)) << Name.toStdString();
+        d->Grid->setFocus();
+        key(d->Grid, Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter chose nothing";
+            d->reject();
+        }
+    });
+}
+
 void look(QWidget *W, const QString &Name)
 {
     QDir().mkpath(QStringLiteral("looks"));
@@ -129,7 +164,9 @@ void look(QWidget *W, const QString &Name)
 void FirstDay::SetUp()
 {
     registerProgram();
-    shellfx::sharedInstallation();
+    // Each test on a new database, however the test program is run.
+    shellfx::logout();
+    shellfx::renewInstallationDatabase();
     ui = std::make_unique<ScriptedUi>();
     start(shellfx::kAdmin, shellfx::kAdminPassword);
 }

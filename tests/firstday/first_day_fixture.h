@@ -51,6 +51,12 @@ template <class T> void onModal(std::function<void(T *)> Step)
     timer->start();
 }
 
+// An employee as the employee book keeps him: a person and his employee row.
+qint64 addEmployee(const QString &Surname, const QString &FirstName);
+// Chooses the employee of that name ("Surname FirstName") in the real employee
+// book shown as a chooser: his row made current, then Enter.
+void chooseEmployee(const QString &Name);
+
 // A look at a window as a user sees it, kept under looks/.
 void look(QWidget *W, const QString &Name);
 

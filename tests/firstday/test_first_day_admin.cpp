@@ -266,41 +266,6 @@ TEST_F(Admin, LoginChooserShowsNoCommandsOfTheList)
     EXPECT_FALSE(toolsShown);
 }
 
-namespace {
-// An employee as the employee book keeps him: a person and his employee row.
-qint64 addEmployee(const QString &Surname, const QString &FirstName)
-{
-    auto s = otherSession();
-    std::unique_ptr<TpdPeople> p(new TpdPeople(s.get()));
-    p->SetSurname(Surname);
-    p->SetFirstName(FirstName);
-    p->SetName(Surname + QLatin1Char(' ') + FirstName);
-    p->Save();
-    std::unique_ptr<TpdEmployes> e(new TpdEmployes(s.get()));
-    e->SetPeopleID(p->GetID());
-    e->SetTabNum(Surname.left(3));
-    e->Save();
-    const qint64 id = e->GetID();
-    s->Commit();
-    s->Disconnect();
-    return id;
-}
-
-// Chooses the employee of that name in the real employee book shown as a
-// chooser: his row made current, then Enter.
-void chooseEmployeeByEnter(const QString &Name)
-{
-    onModal<TFormEmployesq>([Name](TFormEmployesq *d) {
-        EXPECT_TRUE(d->LocateValue(QStringLiteral("Name"), Name)) << Name.toStdString();
-        d->Grid->setFocus();
-        key(d->Grid, Qt::Key_Return);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "Enter chose nothing";
-            d->reject();
-        }
-    });
-}
-} // namespace
 
 // "Права доступа": a right inherited from the folder is cleared for good (the
 // folder's entries become the node's own, the user's goes, and the node does
@@ -358,7 +323,7 @@ TEST_F(Admin, EmployeesChooseTheUserInTheRightsWindowAndInHisProperties)
         if (f->lvUsers->topLevelItem(i)->text(0) == QLatin1String("KASSIR"))
             f->lvUsers->setCurrentItem(f->lvUsers->topLevelItem(i));
     onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
-        chooseEmployeeByEnter(QStringLiteral("Петрова Анна"));
+        chooseEmployee(QStringLiteral("Петрова Анна"));
         QTest::mouseClick(d->btEmployee, Qt::LeftButton);
         EXPECT_EQ(d->edEmployee->text(), QStringLiteral("Петрова Анна"));
         QTest::mouseClick(d->btOK, Qt::LeftButton);
@@ -375,7 +340,7 @@ TEST_F(Admin, EmployeesChooseTheUserInTheRightsWindowAndInHisProperties)
     auto *r = open<TFormVeltraTreeRights>(6119);
     ASSERT_TRUE(r);
     ASSERT_NE(r->SelectedGroupID(), kassir);
-    chooseEmployeeByEnter(QStringLiteral("Петрова Анна"));
+    chooseEmployee(QStringLiteral("Петрова Анна"));
     QTest::mouseClick(r->btEmployes, Qt::LeftButton);
     EXPECT_EQ(r->SelectedGroupID(), kassir);
     EXPECT_EQ(r->edEmployes->text(), QStringLiteral("Петрова Анна"));

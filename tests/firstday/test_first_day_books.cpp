@@ -269,37 +269,6 @@ TEST_F(Books, EmptyBankCardIsRefusedAndTheCodeShowsInTheList)
 }
 
 namespace {
-qint64 addEmployee(const QString &Surname, const QString &FirstName)
-{
-    auto s = otherSession();
-    std::unique_ptr<TpdPeople> p(new TpdPeople(s.get()));
-    p->SetSurname(Surname);
-    p->SetFirstName(FirstName);
-    p->SetName(Surname + QLatin1Char(' ') + FirstName);
-    p->Save();
-    std::unique_ptr<TpdEmployes> e(new TpdEmployes(s.get()));
-    e->SetPeopleID(p->GetID());
-    e->Save();
-    const qint64 id = e->GetID();
-    s->Commit();
-    s->Disconnect();
-    return id;
-}
-
-// The employee of that name chosen in the employee book shown as a chooser: his row, then Enter.
-void chooseEmployee(const QString &Name)
-{
-    onModal<TFormEmployesq>([Name](TFormEmployesq *d) {
-        ASSERT_TRUE(d->LocateValue(QStringLiteral("Name"), Name)) << Name.toStdString();
-        d->Grid->setFocus();
-        key(d->Grid, Qt::Key_Return);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "Enter chose nothing";
-            d->reject();
-        }
-    });
-}
-
 QString stored(const QString &Code)
 {
     return scalar(QStringLiteral("select fvalue from constants where kod = '%1' and coalesce(user_id, 0) = 0").arg(Code))

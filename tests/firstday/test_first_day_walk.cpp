@@ -14,7 +14,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -82,21 +85,25 @@ TEST_F(Walk, WindowsSpeakToTheUserInRussian)
 {
     int rates = 0;
     for (QTreeWidgetItemIterator it(w->TreeView); *it; ++it)
-        rates += (*it)->text(0) == QLatin1String("Курсы валют");
+        rates += (*it)->text(0) == QStringLiteral("Курсы валют");
     EXPECT_EQ(rates, 1);
 
     auto *banks = open<TFormBanks>(6021);
     ASSERT_TRUE(banks);
     int other = 0;
     for (QAction *a : banks->pmMainMenu->actions())
-        other += a->menu() && a->text() == QLatin1String("Прочее");
+        other += a->menu() && a->text() == QStringLiteral("Прочее");
     EXPECT_EQ(other, 1);
     // The list's print preview: titled after the list, its page readable.
     bool previewed = false;
     onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
         previewed = true;
-        EXPECT_TRUE(d->windowTitle().contains(QLatin1String("Банки"))) << d->windowTitle().toStdString();
-        EXPECT_GE(d->width(), 800);
+        EXPECT_TRUE(d->windowTitle().contains(QStringLiteral("Банки"))) << d->windowTitle().toStdString();
+        // Most of the screen, the page as wide as the view.
+        EXPECT_GE(d->width(), d->screen()->availableGeometry().width() * 3 / 4);
+        auto *view = d->findChild<QPrintPreviewWidget *>();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
         d->reject();
     });
     banks->Grid->setFocus();
@@ -127,15 +134,24 @@ TEST_F(Walk, WindowsSpeakToTheUserInRussian)
 TEST_F(Walk, SmallDialogsShowTheirWholeTitle)
 {
     ui.reset();
-    WidgetsUi real;
+    int asked = 0, told = 0;
     const QString title = QStringLiteral("Пароль пользователя ОЧЕНЬ_ДЛИННОЕ_ИМЯ_ПОЛЬЗОВАТЕЛЯ");
-    int width = 0;
-    onModal<QInputDialog>([&](QInputDialog *d) {
-        width = d->width();
-        d->reject();
-    });
-    QString value;
-    Ui().inputBox(title, QStringLiteral("Новый пароль "), value, true);
-    EXPECT_GT(width, QFontMetrics(QApplication::font()).horizontalAdvance(title));
+    {
+        WidgetsUi real;
+        onModal<QInputDialog>([&](QInputDialog *d) {
+            asked = d->width();
+            d->reject();
+        });
+        QString value;
+        Ui().inputBox(title, QStringLiteral("Новый пароль "), value, true);
+        onModal<QMessageBox>([&](QMessageBox *d) {
+            told = d->width();
+            d->reject();
+        });
+        Ui().message(QStringLiteral("Да"), UiMessageKind::Information, title);
+    }
+    const int needed = QFontMetrics(QApplication::font()).horizontalAdvance(title);
+    EXPECT_GT(asked, needed);
+    EXPECT_GT(told, needed);
     ui = std::make_unique<ScriptedUi>();
 }
