@@ -156,6 +156,14 @@ void importFromExpImpSession(TFlowImportArgs &A)
         if (local->ProcessStatusID() != TpdFlowDoc::psImported)
             throw EVeltraError(QStringLiteral(
                 "Найден ранее импортированный документ со статусом  отличающимся от \"Импортирован\""));
+        // Only an earlier import of this document into this process is
+        // replaced: a document of this database that merely shares the
+        // identifier (made here along a route of its own) stays.
+        if (local->FlowProcessInID() != A.ProcessInID)
+            throw EVeltraError(QStringLiteral("В базе уже есть другой документ с идентификатором %1 (%2). "
+                                              "Импорт невозможен.")
+                                   .arg(A.DocID)
+                                   .arg(local->FlowProcessName()));
         local->Delete();
     }
     local.reset(newDoc(cls, MainSession()));
@@ -165,52 +173,42 @@ void importFromExpImpSession(TFlowImportArgs &A)
     local->Save();
 }
 
-// The script's text output as DBF columns: numbers stay numbers, dates and
-// times are written as text.
+// The script's result as a DBF file: numbers exact, dates and times as text.
 TObjectID exportToDbf(TFlowExportArgs &A)
 {
     TpdProcessOut *route = A.Route;
-    QSqlQuery *q = OpenSQLScriptFile(A.Session, &TpdFlowDoc::staticMetaObject, route->FilePath(),
-                                     QStringLiteral("DocID"), A.DocID);
-    const QSqlRecord record = q->record();
-    QList<TDbfColumn> columns;
-    for (int i = 0; i < record.count(); ++i) {
-        TDbfColumn c;
-        c.Name = record.fieldName(i);
-        switch (record.field(i).metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-            c.Kind = TDbfColumn::Integer;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            c.Kind = TDbfColumn::Number;
-            break;
-        default:
-            c.Kind = TDbfColumn::Text;
-        }
-        columns << c;
-    }
+    // The script and the file are the route's: a pattern's export step has none.
+    if (!route)
+        throw EVeltraError(QStringLiteral("Процедура экспорта ExportToDbf выполняется только по маршруту бизнес-процесса."));
+    auto *sql = qobject_cast<TSQLSession *>(A.Session);
+    if (!sql)
+        throw EVeltraError(QStringLiteral("Нет соединения с базой данных"));
+    std::unique_ptr<QSqlQuery> q(sql->CreateQuery());
+    // NUMERIC columns as their exact decimal texts.
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    OpenSQLScriptFile(A.Session, &TpdFlowDoc::staticMetaObject, route->FilePath(), QStringLiteral("DocID"), A.DocID, {},
+                      q.get());
+    QList<TDbfColumn> columns = DbfColumnsOf(q->record());
     QList<QVariantList> rows;
-    forEachRow(A.Session, q, [&] {
+    forEachRow(A.Session, q.get(), [&] {
         QVariantList row;
-        for (int i = 0; i < record.count(); ++i) {
+        for (int i = 0; i < columns.size(); ++i) {
             const QVariant v = q->value(i);
-            if (v.typeId() == QMetaType::QDateTime)
-                row << v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-            else if (v.typeId() == QMetaType::QDate)
-                row << v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            if (v.typeId() == QMetaType::QDate)
+                row << (v.isNull() ? QVariant() : QVariant(v.toDate().toString(QStringLiteral("dd.MM.yyyy"))));
             else
                 row << v;
         }
         rows << row;
     });
+    for (TDbfColumn &c : columns)
+        if (c.Kind == TDbfColumn::Date)
+            c.Kind = TDbfColumn::Text;
     QString folder = route->PDAddress()->Adres();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     WriteDbfFile(folder + route->FileName() + QLatin1Char('_') + QString::number(A.DocID) + QStringLiteral(".dbf"),
-                 columns, rows);
+                 DbfFieldsFor(columns, rows), rows);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "refbooks_constants.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
+#include <QPointer>
 #include <QSqlQuery>
 #include <cmath>
 #include <memory>
@@ -43,13 +44,51 @@ private:
     QString m_name;
 };
 
+// Whether an object and the objects it holds had rows and unsaved changes,
+// so that an undone step can give them back.
+class TSavedState
+{
+public:
+    explicit TSavedState(TFWObject *Root) { collect(Root); }
+    // The rows the step gave are gone again, and what was unsaved is so again.
+    void Restore()
+    {
+        for (const Entry &e : std::as_const(m_entries)) {
+            if (!e.Object)
+                continue;
+            if (!e.HadID)
+                e.Object->DMObjectInstance()->SetID(e.Object, 0);
+            if (e.Modified)
+                e.Object->SetModified(true);
+        }
+    }
+
+private:
+    struct Entry
+    {
+        QPointer<TPDObject> Object;
+        bool HadID, Modified;
+    };
+    void collect(TFWObject *Node)
+    {
+        if (auto *o = qobject_cast<TPDObject *>(Node))
+            m_entries.append({o, o->HasID(), o->GetModified()});
+        for (TFWObject *c : Node->ChildList())
+            collect(c);
+    }
+    QList<Entry> m_entries;
+};
+
 // Runs Steps as one undoable step: kept when it gives true, undone when it
 // gives false or raises. The document then matches the database again: read
-// again when it was saved and unchanged before, else its status put back.
+// again when it was saved and unchanged before; otherwise its status is put
+// back and it (with its lines) is as unsaved as before, so that its next
+// save writes it.
 bool asOneStep(TpdFlowDoc *Doc, const std::function<bool()> &Steps)
 {
     const qint64 status = Doc->ProcessStatusID();
     const bool clean = Doc->HasID() && !Doc->GetModified();
+    TSavedState before(Doc);
     TUndoPoint point(Doc->Session());
     auto restore = [&] {
         // The identity caches may hold what was undone.
@@ -57,8 +96,11 @@ bool asOneStep(TpdFlowDoc *Doc, const std::function<bool()> &Steps)
         if (clean) {
             Doc->Load(Doc->GetID());
         } else {
-            TPDLoadingGuard quiet(Doc);
-            Doc->SetProcessStatusID(status);
+            {
+                TPDLoadingGuard quiet(Doc);
+                Doc->SetProcessStatusID(status);
+            }
+            before.Restore();
         }
     };
     bool done = false;
@@ -321,8 +363,11 @@ void TpdFlowDoc::ReopenChainedDocs()
 
 bool TpdFlowDoc::RunCheckProcs(int TypeCheck)
 {
+    // A check that only warns (false) must not keep a later one from
+    // refusing by its error; a route is decided by its first failing check.
+    const bool firstFailureDecides = TypeCheck == 3;
     TpdProcessOutList *checks = FlowProcessIn()->ProcessCheckList();
-    bool ran = false;
+    bool ran = false, passed = true;
     for (int i = 0; i < checks->Count(); ++i) {
         TpdProcessOut *e = checks->Items(i);
         if (e->Disable() == 1 || e->TypeCheck()->ValueIndex() != TypeCheck)
@@ -335,10 +380,13 @@ bool TpdFlowDoc::RunCheckProcs(int TypeCheck)
         args.Entry = e;
         args.Silent = e->NotStartAntiExport() == 1;
         ran = true;
-        if (!TFlowCheckFactory::Instance()->RunProc(e->ProcExport(), args))
-            return false;
+        if (!TFlowCheckFactory::Instance()->RunProc(e->ProcExport(), args)) {
+            passed = false;
+            if (firstFailureDecides)
+                return false;
+        }
     }
-    return ran;
+    return ran && passed;
 }
 
 bool TpdFlowDoc::RunUpdateProcs(int Type, const QVariant &Param)
@@ -461,8 +509,10 @@ void TpdFlowDoc::WriteDocLog(int ChangeType, const QString &Text, qint64 Status,
 
 void TpdFlowDoc::Delete()
 {
-    ReleaseNum();
+    // Only a number whose document is gone is given back: a delete that
+    // fails keeps it with the document.
     TPDObject::Delete();
+    ReleaseNum();
 }
 
 void TpdFlowDoc::CopyChildren(TPDObject *Source, const QMetaObject *TypeInfo, bool SkipLists, bool AsNew)

@@ -95,7 +95,8 @@ public:
 
     // The check procedures of one moment (0 close, 1 save, 2 print, 3 export
     // run, 4 payment, 5 print confirmation): true only when at least one ran
-    // and every one passed; the first that fails ends the run.
+    // and every one passed. All of them run, except for the export run's
+    // (a route's), where the first that fails ends the run.
     bool RunCheckProcs(int TypeCheck);
     // The update procedures of one kind with Param; the last one's result,
     // false when none ran.
@@ -144,7 +145,7 @@ public:
     QString TableNameUpper();
 
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
-    // Gives the number back first.
+    // Gives the number back once the row is deleted.
     void Delete() override;
     // An import copy comes without the process (the importing procedure sets
     // it) and in status 5.

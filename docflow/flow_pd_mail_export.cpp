@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QUuid>
 #include <curl/curl.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -94,6 +95,11 @@ size_t readUpload(char *Buffer, size_t Size, size_t Count, void *User)
 
 } // namespace
 
+bool HasControlChars(const QString &Text)
+{
+    return std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
 QString EncodeBase64(const QByteArray &Data) { return QString::fromLatin1(Data.toBase64()); }
 
 QByteArray DecodeBase64(const QString &Text)
@@ -143,6 +149,18 @@ void TpdFlowMailExport::SetScrambledPassword(const QString &Value)
     SetPassword(Value.isEmpty() ? QString() : UnscrambleText(Value));
 }
 
+QString TpdFlowMailExport::UnsafeValueError() const
+{
+    const QList<QPair<QString, QString>> values = {
+        {S("Address"), Address()}, {S("From Address"), FromMail()}, {S("Login"), Login()}, {S("Host"), SmtpHost()}};
+    for (const auto &v : values)
+        if (HasControlChars(v.second))
+            return QStringLiteral("В поле «%1» есть перевод строки или другой управляющий знак. Такое значение нельзя "
+                                  "передать почтовому серверу: исправьте его.")
+                .arg(v.first);
+    return QString();
+}
+
 QString TpdFlowMailExport::Body(const QString &Text) const
 {
     QString body = MessageText();
@@ -179,7 +197,12 @@ QByteArray TpdFlowMailExport::Message(const QString &Text, const QString &Attach
 
 bool TpdFlowMailExport::SendMail(const QString &Text, const QString &AttachFile, bool ShowErrors)
 {
-    m_lastError.clear();
+    m_lastError = UnsafeValueError();
+    if (!m_lastError.isEmpty()) {
+        if (ShowErrors)
+            OutputMessage(S("ERROR: ") + m_lastError);
+        return false;
+    }
     std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
     curl_slist *rcpt = nullptr;
     Upload upload{Message(Text, AttachFile)};

@@ -53,6 +53,10 @@ public:
     QString Body(const QString &Text) const;
     // The whole message as it goes to the server (without the envelope).
     QByteArray Message(const QString &Text, const QString &AttachFile) const;
+    // Why the addresses, the login or the server cannot go into the SMTP
+    // commands (a line break there would start commands of its own); empty
+    // when they can.
+    QString UnsafeValueError() const;
     // Sends one message to the addresses; true when the server took it. A
     // failure is shown as "ERROR: <text>" only with ShowErrors; it never raises.
     bool SendMail(const QString &Text, const QString &AttachFile, bool ShowErrors);
@@ -84,6 +88,9 @@ public:
     void GetTableName(QString &Name) const override { Name = QStringLiteral("flow_mail_export"); }
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("flow_mail_exp_id"); }
 };
+
+// True when Text holds a line break or another control character.
+bool HasControlChars(const QString &Text);
 
 // Base64 of RFC 4648 with "=" padding. The decoder skips characters outside
 // the alphabet and stops at the first "=".

@@ -174,7 +174,19 @@ void TpdFlowPattern::SaveScheme(QList<TFlowSchemeNode> &Nodes, const QList<TFlow
         if (l.From < 0 || l.To < 0 || l.From >= Nodes.size() || l.To >= Nodes.size() ||
             Nodes.at(l.From).FlowObjectID == 0 || Nodes.at(l.To).FlowObjectID == 0)
             throw EVeltraError(S("Схема содержит неправильные связи."));
-    if (!HasID()) {
+    // The pattern, its objects and links as the database holds them now: what
+    // an attempt that was rolled back left in memory is not taken for stored.
+    delete m_lines;
+    m_lines = nullptr;
+    delete m_objects;
+    m_objects = nullptr;
+    if (HasID()) {
+        TpdFlowPattern stored(Session());
+        stored.Load(GetID());
+        // Its row went with the rollback: written again under its identifier.
+        if (!stored.HasID())
+            DMObject()->Save(this, true);
+    } else {
         SetModified(true);
         Save();
     }

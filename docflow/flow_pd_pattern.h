@@ -131,7 +131,9 @@ public:
     // pattern objects no node names any more are deleted with their links.
     // Links are written anew. PatternObjectID of each node is set to the
     // object it stands for. "Схема содержит неправильные связи." for a
-    // connection with an end on no object or on an unbound one.
+    // connection with an end on no object or on an unbound one. The objects
+    // and links are read afresh each time, so that a save repeated after a
+    // rollback writes everything again.
     void SaveScheme(QList<TFlowSchemeNode> &Nodes, const QList<TFlowSchemeLink> &Links);
 
     // Deletes the links, then the pattern objects, then the pattern.

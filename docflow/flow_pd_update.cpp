@@ -1,6 +1,7 @@
 #include "flow_pd_update.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
+#include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "fw_sql_script.h"
 #include "program_folder.h"
@@ -137,6 +138,23 @@ bool TpdVeltraUpdate::runOnce()
 
 bool TpdVeltraUpdate::Run()
 {
+    // What a job commits must never commit the work of the window or the
+    // operation that started it (a close with its jobs): jobs commit in the
+    // second session only.
+    TDMSession *second = SecondSession();
+    if (second && Session() != second) {
+        std::unique_ptr<TpdVeltraUpdate> own(TPDObject::CreateById<TpdVeltraUpdate>(second, GetID()));
+        bool result = false;
+        try {
+            result = own->Run();
+        } catch (...) {
+            second->Rollback();
+            throw;
+        }
+        TPDLoadingGuard loading(this);
+        SetDateDone(own->DateDone());
+        return result;
+    }
     const bool result = runOnce();
     // Every job of a chain runs once, however the chain leads back.
     QSet<TObjectID> ran{GetID()};

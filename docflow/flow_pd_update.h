@@ -70,12 +70,14 @@ public:
     // changes when none is.
     void RefreshFromFactory();
 
-    // Runs the job in its session, then the chain of jobs named by NextProcId,
-    // each job of the chain once. A successful run records its moment
-    // (DateDone), commits and appends a record to timer.log; a run that
-    // returns false records nothing, and the chain goes on. An error of a
-    // procedure or of the completion script reaches the caller, and the rest
-    // of the chain does not run. Returns this job's result.
+    // Runs the job in the second session (its own session when the program
+    // has none), then the chain of jobs named by NextProcId, each job of the
+    // chain once. A successful run records its moment (DateDone), commits and
+    // appends a record to timer.log; a run that returns false records
+    // nothing, and the chain goes on. An error of a procedure or of the
+    // completion script reaches the caller, what the failing job had written
+    // is rolled back, and the rest of the chain does not run. Returns this
+    // job's result.
     bool Run();
 
     // Refused for users outside ADMINISTRATORS; a new job, or one whose

@@ -5,6 +5,8 @@
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
 #include "fw_sd_session.h"
+#include "fw_sql_object3.h"
+#include "fb_database.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_sequences.h"
 #include "sys_tree.h"
@@ -12,7 +14,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <algorithm>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -22,7 +26,33 @@ const QString kCrLf = S("\r\n");
 
 QString badLine(const QString &Line) { return QStringLiteral("Некорректный файл для импорта. \r\n") + Line; }
 
+// The line with its number in the file, when the number is known (FirstLine
+// is the number of the block's first line).
+QString badLine(const QStringList &Lines, int Index, int FirstLine, const QString &Why = QString())
+{
+    const QString line = Index < Lines.size() ? Lines.at(Index) : QString();
+    if (FirstLine <= 0)
+        return badLine(Why.isEmpty() ? line : line + QStringLiteral(" (") + Why + QLatin1Char(')'));
+    QString text = QStringLiteral("Некорректный файл для импорта. \r\nСтрока %1: ").arg(FirstLine + Index);
+    text += Index < Lines.size() ? QStringLiteral("«") + line + QStringLiteral("»") : QStringLiteral("нет строки");
+    return Why.isEmpty() ? text : text + QStringLiteral(" — ") + Why;
+}
+
 int toInt(const QString &Text) { return Text.trimmed().toInt(); }
+
+// Why the database refused to delete a process, in words; a reference from
+// another table is named by that table.
+QString refusalText(const QString &Message)
+{
+    if (Message.contains(QLatin1String("Foreign key references are present for the record"))) {
+        static const QRegularExpression referring(QStringLiteral("on table \"([^\"]+)\""));
+        const QRegularExpressionMatch m = referring.match(Message);
+        QString text = QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц");
+        return m.hasMatch() ? text + QStringLiteral(" (таблица %1).").arg(m.captured(1)) : text;
+    }
+    const QString explained = fb::explainError(Message);
+    return explained.isEmpty() ? Message : explained;
+}
 
 // The order in which a definition holds its entries.
 int kindOrder(int Kind)
@@ -271,20 +301,21 @@ QString ProcessDefText(const TProcessDef &D, bool WithBlankLine)
     return t;
 }
 
-TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcessIn *Reader)
+TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcessIn *Reader, int FirstLine)
 {
     TProcessDef d;
-    // The header is read line by line in its fixed order; a line without its
-    // key gives an empty value.
+    // The header is read line by line in its fixed order: a line that does
+    // not begin with its key (misspelt, swapped, missing) is refused, as its
+    // value would go to another field.
     auto header = [&](const char *Key) {
         const QString key = S(Key) + QLatin1Char('=');
-        QString value;
-        if (Index < Lines.size() && Lines.at(Index).startsWith(key))
-            value = Lines.at(Index).mid(key.size());
-        ++Index;
-        return value;
+        if (Index >= Lines.size() || !Lines.at(Index).startsWith(key))
+            throw EVeltraError(badLine(Lines, Index, FirstLine, QStringLiteral("ожидается «") + key + QStringLiteral("»")));
+        return Lines.at(Index++).mid(key.size());
     };
     d.Kod = header("Code");
+    if (d.Kod.trimmed().isEmpty())
+        throw EVeltraError(badLine(Lines, Index - 1, FirstLine, QStringLiteral("не указан код бизнес-процесса")));
     d.TreeNum = header("Tree");
     d.TreeName = header("TreeName");
     d.Name = header("Name");
@@ -309,7 +340,7 @@ TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcess
         while (k < textKinds().size() && !first.startsWith(S(textKinds().at(k).key) + QLatin1Char('=')))
             ++k;
         if (k == textKinds().size())
-            throw EVeltraError(badLine(first));
+            throw EVeltraError(badLine(Lines, Index, FirstLine));
         const TTextKind &kind = textKinds().at(k);
         TProcessDefEntry e;
         e.Kind = kind.kind;
@@ -320,7 +351,7 @@ TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcess
             const int eq = sub.indexOf(QLatin1Char('='));
             const QString key = eq < 0 ? sub : sub.left(eq);
             if (eq < 0 || (!kind.subKeys.contains(key) && key != S("Disable")))
-                throw EVeltraError(badLine(Lines.at(Index)));
+                throw EVeltraError(badLine(Lines, Index, FirstLine));
             setSubValue(e, key, sub.mid(eq + 1));
             ++Index;
         }
@@ -458,6 +489,27 @@ void ApplyProcessDef(TpdProcessIn *P, const TProcessDef &D, TObjectID TreeID, bo
 {
     TFWObject *session = P->Session();
 
+    // Texts longer than their columns are refused before any of them is looked for.
+    {
+        TpdProcessIn probe(session);
+        TPDLoadingGuard loading(&probe);
+        probe.SetKod(D.Kod);
+        probe.SetName(D.Name);
+        probe.SetPDSClass(D.PD);
+        probe.SetForm(D.Form);
+        probe.SetProcCreate(D.ProcCreate);
+        probe.SetProcImport(D.ProcImport);
+        CheckTextsFitColumns(&probe);
+        TpdSequences numerator(session);
+        numerator.SetName(D.Sequence);
+        CheckTextsFitColumns(&numerator);
+        for (const TProcessDefEntry &e : D.Entries) {
+            TpdFlowAddress address(session);
+            address.SetAdres(e.Address);
+            CheckTextsFitColumns(&address);
+        }
+    }
+
     // Everything the definition names is checked before anything is written.
     QStringList checkNames;
     for (const TProcessDefEntry &e : D.Entries)
@@ -493,6 +545,7 @@ void ApplyProcessDef(TpdProcessIn *P, const TProcessDef &D, TObjectID TreeID, bo
         o->SetFilePath(e.FilePath);
         o->SetDisable(e.Disable);
         o->SetCloseDoc(e.CloseDoc);
+        CheckTextsFitColumns(o.get());
         o->CheckNames();
         entries.push_back(std::move(o));
     }
@@ -607,6 +660,21 @@ void WriteProcessDefFile(TpdProcessInList *List, const QString &FileName)
         throw EVeltraError(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, f.errorString()));
 }
 
+QString DecodeProcessDefFile(const QByteArray &Bytes)
+{
+    // A byte-order mark names its encoding; text that reads as UTF-8 is
+    // UTF-8 (the system's code page seldom does); the rest is that code page.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(Bytes);
+    if (marked) {
+        QStringDecoder decode(*marked);
+        return decode(Bytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8(Bytes);
+    const bool ascii = std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return quint8(c) < 0x80; });
+    return !ascii && !utf8.hasError() ? text : fromWin1251(Bytes);
+}
+
 int ReadProcessDefFile(TFWObject *Session, const QString &FileName, const QMetaObject *ProcessClass)
 {
     if (!ProcessClass)
@@ -618,7 +686,7 @@ int ReadProcessDefFile(TFWObject *Session, const QString &FileName, const QMetaO
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EVeltraError(QStringLiteral("Не удалось открыть файл %1: %2").arg(FileName, f.errorString()));
-    QString text = fromWin1251(f.readAll());
+    QString text = DecodeProcessDefFile(f.readAll());
     text.replace(kCrLf, S("\n"));
     const QStringList lines = text.split(QLatin1Char('\n'));
 
@@ -626,20 +694,25 @@ int ReadProcessDefFile(TFWObject *Session, const QString &FileName, const QMetaO
     // ends the last block as an empty line does.
     QList<TProcessDef> defs;
     QStringList block;
+    int blockStart = 0;
     auto flush = [&] {
         if (block.isEmpty())
             return;
         int index = 0;
         // A process of the class reads its own lines while nothing is written yet.
-        defs << ParseProcessDefText(block, index, makeProcess().get());
+        defs << ParseProcessDefText(block, index, makeProcess().get(), blockStart);
         block.clear();
     };
-    for (const QString &l : lines) {
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString &l = lines.at(n);
         const QString line = l.endsWith(QLatin1Char('\r')) ? l.chopped(1) : l;
-        if (line.isEmpty())
+        if (line.isEmpty()) {
             flush();
-        else
-            block << line;
+            continue;
+        }
+        if (block.isEmpty())
+            blockStart = n + 1;
+        block << line;
     }
     flush();
 
@@ -717,7 +790,7 @@ QStringList DeleteUnusedProcesses(TpdProcessInList *List)
             throw;
         } catch (const EVeltraError &e) {
             sql->RollbackToSavepoint(point);
-            skipped << who + S(": ") + e.message();
+            skipped << who + S(": ") + refusalText(e.message());
         }
     }
     return skipped;

@@ -39,10 +39,13 @@ TProcessDef ProcessDefOf(TpdProcessIn *Process);
 // "\tDisable=1" line, so that it stays disabled on the way back.
 QString ProcessDefText(const TProcessDef &Def, bool WithBlankLine);
 // Parses one process from Lines at Index and leaves Index after its last
-// line. A line it does not know raises "Некорректный файл для импорта. \r\n"
-// and the line. Reader, when given, takes its own lines after the header
-// (ReadExtraImportText); they are kept in Extra.
-TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcessIn *Reader = nullptr);
+// line. The twelve header lines must stand with their keys in their order,
+// and the code must not be empty; a line it does not know raises
+// "Некорректный файл для импорта. \r\n" and the line (with its number in the
+// file when FirstLine, the number of Lines' first line, is given). Reader,
+// when given, takes its own lines after the header (ReadExtraImportText);
+// they are kept in Extra.
+TProcessDef ParseProcessDefText(const QStringList &Lines, int &Index, TpdProcessIn *Reader = nullptr, int FirstLine = 0);
 
 void WriteProcessDefXml(QDomElement &Parent, const TProcessDef &Def);
 TProcessDef ParseProcessDefXml(const QDomElement &Element);
@@ -65,6 +68,9 @@ void ReadProcessXml(TpdProcessIn *Process, const QDomElement &Element, TObjectID
 // Writes the processes of List sorted by code, each closed by an empty line,
 // into FileName in the program's 8-bit code page.
 void WriteProcessDefFile(TpdProcessInList *List, const QString &FileName);
+// The text of a definition file: UTF-8 or UTF-16 when a byte-order mark says
+// so, UTF-8 when it reads as such, else the program's 8-bit code page.
+QString DecodeProcessDefFile(const QByteArray &Bytes);
 // Reads every definition of FileName into the database of Session; the last
 // one needs no empty line after it. A malformed file, or a definition the
 // database refuses, writes nothing. Returns the number of processes read.

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <curl/curl.h>
 
@@ -32,10 +33,44 @@ bool acceptedUrl(const QString &URL)
     return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLocal(url));
 }
 
+// Replies deeper than this are refused before anything walks them.
+constexpr int kMaxReplyDepth = 256;
+
+struct ReplyBuffer
+{
+    QByteArray Data;
+    qint64 Limit = 0;
+    bool TooLong = false;
+};
+
 size_t collect(char *Data, size_t Size, size_t Count, void *User)
 {
-    static_cast<QByteArray *>(User)->append(Data, qsizetype(Size * Count));
+    auto *reply = static_cast<ReplyBuffer *>(User);
+    const qint64 n = qint64(Size * Count);
+    // A reply that does not end is not kept until memory runs out:
+    // returning less than was given ends the transfer.
+    if (reply->Data.size() + n > reply->Limit) {
+        reply->TooLong = true;
+        return 0;
+    }
+    reply->Data.append(Data, qsizetype(n));
     return Size * Count;
+}
+
+// Whether the elements of the reply nest deeper than Limit (also for a
+// reply that is not well formed: the parser of the document reports that).
+bool nestedDeeper(const QByteArray &Reply, int Limit)
+{
+    QXmlStreamReader r(Reply);
+    int depth = 0;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement && ++depth > Limit)
+            return true;
+        if (t == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
 }
 
 // The text of the first element named Name (its local name) under Node.
@@ -48,14 +83,30 @@ QString childText(const QDomElement &Node, const QString &Name)
     return QString();
 }
 
+// A text of the peer as far as a message can show it: a fault of megabytes
+// would only bury the window.
+QString shown(const QString &Text, int Max = 1000)
+{
+    const QString t = Text.trimmed();
+    if (t.size() <= Max)
+        return t;
+    return t.left(Max) + QStringLiteral("… (показано %1 из %2 знаков)").arg(Max).arg(t.size());
+}
+
+// The first element named Name in document order under Node, Node included;
+// walked without recursion.
 QDomElement findElement(const QDomElement &Node, const QString &Name)
 {
-    if (Node.localName() == Name || Node.tagName() == Name)
-        return Node;
-    for (QDomElement e = Node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QDomElement found = findElement(e, Name);
-        if (!found.isNull())
-            return found;
+    QDomElement e = Node;
+    while (!e.isNull()) {
+        if (e.localName() == Name || e.tagName() == Name)
+            return e;
+        QDomElement next = e.firstChildElement();
+        // No child: the next sibling of this element or of the nearest
+        // ancestor below Node that has one.
+        for (QDomElement up = e; next.isNull() && up != Node; up = up.parentNode().toElement())
+            next = up.nextSiblingElement();
+        e = next;
     }
     return QDomElement();
 }
@@ -90,7 +141,8 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     const QByteArray action = "SOAPAction: \"" + (m_namespace + QLatin1Char('/') + Operation).toUtf8() + '"';
     curl_slist *headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
     headers = curl_slist_append(headers, action.constData());
-    QByteArray response;
+    ReplyBuffer reply;
+    reply.Limit = MaxReplyBytes;
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
@@ -102,25 +154,42 @@ ServiceXmlData::Reply ServiceXmlData::call(const QString &Operation, const QList
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);
     // The request held the password: it is dropped here and never reported.
     body.fill('\0');
+    if (reply.TooLong)
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса больше %1 МБ: обмен прерван.")
+                               .arg(MaxReplyBytes / (1024 * 1024)));
     if (rc != CURLE_OK)
         throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: ") +
                            QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
+    const QByteArray &response = reply.Data;
+    if (nestedDeeper(response, kMaxReplyDepth))
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса вложен глубже %1 уровней: обмен прерван.").arg(kMaxReplyDepth));
     QDomDocument doc;
-    const bool parsed = bool(doc.setContent(response, true));
+    int line = 0, column = 0;
+    const bool parsed = doc.setContent(response, true, nullptr, &line, &column);
     const QDomElement fault = parsed ? findElement(doc.documentElement(), QStringLiteral("Fault")) : QDomElement();
     if (!fault.isNull())
-        throw EVeltraError(QStringLiteral("Ошибка Web-сервиса: ") + childText(fault, QStringLiteral("faultstring")));
-    if (!parsed || status >= 300)
-        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: HTTP %1").arg(status));
+        throw EVeltraError(QStringLiteral("Ошибка Web-сервиса: ") + shown(childText(fault, QStringLiteral("faultstring"))));
+    if (status >= 300)
+        throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: HTTP %1").arg(status) +
+                           (response.trimmed().isEmpty() ? QString() : QStringLiteral(". Ответ: ") + shown(QString::fromUtf8(response), 300)));
+    if (response.trimmed().isEmpty())
+        throw EVeltraError(QStringLiteral("Web-сервис прислал пустой ответ на ") + Operation + QLatin1Char('.'));
+    if (!parsed)
+        throw EVeltraError(QStringLiteral("Ответ Web-сервиса на %1 не является документом XML (ошибка в строке %2, позиции "
+                                          "%3). Начало ответа: %4")
+                               .arg(Operation)
+                               .arg(line)
+                               .arg(column)
+                               .arg(shown(QString::fromUtf8(response), 300)));
     const QDomElement answer = findElement(doc.documentElement(), Operation + QStringLiteral("Response"));
     if (answer.isNull())
         throw EVeltraError(QStringLiteral("Ошибка обращения к Web-сервису: нет ответа ") + Operation);
@@ -167,4 +236,89 @@ std::unique_ptr<ServiceXmlData> GetServiceXmlData(const QString &URL, const QStr
     if (!acceptedUrl(URL))
         return nullptr;
     return std::make_unique<ServiceXmlData>(URL, Namespace);
+}
+
+namespace {
+
+struct CurlResult
+{
+    CURLcode rc = CURLE_OK;
+    long status = 0;
+    QByteArray body;
+    QString error;
+};
+
+CurlResult curlFetch(const QString &Url, int TimeoutSeconds, bool Head)
+{
+    CurlResult r;
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        r.rc = CURLE_FAILED_INIT;
+        return r;
+    }
+    CURL *c = curl.get();
+    const QByteArray url = Url.toUtf8();
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(TimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(TimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_NOBODY, Head ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    r.rc = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    r.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(r.rc));
+    return r;
+}
+
+// The element message under the root element "error".
+QDomElement errorMessage(const QString &Answer)
+{
+    QDomDocument doc;
+    if (!doc.setContent(Answer) || doc.documentElement().tagName() != QLatin1String("error"))
+        return QDomElement();
+    return doc.documentElement().firstChildElement(QStringLiteral("message"));
+}
+
+} // namespace
+
+bool IsSecureOrLocalUrl(const QString &Url) { return acceptedUrl(Url); }
+
+bool IsUrlReachable(const QString &Url, int TimeoutSeconds)
+{
+    QString url = Url.trimmed();
+    if (url.isEmpty())
+        return false;
+    if (!url.contains(QStringLiteral("://")))
+        url.prepend(QStringLiteral("http://"));
+    // A redirect counts as an answer; it is not followed.
+    CurlResult r = curlFetch(url, TimeoutSeconds, true);
+    if (r.rc == CURLE_OK && (r.status == 405 || r.status == 501))
+        r = curlFetch(url, TimeoutSeconds, false);
+    return r.rc == CURLE_OK && (r.status == 200 || r.status == 302);
+}
+
+QByteArray HttpGet(const QString &Url, int TimeoutSeconds)
+{
+    const CurlResult r = curlFetch(Url, TimeoutSeconds, false);
+    if (r.rc != CURLE_OK)
+        throw EVeltraError(QStringLiteral("Ошибка загрузки ") + Url + QStringLiteral(": ") + r.error);
+    if (r.status >= 400)
+        throw EVeltraError(QStringLiteral("Ошибка загрузки ") + Url + QStringLiteral(": HTTP %1").arg(r.status));
+    return r.body;
+}
+
+QString GetServiceErrorText(const QString &Answer)
+{
+    const QString text = errorMessage(Answer).attribute(QStringLiteral("text"));
+    return text.isEmpty() ? Answer : text;
+}
+
+int GetServiceErrorCode(const QString &Answer)
+{
+    const QDomElement m = errorMessage(Answer);
+    return m.attribute(QStringLiteral("code")).trimmed().toInt();
 }

@@ -22,6 +22,8 @@ public:
 
     // Seconds a call may take; 0 means the default of two minutes.
     int TimeoutSeconds = 0;
+    // A longer reply ends the call with a message.
+    qint64 MaxReplyBytes = 128 * 1024 * 1024;
 
 private:
     struct Reply;
@@ -36,3 +38,21 @@ private:
 // not https, or the transport cannot start). Plain http is taken only for the
 // local machine.
 std::unique_ptr<ServiceXmlData> GetServiceXmlData(const QString &URL, const QString &Namespace);
+
+// ---- the exchange frame's helpers for web addresses and service answers
+
+// True when Url answers within TimeoutSeconds with 200 or 302 (a HEAD
+// request, then a GET when HEAD is refused); "http://" is put before an
+// address without a scheme.
+bool IsUrlReachable(const QString &Url, int TimeoutSeconds = 5);
+// An address the program may trust with data it will act on: https, or
+// plain http to this machine only.
+bool IsSecureOrLocalUrl(const QString &Url);
+// The body of a GET of Url; raises EVeltraError when it cannot be fetched or
+// the server answers with an error status.
+QByteArray HttpGet(const QString &Url, int TimeoutSeconds = 30);
+// The readable text of a service answer: the attribute "text" of
+// error/message, the whole answer when it is not such XML.
+QString GetServiceErrorText(const QString &Answer);
+// The attribute "code" of error/message; 0 without an error element.
+int GetServiceErrorCode(const QString &Answer);

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <QXmlStreamWriter>
@@ -41,6 +42,14 @@ TObjectID userID()
     return user ? user->GetID() : -1;
 }
 
+// The message of whatever a row's export raised.
+QString errorText(const std::exception &E)
+{
+    if (const auto *v = dynamic_cast<const EVeltraError *>(&E))
+        return v->message();
+    return QString::fromUtf8(E.what());
+}
+
 // Appends Name to Folder with the program's "\" unless Folder ends in a separator.
 QString inFolder(const QString &Folder, const QString &Name)
 {
@@ -49,12 +58,65 @@ QString inFolder(const QString &Folder, const QString &Name)
     return Folder + QLatin1Char('\\') + Name;
 }
 
+// A name the file may give an element: a letter or "_" first, then letters,
+// digits, "_", "-" and "." (no ":", which would name a namespace).
+bool isElementName(const QString &Name)
+{
+    if (Name.isEmpty() || !(Name.at(0).isLetter() || Name.at(0) == QLatin1Char('_')))
+        return false;
+    for (QChar c : Name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+// The first character of Text that XML 1.0 cannot carry (control characters
+// other than TAB, LF and CR, a lone surrogate, U+FFFE, U+FFFF); -1 when none.
+int badXmlChar(const QString &Text)
+{
+    for (int i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && QChar::isLowSurrogate(Text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return int(c);
+    }
+    return -1;
+}
+
+// Refuses a text the file could not carry; Where names the value for the user.
+void checkXmlText(const QString &Text, const QString &Where)
+{
+    const int bad = badXmlChar(Text);
+    if (bad >= 0)
+        throw EVeltraError(Where + QStringLiteral(": знак с кодом %1 нельзя записать в XML-файл.").arg(bad));
+}
+
+// Text as character data; a CR goes as a reference, which a reader keeps
+// (a CR written as it is comes back as a line feed).
+void writeText(QXmlStreamWriter &W, const QString &Text)
+{
+    const QStringList parts = Text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            W.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            W.writeCharacters(parts.at(i));
+    }
+}
+
 void writeElement(QXmlStreamWriter &W, const QString &Name, const QString &Text)
 {
-    if (Text.isEmpty())
+    checkXmlText(Text, QStringLiteral("Текст элемента ") + Name);
+    if (Text.isEmpty()) {
         W.writeEmptyElement(Name);
-    else
-        W.writeTextElement(Name, Text);
+        return;
+    }
+    W.writeStartElement(Name);
+    writeText(W, Text);
+    W.writeEndElement();
 }
 
 // Removes the first occurrence of Part, letter case aside.
@@ -69,17 +131,29 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
 {
     const QSqlRecord rec = Q.record();
     const QString failure = QStringLiteral("Ошибка настройки в файле ") + ScriptFile + QStringLiteral(". ");
+    const QString nameRule = QStringLiteral(": имя элемента XML начинается с буквы или «_» и состоит из букв, цифр, «_», «-» и «.»");
+    if (!isElementName(TableName))
+        throw EVeltraError(failure + QStringLiteral("Недопустимое имя таблицы «") + TableName + QStringLiteral("»") + nameRule);
     Out.writeStartElement(TableName);
     bool hasId = false, hasCode = false;
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i);
         if (name == QLatin1String("TABLENAME") || name == QLatin1String("NSI"))
             continue;
-        const QString text = XmlExchangeValue(Q.value(i));
+        // A NUMERIC column is read as its exact decimal text.
+        const QVariant value = Q.value(i);
+        const QString text = XmlExchangeValue(value, rec.field(i).precision() > 0 && value.typeId() == QMetaType::QString);
+        checkXmlText(text, failure + QStringLiteral("Значение поля ") + name + QStringLiteral(" таблицы ") + TableName);
         if (name.toUpper() == QLatin1String("ID"))
             hasId = !text.isEmpty() && text != QLatin1String("0");
+        const auto element = [&](const QString &Element) {
+            if (!isElementName(Element))
+                throw EVeltraError(failure + QStringLiteral("Недопустимое имя столбца «") + name + QStringLiteral("» таблицы ") +
+                                   TableName + nameRule);
+            return Element;
+        };
         if (name.contains(QLatin1String("_CDATA"))) {
-            Out.writeStartElement(withoutFirst(name, QStringLiteral("_CDATA")));
+            Out.writeStartElement(element(withoutFirst(name, QStringLiteral("_CDATA"))));
             Out.writeCDATA(text);
             Out.writeEndElement();
             continue;
@@ -87,25 +161,25 @@ void writeRow(QXmlStreamWriter &Out, const QSqlQuery &Q, bool Nsi, const QString
         const QString prefix = name.section(QLatin1Char('_'), 0, 0).toUpper();
         if (prefix == QLatin1String("KODVALUE") || prefix == QLatin1String("KODVALUEARRAY")) {
             const bool array = name.toUpper().contains(QLatin1String("KODVALUEARRAY_"));
-            const QString element = withoutFirst(name, array ? QStringLiteral("KODVALUEARRAY_") : QStringLiteral("KODVALUE_"));
+            const QString code = withoutFirst(name, array ? QStringLiteral("KODVALUEARRAY_") : QStringLiteral("KODVALUE_"));
             hasCode = hasCode || !text.isEmpty();
-            Out.writeStartElement(element);
+            Out.writeStartElement(element(code));
             Out.writeAttribute(array ? QStringLiteral("CHECKINGARRAY") : QStringLiteral("CHECKING"), QStringLiteral("true"));
             if (!text.isEmpty())
-                Out.writeCharacters(text);
+                writeText(Out, text);
             Out.writeEndElement();
             continue;
         }
         const int link = name.indexOf(QLatin1String("__"));
         if (link >= 0) {
-            Out.writeStartElement(name.left(link) + QLatin1Char('_') + name.mid(link + 2));
+            Out.writeStartElement(element(name.left(link) + QLatin1Char('_') + name.mid(link + 2)));
             Out.writeAttribute(QStringLiteral("TABLE"), name.left(link));
             if (!text.isEmpty())
-                Out.writeCharacters(text);
+                writeText(Out, text);
             Out.writeEndElement();
             continue;
         }
-        writeElement(Out, name, text);
+        writeElement(Out, element(name), text);
     }
     Out.writeEndElement();
     if (!hasId)
@@ -155,10 +229,21 @@ void ParseBracketParams(const QString &Text, QStringList &Names, QVariantList &V
     }
 }
 
-QString XmlExchangeValue(const QVariant &Value)
+QString XmlExchangeValue(const QVariant &Value, bool Decimal)
 {
     if (Value.isNull())
         return QString();
+    if (Decimal) {
+        // "12.50" reads "12.5", "5.00" "5": the general form, every digit kept.
+        QString text = Value.toString();
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+        return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    }
     switch (Value.typeId()) {
     case QMetaType::QDate:
         return Value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -203,6 +288,7 @@ void WriteDocsToXml(const QString &FileName, const QString &ScriptFile, const QS
             continue;
         QSqlQuery *q = session->CreateQuery();
         auto release = qScopeGuard([&] { session->ReleaseQuery(q); });
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         session->ExecSQL(q, piece, nullptr, nullptr);
         for (bool row = q->isValid(); row; row = session->NextRow(q)) {
             const QSqlRecord rec = q->record();
@@ -325,22 +411,17 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
         rows << List->Items(i);
     const int total = int(rows.size());
 
-    auto rollbackAll = [&] {
-        if (exchange)
-            exchange->Rollback();
-        main->Rollback();
-    };
-    // The failure of a row goes to a log row of its own, committed.
-    auto logFailure = [&](TpdExport *Row, const QString &Error) {
+    // A failure or success of a row goes to a log row of its own.
+    auto writeLog = [&](TpdExport *Row, const QString &Text) {
         TpdExportLog log(main);
         log.SetProcessOutID(Row->ProcessOutID());
         log.SetProcessExportID(Row->GetID());
         log.SetDocID(Row->DocID());
-        log.SetDescription(Row->Description() + QStringLiteral(". Экспорт был прерван. ") + Error);
+        log.SetDescription(Row->Description() + QStringLiteral(". ") + Text);
         log.Save();
-        main->Commit();
         return log.Description();
     };
+    auto interrupted = [](const QString &Error) { return QStringLiteral("Экспорт был прерван. ") + Error; };
     auto runProc = [&](TpdExport *Row) {
         TpdProcessOut *route = Row->ProcessOut();
         TFlowExportArgs args;
@@ -354,9 +435,60 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
     };
     auto isXml = [](TpdExport *Row) { return Row->ProcessOut()->ProcExport().contains(QLatin1String("ToXml")); };
 
+    // The rows of the exchange database being filled, each with its error
+    // (empty: exported). What they changed in the main session is kept
+    // uncommitted until the database's archive is written: only then do they
+    // leave the queue, so that a failure, or the end of the program, before
+    // it loses nothing.
+    struct TPendingRow
+    {
+        TpdExport *Row;
+        QString Error;
+    };
+    QList<TPendingRow> pending;
+    // Settles the pending rows once their archive is written (PackError
+    // empty) or could not be.
+    auto settle = [&](const QString &PackError) {
+        if (!PackError.isEmpty())
+            main->Rollback();
+        for (const TPendingRow &r : std::as_const(pending)) {
+            if (PackError.isEmpty() && r.Error.isEmpty()) {
+                writeLog(r.Row, QStringLiteral("Экспорт прошёл успешно"));
+                List->Delete(r.Row);
+            } else {
+                writeLog(r.Row, interrupted(r.Error.isEmpty() ? PackError : r.Error));
+            }
+        }
+        pending.clear();
+        List->Save();
+        main->Commit();
+    };
+    auto closeDatabase = [&](const QString &Address, const QString &FileName) {
+        QString packError;
+        if (!Address.isEmpty()) {
+            main->OnProgress = progress;
+            auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
+            try {
+                packExchange(Address, FileName, unattended);
+            } catch (const EAbort &) {
+                throw;
+            } catch (const std::exception &e) {
+                packError = errorText(e);
+            }
+        }
+        settle(packError);
+    };
+
     QString address, fileName;
     int counter = 0;
     QList<TpdExport *> left;
+    // Whatever ends the run early leaves none of the pending rows' changes
+    // in the main session for a later commit to write.
+    auto dropPending = qScopeGuard([&] {
+        if (exchange)
+            exchange->Rollback();
+        main->Rollback();
+    });
     for (TpdExport *row : std::as_const(rows)) {
         ++counter;
         TpdProcessOut *route = row->ProcessOut();
@@ -367,19 +499,22 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             continue;
         }
         if (row->Address() != address || route->FileName() != fileName) {
-            main->OnProgress = progress;
-            auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
-            if (!address.isEmpty())
-                packExchange(address, fileName, unattended);
+            closeDatabase(address, fileName);
             address = row->Address();
             fileName = route->FileName();
-            if (!address.isEmpty())
+            if (!address.isEmpty()) {
+                main->OnProgress = progress;
+                auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
                 RestoreEmptyExchangeDatabase();
+            }
         }
         if (progress) {
             bool cancel = false;
             progress(main, QStringLiteral("Экспорт"), counter, qRound(counter * 100.0 / total), cancel);
         }
+        static quint64 serial = 0;
+        const QString point = QStringLiteral("EXPORT_ROW_") + QString::number(++serial);
+        main->Savepoint(point);
         try {
             if (!exchange)
                 throw EVeltraError(QStringLiteral("Не задана база обмена"));
@@ -389,31 +524,28 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             import.SetName(route->OwnerProcess()->Name() + QLatin1Char(' ') + row->Description());
             import.SetDocID(row->DocID());
             import.Save();
-            TpdExportLog log(main);
-            log.SetProcessOutID(route->GetID());
-            log.SetProcessExportID(row->GetID());
-            log.SetDocID(row->DocID());
-            log.SetDescription(row->Description() + QStringLiteral(". Экспорт прошёл успешно"));
-            log.Save();
-            List->Delete(row);
-            List->Save();
-            main->Commit();
-            if (exchange)
-                exchange->Commit();
+            exchange->Commit();
+            main->ReleaseSavepoint(point);
+            pending << TPendingRow{row, QString()};
         } catch (const EIgnoreExportError &e) {
-            rollbackAll();
-            throw EVeltraError(logFailure(row, e.message()));
-        } catch (const EVeltraError &e) {
-            // The row stays queued for the next run.
-            rollbackAll();
-            logFailure(row, e.message());
+            // The run ends; the rows whose archive is not written stay queued.
+            if (exchange)
+                exchange->Rollback();
+            main->Rollback();
+            const QString text = writeLog(row, interrupted(e.message()));
+            main->Commit();
+            throw EVeltraError(text);
+        } catch (const std::exception &e) {
+            // The row stays queued for the next run; the others go on.
+            if (exchange)
+                exchange->Rollback();
+            main->RollbackToSavepoint(point);
+            main->ReleaseSavepoint(point);
+            pending << TPendingRow{row, errorText(e)};
         }
     }
-    if (!address.isEmpty()) {
-        main->OnProgress = progress;
-        auto unset = qScopeGuard([&] { main->OnProgress = nullptr; });
-        packExchange(address, fileName, unattended);
-    }
+    closeDatabase(address, fileName);
+    dropPending.dismiss();
     List->Save();
 
     // Exchange files, after the exchange databases. A failed file keeps its
@@ -433,10 +565,13 @@ void RunQueuedExports(TpdExportList *List, bool Unattended)
             main->Commit();
         } catch (const EIgnoreExportError &e) {
             main->Rollback();
-            throw EVeltraError(logFailure(row, e.message()));
-        } catch (const EVeltraError &e) {
+            const QString text = writeLog(row, interrupted(e.message()));
+            main->Commit();
+            throw EVeltraError(text);
+        } catch (const std::exception &e) {
             main->Rollback();
-            logFailure(row, e.message());
+            writeLog(row, interrupted(errorText(e)));
+            main->Commit();
         }
     }
     main->Commit();

@@ -16,8 +16,10 @@ void ParseBracketParams(const QString &Text, QStringList &Names, QVariantList &V
 
 // One value as the exchange file writes it, whatever the locale: "." as the
 // decimal separator, dates "dd.mm.yyyy", date-times with the time
-// "hh:mm:ss" unless it is exactly midnight; NULL as empty text.
-QString XmlExchangeValue(const QVariant &Value);
+// "hh:mm:ss" unless it is exactly midnight; NULL as empty text. Decimal: the
+// value is the exact decimal text of a NUMERIC column, written with all its
+// digits and without trailing zeros.
+QString XmlExchangeValue(const QVariant &Value, bool Decimal = false);
 
 // Runs the script file (variables DocID, Dat and the items of Info), runs each
 // SELECT of its result in the main session and writes the rows into the

@@ -30,10 +30,14 @@ using TRunReportExProc =
     std::function<void(const QVariant &Ids, bool Modal, TpdTree *Tree, const QString &FilePath, int Mode,
                        const QVariant &AddData, int Number, const QString &Key, const QString &Info,
                        const QString &Extra1, const QString &Extra2)>;
-// A report run for a task-tree node with the values of its script's variables.
+// A report exported without a window: RunReportEx's arguments (the flag and
+// the number are the caller's), then whether the export asks for its file,
+// the folder and the file name without extension.
 using TRunReportForNodeProc =
-    std::function<void(TpdTree *Node, const QVariant &Ids, bool Modal, const QString &FilePath, int Mode,
-                       const QVariant &AddData, const QStringList &ParamNames, const QVariantList &ParamValues)>;
+    std::function<void(const QVariant &Ids, bool Flag, TpdTree *Tree, const QString &FilePath, int Mode,
+                       const QVariant &AddData, int Number, const QString &Key, const QString &Info,
+                       const QString &Extra1, const QString &Extra2, bool ShowDialog, const QString &Folder,
+                       const QString &FileName)>;
 
 struct TFormClass
 {

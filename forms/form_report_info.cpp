@@ -7,6 +7,7 @@
 #include "refbooks_constants.h"
 #include "sys_functions.h"
 #include <QDir>
+#include <QPointer>
 #include <memory>
 
 namespace txtfields {
@@ -92,9 +93,10 @@ double readFloat(const QString &Text)
     return TryStrToFloat(Text, v) ? v : 0;
 }
 
-std::unique_ptr<TpdReportInfoConstList> &constList()
+// The list belongs to the session it was read in and goes with it.
+QPointer<TpdReportInfoConstList> &constList()
 {
-    static std::unique_ptr<TpdReportInfoConstList> l;
+    static QPointer<TpdReportInfoConstList> l;
     return l;
 }
 
@@ -369,13 +371,17 @@ QString GetConstListFile()
 void LoadConstList()
 {
     const QString file = GetConstListFile();
-    constList().reset();
-    constList().reset(TpdListTxt::CreateFromFile<TpdReportInfoConstList>(MainSession(), nullptr, file));
+    FreeConstList();
+    constList() = TpdListTxt::CreateFromFile<TpdReportInfoConstList>(MainSession(), nullptr, file);
 }
 
-TpdReportInfoConstList *ConstList() { return constList().get(); }
+TpdReportInfoConstList *ConstList() { return constList().data(); }
 
-void FreeConstList() { constList().reset(); }
+void FreeConstList()
+{
+    delete constList().data();
+    constList().clear();
+}
 
 void registerReportInfoClasses()
 {

@@ -24,7 +24,7 @@ void TSqlListModel::dropQuery()
     m_onRow = false;
 }
 
-void TSqlListModel::Open(TDMSession *Session, const QString &SQL)
+void TSqlListModel::Open(TDMSession *Session, const QString &SQL, const TSQLParams *Params)
 {
     beginResetModel();
     dropQuery();
@@ -37,7 +37,7 @@ void TSqlListModel::Open(TDMSession *Session, const QString &SQL)
         if (!m_session)
             throw EVeltraError(QStringLiteral("The session does not run SQL"));
         m_query = m_session->CreateQuery();
-        m_session->ExecSQL(m_query, SQL, nullptr, nullptr);
+        m_session->ExecSQL(m_query, SQL, Params, nullptr);
         m_onRow = m_query->isValid();
         const QSqlRecord rec = m_query->record();
         QList<DataField> fields;

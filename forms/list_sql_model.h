@@ -17,6 +17,7 @@
 
 class QSqlQuery;
 class TDMSession;
+class TSQLParams;
 class TSQLSession;
 
 class TSqlListModel : public QAbstractTableModel
@@ -26,10 +27,11 @@ public:
     explicit TSqlListModel(QObject *Parent = nullptr);
     ~TSqlListModel() override;
 
-    // Runs SQL (a select) on the session and reads the first page. An error
-    // of the statement propagates with the session's message; the model is
+    // Runs SQL (a select) on the session and reads the first page; Params
+    // gives the values of the statement's ":name" parameters. An error of
+    // the statement propagates with the session's message; the model is
     // then empty.
-    void Open(TDMSession *Session, const QString &SQL);
+    void Open(TDMSession *Session, const QString &SQL, const TSQLParams *Params = nullptr);
     void Close();
     bool Active() const { return m_active; }
     // Reads every row still waiting in the cursor.

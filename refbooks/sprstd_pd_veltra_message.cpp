@@ -1,5 +1,6 @@
 #include "sprstd_pd_veltra_message.h"
 #include "sys_rights.h"
+#include <QSet>
 #include <memory>
 
 void TpdVeltraMessageRecipient::Save()
@@ -9,6 +10,29 @@ void TpdVeltraMessageRecipient::Save()
         SetOwner(Dat() != 0 && reader ? reader->Name() : QString());
     }
     TPDObject::Save();
+}
+
+int AddMessageRecipients(TFWObject *Owner, TObjectID MessageID, TpdUserGroup *Addressee)
+{
+    QList<TpdUserGroup *> reached;
+    if (Addressee->IsGroup()) {
+        TpdUserGroupList *members = Addressee->AllMembers();
+        for (int i = 0; i < members->Count(); ++i)
+            reached << members->Items(i);
+    } else {
+        reached << Addressee;
+    }
+    QSet<TObjectID> done;
+    for (TpdUserGroup *u : std::as_const(reached)) {
+        if (u->IsGroup() || u->IsDeleted() || done.contains(u->GetID()))
+            continue;
+        done.insert(u->GetID());
+        TpdVeltraMessageRecipient r(Owner);
+        r.SetVeltraMessageId(MessageID);
+        r.SetUserRecipientId(u->GetID());
+        r.Save();
+    }
+    return int(done.size());
 }
 
 TObjectID SendGroupMessage(TFWObject *Owner, const QString &Info, const QString &Content, int Gtype,
@@ -27,20 +51,7 @@ TObjectID SendGroupMessage(TFWObject *Owner, const QString &Info, const QString 
     m->SetGtype(Gtype);
     m->SetSign(Sign);
     m->Save();
-    auto reach = [&](TpdUserGroup *u) {
-        if (u->IsGroup() || u->IsDeleted())
-            return;
-        TpdVeltraMessageRecipient r(Owner);
-        r.SetVeltraMessageId(m->GetID());
-        r.SetUserRecipientId(u->GetID());
-        r.Save();
-    };
-    if (addressee->IsGroup()) {
-        TpdUserGroupList *members = addressee->AllMembers();
-        for (int i = 0; i < members->Count(); ++i)
-            reach(members->Items(i));
-    }
     if (addressee->HasID())
-        reach(addressee.get());
+        AddMessageRecipients(Owner, m->GetID(), addressee.get());
     return m->GetID();
 }

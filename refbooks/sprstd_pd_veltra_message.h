@@ -65,6 +65,12 @@ public:
     Q_INVOKABLE explicit TpdVeltraMessageRecipientList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
 };
 
+// Recipient rows of message MessageID for the users its addressee reaches:
+// the user itself, or every user of the group and of the groups under it,
+// each once; deleted users and groups get none. Saved, not committed;
+// answers the number of rows.
+int AddMessageRecipients(TFWObject *Owner, TObjectID MessageID, TpdUserGroup *Addressee);
+
 // Posts a message to a user or a group (an unknown one: to the user -1): the
 // message, then a recipient row for each user it reaches, members of nested
 // groups included, deleted users left out. Saved, not committed; answers the

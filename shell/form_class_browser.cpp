@@ -1,4 +1,5 @@
 #include "form_class_browser.h"
+#include "form_veltra_message.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
@@ -193,4 +194,5 @@ void registerShellWindows()
     RegisterFormClass(TFormClassOf<TFormDictionaryNum>(), QString());
     registerAdministrationWindows();
     registerTreeRightsWindow();
+    registerMessageWindows();
 }

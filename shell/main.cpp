@@ -21,6 +21,8 @@
 #include "main_form.h"
 #include "refbooks_register.h"
 #include "refbooks_ui_register.h"
+#include "reports_register.h"
+#include "reports_ui_register.h"
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
@@ -93,6 +95,8 @@ int main(int argc, char **argv)
     registerRefbooksUiModule();
     registerDocflowModule();
     registerDocflowUiModule();
+    registerReportsModule();
+    registerReportsUiModule();
     TaskTreeProcessReader() = [](TDMSession *Session, const QDomElement &Process, qint64 NodeID) {
         TpdProcessIn p(Session);
         ReadProcessXml(&p, Process, NodeID);

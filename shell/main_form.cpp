@@ -1,12 +1,19 @@
 #include "main_form.h"
+#include "main_form_private.h"
+#include "flow_pd_update.h"
+#include "form_base_cxgrid.h"
 #include "form_icon_select.h"
 #include "form_tree_dlg.h"
 #include "form_user_group_details.h"
+#include "form_web_message.h"
 #include "sys_admin.h"
+#include "sys_condition.h"
+#include "grid_view.h"
 #include "fb_database.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
 #include "form_internal_login.h"
+#include "form_services.h"
 #include "frm_loading.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
@@ -16,6 +23,7 @@
 #include "fw_sql_script.h"
 #include "form_base_db.h"
 #include "form_settings.h"
+#include "form_report_info.h"
 #include "fw_ui_settings.h"
 #include "log_categories.h"
 #include "login_frames.h"
@@ -47,7 +55,11 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QInputDialog>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QDir>
 #include <QDockWidget>
@@ -59,23 +71,30 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <tuple>
 
 namespace {
 QPointer<TMainForm> g_mainForm;
-constexpr int kNodeRole = Qt::UserRole + 1;
 // The lowest date of the date boxes stands for "no date" and shows empty.
 const QDate kNoDate(1900, 1, 1);
 
-// The task tree: an administrator drags a node onto another to move it there.
+// The task tree: an administrator drags a node onto another to move it
+// there; a row dragged out of a list window onto a node gives its document
+// the node's record state.
 class TTaskTreeView : public QTreeWidget
 {
 public:
@@ -84,7 +103,7 @@ public:
         setDragEnabled(true);
         setAcceptDrops(true);
         setDropIndicatorShown(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
+        setDragDropMode(QAbstractItemView::DragDrop);
     }
 
 protected:
@@ -95,9 +114,30 @@ protected:
             QTreeWidget::startDrag(Actions);
         m_dragged = nullptr;
     }
+    void dragEnterEvent(QDragEnterEvent *Event) override
+    {
+        if (Event->source() == this || listSource(Event))
+            Event->acceptProposedAction();
+        else
+            Event->ignore();
+    }
     void dragMoveEvent(QDragMoveEvent *Event) override
     {
         QTreeWidgetItem *target = itemAt(Event->position().toPoint());
+        if (TFormBaseCxGrid *list = listSource(Event)) {
+            // The cursor tells whether the node takes the row; the balloon names the state.
+            const bool takes = target && m_form->CanDropRow(list, target);
+            if (takes && target != m_hinted)
+                ShowTrayBalloon(QStringLiteral("Изменение состояния"),
+                                QStringLiteral("Новое состояние: ") + m_form->NodeOf(target)->Condition()->Name(),
+                                BalloonKind::Warning);
+            m_hinted = takes ? target : nullptr;
+            if (takes)
+                Event->acceptProposedAction();
+            else
+                Event->ignore();
+            return;
+        }
         if (Event->source() == this && m_dragged && m_form->CanDropNode(m_dragged, target))
             Event->acceptProposedAction();
         else
@@ -106,63 +146,83 @@ protected:
     void dropEvent(QDropEvent *Event) override
     {
         QTreeWidgetItem *target = itemAt(Event->position().toPoint());
-        QTreeWidgetItem *dragged = m_dragged;
-        // The tree is rebuilt after the move: Qt must not move the item itself.
+        // The tree is rebuilt after a move: Qt must not move the item itself.
         Event->setDropAction(Qt::IgnoreAction);
         Event->accept();
-        if (dragged && target && m_form->CanDropNode(dragged, target)) {
-            try {
-                m_form->DropNode(dragged, target);
-            } catch (const EAbort &) {
-            } catch (const EVeltraError &e) {
-                Ui().message(e.message(), UiMessageKind::Error);
-            }
+        if (TFormBaseCxGrid *list = listSource(Event)) {
+            if (target)
+                guarded([&] { m_form->DropRow(list, target); });
+            return;
         }
+        QTreeWidgetItem *dragged = m_dragged;
+        if (dragged && target && m_form->CanDropNode(dragged, target))
+            guarded([&] { m_form->DropNode(dragged, target); });
     }
 
 private:
+    // The list window a row is dragged out of (named by its child window).
+    TFormBaseCxGrid *listSource(QDropEvent *Event) const
+    {
+        if (!Event->mimeData()->hasFormat(TFormBaseCxGrid::RowDragMime))
+            return nullptr;
+        const QString name = QString::fromUtf8(Event->mimeData()->data(TFormBaseCxGrid::RowDragMime));
+        for (QMdiSubWindow *w : m_form->MdiArea->subWindowList())
+            if (!name.isEmpty() && w->objectName() == name)
+                return qobject_cast<TFormBaseCxGrid *>(w->widget());
+        return nullptr;
+    }
     TMainForm *m_form;
     QTreeWidgetItem *m_dragged = nullptr;
+    QTreeWidgetItem *m_hinted = nullptr;
 };
 
-// Runs a command of the main window: its errors are shown, never thrown into Qt.
-template <class F> void guarded(F &&Command)
+QAction *newAction(QObject *Owner, const char *Name, const QString &Caption, const QString &Glyph = QString())
 {
-    try {
-        Command();
-    } catch (const EAbort &) {
-    } catch (const EVeltraError &e) {
-        Ui().message(e.message(), UiMessageKind::Error);
-    }
+    auto *a = new QAction(Caption, Owner);
+    a->setObjectName(QLatin1String(Name));
+    if (!Glyph.isEmpty())
+        a->setIcon(glyphIcon(Glyph));
+    // The tool-bar tip is the caption without its accelerator mark.
+    a->setToolTip(QString(Caption).remove(QLatin1Char('&')));
+    return a;
+}
+
+QMenu *newMenu(QWidget *Owner, const char *Name, const QString &Caption)
+{
+    auto *m = new QMenu(Caption, Owner);
+    m->setObjectName(QLatin1String(Name));
+    m->menuAction()->setObjectName(QLatin1String(Name));
+    return m;
 }
 } // namespace
+
+QIcon glyphIcon(const QString &Glyph)
+{
+    QPixmap p(QSize(20, 20) * 2);
+    p.setDevicePixelRatio(2);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont f = QApplication::font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    painter.setFont(f);
+    painter.setPen(QColor(0x2f, 0x4f, 0x7f));
+    painter.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, Glyph);
+    return QIcon(p);
+}
 
 TMainForm *MainForm() { return g_mainForm; }
 
 std::function<qint64(TMainForm *)> &TMainForm::ChooseUserHook()
 {
-    // Until the users reference book exists: the names of the active users.
-    static std::function<qint64(TMainForm *)> f = [](TMainForm *Form) -> qint64 {
-        std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateAllButBlocked(MainSession()));
-        users->Sort();
-        QStringList names;
-        QList<qint64> ids;
-        for (int i = 0; i < users->Count(); ++i)
-            if (!users->Items(i)->IsGroup() && !users->Items(i)->IsDeleted()) {
-                names << users->Items(i)->Name();
-                ids << users->Items(i)->GetID();
-            }
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(Form, QStringLiteral("Пользователи"), QStringLiteral("Пользователь"),
-                                                     names, 0, false, &ok);
-        return ok ? ids.value(names.indexOf(chosen)) : 0;
+    // The users reference book in its mode of the users one may switch to.
+    static std::function<qint64(TMainForm *)> f = [](TMainForm *) -> qint64 {
+        QVariant id;
+        if (!ChooseFromRefBook(QStringLiteral("ID"), id, 6060, 3))
+            return 0;
+        return id.toLongLong();
     };
-    return f;
-}
-
-std::function<void(TMainForm *)> &TMainForm::FiscalRegisterCheck()
-{
-    static std::function<void(TMainForm *)> f;
     return f;
 }
 
@@ -182,69 +242,104 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MainWindowCaption(CurrentLocale()));
     resize(1100, 720);
-    MdiArea = new QMdiArea(this);
+    // The bars and the windows share the area beside the tree pane, which
+    // runs the window's full height.
+    Workspace = new QMainWindow(this);
+    Workspace->setObjectName(QStringLiteral("Workspace"));
+    Workspace->setWindowFlags(Qt::Widget);
+    Workspace->setContextMenuPolicy(Qt::NoContextMenu);
+    MdiArea = new QMdiArea(Workspace);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(MdiArea);
+    Workspace->setCentralWidget(MdiArea);
+    setCentralWidget(Workspace);
 
+    // The tree pane: the task tree over the news pane.
     TreeView = new TTaskTreeView(this);
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setHeaderHidden(true);
+    TreeView->setIndentation(19);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pcWeb = new TNewsPane(this);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("TreeSplitter"));
+    split->addWidget(TreeView);
+    split->addWidget(pcWeb);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
     auto *dock = new QDockWidget(QStringLiteral("Дерево задач"), this);
     dock->setObjectName(QStringLiteral("DockTree"));
-    dock->setWidget(TreeView);
+    dock->setWidget(split);
     dock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     resizeDocks({dock}, {280}, Qt::Horizontal);
+    TreePanel = dock;
+    WebMessage = new TVeltraWebMessage(this);
+    WebMessage->hide();
+    WebMessage->OnClick = [this] {
+        guarded([this] {
+            // The board's page on the site of the board's browser node.
+            TpdTree *board = FindNodeByNum(22006);
+            const QString site = board ? board->FilterName() : QString();
+            OpenUrlInBrowserNode(site + (site.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
+                                     + QStringLiteral("AUTOLOG=TRUE&AUTOLOGPG=BOARD"),
+                                 true);
+        });
+    };
+    pcWeb->BeforeNavigate = [this](const QString &Target) {
+        bool stay = true;
+        guarded([&] { stay = WebBrowserNewsBeforeNavigate2(Target); });
+        return stay;
+    };
+    connect(pcWeb, &QTabWidget::currentChanged, this, [this](int Index) { guarded([this, Index] { pcWebChange(Index); }); });
 
-    QMenu *file = mFile = menuBar()->addMenu(QStringLiteral("&Файл"));
-    aSwitchUser = file->addAction(QStringLiteral("&Сменить пользователя"));
-    aChangeBD = file->addAction(QStringLiteral("Подключить базу данных"));
-    aChangeBD->setObjectName(QStringLiteral("aChangeBD"));
-    aChangePass = file->addAction(QStringLiteral("Изменить пароль"));
-    aChangePass->setObjectName(QStringLiteral("aChangePass"));
-    aExit = file->addAction(QStringLiteral("&Выход"));
-    // Spelled out: some platforms bind no key to the standard quit sequence.
-    aExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    QMenu *updates = mUpdates = menuBar()->addMenu(QStringLiteral("&Обновление"));
-    aCheckProgram = updates->addAction(QStringLiteral("&Программы"));
-    aCheckReports = updates->addAction(QStringLiteral("&Отчетов"));
-    aCheckBase = updates->addAction(QStringLiteral("&Базы"));
-    for (QAction *a : {aCheckProgram, aCheckReports, aCheckBase})
-        a->setEnabled(false);
-    aRefresh = new QAction(QStringLiteral("Обновить"), this);
-    aRefresh->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence::Refresh});
-    TreeView->setContextMenuPolicy(Qt::ActionsContextMenu);
-    TreeView->addAction(aRefresh);
-
-    StatusUser = new QLabel(this);
-    StatusOrg = new QLabel(this);
-    StatusText = new QLabel(this);
-    statusBar()->addWidget(StatusUser);
-    statusBar()->addWidget(StatusOrg);
-    statusBar()->addWidget(StatusText, 1);
     TrayIcon = new QSystemTrayIcon(this);
+    buildMenus();
+    buildStatusBar();
     buildSetupWidgets();
+    buildCommandBars();
 
-    connect(aExit, &QAction::triggered, this, &QWidget::close);
-    connect(aRefresh, &QAction::triggered, this, [this] {
-        TpdTree *n = SelectedNode();
-        LoadTaskTree(n ? n->GetID() : -1);
-    });
-    connect(TreeView, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *) {
-        try {
-            OpenNodeForm(SelectedNode());
-        } catch (const EAbort &) {
-        } catch (const EVeltraError &e) {
-            Ui().message(e.message(), UiMessageKind::Error);
-        }
+    connect(TreeView, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *) { guarded([this] { OpenNodeForm(SelectedNode()); }); });
+    // A left press on the selected node opens it again and puts the focus into its window.
+    TreeView->viewport()->installEventFilter(this);
+    MdiArea->installEventFilter(this);
+    // Ctrl+F4 closes the active child window wherever the focus is. Where the
+    // platform's own close key of child windows is Ctrl+F4 it works inside
+    // them already, and a second one there would make the key ambiguous; on
+    // X11 that key is Ctrl+W only.
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    const bool childOwnKey = QKeySequence::keyBindings(QKeySequence::Close).contains(ctrlF4);
+    auto *closeChild = new QShortcut(ctrlF4, childOwnKey ? TreePanel : static_cast<QWidget *>(this), nullptr, nullptr,
+                                     childOwnKey ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
+    connect(closeChild, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow *child = MdiArea->currentSubWindow())
+            child->close();
     });
     connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { guarded([this] { CoolTrayIcon1BalloonHintClick(); }); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    TimerMessage = new QTimer(this);
+    TimerMessage->setObjectName(QStringLiteral("TimerMessage"));
+    TimerMessage->setInterval(60000);
+    connect(TimerMessage, &QTimer::timeout, this, [this] { TimerMessageTimer(); });
+    TimerProc = new QTimer(this);
+    TimerProc->setObjectName(QStringLiteral("TimerProc"));
+    TimerProc->setInterval(60000);
+    connect(TimerProc, &QTimer::timeout, this, [this] { guarded([this] { TimerProcTimer(); }); });
+    Timer1->start();
+    TimerMessage->start();
+
     g_mainForm = this;
     SetApplicationMainWindow(this);
 }
 
 TMainForm::~TMainForm()
 {
+    Timer1->stop();
     if (!m_closing && MainSession())
         FormClose();
     if (g_mainForm == this) {
@@ -256,15 +351,398 @@ TMainForm::~TMainForm()
     qDeleteAll(MdiArea->subWindowList());
 }
 
-// A caption the language file lacks stays in Russian, not the table's English.
-void TMainForm::ApplyLanguageCaptions()
+void TMainForm::buildMenus()
 {
-    mFile->setTitle(ResString("sdxBarSubItemFile", mFile->title()));
-    aExit->setText(ResString("sdxBarButtonExit", aExit->text()));
-    mUpdates->setTitle(ResString("sdxBarSubItemUpdates", mUpdates->title()));
-    aCheckProgram->setText(ResString("sdxBarCheckUpdatePrg", aCheckProgram->text()));
-    aCheckReports->setText(ResString("sdxBarCheckUpateRep", aCheckReports->text()));
-    aCheckBase->setText(ResString("sdxBarCheckUpdateDB", aCheckBase->text()));
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("BarManagerBar1"));
+    auto add = [this](QMenu *Menu, const char *Name, const QString &Caption, const QString &Glyph = QString()) {
+        QAction *a = newAction(this, Name, Caption, Glyph);
+        Menu->addAction(a);
+        return a;
+    };
+    auto cmd = [this](QAction *A, auto Handler) {
+        connect(A, &QAction::triggered, this, [this, Handler] { guarded([this, Handler] { (this->*Handler)(); }); });
+    };
+
+    mFile = newMenu(this, "dxBarSubItemFile", QStringLiteral("&Файл"));
+    bar->addMenu(mFile);
+    aSwitchUser = add(mFile, "dxBarButtonConnect", QStringLiteral("&Сменить пользователя"));
+    aSwitchUser->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    aChangeBD = add(mFile, "dxBarButtonChangeBD", QStringLiteral("&Подключить базу данных"));
+    aChangeBD->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    aChangePass = add(mFile, "btChangePass", QStringLiteral("&Изменить пароль"));
+    mFile->addSeparator();
+    aExit = add(mFile, "dxBarButtonExit", QStringLiteral("&Выход"));
+    aExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // Spelled out: some platforms bind no key to the standard quit sequence.
+    aExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    cmd(aSwitchUser, &TMainForm::dxBarButtonConnectClick);
+    cmd(aChangeBD, &TMainForm::dxBarButtonChangeBDClick);
+    cmd(aChangePass, &TMainForm::btChangePassClick);
+    connect(aExit, &QAction::triggered, this, &QWidget::close);
+
+    mSettings = newMenu(this, "dxBarSubItemSettings", QStringLiteral("&Настройки"));
+    bar->addMenu(mSettings);
+    mForDocs = newMenu(this, "dxBarSubItemForDocs", QStringLiteral("&Для документов"));
+    mSettings->addMenu(mForDocs);
+    dxBarOrg = add(mForDocs, "dxBarOrg", QStringLiteral("&Печать"));
+    cmd(dxBarOrg, &TMainForm::dxBarOrgClick);
+    mToolBars = newMenu(this, "dxBarSubItemToolBar", QStringLiteral("Панель &инструментов"));
+    mSettings->addMenu(mToolBars);
+    dxBarButtonShowTree = add(mToolBars, "dxBarButtonShowTree", QStringLiteral("&Дерево задач"));
+    dxBarButtonShowBase = add(mToolBars, "dxBarButtonShowBase", QStringLiteral("&База"));
+    dxBarButtonShowTable = add(mToolBars, "dxBarButtonShowTable", QStringLiteral("&Таблица"));
+    dxBarButtonShowList = add(mToolBars, "dxBarButtonShowList", QStringLiteral("&Операции со списками"));
+    dxBarButtonShowWindow = add(mToolBars, "dxBarButtonShowWindow", QStringLiteral("&Управление окнами"));
+    dxBarButtonShowFilter = add(mToolBars, "dxBarButtonShowFilter", QStringLiteral("&Фильтр"));
+    for (QAction *a : {dxBarButtonShowTree, dxBarButtonShowBase, dxBarButtonShowTable, dxBarButtonShowList,
+                       dxBarButtonShowWindow, dxBarButtonShowFilter}) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { dxBarButtonShowClick(a); }); });
+    }
+    dxBarButtonLoadDefault = add(mSettings, "dxBarButtonLoadDetails", QStringLiteral("&Загружать по умолчанию"));
+    dxBarButtonLoadDefault->setCheckable(true);
+    cmd(dxBarButtonLoadDefault, &TMainForm::dxBarButtonLoadDefaultClick);
+    mLanguage = newMenu(this, "dxBarSubItemLanguage", QStringLiteral("&Язык"));
+    mSettings->addMenu(mLanguage);
+    dxBarLargeButtonRussian = add(mLanguage, "dxBarLargeButtonRussian", QStringLiteral("&Русский"));
+    dxBarLargeButtonEnglish = add(mLanguage, "dxBarLargeButtonEnglish", QStringLiteral("&Английский"));
+    for (QAction *a : {dxBarLargeButtonRussian, dxBarLargeButtonEnglish})
+        a->setCheckable(true);
+    cmd(dxBarLargeButtonRussian, &TMainForm::dxBarLargeButtonRussianClick);
+    cmd(dxBarLargeButtonEnglish, &TMainForm::dxBarLargeButtonEnglishClick);
+    // Shown only with the language file.
+    mLanguage->menuAction()->setVisible(false);
+
+    mView = newMenu(this, "dxIEView", QStringLiteral("П&росмотр"));
+    bar->addMenu(mView);
+    dxBarSetTree = add(mView, "dxBarSetTree", QStringLiteral("Перейти на &каталог"), QStringLiteral("⌂"));
+    dxBarSetWindow = add(mView, "dxBarSetWindow", QStringLiteral("Перейти на &окно"), QStringLiteral("▭"));
+    dxBarButtonTreeView = add(mView, "dxBarButtonTreeView", QStringLiteral("&Скрыть / показать каталог"), QStringLiteral("◧"));
+    dxBarButtonTreeView->setCheckable(true);
+    cmd(dxBarSetTree, &TMainForm::dxBarSetTreeClick);
+    cmd(dxBarSetWindow, &TMainForm::dxBarSetWindowClick);
+    cmd(dxBarButtonTreeView, &TMainForm::dxBarButtonTreeViewClick);
+
+    mWindows = newMenu(this, "dxBarSubItemWindows", QStringLiteral("&Окна"));
+    bar->addMenu(mWindows);
+    dxBarButtonCascade = add(mWindows, "dxBarButtonCascade", QStringLiteral("&Каскадом"), QStringLiteral("❐"));
+    dxBarButtonVert = add(mWindows, "dxBarButtonVert", QStringLiteral("Упорядочить &вертикально"), QStringLiteral("◫"));
+    dxBarButtonHoriz = add(mWindows, "dxBarButtonHoriz", QStringLiteral("Упорядочить &горизонтально"), QStringLiteral("⊟"));
+    dxBarButtonMinimize = add(mWindows, "dxBarButtonMinimize", QStringLiteral("&Свернуть"), QStringLiteral("▁"));
+    dxBarButtonCloseAll = add(mWindows, "dxBarButtonCloseAll", QStringLiteral("&Закрыть все"), QStringLiteral("✕"));
+    cmd(dxBarButtonCascade, &TMainForm::dxBarButtonCascadeClick);
+    connect(dxBarButtonVert, &QAction::triggered, this, [this] {
+        // Side by side: each window as tall as the area.
+        const auto windows = MdiArea->subWindowList();
+        if (windows.isEmpty())
+            return;
+        const QRect area = MdiArea->viewport()->rect();
+        const int w = area.width() / int(windows.size());
+        for (int i = 0; i < windows.size(); ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(i * w, 0, w, area.height());
+        }
+    });
+    connect(dxBarButtonHoriz, &QAction::triggered, this, [this] {
+        const auto windows = MdiArea->subWindowList();
+        if (windows.isEmpty())
+            return;
+        const QRect area = MdiArea->viewport()->rect();
+        const int h = area.height() / int(windows.size());
+        for (int i = 0; i < windows.size(); ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(0, i * h, area.width(), h);
+        }
+    });
+    cmd(dxBarButtonMinimize, &TMainForm::dxBarButtonMinimizeClick);
+    cmd(dxBarButtonCloseAll, &TMainForm::dxBarButtonCloseAllClick);
+
+    mProcUpdate = newMenu(this, "dxBarProcUpdate", QStringLiteral("Проч&ее"));
+    bar->addMenu(mProcUpdate);
+    mProcUpdate->menuAction()->setVisible(false);
+
+    QMenu *mail = newMenu(this, "dxBarSubItemMail", QStringLiteral("По&чта"));
+    bar->addMenu(mail);
+    dxBarMailIn = add(mail, "dxBarMailIn", QStringLiteral("&Почта"));
+    cmd(dxBarMailIn, &TMainForm::dxBarButtonUpdateClick);
+    mail->menuAction()->setVisible(false);
+
+    AdminMenu = newMenu(this, "dxBarSubItemAdmin", QStringLiteral("&Администратор"));
+    bar->addMenu(AdminMenu);
+    mDebug = newMenu(this, "dxBarSubItemDebug", QStringLiteral("&Отладка"));
+    AdminMenu->addMenu(mDebug);
+    dxBarMonitor = add(mDebug, "dxBarMonitor", QStringLiteral("&Монитор"));
+    dxBarMonitor->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+M")));
+    dxBarMonitor->setCheckable(true);
+    dxBarObjectsCount = add(mDebug, "dxBarObjectsCount", QStringLiteral("&Счетчик объектов"));
+    dxBarObjectsCount->setCheckable(true);
+    dxBarObjectsShow = add(mDebug, "dxBarObjectsShow", QStringLiteral("Список &объектов"));
+    dxBarObjectsShow->setEnabled(false);
+    cmd(dxBarMonitor, &TMainForm::dxBarMonitorClick);
+    cmd(dxBarObjectsCount, &TMainForm::dxBarObjectsCountClick);
+    cmd(dxBarObjectsShow, &TMainForm::dxBarObjectsShowClick);
+    mUpdates = newMenu(this, "dxBarSubItemUpdates", QStringLiteral("О&бновления"));
+    AdminMenu->addMenu(mUpdates);
+    dxBarButtonUpdateDB = add(mUpdates, "dxBarButtonUpdateDB", QStringLiteral("&Базы руч."));
+    connect(dxBarButtonUpdateDB, &QAction::triggered, this, [this] { guarded([this] { openFixedNode(6116); }); });
+    dxBarButtonQDLAdmin = add(mUpdates, "dxBarButtonQDLAdmin", QStringLiteral("&QDL Admin"));
+    dxBarButtonQDLAdmin->setCheckable(true);
+    dxBarButtonQDLAdmin->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+A")));
+    cmd(dxBarButtonQDLAdmin, &TMainForm::dxBarButtonQDLAdminClick);
+    mAdminSettings = newMenu(this, "dxBarSubItemAdminSettings", QStringLiteral("&Настройка"));
+    AdminMenu->addMenu(mAdminSettings);
+    btLoadSet = add(mAdminSettings, "btLoadSet", QStringLiteral("&Загрузить настройки"));
+    btSaveSet = add(mAdminSettings, "btSaveSet", QStringLiteral("&Сохранить настройки"));
+    dxBarButtonStyle = add(mAdminSettings, "dxBarButtonStyle", QStringLiteral("С&тили"));
+    dxBarButtonUpdate = add(mAdminSettings, "dxBarButtonUpdate", QStringLiteral("Т&аймер"));
+    dxBarConst = add(mAdminSettings, "dxBarConst", QStringLiteral("Настройка &модуля"));
+    cmd(btLoadSet, &TMainForm::btLoadSetClick);
+    cmd(btSaveSet, &TMainForm::btSaveSetClick);
+    cmd(dxBarButtonStyle, &TMainForm::dxBarButtonStyleClick);
+    cmd(dxBarButtonUpdate, &TMainForm::dxBarButtonUpdateClick);
+    connect(dxBarConst, &QAction::triggered, this, [this] { guarded([this] { openFixedNode(6122); }); });
+    AdminMenu->menuAction()->setVisible(false);
+    // Their keys work while the menu of administrators is hidden: the
+    // developer's password and the monitor's own check decide.
+    addActions({dxBarButtonQDLAdmin, dxBarMonitor});
+    biIsQdlAdmin = bar->addAction(QStringLiteral("Режим разработчика"));
+    biIsQdlAdmin->setObjectName(QStringLiteral("biIsQdlAdmin"));
+    biIsQdlAdmin->setEnabled(false);
+    biIsQdlAdmin->setVisible(false);
+
+    mHelp = newMenu(this, "dxBarSubItemHelp", QStringLiteral("По&мощь"));
+    bar->addMenu(mHelp);
+    dxBarHelpMain = add(mHelp, "dxBarHelpMain", QStringLiteral("&Справка"));
+    dxBarHelpMain->setShortcut(QKeySequence::HelpContents);
+    cmd(dxBarHelpMain, &TMainForm::dxBarHelpMainClick);
+    mHelpUpdates = newMenu(this, "dxBarSubItemHelpUpdates", QStringLiteral("&Обновления"));
+    mHelp->addMenu(mHelpUpdates);
+    aCheckBase = add(mHelpUpdates, "dxBarCheckUpdateDB", QStringLiteral("&Базы"));
+    aCheckReports = add(mHelpUpdates, "dxBarCheckUpateRep", QStringLiteral("&Отчетов"));
+    aCheckProgram = add(mHelpUpdates, "dxBarCheckUpdatePrg", QStringLiteral("&Программы"));
+    for (QAction *a : {aCheckProgram, aCheckReports, aCheckBase})
+        a->setEnabled(false);
+    cmd(aCheckReports, &TMainForm::dxBarCheckUpateRepClick);
+    cmd(aCheckProgram, &TMainForm::dxBarCheckUpdatePrgClick);
+    dxBarAbout = add(mHelp, "dxBarAbout", QStringLiteral("О &программе"));
+    connect(dxBarAbout, &QAction::triggered, this, [this] {
+        TFormAbout about(this);
+        about.exec();
+    });
+
+    // The tree's pop-up menu.
+    pmTree = newMenu(this, "pmTree", QString());
+    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { pmTree->popup(TreeView->viewport()->mapToGlobal(At)); });
+    aRefresh = add(pmTree, "aRefresh", QStringLiteral("&Обновить"));
+    aRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    aRefresh->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence::Refresh});
+    connect(aRefresh, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TpdTree *n = SelectedNode();
+            LoadTaskTree(n ? n->GetID() : -1);
+        });
+    });
+    miTreeProperties = add(pmTree, "miTreeProperties", QStringLiteral("&Свойства"));
+    connect(miTreeProperties, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TpdTree *node = SelectedNode();
+            if (node && TFormTreeDlg::EditNode(node))
+                LoadTaskTree(node->GetID());
+        });
+    });
+    miTreeDelete = add(pmTree, "miTreeDelete", QStringLiteral("&Удалить"));
+    miTreeDelete->setShortcut(QKeySequence::Delete);
+    miTreeDelete->setEnabled(false);
+    cmd(miTreeDelete, &TMainForm::miTreeDeleteClick);
+    btProcess = add(pmTree, "btProcess", QStringLiteral("&Бизнесс процессы"));
+    btProcess->setShortcut(QKeySequence(QStringLiteral("Ctrl+F3")));
+    cmd(btProcess, &TMainForm::btProcessClick);
+    pmDeveloper = newMenu(this, "pmDeveloper", QStringLiteral("&Разработчик"));
+    pmOpenNodes = add(pmDeveloper, "pmOpenNodes", QStringLiteral("&Открыть узлы"));
+    cmd(pmOpenNodes, &TMainForm::pmOpenNodesClick);
+    pmTree->addMenu(pmDeveloper);
+    pmDeveloper->menuAction()->setVisible(false);
+    // The keys of the pop-up work while the tree has the focus.
+    for (QAction *a : {aRefresh, miTreeDelete, miTreeProperties, btProcess}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        TreeView->addAction(a);
+    }
+    // The tree's refresh key (Ctrl+R) works from anywhere in the main window.
+    aRefresh->setShortcutContext(Qt::WindowShortcut);
+    addAction(aRefresh);
+
+    // The tray icon's menu.
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("pmTray"));
+    QAction *trayHide = add(TrayMenu, "N3", QStringLiteral("&Свернуть"));
+    QAction *trayShow = add(TrayMenu, "N4", QStringLiteral("&Развернуть"));
+    QAction *trayExit = add(TrayMenu, "pmExit", QStringLiteral("&Выход"));
+    connect(trayHide, &QAction::triggered, this, &QWidget::hide);
+    connect(trayShow, &QAction::triggered, this, [this] {
+        QWidget::show();
+        raise();
+        activateWindow();
+    });
+    connect(trayExit, &QAction::triggered, this, &QWidget::close);
+    TrayIcon->setContextMenu(TrayMenu);
+}
+
+void TMainForm::buildCommandBars()
+{
+    int designRow = 0, designOrder = 0;
+    auto bar = [this, &designRow, &designOrder](const char *Name, const QString &Caption) {
+        QToolBar *b = Workspace->addToolBar(Caption);
+        b->setObjectName(QLatin1String(Name));
+        b->setProperty("BarName", Caption);
+        // Where the bar stands until the user puts it elsewhere: its row and its place in it.
+        b->setProperty("DesignRow", designRow);
+        b->setProperty("DesignOrder", designOrder++);
+        b->setIconSize(QSize(20, 20));
+        return b;
+    };
+    // In their design order; the user's constants show them after login.
+    TreeBar = bar("BarManagerBar3", QStringLiteral("Дерево задач"));
+    TreeBar->addActions({dxBarButtonTreeView, dxBarSetTree, dxBarSetWindow, aRefresh});
+    TreeBar->hide();
+    BaseBar = bar("BarManagerBar4", QStringLiteral("База"));
+    BaseBar->addActions({aSwitchUser, aChangeBD, aExit});
+    BaseBar->hide();
+    WindowBar = bar("BarManagerBar8", QStringLiteral("Управление окнами"));
+    WindowBar->addActions({dxBarButtonCascade, dxBarButtonVert, dxBarButtonHoriz, dxBarButtonMinimize, dxBarButtonCloseAll});
+
+    Workspace->addToolBarBreak();
+    designRow = 1;
+    ListBar = bar("BarManagerBar7", QStringLiteral("Операции со списками"));
+    static const struct
+    {
+        const char *name, *caption, *glyph;
+    } lists[lcCount] = {{"dxBarButtonListEdit", "Редактировать", ""}, {"dxBarButtonListAdd", "Добавить", ""},
+                        {"dxBarButtonListCopy", "Копировать", ""},    {"dxBarButtonListRefresh", "Обновить", ""},
+                        {"dxBarButtonListDelete", "Удалить", ""},     {"dxBarButtonListSort", "Сортировка", "⇅"},
+                        {"dxBarButtonListFilter", "Фильтр", ""},      {"dxBarButtonListFind", "Поиск", ""},
+                        {"dxBarButtonListForm", "Просмотр", ""},      {"dxBarButtonListPrint", "Печать", ""}};
+    // The pictures of the list windows' own buttons where they have one.
+    const QStyle::StandardPixmap pictures[lcCount] = {
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon, QStyle::SP_BrowserReload,
+        QStyle::SP_TrashIcon, QStyle::SP_CustomBase, QStyle::SP_FileDialogListView, QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogInfoView, QStyle::SP_ComputerIcon};
+    for (int i = 0; i < lcCount; ++i) {
+        ListCommands[i] = newAction(this, lists[i].name, QString::fromUtf8(lists[i].caption), QString::fromUtf8(lists[i].glyph));
+        if (pictures[i] != QStyle::SP_CustomBase)
+            ListCommands[i]->setIcon(style()->standardIcon(pictures[i]));
+        ListCommands[i]->setEnabled(false);
+        ListBar->addAction(ListCommands[i]);
+        connect(ListCommands[i], &QAction::triggered, this,
+                [this, i] { guarded([this, i] { runListCommand(ListCommand(i)); }); });
+    }
+    dxBarButtonIsShow = newAction(this, "dxBarButtonIsShow", QStringLiteral("Окно режимов"), QStringLiteral("☰"));
+    dxBarButtonIsShow->setEnabled(false);
+    ListBar->addAction(dxBarButtonIsShow);
+    connect(dxBarButtonIsShow, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonIsShowClick(); }); });
+
+    TableBar = bar("BarManagerBar6", QStringLiteral("Таблица"));
+    static const struct
+    {
+        const char *name, *caption, *glyph;
+        bool checkable;
+    } grids[gcCount] = {{"dxBarButtonGridSordAsc", "Сортировка по возрастанию", "↑", false},
+                        {"dxBarButtonGridSortDesc", "Сортировка по убыванию", "↓", false},
+                        {"dxBarButtonGridGroup", "Группировать по этой колонке", "⊞", false},
+                        {"dxBarButtonGridHide", "Скрыть колонку", "⊘", false},
+                        {"dxBarButtonGridCustomize", "Настройка колонок", "☷", false},
+                        {"dxBarButtonGridAlighLeft", "Выравнивание по левому краю", "⇤", false},
+                        {"dxBarButtonGridAlignCenter", "Выравнивание по центру", "↔", false},
+                        {"dxBarButtonGridAlignRight", "Выравнивание по правому краю", "⇥", false},
+                        {"dxBarButtonGridBestFit", "Автоподбор ширины (все колонки)", "⟷", false},
+                        {"dxBarButtonGridExpand", "Развернуть таблицу", "⊕", false},
+                        {"dxBarButtonGridCollapse", "Свернуть таблицу", "⊖", false},
+                        {"dxBarButtonGridGroupPanel", "Панель группировки", "▤", true},
+                        {"dxBarButtonGridPanelItog", "Панель итогов", "Σ", true},
+                        {"dxBarButtonGridPanelSum", "Панель итогов по группам", "∑", true}};
+    for (int i = 0; i < gcCount; ++i) {
+        GridCommands[i] = newAction(this, grids[i].name, QString::fromUtf8(grids[i].caption), QString::fromUtf8(grids[i].glyph));
+        GridCommands[i]->setCheckable(grids[i].checkable);
+        GridCommands[i]->setEnabled(false);
+        TableBar->addAction(GridCommands[i]);
+        connect(GridCommands[i], &QAction::triggered, this,
+                [this, i] { guarded([this, i] { runGridCommand(GridCommand(i)); }); });
+    }
+    TableBar->hide();
+
+    // The filter, when the user shows it, in a row of its own.
+    Workspace->addToolBarBreak();
+    designRow = 2;
+    FilterBar = bar("BarManagerBar9", QStringLiteral("Фильтр"));
+    auto label = [this](const QString &Text) {
+        auto *l = new QLabel(Text, this);
+        l->setContentsMargins(6, 0, 3, 0);
+        return l;
+    };
+    FilterBar->addWidget(label(QStringLiteral("Год")));
+    FilterBar->addWidget(dxBarFilterYear);
+    FilterBar->addWidget(label(QStringLiteral("Квартал")));
+    FilterBar->addWidget(dxBarFilterQuarter);
+    FilterBar->addWidget(label(QStringLiteral("Месяц")));
+    FilterBar->addWidget(dxBarFilterMonth);
+    lbFilterFrom = label(QStringLiteral("Период с"));
+    FilterBar->addWidget(lbFilterFrom);
+    FilterBar->addWidget(dxBarFilterFrom);
+    lbFilterTo = label(QStringLiteral("по"));
+    FilterBar->addWidget(lbFilterTo);
+    FilterBar->addWidget(dxBarFilterTo);
+    FilterBar->addWidget(label(QStringLiteral("Подразделение")));
+    FilterBar->addWidget(dxBarPdr);
+    FilterBar->hide();
+
+    // Users show and hide the bars through "Панель инструментов", not through Qt's own menu.
+    for (QToolBar *b : userBars())
+        b->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void TMainForm::buildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    StatusUser = new QLabel(this);
+    StatusUser->setObjectName(QStringLiteral("StatusUser"));
+    StatusOrg = new QLabel(this);
+    StatusOrg->setObjectName(QStringLiteral("StatusOrg"));
+    StatusText = new QLabel(this);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    statusBar()->addWidget(StatusUser);
+    statusBar()->addWidget(StatusOrg);
+    statusBar()->addWidget(StatusText, 1);
+    StatusProgress = new QProgressBar(this);
+    StatusProgress->setRange(0, 100);
+    StatusProgress->setMaximumWidth(150);
+    StatusProgress->hide();
+    StatusCount = new QLabel(this);
+    StatusCount->setObjectName(QStringLiteral("StatusCount"));
+    StatusObjects = new QLabel(this);
+    StatusObjects->setObjectName(QStringLiteral("StatusObjects"));
+    StatusObjects->setToolTip(QStringLiteral("Кол-во объектов в памяти"));
+    statusBar()->addPermanentWidget(StatusProgress);
+    statusBar()->addPermanentWidget(StatusCount);
+    statusBar()->addPermanentWidget(StatusObjects);
+    FrStatus = new QLabel(this);
+    FrStatus->setObjectName(QStringLiteral("FrStatus"));
+    FrStatus->hide();
+    statusBar()->addPermanentWidget(FrStatus);
+    dxBarButtonFr = new QToolButton(this);
+    dxBarButtonFr->setObjectName(QStringLiteral("dxBarButtonFr"));
+    dxBarButtonFr->setAutoRaise(true);
+    dxBarButtonFr->setToolTip(QStringLiteral("Фискальный регистратор"));
+    dxBarButtonFr->hide();
+    statusBar()->addPermanentWidget(dxBarButtonFr);
+    connect(dxBarButtonFr, &QToolButton::clicked, this, [this] { guarded([this] { openFixedNode(12020); }); });
+    dxBarCurrencyKursLastDat = new QToolButton(this);
+    dxBarCurrencyKursLastDat->setObjectName(QStringLiteral("dxBarCurrencyKursLastDat"));
+    dxBarCurrencyKursLastDat->setAutoRaise(true);
+    statusBar()->addPermanentWidget(dxBarCurrencyKursLastDat);
+    connect(dxBarCurrencyKursLastDat, &QToolButton::clicked, this, [this] { guarded([this] { openFixedNode(6024); }); });
 }
 
 void TMainForm::step(const QString &Text)
@@ -284,8 +762,12 @@ bool TMainForm::FormCreate()
         QGuiApplication::setApplicationDisplayName(ApplicationTitle(Settings.Locale));
         setWindowTitle(MainWindowCaption(Settings.Locale));
         Splash->pMain->setText(ApplicationTitle(Settings.Locale) + QLatin1Char(' ') + LoadingWord + QStringLiteral("..."));
-        if (LoadLangResource(TVeltraInit::ProgramFilePath(), Settings.Locale))
+        // With the language file the language menu shows and the captions follow the locale.
+        if (LoadLangResource(TVeltraInit::ProgramFilePath(), Settings.Locale)) {
+            mLanguage->menuAction()->setVisible(true);
+            SetLocale(Settings.Locale, true);
             ApplyLanguageCaptions();
+        }
         if (gui && isVisibleTo(nullptr) == false)
             Splash->show();
         Upgrade = ReadUpgradeSettings(TVeltraInit::ProgramFilePath(QStringLiteral("upgrade.ini")),
@@ -355,6 +837,10 @@ bool TMainForm::FormCreate()
             aCheckProgram->setEnabled(Upgrade.ProgramUpdateEnabled());
             aCheckReports->setEnabled(Upgrade.ReportUpdateEnabled());
             aCheckBase->setEnabled(Upgrade.DatabaseUpdateEnabled());
+            // The user's node of the organisation tree (the constants' cache keeps the object).
+            if (FindPDClass(QStringLiteral("TpdOrgTree")))
+                if (TPDObject *orgTree = GetCurrentOrgTree(MainSession()))
+                    StatusOrg->setText(PropPathValue(orgTree, QStringLiteral("Name")).toString());
             PrepareExchangeSession();
         }
     } catch (...) {
@@ -511,16 +997,29 @@ bool TMainForm::LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow)
         const std::unique_ptr<TpdUserGroup> user = chooseSwitchUser();
         if (!user)
             return true;
+        StopScheduler();
+        SaveOpenWindows();
         // A window that refuses to close (its changes kept) stops the switch there.
-        if (!closeChildWindows())
+        if (!closeChildWindows()) {
+            StartScheduler();
             return true;
+        }
+        Jobs.reset();
         saveLayout();
         TreeView->clear();
         SwitchLoginUser(user.get());
     } else {
-        closeChildWindows();
-        if (LoginContext().User)
+        StopScheduler();
+        if (LoginContext().User) {
+            SaveOpenWindows();
+            closeChildWindows();
             saveLayout();
+        } else {
+            closeChildWindows();
+        }
+        Jobs.reset();
+        // The list behind "Для документов" belongs to the session the new login replaces.
+        FreeConstList();
         for (;;) {
             if (RunLogin(LoginWindow))
                 break;
@@ -595,20 +1094,42 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
             window(Sender, Text, Count, Percent, Cancel);
     };
     LoadTreeIcons();
+    loadTranslatedNames();
     LoadTaskTree(0);
     SetLoginMol(MainSession());
     FolderSettings() = {};
     InitFolderSettings();
+    // The windows of the last session come back; at the first login the
+    // first showing of the window does it.
+    if (isVisible())
+        RestoreOpenWindows();
     EnsureFormFolder(TVeltraInit::DataFilePath());
     EnsureReportsFolder(TVeltraInit::ProgramFilePath());
     UpdateSequences(MainSession());
     SetLoginMol(MainSession());
+    // The constant definitions behind "Для документов".
+    try {
+        LoadConstList();
+    } catch (const std::exception &e) {
+        qCWarning(lcStartup, "Const.list: %s", e.what());
+    }
     if (!SwitchUser)
         checkVersion();
-    // The fiscal register is checked only in fiscal mode, by the cash-register subsystem.
-    if (FiscalMode() && FiscalRegisterCheck())
-        FiscalRegisterCheck()(this);
-    AdminMenu->menuAction()->setVisible(IsAdministrator());
+    dxBarButtonFr->hide();
+    dxBarButtonFr->setText(QString());
+    FrStatus->hide();
+    if (FiscalMode())
+        CheckFiscalRegister();
+    step(QString());
+    const bool admin = IsAdministrator();
+    AdminMenu->menuAction()->setVisible(admin);
+    dxBarMailIn->setVisible(admin);
+    if (QMenu *mail = findChild<QMenu *>(QStringLiteral("dxBarSubItemMail")))
+        mail->menuAction()->setVisible(admin);
+    {
+        TpdTree *settings = FindNodeByNum(6122);
+        dxBarConst->setVisible(admin || (settings && IsTreeAdmin(settings)));
+    }
     UpdateDeveloperModeItems();
     // The user's unread messages are announced; a failure there does not stop the login.
     try {
@@ -618,6 +1139,12 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
         OutputMessage(e.message());
     }
     commitMain();
+    if (isVisible()) {
+        step(QStringLiteral("Запуск процедур таймера"));
+        startSchedulerSteps();
+        ShowCurrencyRatesDate();
+    }
+    SchedulerStartPending = !isVisible();
     step(QString());
     if (Splash)
         Splash->hide();
@@ -675,7 +1202,7 @@ void TMainForm::LoadTaskTree(qint64 NodeID)
     try {
         ::LoadTaskTree();
         TpdTree *root = LoginContext().Root;
-        auto *rootItem = new QTreeWidgetItem(TreeView, {root->Name()});
+        auto *rootItem = new QTreeWidgetItem(TreeView, {nodeCaption(root)});
         rootItem->setData(0, kNodeRole, QVariant::fromValue(quintptr(root)));
         rootItem->setIcon(0, TreeImages.value(root->IconID() - 1));
         AddTreeChildren(root, rootItem);
@@ -701,7 +1228,7 @@ void TMainForm::AddTreeChildren(TpdTree *Node, QTreeWidgetItem *Item)
             const bool folder = child->Children()->Count() > 0;
             if (folder != (pass == 0) || !CanOpenTreeNode(child))
                 continue;
-            auto *item = new QTreeWidgetItem(Item, {child->Name()});
+            auto *item = new QTreeWidgetItem(Item, {nodeCaption(child)});
             item->setData(0, kNodeRole, QVariant::fromValue(quintptr(child)));
             item->setIcon(0, TreeImages.value(child->IconID() - 1));
             if (folder)
@@ -725,25 +1252,43 @@ void TMainForm::SelectTreePath(QTreeWidgetItem *Item)
 
 bool TMainForm::FormCloseQuery()
 {
+    // The command state stays as it is while the question is open, and after a yes.
+    Timer1->stop();
+    Timer1->setProperty("Tag", 1);
     UiQuestion q;
-    q.text = QStringLiteral("Выйти из программы?");
-    q.caption = QStringLiteral("Вопрос");
+    q.text = ShellText("sMainApplicationCloseQuestion", QStringLiteral("Выйти из программы?"), QStringLiteral("Close application?"));
+    q.caption = ShellText("sMainQuestion", QStringLiteral("Вопрос"), QStringLiteral("Question"));
     q.defaultButton = UiButton::Yes;
-    if (Ui().ask(q) != UiButton::Yes)
+    if (Ui().ask(q) != UiButton::Yes) {
+        Timer1->setProperty("Tag", 0);
+        Timer1->start();
         return false;
+    }
     closeWindows();
     return true;
 }
 
 void TMainForm::closeWindows()
 {
+    // Nothing here keeps the program open: the windows, then the jobs at exit.
+    Timer1->stop();
+    Timer1->setProperty("Tag", 1);
+    try {
+        SaveOpenWindows();
+    } catch (const std::exception &) {
+    }
     try {
         const auto windows = MdiArea->subWindowList(QMdiArea::CreationOrder);
         for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
             (*it)->close();
             QCoreApplication::processEvents();
         }
-    } catch (...) {
+    } catch (const std::exception &) {
+    }
+    try {
+        RunExitJobs();
+    } catch (const std::exception &e) {
+        qCWarning(lcStartup, "A job at exit failed: %s", e.what());
     }
     m_closeConfirmed = true;
 }
@@ -773,17 +1318,35 @@ const char *const kBarValues[] = {"_Top", "_Left", "_Width", "_Height", "_Row", 
 
 QString TMainForm::barKey(const QToolBar *Bar, const char *Suffix) const
 {
-    return userKey() + QStringLiteral("/Bar/") + LoginContext().User->Name() + QLatin1Char('/') + Bar->windowTitle()
-           + QLatin1String(Suffix);
+    // The bar's design caption names it whatever the language shows.
+    return userKey() + QStringLiteral("/Bar/") + LoginContext().User->Name() + QLatin1Char('/')
+           + Bar->property("BarName").toString() + QLatin1String(Suffix);
+}
+
+QList<QToolBar *> TMainForm::userBars() const { return {TreeBar, BaseBar, WindowBar, ListBar, TableBar, FilterBar}; }
+
+QAction *TMainForm::showButtonOf(QToolBar *Bar) const
+{
+    if (Bar == TreeBar)
+        return dxBarButtonShowTree;
+    if (Bar == BaseBar)
+        return dxBarButtonShowBase;
+    if (Bar == TableBar)
+        return dxBarButtonShowTable;
+    if (Bar == ListBar)
+        return dxBarButtonShowList;
+    if (Bar == WindowBar)
+        return dxBarButtonShowWindow;
+    return dxBarButtonShowFilter;
 }
 
 int TMainForm::barRow(QToolBar *Bar) const
 {
-    const Qt::ToolBarArea area = toolBarArea(Bar);
+    const Qt::ToolBarArea area = Workspace->toolBarArea(Bar);
     const bool across = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
     QList<int> lines;
     for (QToolBar *b : findChildren<QToolBar *>())
-        if (b->parentWidget() == this && !b->isHidden() && !b->isFloating() && toolBarArea(b) == area) {
+        if (b->parentWidget() == Workspace && !b->isHidden() && !b->isFloating() && Workspace->toolBarArea(b) == area) {
             const int line = across ? b->y() : b->x();
             if (!lines.contains(line))
                 lines << line;
@@ -796,9 +1359,17 @@ int TMainForm::barRow(QToolBar *Bar) const
 
 void TMainForm::ShowBars()
 {
-    TreeBar->setVisible(GetUserConstValueOrCommon(QStringLiteral("BAR_Дерево задач")) == QLatin1String("1"));
-    BaseBar->setVisible(GetUserConstValueOrCommon(QStringLiteral("BAR_База")) == QLatin1String("1"));
-    FilterBar->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
+    // "Таблица" waits for a list window; the others follow the user's constants
+    // ("BAR_" and the caption), the two bars of windows and lists shown unless switched off.
+    TableBar->hide();
+    auto stored = [](QToolBar *Bar) { return GetUserConstValueOrCommon(QStringLiteral("BAR_") + Bar->windowTitle()).trimmed(); };
+    TreeBar->setVisible(stored(TreeBar) == QLatin1String("1"));
+    BaseBar->setVisible(stored(BaseBar) == QLatin1String("1"));
+    FilterBar->setVisible(GetUserConstBool(QStringLiteral("BAR_") + FilterBar->windowTitle()));
+    WindowBar->setVisible(stored(WindowBar) != QLatin1String("0"));
+    ListBar->setVisible(stored(ListBar) != QLatin1String("0"));
+    for (QToolBar *b : userBars())
+        showButtonOf(b)->setChecked(!b->isHidden());
 }
 
 void TMainForm::SaveBarLayouts()
@@ -806,7 +1377,7 @@ void TMainForm::SaveBarLayouts()
     // A hidden bar keeps what was saved for it.
     try {
         auto s = OpenUserSettings();
-        for (QToolBar *b : {TreeBar, BaseBar, FilterBar}) {
+        for (QToolBar *b : userBars()) {
             if (b->isHidden())
                 continue;
             const bool floating = b->isFloating();
@@ -831,7 +1402,7 @@ void TMainForm::ApplyBarLayouts()
         bool visible;
     };
     QList<Place> docked;
-    for (QToolBar *b : {TreeBar, BaseBar, FilterBar}) {
+    for (QToolBar *b : userBars()) {
         auto value = [&](int Index) { return s->value(barKey(b, kBarValues[Index]), -1).toInt(); };
         if (b->isFloating()) {
             const int top = value(0), left = value(1), width = value(2), height = value(3);
@@ -839,23 +1410,25 @@ void TMainForm::ApplyBarLayouts()
             b->resize(width != -1 ? width : b->width(), height != -1 ? height : b->height());
             continue;
         }
+        // A bar the user never placed keeps its design place, after the placed ones of its row.
         const int row = value(4), left = value(5);
-        docked << Place{b, toolBarArea(b), row != -1 ? row : barRow(b), left != -1 ? left : b->x(), !b->isHidden()};
+        docked << Place{b, Workspace->toolBarArea(b), row != -1 ? row : b->property("DesignRow").toInt(),
+                        left != -1 ? left : 1000000 + b->property("DesignOrder").toInt(), !b->isHidden()};
     }
     // The bars are laid out again, row by row and from the left in each row.
     std::stable_sort(docked.begin(), docked.end(), [](const Place &a, const Place &b) {
         return std::tie(a.area, a.row, a.left) < std::tie(b.area, b.row, b.left);
     });
     for (const Place &p : docked) {
-        if (toolBarBreak(p.bar))
-            removeToolBarBreak(p.bar);
-        removeToolBar(p.bar);
+        if (Workspace->toolBarBreak(p.bar))
+            Workspace->removeToolBarBreak(p.bar);
+        Workspace->removeToolBar(p.bar);
     }
     for (int i = 0; i < docked.size(); ++i) {
         const Place &p = docked[i];
         if (i > 0 && docked[i - 1].area == p.area && docked[i - 1].row != p.row)
-            addToolBarBreak(p.area);
-        addToolBar(p.area, p.bar);
+            Workspace->addToolBarBreak(p.area);
+        Workspace->addToolBar(p.area, p.bar);
         p.bar->setVisible(p.visible);
     }
 }
@@ -877,6 +1450,86 @@ void TMainForm::dxBarFilterFromChange()
     SetUserConstValue(QStringLiteral("BAR_FILTER_FROM"), from > 0 ? dt::dateToStr(from) : QString());
     SetUserConstValue(QStringLiteral("BAR_FILTER_TO"), to > 0 ? dt::dateToStr(to) : QString());
     commitMain();
+    // A date typed by hand ends the year, quarter and month.
+    if (from > 0 || to > 0) {
+        const QScopedValueRollback<bool> setting(m_settingFilter, true);
+        dxBarFilterYear->clear();
+        dxBarFilterQuarter->setCurrentIndex(0);
+        dxBarFilterMonth->setCurrentIndex(0);
+    }
+}
+
+bool FilterPeriod(int Year, int Quarter, int Month, TDateTime From, TDateTime To, TDateTime &NewFrom, TDateTime &NewTo)
+{
+    if (Year == 0 && From > 0)
+        Year = dt::toDateTime(From).date().year();
+    if (Year == 0 && To > 0)
+        Year = dt::toDateTime(To).date().year();
+    if (Year <= 0)
+        return false;
+    int first = Month, last = Month;
+    if (Quarter > 0) {
+        first = 3 * Quarter - 2;
+        last = 3 * Quarter;
+    }
+    if (first == 0) {
+        first = 1;
+        last = 12;
+    }
+    const QDate begin(Year, first, 1);
+    const QDate end = QDate(Year, last, 1).addMonths(1).addDays(-1);
+    NewFrom = dt::fromDateTime(QDateTime(begin, QTime()));
+    NewTo = dt::fromDateTime(QDateTime(end, QTime()));
+    return true;
+}
+
+void TMainForm::dxBarFilterYearChange()
+{
+    if (m_settingFilter)
+        return;
+    const QString yearText = dxBarFilterYear->text().trimmed();
+    const int year = yearText.isEmpty() ? 0 : yearText.toInt();
+    // A quarter typed outside 1 to 4 counts as the first one.
+    int quarter = 0;
+    if (!dxBarFilterQuarter->currentText().isEmpty()) {
+        quarter = dxBarFilterQuarter->currentText().trimmed().toInt();
+        if (quarter < 1 || quarter > 4)
+            quarter = 1;
+    }
+    const int month = dxBarFilterMonth->currentText().isEmpty() ? 0 : dxBarFilterMonth->currentIndex();
+    TDateTime from = 0, to = 0;
+    if (!FilterPeriod(year, quarter, month, dateOf(dxBarFilterFrom), dateOf(dxBarFilterTo), from, to))
+        return;
+    {
+        const QScopedValueRollback<bool> setting(m_settingFilter, true);
+        setDateBox(dxBarFilterFrom, from);
+        setDateBox(dxBarFilterTo, to);
+    }
+    SetUserConstValue(QStringLiteral("BAR_FILTER_FROM"), dt::dateToStr(from));
+    SetUserConstValue(QStringLiteral("BAR_FILTER_TO"), dt::dateToStr(to));
+    commitMain();
+}
+
+void TMainForm::dxBarFilterQuarterChange()
+{
+    if (m_settingFilter)
+        return;
+    if (!dxBarFilterQuarter->currentText().isEmpty()) {
+        const QScopedValueRollback<bool> setting(m_settingFilter, true);
+        dxBarFilterMonth->setCurrentIndex(0);
+    }
+    dxBarFilterYearChange();
+}
+
+void TMainForm::dxBarFilterMonthChange()
+{
+    if (m_settingFilter)
+        return;
+    if (!dxBarFilterMonth->currentText().isEmpty()) {
+        const QScopedValueRollback<bool> setting(m_settingFilter, true);
+        dxBarFilterQuarter->setCurrentIndex(0);
+    }
+    dxBarFilterYearChange();
 }
 
 // ---- the user's new messages
@@ -945,12 +1598,17 @@ void TMainForm::CoolTrayIcon1BalloonHintClick()
 void TMainForm::FormClose()
 {
     m_closing = true;
+    Timer1->stop();
+    TimerProc->stop();
+    TimerMessage->stop();
     if (!MainSession())
         return;
     QString database = static_cast<TSDSession *>(MainSession())->DatabaseName();
     try {
         saveLayout();
         TreeView->clear();
+        Jobs.reset();
+        FreeConstList();
         FreeSessionConstants();
         FolderSettings() = {};
         CloseLoginSessions();
@@ -959,14 +1617,22 @@ void TMainForm::FormClose()
     }
 }
 
-// The modules' own tool bars are built once, when the window is first shown.
+// The second half of the start-up runs when the window is first shown.
 void TMainForm::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
-    if (m_barsCreated)
+    if (m_shownOnce)
         return;
-    m_barsCreated = true;
-    TVeltraBarFactory::Instance()->CreateBars(this);
+    m_shownOnce = true;
+    guarded([this] { RestoreOpenWindows(); });
+    TVeltraBarFactory::Instance()->CreateBars(Workspace);
+    if (SchedulerStartPending) {
+        SchedulerStartPending = false;
+        startSchedulerSteps();
+    }
+    ShowCurrencyRatesDate();
+    guarded([this] { ShowNews(); });
+    connectMSSQL();
 }
 
 void TMainForm::closeEvent(QCloseEvent *Event)
@@ -977,6 +1643,32 @@ void TMainForm::closeEvent(QCloseEvent *Event)
     }
     FormClose();
     Event->accept();
+}
+
+void TMainForm::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    // The window brought to the front: the tree takes the focus.
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow() && !MdiArea->activeSubWindow()
+        && TreePanel->isVisible() && TreeView->isEnabled())
+        TreeView->setFocus();
+}
+
+bool TMainForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == MdiArea && Event->type() == QEvent::Resize)
+        placeWebMessage();
+    // A left press on the node already selected opens it again and puts the
+    // focus into its window (a press elsewhere only selects).
+    if (Watched == TreeView->viewport() && Event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(Event);
+        QTreeWidgetItem *item = TreeView->itemAt(e->position().toPoint());
+        if (item && e->button() == Qt::LeftButton && item == TreeView->currentItem() && item->isSelected()) {
+            guarded([this] { OpenNodeForm(SelectedNode()); });
+            QMetaObject::invokeMethod(this, [this] { dxBarSetWindowClick(); }, Qt::QueuedConnection);
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 // ---- the widgets of the set-up: work date and period, department, commands
@@ -993,22 +1685,25 @@ void TMainForm::buildSetupWidgets()
         b->setDate(kNoDate);
         return b;
     };
+    auto label = [this](const char *Name, const QString &Text) {
+        auto *l = new QLabel(Text, this);
+        l->setObjectName(QLatin1String(Name));
+        l->setContentsMargins(6, 0, 2, 0);
+        return l;
+    };
     dxBarWarkDate = dateBox("dxBarWarkDate");
     dxBarDateBeg = dateBox("dxBarDateBeg");
     dxBarDateEnd = dateBox("dxBarDateEnd");
-    StatusCount = new QLabel(this);
-    StatusProgress = new QProgressBar(this);
-    StatusProgress->setRange(0, 100);
-    StatusProgress->setMaximumWidth(150);
-    StatusProgress->hide();
-    statusBar()->addPermanentWidget(StatusProgress);
-    statusBar()->addPermanentWidget(StatusCount);
-    statusBar()->addPermanentWidget(new QLabel(QStringLiteral("Рабочая дата"), this));
-    statusBar()->addPermanentWidget(dxBarWarkDate);
-    statusBar()->addPermanentWidget(new QLabel(QStringLiteral("Период c"), this));
-    statusBar()->addPermanentWidget(dxBarDateBeg);
-    statusBar()->addPermanentWidget(new QLabel(QStringLiteral("по"), this));
-    statusBar()->addPermanentWidget(dxBarDateEnd);
+    lbWarkDate = label("lbWarkDate", QStringLiteral("Рабочая дата"));
+    lbDateBeg = label("lbDateBeg", QStringLiteral("Период c"));
+    lbDateEnd = label("lbDateEnd", QStringLiteral("по"));
+    lbWarkDate->setBuddy(dxBarWarkDate);
+    lbDateBeg->setBuddy(dxBarDateBeg);
+    lbDateEnd->setBuddy(dxBarDateEnd);
+    for (QWidget *w : {static_cast<QWidget *>(lbWarkDate), static_cast<QWidget *>(dxBarWarkDate),
+                       static_cast<QWidget *>(lbDateBeg), static_cast<QWidget *>(dxBarDateBeg),
+                       static_cast<QWidget *>(lbDateEnd), static_cast<QWidget *>(dxBarDateEnd)})
+        statusBar()->addPermanentWidget(w);
     // A date is taken when it is left or picked in the calendar, not at every keystroke.
     for (auto [box, handler] : {std::pair{dxBarWarkDate, &TMainForm::dxBarWarkDateChange},
                                 std::pair{dxBarDateBeg, &TMainForm::dxBarDateBegChange},
@@ -1021,86 +1716,47 @@ void TMainForm::buildSetupWidgets()
         connect(box->calendarWidget(), &QCalendarWidget::clicked, this, run);
     }
 
-    // The tool bars in their design order; the user's constants show them after login.
-    TreeBar = addToolBar(QStringLiteral("Дерево задач"));
-    TreeBar->setObjectName(QStringLiteral("TreeBar"));
-    TreeBar->addAction(aRefresh);
-    TreeBar->hide();
-    BaseBar = addToolBar(QStringLiteral("База"));
-    BaseBar->setObjectName(QStringLiteral("BaseBar"));
-    BaseBar->addAction(aSwitchUser);
-    BaseBar->hide();
-    FilterBar = addToolBar(QStringLiteral("Фильтр"));
-    FilterBar->setObjectName(QStringLiteral("FilterBar"));
+    // The date filter of the bar "Фильтр".
+    dxBarFilterYear = new QLineEdit(this);
+    dxBarFilterYear->setObjectName(QStringLiteral("dxBarFilterYear"));
+    dxBarFilterYear->setMaxLength(4);
+    dxBarFilterYear->setValidator(new QIntValidator(0, 9999, dxBarFilterYear));
+    dxBarFilterYear->setFixedWidth(dxBarFilterYear->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    dxBarFilterQuarter = new QComboBox(this);
+    dxBarFilterQuarter->setObjectName(QStringLiteral("dxBarFilterQuarter"));
+    dxBarFilterQuarter->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    dxBarFilterMonth = new QComboBox(this);
+    dxBarFilterMonth->setObjectName(QStringLiteral("dxBarFilterMonth"));
+    dxBarFilterMonth->addItem(QString());
+    for (const char *m : {"январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь",
+                          "ноябрь", "декабрь"})
+        dxBarFilterMonth->addItem(QString::fromUtf8(m));
     dxBarFilterFrom = dateBox("dxBarFilterFrom");
     dxBarFilterTo = dateBox("dxBarFilterTo");
-    FilterBar->addWidget(new QLabel(QStringLiteral("Период с "), this));
-    FilterBar->addWidget(dxBarFilterFrom);
-    FilterBar->addWidget(new QLabel(QStringLiteral(" по "), this));
-    FilterBar->addWidget(dxBarFilterTo);
+    connect(dxBarFilterYear, &QLineEdit::editingFinished, this, [this] {
+        if (!m_settingFilter && MainSession())
+            guarded([this] { dxBarFilterYearChange(); });
+    });
+    connect(dxBarFilterQuarter, &QComboBox::activated, this, [this] {
+        if (!m_settingFilter && MainSession())
+            guarded([this] { dxBarFilterQuarterChange(); });
+    });
+    connect(dxBarFilterMonth, &QComboBox::activated, this, [this] {
+        if (!m_settingFilter && MainSession())
+            guarded([this] { dxBarFilterMonthChange(); });
+    });
     for (QDateEdit *box : {dxBarFilterFrom, dxBarFilterTo}) {
         auto run = [this] {
-            if (!m_settingDates && MainSession())
+            if (!m_settingDates && !m_settingFilter && MainSession())
                 guarded([this] { dxBarFilterFromChange(); });
         };
         connect(box, &QDateEdit::editingFinished, this, run);
         connect(box->calendarWidget(), &QCalendarWidget::clicked, this, run);
     }
-    FilterBar->addWidget(new QLabel(QStringLiteral(" Подразделение "), this));
     dxBarPdr = new QComboBox(this);
     dxBarPdr->setObjectName(QStringLiteral("dxBarPdr"));
     dxBarPdr->setMinimumWidth(200);
-    FilterBar->addWidget(dxBarPdr);
-    FilterBar->hide();
     connect(dxBarPdr, &QComboBox::activated, this, [this] { guarded([this] { dxBarPdrChange(); }); });
-
-    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
-    dxBarButtonLoadDefault = view->addAction(QStringLiteral("Загружать по умолчанию"));
-    dxBarButtonLoadDefault->setCheckable(true);
-    connect(dxBarButtonLoadDefault, &QAction::triggered, this, [this] { dxBarButtonLoadDefaultClick(); });
-
-    AdminMenu = menuBar()->addMenu(QStringLiteral("Администратор"));
-    QMenu *updates = AdminMenu->addMenu(QStringLiteral("Обновления"));
-    dxBarButtonQDLAdmin = updates->addAction(QStringLiteral("QDL Admin"));
-    dxBarButtonQDLAdmin->setCheckable(true);
-    dxBarButtonQDLAdmin->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+A")));
-    connect(dxBarButtonQDLAdmin, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonQDLAdminClick(); }); });
-    AdminMenu->menuAction()->setVisible(false);
-    biIsQdlAdmin = menuBar()->addAction(QStringLiteral("Режим разработчика"));
-    biIsQdlAdmin->setVisible(false);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
-    dxBarAbout = help->addAction(QStringLiteral("О программе"));
-    dxBarAbout->setObjectName(QStringLiteral("dxBarAbout"));
-    connect(dxBarAbout, &QAction::triggered, this, [this] {
-        TFormAbout about(this);
-        about.exec();
-    });
-
-    miTreeDelete = new QAction(QStringLiteral("Удалить"), this);
-    miTreeDelete->setShortcut(QKeySequence::Delete);
-    miTreeDelete->setShortcutContext(Qt::WidgetShortcut);
-    miTreeDelete->setEnabled(false);
-    TreeView->addAction(miTreeDelete);
-    connect(miTreeDelete, &QAction::triggered, this, [this] { guarded([this] { miTreeDeleteClick(); }); });
-    miTreeProperties = new QAction(QStringLiteral("Свойства"), this);
-    miTreeProperties->setObjectName(QStringLiteral("miTreeProperties"));
-    TreeView->addAction(miTreeProperties);
-    connect(miTreeProperties, &QAction::triggered, this, [this] {
-        guarded([this] {
-            TpdTree *node = SelectedNode();
-            if (node && TFormTreeDlg::EditNode(node))
-                LoadTaskTree(node->GetID());
-        });
-    });
-    pmDeveloper = new QMenu(QStringLiteral("Разработчик"), this);
-    pmOpenNodes = pmDeveloper->addAction(QStringLiteral("Открыть узлы"));
-    connect(pmOpenNodes, &QAction::triggered, this, [this] { guarded([this] { pmOpenNodesClick(); }); });
-    TreeView->addAction(pmDeveloper->menuAction());
-    pmDeveloper->menuAction()->setVisible(false);
-
-    connect(aSwitchUser, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonConnectClick(); }); });
-    connect(aChangePass, &QAction::triggered, this, [this] { guarded([this] { btChangePassClick(); }); });
-    connect(aChangeBD, &QAction::triggered, this, [this] { guarded([this] { dxBarButtonChangeBDClick(); }); });
 
     ConstantHooks().OnWorkDateChanged = [this] { ShowWorkDate(); };
     ConstantHooks().OnWorkPeriodChanged = [this] { ShowWorkPeriod(); };
@@ -1334,4 +1990,59 @@ void TMainForm::DropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target)
         throw;
     }
     LoadTaskTree(node->GetID());
+}
+
+bool TMainForm::CanDropRow(TFormBaseCxGrid *Source, QTreeWidgetItem *Target) const
+{
+    TpdTree *node = NodeOf(Target);
+    // A node of the same book whose record state a user may give.
+    if (!Source || !node || node->ConditionID() == 0 || node->Num() != Source->FormClass()->GetTreeNum())
+        return false;
+    TpdCondition *state = node->Condition();
+    return state && state->HasID() && !state->Name().isEmpty() && state->IsAuto() != 1;
+}
+
+void TMainForm::DropRow(TFormBaseCxGrid *Source, QTreeWidgetItem *Target)
+{
+    if (!CanDropRow(Source, Target))
+        return;
+    TpdTree *node = NodeOf(Target);
+    TDMSession *session = Source->GetSession();
+    // A window of dataset rows names its document by the row's "ID".
+    std::unique_ptr<TPDObject> loaded;
+    TPDObject *doc = nullptr;
+    if (Source->DatasetMode) {
+        GridDataController *c = Source->Grid->controller();
+        const int row = c->sourceRow(Source->Grid->focusedRow());
+        if (row < 0)
+            return;
+        loaded.reset(TPDObject::Create(Source->FormClass()->GetPDClass(), session));
+        loaded->Load(c->keyOfSource(row).toLongLong());
+        doc = loaded->HasID() ? loaded.get() : nullptr;
+    } else {
+        doc = Source->CurrentObject();
+    }
+    if (!doc || doc->metaObject()->indexOfProperty("ConditionID") < 0)
+        return;
+    TpdCondition current(session);
+    if (const qint64 id = doc->property("ConditionID").toLongLong(); id != 0)
+        current.Load(id);
+    if (current.IsBlocked() == 1 || current.IsAuto() == 1) {
+        ShowTrayBalloon(QStringLiteral("Состояние"),
+                        QStringLiteral("Изменение состояния \"") + current.Name() + QStringLiteral("\" запрещено"),
+                        BalloonKind::Error);
+        return;
+    }
+    try {
+        doc->setProperty("ConditionID", QVariant::fromValue<qint64>(node->ConditionID()));
+        doc->Save();
+        session->Commit();
+    } catch (...) {
+        session->Rollback();
+        throw;
+    }
+    loaded.reset();
+    Source->aRefresh->trigger();
+    ShowTrayBalloon(QStringLiteral("Состояние изменено"), QStringLiteral("Новое состояние: ") + node->Condition()->Name(),
+                    BalloonKind::Info);
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The main window: start-up, login and set-up, the task tree, closing.
+// The main window: start-up, login and set-up, the task tree, its commands
+// and their state, the bars of the working context, the language, the news
+// pane and the message board, showing and closing.
 #include "shell_settings.h"
 #include "fw_types.h"
 #include <QIcon>
@@ -8,23 +10,34 @@
 #include <functional>
 #include <memory>
 
+class GridView;
 class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QProgressBar;
 class QSystemTrayIcon;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
 class QToolBar;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFormBase;
+class TFormBaseCxGrid;
 class TpdUserGroup;
+class TpdVeltraUpdateList;
 class TSDSession;
 class TfrmLoading;
 class TFormInternalLogin;
+class TNewsPane;
 class TpdTree;
+class TVeltraWebMessage;
 struct TFormClass;
 
 class TMainForm : public QMainWindow
@@ -45,11 +58,15 @@ public:
     bool LoginAndSetUp(bool SwitchUser, TFormInternalLogin *LoginWindow);
     // Rebuilds the tree of the nodes the user may open; NodeID 0 selects the saved node.
     void LoadTaskTree(qint64 NodeID);
-    // Opens or activates the window of Node (main_form_windows.cpp). A class
-    // that no module registered opens nothing.
+    // Opens or activates the window of Node (main_form_windows.cpp). A node
+    // whose class no module registered says so, naming the node.
     void OpenNodeForm(TpdTree *Node, const QString &Caption = QString());
     static QString NodeWindowName(qint64 ID);
     TpdTree *SelectedNode() const;
+    // The node with task-tree number Num the user may open; null when none.
+    TpdTree *FindNodeByNum(int Num) const;
+    // Opens the node with that number; false when the tree has none.
+    bool OpenNodeByNum(int Num);
 
     // The first database: created when missing, an empty one given the
     // program's tables when the user agrees, then its first administrator.
@@ -63,9 +80,6 @@ public:
     // The chooser of the user to switch to (the users reference book); returns
     // the chosen identifier, 0 when cancelled.
     static std::function<qint64(TMainForm *)> &ChooseUserHook();
-    // The fiscal-register check after login; run only in fiscal mode. The cash
-    // register subsystem installs it.
-    static std::function<void(TMainForm *)> &FiscalRegisterCheck();
 
     TMainSettings Settings;
     TUpgradeSettings Upgrade;
@@ -82,7 +96,8 @@ public:
     void LoadTreeIcons();
     void UpdateAdminCommands();
     void UpdateDeveloperModeItems();
-    // The bars "Дерево задач", "База" and "Фильтр" as the user's constants say.
+    // The bars "Дерево задач", "База" and "Фильтр" as the user's constants
+    // say; "Таблица" hidden until a list window opens.
     void ShowBars();
     // The user's saved place of each tool bar: its row and place when docked,
     // its position and size when floating; a value not saved leaves that
@@ -91,6 +106,10 @@ public:
     void SaveBarLayouts();
     // The date filter of the bar "Фильтр" from the user's constants.
     void ShowFilterDates();
+    // The caption of the status-bar button "Курсы валют".
+    void ShowCurrencyRatesDate();
+    // The fiscal-register check of a login in fiscal mode (shell_fiscal_check.cpp).
+    void CheckFiscalRegister();
 
     // ---- the user's new messages
     // Announces the first unread message of the logged-in user in a tray
@@ -101,12 +120,37 @@ public:
     // A click on the balloon: the message counts as read on the work date, and the next one is announced.
     void CoolTrayIcon1BalloonHintClick();
 
+    // ---- saved windows (main_form_state.cpp)
+    // The task-tree numbers of the open windows, the last child first, as
+    // OPEN_FORM_ARRAY (with OPEN_FORMS 1) and the tree pane's button.
+    void SaveOpenWindows();
+    // The node of Settings.ini's RestoreFormNum, then (with OPEN_FORMS 1) the
+    // nodes of OPEN_FORM_ARRAY and the tree pane as it was.
+    void RestoreOpenWindows();
+    // The menu "Для документов" from the constant definitions marked for it.
+    void BuildConstantsMenu();
+
+    // ---- the scheduler (main_form_state.cpp)
+    void StartScheduler();
+    void StopScheduler();
+    void RunStartJobs();
+    // Runs the jobs marked to run at exit; nothing when no jobs are loaded.
+    void RunExitJobs();
+    // One pass of the 60-second timer: periodic and daily jobs.
+    void TimerProcTimer();
+    void BuildJobsMenu();
+    // True while a modal window is open: scheduled runs wait.
+    static std::function<bool()> &ModalWindowOpen();
+
     // ---- commands
     void dxBarWarkDateChange();
     void dxBarDateBegChange();
     void dxBarDateEndChange();
     void dxBarPdrChange();
     void dxBarFilterFromChange();
+    void dxBarFilterYearChange();
+    void dxBarFilterQuarterChange();
+    void dxBarFilterMonthChange();
     void dxBarButtonQDLAdminClick();
     // "Изменить пароль": the user's own, with the present one first.
     void btChangePassClick();
@@ -120,27 +164,129 @@ public:
     bool CanDropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target) const;
     void DropNode(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target);
     TpdTree *NodeOf(QTreeWidgetItem *Item) const;
+    // A list row dropped on a node: the document takes the node's record
+    // state (a node whose number is the source window's tree number).
+    bool CanDropRow(TFormBaseCxGrid *Source, QTreeWidgetItem *Target) const;
+    void DropRow(TFormBaseCxGrid *Source, QTreeWidgetItem *Target);
 
+    // ---- commands of the active window and their state (main_form_commands.cpp)
+    // Enables the grid and list commands for the active window, shows the
+    // count of live objects and keeps the window bar tidy (every 300 ms).
+    void Timer1Timer();
+    // The focused grid of the active child window; null when none has the focus.
+    GridView *ActiveGrid() const;
+    // The active child window's form when it is a list window of the older kind.
+    TFormBaseCxGrid *ActiveListForm() const;
+    TFormBase *ActiveForm() const;
+    void dxBarSetTreeClick();
+    void dxBarSetWindowClick();
+    void dxBarButtonTreeViewClick();
+    void dxBarObjectsCountClick();
+    void dxBarObjectsShowClick();
+    void dxBarMonitorClick();
+    void dxBarHelpMainClick();
+    // The help address of the active window (or of the whole program).
+    QString HelpURL() const;
+    void btProcessClick();
+    void dxBarButtonIsShowClick();
+    void dxBarButtonCascadeClick();
+    void dxBarButtonMinimizeClick();
+    void dxBarButtonCloseAllClick();
+
+    // ---- tool bars, settings sets and other commands (main_form_state.cpp)
+    // A button of "Панель инструментов": shows or hides the bar of its
+    // caption and stores "1"/"0" under "BAR_" + the caption.
+    void dxBarButtonShowClick(QAction *Button);
+    void btSaveSetClick();
+    void btLoadSetClick();
+    void dxBarOrgClick();
+    void dxBarButtonStyleClick();
+    void dxBarCheckUpateRepClick();
+    void dxBarCheckUpdatePrgClick();
+    void dxBarButtonUpdateClick();
+    // Opens node Num; "Не могу найти" when the tree lacks it.
+    void openFixedNode(int Num);
+
+    // ---- language (main_form_language.cpp)
+    // Makes Locale the current language: Settings.ini, the buttons, and
+    // (unless at start) the translated task-tree names of this user's display.
+    void SetLocale(int Locale, bool AtStart);
+    void ApplyLanguageCaptions();
+    void dxBarLargeButtonRussianClick();
+    void dxBarLargeButtonEnglishClick();
+
+    // ---- the message board and the news pane (main_form_web.cpp)
+    void TimerMessageTimer();
+    // Opens Url in the browser window of node 22006 (Board) or 220012.
+    void OpenUrlInBrowserNode(const QString &Url, bool Board);
+    // Keeps the board's strip at the top right of the window area.
+    void placeWebMessage();
+    // The news tabs of settings.xml, or the built-in page.
+    void ShowNews();
+    void pcWebChange(int Index);
+    // Whether a link followed in the news pane stays there; when not, it opens
+    // in the browser window.
+    bool WebBrowserNewsBeforeNavigate2(const QString &Target);
+
+    // Beside the tree pane: the tool bars around the child windows.
+    QMainWindow *Workspace;
     QMdiArea *MdiArea;
     QTreeWidget *TreeView;
+    QWidget *TreePanel;
     QLabel *StatusUser, *StatusOrg, *StatusText, *StatusCount;
+    // "Кол-во объектов в памяти": the live domain objects while they are counted.
+    QLabel *StatusObjects;
     QProgressBar *StatusProgress;
+    QToolButton *dxBarCurrencyKursLastDat, *dxBarButtonFr;
+    QLabel *FrStatus;
     QDateEdit *dxBarWarkDate, *dxBarDateBeg, *dxBarDateEnd, *dxBarFilterFrom, *dxBarFilterTo;
+    QLabel *lbWarkDate, *lbDateBeg, *lbDateEnd, *lbFilterFrom, *lbFilterTo;
+    QLineEdit *dxBarFilterYear;
+    QComboBox *dxBarFilterQuarter, *dxBarFilterMonth;
     QComboBox *dxBarPdr;
-    QToolBar *TreeBar, *BaseBar, *FilterBar;
-    QMenu *AdminMenu, *pmDeveloper;
-    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *aChangeBD, *dxBarAbout;
-    QMenu *mFile, *mUpdates;
+    QToolBar *TreeBar, *BaseBar, *TableBar, *ListBar, *WindowBar, *FilterBar;
+    QMenu *mFile, *mSettings, *mForDocs, *mToolBars, *mLanguage, *mView, *mWindows, *mProcUpdate, *AdminMenu, *mDebug,
+        *mUpdates, *mAdminSettings, *mHelp, *mHelpUpdates, *pmDeveloper, *pmTree;
+    QAction *aCheckProgram, *aCheckReports, *aCheckBase, *aExit, *aRefresh, *aSwitchUser, *aChangePass, *aChangeBD,
+        *dxBarAbout;
     QAction *miTreeDelete, *miTreeProperties, *dxBarButtonQDLAdmin, *biIsQdlAdmin, *dxBarButtonLoadDefault, *pmOpenNodes;
+    QAction *dxBarOrg, *dxBarMailIn, *btProcess;
+    QAction *dxBarButtonShowTree, *dxBarButtonShowBase, *dxBarButtonShowTable, *dxBarButtonShowList,
+        *dxBarButtonShowWindow, *dxBarButtonShowFilter;
+    QAction *dxBarLargeButtonRussian, *dxBarLargeButtonEnglish;
+    QAction *dxBarSetTree, *dxBarSetWindow, *dxBarButtonTreeView;
+    QAction *dxBarButtonCascade, *dxBarButtonVert, *dxBarButtonHoriz, *dxBarButtonMinimize, *dxBarButtonCloseAll;
+    QAction *dxBarMonitor, *dxBarObjectsCount, *dxBarObjectsShow, *dxBarButtonUpdateDB;
+    QAction *btLoadSet, *btSaveSet, *dxBarButtonStyle, *dxBarButtonUpdate, *dxBarConst, *dxBarHelpMain;
+    QAction *dxBarButtonIsShow;
+    // The grid commands of "Таблица" in the order of their table.
+    enum GridCommand {
+        gcSortAsc, gcSortDesc, gcGroup, gcHide, gcCustomize, gcAlignLeft, gcAlignCenter, gcAlignRight, gcBestFit,
+        gcExpand, gcCollapse, gcGroupPanel, gcPanelItog, gcPanelSum, gcCount
+    };
+    QAction *GridCommands[gcCount];
+    // The list commands of "Операции со списками": edit, add, copy, refresh,
+    // delete, sort, filter, find, view, print.
+    enum ListCommand { lcEdit, lcAdd, lcCopy, lcRefresh, lcDelete, lcSort, lcFilter, lcFind, lcForm, lcPrint, lcCount };
+    QAction *ListCommands[lcCount];
+    QTimer *Timer1, *TimerMessage, *TimerProc;
     QSystemTrayIcon *TrayIcon;
+    QMenu *TrayMenu;
     QPointer<TfrmLoading> Splash;
     // One button per open window of the tree, in opening order.
     QToolBar *WindowsBar = nullptr;
     QList<QIcon> TreeImages;
+    TNewsPane *pcWeb;
+    TVeltraWebMessage *WebMessage;
+    std::unique_ptr<TpdVeltraUpdateList> Jobs;
+    // Set by a login made while the window was hidden: the first showing starts the scheduler.
+    bool SchedulerStartPending = false;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     // ---- opening the windows of the tree (main_form_windows.cpp)
@@ -150,7 +296,9 @@ private:
     void closeLeastRecentWindow();
     void addWindowButton(QMdiSubWindow *Window, TpdTree *Node);
     void setWindowButton(QMdiSubWindow *Window, TpdTree *Node);
+    QMenu *BuildWindowButtonMenu(QMdiSubWindow *Window);
     void updateWindowsBar();
+    void showTableBarFor(QMdiSubWindow *Window);
 
     // An empty database gets the program's tables when the user agrees; false
     // when the user declines (the login then says what is missing).
@@ -161,11 +309,14 @@ private:
     // Closes the child windows, the last one first; false when one stays open.
     bool closeChildWindows();
     void setUpAfterLogin(bool SwitchUser);
+    void startSchedulerSteps();
+    void buildMenus();
+    void buildCommandBars();
     void buildSetupWidgets();
+    void buildStatusBar();
     void setDateBox(QDateEdit *Box, TDateTime Date);
     TDateTime dateOf(QDateEdit *Box) const;
     void commitMain();
-    void loadModules();
     void AddTreeChildren(TpdTree *Node, QTreeWidgetItem *Item);
     void SelectTreePath(QTreeWidgetItem *Item);
     void FormClose();
@@ -175,22 +326,40 @@ private:
     QString barKey(const QToolBar *Bar, const char *Suffix) const;
     // The row of a docked bar among the rows of its area, counted from the window's edge.
     int barRow(QToolBar *Bar) const;
+    QList<QToolBar *> userBars() const;
+    QAction *showButtonOf(QToolBar *Bar) const;
     void checkVersion();
     void step(const QString &Text);
-    // The captions of the main window from the localisable strings (with LangResource.ini).
-    void ApplyLanguageCaptions();
+    void updateGridCommands();
+    void updateListCommands();
+    void runGridCommand(GridCommand Command);
+    void runListCommand(ListCommand Command);
+    // The task-tree names this user sees in the current language (empty: as stored).
+    void loadTranslatedNames();
+    QString nodeCaption(TpdTree *Node) const;
+    void connectMSSQL();
 
     int m_exitCode = 0;
     bool m_opening = false;
     bool m_settingDates = false;
+    bool m_settingFilter = false;
     QList<qint64> m_departmentIDs;
     bool m_closeConfirmed = false;
     TObjectID m_announcedMessage = 0;
     bool m_closing = false;
-    bool m_barsCreated = false;
+    bool m_shownOnce = false;
+    QHash<qint64, QString> m_translatedNames;
+    // What the window bar was laid out for: child windows, the active one, the bar's area.
+    int m_barWindows = -1;
+    QMdiSubWindow *m_barActive = nullptr;
+    int m_barArea = -1;
 };
 
 // The main window of the process (set at start-up).
 TMainForm *MainForm();
 // Compares two versions number by number ("3.2.10.1" is newer than "3.2.9.11").
 int CompareVersions(const QString &A, const QString &B);
+// The date filter of the bar "Фильтр": Year (0 none: the year of From, else of
+// To), Quarter 1-4 (0 none) or Month 1-12 (0 none). False when no year can be found.
+bool FilterPeriod(int Year, int Quarter, int Month, TDateTime From, TDateTime To, TDateTime &NewFrom,
+                  TDateTime &NewTo);

@@ -13,13 +13,17 @@
 #include "sys_user_group.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include "sys_functions.h"
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
 QPointer<TDMSession> g_service;
 QPointer<TDMSession> g_exchange;
+QPointer<TDMSession> g_mssql;
 TDMObjectFactory *g_factory = nullptr;
 QString g_exchangeFolder;
 
@@ -109,6 +113,8 @@ void CloseLoginSessions()
     SetSecondSession(nullptr);
     closeSession(g_service, &error);
     closeSession(g_exchange, &error);
+    closeSession(g_mssql, &error);
+    g_mssql = nullptr;
     if (error)
         std::rethrow_exception(error);
 }
@@ -160,3 +166,60 @@ TDMSession *PrepareExchangeSession()
 
 TDMSession *ExchangeSession() { return g_exchange; }
 QString ExchangeFolder() { return g_exchangeFolder; }
+
+bool ReadMSSQLStore(const QString &FileName, TMSSQLStore &Store)
+{
+    Store = {};
+    if (!QFileInfo::exists(FileName))
+        return false;
+    TVeltraBin bin;
+    bin.LoadFromFile(FileName);
+    QDomDocument doc;
+    if (!doc.setContent(bin.GetBytes(QStringLiteral("mssql.xml"))))
+        return false;
+    const QDomElement e =
+        doc.documentElement().firstChildElement(QStringLiteral("main")).firstChildElement(QStringLiteral("mssql"));
+    Store.Server = e.text();
+    Store.User = UnscrambleText(e.attribute(QStringLiteral("Fuser")));
+    Store.Password = UnscrambleText(e.attribute(QStringLiteral("Fpass")));
+    Store.Database = UnscrambleText(e.attribute(QStringLiteral("FDATABASE")));
+    return true;
+}
+
+QStringList MSSQLParams(const TMSSQLStore &Store)
+{
+    QStringList p = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                     QStringLiteral("USER NAME=") + Store.User, QStringLiteral("PASSWORD=") + Store.Password};
+    if (!Store.Database.isEmpty())
+        p << QStringLiteral("REMOTE DATABASE=") + Store.Database;
+    return p;
+}
+
+bool ConnectMSSQL(const TMSSQLStore &Store, QString &Error)
+{
+    closeSession(g_mssql);
+    g_mssql = TSDMSObjectFactory::Instance()->CreateSession();
+    try {
+        if (!qobject_cast<TSDMSSession *>(g_mssql))
+            throw EVeltraError(QLatin1String(g_mssql->metaObject()->className())
+                               + QStringLiteral(".Connect. Session id not TSDMSSession"));
+        if (g_mssql->Connected())
+            g_mssql->Disconnect();
+        g_mssql->Params = MSSQLParams(Store);
+        g_mssql->Connect();
+    } catch (const std::exception &e) {
+        Error = QString::fromUtf8(e.what());
+        if (auto *v = dynamic_cast<const EVeltraError *>(&e))
+            Error = v->message();
+        // The password is the store's secret: never in a message.
+        if (!Store.Password.isEmpty())
+            Error.replace(Store.Password, QStringLiteral("*"));
+        ShowTrayBalloon(QStringLiteral("Подключение к серверу"),
+                        QStringLiteral("Ошибка подключения к ") + Store.Server + QStringLiteral(" : ") + Error,
+                        BalloonKind::Error);
+        return false;
+    }
+    return true;
+}
+
+TDMSession *MSSQLSession() { return g_mssql; }

@@ -2,6 +2,7 @@
 // The shell's side of a login: the user check on a fresh session, the service
 // session, the packed stores reloaded at every login, the exchange session.
 #include <QString>
+#include <QStringList>
 
 class TDMSession;
 class TDMObjectFactory;
@@ -29,3 +30,19 @@ TDMSession *ExchangeSession();
 QString ExchangeFolder();
 // The default of that setting.
 inline const QString kDefaultExchangePassword = QStringLiteral("brinquolt");
+
+// The optional Microsoft SQL Server database of mssql.bin (record "mssql.xml",
+// element root/main/mssql: its text the server's name, its attributes Fuser,
+// Fpass and FDATABASE kept scrambled).
+struct TMSSQLStore
+{
+    QString Server, User, Password, Database;
+};
+// True when the file exists and its record is an XML document.
+bool ReadMSSQLStore(const QString &FileName, TMSSQLStore &Store);
+// The session's parameters; "REMOTE DATABASE=" only with a database.
+QStringList MSSQLParams(const TMSSQLStore &Store);
+// Makes the session and connects it; false, with the reason in Error (the
+// password never in it), when that fails. The session stays until the end.
+bool ConnectMSSQL(const TMSSQLStore &Store, QString &Error);
+TDMSession *MSSQLSession();

@@ -146,7 +146,7 @@ void TFlowDocDlgSupport::PrintDoc(const QVariant &PrintParams)
         m_form->PostRow();
         const bool modified = doc->Modified();
         try {
-            if (!m_form->CheckBeforeSave() || !m_form->Save())
+            if (!m_form->HoldLock() || !m_form->CheckBeforeSave() || !m_form->Save())
                 return;
         } catch (const EAbort &) {
             throw;

@@ -539,7 +539,8 @@ void TFlowDocCommands::CloseOrReopen(bool Close)
         return;
     if (!CheckLockState(current->Lock()))
         return;
-    // The list's own session, where its documents are read and changed.
+    // The list's own session, where its documents are read and changed: the
+    // selection is one transaction, kept only when every document went.
     TDMSession *main = Form->GetSession();
     main->CheckTransaction();
     const TObjectID currentID = current->GetID();
@@ -550,35 +551,47 @@ void TFlowDocCommands::CloseOrReopen(bool Close)
     if (ids.isEmpty())
         ids << currentID;
     bool ok = true;
-    for (TObjectID id : std::as_const(ids)) {
-        Form->LocateValue(kID, id);
-        std::unique_ptr<TpdFlowDoc> doc(id == currentID ? current.release() : rowDocument());
-        if (!doc)
-            continue;
-        if (!Form->CanEditCurrent()) {
-            Ui().message(noRights(), UiMessageKind::Error, error);
-            ok = false;
-        } else if (Close) {
-            const qint64 status = doc->ProcessStatusID();
-            ok = status != TpdFlowDoc::psClosed && status != TpdFlowDoc::psQueued && doc->Close();
-        } else {
-            try {
-                doc->Open();
-            } catch (const EVeltraError &e) {
-                if (!dynamic_cast<const EAbort *>(&e))
-                    Ui().message(e.message(), UiMessageKind::Error, error);
-                doc->Session()->Rollback();
+    try {
+        for (TObjectID id : std::as_const(ids)) {
+            Form->LocateValue(kID, id);
+            std::unique_ptr<TpdFlowDoc> doc(id == currentID ? current.release() : rowDocument());
+            if (!doc)
+                continue;
+            if (!Form->CanEditCurrent()) {
+                Ui().message(noRights(), UiMessageKind::Error, error);
                 ok = false;
+            } else if (id != currentID && !CheckLockState(doc->Lock())) {
+                ok = false; // held by another user, as the current one could have been
+            } else {
+                try {
+                    if (Close) {
+                        const qint64 status = doc->ProcessStatusID();
+                        ok = status != TpdFlowDoc::psClosed && status != TpdFlowDoc::psQueued && doc->Close();
+                    } else {
+                        doc->Open();
+                    }
+                } catch (const EAbort &) {
+                    ok = false;
+                } catch (const EVeltraError &e) {
+                    Ui().message(e.message(), UiMessageKind::Error, error);
+                    ok = false;
+                } catch (const std::exception &e) {
+                    Ui().message(QString::fromUtf8(e.what()), UiMessageKind::Error, error);
+                    ok = false;
+                }
+            }
+            if (!ok) {
+                Ui().message(Close ? ResString("sFlowDocErrorCloseDoc",
+                                               QStringLiteral("Ошибка при попытке завершить работу с документом"))
+                                   : ResString("sFlowDocErrorOpenDoc",
+                                               QStringLiteral("Ошибка при попытке возобновить работу с документом")),
+                             UiMessageKind::Error, error);
+                break;
             }
         }
-        if (!ok) {
-            Ui().message(Close ? ResString("sFlowDocErrorCloseDoc",
-                                           QStringLiteral("Ошибка при попытке завершить работу с документом"))
-                               : ResString("sFlowDocErrorOpenDoc",
-                                           QStringLiteral("Ошибка при попытке возобновить работу с документом")),
-                         UiMessageKind::Error, error);
-            break;
-        }
+    } catch (...) {
+        main->Rollback();
+        throw;
     }
     if (ok)
         main->Commit();

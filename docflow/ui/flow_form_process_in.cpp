@@ -1,4 +1,5 @@
 #include "flow_form_process_in.h"
+#include "fw_bin.h"
 #include "dataset_model.h"
 #include "flow_pd_process_update.h"
 #include "flow_process_defs.h"
@@ -10,6 +11,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "list_core.h"
 #include "qdl_controls.h"
 #include "sys_functions.h"
 #include "sys_helpers.h"
@@ -172,6 +174,13 @@ void TFormProcessIn::OpenDialog(int EditMode)
         p.reset(TPDObject::CreateById<TpdProcessIn>(session, current->GetID()));
         if (EditMode == emEdit && !CanEditCurrent())
             EditMode = emView;
+        // The editor holds the process until it closes: another
+        // administrator's change is neither overwritten nor made underneath.
+        if (EditMode == emEdit && !CheckLockState(p->Lock())) {
+            if (autoCommit)
+                session->Rollback();
+            return;
+        }
     }
     const int result = ExecEditDialogSession(TFormClassOf<TFormFlowProcessInDlg>(), p.get(),
                                              EditMode == emCopy ? emInsert : EditMode, session, value);
@@ -319,6 +328,32 @@ void TFrameFlowProc::chooseFileInto(const char *Field, const QString &Folder, co
         setCurrentField(Field, file);
 }
 
+void TFrameFlowProc::chooseScriptInto(const char *Field, const QString &Sub, const QString &Filter)
+{
+    if (!CurrentObject())
+        return;
+    if (!UseVeltraStore()) {
+        chooseFileInto(Field, ScriptFolder(Sub), Filter);
+        return;
+    }
+    // Entries find their scripts in the program's store: only its names can be run.
+    const QString prefix = TVeltraBin::NormalizeName(Sub) + QLatin1Char('\\');
+    QStringList names;
+    for (int i = 0; i < VeltraStore().Count(); ++i) {
+        const QString name = VeltraStore().KeyAt(i);
+        if (name.startsWith(prefix) && !VeltraStore().ValueAt(i).isEmpty() &&
+            (name.endsWith(S(".SQL")) || name.endsWith(S(".SQLIB")) || name.endsWith(S(".SQLORA"))))
+            names << name;
+    }
+    if (names.isEmpty()) {
+        Ui().message(QStringLiteral("В хранилище программы нет скриптов SQL в папке ") + Sub + S("."), UiMessageKind::Warning);
+        return;
+    }
+    QString chosen = TVeltraBin::NormalizeName(CurrentObject()->property(Field).toString());
+    if (Ui().chooseItem(QStringLiteral("Открыть"), QStringLiteral("Скрипт из хранилища программы:"), names, chosen))
+        setCurrentField(Field, chosen);
+}
+
 void TFrameFlowProc::ChooseProcedure(int)
 {
     if (!CurrentObject() || !m_process)
@@ -407,7 +442,7 @@ void TFrameFlowProcOut::FieldButton(const QString &Field, int Button)
         // The check entries of the same process; they may be edited there.
         chooseInto("CheckProcID", 6110, 1, QVariantList{e->ProcessInID(), int(ekCheck)}, S("ID"), false);
     else if (Field == S("FilePath"))
-        chooseFileInto("FilePath", ScriptFolder(S("DocReports")), QStringLiteral("*.sql (*.sql *.sqlib *.sqlora)"));
+        chooseScriptInto("FilePath", S("DocReports"), QStringLiteral("*.sql (*.sql *.sqlib *.sqlora)"));
     else
         TFrameFlowProc::FieldButton(Field, Button);
 }
@@ -429,7 +464,7 @@ TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *AOwner) : TFrameFlowProc(AOwne
 
 void TFrameFlowProc::chooseScriptFile()
 {
-    chooseFileInto("FileName", ScriptFolder(S("SQL")), QStringLiteral("sql (*.sql*)"));
+    chooseScriptInto("FileName", S("SQL"), QStringLiteral("sql (*.sql*)"));
 }
 
 void TFrameFlowProcCheck::FieldButton(const QString &Field, int Button)
@@ -922,7 +957,7 @@ bool TFormFlowProcessInDlg::CheckBeforeSave()
 {
     auto *p = qobject_cast<TpdProcessIn *>(EditObject);
     // A process is found by its code and shown by its name: neither may be empty.
-    const std::pair<TqdlDBEdit *, QString> required[] = {{edKod, QStringLiteral("Не заполнен код бизнес процесса.")},
+    const std::pair<TqdlDBEdit *, QString> required[] = {{edKod, QStringLiteral("Не указан код бизнес-процесса.")},
                                                          {edName, QStringLiteral("Не заполнено название бизнес процесса.")}};
     for (const auto &[edit, text] : required)
         if (p && p->property(edit == edKod ? "Kod" : "Name").toString().trimmed().isEmpty()) {

@@ -69,6 +69,10 @@ protected:
     bool chooseInto(const char *Field, int Book, int ListMode, const QVariant &ModeValue, const QString &KeyField,
                     bool ReadOnly);
     void chooseFileInto(const char *Field, const QString &Folder, const QString &Filter);
+    // A script the entries run: a name of the program's store under Sub while
+    // the store is in use (entries find their scripts there), else a file of
+    // the reports folder's Sub.
+    void chooseScriptInto(const char *Field, const QString &Sub, const QString &Filter);
     // The script of a check or update entry, from the SQL folder of the reports.
     void chooseScriptFile();
     void addButtonColumn(const char *Field, const QString &Caption, int Width);

@@ -1,12 +1,24 @@
 #include "flow_mail_export_dlg.h"
 #include "flow_pd_mail_export.h"
 #include "qdl_controls.h"
+#include "ui_service.h"
+#include <QValidator>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+// Takes no text with a line break or another control character.
+class TSingleLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &Input, int &) const override { return HasControlChars(Input) ? Invalid : Acceptable; }
+};
+} // namespace
 
 TFlowMailExportDlg::TFlowMailExportDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
 {
@@ -90,6 +102,9 @@ TFlowMailExportDlg::TFlowMailExportDlg(QWidget *AOwner, const QString &Section) 
     Bind(edTimeOut, QStringLiteral("TimeOut"));
     Bind(cbAllowPlainText, QStringLiteral("AllowPlainText"));
     connect(btnBuild, &QPushButton::clicked, this, [this] { BuildSignature(); });
+    // What goes into the SMTP commands takes no line break, typed or pasted.
+    for (TqdlDBEdit *e : {edAddress, edFromMail, edLogin, edHost})
+        e->setValidator(new TSingleLineValidator(e));
     resize(520, 480);
 }
 
@@ -100,6 +115,28 @@ void TFlowMailExportDlg::AfterInitDialog()
     TFormBaseDB::AfterInitDialog();
     if (EditObject)
         EditObject->SetModified(true);
+}
+
+bool TFlowMailExportDlg::CheckBeforeSave()
+{
+    auto *list = qobject_cast<TpdFlowMailExport *>(EditObject);
+    if (!list)
+        return true;
+    QString refusal = list->UnsafeValueError();
+    QWidget *at = nullptr;
+    if (list->SmtpPort() < 0 || list->SmtpPort() > 65535) {
+        refusal = QStringLiteral("Порт — число от 1 до 65535 (0 или пусто — порт по умолчанию).");
+        at = edPort;
+    } else if (list->TimeOut() < 0) {
+        refusal = QStringLiteral("Время ожидания (Time out) не может быть отрицательным: 0 — по умолчанию, иначе миллисекунды.");
+        at = edTimeOut;
+    }
+    if (refusal.isEmpty())
+        return true;
+    Ui().message(refusal, UiMessageKind::Error);
+    if (at)
+        at->setFocus();
+    return false;
 }
 
 bool TFlowMailExportDlg::Save()

@@ -22,6 +22,9 @@ public:
     // OK always saves: the list is marked changed when the dialog opens.
     bool KeepModifiedAfterInit() const override { return true; }
     void AfterInitDialog() override;
+    // Refuses, with the dialog open, values the SMTP commands cannot take and
+    // a port or time-out out of range.
+    bool CheckBeforeSave() override;
     bool Save() override;
     void BuildSignature();
 

@@ -130,6 +130,9 @@ bool TProcOperationsBase::RunOperation()
     };
     try {
         Session->CheckTransaction();
+        // A new document takes a number: the right to add it comes first.
+        if (isInsertOrCopy(Operation))
+            CheckInsertRights();
         if (Operation != foView && !CheckEditRights()) {
             rollbackRefusal();
             return false;
@@ -286,8 +289,6 @@ TObjectID TProcOperationsBase::StateOfType(int Type, int TypeObject)
 bool TProcOperationsBase::ShowEditDialog()
 {
     const bool isNew = isInsertOrCopy(Operation);
-    if (isNew)
-        CheckInsertRights();
     if (Operation == foEdit && !CanEdit()) {
         Cancelled = true;
         return true;
@@ -329,7 +330,8 @@ bool TProcOperationsBase::ShowEditDialog()
             CloseDoc();
         }
     } else {
-        if (isNew)
+        // A document that Ctrl+S committed keeps its number.
+        if (isNew && !params->SavedInDialog)
             doc->ReleaseNum();
         Cancelled = true;
     }

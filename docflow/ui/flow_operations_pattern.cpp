@@ -137,8 +137,6 @@ bool TProcOperationsPattern::ShowEditDialog()
     const bool binds = Operation == foInsert || Operation == foEdit;
     const TObjectID lineID = CurrentID;
     if (binds) {
-        if (Operation == foInsert)
-            CheckInsertRights(); // before the document is made
         TpdFlowDoc *doc = GetDoc();
         TpdFlowMonitorLine *line = currentLine();
         line->SetIdDoc(doc->GetID());

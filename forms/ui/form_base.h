@@ -180,12 +180,21 @@ template <class T> const TFormClass *TFormClassOf()
             f.Choose = [](TChooseRequest &r) { return T::ShowChooser(r); };
         else if constexpr (requires(const TFormClass *k, TChooseRequest &r) { T::ChooseFromClass(k, r); })
             f.Choose = [](TChooseRequest &r) { return T::ChooseFromClass(TFormClassOf<T>(), r); };
+        // A run entry declared as RunReportOf (RunReportExOf, RunReportForNodeOf)
+        // is told the class it runs for, as a class function inherited by
+        // descendants knows its class.
         if constexpr (requires { TRunReportProc(&T::RunReport); })
             f.RunReport = &T::RunReport;
+        else if constexpr (requires { &T::RunReportOf; })
+            f.RunReport = [](auto &&...a) { T::RunReportOf(TFormClassOf<T>(), a...); };
         if constexpr (requires { TRunReportExProc(&T::RunReportEx); })
             f.RunReportEx = &T::RunReportEx;
+        else if constexpr (requires { &T::RunReportExOf; })
+            f.RunReportEx = [](auto &&...a) { T::RunReportExOf(TFormClassOf<T>(), a...); };
         if constexpr (requires { TRunReportForNodeProc(&T::RunReportForNode); })
             f.RunReportForNode = &T::RunReportForNode;
+        else if constexpr (requires { &T::RunReportForNodeOf; })
+            f.RunReportForNode = [](auto &&...a) { T::RunReportForNodeOf(TFormClassOf<T>(), a...); };
         return f;
     }();
     return &c;

@@ -30,9 +30,54 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <algorithm>
 
 namespace {
+
+// Starts the drag of the current row when the left button, pressed on a cell
+// of a window of the task tree, moves far enough.
+class TListRowDrag : public QObject
+{
+public:
+    explicit TListRowDrag(TFormBaseCxGrid *Window) : QObject(Window), m_window(Window) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        GridView *grid = m_window->Grid;
+        if (Event->type() == QEvent::MouseButtonPress) {
+            auto *m = static_cast<QMouseEvent *>(Event);
+            m_armed = m->button() == Qt::LeftButton && m_window->RowDragEnabled && m_window->IsMDIChild()
+                      && grid->hitTest(m->position().toPoint()).area == GridView::HitInfo::Cell;
+            m_pressAt = m->position().toPoint();
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            m_armed = false;
+        } else if (Event->type() == QEvent::MouseMove && m_armed) {
+            auto *m = static_cast<QMouseEvent *>(Event);
+            if ((m->buttons() & Qt::LeftButton) && !grid->isEditing()
+                && (m->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+                m_armed = false;
+                auto *drag = new QDrag(grid);
+                auto *data = new QMimeData;
+                // The drop finds the window by the name of its child window.
+                const QWidget *frame = m_window->parentWidget();
+                data->setData(TFormBaseCxGrid::RowDragMime, (frame ? frame->objectName() : QString()).toUtf8());
+                drag->setMimeData(data);
+                drag->exec(Qt::LinkAction);
+                return true;
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TFormBaseCxGrid *m_window;
+    QPoint m_pressAt;
+    bool m_armed = false;
+};
 
 // The tool-button panel over the list: one flat button per command, each
 // following its action (caption, hint, enabled, visible).
@@ -89,6 +134,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     Grid->setIncrementalSearch(true);
     Grid->controller()->setKeyField(QStringLiteral("ID"));
     Grid->columns()->setShowFooter(true);
+    Grid->viewport()->installEventFilter(new TListRowDrag(this));
     SetupVGrid();
     lay->addWidget(Splitter, 1);
     SetupSheets();

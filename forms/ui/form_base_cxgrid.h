@@ -294,6 +294,11 @@ public:
     std::function<QVariant()> OnGetSelectedValues;
     // While set (normally) the delete command asks before deleting.
     bool ConfirmDelete = true;
+    // A row of a window of the task tree may be dragged out of the grid (onto
+    // a node of the tree), carrying the name of the window's child frame; a
+    // window with drags of its own switches it off.
+    bool RowDragEnabled = true;
+    static inline const QString RowDragMime = QStringLiteral("application/x-veltra-list-row");
     // Sees the window's keys before its own handling; true consumes the key.
     // A companion that installs its own calls the one it found.
     std::function<bool(QKeyEvent *Event)> OnKeyDown;

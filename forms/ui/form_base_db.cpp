@@ -1,4 +1,5 @@
 #include "form_base_db.h"
+#include "fw_sql_object3.h"
 #include "form_messages.h"
 #include "form_services_ui.h"
 #include "conventions.h"
@@ -289,7 +290,11 @@ bool TFormBaseDB::TryOk(int &Result)
             return true;
         }
         try {
-            if (!CheckBeforeSave() || !Save())
+            if (!HoldLock() || !CheckBeforeSave())
+                return false;
+            // A text the column cannot hold is refused while the dialog still shows it.
+            CheckTextsFitColumns(EditObject);
+            if (!Save())
                 return false;
         } catch (const EAbort &) {
             return false;

@@ -36,6 +36,9 @@ public:
     virtual void MarkModified();
     // Validation on OK of an edit dialog; false keeps it open (with its own message).
     virtual bool CheckBeforeSave() { return true; }
+    // The dialog still holds its record before OK writes it; false keeps
+    // the dialog open (with the lock's message).
+    virtual bool HoldLock() { return true; }
     // The read-only look of one control and its children.
     virtual void SetControlReadOnly(bool AReadOnly, QWidget *Control);
     // Copies the edited values into the caller's object.

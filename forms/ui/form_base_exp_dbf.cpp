@@ -7,6 +7,7 @@
 #include "sys_helpers.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include "dbf_writer.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -28,173 +29,8 @@
 #include <QTreeView>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <shapefil.h>
 
 namespace {
-
-// ---- the DBF tables written here (level 1, texts in the system's code page):
-// a new table with given fields, or one whose rows are appended and filled
-// field by field.
-struct TDbfField
-{
-    QString Name;  // at most 10 characters are kept
-    char Type = 'C'; // C text, N number, D date, L logical
-    int Width = 0;
-    int Decimals = 0;
-};
-
-class TDbfWriter
-{
-public:
-    // Creates FileName (an existing file is replaced) with Fields.
-    TDbfWriter(const QString &FileName, const QList<TDbfField> &Fields);
-    // Opens the existing table FileName to append to it.
-    explicit TDbfWriter(const QString &FileName);
-    ~TDbfWriter();
-    TDbfWriter(const TDbfWriter &) = delete;
-    TDbfWriter &operator=(const TDbfWriter &) = delete;
-
-    int FieldCount() const;
-    // The fields as declared in the table.
-    QList<TDbfField> Fields() const;
-    QString FieldName(int Field) const;
-    // Case-insensitive; -1 when there is no such field.
-    int FieldIndex(const QString &Name) const;
-    // A new empty record; its number.
-    int AppendRecord();
-    // A null value leaves the field empty; dates go as dates, date-times as
-    // text "dd.mm.yyyy hh:mm:ss", numbers by the field's decimals.
-    void SetValue(int Record, int Field, const QVariant &Value);
-
-private:
-    void *m_handle = nullptr;
-    QString m_fileName;
-};
-
-DBFHandle h(void *p) { return static_cast<DBFHandle>(p); }
-
-void check(int Ok, const QString &FileName)
-{
-    if (!Ok)
-        raiseError(QStringLiteral("Ошибка записи в файл ") + FileName);
-}
-
-TDbfWriter::TDbfWriter(const QString &FileName, const QList<TDbfField> &Fields) : m_fileName(FileName)
-{
-    QFile::remove(FileName);
-    // Language driver 201: Windows Cyrillic.
-    m_handle = DBFCreateEx(QFile::encodeName(FileName).constData(), "LDID/201");
-    if (!m_handle)
-        raiseError(QStringLiteral("Не могу создать файл ") + FileName);
-    for (const TDbfField &f : Fields) {
-        const QByteArray name = toWin1251(f.Name.left(10).toUpper());
-        check(DBFAddNativeFieldType(h(m_handle), name.constData(), f.Type, f.Width, f.Decimals) >= 0, FileName);
-    }
-}
-
-TDbfWriter::TDbfWriter(const QString &FileName) : m_fileName(FileName)
-{
-    m_handle = DBFOpen(QFile::encodeName(FileName).constData(), "rb+");
-    if (!m_handle)
-        raiseError(QStringLiteral("Не могу открыть файл ") + FileName);
-}
-
-TDbfWriter::~TDbfWriter()
-{
-    if (m_handle)
-        DBFClose(h(m_handle));
-}
-
-int TDbfWriter::FieldCount() const { return DBFGetFieldCount(h(m_handle)); }
-
-QString TDbfWriter::FieldName(int Field) const
-{
-    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-    DBFGetFieldInfo(h(m_handle), Field, name, nullptr, nullptr);
-    return fromWin1251(QByteArray(name)).trimmed();
-}
-
-QList<TDbfField> TDbfWriter::Fields() const
-{
-    QList<TDbfField> fields;
-    for (int i = 0; i < FieldCount(); ++i) {
-        int width = 0, decimals = 0;
-        DBFGetFieldInfo(h(m_handle), i, nullptr, &width, &decimals);
-        fields << TDbfField{FieldName(i), DBFGetNativeFieldType(h(m_handle), i), width, decimals};
-    }
-    return fields;
-}
-
-int TDbfWriter::FieldIndex(const QString &Name) const
-{
-    for (int i = 0; i < FieldCount(); ++i)
-        if (FieldName(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int TDbfWriter::AppendRecord()
-{
-    const int record = DBFGetRecordCount(h(m_handle));
-    for (int i = 0; i < FieldCount(); ++i)
-        check(DBFWriteNULLAttribute(h(m_handle), record, i), m_fileName);
-    return record;
-}
-
-void TDbfWriter::SetValue(int Record, int Field, const QVariant &Value)
-{
-    if (Value.isNull()) {
-        check(DBFWriteNULLAttribute(h(m_handle), Record, Field), m_fileName);
-        return;
-    }
-    int width = 0, decimals = 0;
-    DBFGetFieldInfo(h(m_handle), Field, nullptr, &width, &decimals);
-    QByteArray text;
-    switch (DBFGetNativeFieldType(h(m_handle), Field)) {
-    case 'D':
-        text = Value.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
-        break;
-    case 'L':
-        text = Value.toBool() ? "T" : "F";
-        break;
-    case 'N':
-    case 'F':
-        text = QByteArray::number(Value.toDouble(), 'f', decimals).rightJustified(width, ' ');
-        break;
-    default:
-        if (Value.typeId() == QMetaType::QDateTime)
-            text = toWin1251(Value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-        else if (Value.typeId() == QMetaType::QDate)
-            text = toWin1251(Value.toDate().toString(QStringLiteral("dd.MM.yyyy")));
-        else
-            text = toWin1251(Value.toString());
-        text = text.left(width);
-    }
-    check(DBFWriteAttributeDirectly(h(m_handle), Record, Field, text.data()), m_fileName);
-}
-
-TDbfField DbfFieldFor(const QString &Name, int Type, int MaxTextLength)
-{
-    switch (Type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-        return {Name, 'N', 18, 0};
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return {Name, 'N', 20, 4};
-    case QMetaType::QDate:
-        return {Name, 'D', 8, 0};
-    case QMetaType::Bool:
-        return {Name, 'L', 1, 0};
-    case QMetaType::QDateTime:
-        return {Name, 'C', 19, 0};
-    default:
-        return {Name, 'C', qBound(1, MaxTextLength, 254), 0};
-    }
-}
 
 const QDate kEmptyDate(1899, 12, 30);
 
@@ -399,6 +235,8 @@ void TFormBaseExpDbf::RunExportScript(const QString &ScriptFile)
             raiseError(db.lastError().text());
         QSqlQuery q(db);
         q.setForwardOnly(true);
+        // NUMERIC columns as their exact decimal texts.
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.exec(sql))
             raiseError(q.lastError().text());
         m_record = q.record();
@@ -423,34 +261,34 @@ void TFormBaseExpDbf::exportOne(const QString &ScriptFile)
     GetPeriodSuffix(suffix);
     const QString target = QDir(m_folder).filePath(script.completeBaseName() + suffix + QStringLiteral(".dbf"));
     const QString templ = resolvePath(m_folder, QStringLiteral("ini") + script.completeBaseName() + QStringLiteral(".dbf"));
-    QList<TDbfField> fields;
-    if (QFileInfo(templ).isFile()) {
-        TDbfWriter structure(templ);
-        fields = structure.Fields();
-    } else {
-        for (int i = 0; i < m_record.count(); ++i) {
-            int longest = 1;
-            for (const QVariantList &row : std::as_const(m_rows))
-                longest = qMax(longest, int(row.at(i).toString().size()));
-            fields << DbfFieldFor(m_record.fieldName(i), m_record.field(i).metaType().id(), longest);
-        }
+    const QList<TDbfColumn> columns = DbfColumnsOf(m_record);
+    if (!QFileInfo(templ).isFile()) {
+        WriteDbfFile(target, DbfFieldsFor(columns, m_rows), m_rows);
+        return;
     }
-    TDbfWriter out(target, fields);
+    // The template's fields take the columns of the same name (as the
+    // columns' own fields would be named).
+    const QList<TDbfField> fields = ReadDbfFields(templ);
+    QStringList columnNames;
+    for (const TDbfColumn &c : columns)
+        columnNames << c.Name;
+    const QStringList names = DbfFieldNames(columnNames);
     QList<int> place;
     QStringList missing;
-    for (int i = 0; i < m_record.count(); ++i) {
-        const QString column = m_record.fieldName(i);
-        const int field = out.FieldIndex(column.left(10));
-        place << field;
-        if (field < 0)
-            missing << column;
-    }
+    for (const TDbfField &f : fields)
+        place << int(names.indexOf(upperWin1251(f.Name)));
+    for (int i = 0; i < names.size(); ++i)
+        if (!place.contains(i))
+            missing << columnNames.at(i);
+    QList<QVariantList> rows;
+    rows.reserve(m_rows.size());
     for (const QVariantList &row : std::as_const(m_rows)) {
-        const int record = out.AppendRecord();
-        for (int i = 0; i < row.size(); ++i)
-            if (place.at(i) >= 0)
-                out.SetValue(record, place.at(i), row.at(i));
+        QVariantList values;
+        for (int column : std::as_const(place))
+            values << (column < 0 ? QVariant() : row.value(column));
+        rows << values;
     }
+    WriteDbfFile(target, fields, rows);
     if (!missing.isEmpty())
         Ui().message(QStringLiteral("В шаблоне ") + templ + QStringLiteral(" нет полей: ") + missing.join(QStringLiteral(", ")),
                      UiMessageKind::Warning);

@@ -2,6 +2,7 @@
 #include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
+#include "list_core.h"
 #include "ui_service.h"
 #include <QAction>
 #include <QApplication>
@@ -64,7 +65,7 @@ void TGridDlgSupport::SaveExecute()
     m_form->PostPendingEdits();
     m_form->PostRow();
     try {
-        if (!m_form->CheckBeforeSave() || !m_form->Save())
+        if (!HoldLock() || !m_form->CheckBeforeSave() || !m_form->Save())
             return;
         m_form->EditObject->Save();
         m_form->GetSession()->Commit();
@@ -81,6 +82,37 @@ void TGridDlgSupport::SaveExecute()
         ShowTrayBalloon(QStringLiteral("Сохранение документа"), QStringLiteral("Документ сохранен"), BalloonKind::Info);
     else
         Ui().message(QStringLiteral("Документ сохранен."));
+    relock();
+}
+
+void TGridDlgSupport::relock()
+{
+    TPDObject *o = m_form->EditObject;
+    if (!o->HasID())
+        return;
+    // The object was just written: its change time is the row's.
+    m_savedAt = o->GetChangeTime();
+    m_lockLost = !CheckLockState(o->Lock());
+}
+
+bool TGridDlgSupport::HoldLock()
+{
+    TPDObject *o = m_form->EditObject;
+    if (!m_lockLost || !o)
+        return true;
+    // Compared with the row as this dialog left it, not with the edits since.
+    const TDateTime edited = o->GetChangeTime();
+    o->SetChangeTime(m_savedAt);
+    int state = lrError;
+    try {
+        state = o->Lock();
+    } catch (...) {
+        o->SetChangeTime(edited);
+        throw;
+    }
+    o->SetChangeTime(edited);
+    m_lockLost = !CheckLockState(state);
+    return !m_lockLost;
 }
 
 void TGridDlgSupport::FocusToGrid()

@@ -4,7 +4,9 @@
 // lines; the head panel is bound to the edited copy as in any data-bound
 // dialog. Both add: a read-only switch of the head, Ctrl+S (saves and
 // commits without closing), Ctrl+D (the focus between head and grid) and
-// Ctrl+Enter as OK.
+// Ctrl+Enter as OK. The row lock the dialog's operation took outlives each
+// Ctrl+S commit: the row is taken again at once, and nothing more is written
+// while another user holds it or has changed it since.
 #include "form_base_dbgrid.h"
 
 class QAction;
@@ -18,6 +20,10 @@ public:
     void SetHeadReadOnly(bool Value);
     bool HeadReadOnly() const { return m_headReadOnly; }
     void SaveExecute();
+    // Before the dialog writes again: the row is still held, or is taken
+    // again unchanged since this dialog saved it; false (with the lock's
+    // message) otherwise.
+    bool HoldLock();
     void FocusToGrid();
     // A pending line edit or insert is cancelled before the dialog closes.
     void CancelLines();
@@ -27,9 +33,16 @@ public:
     QAction *aFocusToGrid, *aSaveDoc;
 
 private:
+    // Takes the row again after a commit of this dialog.
+    void relock();
+
     TFormBaseCxGrid *m_form;
     bool m_newer;
     bool m_headReadOnly = false;
+    // A commit let the row go and another user took it first; the change
+    // time the row had when this dialog saved it.
+    bool m_lockLost = false;
+    TDateTime m_savedAt = 0;
 };
 
 class TFormBaseCxGridDlg : public TFormBaseCxGrid
@@ -44,6 +57,7 @@ public:
     // A copy's head is editable; the lines may be selected together.
     void InitDialog() override;
     void BeforeCloseDialog() override { Dlg->CancelLines(); }
+    bool HoldLock() override { return Dlg->HoldLock(); }
 
     std::unique_ptr<TGridDlgSupport> Dlg;
     QWidget *PanelHead;
@@ -59,6 +73,7 @@ public:
     virtual void SetHeadReadOnly(bool Value) { Dlg->SetHeadReadOnly(Value); }
     bool IgnoreCtrlEnter() const override { return false; }
     void BeforeCloseDialog() override { Dlg->CancelLines(); }
+    bool HoldLock() override { return Dlg->HoldLock(); }
 
     std::unique_ptr<TGridDlgSupport> Dlg;
     QWidget *PanelHead;

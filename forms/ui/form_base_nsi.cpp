@@ -15,6 +15,7 @@
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "list_core.h"
 #include "program_folder.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_base_nsi.h"
@@ -71,29 +72,19 @@ TMergeCommand BuildMergeCommand(TDMSession *Session, const QString &Table)
     QString database = sql ? sql->DatabaseName() : paramValue(Session->Params, S("REMOTE DATABASE"));
     if (database.startsWith(S("REMOTE "), Qt::CaseInsensitive))
         database = database.mid(7);
-    c.Arguments << S("-") + database.toLower() << S("-TABLES=") + Table.toUpper();
+    // The path as it stands: on this system letter case names another file.
+    c.Arguments << S("-") + database << S("-TABLES=") + Table.toUpper();
     c.Environment << S("ISC_USER=") + paramValue(Session->Params, S("USER NAME")).trimmed()
                   << S("ISC_PASSWORD=") + paramValue(Session->Params, S("PASSWORD"));
     return c;
 }
 
-QString RunMergeCommand(const TMergeCommand &Command, int Timeout)
+TCapturedRun RunMergeCommand(const TMergeCommand &Command, int Timeout)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &e : Command.Environment)
-        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setWorkingDirectory(QFileInfo(Command.Program).absolutePath());
-    p.start(Command.Program, Command.Arguments);
-    if (!p.waitForStarted())
-        throw EVeltraError(S("Could not execute command line!"));
-    if (!p.waitForFinished(Timeout)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromLocal8Bit(p.readAll());
+    TRunCapturedLimits limits;
+    limits.TimeoutMs = Timeout;
+    limits.Environment = Command.Environment;
+    return RunCapturedProcess(Command.Program, Command.Arguments, limits);
 }
 
 // ---- TNsiListRules
@@ -220,19 +211,38 @@ void TNsiListRules::ChangeStateExecute()
     if (!ok)
         return;
     const TObjectID state = chosen.toList().isEmpty() ? chosen.toLongLong() : chosen.toList().value(0).toLongLong();
-    m_window->ForEachSelected(QVariant(), false, true, [state](TPDObject *Obj, const QVariant &) {
-        auto *nsi = qobject_cast<TpdBaseNsi *>(Obj);
-        if (!nsi)
-            return;
-        // A blocked record keeps its state in both families.
-        if (TpdCondition *s = stateOf(nsi); s && s->IsBlocked() == 1) {
-            refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
-            return;
-        }
-        nsi->SetConditionID(state);
-        nsi->Save();
-    });
-    m_window->GetSession()->Commit();
+    // One transaction for the selection: each record is held before it is
+    // changed, and one that another user holds leaves them all unchanged.
+    TDMSession *session = m_window->GetSession();
+    session->CheckTransaction();
+    bool held = true;
+    try {
+        m_window->ForEachSelected(QVariant(), false, false, [state, &held](TPDObject *Obj, const QVariant &) {
+            auto *nsi = qobject_cast<TpdBaseNsi *>(Obj);
+            if (!nsi || !held)
+                return;
+            // A blocked record keeps its state in both families.
+            if (TpdCondition *s = stateOf(nsi); s && s->IsBlocked() == 1) {
+                refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
+                return;
+            }
+            if (!CheckLockState(nsi->Lock())) {
+                held = false;
+                return;
+            }
+            nsi->SetConditionID(state);
+            nsi->Save();
+        });
+        if (held)
+            session->Commit();
+        else
+            session->Rollback();
+    } catch (...) {
+        session->Rollback();
+        m_window->RefreshExecute(true);
+        throw;
+    }
+    m_window->RefreshExecute(true);
 }
 
 void TNsiListRules::AfterPost(TPDObject *Obj) const
@@ -252,7 +262,13 @@ void TNsiListRules::MergeExecute()
     QString table;
     if (dm)
         dm->GetTableName(table);
-    const QString output = RunMergeCommand(BuildMergeCommand(m_window->GetSession(), table));
+    const TCapturedRun run = RunMergeCommand(BuildMergeCommand(m_window->GetSession(), table), MergeTimeoutMs);
+    if (run.End == TCapturedRun::Cancelled)
+        raiseAbort();
+    // What it printed is shown also when it failed or was stopped.
+    QString output = QString::fromLocal8Bit(run.Output);
+    if (!run.StopReason.isEmpty())
+        output += (output.isEmpty() || output.endsWith(QLatin1Char('\n')) ? QString() : S("\n")) + run.StopReason;
     QStringList lines = mLinkRes->toPlainText().split(QLatin1Char('\n'));
     if (lines.isEmpty())
         lines << QString();
@@ -260,6 +276,8 @@ void TNsiListRules::MergeExecute()
     mLinkRes->setPlainText(lines.join(QLatin1Char('\n')));
     mLinkRes->setVisible(true);
     m_window->RefreshExecute(true);
+    if (!run.StopReason.isEmpty())
+        raiseError(run.StopReason);
 }
 
 // ---- the two bases

@@ -8,6 +8,7 @@
 // the book's table for administrators.
 #include "form_base_dbgrid.h"
 #include "form_report_info.h"
+#include "form_utils.h"
 #include "sprstd_pd_form_base_nsi.h"
 #include <memory>
 
@@ -28,9 +29,9 @@ struct TMergeCommand
     QStringList Environment; // "NAME=value" entries added to the program's environment
 };
 TMergeCommand BuildMergeCommand(TDMSession *Session, const QString &Table);
-// Runs the command and gives what it printed (standard output and errors);
-// a program that does not end in Timeout ms is stopped.
-QString RunMergeCommand(const TMergeCommand &Command, int Timeout = 600000);
+// Runs the command with its output captured (at most the captured-run
+// limit); a program that does not end in Timeout ms is stopped with all it started.
+TCapturedRun RunMergeCommand(const TMergeCommand &Command, int Timeout = 600000);
 
 // What the two bases share; Window is the list window that owns it.
 class TNsiListRules : public QObject
@@ -48,7 +49,10 @@ public:
     bool CanDeleteRecords();
     // An empty code becomes the record's identifier.
     void AfterPost(TPDObject *Obj) const;
+    // Runs the merge program and shows what it printed; a stop at the time
+    // limit is shown and reported too.
     void MergeExecute();
+    int MergeTimeoutMs = 600000;
     // "Состояние": the chosen state for every selected record (or the current
     // one); a blocked record keeps its state, with a balloon.
     void ChangeStateExecute();

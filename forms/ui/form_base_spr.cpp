@@ -35,6 +35,8 @@ bool hasChildren(TPDObject *Obj)
 
 TFormBaseSpr::TFormBaseSpr(QWidget *AOwner, const QString &Section) : TFormBaseList(AOwner, Section)
 {
+    // Its rows are dragged onto its own group tree.
+    RowDragEnabled = false;
     // The grid moves into the centre panel, the group tree beside it.
     auto *lay = static_cast<QVBoxLayout *>(ClientArea->layout());
     PanelCenter = new QWidget(ClientArea);

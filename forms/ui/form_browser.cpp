@@ -136,7 +136,12 @@ void TFormBrowser::loaded()
 void TFormBrowser::FormShow()
 {
     TFormBaseDB::FormShow();
-    OpenURL();
+    // A window shown again (its frame maximized, restored) keeps its page; a
+    // web page would open in the user's browser once more.
+    if (GetURL() != m_shownURL) {
+        m_shownURL = GetURL();
+        OpenURL();
+    }
     bEdit->setVisible(IsAdministrator() || (Tree && IsTreeAdmin(Tree)));
 }
 

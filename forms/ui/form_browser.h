@@ -30,8 +30,6 @@ public:
     QString Location() const { return m_location; }
     // The edit window of the site page shown (the administrators' "Редактировать").
     void EditExecute();
-    // The main window asks this when it brings the window back for its node.
-    Q_INVOKABLE void ReloadPage() { btRefresh->trigger(); }
 
     // The next completed load is followed by one reload.
     bool RefreshOnLoad = false;
@@ -49,6 +47,7 @@ private:
     void navigate(const QString &Address);
     void loaded();
     QString m_location;
+    QString m_shownURL;
 };
 
 class TFormBrowserAutoLog : public TFormBrowser

@@ -1,4 +1,5 @@
 #include "qdl_controls.h"
+#include <limits>
 #include "conventions.h"
 #include "veltra_error.h"
 #include "ui_service.h"
@@ -237,10 +238,20 @@ bool TqdlDBEdit::postNumber(bool Quiet)
     case TFieldKind::Identifier: {
         bool ok = false;
         const qint64 v = t.isEmpty() ? 0 : t.toLongLong(&ok);
-        if (!t.isEmpty() && !ok) {
+        QString refusal;
+        if (!t.isEmpty() && !ok)
+            refusal = QStringLiteral("\"%1\" не является целым числом").arg(t);
+        // A 32-bit field would keep another number than the one typed.
+        else if (m_binder->FieldKind(m_field) == TFieldKind::Integer &&
+                 (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()))
+            refusal = QStringLiteral("Число %1 вне допустимых границ: от %2 до %3")
+                          .arg(t)
+                          .arg(std::numeric_limits<int>::min())
+                          .arg(std::numeric_limits<int>::max());
+        if (!refusal.isEmpty()) {
             if (!Quiet) {
                 setModified(false);
-                Ui().message(QStringLiteral("\"%1\" не является целым числом").arg(t), UiMessageKind::Error);
+                Ui().message(refusal, UiMessageKind::Error);
                 LoadValue();
             }
             return false;

@@ -218,6 +218,24 @@ void TSQLObject3::RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name
     TSQLObject2::RunSQL(SQL, Obj, Name, DataSet);
 }
 
+void TSQLObject3::CheckTextsFit(TPDObject *Obj)
+{
+    for (int i = 0; i < Params().Count(); ++i) {
+        TSQLParam *p = Params().Items(i);
+        if (p->PropertyName.isEmpty() || p->DataType != ftString)
+            continue;
+        QString s = (p->Direct ? p->Prop.read(Obj) : PropPathValue(Obj, p->PropertyName)).toString();
+        checkTextFits(Obj, p, s);
+    }
+}
+
+void CheckTextsFitColumns(TPDObject *Obj)
+{
+    TDMSession *session = Obj ? Obj->Session() : nullptr;
+    if (auto *mapper = qobject_cast<TSQLObject3 *>(session ? session->GetDMObject(Obj->metaObject(), true) : nullptr))
+        mapper->CheckTextsFit(Obj);
+}
+
 void TSQLObject3::WriteParams(TPDObject *Obj)
 {
     for (int i = 0; i < Params().Count(); ++i) {

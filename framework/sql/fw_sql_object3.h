@@ -27,6 +27,10 @@ public:
     void InternalCreateByFilterValues(const QString &PropNames, const QVariant &Values) override;
     void CreateByFilterEx(const QStringList &Fields, const QString &Filter) override;
 
+    // Raises, as a save would, when a text property of Obj is longer than its
+    // column, so that a dialog can refuse it while the user still sees it.
+    void CheckTextsFit(TPDObject *Obj);
+
     bool IsInterBaseSession() const;
     bool TableCheckPending() const { return m_tableCheckPending; }
     // The system mappers bring their tables in line with their columns
@@ -62,3 +66,7 @@ private:
     bool m_tableCheckPending = false;
     bool m_syncBeforeUse = false;
 };
+
+// CheckTextsFit of the mapper of Obj's class in Obj's session; nothing for
+// an object whose mapper maps no columns.
+void CheckTextsFitColumns(TPDObject *Obj);

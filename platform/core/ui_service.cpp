@@ -83,6 +83,19 @@ bool ScriptedUi::inputBox(const QString &caption, const QString &prompt, QString
     return true;
 }
 
+bool ScriptedUi::chooseItem(const QString &caption, const QString &prompt, const QStringList &items, QString &value)
+{
+    records.append({QStringLiteral("item"), prompt + QStringLiteral(": ") + items.join(QLatin1Char(',')), caption, 0});
+    if (inputs.empty())
+        return false;
+    const QVariant v = inputs.front();
+    inputs.pop_front();
+    if (v.isNull() || !items.contains(v.toString()))
+        return false;
+    value = v.toString();
+    return true;
+}
+
 QString ScriptedUi::chooseOpenFile(const QString &caption, const QString &, const QString &)
 {
     records.append({QStringLiteral("open"), QString(), caption, 0});

@@ -52,6 +52,12 @@ public:
     virtual QString chooseSaveFile(const QString &caption, const QString &folder,
                                    const QString &filter) = 0;
     virtual void trayBalloon(const QString &title, const QString &text, BalloonKind kind) = 0;
+    // One of Items, chosen in a list (value preselects one and gets the
+    // choice); false when cancelled. By default typed into an input box.
+    virtual bool chooseItem(const QString &caption, const QString &prompt, const QStringList &items, QString &value)
+    {
+        return inputBox(caption, prompt, value, false) && items.contains(value);
+    }
     virtual void showWait(const QString &text) = 0;
     virtual void hideWait() = 0;
     // A choice from a reference book: show runs the book's list window
@@ -95,7 +101,7 @@ class ScriptedUi : public IUi
 public:
     struct Record
     {
-        QString what; // "message", "ask", "input", "open", "save", "balloon", "choose"
+        QString what; // "message", "ask", "input", "item", "open", "save", "balloon", "choose"
         QString text;
         QString caption;
         int kind = 0;
@@ -125,6 +131,8 @@ public:
     QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) override;
     QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) override;
     void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
+    // Answered from inputs, as an input box is; an answer not among the items is no choice.
+    bool chooseItem(const QString &caption, const QString &prompt, const QStringList &items, QString &value) override;
     void showWait(const QString &text) override;
     void hideWait() override;
     bool chooseRecord(const UiRefBookChoice &choice, QVariant &value, const ChooserWindow &show) override;

@@ -17,6 +17,7 @@
 #include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fb {
@@ -247,6 +248,31 @@ bool claimLockFolder(const QString &folder)
     return cleaned;
 }
 
+namespace {
+// The engine maps its lock, event and monitoring tables from files in the
+// lock folder and grows them as it goes; a disk that fills under them ends
+// the process with SIGBUS inside the engine, so a start is refused first.
+constexpr quint64 kLockFolderRoom = 4 * 1024 * 1024;
+
+void checkLockFolderRoom(const QString &folder)
+{
+    QString at = QDir::cleanPath(folder);
+    while (!QFileInfo(at).isDir() && at != QFileInfo(at).path())
+        at = QFileInfo(at).path();
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(at).constData(), &fs) != 0)
+        return;
+    const quint64 free = quint64(fs.f_bavail) * quint64(fs.f_frsize);
+    if (free < kLockFolderRoom)
+        throw EVeltraError(QStringLiteral("На диске с папкой блокировок базы данных %1 свободно %2 КБ, а встроенному "
+                                          "Firebird нужно не меньше %3 КБ. Освободите место на диске или укажите "
+                                          "другую папку в переменной FIREBIRD_LOCK.")
+                               .arg(folder)
+                               .arg(free / 1024)
+                               .arg(kLockFolderRoom / 1024));
+}
+} // namespace
+
 void prepareEmbedded(const QString &lockFolder)
 {
     static QString claimed;
@@ -260,6 +286,7 @@ void prepareEmbedded(const QString &lockFolder)
         // A folder the user named is never emptied or closed: the engine's
         // files go to a folder of the program's own inside it.
         engineFolder = named + QStringLiteral("/veltra-%1").arg(::geteuid());
+    checkLockFolderRoom(engineFolder);
     if (claimed != engineFolder) {
         if (claimLockFolder(engineFolder))
             qCDebug(lcDatabase, "Lock folder %s cleared", qPrintable(engineFolder));
@@ -325,6 +352,17 @@ QString explainError(const QString &m, bool ru)
          "The text has characters the database cannot keep: it stores text in the Windows-1251 code page (Russian and "
          "Latin letters, digits, common punctuation). Remove or replace the other characters, such as emoji or letters "
          "of other alphabets."},
+        // The database file or its folder may only be read.
+        {{"no permission for read-write access to database", "attempt to write a read-only database",
+          "Read-only file system"},
+         "Файл базы данных доступен только для чтения: у пользователя нет права записи в этот файл (или диск "
+         "открыт только для чтения). Попросите администратора дать право записи или скопируйте базу в папку, "
+         "куда можно писать.",
+         "The database file can only be read: the user may not write to it (or the disk is read-only). Ask the "
+         "administrator for the right to write, or copy the database to a folder that can be written to."},
+        {{"No space left on device"},
+         "На диске нет места: база данных или её временные файлы не могут расти. Освободите место на диске.",
+         "The disk is full: the database or its temporary files cannot grow. Free some space on the disk."},
         {{"string right truncation"},
          "Значение длиннее, чем допускает поле базы данных. Сократите его.",
          "The value is longer than the database field allows. Shorten it."},

@@ -10,7 +10,9 @@ namespace fb {
 // claimLockFolder: a folder FIREBIRD_LOCK names is left as it is and the
 // engine's files go to its subfolder veltra-<uid> (unless it is a folder the
 // program made, as in a process the program started); without FIREBIRD_LOCK
-// lockFolder, else privateLockFolder(). Safe to call more than once.
+// lockFolder, else privateLockFolder(). Safe to call more than once. Raises
+// when the disk of the lock folder has too little room for the engine's
+// tables (a full disk under them would end the process inside the engine).
 void prepareEmbedded(const QString &lockFolder = QString());
 
 // The file that marks a lock folder as one the program made for the engine.

@@ -2058,6 +2058,17 @@ void GridDataController::setExpanded(int row, bool expanded)
     restoreFocus();
 }
 
+void GridDataController::setShowGroupFooters(bool on)
+{
+    if (on == m_showGroupFooters)
+        return;
+    m_showGroupFooters = on;
+    beginResetModel();
+    flatten();
+    endResetModel();
+    restoreFocus();
+}
+
 void GridDataController::expandAll()
 {
     beginResetModel();

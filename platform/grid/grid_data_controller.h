@@ -110,6 +110,9 @@ public:
     bool isExpanded(int row) const;
     void setExpanded(int row, bool expanded);
     void expandAll();
+    // The footers under the groups (shown unless switched off).
+    bool showGroupFooters() const { return m_showGroupFooters; }
+    void setShowGroupFooters(bool on);
     void collapseAll();
     // Expands the groups above a source row so that it is shown.
     void makeVisible(int sourceRow);

@@ -692,6 +692,14 @@ void TfrxEngine::compileAll()
     }
     const QList<TfrxVariable> &vars = m_report.variables();
     for (const TfrxVariable &v : vars) {
+        if (v.isValue) {
+            auto e = std::make_unique<Expr>();
+            e->kind = Expr::Constant;
+            e->constant = v.value.isValid() ? v.value : QVariant::fromValue(nullptr);
+            e->owner = v.name;
+            m_variableExprs.push_back(std::move(e));
+            continue;
+        }
         m_variableExprs.push_back(makeExpr(v.expression.isEmpty() ? QStringLiteral("Null") : v.expression, nullptr,
                                            false, v.name));
         // Variables over data are evaluated again before every band.
@@ -1550,8 +1558,14 @@ void TfrxEngine::run()
     runEvent(m_report.m_onStartReport, &m_report);
 
     m_doublePass = m_report.m_doublePass || m_usesTotalPagesInExpressions;
+    struct SoFar
+    {
+        TfrxReport &r;
+        ~SoFar() { r.m_soFar = nullptr; }
+    } soFar{m_report};
     for (int pass = m_doublePass ? 0 : 1; pass < 2; ++pass) {
         m_finalPass = pass == 1;
+        m_report.m_soFar = m_finalPass ? &m_out : nullptr;
         m_out.clear();
         m_outBytes = 0;
         m_pageIndex = -1;
@@ -1570,6 +1584,21 @@ void TfrxEngine::run()
     finishTotalPages();
     m_out.title = m_report.m_title;
     m_report.m_prepared = std::move(m_out);
+}
+
+bool TfrxReport::firstPageSoFar(TfrxPreparedPage &page) const
+{
+    if (!m_soFar || m_soFar->pages.size() < 2)
+        return false;
+    page = m_soFar->pages.first();
+    const QString unknown = QStringLiteral("...");
+    for (TfrxPreparedObject &o : page.objects)
+        if (o.text.contains(kTotalPagesMark)) {
+            o.text.replace(kTotalPagesMark, unknown);
+            for (QString &l : o.lines)
+                l.replace(kTotalPagesMark, unknown);
+        }
+    return true;
 }
 
 void TfrxReport::prepare()

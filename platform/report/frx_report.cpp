@@ -43,9 +43,21 @@ void TfrxReport::setVariable(const QString &category, const QString &name, const
         if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
             v.category = category;
             v.expression = expression;
+            v.isValue = false;
+            v.value = QVariant();
             return;
         }
     m_variables << TfrxVariable{category, name, expression};
+}
+
+void TfrxReport::setValueVariable(const QString &category, const QString &name, const QVariant &value)
+{
+    setVariable(category, name, QString());
+    for (TfrxVariable &v : m_variables)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
+            v.isValue = true;
+            v.value = value;
+        }
 }
 
 void TfrxReport::setTextVariable(const QString &category, const QString &name, const QString &value)
@@ -197,6 +209,8 @@ void TfrxReport::save(QIODevice &out) const
     if (!m_variables.isEmpty()) {
         w.writeStartElement(QStringLiteral("Variables"));
         for (const TfrxVariable &v : m_variables) {
+            if (v.isValue)
+                continue;
             w.writeStartElement(QStringLiteral("Variable"));
             w.writeAttribute(QStringLiteral("Category"), v.category);
             w.writeAttribute(QStringLiteral("Name"), v.name);

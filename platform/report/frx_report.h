@@ -41,6 +41,10 @@ struct TfrxVariable
     QString category;
     QString name;
     QString expression; // a report expression: 'text', 12, <DS."F"> ...
+    // A value the program hands over as it is, never read as an expression
+    // (a name with a quote prints as typed); not kept in the template file.
+    bool isValue = false;
+    QVariant value;
 };
 
 class TfrxReport : public QObject
@@ -67,6 +71,8 @@ public:
     void setVariable(const QString &category, const QString &name, const QString &expression);
     // A text value, written as a quoted expression.
     void setTextVariable(const QString &category, const QString &name, const QString &value);
+    // A typed value (text, number, date ...) that the report takes as it is.
+    void setValueVariable(const QString &category, const QString &name, const QVariant &value);
     bool removeVariable(const QString &name);
     void clearVariables() { m_variables.clear(); }
     QString variableExpression(const QString &name) const;
@@ -121,6 +127,10 @@ public:
     // EVeltraError (the message names the object). On any error the pages
     // prepared before stay as they were.
     void prepare();
+    // While prepare() runs (from its progress callback): a copy of the first
+    // page once it is finished in the pass whose pages are kept, the total
+    // page count, not known yet, shown as "..."; false before that.
+    bool firstPageSoFar(TfrxPreparedPage &page) const;
     const TfrxPreparedReport &prepared() const { return m_prepared; }
     TfrxPreparedReport &prepared() { return m_prepared; }
 
@@ -141,4 +151,5 @@ private:
     int m_maxPages = kDefaultMaxPages;
     qint64 m_maxBytes = kDefaultMaxBytes;
     TfrxPreparedReport m_prepared;
+    const TfrxPreparedReport *m_soFar = nullptr; // the engine's pages of the kept pass
 };

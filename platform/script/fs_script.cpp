@@ -367,6 +367,14 @@ bool TfsScript::setVariable(const QString &name, const QVariant &value)
     return true;
 }
 
+QList<TfsScript::VariableInfo> TfsScript::hostVariables() const
+{
+    QList<VariableInfo> out;
+    for (const SlotPtr &slot : std::as_const(d->varOrder))
+        out.append({slot->name, slot->type->name, slot->type->kind == TypeInfo::DateTime});
+    return out;
+}
+
 bool TfsScript::hasVariable(const QString &name) const
 {
     const QString upper = name.trimmed().toUpper();

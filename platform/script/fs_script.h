@@ -122,6 +122,15 @@ public:
     // when there is none.
     bool setVariable(const QString &name, const QVariant &value);
     bool hasVariable(const QString &name) const;
+    // The host variables and constants in the order they were declared, with
+    // their type names as declared; isDate for the date and time types.
+    struct VariableInfo
+    {
+        QString name;
+        QString typeName;
+        bool isDate = false;
+    };
+    QList<VariableInfo> hostVariables() const;
     // The value of a variable: host variables, and after compiling also the
     // script's global variables; an invalid QVariant when there is none.
     // Dates come back as TDateTime doubles, arrays as QVariantList, objects as

@@ -94,6 +94,15 @@ bool WidgetsUi::inputBox(const QString &caption, const QString &prompt, QString 
     return true;
 }
 
+bool WidgetsUi::chooseItem(const QString &caption, const QString &prompt, const QStringList &items, QString &value)
+{
+    bool ok = false;
+    const QString r = QInputDialog::getItem(dialogParent(), caption, prompt, items, qMax(0, int(items.indexOf(value))), false, &ok);
+    if (ok)
+        value = r;
+    return ok && !r.isEmpty();
+}
+
 QString WidgetsUi::qtFilter(const QString &filter)
 {
     // Pairs of "caption|mask"; Qt wants the caption with the masks in brackets.

@@ -21,6 +21,7 @@ public:
     QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) override;
     QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) override;
     void trayBalloon(const QString &title, const QString &text, BalloonKind kind) override;
+    bool chooseItem(const QString &caption, const QString &prompt, const QStringList &items, QString &value) override;
     void showWait(const QString &text) override;
     void hideWait() override;
 

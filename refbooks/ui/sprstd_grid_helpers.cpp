@@ -2,7 +2,6 @@
 #include "form_base_cxgrid.h"
 #include "fw_pd_list_dataset.h"
 #include "fw_pd_object.h"
-#include "data_field.h"
 #include "grid_view.h"
 #include "ui_service.h"
 #include "veltra_error.h"
@@ -41,8 +40,6 @@ GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool R
     return col;
 }
 
-// The dataset's fields are the grid's (paths into referenced records among
-// them, which the dataset shows only when declared) and the key.
 void declareColumnFields(TFormBaseCxGrid *Window)
 {
     const QMetaObject *cls = Window->FormClass()->GetPDClass();

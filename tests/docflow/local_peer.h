@@ -57,8 +57,10 @@ public:
     static void send(QTcpSocket &S, const QByteArray &Data)
     {
         S.write(Data);
-        if (S.state() == QAbstractSocket::ConnectedState)
-            S.waitForBytesWritten(1000);
+        // All of it leaves before the connection is closed, however busy the
+        // machine: a large answer takes many writes.
+        while (S.bytesToWrite() > 0 && S.state() == QAbstractSocket::ConnectedState && S.waitForBytesWritten(30000)) {
+        }
     }
 
 private:

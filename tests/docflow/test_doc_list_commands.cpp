@@ -505,6 +505,69 @@ TEST_F(DocListCommandsTest, TheOlderBaseListClosesReopensAndDeletesOnlyWhatItMay
     EXPECT_EQ(stored(QStringLiteral("status"), a), TpdFlowDoc::psInWork);
 }
 
+// Closing a selection in the older base list is one transaction: when one
+// document cannot be closed (its close procedure fails, another user holds
+// it), the others stay in work too and nothing is left open.
+TEST_F(DocListCommandsTest, TheOlderBaseListClosesASelectionWholeOrNotAtAll)
+{
+    TpdProcessIn *p = nodeProcess(QStringLiteral("WHOLE"));
+    entry(p, ekClose, QStringLiteral("TestClose1"));
+    p->Save();
+    session->Commit();
+    const TObjectID a = storedDoc(p, TpdFlowDoc::psInWork, 1), b = storedDoc(p, TpdFlowDoc::psInWork, 2);
+    exec(QStringLiteral("update test_doc set owner = 'Ann'"));
+    session->Commit();
+    TParamsCxGrid baseParams;
+    baseParams.Session = session;
+    baseParams.Tree = node.get();
+    baseParams.MultiSelect = true;
+    auto w = std::make_unique<TFormFlowTestDocListBase>(nullptr, QStringLiteral("DEF"));
+    w->SetParams(&baseParams);
+    w->show();
+    QApplication::processEvents();
+    std::unique_ptr<TSDSession> other(openSecond());
+    const struct
+    {
+        const char *why;
+        bool procedureFails, heldByOther;
+        QString said;
+    } cases[] = {
+        {"the close procedure of one fails", true, false,
+         QStringLiteral("Сбой закрытия|Ошибка при попытке завершить работу с документом")},
+        {"another user holds one", false, true,
+         QStringLiteral("Запись заблокирована другим пользователем|Ошибка при попытке завершить работу с документом")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const bool fails = c.procedureFails;
+        Stubs::close[QStringLiteral("TestClose1")] = [fails, b](TFlowCloseArgs &A) {
+            if (fails && A.Doc->GetID() == b)
+                throw EVeltraError(QStringLiteral("Сбой закрытия"));
+        };
+        TpdTestDoc held(other.get());
+        if (c.heldByOther) {
+            held.Load(b);
+            ASSERT_EQ(held.Lock(), lrLocked);
+        }
+        // Both selected; the first of them is the current row.
+        GridDataController *g = w->Grid->controller();
+        g->clearSelection();
+        for (TObjectID id : {b, a}) {
+            const int row = g->findSourceRow(QStringLiteral("ID"), id, false, false);
+            ASSERT_GE(row, 0);
+            g->locateSourceRow(row);
+            g->selectSourceRow(row);
+        }
+        ScriptedUi ui;
+        w->ActCloseDoc->trigger();
+        other->Rollback();
+        EXPECT_EQ(ui.messages().join(QLatin1Char('|')), c.said);
+        session->Commit(); // the next command's commit keeps nothing of this one
+        EXPECT_EQ(stored(QStringLiteral("status"), a), TpdFlowDoc::psInWork);
+        EXPECT_EQ(stored(QStringLiteral("status"), b), TpdFlowDoc::psInWork);
+    }
+}
+
 TEST_F(DocListCommandsTest, ADoubleClickOpensADocumentByItsStatus)
 {
     TpdProcessIn *p = nodeProcess(QStringLiteral("DBL"));

@@ -126,6 +126,65 @@ TEST(ExchangeService, FailuresAreErrorsWithoutTheCredentials)
     EXPECT_FALSE(error.contains(QStringLiteral("org1")));
 }
 
+TEST(ExchangeService, AnAnswerThatIsNoSoapSaysWhatWasWrongAndShowsOnlyItsStart)
+{
+    const QString huge(20 * 1024 * 1024, QLatin1Char('x'));
+    const struct
+    {
+        QByteArray reply;
+        int status;
+        QString error;
+    } cases[] = {
+        {"<html><body>Service Unavailable</body>", 200,
+         QStringLiteral("Ответ Web-сервиса на SetData не является документом XML (ошибка в строке 1, позиции 38). Начало "
+                        "ответа: <html><body>Service Unavailable</body>")},
+        {QByteArray(), 200, QStringLiteral("Web-сервис прислал пустой ответ на SetData.")},
+        {"Bad gateway", 502, QStringLiteral("Ошибка обращения к Web-сервису: HTTP 502. Ответ: Bad gateway")},
+        {envelope(QStringLiteral("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>") + huge +
+                  QStringLiteral("</faultstring></soap:Fault>")),
+         500, QStringLiteral("Ошибка Web-сервиса: ") + huge.left(1000) + QStringLiteral("… (показано 1000 из 20971520 знаков)")},
+    };
+    for (const auto &c : cases) {
+        QList<Request> seen;
+        LocalPeer server(soapServer(seen, c.reply, c.status));
+        std::unique_ptr<ServiceXmlData> service(GetServiceXmlData(url(server), kNs));
+        ASSERT_TRUE(service);
+        EXPECT_EQ(errorOf([&] { service->SetData(QStringLiteral("org1"), QStringLiteral("pw"), QString(), QString(), QString(), QString()); }),
+                  c.error)
+            << c.status;
+    }
+}
+
+// A reply nested too deep or too long ends the call with a message, not the
+// program: the depth is checked before anything walks the reply, and no
+// more of it is read than the limit.
+TEST(ExchangeService, TheDepthAndSizeOfAReplyAreCapped)
+{
+    QList<Request> seen;
+    const int levels = 200000;
+    LocalPeer deep(soapServer(seen, envelope(QString()).replace("<soap:Body>", "<soap:Body>" + QByteArray("<a>").repeated(levels) +
+                                                                                  QByteArray("</a>").repeated(levels))));
+    std::unique_ptr<ServiceXmlData> service(GetServiceXmlData(url(deep), kNs));
+    EXPECT_EQ(errorOf([&] { service->ConfirmGetData(QStringLiteral("org1"), QStringLiteral("pw"), QString(), QString()); }),
+              QStringLiteral("Ответ Web-сервиса вложен глубже 256 уровней: обмен прерван."));
+
+    // A reply that never ends: the server stops only when the client goes.
+    LocalPeer endless([](QTcpSocket &S) {
+        for (QByteArray line = LocalPeer::readLine(S); !line.isEmpty() && line != "\r\n"; line = LocalPeer::readLine(S)) {
+        }
+        S.write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n\r\n<x>");
+        const QByteArray chunk(64 * 1024, 'x');
+        for (int sent = 0; sent < 1024 && S.state() == QAbstractSocket::ConnectedState; ++sent) {
+            S.write(chunk);
+            S.waitForBytesWritten(3000);
+        }
+    });
+    ServiceXmlData capped(url(endless), kNs);
+    capped.MaxReplyBytes = 1024 * 1024;
+    EXPECT_EQ(errorOf([&] { capped.ConfirmGetData(QStringLiteral("org1"), QStringLiteral("pw"), QString(), QString()); }),
+              QStringLiteral("Ответ Web-сервиса больше 1 МБ: обмен прерван."));
+}
+
 TEST(ExchangeService, OnlyHttpsAddressesAreTaken)
 {
     EXPECT_TRUE(GetServiceXmlData(QStringLiteral("https://exchange.example.org/ServiceXmlData.asmx"), kNs));

@@ -3,11 +3,12 @@
 // checked and updated by SQL scripts of the store, exported to DBF, and
 // printed through the print entries of their process.
 #include "codepage.h"
-#include "dbf_table.h"
+#include "dbf_bytes.h"
 #include "flow_choose_process.h"
 #include "flow_default_procs.h"
 #include "flow_doc_fixture.h"
 #include "flow_pd_address.h"
+#include "flow_pd_pattern.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
 #include "flow_pd_type.h"
@@ -280,12 +281,15 @@ TEST_F(DefaultProcs, ExportCopiesTheDocumentIntoTheExchangeDatabaseAndLogsItsLoo
                              "задан адрес"));
 }
 
-TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
+// Only an earlier import of the same document into the receiving process
+// is replaced; a document of this database that shares the identifier
+// (closed, or in status 5 by a way of its own) is refused.
+TEST_F(DefaultProcs, ImportReplacesOnlyAnEarlierImportOfTheSameDocument)
 {
     Exchange exchange;
     std::unique_ptr<TpdProcessIn> from(process(QStringLiteral("FROM"))), to(process(QStringLiteral("TO")));
     std::unique_ptr<TpdTestDoc> local(savedDoc(from.get(), 3));
-    // The exchange database holds the same document with another number.
+    // The exchange database holds a document of the same identifier with another number.
     {
         TpdTestDoc remote(exchange.session.get());
         remote.CopyFrom(local.get(), true, false);
@@ -297,6 +301,9 @@ TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
     args.DocID = local->GetID();
     args.ProcessInID = to->GetID();
     const auto import = [&] { TFlowImportFactory::Instance()->RunProc(QStringLiteral("ImportFromExpImpSession"), args); };
+    const auto storedNum = [&] {
+        return valueOf(QStringLiteral("select num from test_doc where id = %1").arg(local->GetID())).toInt();
+    };
 
     local->SetProcessStatusID(TpdFlowDoc::psClosed);
     local->Save();
@@ -306,10 +313,20 @@ TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
     local->SetProcessStatusID(TpdFlowDoc::psImported);
     local->Save();
     session->Commit();
+    EXPECT_EQ(errorOf(import), QStringLiteral("В базе уже есть другой документ с идентификатором %1 (Процесс FROM). "
+                                              "Импорт невозможен.")
+                                   .arg(local->GetID()));
+    session->Commit();
+    EXPECT_EQ(storedNum(), 3) << "the document of this database stays";
+
+    // The document imported before into the receiving process is replaced.
+    local->SetFlowProcessInID(to->GetID());
+    local->Save();
+    session->Commit();
     EXPECT_EQ(errorOf(import), QString());
     session->Commit();
     EXPECT_EQ(count(QStringLiteral("test_doc")), 1);
-    EXPECT_EQ(valueOf(QStringLiteral("select num from test_doc where id = %1").arg(local->GetID())).toInt(), 30);
+    EXPECT_EQ(storedNum(), 30);
     EXPECT_EQ(valueOf(QStringLiteral("select flow_process_in_id from test_doc where id = %1").arg(local->GetID())).toLongLong(),
               to->GetID());
     EXPECT_EQ(statusOf(local->GetID()), TpdFlowDoc::psImported);
@@ -318,6 +335,21 @@ TEST_F(DefaultProcs, ImportReplacesAnImportedDocumentAndRefusesAnyOther)
     EXPECT_EQ(errorOf(import), QStringLiteral("Не найден документ по идентификатору в сессии импорта"));
     args.ProcessInID = 0;
     EXPECT_EQ(errorOf(import), QStringLiteral("Не найден бизнес процесс по идентификатору в текущей сессии"));
+}
+
+// A pattern's export step names no route: the export to DBF, which writes
+// where a route says, refuses with a message.
+TEST_F(DefaultProcs, ExportToDbfWithoutARouteIsRefused)
+{
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("DBFSTEP")));
+    std::unique_ptr<TpdTestDoc> d(savedDoc(p.get(), 1));
+    TpdFlowObject step(session);
+    step.SetObjectTypeInt(okExport);
+    step.SetName(QStringLiteral("Выгрузка"));
+    step.SetProcString(QStringLiteral("ExportToDbf"));
+    bool deleted = false;
+    EXPECT_EQ(errorOf([&] { step.Process(d.get(), true, deleted, p->GetID(), nullptr); }),
+              QStringLiteral("Процедура экспорта ExportToDbf выполняется только по маршруту бизнес-процесса."));
 }
 
 TEST_F(DefaultProcs, CheckScriptsPassOnNoRowsAndOtherwiseSayWhatIsWrong)
@@ -410,16 +442,58 @@ TEST_F(DefaultProcs, DbfExportWritesTheScriptsRowsBesideTheRoute)
     args.DocID = second->GetID();
     args.Route = r;
     EXPECT_EQ(TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportToDbf"), args), 0);
-    TDbfTable dbf(folder.filePath(QStringLiteral("out_%1.dbf").arg(second->GetID())));
-    ASSERT_EQ(dbf.RecordCount(), 2);
-    ASSERT_EQ(dbf.FieldCount(), 4);
-    EXPECT_EQ(dbf.FieldName(2), QStringLiteral("TITLE"));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(dbf.Value(i, 0).toLongLong(), (i ? second : first)->GetID());
-        EXPECT_EQ(dbf.Value(i, 1).toInt(), 11 + i);
-        EXPECT_EQ(dbf.Text(i, 2), QStringLiteral("Счёт №%1").arg(11 + i));
-        EXPECT_EQ(dbf.Text(i, 3), QStringLiteral("05.03.2024 10:30:00"));
-    }
+    const testfx::DbfBytes dbf = testfx::readDbfBytes(folder.filePath(QStringLiteral("out_%1.dbf").arg(second->GetID())));
+    ASSERT_TRUE(dbf.Read);
+    EXPECT_EQ(dbf.LanguageDriver, 0xC9) << "the texts are Windows Cyrillic";
+    ASSERT_EQ(dbf.Records.size(), 2);
+    ASSERT_EQ(dbf.Fields.size(), 4);
+    EXPECT_EQ(dbf.Fields.at(2).Name, QStringLiteral("TITLE"));
+    for (int i = 0; i < 2; ++i)
+        // NUM is a NUMERIC of six decimals: all of them are written.
+        EXPECT_EQ(dbf.Records.at(i), (QStringList{QString::number((i ? second : first)->GetID()), QStringLiteral("%1.000000").arg(11 + i),
+                                                  QStringLiteral("Счёт №%1").arg(11 + i), QStringLiteral("05.03.2024 10:30:00")}));
+}
+
+TEST_F(DefaultProcs, DbfExportKeepsEveryDigitAndEveryColumnOrWritesNothing)
+{
+    QTemporaryDir folder;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("DBFX")));
+    TpdProcessOut *r = route(p.get(), QStringLiteral("ExportToDbf"));
+    r->SetPDAddressID(address(folder.path()));
+    r->SetFileName(QStringLiteral("exact"));
+    r->SetFilePath(script(QStringLiteral("DbfExact"),
+                          QStringLiteral("select cast(9007199254740993 as bigint) BIG, cast(9223372036854775807 as bigint) MAXI, "
+                                         "cast(-9223372036854775807 as bigint) - 1 MINI, "
+                                         "cast(12345678901234.5678 as numeric(18,4)) N4, cast(1234567890123456.78 as numeric(18,2)) N2, "
+                                         "cast(0.1 as double precision) + cast(0.2 as double precision) D, ''Иванов'' NAME, "
+                                         "1 AMOUNT_TOTAL_RUB, 2 AMOUNT_TOTAL_USD from rdb$database")));
+    p->Save();
+    session->Commit();
+    TFlowExportArgs args;
+    args.Session = session;
+    args.DocID = 7;
+    args.Route = r;
+    TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportToDbf"), args);
+    const QString file = folder.filePath(QStringLiteral("exact_7.dbf"));
+    const testfx::DbfBytes dbf = testfx::readDbfBytes(file);
+    ASSERT_TRUE(dbf.Read);
+    EXPECT_EQ(dbf.layout(), (QStringList{QStringLiteral("BIG N(20,0)"), QStringLiteral("MAXI N(20,0)"), QStringLiteral("MINI N(20,0)"),
+                                         QStringLiteral("N4 N(20,4)"), QStringLiteral("N2 N(20,2)"), QStringLiteral("D N(20,1)"),
+                                         QStringLiteral("NAME C(6)"), QStringLiteral("AMOUNT_TOT N(20,0)"),
+                                         QStringLiteral("AMOUNT_T_2 N(20,0)")}));
+    EXPECT_EQ(dbf.Records, (QList<QStringList>{{QStringLiteral("9007199254740993"), QStringLiteral("9223372036854775807"),
+                                                QStringLiteral("-9223372036854775808"), QStringLiteral("12345678901234.5678"),
+                                                QStringLiteral("1234567890123456.78"), QStringLiteral("0.3"), QStringLiteral("Иванов"),
+                                                QStringLiteral("1"), QStringLiteral("2")}}));
+
+    // A value no DBF number field holds stops the export; no file is made.
+    r->SetFilePath(script(QStringLiteral("DbfHuge"), QStringLiteral("select cast(1e25 as double precision) HUGE from rdb$database")));
+    r->Save();
+    args.DocID = 8;
+    const QString huge = folder.filePath(QStringLiteral("exact_8.dbf"));
+    EXPECT_EQ(errorOf([&] { TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportToDbf"), args); }),
+              QStringLiteral("Значение «1e+25» не помещается в поле HUGE (N(20,0)) файла ") + huge + QLatin1Char('.'));
+    EXPECT_FALSE(QFile::exists(huge));
 }
 
 TEST_F(DefaultProcs, PrintingUsesTheOnlyPrintEntryOrAsksWhichOne)

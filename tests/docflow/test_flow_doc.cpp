@@ -215,6 +215,86 @@ TEST_F(FlowDocs, ARouteWithACheckPassesOnlyWhenEveryExportRunCheckPasses)
     EXPECT_FALSE(d->RunCheckProcs(5));
 }
 
+// The checks of one moment all run and pass only together: a check that
+// returns false (a warning) does not keep a later one from refusing by its
+// error. Only a route's checks (above) stop at the first that fails.
+TEST_F(FlowDocs, EveryCheckOfAMomentRunsAndAllMustPass)
+{
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("MOMENTS")));
+    for (int moment : {0, 1, 2}) {
+        entry(p.get(), ekCheck, QStringLiteral("TestCheck1"))->TypeCheck()->SetValueIndex(moment);
+        entry(p.get(), ekCheck, QStringLiteral("TestCheck2"))->TypeCheck()->SetValueIndex(moment);
+    }
+    p->Save();
+    session->Commit();
+    std::unique_ptr<TpdTestDoc> d(savedDoc(p.get()));
+    enum Second { Passes, Fails, Raises };
+    const struct
+    {
+        bool first;
+        Second second;
+        const char *outcome;
+    } cases[] = {
+        {true, Passes, "passed"},
+        {false, Passes, "failed"},
+        {true, Fails, "failed"},
+        {false, Raises, "Не заполнен договор"},
+    };
+    for (int moment : {0, 1, 2})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("moment %1, %2").arg(moment).arg(QString::fromUtf8(c.outcome)).toStdString());
+            Stubs::calls.clear();
+            Stubs::check[QStringLiteral("TestCheck1")] = [c](TFlowCheckArgs &) { return c.first; };
+            Stubs::check[QStringLiteral("TestCheck2")] = [c](TFlowCheckArgs &) -> bool {
+                if (c.second == Raises)
+                    throw EVeltraError(QStringLiteral("Не заполнен договор"));
+                return c.second == Passes;
+            };
+            QString outcome;
+            const QString error = errorOf([&] { outcome = d->RunCheckProcs(moment) ? QStringLiteral("passed") : QStringLiteral("failed"); });
+            EXPECT_EQ(error.isEmpty() ? outcome : error, QString::fromUtf8(c.outcome));
+            EXPECT_EQ(Stubs::calls.size(), 2) << "every check of the moment ran";
+        }
+}
+
+// A close that fails leaves an unsaved or changed document, lines included,
+// as it was before: saving it afterwards writes it.
+TEST_F(FlowDocs, AFailedCloseLeavesAnUnsavedOrChangedDocumentToBeSaved)
+{
+    std::unique_ptr<TpdProcessIn> next(process(QStringLiteral("NEXT")));
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("SOURCE")));
+    internalRoute(p.get(), QStringLiteral("TestMake"), QStringLiteral("NEXT"));
+    p->Save();
+    session->Commit();
+    // The route saves the document, then fails.
+    Stubs::exports[QStringLiteral("TestMake")] = [](TFlowExportArgs &) { throw EVeltraError(QStringLiteral("Сбой экспорта")); };
+    auto addLine = [](TpdTestDoc *D) {
+        auto *line = static_cast<TpdTestLine *>(D->Lines()->New());
+        line->Sum()->SetNds(20);
+        line->Sum()->SetPSum(100);
+    };
+    std::unique_ptr<TpdTestDoc> fresh(newDoc(p.get()));
+    fresh->SetNum(11);
+    addLine(fresh.get());
+    std::unique_ptr<TpdTestDoc> edited(savedDoc(p.get(), 1));
+    edited->SetNum(12);
+    addLine(edited.get());
+    for (TpdTestDoc *d : {fresh.get(), edited.get()}) {
+        SCOPED_TRACE(d == fresh.get() ? "new" : "edited");
+        const TObjectID before = d->GetID();
+        EXPECT_EQ(errorOf([&] { d->Close(); }), QStringLiteral("Сбой экспорта"));
+        EXPECT_EQ(d->GetID(), before) << "a new document has no row to name";
+        EXPECT_TRUE(d->GetModified());
+        d->Save();
+        session->Commit();
+        ASSERT_TRUE(d->HasID());
+        EXPECT_EQ(valueOf(QStringLiteral("select cast(num as integer) from test_doc where id = %1").arg(d->GetID())).toInt(),
+                  int(d->Num()));
+        EXPECT_EQ(count(QStringLiteral("test_line"), QStringLiteral("test_doc_id = %1").arg(d->GetID())), 1);
+        EXPECT_EQ(statusOf(d->GetID()), TpdFlowDoc::psInWork);
+    }
+}
+
 TEST_F(FlowDocs, AnInternalRouteMakesItsDocumentAtOnceAndReopeningDeletesIt)
 {
     std::unique_ptr<TpdProcessIn> next(process(QStringLiteral("NEXT")));

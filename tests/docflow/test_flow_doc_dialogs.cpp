@@ -11,6 +11,7 @@
 #include "sys_condition.h"
 #include "sys_tree.h"
 #include "ui_service.h"
+#include "fw_sql_object.h"
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -347,6 +348,104 @@ TEST_P(DocDialogTest, CtrlSCommitsWithoutClosingAndCtrlDMovesTheFocus)
     EXPECT_EQ(ui.records.first().text, GetParam() ? QStringLiteral("Документ сохранен") : QStringLiteral("Документ сохранен."));
     EXPECT_TRUE(gridFocused);
     EXPECT_TRUE(headFocused);
+}
+
+// The statements of one session as they start: the moment a test acts in.
+std::function<void(const QString &)> g_onStatement;
+QObject *g_watched = nullptr;
+void watchStatements(QObject *, QObject *Subject, const QString &Text, const QString &, const TSQLParams *, TPDObject *)
+{
+    if (Subject == g_watched && g_onStatement)
+        g_onStatement(Text);
+}
+struct StatementWatch
+{
+    StatementWatch(QObject *Session, std::function<void(const QString &)> F)
+    {
+        g_watched = Session;
+        g_onStatement = std::move(F);
+        SetSQLMonitor(Session, &watchStatements);
+    }
+    ~StatementWatch()
+    {
+        SetSQLMonitor(nullptr, nullptr);
+        g_onStatement = nullptr;
+        g_watched = nullptr;
+    }
+};
+
+// Ctrl+S commits; the dialog holds the document again at once, so a second
+// user can neither take it nor change it until the dialog is closed.
+TEST_P(DocDialogTest, CtrlSKeepsTheDocumentLockedUntilTheDialogCloses)
+{
+    TpdTestDoc *doc = stored(5);
+    ASSERT_EQ(doc->Lock(), lrLocked); // as the edit operation takes it
+    std::unique_ptr<TSDSession> other(openSecond());
+    auto otherLocks = [&] {
+        TpdTestDoc d(other.get());
+        d.Load(doc->GetID());
+        const int r = d.Lock();
+        other->Rollback();
+        return r;
+    };
+    ScriptedUi ui;
+    int whileOpen = -1;
+    const int result = run(doc, emEdit, [&](Dialog D) {
+        type(D.doc->edNum, QStringLiteral("9"));
+        QTest::keyClick(D.doc->edNum, Qt::Key_S, Qt::ControlModifier);
+        whileOpen = otherLocks();
+        type(D.doc->edNum, QStringLiteral("10"));
+        ok(D);
+    });
+    EXPECT_EQ(whileOpen, lrError) << "the second user is told the document is taken";
+    EXPECT_EQ(result, mrOk);
+    session->Commit();
+    EXPECT_EQ(otherLocks(), lrLocked) << "closing the dialog lets the document go";
+}
+
+// When the second user takes the document in the moment Ctrl+S lets it go,
+// the first is told so, and his OK later writes nothing over the other's change.
+TEST_P(DocDialogTest, OkNeverOverwritesWhatAnotherUserCommittedAfterCtrlS)
+{
+    TpdTestDoc *doc = stored(5);
+    ASSERT_EQ(doc->Lock(), lrLocked);
+    std::unique_ptr<TSDSession> other(openSecond());
+    std::unique_ptr<TpdTestDoc> theirs;
+    bool committed = false;
+    StatementWatch watch(session, [&](const QString &Text) {
+        if (Text == QLatin1String("COMMIT"))
+            committed = true;
+        else if (committed && !theirs && Text.startsWith(QLatin1String("Lock "))) {
+            theirs = std::make_unique<TpdTestDoc>(other.get());
+            theirs->Load(doc->GetID());
+            EXPECT_EQ(theirs->Lock(), lrLocked);
+        }
+    });
+    ScriptedUi ui;
+    QStringList toldAfterSave, toldAfterOk;
+    bool stayed = false;
+    run(doc, emEdit, [&](Dialog D) {
+        type(D.doc->edNum, QStringLiteral("9"));
+        QTest::keyClick(D.doc->edNum, Qt::Key_S, Qt::ControlModifier);
+        toldAfterSave = ui.messages();
+        toldAfterSave.removeAll(QStringLiteral("Документ сохранен."));
+        ASSERT_TRUE(theirs);
+        theirs->SetDat(dt::encodeDate(2024, 4, 1));
+        theirs->Save();
+        other->Commit();
+        type(D.doc->edNum, QStringLiteral("10"));
+        const qsizetype before = ui.messages().size();
+        ok(D);
+        toldAfterOk = ui.messages().mid(before);
+        stayed = D.form->isVisible();
+    });
+    session->Rollback();
+    EXPECT_EQ(toldAfterSave, QStringList{QStringLiteral("Запись заблокирована другим пользователем")});
+    EXPECT_EQ(toldAfterOk, QStringList{QStringLiteral("Запись изменена другим пользователем")});
+    EXPECT_TRUE(stayed) << "the refused OK keeps the dialog open";
+    EXPECT_EQ(valueOf(QStringLiteral("select cast(num as integer) from test_doc where id = %1").arg(doc->GetID())).toInt(), 9);
+    EXPECT_EQ(valueOf(QStringLiteral("select dat from test_doc where id = %1").arg(doc->GetID())).toDate(),
+              QDate(2024, 4, 1));
 }
 
 TEST_P(DocDialogTest, DialogWithLinesAsAUserSeesIt)

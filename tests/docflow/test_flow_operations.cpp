@@ -6,6 +6,10 @@
 #include "flow_dialog_forms.h"
 #include "docflow_ui_register.h"
 #include "flow_operations.h"
+#include "flow_doc_dlg.h"
+#include "flow_pd_process_update.h"
+#include "flow_pd_update.h"
+#include "fw_main_session.h"
 #include "flow_server_fixture.h"
 #include "form_base_db.h"
 #include "fw_pd_list_dataset.h"
@@ -19,6 +23,7 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 // The dialog of test documents: a new document takes its number and is
@@ -63,6 +68,16 @@ public:
     TqdlDBEdit *edNum;
 };
 
+// The numbered documents' dialog with its lines: Ctrl+S saves and commits.
+class TFormFlowOpsGridDlg : public TFormFlowCxDocNumDatDlg
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFlowOpsGridDlg)
+public:
+    using TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg;
+    static const QMetaObject *GetPDClass() { return &TpdTestLine::staticMetaObject; }
+};
+
 namespace {
 
 using namespace flowfx;
@@ -84,8 +99,10 @@ enum class Act { Ok, Cancel };
 void registerDialogOnce()
 {
     static bool done = false;
-    if (!done)
+    if (!done) {
         RegisterDialogForm(TFormClassOf<TFormFlowOpsTestDlg>(), QStringLiteral("Документ теста"));
+        RegisterDialogForm(TFormClassOf<TFormFlowOpsGridDlg>(), QStringLiteral("Документ теста со строками"));
+    }
     done = true;
 }
 
@@ -531,6 +548,141 @@ TEST_F(OperationsTest, CopyTakesANewNumber)
     Q_UNUSED(source);
 }
 
+// A new document saved with Ctrl+S and then cancelled stays stored, and so
+// does its number: no later document is given it again.
+TEST_F(OperationsTest, ANewDocumentSavedByCtrlSThenCancelledKeepsItsNumber)
+{
+    TpdProcessIn *p = docProcess();
+    p->SetForm(QStringLiteral("TFormFlowOpsGridDlg"));
+    p->Save();
+    session->Commit();
+    const qint64 before = sequenceValue();
+    ScriptedUi ui;
+    ui.answers = {UiButton::No};
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<TFormFlowOpsGridDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        QApplication::setActiveWindow(dlg);
+        QTest::keyClick(dlg->Doc->edNum, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(dlg->Doc->edNum, Qt::Key_Escape);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dlg->QDialog::done(mrCancel);
+        }
+    });
+    on(foInsert, p).Execute();
+    ASSERT_EQ(count(QStringLiteral("test_doc")), 1) << "what Ctrl+S committed stays";
+    EXPECT_EQ(valueOf(QStringLiteral("select cast(num as integer) from test_doc")).toLongLong(), before + 1);
+    EXPECT_EQ(sequenceValue(), before + 1) << "the stored document keeps its number";
+}
+
+// A copy the user may not add is refused before it takes a number.
+TEST_F(OperationsTest, ARefusedCopyTakesNoNumber)
+{
+    TpdProcessIn *p = docProcess();
+    const TObjectID source = storedDoc(p, TpdFlowDoc::psInWork, 1);
+    TpdTree foreign(session); // nobody has rights on it
+    foreign.SetParentID(-1);
+    foreign.SetNum(7703);
+    foreign.SetName(QStringLiteral("Чужие документы"));
+    foreign.Save();
+    session->Commit();
+    const struct
+    {
+        const char *why;
+        bool foreignNode, mismatch;
+        QString error;
+    } cases[] = {
+        {"no right to add on the node", true, false, QStringLiteral("Нет прав на добавление записи")},
+        {"fiscal counters differ", false, true,
+         QStringLiteral("Значения счетчиков ФР и СКС не совпадают!\r\nДобавление невозможно")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        TFiscalFlags::FiscalMode = TFiscalFlags::CounterMismatch = c.mismatch;
+        const qint64 before = sequenceValue();
+        TProcOperationsDoc &o = on(foCopy, p, source);
+        o.DefaultProcessInID = p->GetID();
+        if (c.foreignNode)
+            o.Tree = &foreign;
+        EXPECT_EQ(errorOf([&] { o.Execute(); }), c.error);
+        EXPECT_EQ(sequenceValue(), before);
+        EXPECT_EQ(count(QStringLiteral("test_doc")), 1);
+    }
+    TFiscalFlags::FiscalMode = TFiscalFlags::CounterMismatch = false;
+    ops.reset();
+    foreign.Delete();
+    session->Commit();
+}
+
+// Every close check runs: one that only warns does not keep a later one
+// from stopping the close by its error.
+TEST_F(OperationsTest, AWarningCheckDoesNotSkipTheCheckThatStopsTheClose)
+{
+    TpdProcessIn *p = docProcess();
+    entry(p, ekCheck, QStringLiteral("TestCheck1"));
+    entry(p, ekCheck, QStringLiteral("TestCheck2"));
+    p->Save();
+    session->Commit();
+    Stubs::check[QStringLiteral("TestCheck1")] = [](TFlowCheckArgs &) { return false; };
+    Stubs::check[QStringLiteral("TestCheck2")] = [](TFlowCheckArgs &) -> bool {
+        throw EVeltraError(QStringLiteral("Не заполнен договор"));
+    };
+    const TObjectID id = storedDoc(p);
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    EXPECT_EQ(errorOf([&] { on(foClose, p, id).Execute(); }), QStringLiteral("Не заполнен договор"));
+    EXPECT_EQ(Stubs::calls, (QStringList{QStringLiteral("check:TestCheck1"), QStringLiteral("check:TestCheck2")}));
+    EXPECT_EQ(statusOf(id), TpdFlowDoc::psInWork);
+    EXPECT_TRUE(freeForOthers(id));
+}
+
+// The jobs of a process run in the second session: what they commit there
+// does not commit the close, which a failure after them still rolls back.
+TEST_F(OperationsTest, TheJobsOfAProcessRunApartFromTheCloseTheyFollow)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        TFlowUpdateFactory::Instance()->RegisterProc(QStringLiteral("OpsJobDone"), [](TFlowTimerArgs &) { return true; });
+        TFlowUpdateFactory::Instance()->RegisterProc(QStringLiteral("OpsJobFails"), [](TFlowTimerArgs &) -> bool {
+            throw EVeltraError(QStringLiteral("Сбой задания"));
+        });
+    }
+    relogin(QStringLiteral("Root")); // jobs are an administrator's
+    std::unique_ptr<TSDSession> second(openSecond());
+    SetSecondSession(second.get());
+    const auto noSecond = qScopeGuard([] { SetSecondSession(nullptr); });
+    TpdProcessIn *p = docProcess(QStringLiteral("JOBS"));
+    // The first job, which succeeds and commits, chains the one that fails.
+    TpdVeltraUpdate fails(session), done(session);
+    fails.SetName(QStringLiteral("OpsJobFails"));
+    fails.Save();
+    done.SetName(QStringLiteral("OpsJobDone"));
+    done.SetNextProcId(fails.GetID());
+    done.Save();
+    TpdFlowProcessUpdate link(session);
+    link.SetFlowProcessInId(p->GetID());
+    link.SetVeltraUpdateId(done.GetID());
+    link.Save();
+    session->Commit();
+    // The jobs go again: other tests empty the table, which a chain would refuse.
+    const auto noJobs = qScopeGuard([&] {
+        session->Rollback();
+        exec(QStringLiteral("delete from flow_process_update"));
+        exec(QStringLiteral("update veltra_update set next_proc_id = null where veltra_update_id = %1").arg(done.GetID()));
+        exec(QStringLiteral("delete from veltra_update where veltra_update_id in (%1, %2)").arg(done.GetID()).arg(fails.GetID()));
+        session->Commit();
+    });
+    const TObjectID id = storedDoc(p);
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    EXPECT_EQ(errorOf([&] { on(foClose, p, id).Execute(); }), QStringLiteral("Сбой задания"));
+    EXPECT_EQ(statusOf(id), TpdFlowDoc::psInWork) << "the close is rolled back whole";
+    EXPECT_TRUE(freeForOthers(id));
+}
+
 class DeleteTest : public OperationsTest
 {
 protected:
@@ -596,6 +748,30 @@ TEST_F(DeleteTest, NoToTheQuestionLeavesNoLockBehind)
     for (TObjectID id : ids)
         EXPECT_TRUE(exists(id));
     EXPECT_TRUE(freeForOthers(ids[0]));
+}
+
+// A delete that fails keeps the document's number: no later document gets it too.
+TEST_F(DeleteTest, AFailedDeleteKeepsTheNumber)
+{
+    exec(QStringLiteral("update sequences set fvalue = 3 where name = 'TEST_SEQ'"));
+    exec(QStringLiteral("recreate table test_doc_ref (doc_id numeric(18,0) references test_doc (id))"));
+    session->Commit();
+    exec(QStringLiteral("insert into test_doc_ref values (%1)").arg(ids[2]));
+    session->Commit();
+    ScriptedUi ui;
+    ui.answers = {UiButton::Yes};
+    EXPECT_FALSE(errorOf([&] { deleting({ids[2]}).Execute(); }).isEmpty()) << "the reference refuses the delete";
+    EXPECT_TRUE(exists(ids[2]));
+    EXPECT_EQ(sequenceValue(), 3) << "the number stays with the document";
+    ops.reset();
+    exec(QStringLiteral("drop table test_doc_ref"));
+    session->Commit();
+
+    // A delete that goes through gives the last number back.
+    ui.answers = {UiButton::Yes};
+    EXPECT_TRUE(deleting({ids[2]}).Execute());
+    EXPECT_FALSE(exists(ids[2]));
+    EXPECT_EQ(sequenceValue(), 2);
 }
 
 TEST_F(DeleteTest, DeletedDocumentKeepsItsLogAndAddsADeleteRow)

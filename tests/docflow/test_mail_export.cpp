@@ -13,6 +13,7 @@
 #include "ui_service.h"
 #include <QStringDecoder>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -254,6 +255,36 @@ TEST_F(MailExport, WithoutPermissionNothingGoesInClearText)
     EXPECT_FALSE(ui.messages().first().contains(QStringLiteral("s3cret")));
 }
 
+TEST_F(MailExport, ALineBreakInAnAddressTheSenderOrTheLoginSendsNothing)
+{
+    ScriptedUi ui;
+    Heard heard;
+    LocalPeer server(smtpServer(heard));
+    const QString injected = QStringLiteral("\r\nRCPT TO:<spy@evil.ru>\r\nDATA\r\n");
+    const struct
+    {
+        const char *field;
+        void (TpdFlowMailExport::*set)(const QString &);
+        QString caption;
+    } cases[] = {
+        {"Address", &TpdFlowMailExport::SetAddress, QStringLiteral("Address")},
+        {"FromMail", &TpdFlowMailExport::SetFromMail, QStringLiteral("From Address")},
+        {"Login", &TpdFlowMailExport::SetLogin, QStringLiteral("Login")},
+    };
+    for (const auto &c : cases) {
+        heard = Heard();
+        ui.clear();
+        auto m = list(server.port());
+        ((*m).*c.set)(QStringLiteral("robot@firm.ru") + injected);
+        EXPECT_FALSE(m->SendMail(QString(), QString(), true)) << c.field;
+        EXPECT_TRUE(heard.commands.isEmpty()) << c.field << ": " << heard.commands.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("ERROR: В поле «") + c.caption +
+                                             QStringLiteral("» есть перевод строки или другой управляющий знак. Такое "
+                                                            "значение нельзя передать почтовому серверу: исправьте его.")})
+            << c.field;
+    }
+}
+
 TEST_F(MailExport, ASilentServerEndsTheSendingAfterTheTimeOut)
 {
     ScriptedUi ui;
@@ -311,6 +342,63 @@ TEST_F(MailExport, TheDialogBuildsTheSignatureAndHandsOverTheAttachmentFormat)
               }),
               1);
     EXPECT_EQ(back->TypeExport(), -1);
+}
+
+TEST_F(MailExport, TheDialogKeepsLineBreaksAndNumbersOutOfRangeOutAndStaysOpen)
+{
+    ScriptedUi ui;
+    auto m = std::make_unique<TpdFlowMailExport>(session);
+    m->SetAddress(QStringLiteral("a@b.ru"));
+    m->Save();
+    session->Commit();
+    QStringList seen;
+    const int result = runDialog(m.get(), [&](TFlowMailExportDlg &d) {
+        // A pasted line break is not taken.
+        QApplication::clipboard()->setText(QStringLiteral("x@y.ru\r\nRCPT TO:<spy@evil.ru>"));
+        d.edAddress->setFocus();
+        d.edAddress->selectAll();
+        QTest::keyClick(d.edAddress, Qt::Key_V, Qt::ControlModifier);
+        seen << d.edAddress->text();
+        // A number a 32-bit field would wrap is refused as it is typed.
+        d.edPort->setFocus();
+        d.edPort->clear();
+        QTest::keyClicks(d.edPort, QStringLiteral("4294967321"));
+        d.edHost->setFocus();
+        seen << d.edPort->text();
+        // Values out of range, or a line break that came another way, keep the dialog open.
+        const struct
+        {
+            const char *field;
+            QVariant value;
+        } bad[] = {
+            {"SmtpPort", -5},
+            {"SmtpPort", 70000},
+            {"TimeOut", -1},
+            {"Login", QStringLiteral("robot\r\nDATA")},
+        };
+        for (const auto &b : bad) {
+            d.Binder->SetFieldValue(QString::fromLatin1(b.field), b.value);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            seen << QString::number(d.isVisible());
+            d.Binder->SetFieldValue(QString::fromLatin1(b.field), QString::fromLatin1(b.field) == QLatin1String("Login")
+                                                                       ? QVariant(QStringLiteral("robot"))
+                                                                       : QVariant(0));
+        }
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a@b.ru"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
+                                 QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(ui.messages(),
+              (QStringList{QStringLiteral("Число 4294967321 вне допустимых границ: от -2147483648 до 2147483647"),
+                           QStringLiteral("Порт — число от 1 до 65535 (0 или пусто — порт по умолчанию)."),
+                           QStringLiteral("Порт — число от 1 до 65535 (0 или пусто — порт по умолчанию)."),
+                           QStringLiteral("Время ожидания (Time out) не может быть отрицательным: 0 — по умолчанию, иначе "
+                                          "миллисекунды."),
+                           QStringLiteral("В поле «Login» есть перевод строки или другой управляющий знак. Такое значение "
+                                          "нельзя передать почтовому серверу: исправьте его.")}));
+    EXPECT_EQ(m->Address(), QStringLiteral("a@b.ru"));
+    EXPECT_EQ(m->Login(), QStringLiteral("robot"));
 }
 
 TEST_F(MailExport, TheListWindowAddsAndEditsMailingListsThroughTheDialog)

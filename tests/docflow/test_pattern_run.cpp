@@ -672,6 +672,48 @@ TEST_F(PatternRun, SavingASchemeKeepsThePatternObjectsOfRunningLines)
     EXPECT_EQ(count(QStringLiteral("flow_link")), 0);
 }
 
+// A pattern save that the command rolled back can be made again with the
+// same scheme: nothing of the undone attempt is taken for stored.
+TEST_F(PatternRun, ASchemeSavedAgainAfterARollbackIsStoredWhole)
+{
+    const TObjectID a = operation(QStringLiteral("Заявка")), b = operation(QStringLiteral("Счет"));
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored pattern given one more object" : "a new pattern");
+        TpdFlowPattern p(session);
+        p.SetName(QStringLiteral("Шаблон"));
+        QList<TFlowSchemeNode> nodes = {{a, 0, 0}};
+        TObjectID kept = 0;
+        if (stored) {
+            p.SaveScheme(nodes, {});
+            p.Save();
+            session->Commit();
+            kept = nodes[0].PatternObjectID;
+        }
+        nodes << TFlowSchemeNode{b, 0, 0};
+        p.SaveScheme(nodes, {{0, 1}});
+        p.Save();
+        session->Rollback();
+        // The scheme keeps the pattern objects the undone attempt named.
+        EXPECT_EQ(errorOf([&] {
+                      p.SaveScheme(nodes, {{0, 1}});
+                      p.Save();
+                  }),
+                  QString());
+        session->Commit();
+        const QString ofPattern = QStringLiteral("flow_pattern_id = %1").arg(p.GetID());
+        EXPECT_EQ(count(QStringLiteral("flow_pattern"), ofPattern), 1);
+        EXPECT_EQ(count(QStringLiteral("flow_pattern_object"), ofPattern), 2);
+        EXPECT_EQ(count(QStringLiteral("flow_link"), ofPattern), 1);
+        EXPECT_EQ(count(QStringLiteral("flow_link"), ofPattern + QStringLiteral(" and flow_object_in_id = %1 and "
+                                                                               "flow_object_out_id = %2")
+                                                                    .arg(nodes[0].PatternObjectID)
+                                                                    .arg(nodes[1].PatternObjectID)),
+                  1);
+        if (stored)
+            EXPECT_EQ(nodes[0].PatternObjectID, kept) << "the stored object keeps its identifier";
+    }
+}
+
 TEST_F(PatternRun, LinesFollowTheRightsOfTheirStepsNode)
 {
     LoginAndSetUp(); // the user's rights

@@ -15,6 +15,7 @@
 #include "sprstd_pd_sequences.h"
 #include "sys_tree.h"
 #include <QDomDocument>
+#include <QStringEncoder>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -259,10 +260,25 @@ TEST_F(ProcessDefs, AMalformedOrHostileFileWritesNothing)
     {
         QString block, message;
     } cases[] = {
+        // The good block takes lines 1 to 15; the bad one starts at 16.
         {header(QStringLiteral("B1")) + QStringLiteral("XYZ\r\n"),
-         QStringLiteral("Некорректный файл для импорта. \r\nXYZ")},
+         QStringLiteral("Некорректный файл для импорта. \r\nСтрока 28: «XYZ»")},
         {header(QStringLiteral("B1")) + QStringLiteral("ProcClose=DefClose\r\n\tColor=red\r\n"),
-         QStringLiteral("Некорректный файл для импорта. \r\n\tColor=red")},
+         QStringLiteral("Некорректный файл для импорта. \r\nСтрока 29: «\tColor=red»")},
+        // The header's keys stand in their order: a misspelt or swapped key,
+        // a missing code line or an empty code give no process.
+        {QString(header(QStringLiteral("B1"))).replace(QStringLiteral("Name=Процесс"), QStringLiteral("Nmae=Процесс")),
+         QStringLiteral("Некорректный файл для импорта. \r\nСтрока 19: «Nmae=Процесс B1» — ожидается «Name=»")},
+        {QString(header(QStringLiteral("B1"))).replace(QStringLiteral("Log=0\r\nNotClose=0"), QStringLiteral("NotClose=0\r\nLog=0")),
+         QStringLiteral("Некорректный файл для импорта. \r\nСтрока 20: «NotClose=0» — ожидается «Log=»")},
+        {header(QStringLiteral("B1")).mid(int(header(QStringLiteral("B1")).indexOf(QStringLiteral("Tree=")))),
+         QStringLiteral("Некорректный файл для импорта. \r\nСтрока 16: «Tree=0» — ожидается «Code=»")},
+        {header(QString()), QStringLiteral("Некорректный файл для импорта. \r\nСтрока 16: «Code=» — не указан код бизнес-процесса")},
+        {header(QString(10000, QLatin1Char('K'))),
+         QStringLiteral("Слишком длинное значение поля «Kod»%1: символов 10000, а допустимо не более 20. Сократите значение.")
+             .arg(GetPDClassCaption(QStringLiteral("TpdProcessIn")).isEmpty()
+                      ? QString()
+                      : QStringLiteral(" (") + GetPDClassCaption(QStringLiteral("TpdProcessIn")) + QLatin1Char(')'))},
         {header(QStringLiteral("B1"), QStringLiteral("TpdNoSuchDoc")),
          QStringLiteral("Класс TpdNoSuchDoc не найден")},
         {header(QStringLiteral("B1")) + QStringLiteral("ProcOpen=NoSuchProc\r\n\tInfo=\r\n"),
@@ -289,6 +305,35 @@ TEST_F(ProcessDefs, AMalformedOrHostileFileWritesNothing)
         EXPECT_EQ(count(QStringLiteral("sequences"), QStringLiteral("name = 'DEF_X'")), 0);
     }
     EXPECT_EQ(ReadProcessDefFile(session, writeFile(good)), 1) << "the good block alone is read";
+}
+
+TEST_F(ProcessDefs, TheEncodingsDefinitionFilesComeInAreRead)
+{
+    const QString text = header(QStringLiteral("ENC")).replace(QStringLiteral("Процесс ENC"), QStringLiteral("Счёт «Аренда»"));
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"the program's code page", toWin1251(text)},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16 with a byte-order mark", QByteArray("\xFF\xFE") + QByteArray(utf16(text))},
+    };
+    for (const auto &c : cases) {
+        dropProcesses();
+        const QString file = m_dir.filePath(QStringLiteral("enc.txt"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ASSERT_EQ(ReadProcessDefFile(session, file), 1) << c.what;
+        session->Commit();
+        std::unique_ptr<TpdProcessIn> p(TpdProcessIn::CreateByKod(session, QStringLiteral("ENC")));
+        ASSERT_TRUE(p->HasID()) << c.what;
+        EXPECT_EQ(p->Name(), QStringLiteral("Счёт «Аренда»")) << c.what;
+    }
 }
 
 TEST_F(ProcessDefs, ScriptPathsMustLieInTheReportsFolder)
@@ -407,6 +452,21 @@ TEST_F(ProcessDefs, DeletingAllSkipsAndReportsTheProcessesDocumentsUse)
     EXPECT_EQ(count(QStringLiteral("flow_process_out"), QStringLiteral("process_in_id = %1").arg(used->GetID())), 5);
     EXPECT_EQ(count(QStringLiteral("flow_process_out"), QStringLiteral("process_in_id = %1").arg(idle->GetID())), 0);
     exec(QStringLiteral("drop table def_test_doc"));
+    session->Commit();
+
+    // A process another table refers to is left with the reason in words.
+    std::unique_ptr<TpdProcessIn> linked(makeProcess(QStringLiteral("LINKED")));
+    exec(QStringLiteral("recreate table def_test_link (id numeric(18,0), proc_ref numeric(18,0) references flow_process_in (id))"));
+    session->Commit();
+    exec(QStringLiteral("insert into def_test_link values (1, %1)").arg(linked->GetID()));
+    session->Commit();
+    all.reset(TpdProcessInList::CreateByTreeNum(session, 601));
+    const QStringList skipped = DeleteUnusedProcesses(all.get());
+    EXPECT_TRUE(skipped.contains(QStringLiteral("LINKED Счет LINKED: Удаление невозможно! На запись имеются ссылки из "
+                                                "других таблиц (таблица DEF_TEST_LINK).")))
+        << skipped.join(QLatin1Char('\n')).toStdString();
+    session->Rollback();
+    exec(QStringLiteral("drop table def_test_link"));
     session->Commit();
 }
 

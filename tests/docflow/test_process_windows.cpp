@@ -17,6 +17,7 @@
 #include "flow_test_forms.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "fw_bin.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
@@ -259,7 +260,7 @@ TEST_F(ProcessWindows, DefinitionFilesGoOutAndComeBackThroughTheMenu)
     exec(QStringLiteral("update flow_process_in set name = 'renamed'"));
     session->Commit();
     ui.files = {file};
-    EXPECT_EQ(errorOf([&] { w->aImportFile->trigger(); }), QStringLiteral("Некорректный файл для импорта. \r\nXYZ"));
+    EXPECT_EQ(errorOf([&] { w->aImportFile->trigger(); }), QStringLiteral("Некорректный файл для импорта. \r\nСтрока 42: «XYZ»"));
     EXPECT_EQ(count(QStringLiteral("flow_process_in"), QStringLiteral("name = 'renamed'")), 2);
     EXPECT_EQ(count(QStringLiteral("flow_process_in"), QStringLiteral("kod = 'P3'")), 0);
 }
@@ -319,6 +320,78 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     w->aInsert->trigger();
     EXPECT_EQ(ui.messages(), QStringList());
     EXPECT_EQ(column(w.get(), QStringLiteral("Kod")), (QStringList{QStringLiteral("ACT"), QStringLiteral("INV")}));
+
+    // No process without a code: the dialog says so and stays open; nor a
+    // name longer than its column, which the save would refuse after the dialog.
+    ui.clear();
+    QStringList open;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QStringLiteral("No code"));
+        dlg->btnOk->click();
+        open << QString::number(dlg->isVisible());
+        dlg->edKod->setFocus();
+        QTest::keyClicks(dlg->edKod, QStringLiteral("LONG"));
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QString(300, QLatin1Char('x')));
+        dlg->btnOk->click();
+        open << QString::number(dlg->isVisible());
+        ui.answers = {UiButton::No};
+        dlg->btnCancel->click();
+    });
+    w->aInsert->trigger();
+    EXPECT_EQ(open, (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    ASSERT_EQ(ui.messages().size(), 2);
+    EXPECT_EQ(ui.messages().at(0), QStringLiteral("Не указан код бизнес-процесса."));
+    EXPECT_TRUE(ui.messages().at(1).startsWith(QStringLiteral("Слишком длинное значение поля «Name»"))) << ui.messages().at(1).toStdString();
+    EXPECT_EQ(count(QStringLiteral("flow_process_in")), 2);
+}
+
+// The process editor holds the process while it is open, so that a second
+// administrator's change is neither lost nor made underneath it; a process
+// another holds is not opened for editing.
+TEST_F(ProcessWindows, TheEditorHoldsTheProcessWhileItIsOpen)
+{
+    const TObjectID id = addProcess(QStringLiteral("LOCK"));
+    TParamsDBGrid params;
+    auto w = openWindow<TFormProcessIn>(params);
+    std::unique_ptr<TSDSession> other(openSecond());
+    auto othersLock = [&] {
+        TpdProcessIn p(other.get());
+        p.Load(id);
+        const int r = p.Lock();
+        other->Rollback();
+        return r;
+    };
+    ScriptedUi ui;
+    int whileOpen = -1;
+    onDialog([&](TFormFlowProcessInDlg *dlg) {
+        whileOpen = othersLock();
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QStringLiteral(" 2"));
+        dlg->btnOk->click();
+    });
+    w->aEdit->trigger();
+    EXPECT_EQ(whileOpen, lrError);
+    EXPECT_EQ(othersLock(), lrLocked) << "the closed editor lets it go";
+    EXPECT_EQ(valueOf(QStringLiteral("select name from flow_process_in where id = %1").arg(id)).toString(),
+              QStringLiteral("Процесс LOCK 2"));
+
+    TpdProcessIn theirs(other.get());
+    theirs.Load(id);
+    ASSERT_EQ(theirs.Lock(), lrLocked);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<TFormFlowProcessInDlg *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dlg->reject();
+        }
+    });
+    w->aEdit->trigger();
+    QApplication::processEvents();
+    other->Rollback();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Запись заблокирована другим пользователем")});
 }
 
 TEST_F(ProcessWindows, InTheListOfANodeANewProcessTakesThatNode)
@@ -624,7 +697,19 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
     check.Save();
     session->Commit();
     const QVariant group = valueOf(QStringLiteral("select group_id from user_groups where name = 'Root'"));
-    const QString docReports = reports.filePath(QStringLiteral("DocReports/route.sql"));
+    // The scripts entries run come from the program's store; print forms from the disk.
+    VeltraStore().AddEntry(QStringLiteral("DocReports\\route.sql"), "begin Result := 'select 1 from rdb$database'; end.");
+    VeltraStore().AddEntry(QStringLiteral("SQL\\CHECK\\sum.sql"), "begin Result := 'select 1 from rdb$database'; end.");
+    struct DropScripts
+    {
+        ~DropScripts()
+        {
+            VeltraStore().AddEntry(QStringLiteral("DocReports\\route.sql"), {});
+            VeltraStore().AddEntry(QStringLiteral("SQL\\CHECK\\sum.sql"), {});
+        }
+    } dropScripts;
+    const QString docReports = QStringLiteral("DOCREPORTS\\ROUTE.SQL");
+    const QString checkScript = QStringLiteral("SQL\\CHECK\\SUM.SQL");
     const QString form = reports.filePath(QStringLiteral("DocReports/act.frf"));
     TParamsDBGrid params;
     auto w = openWindow<TFormProcessIn>(params);
@@ -632,20 +717,23 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
     ui.answers = {UiButton::No};
     QStringList stored;
     onDialog([&](TFormFlowProcessInDlg *dlg) {
+        enum Answer { Key, File, StoreName };
         const struct
         {
             TFrameFlowProc *frame;
             const char *field;
-            QVariant answer; // a chosen key; a text is the file chosen
+            QVariant answer;
+            Answer kind = Key;
         } steps[] = {
             {dlg->frExport, "KodNextProcess", QVariantList{QStringLiteral("PAY")}},
             {dlg->frExport, "OrgKod", QVariantList{QStringLiteral("77")}},
             {dlg->frExport, "Address", address.GetID()},
             {dlg->frExport, "Condition.Name", state.GetID()},
             {dlg->frExport, "CheckProc.Name", check.GetID()},
-            {dlg->frExport, "FilePath", docReports},
-            {dlg->frPrint, "FilePath", form},
+            {dlg->frExport, "FilePath", docReports, StoreName},
+            {dlg->frPrint, "FilePath", form, File},
             {dlg->frPrint, "UserGroup.Name", group},
+            {dlg->frCheck, "FileName", checkScript, StoreName},
         };
         TFrameFlowProc *last = nullptr;
         for (const auto &st : steps) {
@@ -655,8 +743,10 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
                 st.frame->FDataset->Post();
                 last = st.frame;
             }
-            if (st.answer.typeId() == QMetaType::QString)
+            if (st.kind == File)
                 ui.files = {st.answer.toString()};
+            else if (st.kind == StoreName)
+                ui.inputs = {st.answer};
             else
                 ui.choices = {st.answer};
             const int column = st.frame->DBGrid->columns()->indexOf(QString::fromLatin1(st.field));
@@ -684,7 +774,16 @@ TEST_F(ProcessWindows, TheEntryButtonsFillTheirFieldsFromBooksAndFiles)
         << "a route's check is one of the process's own checks";
     EXPECT_EQ(stored,
               (QStringList{QStringLiteral("0|PAY|77|%1|%2|%3|%4||0").arg(address.GetID()).arg(state.GetID()).arg(check.GetID()).arg(docReports),
-                           QStringLiteral("8|||0|0|0|%1||%2").arg(form).arg(group.toString())}));
+                           QStringLiteral("8|||0|0|0|%1||%2").arg(form).arg(group.toString()),
+                           QStringLiteral("9|||0|0|0||%1|0").arg(checkScript)}));
+    // The store's scripts were offered, no file of the disk.
+    QStringList offered;
+    for (const ScriptedUi::Record &r : ui.records)
+        if (r.what == QLatin1String("item"))
+            offered << r.text;
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered.at(0).contains(docReports)) << offered.at(0).toStdString();
+    EXPECT_TRUE(offered.at(1).contains(checkScript)) << offered.at(1).toStdString();
     EXPECT_TRUE(QDir(reports.filePath(QStringLiteral("DocReports"))).exists()) << "the start folder is made";
 }
 

@@ -14,8 +14,11 @@
 #include "ui_service.h"
 #include "zip_archive.h"
 #include <QDir>
+#include <QDomDocument>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 using namespace flowfx;
 
@@ -204,6 +207,85 @@ TEST_F(XmlExport, ARowWithoutItsKeyLeavesNoFile)
         EXPECT_EQ(errorOf([&] { WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), QString()); }),
                   QStringLiteral("Ошибка настройки в файле ") + name + QStringLiteral(". ") + c.error);
         EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+// The text of every child of the first row element of Section, parsed back
+// from File as a reader of the exchange file parses it.
+QMap<QString, QString> parsedRow(const QString &File, const QString &Section)
+{
+    QDomDocument doc;
+    const bool parsed = bool(doc.setContent(readAll(File)));
+    EXPECT_TRUE(parsed) << File.toStdString();
+    QMap<QString, QString> row;
+    const QDomElement first = doc.documentElement().firstChildElement(QStringLiteral("body")).firstChildElement(Section).firstChildElement();
+    for (QDomElement e = first.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        row.insert(e.tagName(), e.text());
+    return row;
+}
+
+TEST_F(XmlExport, NumbersKeepEveryDigitAndTextsComeBackAsWritten)
+{
+    ScriptedUi ui;
+    const QString name = script(
+        QStringLiteral("Exact"),
+        QStringLiteral("select 'DOC' TABLENAME, 0 NSI, 1 ID, cast(12345678901234.5678 as numeric(18,4)) N4, "
+                       "cast(1234567890123456.78 as numeric(18,2)) N2, cast(9007199254740993 as bigint) BIG, "
+                       "cast(5 as numeric(15,2)) FIVE, cast(-0.5 as numeric(15,2)) NEG, cast(0.1 as double precision) DBL, "
+                       "'a<b & c]]>d' || ascii_char(13) || ascii_char(10) || 'e' TXT, "
+                       "'x]]>y' || ascii_char(9) || 'z' NOTE_CDATA, '1.50' CODE from rdb$database"));
+    const QString file = folder(QStringLiteral("exact.xml"));
+    WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), QString());
+    const QMap<QString, QString> row = parsedRow(file, QStringLiteral("DOC"));
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("N4"), QStringLiteral("12345678901234.5678")},
+        {QStringLiteral("N2"), QStringLiteral("1234567890123456.78")},
+        {QStringLiteral("BIG"), QStringLiteral("9007199254740993")},
+        {QStringLiteral("FIVE"), QStringLiteral("5")},
+        {QStringLiteral("NEG"), QStringLiteral("-0.5")},
+        {QStringLiteral("DBL"), QStringLiteral("0.1")},
+        {QStringLiteral("TXT"), QStringLiteral("a<b & c]]>d\r\ne")},
+        {QStringLiteral("NOTE"), QStringLiteral("x]]>y\tz")},
+        // A text that reads as a number is no number: its zeros stay.
+        {QStringLiteral("CODE"), QStringLiteral("1.50")},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(row.value(e.first), e.second) << e.first.toStdString();
+}
+
+TEST_F(XmlExport, NamesAndTextsTheFileCannotCarryAreRefusedAndLeaveNoFile)
+{
+    ScriptedUi ui;
+    const QString rule = QStringLiteral(": имя элемента XML начинается с буквы или «_» и состоит из букв, цифр, «_», «-» и «.»");
+    struct Case
+    {
+        QString sql, info, error;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("select '' TABLENAME, 0 NSI, 1 ID from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя таблицы «»") + rule},
+        {QStringLiteral("select 'A B' TABLENAME, 0 NSI, 1 ID from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя таблицы «A B»") + rule},
+        {QStringLiteral("select '<x/>' TABLENAME, 0 NSI, 1 ID from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя таблицы «<x/>»") + rule},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID, 2 \"1X\" from rdb$database"), QString(),
+         QStringLiteral("Недопустимое имя столбца «1X» таблицы T") + rule},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID, 'a' || ascii_char(12) || 'b' TXT from rdb$database"), QString(),
+         QStringLiteral("Значение поля TXT таблицы T: знак с кодом 12 нельзя записать в XML-файл.")},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID, 'a' || ascii_char(1) NOTE_CDATA from rdb$database"), QString(),
+         QStringLiteral("Значение поля NOTE_CDATA таблицы T: знак с кодом 1 нельзя записать в XML-файл.")},
+        {QStringLiteral("select 'T' TABLENAME, 0 NSI, 1 ID from rdb$database"), QStringLiteral("[Kind]=1\f"),
+         QStringLiteral("Текст элемента caption: знак с кодом 12 нельзя записать в XML-файл.")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = script(QStringLiteral("Hostile%1").arg(++n), c.sql);
+        const QString file = folder(QStringLiteral("hostile.xml"));
+        const QString error =
+            errorOf([&] { WriteDocsToXml(file, name, QStringLiteral("ORG7"), QStringLiteral("1"), 0, QStringLiteral("1"), c.info); });
+        const QString prefix = c.info.isEmpty() ? QStringLiteral("Ошибка настройки в файле ") + name + QStringLiteral(". ") : QString();
+        EXPECT_EQ(error, prefix + c.error) << c.sql.toStdString();
+        EXPECT_FALSE(QFile::exists(file)) << c.sql.toStdString();
     }
 }
 
@@ -436,6 +518,90 @@ TEST_F(ExportRun, EachAddressGetsItsOwnArchiveAndAFailedRowStaysQueued)
     EXPECT_EQ(readAll(folder(QStringLiteral("a/bank.zip"))), before);
     EXPECT_EQ(QDir(folder(QStringLiteral("a"))).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(count(QStringLiteral("flow_export")), 0);
+}
+
+// A row leaves the queue, and is logged as exported, only once the archive
+// of its exchange database is written: a folder that is gone, or any error
+// of a row, keeps the rows queued and their documents' status.
+TEST_F(ExportRun, ARowLeavesTheQueueOnlyOnceItsArchiveIsWritten)
+{
+    ScriptedUi ui;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("ARCH")));
+    const QString copy = script(QStringLiteral("Copy"), QStringLiteral("select 1 from rdb$database"));
+    TpdProcessOut *toA = route(p.get(), QStringLiteral("TestExport"));
+    toA->SetPDAddressID(address(folder(QStringLiteral("a"))));
+    toA->SetFileName(QStringLiteral("bank"));
+    toA->SetFilePath(copy);
+    TpdProcessOut *toGone = route(p.get(), QStringLiteral("TestExport"));
+    toGone->SetPDAddressID(address(folder(QStringLiteral("gone"))));
+    toGone->SetFileName(QStringLiteral("lost"));
+    toGone->SetFilePath(copy);
+    p->Save();
+    session->Commit();
+    QDir(folder(QStringLiteral("gone"))).removeRecursively();
+    const TObjectID a1 = queued(p.get(), toA, QStringLiteral("A1")), a2 = queued(p.get(), toA, QStringLiteral("A2")),
+                    a3 = queued(p.get(), toA, QStringLiteral("A3")), g1 = queued(p.get(), toGone, QStringLiteral("G1"));
+    int a1QueuedWhileA2Ran = -1;
+    Stubs::exports[QStringLiteral("TestExport")] = [&](TFlowExportArgs &A) {
+        if (A.DocID == a2)
+            a1QueuedWhileA2Ran = count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(a1));
+        if (A.DocID == a3)
+            throw std::runtime_error("out of memory");
+        // As the engine's export procedure: the document is exported.
+        std::unique_ptr<TpdTestDoc> d(TPDObject::CreateById<TpdTestDoc>(MainSession(), A.DocID));
+        d->SetProcessStatusID(TpdFlowDoc::psExported);
+        d->Save();
+    };
+
+    EXPECT_EQ(errorOf([] { RunQueuedExports(nullptr); }), QString());
+    EXPECT_EQ(a1QueuedWhileA2Ran, 1) << "nothing leaves the queue before its archive";
+    EXPECT_EQ(importsIn(folder(QStringLiteral("a/bank.zip"))),
+              (QStringList{QStringLiteral("Процесс ARCH A1"), QStringLiteral("Процесс ARCH A2")}));
+    const QStringList logs = logTexts();
+    ASSERT_EQ(logs.size(), 4);
+    EXPECT_EQ(logs.mid(0, 3), (QStringList{QStringLiteral("A1. Экспорт прошёл успешно"),
+                                          QStringLiteral("A2. Экспорт прошёл успешно"),
+                                          QStringLiteral("A3. Экспорт был прерван. out of memory")}));
+    EXPECT_TRUE(logs[3].startsWith(QStringLiteral("G1. Экспорт был прерван. "))) << logs[3].toStdString();
+    for (const auto &[doc, status, queuedRows] : {std::tuple{a1, TpdFlowDoc::psExported, 0}, std::tuple{a2, TpdFlowDoc::psExported, 0},
+                                                  std::tuple{a3, TpdFlowDoc::psQueued, 1}, std::tuple{g1, TpdFlowDoc::psQueued, 1}}) {
+        EXPECT_EQ(statusOf(doc), status) << doc;
+        EXPECT_EQ(count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(doc)), queuedRows) << doc;
+    }
+}
+
+// A run that ends before its rows are settled (here another user holds a
+// queued row as it is taken out) leaves nothing of them behind for a later
+// commit of the session: no status, no log, no row half gone.
+TEST_F(ExportRun, ARunThatEndsEarlyLeavesNothingHalfDone)
+{
+    ScriptedUi ui;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("HALF")));
+    TpdProcessOut *toA = route(p.get(), QStringLiteral("TestExport"));
+    toA->SetPDAddressID(address(folder(QStringLiteral("a"))));
+    toA->SetFileName(QStringLiteral("bank"));
+    toA->SetFilePath(script(QStringLiteral("Copy"), QStringLiteral("select 1 from rdb$database")));
+    p->Save();
+    session->Commit();
+    const TObjectID a1 = queued(p.get(), toA, QStringLiteral("A1")), a2 = queued(p.get(), toA, QStringLiteral("A2"));
+    Stubs::exports[QStringLiteral("TestExport")] = [&](TFlowExportArgs &A) {
+        std::unique_ptr<TpdTestDoc> d(TPDObject::CreateById<TpdTestDoc>(MainSession(), A.DocID));
+        d->SetProcessStatusID(TpdFlowDoc::psExported);
+        d->Save();
+    };
+    std::unique_ptr<TSDSession> other(open());
+    TpdExport held(other.get());
+    held.Load(valueOf(QStringLiteral("select id from flow_export where doc_id = %1").arg(a2)).toLongLong());
+    ASSERT_EQ(held.Lock(), lrLocked);
+
+    EXPECT_NE(errorOf([] { RunQueuedExports(nullptr); }), QString());
+    other->Rollback();
+    session->Commit(); // as the next operation of the program would
+    EXPECT_EQ(logTexts(), QStringList());
+    for (const TObjectID doc : {a1, a2}) {
+        EXPECT_EQ(statusOf(doc), TpdFlowDoc::psQueued) << doc;
+        EXPECT_EQ(count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(doc)), 1) << doc;
+    }
 }
 
 TEST_F(ExportRun, ExchangeFilesComeLastAndAFailedOneKeepsItsRowAndStatus)

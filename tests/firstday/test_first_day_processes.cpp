@@ -31,7 +31,7 @@ TEST_F(Processes, ProcessEditorRefusesAnEmptyProcessAndTakesItsNodeByNumber)
         seen = true;
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(ui->messages(), QStringList{QStringLiteral("Не заполнен код бизнес процесса.")});
+        EXPECT_EQ(ui->messages(), QStringList{QStringLiteral("Не указан код бизнес-процесса.")});
 
         onModal<TFormDictionaryNum>([](TFormDictionaryNum *c) {
             if (!c->LocateValue(QStringLiteral("Num"), 6001)) {

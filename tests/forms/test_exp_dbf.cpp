@@ -1,8 +1,9 @@
 // The window "Выгрузка в DBF" driven as a user drives it: scripts of a folder
 // under the reports folder, a period, the files named after the scripts and
-// the period, rows placed into a structure template by field name, and only
-// reading queries run. The files are read back through shapelib.
-#include "dbf_table.h"
+// the period, rows placed into a structure template by field name or refused
+// when they do not fit, and only reading queries run. The files are read back
+// byte by byte.
+#include "dbf_bytes.h"
 #include "codepage.h"
 #include "form_base_exp_dbf.h"
 #include "forms_fixture.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,20 +73,17 @@ protected:
         QTest::mouseClick(window->btnExport, Qt::LeftButton);
     }
     QString dbf(const QString &Name) const { return QDir(folder).filePath(Name); }
+    // The file as the bytes say, not through the library that wrote it.
     static QStringList rows(const QString &File)
     {
-        TDbfTable t(File);
+        const testfx::DbfBytes d = testfx::readDbfBytes(File);
         QStringList out;
         QStringList names;
-        for (int f = 0; f < t.FieldCount(); ++f)
-            names << t.FieldName(f);
+        for (const testfx::DbfBytes::Field &f : d.Fields)
+            names << f.Name;
         out << names.join(QLatin1Char(';'));
-        for (int r = 0; r < t.RecordCount(); ++r) {
-            QStringList values;
-            for (int f = 0; f < t.FieldCount(); ++f)
-                values << t.Text(r, f);
-            out << values.join(QLatin1Char(';'));
-        }
+        for (const QStringList &r : d.Records)
+            out << r.join(QLatin1Char(';'));
         return out;
     }
 
@@ -106,8 +105,8 @@ TEST_F(ExpDbfTest, MarkedScriptsGoIntoFilesNamedAfterThemAndThePeriod)
     run(dt::encodeDate(2024, 3, 5), dt::encodeDate(2024, 3, 5), true);
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Экспорт закончен")});
     EXPECT_EQ(rows(dbf(QStringLiteral("pay_2024.03.05.dbf"))),
-              (QStringList{QStringLiteral("NAME;SUMMA;DAT"), QStringLiteral("Иванов;12.5000;20240305"),
-                           QStringLiteral("Петров;3.0000;00000000")}));
+              (QStringList{QStringLiteral("NAME;SUMMA;DAT"), QStringLiteral("Иванов;12.5;20240305"),
+                           QStringLiteral("Петров;3.0;")}));
     EXPECT_EQ(rows(dbf(QStringLiteral("other_2024.03.05.dbf"))), (QStringList{QStringLiteral("KOD"), QStringLiteral("1")}));
     EXPECT_FALSE(QFile::exists(dbf(QStringLiteral("skipped_2024.03.05.dbf"))));
 
@@ -116,7 +115,7 @@ TEST_F(ExpDbfTest, MarkedScriptsGoIntoFilesNamedAfterThemAndThePeriod)
     run(dt::encodeDate(2024, 3, 1), dt::encodeDate(2024, 3, 31), true);
     EXPECT_TRUE(QFile::exists(dbf(QStringLiteral("pay_2024.03.01_2024.03.31.dbf"))));
     run(dt::encodeDate(2024, 3, 1), dt::encodeDate(2024, 3, 31), false);
-    EXPECT_EQ(rows(dbf(QStringLiteral("pay.dbf"))).value(1), QStringLiteral("Иванов;12.5000;20240301"));
+    EXPECT_EQ(rows(dbf(QStringLiteral("pay.dbf"))).value(1), QStringLiteral("Иванов;12.5;20240301"));
 }
 
 TEST_F(ExpDbfTest, ThePeriodAndTheFolderAreKeptForTheNextOpening)
@@ -203,6 +202,46 @@ TEST_F(ExpDbfTest, OnlyReadingQueriesFromTheReportsFolderRun)
     QTemporaryDir outside;
     window->SetFolder(outside.path());
     EXPECT_EQ(window->Folder(), QFileInfo(reports.path()).absoluteFilePath());
+}
+
+TEST_F(ExpDbfTest, AValueThatDoesNotFitStopsTheExportAndLeavesTheOldFile)
+{
+    ScriptedUi ui;
+    {
+        DBFHandle templ = DBFCreate(QFile::encodeName(dbf(QStringLiteral("inipay.dbf"))).constData());
+        ASSERT_TRUE(templ);
+        DBFAddField(templ, "SUMMA", FTDouble, 5, 2);
+        DBFAddField(templ, "NAME", FTString, 3, 0);
+        DBFClose(templ);
+    }
+    struct Case
+    {
+        QString script, sql, error;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("pay.sql"), QStringLiteral("select 12345.67 SUMMA, 'Ив' NAME from rdb$database"),
+         QStringLiteral("Значение «12345.67» не помещается в поле SUMMA (N(5,2)) файла %1.")},
+        {QStringLiteral("pay.sql"), QStringLiteral("select 1.5 SUMMA, 'Иванов' NAME from rdb$database"),
+         QStringLiteral("Значение «Иванов» не помещается в поле NAME (C(3)) файла %1.")},
+        // Without a template the field is made as wide as a number may be.
+        {QStringLiteral("huge.sql"), QStringLiteral("select cast(1e25 as double precision) HUGE from rdb$database"),
+         QStringLiteral("Значение «1e+25» не помещается в поле HUGE (N(20,0)) файла %1.")},
+    };
+    for (const Case &c : cases) {
+        const QString target = dbf(QFileInfo(c.script).completeBaseName() + QStringLiteral(".dbf"));
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old file");
+        old.close();
+        script(c.script, c.sql);
+        open({c.script});
+        ui.clear();
+        run(dt::encodeDate(2024, 3, 5), dt::encodeDate(2024, 3, 5), false);
+        EXPECT_EQ(ui.messages(), QStringList{c.error.arg(target)}) << "no \"Экспорт закончен\"";
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old file"));
+        old.close();
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
+#include "fw_progress_form.h"
 #include "grid_column.h"
 #include "qdl_controls.h"
 #include "sprstd_pd_currency.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
+#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -288,10 +291,39 @@ TEST_F(FormUtilitiesTest, CapturedRunsGiveBothOutputsAndTakeTheirArgumentsAsThey
               QStringLiteral("Could not execute command line!"));
 }
 
-TEST_F(FormUtilitiesTest, CapturedRunsThatLastOrTalkTooLongAreStopped)
+// True while the process Pid runs (a zombie no longer does).
+bool running(qint64 Pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    return s.mid(s.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// What a script that starts a program in the background and then waits wrote
+// as that program's number; the script leaves the file in Dir.
+qint64 backgroundPid(const QTemporaryDir &Dir)
+{
+    QFile f(Dir.filePath(QStringLiteral("child.pid")));
+    QElapsedTimer t;
+    t.start();
+    for (; t.elapsed() < 5000; QThread::msleep(20))
+        if (f.open(QIODevice::ReadOnly)) {
+            const qint64 pid = f.readAll().trimmed().toLongLong();
+            f.close();
+            if (pid > 0)
+                return pid;
+        }
+    return 0;
+}
+
+TEST_F(FormUtilitiesTest, CapturedRunsThatLastOrTalkTooLongAreStoppedWithEverythingTheyStarted)
 {
     QTemporaryDir dir;
-    const QString sleeper = script(dir, QStringLiteral("sleeper.sh"), QStringLiteral("echo started\nexec sleep 30"));
+    // The program started one of its own in the background: it goes too.
+    const QString sleeper = script(dir, QStringLiteral("sleeper.sh"),
+                                   QStringLiteral("echo started\nsleep 60 &\necho $! > child.pid\nwait"));
     TRunCapturedLimits limits;
     limits.TimeoutMs = 500;
     QElapsedTimer clock;
@@ -299,11 +331,67 @@ TEST_F(FormUtilitiesTest, CapturedRunsThatLastOrTalkTooLongAreStopped)
     EXPECT_EQ(errorOf([&] { RunCaptured(sleeper, {}, limits); }),
               QStringLiteral("Программа sleeper.sh не завершилась за 0.5 с и остановлена."));
     EXPECT_LT(clock.elapsed(), 10000);
+    const qint64 child = backgroundPid(dir);
+    ASSERT_GT(child, 0);
+    QElapsedTimer gone;
+    gone.start();
+    while (running(child) && gone.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_FALSE(running(child));
+
+    // No more output than the limit is kept, to the byte.
     const QString talker = script(dir, QStringLiteral("talker.sh"), QStringLiteral("exec yes"));
     limits = {};
     limits.MaxOutput = 100000;
     EXPECT_EQ(errorOf([&] { RunCaptured(talker, {}, limits); }),
               QStringLiteral("Программа talker.sh вывела больше 100000 байт и остановлена."));
+    const TCapturedRun run = RunCapturedProcess(talker, {}, limits);
+    EXPECT_EQ(run.End, TCapturedRun::TooMuchOutput);
+    EXPECT_EQ(run.Output.size(), 100000);
+    EXPECT_TRUE(run.Output.startsWith("y\ny\n"));
+    // Exactly the limit is no excess.
+    const QString exact = script(dir, QStringLiteral("exact.sh"), QStringLiteral("head -c 100000 /dev/zero"));
+    EXPECT_EQ(RunCapturedBytes(exact, {}, limits).size(), 100000);
+}
+
+TEST_F(FormUtilitiesTest, ACapturedRunShowsItsProgressAndTheUsersCancelStopsIt)
+{
+    QTemporaryDir dir;
+    const QString waiter = script(dir, QStringLiteral("waiter.sh"),
+                                  QStringLiteral("echo waiting\nsleep 60 &\necho $! > child.pid\nwait"));
+    // The program's progress window on the main session, as after a login.
+    const TProgressEvent saved = MainSession()->OnProgress;
+    TFormProgress::ShowSessionProgress(MainSession());
+    QString shown;
+    bool stillPainted = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TFormProgress *>(w); p && p->isVisible()) {
+                shown = p->cxLabelName->text();
+                stillPainted = true;
+                QTest::mouseClick(p->btnCancel, Qt::LeftButton);
+            }
+    });
+    clicker.start(300);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(RunCaptured(waiter, {}), EAbort);
+    clicker.stop();
+    MainSession()->OnProgress = saved;
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(stillPainted) << "the windows go on while the program runs";
+    EXPECT_EQ(shown, QStringLiteral("Выполняется программа waiter.sh"));
+    const qint64 child = backgroundPid(dir);
+    ASSERT_GT(child, 0);
+    QElapsedTimer gone;
+    gone.start();
+    while (running(child) && gone.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_FALSE(running(child));
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TFormProgress *>(w) && w->isVisible()) << "the progress window is gone";
 }
 
 #include "test_form_utilities.moc"

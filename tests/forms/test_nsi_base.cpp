@@ -514,12 +514,32 @@ TEST_F(NsiBaseTest, TheMergeProgramGetsTheCredentialsOnlyThroughItsEnvironment)
     QFile args(QDir(dir.path()).filePath(QStringLiteral("args.txt")));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(args.readAll()).trimmed();
-    EXPECT_EQ(line, QStringLiteral("-") + s->DatabaseName().toLower() + QStringLiteral(" -TABLES=COUNTRY"));
+    EXPECT_EQ(line, QStringLiteral("-") + s->DatabaseName() + QStringLiteral(" -TABLES=COUNTRY"));
     EXPECT_FALSE(line.contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(w->Rules->mLinkRes->isVisible());
     EXPECT_TRUE(w->Rules->mLinkRes->toPlainText().contains(QStringLiteral("with s3cret-pw")))
         << w->Rules->mLinkRes->toPlainText().toStdString();
     EXPECT_TRUE(w->Rules->mLinkRes->toPlainText().contains(QStringLiteral("problem"))) << "errors are shown too";
+
+    // The database path keeps its letter case: another case is another file here.
+    {
+        std::unique_ptr<TSDSession> other(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
+        other->Params = {QStringLiteral("REMOTE DATABASE=/srv/Data/Veltra.FDB")};
+        EXPECT_EQ(BuildMergeCommand(other.get(), QStringLiteral("country")).Arguments,
+                  (QStringList{QStringLiteral("-/srv/Data/Veltra.FDB"), QStringLiteral("-TABLES=COUNTRY")}));
+    }
+
+    // A program that runs past its time is stopped: what it printed is shown
+    // with the reason, and the reason is reported.
+    QFile::remove(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho \"half done\"\nexec sleep 60\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    w->Rules->MergeTimeoutMs = 500;
+    const QString stopped = QStringLiteral("Программа ic не завершилась за 0.5 с и остановлена.");
+    EXPECT_EQ(errorOf([&] { w->Rules->pmExecuteLink->trigger(); }), stopped);
+    EXPECT_EQ(w->Rules->mLinkRes->toPlainText().section(QLatin1Char('\n'), 0, 1), QStringLiteral("half done\n") + stopped);
 
     QFile::remove(program);
     EXPECT_EQ(errorOf([&] { w->Rules->pmExecuteLink->trigger(); }),
@@ -772,6 +792,51 @@ TEST_F(NsiBaseTest, BothFamiliesKeepTheStateOfABlockedRecord)
         s->Commit();
     }
     EXPECT_EQ(TFormTStateChooser::Modes, (QList<int>{3, 0}));
+}
+
+// Changing the state of a selection is one transaction: while another user
+// holds one of the records, the command says so and changes none of them.
+TEST_F(NsiBaseTest, AStateChangeOfASelectionChangesAllOrNone)
+{
+    if (!FindFormClass(QStringLiteral("TFormTStateChooser")))
+        RegisterFormClass(TFormClassOf<TFormTStateChooser>(), QStringLiteral("Состояния"));
+    const TObjectID checked = addState(QStringLiteral("whole"), [](TpdCondition *c) { c->SetIsCanDel(0); });
+    formsfx::login(QStringLiteral("Boss"));
+    if (!formsfx::findNode(QStringLiteral("Состояния записей")))
+        ASSERT_TRUE(formsfx::addNode(QStringLiteral("Состояния записей"), 1030, QStringLiteral("TFormTStateChooser")));
+    addCountry(QStringLiteral("First"));
+    const TObjectID held = addCountry(QStringLiteral("Second"));
+    addCountry(QStringLiteral("Third"));
+    TFormTStateChooser::Answer = QVariant::fromValue<qint64>(checked);
+    std::unique_ptr<TSDSession> other(formsfx::connect());
+    TpdCountry theirs(other.get());
+    theirs.Load(held);
+    ASSERT_EQ(theirs.Lock(), lrLocked);
+
+    for (bool newer : {true, false}) {
+        SCOPED_TRACE(newer ? "newer" : "older");
+        TParamsDBGrid params;
+        params.MultiSelect = true;
+        std::unique_ptr<TFormBaseCxGrid> w;
+        TNsiListRules *rules;
+        if (newer) {
+            auto cx = open<TFormTCountryCx>(params);
+            rules = cx->Rules;
+            w = std::move(cx);
+        } else {
+            auto db = open<TFormTCountryDB>(params);
+            rules = db->Rules;
+            w = std::move(db);
+        }
+        ScriptedUi ui;
+        w->aSelectAll->trigger();
+        rules->qdlCondition->trigger();
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Запись заблокирована другим пользователем")});
+        MainSession()->Commit(); // the next command's commit keeps nothing of this one
+        EXPECT_EQ(stored(QStringLiteral("select count(*) from country where condition_id is not null")),
+                  QStringLiteral("0"));
+    }
+    other->Rollback();
 }
 
 } // namespace

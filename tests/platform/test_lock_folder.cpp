@@ -175,7 +175,10 @@ TEST(LockFolder, AFolderTheUserNamesKeepsItsFilesItsAccessAndTheLiveEngineFilesO
         return qEnvironmentVariable("FIREBIRD_LOCK") == own ? 0 : 2;
     });
     EXPECT_EQ(prepared, 0);
-    EXPECT_EQ(filesIn(named), before) << "nothing of the user's folder is removed";
+    // The live isql-fb may add files of its own meanwhile; none may go.
+    const QStringList after = filesIn(named);
+    for (const QString &f : before)
+        EXPECT_TRUE(after.contains(f)) << f.toStdString() << ": nothing of the user's folder is removed";
     EXPECT_EQ(modeOf(named), mode_t(0755)) << "the user's folder keeps its access rights";
     EXPECT_EQ(modeOf(own), mode_t(0700));
     EXPECT_TRUE(QFileInfo::exists(own + QLatin1Char('/') + QString(fb::kLockFolderMarker)));

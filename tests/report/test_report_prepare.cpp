@@ -427,3 +427,55 @@ TEST(ReportPrepare, ARowThatFailsToArriveStopsTheReport)
 }
 
 } // namespace
+
+TEST(ReportPrepare, TypedValuesPrintAsTheyAreAndStayOutOfTheTemplateFile)
+{
+    TfrxReport r;
+    TfrxReportPage *page = r.addPage();
+    memo(page->addBand(TfrxBandType::ReportTitle, "RT", 30), "Who", "[Client] / [Sum] / [Dat] / [Plain]", 0, 0, 600);
+    // A text with quotes, brackets and a would-be expression, a number and a date.
+    r.setValueVariable(QStringLiteral(" Параметры"), QStringLiteral("Client"), QStringLiteral("O'Brien [x] ' + 1 + '"));
+    r.setValueVariable(QStringLiteral(" Параметры"), QStringLiteral("Sum"), 12.5);
+    r.setValueVariable(QStringLiteral(" Параметры"), QStringLiteral("Dat"), QDate(2025, 3, 10));
+    r.setVariable(QStringLiteral(" Параметры"), QStringLiteral("Plain"), QStringLiteral("'шаблон'"));
+    r.prepare();
+    EXPECT_EQ(textOf(r.prepared().pages.first(), QStringLiteral("Who")),
+              QStringLiteral("O'Brien [x] ' + 1 + ' / 12,5 / 10.03.2025 / шаблон"));
+    const QString saved = QString::fromUtf8(r.saveToData());
+    EXPECT_FALSE(saved.contains(QStringLiteral("O'Brien")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Plain")));
+    // An expression set later under the same name is an expression again.
+    r.setVariable(QStringLiteral(" Параметры"), QStringLiteral("Client"), QStringLiteral("'А' + 'Б'"));
+    r.prepare();
+    EXPECT_TRUE(textOf(r.prepared().pages.first(), QStringLiteral("Who")).startsWith(QStringLiteral("АБ / ")));
+}
+
+TEST(ReportPrepare, TheFirstPageCanBeReadWhileTheRestIsPrepared)
+{
+    PreparedInvoice inv(300);
+    ASSERT_GT(inv.report.prepared().pageCount(), 3);
+    QList<int> seenAt;
+    TfrxPreparedPage first;
+    inv.report.setProgress([&](int pages) {
+        TfrxPreparedPage p;
+        if (inv.report.firstPageSoFar(p)) {
+            if (seenAt.isEmpty())
+                first = p;
+            seenAt << pages;
+        }
+    });
+    TfrxPreparedPage none;
+    EXPECT_FALSE(inv.report.firstPageSoFar(none));
+    inv.report.prepare();
+    ASSERT_FALSE(seenAt.isEmpty());
+    // Offered once the second page was begun, long before the last.
+    EXPECT_EQ(seenAt.first(), 2);
+    EXPECT_LT(seenAt.first(), inv.report.prepared().pageCount());
+    EXPECT_FALSE(inv.report.firstPageSoFar(none));
+    // The same page as the finished one, the page count not known yet.
+    QStringList texts = inv.report.prepared().pages.first().texts();
+    const int total = inv.report.prepared().pageCount();
+    for (QString &t : texts)
+        t.replace(QStringLiteral("из %1").arg(total), QStringLiteral("из ..."));
+    EXPECT_EQ(first.texts(), texts);
+}

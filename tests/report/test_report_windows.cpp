@@ -81,6 +81,31 @@ TEST(ReportWindows, PreviewZoomPagesAndSearch)
     EXPECT_TRUE(enabled.isEmpty()) << enabled.join(',');
 }
 
+TEST(ReportWindows, TheFirstPageShowsBeforeTheReportIsFinished)
+{
+    PreparedInvoice inv(300);
+    TfrxPreviewForm form;
+    form.resize(900, 700);
+    form.show();
+    int shownWhilePreparing = 0;
+    inv.report.setProgress([&](int pages) {
+        if (form.preview()->pageCount() == 1 && pages > 2 && !shownWhilePreparing)
+            shownWhilePreparing = pages;
+    });
+    ASSERT_TRUE(frxPrepareToPreview(inv.report, &form));
+    EXPECT_GT(shownWhilePreparing, 2);
+    EXPECT_EQ(form.preview()->report(), &inv.report.prepared());
+    EXPECT_EQ(form.preview()->pageCount(), inv.report.prepared().pageCount());
+    EXPECT_GT(form.preview()->pageCount(), 3);
+    // A report that fails leaves the preview empty.
+    inv.report.setProgress([&](int pages) {
+        if (pages == 3)
+            throw EVeltraError(QStringLiteral("сбой"));
+    });
+    EXPECT_EQ(errorOf([&] { frxPrepareToPreview(inv.report, &form); }), QStringLiteral("сбой"));
+    EXPECT_EQ(form.preview()->report(), nullptr);
+}
+
 TEST(ReportWindows, PrintsEveryPage)
 {
     PreparedInvoice inv(120);

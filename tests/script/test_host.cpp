@@ -30,6 +30,26 @@ TEST(HostVariables, TypedVariablesConvertTheirValues)
     EXPECT_DOUBLE_EQ(s.variable(QStringLiteral("Dat")).toDouble(), dt::encodeDate(2024, 3, 5));
 }
 
+TEST(HostVariables, TheHostsVariablesAreListedInTheOrderTheyWereDeclared)
+{
+    TfsScript s;
+    s.addVariable(QStringLiteral("DocID"), QStringLiteral("string"), QStringLiteral("5, 7"));
+    s.addVariable(QStringLiteral("DatBeg"), QStringLiteral("TDateTime"), QDate(2024, 3, 5));
+    s.addConstant(QStringLiteral("Limit"), QStringLiteral("Integer"), 3);
+    // Declared again: the same place, the new type.
+    s.addVariable(QStringLiteral("docid"), QStringLiteral("Integer"), 5);
+    s.setText(QStringLiteral("var Own: Integer; begin Own := 1; end."));
+    ASSERT_TRUE(s.compile());
+    const QList<TfsScript::VariableInfo> v = s.hostVariables();
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_EQ(v.at(0).name, QStringLiteral("DocID"));
+    EXPECT_FALSE(v.at(0).isDate);
+    EXPECT_EQ(v.at(0).typeName.toLower(), QStringLiteral("integer"));
+    EXPECT_EQ(v.at(1).name, QStringLiteral("DatBeg"));
+    EXPECT_TRUE(v.at(1).isDate);
+    EXPECT_EQ(v.at(2).name, QStringLiteral("Limit"));
+}
+
 TEST(HostVariables, NamesIgnoreLetterCase)
 {
     TfsScript s;

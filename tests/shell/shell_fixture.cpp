@@ -19,6 +19,7 @@
 #include "shell_login.h"
 #include "shell_register.h"
 #include "shell_settings.h"
+#include "sys_constants.h"
 #include "sys_user_group.h"
 #include <QDir>
 #include <QDirIterator>
@@ -139,6 +140,10 @@ void copyInstallationDatabase()
         CreateNewDatabase(Path, ReadDbAccount());
         std::unique_ptr<TSDSession> s(OpenFirebirdSession(Path, ReadDbAccount()));
         CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
+        // The windows of one test never come back in the next; the tests of that turn it on.
+        std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
+        common->SetValue(QStringLiteral("OPEN_FORMS"), QStringLiteral("0"), 0, 0);
+        s->Commit();
         s->Disconnect();
         // The tests' copies need not wait for the disk.
         fb::setWriteMode(Path, ReadDbAccount().User, QStringLiteral("masterkey"), fb::WriteMode::Buffered);

@@ -1,6 +1,7 @@
 // The program itself, started as users start it: on fresh folders, without a
 // display, killed half way, and ended by a signal.
 #include "fb_server.h"
+#include "fb_database.h"
 #include "book_standins.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
@@ -49,6 +50,26 @@ QString readOnlyFolderUnavailable()
     return reason;
 }
 
+// Why no folder on a nearly full disk can be given to the program here; empty
+// when one can: the program then runs in a mount namespace of its own with a
+// small memory file system at that folder.
+QString smallDiskUnavailable()
+{
+    static const QString reason = [] {
+        if (!runAsRoot())
+            return QStringLiteral("a small disk needs root (\"unshare -m\" and a tmpfs mount)");
+        QTemporaryDir probe;
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\""), probe.path()});
+        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return QString();
+        return QStringLiteral("this machine refuses \"unshare -m\" with a tmpfs mount: ") +
+               QString::fromUtf8(p.readAllStandardError());
+    }();
+    return reason;
+}
+
 // A program folder of its own, with the executable beside the resources, and
 // a data folder of the user's own (XDG_DATA_HOME).
 class Installation
@@ -87,6 +108,8 @@ public:
         m_program.write(QStringLiteral("login.ini"), "testdriver\n");
     }
     QString configFile(const QString &Name) const { return m_config.filePath(Name); }
+    // From now on Folder lies on a disk of 64 KB (see smallDiskUnavailable).
+    void setSmallDisk(const QString &Folder) { m_smallDisk = Folder; }
 
     // Starts the program; Display false runs it as on a machine without a screen.
     void start(QProcess &P, bool Display, const QStringList &Env = {}) const
@@ -112,6 +135,11 @@ public:
             P.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
                                                 QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$0/veltra\""),
                                                 path(QString())});
+        else if (!m_smallDisk.isEmpty())
+            P.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && exec \"$0/veltra\""), path(QString()),
+                     m_smallDisk});
         else
             P.start(exe(), {});
         ASSERT_TRUE(P.waitForStarted());
@@ -148,6 +176,7 @@ private:
     QTemporaryDir m_runtime; // made 0700, as the program wants it
     QTemporaryDir m_data;
     bool m_readOnly = false;
+    QString m_smallDisk;
 };
 
 bool waitFor(const std::function<bool()> &Condition, int Ms = 180000)
@@ -417,6 +446,33 @@ TEST(ProgramRuns, AnInstalledCopyNobodyMayWriteToKeepsWhatItWritesInTheUsersData
     QFile log(i.dataPath(QStringLiteral("errors.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << out.toStdString();
     EXPECT_TRUE(log.readAll().contains("NOBODY"));
+}
+
+// A database the program may only read, and a lock folder on a full disk:
+// the login ends with the cause in Russian, and the engine is not left to
+// crash on the full disk.
+TEST(ProgramRuns, ADatabaseThatCannotBeWrittenOrALockFolderWithoutRoomIsNamedWithTheCause)
+{
+    Installation i;
+    QDir().mkpath(i.path(QStringLiteral("DB")));
+    const QString db = i.path(QStringLiteral("DB/shared.fdb"));
+    fb::createDatabase(db, QStringLiteral("SYSDBA"), QString());
+    i.writeIni("[IB]\nServerName=" + db.toUtf8() + "\n" + kAutoLogin);
+    if (const QString reason = readOnlyFolderUnavailable() + smallDiskUnavailable(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    QString out;
+    i.setReadOnly(true);
+    EXPECT_EQ(i.run(false, {}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Файл базы данных доступен только для чтения"))) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("veltra.startup: Файл базы данных"))) << "the cause comes first";
+    i.setReadOnly(false);
+
+    QTemporaryDir lock;
+    i.setSmallDisk(lock.path());
+    const int code = i.run(false, {QStringLiteral("FIREBIRD_LOCK=") + lock.path()}, &out);
+    EXPECT_EQ(code, 1) << "no crash in the engine: " << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("На диске с папкой блокировок базы данных"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Освободите место на диске"))) << out.toStdString();
 }
 
 TEST(ProgramRuns, WithoutADisplayTheFirstAdministratorOfTheEnvironmentLogsIn)

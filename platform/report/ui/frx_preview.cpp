@@ -271,6 +271,45 @@ bool frxPrepareWithProgress(TfrxReport &report, QWidget *parent)
     return true;
 }
 
+bool frxPrepareToPreview(TfrxReport &report, TfrxPreviewForm *preview)
+{
+    TfrxPreparedReport early;
+    bool shown = false;
+    const auto previous = report.progress();
+    report.setProgress([&](int pages) {
+        if (previous)
+            previous(pages);
+        TfrxPreparedPage first;
+        if (shown || !report.firstPageSoFar(first))
+            return;
+        shown = true;
+        early.pages = {first};
+        early.title = report.m_title;
+        preview->setReport(&early);
+        // Painted now: the user reads it while the rest is prepared.
+        preview->preview()->viewport()->repaint();
+    });
+    struct Restore
+    {
+        TfrxReport &r;
+        TfrxPreviewForm *p;
+        std::function<void(int)> f;
+        ~Restore()
+        {
+            r.setProgress(std::move(f));
+            p->setReport(nullptr);
+        }
+    };
+    {
+        Restore restore{report, preview, previous};
+        preview->setReport(nullptr);
+        if (!frxPrepareWithProgress(report, preview))
+            return false;
+    }
+    preview->setReport(&report.prepared());
+    return true;
+}
+
 void frxPrint(const TfrxPreparedReport &report, QPrinter &printer)
 {
     if (!report.pageCount())

@@ -77,6 +77,13 @@ class TfrxReport;
 // cancelled (the pages prepared before stay); errors pass on.
 bool frxPrepareWithProgress(TfrxReport &report, QWidget *parent = nullptr);
 
+class TfrxPreviewForm;
+// Prepares the report into the preview as frxPrepareWithProgress does, and
+// shows its first page as soon as that page is made, so that a long report
+// can be read while the rest is prepared; the whole report shows when it is
+// ready. False when the user cancelled (the preview is then empty).
+bool frxPrepareToPreview(TfrxReport &report, TfrxPreviewForm *preview);
+
 // The preview with its tool bar. Exports ask for a file name through the
 // program's Ui service; the PDF options are the caller's.
 class TfrxPreviewForm : public QWidget

@@ -1,0 +1,742 @@
+#include "flow_base_report_pattern_int.h"
+#include "conventions.h"
+#include "flow_report_files.h"
+#include "flow_report_query.h"
+#include "form_report_info.h"
+#include "frx_dataset.h"
+#include "frx_export.h"
+#include "frx_preview.h"
+#include "frx_report.h"
+#include "fs_script.h"
+#include "fw_bin.h"
+#include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "fw_pd_object.h"
+#include "fw_sql_object.h"
+#include "grid_view.h"
+#include "list_sql_model.h"
+#include "path_resolver.h"
+#include "program_folder.h"
+#include "refbooks_constants.h"
+#include "report_windows.h"
+#include "sprstd_pd_org.h"
+#include "sys_functions.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
+#include "ui_service.h"
+#include "veltra_error.h"
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+enum Page { pgSetting = 0, pgReport = 1, pgFastReport = 2 };
+
+const QString kProgressText = QStringLiteral("Выполнение SQL запроса");
+
+QString datasetName(bool Detail, int Number)
+{
+    return (Detail ? QStringLiteral("SQLDatasetDetail") : QStringLiteral("SQLDataset"))
+           + (Number > 0 ? QString::number(Number) : QString());
+}
+
+QString idsText(const QVariant &Ids)
+{
+    if (Ids.typeId() != QMetaType::QVariantList && Ids.typeId() != QMetaType::QStringList)
+        return Ids.isNull() ? QString() : IDToStr(Ids.toLongLong());
+    QStringList parts;
+    for (const QVariant &v : Ids.toList())
+        parts << IDToStr(v.toLongLong());
+    return parts.join(QStringLiteral(", "));
+}
+
+bool isArray(const QVariant &V) { return V.typeId() == QMetaType::QVariantList || V.typeId() == QMetaType::QStringList; }
+
+// The progress of the queries on the main session's event; the end of it
+// (an empty text) however the run ends.
+class QueryProgress
+{
+public:
+    explicit QueryProgress(bool Ends = true) : m_session(MainSession()), m_ends(Ends) {}
+    ~QueryProgress()
+    {
+        if (m_session && m_ends) {
+            bool cancel = false;
+            m_session->DoProgress(QString(), 0, 0, cancel);
+        }
+    }
+    // False when the user cancelled.
+    bool Tell(int Count, int Percent)
+    {
+        if (!m_session)
+            return true;
+        bool cancel = false;
+        m_session->DoProgress(kProgressText, Count, Percent, cancel);
+        return !cancel;
+    }
+private:
+    TDMSession *m_session;
+    bool m_ends;
+};
+
+} // namespace
+
+TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QString &Section)
+    : TFormBaseReportBase(AOwner, Section), m_script(std::make_unique<TfsScript>(fsGlobalUnit())),
+      frReport(std::make_unique<TfrxReport>())
+{
+    setObjectName(QStringLiteral("FormBaseReportPatternInt"));
+    setWindowTitle(QStringLiteral("Базовая форма для отчетов"));
+    Session = ReportSession = MainSession();
+    Changed = true;
+    BindReport(frReport.get());
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    lay->addWidget(PageControl);
+
+    TabSheetSetting = new QWidget(PageControl);
+    TabSheetSetting->setObjectName(QStringLiteral("TabSheetSetting"));
+    PageControl->addTab(TabSheetSetting, QStringLiteral("Настройка"));
+
+    TabSheetReport = new QWidget(PageControl);
+    TabSheetReport->setObjectName(QStringLiteral("TabSheetReport"));
+    auto *reportLay = new QVBoxLayout(TabSheetReport);
+    reportLay->setContentsMargins(0, 0, 0, 0);
+    ReportBar = new QToolBar(TabSheetReport);
+    reportLay->addWidget(ReportBar);
+    MemoTitle = new QPlainTextEdit(TabSheetReport);
+    MemoTitle->setObjectName(QStringLiteral("MemoTitle"));
+    MemoTitle->setReadOnly(true);
+    MemoTitle->setMaximumHeight(48);
+    MemoTitle->hide();
+    reportLay->addWidget(MemoTitle);
+    cxGrid = new GridView(TabSheetReport);
+    cxGrid->setObjectName(QStringLiteral("cxGrid"));
+    cxGrid->setShowIndicator(true);
+    cxGrid->controller()->setKeyField(QStringLiteral("ID"));
+    cxGrid->columns()->setShowGroupPanel(true);
+    cxGrid->columns()->setShowFooter(true);
+    reportLay->addWidget(cxGrid, 1);
+    PageControl->addTab(TabSheetReport, QStringLiteral("Отчет"));
+
+    TabSheetFastReport = new QWidget(PageControl);
+    TabSheetFastReport->setObjectName(QStringLiteral("TabSheetFastReport"));
+    auto *fastLay = new QVBoxLayout(TabSheetFastReport);
+    fastLay->setContentsMargins(0, 0, 0, 0);
+    frPreview = new TfrxPreviewForm(TabSheetFastReport);
+    frPreview->setObjectName(QStringLiteral("frPreview"));
+    fastLay->addWidget(frPreview);
+    PageControl->addTab(TabSheetFastReport, QStringLiteral("Типовой отчет"));
+
+    const auto action = [this](const char *Name, const QString &Caption, const QKeySequence &Key) {
+        auto *a = new QAction(Caption, this);
+        a->setObjectName(QLatin1String(Name));
+        a->setShortcut(Key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    ActRefresh = action("ActRefresh", QStringLiteral("Обновить"), QKeySequence(QStringLiteral("Ctrl+R")));
+    ActionPageUp = action("ActionPageUp", QStringLiteral("Следующая страница"), QKeySequence(QStringLiteral("Alt+PgUp")));
+    ActionPageDown = action("ActionPageDown", QStringLiteral("Предыдущая страница"), QKeySequence(QStringLiteral("Alt+PgDown")));
+    ReportBar->addAction(ActRefresh);
+    frPreview->toolBar()->insertAction(frPreview->toolBar()->actions().value(0), ActRefresh);
+    connect(ActRefresh, &QAction::triggered, this, [this] {
+        if (PageControl->currentIndex() != pgSetting)
+            Refresh();
+    });
+    connect(ActionPageUp, &QAction::triggered, this, [this] { StepPage(PageControl, 1); });
+    connect(ActionPageDown, &QAction::triggered, this, [this] { StepPage(PageControl, -1); });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
+}
+
+TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
+{
+    // The engine's sources read the models: both go before the models.
+    frReport->removeDataSources();
+    m_sources.clear();
+}
+
+// ---- the record and its files
+
+TpdReportInfoList *TFormBaseReportPatternInt::GetReportInfoList()
+{
+    if (!m_list)
+        // Owned by the window alone: the session may close before the window goes.
+        m_list.reset(TpdListTxt::CreateFromFile<TpdReportInfoList>(nullptr, &TpdReportInfo::staticMetaObject,
+                                                                    GetReportsListFile(GetSession())));
+    return m_list.get();
+}
+
+TpdReportInfo *TFormBaseReportPatternInt::GetReportInfo()
+{
+    if (m_infoLooked)
+        return m_info;
+    m_infoLooked = true;
+    m_info = FindReportInfo(GetReportInfoList(), Tree, ReportCode);
+    if (!m_info)
+        ShowTrayBalloon(QStringLiteral("Ошибка"), ReportNotConfiguredText(Tree, ReportCode), BalloonKind::Error);
+    return m_info;
+}
+
+int TFormBaseReportPatternInt::GetOutputs()
+{
+    if (m_outputs == 0 && GetReportInfo()) {
+        const TpdReportInfo *i = m_info;
+        m_outputs = (i->IsGrid() == 1 ? 2 : 0) | (i->IsReport() == 1 ? 4 : 0) | (i->IsChart() == 1 ? 8 : 0)
+                    | (i->IsWeb() == 1 ? 16 : 0) | (i->IsPivotGrid() == 1 ? 32 : 0) | (i->IsDbf() == 1 ? 64 : 0);
+    }
+    return m_outputs;
+}
+
+const TPatternReportFiles &TFormBaseReportPatternInt::Files()
+{
+    if (!m_files) {
+        if (!GetReportInfo())
+            raiseAbort();
+        m_files = std::make_unique<TPatternReportFiles>(m_info, ReportKindSuffix(GetReportSession()));
+    }
+    return *m_files;
+}
+
+// ---- preparing and running the queries
+
+void TFormBaseReportPatternInt::PrepareReport()
+{
+    TpdReportInfo *info = GetReportInfo();
+    if (!info)
+        raiseAbort();
+    setWindowTitle(info->Name());
+    frReport->removeDataSources();
+    m_sources.clear();
+    cxGrid->setModel(nullptr);
+    qDeleteAll(MasterDatasets);
+    qDeleteAll(DetailDatasets);
+    MasterDatasets.clear();
+    DetailDatasets.clear();
+    QueryFiles.clear();
+    const QStringList masters = Files().MasterFiles();
+    const QStringList details = Files().DetailFiles();
+    prepareQuery(false, 0, masters.first());
+    if (!details.isEmpty())
+        prepareQuery(true, 0, details.first());
+    for (int n = 1; n < masters.size(); ++n)
+        prepareQuery(false, n, masters.at(n));
+    for (int n = 1; n < details.size(); ++n)
+        prepareQuery(true, n, details.at(n));
+    if (GetOutputs() & 2) {
+        cxGrid->setModel(MasterDatasets.first());
+        if (!DetailDatasets.isEmpty() && cxGrid->detailLevelCount() == 0) {
+            m_detailColumns = std::make_unique<GridColumnSet>();
+            GridView::DetailLevel level;
+            level.caption = QStringLiteral("Описание");
+            level.model = DetailDatasets.first();
+            level.columns = m_detailColumns.get();
+            cxGrid->addDetailLevel(level);
+        }
+    }
+    m_prepared = true;
+}
+
+void TFormBaseReportPatternInt::prepareQuery(bool Detail, int Number, const QString &File)
+{
+    QueryFiles << File;
+    auto *model = new TSqlListModel(this);
+    model->setObjectName(datasetName(Detail, Number));
+    (Detail ? DetailDatasets : MasterDatasets) << model;
+    auto source = std::make_shared<TfrxModelDataSource>(datasetName(Detail, Number), model);
+    m_sources << source;
+    frReport->addDataSource(source);
+}
+
+void TFormBaseReportPatternInt::AddSystemVariables(TfsScript &Script)
+{
+    if (!ReportCode.isEmpty()) {
+        Script.addVariable(QStringLiteral("MultiSelect"), QStringLiteral("boolean"), isArray(DocIds));
+        Script.addVariable(QStringLiteral("DocID"), QStringLiteral("string"), idsText(DocIds));
+    }
+    if (Tree)
+        Script.addVariable(QStringLiteral("TreeFilter"), QStringLiteral("string"), Tree->FilterName());
+    TpdUserGroup *user = LoginContext().User;
+    Script.addVariable(QStringLiteral("IsAdmin"), QStringLiteral("boolean"), user && user->IsAdmin());
+    Script.addVariable(QStringLiteral("IsTreeAdmin"), QStringLiteral("boolean"), Tree && IsTreeAdmin(Tree));
+    Script.addVariable(QStringLiteral("UserGroupID"), QStringLiteral("string"), IDToStr(user ? user->GetID() : 0));
+    Script.addVariable(QStringLiteral("UserID"), QStringLiteral("string"), IDToStr(user ? user->MolID() : 0));
+    Script.addVariable(QStringLiteral("DateWork"), QStringLiteral("string"),
+                       GetReportSession()->FormatSQLDate(GetDateWork()));
+    Script.addVariable(QStringLiteral("FilterName"), QStringLiteral("string"), FilterName);
+    TPDObject *org = GetCurrentOrg(GetSession());
+    Script.addVariable(QStringLiteral("CurrentOrgID"), QStringLiteral("string"), IDToStr(org ? org->GetID() : 0));
+    Script.addVariable(QStringLiteral("CurrencyID"), QStringLiteral("string"), IDToStr(GetCurrencyID()));
+}
+
+void TFormBaseReportPatternInt::SetPrintVariables()
+{
+    // The program's values are typed values of the report, never expression
+    // text: a name with a quote in it prints as it is.
+    QStringList ours;
+    for (const TfrxVariable &v : frReport->variables())
+        if (v.isValue)
+            ours << v.name;
+    for (const QString &n : std::as_const(ours))
+        frReport->removeVariable(n);
+    const auto set = [this](const QString &Category, const QString &Name, const QVariant &Value) {
+        frReport->setValueVariable(Category, Name, Value.isValid() ? Value : QVariant(QString()));
+    };
+    TDMSession *s = GetSession();
+    const QString print = QStringLiteral(" Параметры для печати");
+    TPDObject *boss = GetBoss(s), *keeper = GetBookKeeper(s);
+    set(print, QStringLiteral("BossName"), PropPathValue(boss, QStringLiteral("Name")));
+    set(print, QStringLiteral("BossPost"), PropPathValue(boss, QStringLiteral("PostName")));
+    set(print, QStringLiteral("BookKeeperName"), PropPathValue(keeper, QStringLiteral("Name")));
+    set(print, QStringLiteral("BookKeeperPostName"), PropPathValue(keeper, QStringLiteral("PostName")));
+    set(print, QStringLiteral("BookKeeperPostNameFull"), PropPathValue(keeper, QStringLiteral("Post.NameFull")));
+    TpdUserGroup *user = LoginContext().User;
+    set(print, QStringLiteral("CurrentUser"), user ? user->Name() : QString());
+    set(print, QStringLiteral("CurrentUserInfo"), user ? user->Description() : QString());
+    set(print, QStringLiteral("DateWork"), DateToStr(GetDateWork()));
+    set(print, QStringLiteral("DatFrom"), DateToStr(GetDateFrom()));
+    set(print, QStringLiteral("DatTo"), DateToStr(GetDateTo()));
+    set(print, QStringLiteral("ReportsFolder"), GetReportsFolder());
+    set(print, QStringLiteral("ApplicationPath"), ProgramFolder());
+    if (Tree)
+        set(print, QStringLiteral("TreeFilter"), Tree->FilterName());
+    set(print, QStringLiteral("FilterName"), FilterName);
+    set(print, QStringLiteral("BaseCurrencyID"), GetBaseCurrencyID());
+    set(print, QStringLiteral("CurrencyID"), GetCurrencyID());
+
+    const QString staff = QStringLiteral(" Параметры сотрудника");
+    TPDObject *mol = GetCurrentMol(s);
+    static const char *const molFields[][2] = {
+        {"Mol", "Name"},
+        {"MolNameTo", "People.NameTo"},
+        {"MolRem", "People.Rem"},
+        {"MolEmail", "People.Email"},
+        {"MolSurname", "People.Surname"},
+        {"MolFirstName", "People.FirstName"},
+        {"MolSecondName", "People.SecondName"},
+        {"MolPostName", "PostName"},
+        {"MolPostNameFull", "Post.NameFull"},
+        {"MolPdrName", "Pdr.Name"},
+        {"MolPdrNameFull", "Pdr.NameFull"},
+        {"MolPdrAddress", "Pdr.Address"},
+        {"MolTelephone", "People.Telephone"},
+    };
+    for (const auto &f : molFields)
+        set(staff, QLatin1String(f[0]), mol && mol->HasID() ? PropPathValue(mol, QLatin1String(f[1])) : QVariant());
+
+    const QString own = QStringLiteral(" Параметры организации");
+    auto *org = qobject_cast<TpdOrg *>(GetCurrentOrg(s));
+    if (org && org->HasID()) {
+        TpdOrgParamsValuesList *values = org->ParamsValues();
+        for (int i = 0; i < values->Count(); ++i) {
+            const QString code = values->Items(i)->OrgParams()->Kod();
+            if (!code.isEmpty())
+                set(own, code, values->Items(i)->Fvalue());
+        }
+    }
+    static const char *const placeFields[][2] = {{"CityName", "City.Name"},
+                                                 {"CityNameLat", "City.NameLat"},
+                                                 {"CountryName", "Country.Name"},
+                                                 {"CountryNameFull", "Country.NameFull"},
+                                                 {"CountryNameLat", "Country.NameLat"}};
+    for (const auto &f : placeFields)
+        set(own, QLatin1String(f[0]), org && org->HasID() ? PropPathValue(org, QLatin1String(f[1])) : QVariant());
+}
+
+QString TFormBaseReportPatternInt::RunScriptFile(const QString &FileName)
+{
+    QString text;
+    if (!ReadStoreFileText(ReportFilePath(FileName), text))
+        throw EVeltraError(QStringLiteral("Файл %1 не найден!").arg(ReportFilePath(FileName)));
+    return RunReportScript(*m_script, text, FileName, [this](TfsScript &S) {
+        AddSystemVariables(S);
+        SetPrintVariables();
+    });
+}
+
+void TFormBaseReportPatternInt::RunQuery(bool Detail, int Number)
+{
+    const QString path = Files().QueryFile(Detail, Number);
+    if (Detail && !StoreFileExists(ReportFilePath(path))) {
+        if (Number == 0 && cxGrid->detailLevelCount() > 0)
+            cxGrid->setDetailLevelCaption(0, QString());
+        return;
+    }
+    if (Detail && Number == 0 && cxGrid->detailLevelCount() > 0)
+        cxGrid->setDetailLevelCaption(0, QStringLiteral("Описание"));
+    TSqlListModel *model = (Detail ? DetailDatasets : MasterDatasets).value(Number);
+    if (!model)
+        return;
+    const QString sql = RunScriptFile(path);
+    TSQLParams params;
+    BindScriptVariables(*m_script, sql, params);
+    // The run's progress ends when all its queries ran.
+    QueryProgress progress(false);
+    const int percent = qRound(100.0 * Number / qMax(1, (Detail ? DetailDatasets : MasterDatasets).size()));
+    OpenReportQuery(GetReportSession(), model, sql, ReportFilePath(path), &params,
+                    [&](int Rows) { return !progress.Tell(Rows, percent); });
+}
+
+bool TFormBaseReportPatternInt::runQueries()
+{
+    if (!m_prepared)
+        PrepareReport();
+    QueryProgress progress;
+    // The grid takes the rows once they are all read, not page by page.
+    cxGrid->setModel(nullptr);
+    struct Reattach
+    {
+        TFormBaseReportPatternInt *w;
+        ~Reattach()
+        {
+            if ((w->GetOutputs() & 2) && !w->MasterDatasets.isEmpty())
+                w->cxGrid->setModel(w->MasterDatasets.first());
+        }
+    } reattach{this};
+    const auto step = [&](bool Detail, int Number, int Count) {
+        if (!progress.Tell(0, qRound(100.0 * Number / Count)))
+            raiseAbort();
+        RunQuery(Detail, Number);
+    };
+    try {
+        for (int i = 0; i < MasterDatasets.size(); ++i)
+            step(false, i, MasterDatasets.size());
+        for (int j = 0; j < DetailDatasets.size(); ++j)
+            step(true, j, DetailDatasets.size());
+    } catch (const EAbort &) {
+        // Cancelled, or a failure the session's error window has shown.
+        return false;
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        return false;
+    }
+    // The printed form's detail rows follow their master row, as the grid's do.
+    if (m_sources.size() > 1 && !DetailDatasets.isEmpty()) {
+        TfrxDataSource *master = frReport->dataSource(datasetName(false, 0));
+        TfrxDataSource *detail = frReport->dataSource(datasetName(true, 0));
+        if (master && detail && master->fieldIndex(QStringLiteral("ID")) >= 0
+            && detail->fieldIndex(QStringLiteral("PARENT_ID")) >= 0)
+            detail->setMaster(master, QStringLiteral("ID"), QStringLiteral("PARENT_ID"));
+    }
+    return true;
+}
+
+bool TFormBaseReportPatternInt::Refresh()
+{
+    if (m_refreshing || PageControl->currentIndex() == pgSetting)
+        return false;
+    m_refreshing = true;
+    struct Done
+    {
+        bool &f;
+        ~Done() { f = false; }
+    } done{m_refreshing};
+    const bool ok = runQueries();
+    if (!ok)
+        return false;
+    // Only a run that went through counts: a failed one is tried again next time.
+    Changed = false;
+    if (!isVisible())
+        return true;
+    try {
+        switch (PageControl->currentIndex()) {
+        case pgReport:
+            if (!MasterDatasets.isEmpty()) {
+                buildColumns(cxGrid->columns(), MasterDatasets.first());
+                if (m_detailColumns && !DetailDatasets.isEmpty())
+                    buildColumns(m_detailColumns.get(), DetailDatasets.first());
+                cxGrid->controller()->expandAll();
+            }
+            break;
+        case pgFastReport: ShowPrintedForm(); break;
+        default: break;
+        }
+    } catch (const EAbort &) {
+        return false;
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        return false;
+    }
+    return true;
+}
+
+void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListModel *Model)
+{
+    QStringList fields;
+    for (int c = 0; c < Model->columnCount(); ++c)
+        fields << Model->headerData(c, Qt::Horizontal, DataRole::FieldName).toString();
+    QStringList have;
+    for (const GridColumn &c : Columns->columns())
+        have << c.fieldName;
+    if (have == fields)
+        return;
+    Columns->clearColumns();
+    for (const QString &f : std::as_const(fields)) {
+        GridColumn c;
+        c.name = QStringLiteral("col") + f;
+        c.fieldName = f;
+        c.caption = f;
+        c.readOnly = true;
+        Columns->addColumn(c);
+    }
+    if (Columns == cxGrid->columns())
+        cxGrid->bestFitAll();
+}
+
+// ---- the printed form
+
+bool TFormBaseReportPatternInt::LoadTemplate()
+{
+    TpdReportInfo *info = GetReportInfo();
+    if (!info)
+        return false;
+    m_templateLoaded = true;
+    const bool fromStore = info->IsBin() == 1;
+    const QString base = QStringLiteral("%1\\%2\\%3")
+                             .arg(info->FolderName(), info->FormName(),
+                                  info->FrfPath().isEmpty() ? info->FormName() : info->FrfPath());
+    QStringList candidates;
+    if (!TemplateFile.isEmpty()) {
+        candidates << TemplateFile;
+    } else {
+        candidates << base + TemplateSuffix + QStringLiteral(".fr3");
+        if (Tree)
+            candidates << base + Tree->FilterName() + QStringLiteral(".fr3");
+        candidates << base + QStringLiteral(".fr3");
+    }
+    candidates << QLatin1String(metaObject()->className()) + QStringLiteral(".fr3");
+    for (QString name : std::as_const(candidates)) {
+        while (name.contains(QLatin1String("\\\\")))
+            name.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        if (name.startsWith(QLatin1Char('\\')))
+            name.remove(0, 1);
+        if (fromStore) {
+            if (!VeltraStore().Exists(name))
+                continue;
+            frReport->load(*VeltraStore().GetStream(name));
+        } else {
+            const QString file = resolveFile(name == TemplateFile ? name : InReportsFolder(name));
+            if (!QFileInfo(file).isFile())
+                continue;
+            frReport->loadFromFile(file);
+        }
+        BindReport(frReport.get());
+        return true;
+    }
+    return false;
+}
+
+void TFormBaseReportPatternInt::ShowPrintedForm()
+{
+    if (!m_templateLoaded)
+        LoadTemplate();
+    SetPrintVariables();
+    frPreview->setExportName(m_info ? m_info->Name() + FileSuffix : FileSuffix);
+    frxPrepareToPreview(*frReport, frPreview);
+}
+
+// ---- the window
+
+void TFormBaseReportPatternInt::FormShow()
+{
+    TFormBaseReportBase::FormShow();
+    TpdReportInfo *info = GetReportInfo();
+    if (!info) {
+        // Not configured: the balloon said so, and nothing else runs.
+        PageControl->setEnabled(false);
+        CloseReportWindowLater(this);
+        return;
+    }
+    if (info->TypeSession()->ValueIndex() == 1) {
+        // The reports' database has no connection in this program.
+        Ui().message(QStringLiteral("Ошибка подключения: ") + QStringLiteral("нет соединения с базой отчетов"),
+                     UiMessageKind::Error);
+        PageControl->setEnabled(false);
+        return;
+    }
+    const int outputs = GetOutputs();
+    PageControl->setTabVisible(pgReport, outputs & 2);
+    PageControl->setTabVisible(pgFastReport, outputs & 4);
+    PrepareReport();
+    if (outputs & 4) {
+        LoadTemplate();
+        frPreview->setPdfOptions(ReportPdfOptions(info));
+        frPreview->setLocked(info->IsCanEdit() == 1);
+    }
+    if (PageControl->currentIndex() != pgSetting && Changed)
+        Refresh();
+}
+
+void TFormBaseReportPatternInt::PageControlChange(int Index)
+{
+    if (!m_prepared || Index == pgSetting)
+        return;
+    if (Changed) {
+        Refresh();
+    } else if (Index == pgFastReport) {
+        try {
+            ShowPrintedForm();
+        } catch (const EAbort &) {
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        }
+    }
+    if (Index == pgReport)
+        showTitle();
+}
+
+void TFormBaseReportPatternInt::showTitle()
+{
+    const QString memo = Files().File(QStringLiteral(".memo"));
+    if (!StoreFileExists(ReportFilePath(memo))) {
+        MemoTitle->hide();
+        return;
+    }
+    try {
+        MemoTitle->setPlainText(RunScriptFile(memo));
+    } catch (const EVeltraError &e) {
+        MemoTitle->setPlainText(e.message());
+    }
+    MemoTitle->moveCursor(QTextCursor::Start);
+    MemoTitle->show();
+}
+
+bool TFormBaseReportPatternInt::FormKeyDown(QKeyEvent *Event)
+{
+    return TFormBaseReportBase::FormKeyDown(Event);
+}
+
+QString TFormBaseReportPatternInt::GetHelpURL() const
+{
+    const int page = PageControl->currentIndex();
+    if ((page != pgReport && page != pgFastReport) || !m_info)
+        return TFormBaseReportBase::GetHelpURL();
+    TpdTree *root = LoginContext().Root;
+    const QString name = m_info->FormName().isEmpty() ? m_info->Name() : m_info->FormName();
+    return (root ? root->HelpURL() : QString()) + name
+           + (page == pgReport ? QStringLiteral("Report.html") : QStringLiteral("FastReport.html"));
+}
+
+// ---- run entries
+
+void TFormBaseReportPatternInt::RunReportOf(const TFormClass *Class, const QVariant &DocIds, bool Modal, TpdTree *Tree,
+                                          const QString &ReportCode, int ReportMode, const QVariant &PrintParams,
+                                          const QString &TemplateSuffix, const QString &FilterName,
+                                          const QString &FileSuffix, const QString &TemplateFile)
+{
+    const TFormClass *cls = Class;
+    std::unique_ptr<QObject> made(Modal ? cls->Create(ReportMainWindow(), QStringLiteral("DEF"))
+                                        : cls->CreateMDI(ReportMainWindow(), nullptr, QString()));
+    auto *w = static_cast<TFormBaseReportPatternInt *>(made.get());
+    w->Tree = Tree;
+    w->ReportCode = ReportCode;
+    w->RunMode = ReportMode;
+    w->DocIds = DocIds;
+    w->AddData = PrintParams;
+    w->TemplateSuffix = TemplateSuffix;
+    w->FileSuffix = FileSuffix;
+    w->FilterName = FilterName;
+    w->TemplateFile = TemplateFile;
+    w->PrintRun = true;
+    // A report nobody configured stops at its balloon.
+    if (!w->GetReportInfo())
+        return;
+    if (Modal) {
+        w->exec();
+        return;
+    }
+    ShowReportWindow(static_cast<TFormBase *>(made.release()));
+}
+
+std::unique_ptr<TFormBaseReportPatternInt>
+TFormBaseReportPatternInt::hiddenRun(const TFormClass *Class, const QVariant &DocIds, TpdTree *Tree, const QString &ReportCode, int ReportMode,
+                                     const QVariant &PrintParams, const QString &TemplateSuffix,
+                                     const QString &FilterName, const QString &FileSuffix,
+                                     const QString &TemplateFile)
+{
+    std::unique_ptr<TFormBaseReportPatternInt> w(static_cast<TFormBaseReportPatternInt *>(
+        Class->Create(ReportMainWindow(), QStringLiteral("DEF"))));
+    w->Tree = Tree;
+    w->ReportCode = ReportCode;
+    w->RunMode = ReportMode;
+    w->DocIds = DocIds;
+    w->AddData = PrintParams;
+    w->TemplateSuffix = TemplateSuffix;
+    w->FileSuffix = FileSuffix;
+    w->TemplateFile = TemplateFile;
+    w->PrintRun = true;
+    if (!w->GetReportInfo())
+        return nullptr;
+    w->PrepareReport();
+    w->FilterName = FilterName;
+    w->LoadTemplate();
+    if (!w->runQueries())
+        return nullptr;
+    w->SetPrintVariables();
+    w->frReport->prepare();
+    return w;
+}
+
+void TFormBaseReportPatternInt::RunReportExOf(const TFormClass *Class, const QVariant &DocIds, bool, TpdTree *Tree, const QString &ReportCode,
+                                            int ReportMode, const QVariant &PrintParams, int PrintMode,
+                                            const QString &TemplateSuffix, const QString &FilterName,
+                                            const QString &FileSuffix, const QString &TemplateFile)
+{
+    std::unique_ptr<TFormBaseReportPatternInt> w = hiddenRun(Class, DocIds, Tree, ReportCode, ReportMode, PrintParams,
+                                                              TemplateSuffix, FilterName, FileSuffix, TemplateFile);
+    if (!w)
+        return;
+    const TfrxPreparedReport &prepared = w->frReport->prepared();
+    const QString name = QString(w->m_info->Name() + FileSuffix).remove(QLatin1Char('\\'));
+    const auto exportTo = [&](const QString &Extension) {
+        const TfrxExportFilter *filter = frxFindExportFilter(Extension);
+        QString file = Ui().chooseSaveFile(QStringLiteral("Экспорт отчета"), name + QLatin1Char('.') + Extension,
+                                           QStringLiteral("%1 (*.%2)").arg(filter->description, Extension));
+        if (file.isEmpty())
+            return;
+        if (!file.endsWith(QLatin1Char('.') + Extension, Qt::CaseInsensitive))
+            file += QLatin1Char('.') + Extension;
+        filter->run(prepared, file, ReportPdfOptions(w->m_info));
+    };
+    switch (PrintMode) {
+    case 1: exportTo(QStringLiteral("pdf")); break;
+    case 2: exportTo(QStringLiteral("xlsx")); break;
+    default: {
+        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        frxPrint(prepared, printer);
+    }
+    }
+}
+
+void TFormBaseReportPatternInt::RunReportForNodeOf(const TFormClass *Class, const QVariant &DocIds, bool, TpdTree *Tree,
+                                                 const QString &ReportCode, int ReportMode,
+                                                 const QVariant &PrintParams, int, const QString &TemplateSuffix,
+                                                 const QString &FilterName, const QString &FileSuffix,
+                                                 const QString &TemplateFile, bool ShowDialog, const QString &Folder,
+                                                 const QString &FileName)
+{
+    std::unique_ptr<TFormBaseReportPatternInt> w = hiddenRun(Class, DocIds, Tree, ReportCode, ReportMode, PrintParams,
+                                                              TemplateSuffix, FilterName, FileSuffix, TemplateFile);
+    if (!w)
+        return;
+    QString file = QDir(Folder).filePath(FileName + QStringLiteral(".pdf"));
+    if (ShowDialog) {
+        file = Ui().chooseSaveFile(QStringLiteral("Экспорт отчета"), file, QStringLiteral("Файл PDF (*.pdf)"));
+        if (file.isEmpty())
+            return;
+    }
+    frxExportPdf(w->frReport->prepared(), file, ReportPdfOptions(w->m_info));
+}

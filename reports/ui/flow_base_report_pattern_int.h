@@ -1,0 +1,147 @@
+#pragma once
+// TFormBaseReportPatternInt, the report whose whole definition lies outside
+// the code: a record of the report list and the files of its folder (query
+// scripts, titles, templates; flow_report_files.h). The window finds its
+// record by its task-tree node (the record whose identifier is the node's
+// number with the sign turned) or by a report code, runs the master and
+// detail queries with the system variables, and shows the rows on the page
+// "Отчет" (a grid with the detail level "Описание") and the printed form on
+// "Типовой отчет" (the template over the datasets "SQLDataset",
+// "SQLDataset<n>", "SQLDatasetDetail", "SQLDatasetDetail<n>").
+//
+// The first page "Настройка" carries the settings of descendants; the
+// queries run the first time an output page is shown, and again after a
+// setting changed (MarkChanged) or on "Обновить" (Ctrl+R).
+#include "form_base_report.h"
+#include <QStringList>
+#include <memory>
+
+class GridView;
+class GridColumnSet;
+class QAction;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class TfrxDataSource;
+class TfrxPreviewForm;
+class TfrxReport;
+class TpdReportInfo;
+class TpdReportInfoList;
+class TPatternReportFiles;
+class TSqlListModel;
+
+class TFormBaseReportPatternInt : public TFormBaseReportBase
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBaseReportPatternInt)
+public:
+    TFormBaseReportPatternInt(QWidget *AOwner, const QString &Section);
+    ~TFormBaseReportPatternInt() override;
+
+    static QString GetRevision() { return TFormBaseReportBase::GetRevision() + QStringLiteral("$Revision:1.30$"); }
+
+    // ---- run entries of the class that is run (the order of the arguments
+    // is the callers' contract)
+    // Opens the window for the documents DocIds: modal with the section
+    // "DEF", else as a child window of the main window.
+    static void RunReportOf(const TFormClass *Class, const QVariant &DocIds, bool Modal, TpdTree *Tree, const QString &ReportCode, int ReportMode,
+                          const QVariant &PrintParams, const QString &TemplateSuffix, const QString &FilterName,
+                          const QString &FileSuffix, const QString &TemplateFile);
+    // Runs the report without showing it and prints it (PrintMode 0 and any
+    // mode not below), or exports it through the PDF filter (1) or the
+    // spreadsheet filter (2).
+    static void RunReportExOf(const TFormClass *Class, const QVariant &DocIds, bool Unused, TpdTree *Tree, const QString &ReportCode,
+                            int ReportMode, const QVariant &PrintParams, int PrintMode, const QString &TemplateSuffix,
+                            const QString &FilterName, const QString &FileSuffix, const QString &TemplateFile);
+    // Runs the report without showing it and exports it as Folder\FileName.pdf
+    // (asking for the file first when ShowDialog).
+    static void RunReportForNodeOf(const TFormClass *Class, const QVariant &DocIds, bool Unused, TpdTree *Tree, const QString &ReportCode,
+                                 int ReportMode, const QVariant &PrintParams, int Unused2,
+                                 const QString &TemplateSuffix, const QString &FilterName, const QString &FileSuffix,
+                                 const QString &TemplateFile, bool ShowDialog, const QString &Folder,
+                                 const QString &FileName);
+
+    // ---- virtual operations
+    // The report list, read on first use.
+    virtual TpdReportInfoList *GetReportInfoList();
+    // Caption, query datasets, grid columns.
+    virtual void PrepareReport();
+    // The system variables of the query and title scripts (below).
+    virtual void AddSystemVariables(TfsScript &Script);
+    // The report variables of the printed form, made again before each script runs.
+    virtual void SetPrintVariables();
+    // Runs a script file of the report; its "Result" as text.
+    virtual QString RunScriptFile(const QString &FileName);
+
+    // The report's record: found once; null when the report is not
+    // configured (the balloon has been shown then).
+    TpdReportInfo *GetReportInfo();
+    // The output pages of the record: 2 the grid, 4 the printed form.
+    int GetOutputs();
+    // Runs every query and shows the active output page. False when a
+    // query failed or was cancelled (the failure has been shown).
+    bool Refresh();
+    // The help address of the output pages: the root's help address, the
+    // form name (or the report's name) and the page's file.
+    QString GetHelpURL() const override;
+
+    // ---- state
+    QString ReportCode;
+    QVariant DocIds;
+    QString TemplateFile, TemplateSuffix, FilterName, FileSuffix;
+    // The paths of the queries in the order they were prepared: master 0,
+    // detail 0, the numbered masters, the numbered details.
+    QStringList QueryFiles;
+    QList<TSqlListModel *> MasterDatasets, DetailDatasets;
+
+    // ---- components
+    QTabWidget *PageControl;
+    QWidget *TabSheetSetting, *TabSheetReport, *TabSheetFastReport;
+    QToolBar *ReportBar;
+    QPlainTextEdit *MemoTitle;
+    GridView *cxGrid;
+    TfrxPreviewForm *frPreview;
+    std::unique_ptr<TfrxReport> frReport;
+    QAction *ActRefresh, *ActionPageUp, *ActionPageDown;
+
+protected:
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent *Event) override;
+
+    // Runs master or detail query Number: the script gives the SQL, which
+    // runs on the report session into the query's dataset. A missing detail
+    // file hides the level "Описание" and runs nothing.
+    void RunQuery(bool Detail, int Number);
+    // The files of the report (after GetReportInfo found it).
+    const TPatternReportFiles &Files();
+    // Loads the template of the printed form; false when there is none.
+    bool LoadTemplate();
+    // Prepares the printed form from the datasets and shows it.
+    void ShowPrintedForm();
+
+private:
+    void PageControlChange(int Index);
+    void buildColumns(GridColumnSet *Columns, TSqlListModel *Model);
+    void showTitle();
+    void prepareQuery(bool Detail, int Number, const QString &File);
+    // Refresh without the page work (the hidden runs): false on failure.
+    bool runQueries();
+    static std::unique_ptr<TFormBaseReportPatternInt> hiddenRun(const TFormClass *Class, const QVariant &DocIds, TpdTree *Tree,
+                                                               const QString &ReportCode, int ReportMode,
+                                                               const QVariant &PrintParams,
+                                                               const QString &TemplateSuffix,
+                                                               const QString &FilterName, const QString &FileSuffix,
+                                                               const QString &TemplateFile);
+
+    std::unique_ptr<TpdReportInfoList> m_list;
+    TpdReportInfo *m_info = nullptr;
+    bool m_infoLooked = false;
+    int m_outputs = 0;
+    std::unique_ptr<TPatternReportFiles> m_files;
+    std::unique_ptr<TfsScript> m_script;
+    std::unique_ptr<GridColumnSet> m_detailColumns;
+    QList<std::shared_ptr<TfrxDataSource>> m_sources;
+    bool m_prepared = false;
+    bool m_templateLoaded = false;
+    bool m_refreshing = false;
+};

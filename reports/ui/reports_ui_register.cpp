@@ -1,0 +1,12 @@
+#include "reports_ui_register.h"
+#include "flow_base_report_pattern_int.h"
+#include "form_registry.h"
+
+void registerReportsUiModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterFormClass(TFormClassOf<TFormBaseReportPatternInt>(), QStringLiteral("Базовая форма для отчетов"));
+}
