@@ -4,7 +4,10 @@
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
+#include "fw_dm_object.h"
 #include "fw_pd_object.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_view.h"
 #include <QAction>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -114,6 +117,73 @@ void TFormClassBrowser::Refresh()
     tvClasses->setUpdatesEnabled(true);
 }
 
+// ---- TFormDictionaryNum
+
+TFormDictionaryNum::TFormDictionaryNum(QWidget *AOwner, const QString &Section) : TFormBaseEQGrid(AOwner, Section)
+{
+    setWindowTitle(QStringLiteral("Номера справочников"));
+    ListMode = 1;
+    const struct
+    {
+        const char *field, *caption;
+        int width;
+        bool visible;
+        FieldType type;
+    } columns[] = {{"Name", "Название", 220, true, FieldType::String},
+                   {"Num", "Номер", 70, true, FieldType::LargeInt},
+                   {"Owner", "Пользователь", 90, false, FieldType::String},
+                   {"ChangeTime", "Время изменения", 120, false, FieldType::DateTime},
+                   {"Dll", "Библиотека", 90, true, FieldType::String},
+                   {"Form", "Форма", 160, true, FieldType::String},
+                   {"Dat", "Дата", 80, true, FieldType::Date},
+                   {"ParentNum", "Номер родителя", 80, true, FieldType::String},
+                   {"FilterName", "Фильтр", 100, true, FieldType::String},
+                   {"Order", "Вес", 50, true, FieldType::Float},
+                   {"Description", "Описание", 180, true, FieldType::String},
+                   {"ID", "ID", 60, false, FieldType::LargeInt}};
+    for (const auto &c : columns) {
+        GridColumn col;
+        col.name = col.fieldName = QString::fromLatin1(c.field);
+        col.caption = QString::fromUtf8(c.caption);
+        col.width = c.width;
+        col.visible = c.visible;
+        col.readOnly = true;
+        Grid->columns()->addColumn(col);
+        FDataset->AddField(col.fieldName, c.type);
+    }
+    Grid->columns()->changed(false);
+    for (QAction *a : {aInsert, aCopy, aEdit, aDelete}) {
+        disconnect(a, &QAction::triggered, this, nullptr);
+        a->setVisible(false);
+    }
+    resize(760, 460);
+}
+
+QString TFormDictionaryNum::GetRevision()
+{
+    QString r = TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.0$");
+    r.remove(QStringLiteral("Revision:"), Qt::CaseInsensitive);
+    r.remove(QLatin1Char('$'));
+    return r;
+}
+
+void TFormDictionaryNum::CreateListForMode()
+{
+    if (ListMode == 2) {
+        List = TpdTreeList::CreateByNum(GetSession(), GetParams() ? GetParams()->ModeValue.toLongLong() : 0);
+        return;
+    }
+    List = TpdTreeList::CreateAll(GetSession());
+}
+
+void TFormDictionaryNum::CreateListByFilter() { List = TpdTreeList::CreateAll(GetSession()); }
+
+void TFormDictionaryNum::FormShow()
+{
+    TFormBaseEQGrid::FormShow();
+    SetListReadOnly(true);
+}
+
 void registerShellWindows()
 {
     static bool done = false;
@@ -122,6 +192,7 @@ void registerShellWindows()
     done = true;
     RegisterFormClass(TFormClassOf<TFormClassBrowser>(), QString());
     RegisterFormClass(TFormClassOf<TFormMonitor>(), QString());
+    RegisterFormClass(TFormClassOf<TFormDictionaryNum>(), QString());
     registerAdministrationWindows();
     registerTreeRightsWindow();
     registerMessageWindows();

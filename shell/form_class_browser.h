@@ -2,6 +2,8 @@
 // The class browser: the registered domain classes as a tree of inheritance,
 // with their captions, versions and descriptions. A window of the task tree.
 #include "form_base.h"
+#include "form_base_grid_dlg.h"
+#include "sys_tree.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,6 +33,29 @@ protected:
 private:
     QTreeWidgetItem *addClass(const QMetaObject *Class);
     QTreeWidgetItem *findRow(const QString &ClassName) const;
+};
+
+// "Номера справочников" (1002): the task-tree nodes with their numbers, the
+// chooser of a node by its number (the business processes' "Узел дерева").
+// List mode 1, its own: every node; 2: the nodes numbered as the mode value.
+// Nodes are changed in the tree itself: nothing is added, edited or deleted here.
+class TFormDictionaryNum : public TFormBaseEQGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormDictionaryNum)
+public:
+    TFormDictionaryNum(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdTree::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdTreeList::staticMetaObject; }
+    static int GetTreeNum() { return 1002; }
+    static QString GetPackageName() { return QStringLiteral("veltra_.bpl"); }
+    static QString GetRevision();
+    void CreateListForMode() override;
+    // The nodes are nobody's records: a chooser in list mode 0 lists them all too.
+    void CreateListByFilter() override;
+
+protected:
+    void FormShow() override;
 };
 
 void registerShellWindows();

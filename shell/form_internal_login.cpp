@@ -174,8 +174,12 @@ void TFormInternalLogin::CreateLogins()
 {
     const QSignalBlocker block(cbFactoryType);
     cbFactoryType->clear();
+    // The server's name for the user; the kind of login stays the item's data.
+    const QMap<QString, QString> shown{{QStringLiteral("INTERBASE"), QStringLiteral("Firebird")},
+                                       {QStringLiteral("ORACLE"), QStringLiteral("Oracle")},
+                                       {QStringLiteral("MSSQL"), QStringLiteral("Microsoft SQL Server")}};
     for (const TLoginFrameClass &c : LoginFrames())
-        cbFactoryType->addItem(c.FactoryType);
+        cbFactoryType->addItem(shown.value(c.FactoryType.toUpper(), c.FactoryType), c.FactoryType);
     cbFactoryType->setCurrentIndex(cbFactoryType->count() > 0 ? 0 : -1);
     auto s = OpenUserSettings();
     GUserName->setText(ReadScrambled(*s, storageKey() + QStringLiteral("/GUserName.Text"), GUserName->text()));
@@ -220,7 +224,7 @@ void TFormInternalLogin::cbFactoryTypeChange()
 
 bool TFormInternalLogin::SelectFactoryType(const QString &Type)
 {
-    const int i = cbFactoryType->findText(Type, Qt::MatchFixedString);
+    const int i = cbFactoryType->findData(Type, Qt::UserRole, Qt::MatchFixedString);
     if (i < 0)
         return false;
     cbFactoryType->setCurrentIndex(i);
@@ -305,7 +309,7 @@ TFormInternalLogin *g_autoWindow = nullptr;
 
 bool loginWith(TFormInternalLogin *w, const TAutoLogin &a)
 {
-    if (a.Enable && w->cbFactoryType->findText(a.Type, Qt::MatchFixedString) >= 0) {
+    if (a.Enable && w->cbFactoryType->findData(a.Type, Qt::UserRole, Qt::MatchFixedString) >= 0) {
         w->AutoFillLogin(a.Type, a.GUser, a.GPassWord);
         return true;
     }

@@ -1,6 +1,8 @@
 #include "form_user_group_details.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "form_services.h"
+#include "sprstd_pd_employes.h"
 #include "sys_admin.h"
 #include "sys_functions.h"
 #include "sys_login.h"
@@ -116,6 +118,15 @@ TpdUserGroupList *copyOf(TpdUserGroupList *List)
     return c;
 }
 
+QString employeeName(TObjectID ID)
+{
+    if (ID == 0)
+        return QString();
+    TpdEmployes e(session());
+    e.Load(ID);
+    return e.Name();
+}
+
 QPushButton *button(QWidget *Parent, const QString &Name, const QString &Text)
 {
     auto *b = new QPushButton(Text, Parent);
@@ -144,68 +155,6 @@ void readOnlyList(QTreeWidget *View, QPushButton *Add, QPushButton *Remove)
     View->setContextMenuPolicy(Qt::NoContextMenu);
 }
 } // namespace
-
-// ---- TFormChangePassword
-
-TFormChangePassword::TFormChangePassword(QWidget *AOwner, const QString &Section) : TFormBase(AOwner, Section)
-{
-    setWindowTitle(QStringLiteral("Изменение пароля"));
-    auto *form = new QFormLayout;
-    lbCurrent = new QLabel(QStringLiteral("Текущий пароль"), this);
-    edCurrent = edit(this, QStringLiteral("edCurrent"), true);
-    lbPassword = new QLabel(QStringLiteral("Пароль"), this);
-    edPassword = edit(this, QStringLiteral("edPassword"), true);
-    edConfirm = edit(this, QStringLiteral("edConfirm"), true);
-    form->addRow(lbCurrent, edCurrent);
-    form->addRow(lbPassword, edPassword);
-    form->addRow(QStringLiteral("Подтверждение пароля"), edConfirm);
-    btOK = button(this, QStringLiteral("btOK"), QStringLiteral("OK"));
-    btOK->setDefault(true);
-    btCancel = button(this, QStringLiteral("btCancel"), QStringLiteral("Отмена"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(form);
-    lay->addLayout(buttons);
-    connect(btOK, &QPushButton::clicked, this, &TFormChangePassword::OKClick);
-    connect(btCancel, &QPushButton::clicked, this, &TFormChangePassword::reject);
-    resize(360, 150);
-}
-
-void TFormChangePassword::SetUp(bool FiscalMode, bool AskCurrent)
-{
-    m_fiscal = FiscalMode;
-    lbPassword->setText(FiscalMode ? QStringLiteral("Пароль (мин. 4 символа)") : QStringLiteral("Пароль"));
-    lbCurrent->setVisible(AskCurrent);
-    edCurrent->setVisible(AskCurrent);
-}
-
-void TFormChangePassword::OKClick()
-{
-    if (m_fiscal && edPassword->text().size() < 4) {
-        Ui().message(kFiscalPasswordText, UiMessageKind::Error);
-        return;
-    }
-    if (edPassword->text() != edConfirm->text()) {
-        Ui().message(kPasswordMismatchText, UiMessageKind::Error, QStringLiteral("Ошибка!"));
-        return;
-    }
-    accept();
-}
-
-bool TFormChangePassword::AskNewPassword(QString &Password, bool FiscalMode, QString *Current)
-{
-    TFormChangePassword d(QApplication::activeWindow(), QStringLiteral("DEF"));
-    d.SetUp(FiscalMode, Current != nullptr);
-    if (d.exec() != QDialog::Accepted)
-        return false;
-    Password = d.edPassword->text();
-    if (Current)
-        *Current = d.edCurrent->text();
-    return true;
-}
 
 // ---- TFormUserGroupSelect
 
@@ -323,6 +272,14 @@ TFormUserGroupDetail::TFormUserGroupDetail(QWidget *AOwner, const QString &Secti
     form->addRow(QStringLiteral("Описание"), edDescription);
     form->addRow(lbPassword, edPassword);
     form->addRow(QStringLiteral("Подтверждение пароля"), edConfirm);
+    edEmployee = edit(tsMain, QStringLiteral("edEmployee"));
+    edEmployee->setReadOnly(true);
+    btEmployee = button(tsMain, QStringLiteral("btEmployee"), QStringLiteral("…"));
+    btEmployee->setMaximumWidth(30);
+    auto *employee = new QHBoxLayout;
+    employee->addWidget(edEmployee, 1);
+    employee->addWidget(btEmployee);
+    form->addRow(QStringLiteral("Сотрудник"), employee);
     form->addRow(QString(), cbCanChangePass);
     auto *server = new QGroupBox(QStringLiteral("Сервер"), tsMain);
     auto *serverForm = new QFormLayout(server);
@@ -394,6 +351,7 @@ TFormUserGroupDetail::TFormUserGroupDetail(QWidget *AOwner, const QString &Secti
     connect(btOK, &QPushButton::clicked, this, &TFormUserGroupDetail::OKClick);
     connect(btApply, &QPushButton::clicked, this, &TFormUserGroupDetail::ApplyClick);
     connect(btCancel, &QPushButton::clicked, this, &TFormUserGroupDetail::CancelClick);
+    connect(btEmployee, &QPushButton::clicked, this, [this] { guarded([this] { ChooseEmployee(); }); });
     connect(btGroupAdd, &QPushButton::clicked, this, [this] { guarded([this] { GroupAddClick(); }); });
     connect(btGroupRemove, &QPushButton::clicked, this, [this] { guarded([this] { GroupRemoveClick(); }); });
     connect(btMemberAdd, &QPushButton::clicked, this, [this] { guarded([this] { MemberAddClick(); }); });
@@ -408,7 +366,7 @@ TFormUserGroupDetail::~TFormUserGroupDetail()
 }
 
 int TFormUserGroupDetail::ShowUserGroupDetail(bool IsGroup, TpdUserGroup *UserGroup, bool AllowEdit, bool Existing,
-                                              TpdUserGroupMemberList *Memberships, bool FiscalMode)
+                                              TpdUserGroupMemberList *Memberships)
 {
     if (!Existing)
         UserGroup->SetGType(IsGroup ? QStringLiteral("1") : QStringLiteral("0"));
@@ -417,7 +375,6 @@ int TFormUserGroupDetail::ShowUserGroupDetail(bool IsGroup, TpdUserGroup *UserGr
     d.m_memberships = Memberships;
     d.m_existing = Existing;
     d.m_allowEdit = AllowEdit;
-    d.m_fiscal = FiscalMode;
     d.LoadData();
     return d.exec();
 }
@@ -442,7 +399,7 @@ void TFormUserGroupDetail::LoadData()
     TpdUserGroup *r = m_record;
     const bool group = r->IsGroup();
     const bool newUser = !m_existing && !group;
-    lbPassword->setText(m_fiscal ? QStringLiteral("Пароль (мин. 4 символа)") : QStringLiteral("Пароль"));
+    lbPassword->setText(FiscalMode() ? QStringLiteral("Пароль (мин. 4 символа)") : QStringLiteral("Пароль"));
     if (!group)
         pcPages->removeTab(pcPages->indexOf(tsMembers));
     delete m_groups.data();
@@ -464,6 +421,9 @@ void TFormUserGroupDetail::LoadData()
     edDescription->setText(r->Description());
     cbCanChangePass->setChecked(m_existing ? r->CanChangePass() == 1 : true);
     cbCanChangePass->setVisible(!group);
+    m_employeeID = r->MolID();
+    edEmployee->setText(employeeName(m_employeeID));
+    btEmployee->setEnabled(m_allowEdit);
     edServerLogin->setText(r->ServerLogin());
     edServerPass->setText(r->ServerPass());
     edServerConfirm->setText(r->ServerPass());
@@ -519,15 +479,16 @@ bool TFormUserGroupDetail::SaveData()
             CheckUserAdministration();
             if (edServerPass->text() != edServerConfirm->text())
                 throw EVeltraError(QStringLiteral("Пароль и подтверждение пароля логина на сервер не совпадают!"));
-            if (isNew && !r->IsGroup() && (m_fiscal || !edPassword->text().isEmpty()))
-                CheckNewPassword(edPassword->text(), m_fiscal);
+            // A new user gets his first password from the administrator who adds him.
+            if (isNew && !r->IsGroup())
+                CheckNewPassword(edPassword->text());
             r->SetDescription(edDescription->text());
             if (!r->IsGroup())
                 r->SetCanChangePass(cbCanChangePass->isChecked() ? 1 : 0);
+            r->SetMolID(m_employeeID);
             if (isNew) {
                 r->SetName(name);
-                // Without a password the user sets his own at the first login.
-                if (!r->IsGroup() && !edPassword->text().isEmpty())
+                if (!r->IsGroup())
                     r->SetPasswordText(edPassword->text());
             }
             r->SetServerLogin(edServerLogin->text());
@@ -568,6 +529,17 @@ bool TFormUserGroupDetail::SaveData()
     }
     setModified(false);
     return true;
+}
+
+void TFormUserGroupDetail::ChooseEmployee()
+{
+    QVariant chosen = QVariant::fromValue<qint64>(m_employeeID);
+    if (!ChooseFromRefBook(QStringLiteral("ID"), chosen, 6039))
+        return;
+    const QVariant v = chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0) : chosen;
+    m_employeeID = v.toLongLong();
+    edEmployee->setText(employeeName(m_employeeID));
+    setModified(true);
 }
 
 void TFormUserGroupDetail::OKClick()
@@ -796,7 +768,7 @@ void TFormUserGroupDetails::addRecord(bool IsGroup)
         }
     }
     TpdUserGroup *r = m_list->New();
-    if (TFormUserGroupDetail::ShowUserGroupDetail(IsGroup, r, true, false, m_memberships, FiscalMode) ==
+    if (TFormUserGroupDetail::ShowUserGroupDetail(IsGroup, r, true, false, m_memberships) ==
             QDialog::Accepted &&
         r->HasID()) {
         m_list->Sort();
@@ -859,10 +831,10 @@ void TFormUserGroupDetails::ChangePasswordClick()
         return;
     CheckUserAdministration();
     QString password;
-    if (!TFormChangePassword::AskNewPassword(password, FiscalMode))
+    if (!TFormChangePassword::AskNewPassword(password))
         return;
     try {
-        SetUserPassword(u, password, FiscalMode);
+        SetUserPassword(u, password);
         session()->Commit();
     } catch (...) {
         session()->Rollback();
@@ -875,7 +847,7 @@ void TFormUserGroupDetails::PropertiesClick()
     TpdUserGroup *u = Current();
     if (!u)
         return;
-    if (TFormUserGroupDetail::ShowUserGroupDetail(u->IsGroup(), u, m_admin, true, m_memberships, FiscalMode) ==
+    if (TFormUserGroupDetail::ShowUserGroupDetail(u->IsGroup(), u, m_admin, true, m_memberships) ==
         QDialog::Accepted)
         RefreshUserGroupList(false);
 }

@@ -4,6 +4,7 @@
 // users and groups, and the password dialog. What a user may do is decided in
 // sys_admin; the windows only offer it.
 #include "form_base.h"
+#include "form_change_password.h"
 #include "sys_user_group.h"
 #include <QPointer>
 
@@ -13,28 +14,6 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
-
-// "Изменение пароля": a new password twice; with Current, the present one first.
-class TFormChangePassword : public TFormBase
-{
-    Q_OBJECT
-    VELTRA_FORM(TFormChangePassword)
-public:
-    TFormChangePassword(QWidget *AOwner, const QString &Section);
-    static int GetTreeNum() { return 0; }
-    // True on OK, with the typed texts.
-    static bool AskNewPassword(QString &Password, bool FiscalMode, QString *Current = nullptr);
-
-    void SetUp(bool FiscalMode, bool AskCurrent);
-    void OKClick();
-
-    QLabel *lbCurrent, *lbPassword;
-    QLineEdit *edCurrent, *edPassword, *edConfirm;
-    QPushButton *btOK, *btCancel;
-
-private:
-    bool m_fiscal = false;
-};
 
 // "Группы": candidates above, the chosen below.
 class TFormUserGroupSelect : public TFormBase
@@ -73,7 +52,7 @@ public:
     // membership of EVERYONE for a user, before the dialog shows, and goes
     // again with the rollback of "Отмена". QDialog::Accepted or Rejected.
     static int ShowUserGroupDetail(bool IsGroup, TpdUserGroup *UserGroup, bool AllowEdit, bool Existing,
-                                   TpdUserGroupMemberList *Memberships, bool FiscalMode = false);
+                                   TpdUserGroupMemberList *Memberships);
 
     void LoadData();
     // Saves when modified; false (with the message shown) keeps the dialog open.
@@ -91,6 +70,10 @@ public:
     QLabel *lbPassword;
     QLineEdit *edName, *edDescription, *edPassword, *edConfirm, *edServerLogin, *edServerPass, *edServerConfirm;
     QCheckBox *cbCanChangePass;
+    // "Сотрудник": the employee the user stands for, chosen from the employees (6039).
+    QLineEdit *edEmployee;
+    QPushButton *btEmployee;
+    void ChooseEmployee();
     QTreeWidget *lvGroups, *lvMembers;
     QPushButton *btGroupAdd, *btGroupRemove, *btMemberAdd, *btMemberRemove;
     QPushButton *btOK, *btApply, *btCancel;
@@ -101,7 +84,8 @@ private:
     TpdUserGroup *m_record = nullptr;
     QPointer<TpdUserGroupMemberList> m_memberships;
     QPointer<TpdUserGroupList> m_groups, m_members;
-    bool m_existing = false, m_allowEdit = false, m_fiscal = false;
+    TObjectID m_employeeID = 0;
+    bool m_existing = false, m_allowEdit = false;
     bool m_modified = false, m_applied = false, m_loading = false;
 };
 
@@ -127,8 +111,6 @@ public:
     // The record of the current row (nullptr when none).
     TpdUserGroup *Current() const;
     bool IsAdmin() const { return m_admin; }
-    // Passwords of new users need 4 characters while set.
-    bool FiscalMode = false;
 
     QTreeWidget *lvUsers;
     QAction *aAddUser, *aAddGroup, *aDelete, *aSeparator, *aChangePass, *aProperties;

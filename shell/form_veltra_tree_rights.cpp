@@ -2,6 +2,7 @@
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "form_services.h"
+#include "sprstd_pd_employes.h"
 #include "main_form.h"
 #include "sys_admin.h"
 #include "sys_tree.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -39,7 +42,18 @@ TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Sec
     cbExpanded->setChecked(true);
     cbSimple = new QCheckBox(QStringLiteral("Упрощенный режим"), this);
     cbSimple->setObjectName(QStringLiteral("cbSimple"));
+    edEmployes = new QLineEdit(this);
+    edEmployes->setObjectName(QStringLiteral("edEmployes"));
+    edEmployes->setReadOnly(true);
+    edEmployes->setMinimumWidth(200);
+    btEmployes = new QToolButton(this);
+    btEmployes->setObjectName(QStringLiteral("btEmployes"));
+    btEmployes->setText(QStringLiteral("…"));
+    btEmployes->setToolTip(QStringLiteral("Выбрать сотрудника"));
     auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Сотрудник"), this));
+    top->addWidget(edEmployes);
+    top->addWidget(btEmployes);
     top->addWidget(new QLabel(QStringLiteral("Пользователь"), this));
     top->addWidget(cbUser);
     top->addWidget(cbOnlyVisible);
@@ -152,9 +166,11 @@ TFormVeltraTreeRights::TFormVeltraTreeRights(QWidget *AOwner, const QString &Sec
     connect(aRefresh, &QAction::triggered, this, [this] { ShowNodeRights(); });
     connect(aDeleteSubtree, &QAction::triggered, this, [this] { deleteSubtree(); });
     connect(cbUser, &QComboBox::currentIndexChanged, this, [this] {
+        showEmployee();
         if (!m_filling)
             ShowNodeRights();
     });
+    connect(btEmployes, &QToolButton::clicked, this, [this] { ChooseEmployee(); });
     connect(cbOnlyVisible, &QCheckBox::toggled, this, [this] { ShowNodeRights(); });
     connect(cbExpanded, &QCheckBox::toggled, this, [this] { ShowNodeRights(); });
     connect(tvTree, &QTreeWidget::currentItemChanged, this, [this] {
@@ -201,7 +217,43 @@ void TFormVeltraTreeRights::FormShow()
     const int mine = me ? cbUser->findData(me->GetID()) : -1;
     cbUser->setCurrentIndex(mine >= 0 ? mine : 0);
     m_filling = false;
+    showEmployee();
     ShowNodeRights();
+}
+
+void TFormVeltraTreeRights::showEmployee()
+{
+    TpdUserGroup *u = m_users ? m_users->FindByID(SelectedGroupID()) : nullptr;
+    QString name;
+    if (u && u->MolID() != 0) {
+        TpdEmployes e(session());
+        e.Load(u->MolID());
+        name = e.Name();
+    }
+    edEmployes->setText(name);
+}
+
+void TFormVeltraTreeRights::ChooseEmployee()
+{
+    TpdUserGroup *current = m_users ? m_users->FindByID(SelectedGroupID()) : nullptr;
+    QVariant chosen = QVariant::fromValue<qint64>(current ? current->MolID() : 0);
+    try {
+        if (!ChooseFromRefBook(QStringLiteral("ID"), chosen, 6039))
+            return;
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+        return;
+    }
+    const QVariant v = chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0) : chosen;
+    for (int i = 0; m_users && i < m_users->Count(); ++i)
+        if (!m_users->Items(i)->IsGroup() && m_users->Items(i)->MolID() == v.toLongLong() && v.toLongLong() != 0) {
+            SelectUserGroup(m_users->Items(i)->GetID());
+            return;
+        }
+    TpdEmployes e(session());
+    e.Load(v.toLongLong());
+    Ui().message(QStringLiteral("Сотрудник %1 не связан ни с одним пользователем.").arg(e.Name()),
+                 UiMessageKind::Information);
 }
 
 TObjectID TFormVeltraTreeRights::SelectedGroupID() const { return cbUser->currentData().toLongLong(); }
@@ -361,9 +413,13 @@ void TFormVeltraTreeRights::showNodeEntries()
             setTick(item, colEnabled, e->Enabled() == kOne);
             setTick(item, colAdmin, e->TreeAdmin() == kOne);
             setTick(item, colEntryOnlyOwn, e->OnlyOwn() == kOne);
+            if (!lvEntries->currentItem() || e->GetID() == row->data(colName, EntryRole).toLongLong())
+                lvEntries->setCurrentItem(item);
         }
     }
     m_filling = false;
+    // What the row's right grants is shown at once: whose records it reads and changes.
+    showOwners();
 }
 
 void TFormVeltraTreeRights::showOwners()
@@ -474,14 +530,14 @@ void TFormVeltraTreeRights::viewChanged(QTreeWidgetItem *Row)
         for (int i = 0; m_entries && i < m_entries->Count(); ++i)
             if (m_entries->Items(i)->GetID() == keptEntry)
                 holder = m_entries->Items(i)->GroupId();
-        MaterialiseInheritedRights(node);
         if (on) {
+            MaterialiseInheritedRights(node);
             delete AddGroupEntry(node, group);
             return;
         }
         if (!keptEntry)
             throw EVeltraError(QStringLiteral("Ошибка"));
-        RemoveGroupEntries(node, holder);
+        RevokeNodeRight(node, holder);
     });
 }
 

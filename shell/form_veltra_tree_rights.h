@@ -12,6 +12,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -34,6 +36,9 @@ public:
     void SelectUserGroup(TObjectID ID);
 
     QComboBox *cbUser;
+    // The employee whose user is shown; chosen from the employees (6039).
+    QLineEdit *edEmployes;
+    QToolButton *btEmployes;
     QCheckBox *cbOnlyVisible, *cbExpanded, *cbSimple;
     QTreeWidget *tvTree, *lvEntries, *lvOwners;
     QLabel *lbInherited;
@@ -43,6 +48,9 @@ public:
     // "Добавить" and "Удалить" under "Владельцы": an owners row of the current entry.
     void OwnerAddClick();
     void OwnerDeleteClick();
+
+    // The employee's button: the first user who stands for the chosen employee is shown.
+    void ChooseEmployee();
 
     // "Копировать права пользователя": the chosen user's rights replace those of the selected one.
     void CopyRightsClick();
@@ -70,6 +78,7 @@ private:
     void ownerChanged(QTreeWidgetItem *Row);
     TObjectID currentEntryGroup() const;
     void deleteSubtree();
+    void showEmployee();
     // Runs a change: committed when it succeeds, rolled back and shown when refused; the tree is rebuilt.
     template <class F> void change(F &&Command);
 

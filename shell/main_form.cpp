@@ -1055,20 +1055,12 @@ std::unique_ptr<TpdUserGroup> TMainForm::chooseSwitchUser()
             Ui().message(refusal, UiMessageKind::Error);
             continue;
         }
-        if (user->Password().isEmpty()) {
-            const QString noPassword = SetFirstPassword(user.get());
-            if (!noPassword.isEmpty()) {
-                Ui().message(noPassword, UiMessageKind::Error);
-                continue;
-            }
-        } else {
-            QString password;
-            if (!Ui().inputBox(QStringLiteral("Введите пароль ") + user->Name(), QStringLiteral("Пароль"), password, true))
-                continue;
-            if (!CheckSwitchPassword(user.get(), password)) {
-                Ui().message(QStringLiteral("Неверный пароль."), UiMessageKind::Error);
-                continue;
-            }
+        QString password;
+        if (!Ui().inputBox(QStringLiteral("Введите пароль ") + user->Name(), QStringLiteral("Пароль"), password, true))
+            continue;
+        if (!CheckSwitchPassword(user.get(), password)) {
+            Ui().message(QStringLiteral("Неверный пароль."), UiMessageKind::Error);
+            continue;
         }
         return user;
     }
@@ -1078,7 +1070,7 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
 {
     if (Splash)
         Splash->show();
-    FiscalMode = false;
+    FiscalMode() = false;
     ::LoginAndSetUp();
     TpdUserGroup *user = LoginContext().User;
     LoadSessionConstants(MainSession(), user->GetID());
@@ -1126,7 +1118,7 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
     dxBarButtonFr->hide();
     dxBarButtonFr->setText(QString());
     FrStatus->hide();
-    if (FiscalMode)
+    if (FiscalMode())
         CheckFiscalRegister();
     step(QString());
     const bool admin = IsAdministrator();
@@ -1932,23 +1924,7 @@ void TMainForm::dxBarButtonChangeBDClick()
         close();
 }
 
-void TMainForm::btChangePassClick()
-{
-    if (!MainSession() || !LoginContext().User)
-        return;
-    // Refused before the dialog when the user may not change it at all.
-    if (!IsAdministrator() && LoginContext().User->CanChangePass() != 1)
-        throw EVeltraError(kCannotChangePasswordText);
-    QString current, password;
-    if (!TFormChangePassword::AskNewPassword(password, FiscalMode, &current))
-        return;
-    try {
-        ChangeOwnPassword(current, password, FiscalMode);
-    } catch (...) {
-        MainSession()->Rollback();
-        throw;
-    }
-}
+void TMainForm::btChangePassClick() { ChangeOwnPasswordByDialog(); }
 
 void TMainForm::dxBarButtonLoadDefaultClick() { SetLoadDefaultLayouts(dxBarButtonLoadDefault->isChecked()); }
 

@@ -84,7 +84,6 @@ public:
     TMainSettings Settings;
     TUpgradeSettings Upgrade;
     TSettingsXml Store;
-    bool FiscalMode = false;
     qint64 LastTreeId = -1;
 
     // ---- the set-up after login (each step its own function)

@@ -7,6 +7,7 @@
 #include "sys_tree.h"
 #include "sys_user_group.h"
 #include "veltra_error.h"
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
@@ -32,10 +33,17 @@ void StampLoginTime()
 bool ResetWorkDate(TDateTime Today)
 {
     const TDateTime today = std::floor(Today);
-    if (GetDateWork() == today)
+    const TDateTime previous = GetDateWork();
+    if (previous == today)
         return false;
     if (!SetDateWork(today))
         return false;
+    // A user's first login: his lists of the work period show its month, not nothing.
+    if (previous <= 0 && GetDateWPeriodBegin() <= 0 && GetDateWPeriodEnd() <= 0) {
+        const QDate d = dt::toDate(today);
+        const QDate first(d.year(), d.month(), 1);
+        SetWorkPeriod(dt::fromDate(first), dt::fromDate(first.addMonths(1).addDays(-1)));
+    }
     FitPeriodToWorkDate();
     return true;
 }

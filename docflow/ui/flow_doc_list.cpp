@@ -521,20 +521,13 @@ void TFlowDocCommands::OpenByStatus(QAction *EditAction, QAction *ViewAction)
     std::unique_ptr<TpdFlowDoc> doc(rowDocument());
     if (!doc)
         return;
-    if (doc->ProcessStatusID() == TpdFlowDoc::psImported) {
-        TDMSession *s = Form->GetSession();
-        s->CheckTransaction();
-        try {
-            doc->SetProcessStatusID(TpdFlowDoc::psInWork);
-            doc->SetModified(true);
-            doc->Save();
-            s->Commit();
-        } catch (...) {
-            s->Rollback();
-            throw;
-        }
-    }
-    (doc->ProcessStatusID() == TpdFlowDoc::psInWork ? EditAction : ViewAction)->trigger();
+    // An imported document opens for editing, and becomes one in work there:
+    // the edit operation changes its state after its own right check. Who may
+    // only read it looks at it.
+    const qint64 status = doc->ProcessStatusID();
+    const bool edit = status == TpdFlowDoc::psInWork ||
+                      (status == TpdFlowDoc::psImported && CanEditOwnerRecord(Form->Tree, doc->GetOwner()));
+    (edit ? EditAction : ViewAction)->trigger();
 }
 
 // ---- close, reopen and delete of the older base window

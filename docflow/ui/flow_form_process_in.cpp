@@ -956,12 +956,15 @@ void TFormFlowProcessInDlg::ChooseProcImport()
 bool TFormFlowProcessInDlg::CheckBeforeSave()
 {
     auto *p = qobject_cast<TpdProcessIn *>(EditObject);
-    // Processes are found by their code: one without a code could never be found.
-    if (p && p->Kod().trimmed().isEmpty()) {
-        Ui().message(QStringLiteral("Не указан код бизнес-процесса."), UiMessageKind::Error);
-        edKod->setFocus();
-        return false;
-    }
+    // A process is found by its code and shown by its name: neither may be empty.
+    const std::pair<TqdlDBEdit *, QString> required[] = {{edKod, QStringLiteral("Не указан код бизнес-процесса.")},
+                                                         {edName, QStringLiteral("Не заполнено название бизнес процесса.")}};
+    for (const auto &[edit, text] : required)
+        if (p && p->property(edit == edKod ? "Kod" : "Name").toString().trimmed().isEmpty()) {
+            Ui().message(text, UiMessageKind::Error);
+            edit->setFocus();
+            return false;
+        }
     if (p && p->KodExists()) {
         Ui().message(QStringLiteral("Такой код уже существует."), UiMessageKind::Error);
         return false;

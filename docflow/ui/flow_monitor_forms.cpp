@@ -168,20 +168,22 @@ TFrameFlowMonitor::~TFrameFlowMonitor()
 {
     // The dataset lets go of the list before the list goes.
     SetList(nullptr);
+    delete m_lines.data();
 }
 
 void TFrameFlowMonitor::Refresh()
 {
     TDMSession *session = m_session ? m_session : MainSession();
     SetList(nullptr);
+    delete m_lines.data();
     if (m_orgID != 0)
-        m_lines.reset(static_cast<TpdFlowMonitorLineList *>(
+        m_lines = static_cast<TpdFlowMonitorLineList *>(
             CreateBySQLScript(&TpdFlowMonitorLineList::staticMetaObject, session, &TpdFlowMonitorLine::staticMetaObject,
-                              S("CreateByOrg"), QStringList{S("OrgID")}, QVariantList{IDToStr(m_orgID)})));
+                              S("CreateByOrg"), QStringList{S("OrgID")}, QVariantList{IDToStr(m_orgID)}));
     else
-        m_lines.reset(TpdFlowMonitorLineList::CreateByState(session, m_mode));
+        m_lines = TpdFlowMonitorLineList::CreateByState(session, m_mode);
     m_lines->FilterByRights();
-    SetList(m_lines.get());
+    SetList(m_lines.data());
 }
 
 void TFrameFlowMonitor::RunOperation(int Operation)

@@ -5,6 +5,7 @@
 #include "flow_operations_pattern.h"
 #include "form_base_dbgrid.h"
 #include "frame_base_grid.h"
+#include <QPointer>
 #include <memory>
 
 class QLineEdit;
@@ -67,7 +68,8 @@ signals:
     void Changed();
 
 private:
-    std::unique_ptr<TpdFlowMonitorLineList> m_lines;
+    // A child of its session, which may go first (the program's end).
+    QPointer<TpdFlowMonitorLineList> m_lines;
     TDMSession *m_session = nullptr;
     TObjectID m_orgID = 0;
     int m_mode = 0;

@@ -268,8 +268,13 @@ bool TFormBase::FormKeyPress(QKeyEvent *Event)
     if (!enter || IgnoreEnterKey() || (Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || qobject_cast<QAbstractButton *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
-        || qobject_cast<QTextEdit *>(focus))
+    // Enter on a button presses it, whatever its default: Enter through the
+    // fields reaches OK, and Enter there is OK.
+    if (auto *button = qobject_cast<QPushButton *>(focus); button && button->isEnabled()) {
+        button->click();
+        return true;
+    }
+    if (!focus || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus))
         return false;
     // Grids, and editors inside them, take Enter themselves (it posts an editor's value).
     for (QWidget *p = focus; p && p != this; p = p->parentWidget())

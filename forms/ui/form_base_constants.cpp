@@ -9,6 +9,8 @@
 #include "grid_export.h"
 #include "refbooks_constants.h"
 #include "sys_constants.h"
+#include "sys_functions.h"
+#include "sys_rights.h"
 #include "sys_tree.h"
 #include "tree_list.h"
 #include "ui_service.h"
@@ -287,8 +289,14 @@ void TFormBaseConstantsList::FormShow()
     m_built = true;
     BuildRows();
     loadValues();
+    if (!MayChangeCommon())
+        for (int i = 0; i < Params().Count(); ++i)
+            if (Params().Kind(i) != pkCategory && Descriptor(i)->IsGlobal() == 1)
+                LockRow(i);
     m_modified = false;
 }
+
+bool TFormBaseConstantsList::MayChangeCommon() const { return IsAdministrator() || (Tree && IsTreeAdmin(Tree)); }
 
 void TFormBaseConstantsList::SaveValues()
 {
@@ -301,6 +309,8 @@ void TFormBaseConstantsList::SaveValues()
         if (kind == pkCategory)
             continue;
         TpdReportInfoConst *d = Descriptor(i);
+        if (d->IsGlobal() == 1 && !MayChangeCommon())
+            continue;
         QString value = Values().Text(i);
         if (kind == pkRef && !value.isEmpty())
             value = p.RefIDs.value(i);
@@ -424,6 +434,11 @@ void TFormBaseConstants2::MaskRow(int Index)
     });
 }
 
+void TFormBaseConstants2::LockRow(int Index)
+{
+    ListOpt->Model()->updateColumn(Index * 2 + 1, [](TreeListColumn &c) { c.readOnly = true; });
+}
+
 void TFormBaseConstants2::CommitEditor() { ListOpt->CommitEditor(); }
 
 // ---- TFormBaseConstants3
@@ -509,6 +524,11 @@ void TFormBaseConstants3::MaskRow(int Index)
         r.editorKind = GridEditorKind::Text;
         r.type = FieldType::String;
     });
+}
+
+void TFormBaseConstants3::LockRow(int Index)
+{
+    cxVerticalGrid1->gridModel()->updateRow(cxVerticalGrid1->RowOf(Index), [](VerticalGridRow &r) { r.readOnly = true; });
 }
 
 void TFormBaseConstants3::CommitEditor() { cxVerticalGrid1->CommitEditor(); }

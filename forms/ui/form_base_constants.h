@@ -100,6 +100,11 @@ protected:
     virtual void BuildRows() = 0;
     // Masks the row of a scrambled constant.
     virtual void MaskRow(int Index) = 0;
+    // Makes the row of a constant read-only.
+    virtual void LockRow(int Index) = 0;
+    // Common constants steer every user: only administrators and the
+    // administrators of the window's node change them.
+    bool MayChangeCommon() const;
     // Ends an open cell editor.
     virtual void CommitEditor() = 0;
     // The text a "Выпадающий справочник" row shows for its stored identifier
@@ -144,6 +149,7 @@ protected:
     void PrepareDescriptors(TpdReportInfoConstList *List) override;
     void BuildRows() override;
     void MaskRow(int Index) override;
+    void LockRow(int Index) override;
     void CommitEditor() override;
 };
 
@@ -170,6 +176,7 @@ protected:
     QStringList TaskNames(const QString &FilterName) const override;
     void BuildRows() override;
     void MaskRow(int Index) override;
+    void LockRow(int Index) override;
     void CommitEditor() override;
     QString DropDownText(int Index, const QString &Stored) override;
     QString DropDownValue(int Index, const QString &Shown) override;

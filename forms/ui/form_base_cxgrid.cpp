@@ -107,6 +107,7 @@ QFrame *makeToolButtons(QWidget *Parent, const QList<std::pair<const char *, QAc
         b->SetImageIndex(image++);
         b->SetAction(action);
         b->setFixedHeight(42);
+        b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumWidth(qMax(56, b->fontMetrics().horizontalAdvance(action->text()) + 12));
         row->addWidget(b);
     }
@@ -215,11 +216,15 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     auto *exportPdf = new QAction(QStringLiteral("Экспортировать в PDF"), this);
     exportPdf->setObjectName(QStringLiteral("aExportPdf"));
     exportPdf->setVisible(false);
-    static_cast<QVBoxLayout *>(ClientArea->layout())
-        ->insertWidget(0, makeToolButtons(ClientArea, {{"qdlEdit", aEdit}, {"qdlInsert", aInsert}, {"qdlSave", aSave},
-                                                        {"qdlCopy", aCopy}, {"qdlDelete", aDelete}, {"qdlRefresh", aRefresh},
-                                                        {"qdlFilter", aFilter}, {"qdlPrint", aPrint}, {"qdlExport", aExport},
-                                                        {"qdlSearch", aLikeFind}, {"bExportPdf", exportPdf}}));
+    QFrame *tools = makeToolButtons(ClientArea, {{"qdlEdit", aEdit}, {"qdlInsert", aInsert}, {"qdlSave", aSave},
+                                                 {"qdlCopy", aCopy}, {"qdlDelete", aDelete}, {"qdlRefresh", aRefresh},
+                                                 {"qdlFilter", aFilter}, {"qdlPrint", aPrint}, {"qdlExport", aExport},
+                                                 {"qdlSearch", aLikeFind}, {"bExportPdf", exportPdf}});
+    // A click on the panel leaves the focus in the list: the row being typed
+    // is not posted once for the focus and again for the command.
+    tools->setFocusPolicy(Qt::ClickFocus);
+    tools->setFocusProxy(Grid);
+    static_cast<QVBoxLayout *>(ClientArea->layout())->insertWidget(0, tools);
     // A grouped column's button in the group panel has the grid's own menu (ungrouping).
     connect(Grid, &GridView::gridContextMenuRequested, this, [this](const GridView::HitInfo &Hit, const QPoint &At) {
         if (Hit.area != GridView::HitInfo::GroupPanel

@@ -2,6 +2,7 @@
 // sheet in the user's grid folder, the sheet list beside them, and the
 // commands on the sheets.
 #include "form_base_cxgrid.h"
+#include <QApplication>
 #include "codepage.h"
 #include "dataset_model.h"
 #include "form_base_list_search.h"
@@ -394,6 +395,14 @@ bool TFormBaseCxGrid::FormKeyDown(QKeyEvent *Event)
 {
     if (OnKeyDown && OnKeyDown(Event))
         return true;
+    // In a chooser, Enter on a row chooses it, as a double click does.
+    const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (enter && Event->modifiers() == Qt::NoModifier && !IsMDIChild()
+        && (QApplication::focusWidget() == Grid || QApplication::focusWidget() == Grid->viewport())
+        && !Grid->isEditing() && !FDataset->Editing() && Grid->focusedRow() >= 0) {
+        TableView1CellDblClick();
+        return true;
+    }
     if (m_bookmarks && m_bookmarks->KeyDown(Event->key(), Event->modifiers()))
         return true;
     return TFormBaseDB::FormKeyDown(Event);

@@ -348,7 +348,9 @@ void TFormBaseCxGrid::SetRowEditing(bool On)
     Grid->setEditable(On || IsAutoEdit());
     Grid->setEnterMovesToNextCell(On);
     Grid->setIncrementalSearch(!On);
-    aDelete->setShortcut(On ? QKeySequence() : QKeySequence(Qt::Key_Delete));
+    // While a row is typed into, Delete belongs to its cells; a row that is
+    // in edit only because the grid was entered (auto-edit) is deleted by it.
+    aDelete->setShortcut(On && !IsAutoEdit() ? QKeySequence() : QKeySequence(Qt::Key_Delete));
 }
 
 void AppendListRow(TPDListDataset *Dataset, const TPDObject *Source, GridView *Grid)

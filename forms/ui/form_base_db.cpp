@@ -284,6 +284,10 @@ bool TFormBaseDB::TryOk(int &Result)
     if (EditParams()) {
         BeforeCloseDialog();
         if (!IsModified() || GetEditMode() == emView) {
+            // A new record left empty meets the dialog's checks, which say
+            // what is missing; it is never stored.
+            if (GetEditMode() == emInsert && !CheckBeforeSave())
+                return false;
             Result = mrCancel; // an unchanged dialog never reports OK
             return true;
         }

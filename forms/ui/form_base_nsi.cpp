@@ -96,7 +96,8 @@ TNsiListRules::TNsiListRules(TFormBaseCxGrid *Window, bool Newer) : QObject(Wind
     pmShowAllRecords->setCheckable(true);
     pmExecuteLink = new QAction(QStringLiteral("Запустить объединение"), Window);
     pmExecuteLink->setObjectName(S("pmExecuteLink"));
-    QMenu *other = Window->pmMainMenu->addMenu(QStringLiteral("Прочее"));
+    // One "Прочее" in the list's menu: the list base's, for those who administer it.
+    QMenu *other = Window->btTreeAdmin;
     other->addAction(pmShowAllRecords);
     other->addAction(pmExecuteLink);
     Window->addAction(pmShowAllRecords);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include "grid_print.h"
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextBrowser>
@@ -88,6 +89,7 @@ TFormBrowser::TFormBrowser(QWidget *AOwner, const QString &Section) : TFormBaseD
     });
     connect(btPreview, &QAction::triggered, this, [this] {
         QPrintPreviewDialog preview(this);
+        preparePrintPreview(preview, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, edBrowser, [this](QPrinter *p) { edBrowser->print(p); });
         preview.exec();
     });

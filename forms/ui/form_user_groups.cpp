@@ -10,8 +10,11 @@
 #include "sys_rights.h"
 #include "ui_service.h"
 #include "form_services.h"
+#include "form_change_password.h"
+#include "sys_login.h"
 #include "fw_sql_script.h"
 #include <QAction>
+#include <QFrame>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -76,6 +79,17 @@ TFormUserGroups::TFormUserGroups(QWidget *AOwner, const QString &Section) : TFor
             created(D);
         m_newUser = true;
     };
+    // A new user gets his first password from the administrator who adds him,
+    // before his row is stored.
+    auto posting = FDataset->BeforePost;
+    FDataset->BeforePost = [this, posting](TDataSet *D) {
+        if (posting)
+            posting(D);
+        auto *u = qobject_cast<TpdUserGroup *>(FDataset->CurrentObject());
+        // A row without a name is refused as it is; a named one asks first.
+        if (m_newUser && u && !u->HasID() && !u->Name().trimmed().isEmpty())
+            AskFirstPassword(u);
+    };
     auto editing = FDataset->BeforeEdit;
     FDataset->BeforeEdit = [this, editing](TDataSet *D) {
         m_newUser = false;
@@ -129,6 +143,13 @@ void TFormUserGroups::setupEmployees()
 }
 
 namespace {
+// A member of ADMINISTRATORS, directly or through groups (or the group itself).
+bool isAdministratorRecord(TpdUserGroup *U)
+{
+    U->ResetLists();
+    return U->GetID() == kAdministratorsID || U->IsMemberOfName(SysGroups::Administrators);
+}
+
 // A deleted user or group keeps its row (its name stays taken) but is no
 // longer listed: not at the next start either.
 void dropDeleted(TPDList *List)
@@ -141,9 +162,16 @@ void dropDeleted(TPDList *List)
 
 QString TFormUserGroups::GetFilterSQL()
 {
+    if (IsAdministrator()) {
+        // Administrators see every user and group, whoever added them: the
+        // owner of a user's record is no reason to hide him from them.
+        PrepareCore();
+        TListWhere where = Core.WhereParts();
+        where.OwnerFilter.clear();
+        Core.LikeFilter.clear();
+        return where.Compose();
+    }
     QString sql = TFormBaseDBGrid::GetFilterSQL();
-    if (IsAdministrator())
-        return sql;
     // Others see neither the administrators nor the deleted; the script's
     // fragment continues a condition, so an empty one gets a true start.
     // A store without the script (a bare installation) adds no condition.
@@ -159,6 +187,12 @@ void TFormUserGroups::CreateListByFilter()
 {
     TFormBaseDBGrid::CreateListByFilter();
     dropDeleted(List);
+    // Administrators through a nested group are hidden and protected as the
+    // direct members, whom the condition leaves out.
+    if (!IsAdministrator())
+        for (int i = List->Count() - 1; i >= 0; --i)
+            if (auto *u = qobject_cast<TpdUserGroup *>(List->Items(i)); u && isAdministratorRecord(u))
+                delete u;
 }
 
 void TFormUserGroups::CreateListForMode()
@@ -199,6 +233,17 @@ void TFormUserGroups::FormShow()
                                  "ChangeTime", "Owner", "LoginTime"})
             cols->edit(cols->indexOf(QString::fromLatin1(name))).visible = false;
         cols->changed(false);
+        // Only the names to choose from: no commands about the list itself.
+        for (QAction *a : pmMainMenu->actions())
+            if (a->isSeparator())
+                a->setVisible(false);
+        for (QAction *a : {aForm, aRefresh, pmGridList->menuAction(), btAdmin->menuAction()})
+            a->setVisible(false);
+        const bool builtIn = LoginContext().User && LoginContext().User->GetID() < 0;
+        for (QAction *a : {aLikeFind, aCancelSel, aSelectAll})
+            a->setVisible(builtIn);
+        if (auto *tools = findChild<QFrame *>(QStringLiteral("ToolButtonsPanel")))
+            tools->setVisible(false);
     }
 }
 
@@ -209,14 +254,15 @@ void TFormUserGroups::AfterPostRecord()
     if (!m_newUser || !user || !user->HasID())
         return;
     m_newUser = false;
-    // One of everybody, with the empty password until he sets his own.
+    // One of everybody, with the password the administrator gave him.
     TpdUserGroupMember everyone(GetSession());
     everyone.SetGroupID(kEveryoneID);
     everyone.SetMemberID(user->GetID());
     everyone.Save();
     user->SetGType(QStringLiteral("0"));
     user->SetCanChangePass(1);
-    user->SetPasswordText(QString());
+    user->SetPasswordText(m_firstPassword);
+    m_firstPassword.clear();
     user->Save();
     GetSession()->Commit();
 }
@@ -237,8 +283,27 @@ bool TFormUserGroups::AllowDelete()
     return true;
 }
 
+void TFormUserGroups::AskFirstPassword(TpdUserGroup *User)
+{
+    CheckUserAdministration();
+    const QString caption = QStringLiteral("Пароль пользователя ") + User->Name();
+    QString password, confirm;
+    if (!Ui().inputBox(caption, QStringLiteral("Новый пароль "), password, true)
+        || !Ui().inputBox(caption, QStringLiteral("Подтверждение пароля "), confirm, true))
+        throw EAbort();
+    if (password != confirm)
+        throw EVeltraError(kPasswordMismatchText);
+    CheckNewPassword(password);
+    m_firstPassword = password;
+}
+
 void TFormUserGroups::ChangePass(TpdUserGroup *Target)
 {
+    // His own password takes the one way, and the one rule, of every user's.
+    if (TpdUserGroup *me = LoginContext().User; me && Target->GetID() == me->GetID()) {
+        ChangeOwnPasswordByDialog();
+        return;
+    }
     CheckCanSetPasswordOf(Target, Tree);
     QString password, confirm;
     if (!Ui().inputBox(QStringLiteral("Изменить пароль"), QStringLiteral("Новый пароль "), password, true))
@@ -247,7 +312,7 @@ void TFormUserGroups::ChangePass(TpdUserGroup *Target)
         return;
     if (password != confirm)
         throw EVeltraError(QStringLiteral("Неправильно"));
-    CheckNewPassword(password, false);
+    CheckNewPassword(password);
     Target->SetPasswordText(password);
     Target->Save();
 }

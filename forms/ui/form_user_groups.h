@@ -41,11 +41,14 @@ protected:
     // Read-only for anyone but administrators and tree administrators.
     void FormShow() override;
     // A new user joins the group of everybody, may change his password and
-    // starts with the empty one.
+    // starts with the one the administrator gave him.
     void AfterPostRecord() override;
 
 private:
     bool m_newUser = false;
+    QString m_firstPassword;
+    // The first password of a new user, asked twice; a cancel keeps the row unsaved.
+    void AskFirstPassword(TpdUserGroup *User);
     // "Сотрудник" chooses among the employees, where the database has them.
     void setupEmployees();
     void ChangePass(TpdUserGroup *Target);

@@ -158,6 +158,9 @@ void TqdlDataControl::PostField(const QString &Field, const QVariant &Value)
         return;
     try {
         m_binder->Post(m_self, Field, Value);
+    } catch (const EAbort &) {
+        // A silent refusal (a typed key that names no record) says nothing.
+        LoadValue();
     } catch (const EVeltraError &e) {
         Ui().message(e.message(), UiMessageKind::Error);
         LoadValue();

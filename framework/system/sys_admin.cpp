@@ -4,6 +4,7 @@
 #include "sys_constants.h"
 #include "sys_functions.h"
 #include "sys_login.h"
+#include "sys_register.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "sys_user_group.h"
@@ -149,20 +150,26 @@ void DeleteUserGroupRecord(TpdUserGroup *Record, TpdUserGroupMemberList *Members
     Record->Delete();
 }
 
-void CheckNewPassword(const QString &Password, bool FiscalMode)
+bool &FiscalMode()
+{
+    static bool on = false;
+    return on;
+}
+
+void CheckNewPassword(const QString &Password)
 {
     if (Password.isEmpty())
         throw EVeltraError(kEmptyPasswordText);
-    if (FiscalMode && Password.size() < 4)
+    if (FiscalMode() && Password.size() < 4)
         throw EVeltraError(kFiscalPasswordText);
 }
 
-void SetUserPassword(TpdUserGroup *User, const QString &Password, bool FiscalMode)
+void SetUserPassword(TpdUserGroup *User, const QString &Password)
 {
     CheckUserAdministration();
     if (User->IsGroup())
         throw EVeltraError(kGroupPasswordText);
-    CheckNewPassword(Password, FiscalMode);
+    CheckNewPassword(Password);
     User->SetPasswordText(Password);
     User->Save();
 }
@@ -189,20 +196,31 @@ void CheckCanSetPasswordOf(TpdUserGroup *Target, TpdTree *Node)
         throw EVeltraError(kNoPasswordRightText);
 }
 
-void ChangeOwnPassword(const QString &Current, const QString &Password, bool FiscalMode)
+namespace {
+// The logged-in user's row as stored now (his right may have changed meanwhile).
+std::unique_ptr<TpdUserGroupList> storedSelf()
 {
     TpdUserGroup *me = loggedUser();
     me->ResetLists();
     std::unique_ptr<TpdUserGroupList> rows(listWhere<TpdUserGroupList>(me->Session(), idFilter("group_id", me->GetID())));
     if (rows->Count() != 1)
         throw EVeltraError(kUserBlockedText);
-    TpdUserGroup *stored = rows->Items(0);
-    if (!IsAdministrator() && stored->CanChangePass() != 1)
+    if (!IsAdministrator() && rows->Items(0)->CanChangePass() != 1)
         throw EVeltraError(kCannotChangePasswordText);
-    // A user without a stored password sets his first one without a current one.
-    if (!stored->Password().isEmpty() && stored->CheckPassword(Current) == TpdUserGroup::pcWrong)
+    return rows;
+}
+} // namespace
+
+void CheckCanChangeOwnPassword() { storedSelf(); }
+
+void ChangeOwnPassword(const QString &Current, const QString &Password)
+{
+    TpdUserGroup *me = loggedUser();
+    std::unique_ptr<TpdUserGroupList> rows = storedSelf();
+    TpdUserGroup *stored = rows->Items(0);
+    if (stored->CheckPassword(Current) == TpdUserGroup::pcWrong)
         throw EVeltraError(kWrongCurrentPasswordText);
-    CheckNewPassword(Password, FiscalMode);
+    CheckNewPassword(Password);
     stored->SetPasswordText(Password);
     stored->Save();
     stored->Session()->Commit();
@@ -332,6 +350,14 @@ void RemoveGroupEntries(TpdTree *Node, TObjectID GroupID)
         if (entries->Items(i)->GroupId() == GroupID)
             entries->DeleteAt(i);
     entries->Save();
+}
+
+void RevokeNodeRight(TpdTree *Node, TObjectID GroupID)
+{
+    MaterialiseInheritedRights(Node);
+    RemoveGroupEntries(Node, GroupID);
+    if (!hasEntries(Node))
+        delete AddGroupEntry(Node, kAdministratorsID, false);
 }
 
 void SetEntryFlags(TpdTree *Node, TObjectID GroupID, bool Enabled, bool TreeAdmin, bool OnlyOwn)

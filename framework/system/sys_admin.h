@@ -39,19 +39,23 @@ void CheckUserAdministration();
 // caller's list of every membership row and is saved; the caller commits.
 void DeleteUserGroupRecord(TpdUserGroup *Record, TpdUserGroupMemberList *Memberships);
 
-// The password rules of a new password: not empty; in fiscal mode at least 4 characters.
-void CheckNewPassword(const QString &Password, bool FiscalMode);
+// The process-wide fiscal mode of the password rules; every login clears it.
+bool &FiscalMode();
+// The rules of a new password: not empty; in fiscal mode at least 4 characters.
+void CheckNewPassword(const QString &Password);
 // An administrator sets the password of a user (not a group); saved, not committed.
-void SetUserPassword(TpdUserGroup *User, const QString &Password, bool FiscalMode);
+void SetUserPassword(TpdUserGroup *User, const QString &Password);
 // Whether the logged-in user may set Target's password in the users list of
 // Node: his own always; a member of ADMINISTRATORS (directly or through
 // groups) only by himself; others by administrators and tree administrators
 // of Node. Raises kNoPasswordRightText otherwise.
 void CheckCanSetPasswordOf(TpdUserGroup *Target, TpdTree *Node);
-// The logged-in user changes his own password: allowed to administrators and
-// to users whose CanChangePass is 1, and only with the right current password.
-// Saved and committed.
-void ChangeOwnPassword(const QString &Current, const QString &Password, bool FiscalMode);
+// Raises kCannotChangePasswordText unless the logged-in user may change his
+// own password: administrators, and users whose stored CanChangePass is 1.
+void CheckCanChangeOwnPassword();
+// The logged-in user changes his own password: allowed as CheckCanChangeOwnPassword
+// says, and only with the right current password. Saved and committed.
+void ChangeOwnPassword(const QString &Current, const QString &Password);
 
 // Reads the logged-in user's record, groups and rights again from the
 // database, so that a right revoked meanwhile counts at once. A user who was
@@ -87,6 +91,11 @@ int MaterialiseInheritedRights(TpdTree *Node);
 TpdTreeRights *AddGroupEntry(TpdTree *Node, TObjectID GroupID, bool WithOwnersRow = true);
 // Deletes every entry of Node for the user or group, with its owners rows.
 void RemoveGroupEntries(TpdTree *Node, TObjectID GroupID);
+// Takes the right to open Node away from the user or group: the entries it
+// inherits become its own first, then the holder's go. A node left without
+// entries would inherit the right again, so it keeps one entry of
+// ADMINISTRATORS (who open every node anyway) and stays closed to the others.
+void RevokeNodeRight(TpdTree *Node, TObjectID GroupID);
 // Writes the three flags ("0" or "1") into Node's entry for the user or group.
 void SetEntryFlags(TpdTree *Node, TObjectID GroupID, bool Enabled, bool TreeAdmin, bool OnlyOwn);
 // The owners rows of Node's entry for EntryGroupID: Owner's row is added

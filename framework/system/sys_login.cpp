@@ -30,26 +30,14 @@ qint64 commonNumber(TDMSession *Session, const QString &Kod)
 }
 } // namespace
 
-QString SetFirstPassword(TpdUserGroup *User)
-{
-    // Nobody logs in without a password: the user sets one now.
-    QString first, second;
-    if (!Ui().inputBox(kNewPasswordCaption, kNoPasswordPrompt, first, true) || first.isEmpty())
-        return kNoPasswordText;
-    if (!Ui().inputBox(kNewPasswordCaption, kConfirmPasswordPrompt, second, true) || second != first)
-        return kPasswordMismatchText;
-    User->SetPasswordText(first);
-    User->Save();
-    User->Session()->Commit();
-    return QString();
-}
-
 QString LoginRefusal(TpdUserGroup *User)
 {
     if (!User || !User->HasID() || User->IsGroup())
         return kLoginRefusedText;
     if (User->GType() == QLatin1String("8") || User->StatusIndex() != TpdUserGroup::stActive)
         return kUserBlockedText;
+    if (User->Password().isEmpty())
+        return kNoPasswordText;
     return QString();
 }
 
@@ -85,15 +73,14 @@ void LoginUser(TDMSession *Session, const QString &UserName, const QString &Pass
     // An unknown name costs as much as a wrong password.
     if (!hashChecked)
         SpendPasswordCheck(loginText);
+    // Nobody logs in with an empty password, whatever is stored.
+    if (Password.isEmpty() && user && !user->Password().isEmpty())
+        refuse(Session, kLoginRefusedText);
     const QString refusal = LoginRefusal(user);
     if (!refusal.isEmpty())
         refuse(Session, refusal);
 
-    if (user->Password().isEmpty()) {
-        const QString noPassword = SetFirstPassword(user);
-        if (!noPassword.isEmpty())
-            refuse(Session, noPassword);
-    } else if (legacy) {
+    if (legacy) {
         user->SetPasswordText(Password);
         user->Save();
         Session->Commit();
@@ -109,7 +96,7 @@ void LoginUser(TDMSession *Session, const QString &UserName, const QString &Pass
 
 bool CheckSwitchPassword(TpdUserGroup *User, const QString &Password)
 {
-    if (User->Password().isEmpty()) {
+    if (User->Password().isEmpty() || Password.isEmpty()) {
         SpendPasswordCheck(User->Name() + QLatin1Char(' ') + Password);
         return false;
     }

@@ -9,28 +9,27 @@ class TpdUserGroup;
 inline const QString kLoginRefusedText = QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз");
 inline const QString kUserBlockedText = QStringLiteral("Пользователь заблокирован. Вход невозможен!");
 inline const QString kNewPasswordCaption = QStringLiteral("Изменение пароля");
-inline const QString kNoPasswordPrompt = QStringLiteral("Пароль не задан. Введите новый пароль");
 inline const QString kConfirmPasswordPrompt = QStringLiteral("Подтверждение пароля");
-inline const QString kNoPasswordText = QStringLiteral("Пароль пользователя не задан. Вход возможен только после ввода нового пароля.");
+inline const QString kNoPasswordText =
+    QStringLiteral("Пароль пользователя не задан. Вход невозможен: обратитесь к администратору.");
 inline const QString kPasswordMismatchText = QStringLiteral("Пароль и его подтверждение не совпадают!");
 
 // Looks the user up by name and checks the password, at the cost of one
 // password check whether the name exists or not. A refused login disconnects
 // and frees Session, then raises the refusal text: an unknown name, a wrong
 // password and a group give kLoginRefusedText; a user who is not active
-// (deleted, blocked) or of type "8" gives kUserBlockedText. A user without a
-// stored password is asked for a new one (twice, through the Ui service) and
-// refused when he gives none or the two differ. A stored password of the older
-// scrambled form is replaced by its hash at this login. Then the identifier
+// (deleted, blocked) or of type "8" gives kUserBlockedText. Nobody logs in
+// with an empty password (kLoginRefusedText), and a user without a stored
+// password is refused (kNoPasswordText): his first password is given by the
+// administrator, never by whoever logs in first with his name. A stored
+// password of the older scrambled form is replaced by its hash at this login. Then the identifier
 // block is reset, Session becomes the main session, its user name the user's,
 // and the identifier step is read from the common INC_OBJECT_ID.
 void LoginUser(TDMSession *Session, const QString &UserName, const QString &Password);
 // The refusal text for a record that cannot log in (none, a group: kLoginRefusedText;
-// a blocked or inactive user: kUserBlockedText); empty when it may.
+// a blocked or inactive user: kUserBlockedText; a user without a stored
+// password: kNoPasswordText); empty when it may.
 QString LoginRefusal(TpdUserGroup *User);
-// Asks a user who has no password for a new one, twice, and stores it;
-// returns the refusal text when none was given or the two differ.
-QString SetFirstPassword(TpdUserGroup *User);
 
 // A change of user within the logged-in database. CheckSwitchPassword
 // compares the typed password with the user's (an older stored form is

@@ -22,7 +22,8 @@ QString formatValue(const QVariant &value, FieldType type, const QString &displa
         return FormatFloat(displayFormat, v);
     }
     case FieldType::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        // Users read the words of their language, not the program's.
+        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
     case FieldType::Date: {
         const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         return FormatDateTime(displayFormat.isEmpty() ? fs.ShortDateFormat : displayFormat, QDateTime(d, QTime(0, 0)));

@@ -1,7 +1,10 @@
 #include "grid_print.h"
 #include <QFontMetrics>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPrinter>
 #include <cmath>
 
@@ -144,12 +147,24 @@ bool GridPrinter::print(QPagedPaintDevice *device) const
     return p.end();
 }
 
+void preparePrintPreview(QPrintPreviewDialog &dialog, QWidget *parent)
+{
+    const QString of = parent ? parent->window()->windowTitle() : QString();
+    dialog.setWindowTitle(of.isEmpty() ? QStringLiteral("Предварительный просмотр")
+                                       : QStringLiteral("Предварительный просмотр - ") + of);
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        dialog.resize(screen->availableGeometry().size() * 4 / 5);
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+        view->fitToWidth();
+}
+
 void showGridPrintPreview(QWidget *parent, const GridExportTable &table, const GridPrintOptions &options)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(options.pageLayout);
     QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Просмотр"));
+    preparePrintPreview(dialog, parent);
     const GridPrinter gp(table, options);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&gp](QPrinter *pr) { gp.print(pr); });

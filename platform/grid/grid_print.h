@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QPageLayout>
 
+class QPrintPreviewDialog;
+
 class QPagedPaintDevice;
 class QPainter;
 class QWidget;
@@ -49,3 +51,6 @@ private:
 
 // The modal print preview titled "Просмотр".
 void showGridPrintPreview(QWidget *parent, const GridExportTable &table, const GridPrintOptions &options);
+// A print preview as it is read: titled after the window it shows, large on
+// the screen, its pages as wide as the preview.
+void preparePrintPreview(QPrintPreviewDialog &dialog, QWidget *parent);

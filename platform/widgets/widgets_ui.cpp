@@ -3,6 +3,9 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +22,20 @@ WidgetsUi::~WidgetsUi()
 
 static QWidget *dialogParent() { return QApplication::activeWindow(); }
 
+// The width a window needs for its whole title beside the frame's buttons:
+// a small dialog would have the window manager cut it.
+static int titleWidth(const QString &Title)
+{
+    return QFontMetrics(QApplication::font()).horizontalAdvance(Title) + 140;
+}
+
+static void fitTitle(QMessageBox &Box)
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(Box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(Box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void WidgetsUi::message(const QString &text, UiMessageKind kind, const QString &caption)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -30,6 +47,7 @@ void WidgetsUi::message(const QString &text, UiMessageKind kind, const QString &
     }
     QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                     QMessageBox::Ok, dialogParent());
+    fitTitle(box);
     box.exec();
 }
 
@@ -50,6 +68,7 @@ UiButton WidgetsUi::ask(const UiQuestion &q)
     case UiButton::No: box.setDefaultButton(QMessageBox::No); break;
     default: box.setDefaultButton(QMessageBox::Yes); break;
     }
+    fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return UiButton::Ok;
     case QMessageBox::Yes: return UiButton::Yes;
@@ -61,12 +80,18 @@ UiButton WidgetsUi::ask(const UiQuestion &q)
 
 bool WidgetsUi::inputBox(const QString &caption, const QString &prompt, QString &value, bool password)
 {
-    bool ok = false;
-    const QString r = QInputDialog::getText(dialogParent(), caption, prompt,
-                                            password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = r;
-    return ok;
+    QInputDialog d(dialogParent());
+    d.setWindowTitle(caption);
+    d.setLabelText(prompt);
+    d.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    d.setTextValue(value);
+    // The dialog's layout sets its own minimum size when shown: widen the field instead.
+    if (auto *edit = d.findChild<QLineEdit *>())
+        edit->setMinimumWidth(titleWidth(caption));
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    value = d.textValue();
+    return true;
 }
 
 bool WidgetsUi::chooseItem(const QString &caption, const QString &prompt, const QStringList &items, QString &value)

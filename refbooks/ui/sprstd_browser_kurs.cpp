@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -64,7 +65,10 @@ TFormBrowserKurs::TFormBrowserKurs(QWidget *AOwner, const QString &Section) : TF
 
 QString TFormBrowserKurs::GetURL() const
 {
-    return TFormBrowser::GetURL() + edDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    // Without the page's address in its node there is no page: a date alone
+    // would be taken for a file of this computer.
+    const QString prefix = TFormBrowser::GetURL();
+    return prefix.isEmpty() ? QString() : prefix + edDate->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 void TFormBrowserKurs::FormShow()
@@ -79,6 +83,10 @@ void TFormBrowserKurs::FormShow()
     dxBarNewCurrency->setCurrentIndex(0);
     TFormBrowser::FormShow();
     bEdit->setVisible(false);
+    if (GetURL().isEmpty())
+        edBrowser->setHtml(QStringLiteral("<p>Адрес страницы курсов валют не задан.</p><p>Администратор указывает его "
+                                          "в поле «Фильтр» узла дерева, открывающего это окно; к адресу "
+                                          "добавляется выбранная дата (ГГГГ-ММ-ДД).</p>"));
 }
 
 void TFormBrowserKurs::LoadExecute()

@@ -188,10 +188,11 @@ TFormConstantsGlobal::TFormConstantsGlobal(QWidget *AOwner, const QString &Secti
              QStringLiteral("Базовая"), 6009, QStringLiteral("id"));
     refField(edKursType, "edKursType", &TpdKursType::staticMetaObject, QStringLiteral("Name"),
              QStringLiteral("Тип курса по умолчанию"), 6065, QStringLiteral("ID"));
-    refField(edpBoss, "edpBoss", &TpdMol::staticMetaObject, QStringLiteral("Name"), QStringLiteral("Директор"), 6039,
+    // Both are employees, chosen from the employee book.
+    refField(edpBoss, "edpBoss", &TpdEmployes::staticMetaObject, QStringLiteral("Name"), QStringLiteral("Директор"), 6039,
              QStringLiteral("id"));
-    refField(edpBookKeeper, "edpBookKeeper", &TpdMol::staticMetaObject, QStringLiteral("Name"),
-             QStringLiteral("Главный бухгалтер"), 6038, QStringLiteral("id"));
+    refField(edpBookKeeper, "edpBookKeeper", &TpdEmployes::staticMetaObject, QStringLiteral("Name"),
+             QStringLiteral("Главный бухгалтер"), 6039, QStringLiteral("id"));
     textField(edpDateClose, "edpDateClose", QStringLiteral("Дата закрытия операций в базе"));
     edpDateClose->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
     textField(edMaxWindow, "edMaxWindow", QStringLiteral("Макс. число открытых окон"));
@@ -236,8 +237,9 @@ void TFormConstantsGlobal::LoadConstants(TDMSession *Session)
 {
     TFWObject *owner = Session;
     edpOrg->Load(GetCurrentOrg(owner));
-    edpBoss->Load(GetBoss(owner));
-    edpBookKeeper->Load(GetBookKeeper(owner));
+    // By the stored identifiers: what the database holds is shown, whatever the cache keeps.
+    edpBoss->LoadById(GetConstID(QStringLiteral("BOSS")));
+    edpBookKeeper->LoadById(GetConstID(QStringLiteral("BOOK_KEEPER")));
     edKursType->Load(GetDefaultKursType(owner));
     edpCurrency->LoadById(GetCurrencyID());
     edpBaseCurrency->LoadById(GetBaseCurrencyID());

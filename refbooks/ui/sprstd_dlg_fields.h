@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <functional>
 #include <QTabWidget>
 
@@ -28,16 +31,34 @@ inline QFormLayout *AddFormPage(QTabWidget *Pages, const QString &Caption)
     return new QFormLayout(w);
 }
 
-// Letters show in upper case as the user types them.
+// Letters go in upper case as the user types them. The text is changed
+// before the editor reports it, so the record gets exactly what is shown
+// (the last letter typed included); a pattern the field already allowed
+// still holds.
+class TUpperCaseValidator : public QValidator
+{
+public:
+    TUpperCaseValidator(const QRegularExpression &Allowed, QObject *Parent) : QValidator(Parent), m_allowed(Allowed) {}
+    State validate(QString &Input, int &) const override
+    {
+        Input = Input.toUpper();
+        return m_allowed.pattern().isEmpty() || m_allowed.match(Input).hasMatch() ? Acceptable : Invalid;
+    }
+
+private:
+    QRegularExpression m_allowed;
+};
+
 inline void TypeInUpperCase(QLineEdit *Edit)
 {
-    QObject::connect(Edit, &QLineEdit::textEdited, Edit, [Edit](const QString &Text) {
-        if (Text != Text.toUpper()) {
-            const int pos = Edit->cursorPosition();
-            Edit->setText(Text.toUpper());
-            Edit->setCursorPosition(pos);
-        }
-    });
+    QRegularExpression allowed;
+    if (auto *v = qobject_cast<const QRegularExpressionValidator *>(Edit->validator()))
+        allowed = QRegularExpression(QRegularExpression::anchoredPattern(v->regularExpression().pattern()),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QValidator *old = Edit->validator();
+    Edit->setValidator(new TUpperCaseValidator(allowed, Edit));
+    if (old && old->parent() == Edit)
+        delete old;
 }
 
 // The cities offered are those of the country.

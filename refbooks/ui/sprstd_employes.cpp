@@ -120,15 +120,23 @@ void TFormEmployesq::DialogExecute(int Mode)
 {
     if (ReadOnly())
         return;
+    // The employee and his person are stored together or not at all.
+    const auto finish = [this](bool Stored) {
+        if (AutoCommit())
+            Stored ? GetSession()->Commit() : GetSession()->Rollback();
+    };
     try {
         if (Mode == emEdit) {
             auto *e = qobject_cast<TpdEmployes *>(CurrentObject());
             if (!e || !e->CanEdit() || !CanEditCurrent())
                 return;
-            if (ExecEditDialog(TFormClassOf<TFormEmployesDlg>(), e, emEdit, QVariant(), 0, Tree) != mrOk)
+            if (ExecEditDialog(TFormClassOf<TFormEmployesDlg>(), e, emEdit, QVariant(), 0, Tree) != mrOk) {
+                finish(false);
                 return;
+            }
             e->Save();
             DefaultTabNum(e);
+            finish(true);
             return;
         }
         if (!CheckCanInsert())
@@ -140,15 +148,21 @@ void TFormEmployesq::DialogExecute(int Mode)
                 return;
             e->CopyFrom(source, false, true);
         }
-        if (ExecEditDialog(TFormClassOf<TFormEmployesDlg>(), e.get(), Mode, QVariant(), 0, Tree) != mrOk)
+        if (ExecEditDialog(TFormClassOf<TFormEmployesDlg>(), e.get(), Mode, QVariant(), 0, Tree) != mrOk) {
+            finish(false);
             return;
+        }
         e->Save();
         DefaultTabNum(e.get());
+        finish(true);
         const TObjectID id = e->GetID();
-        RefreshList();
+        // The list is read again, so that the new employee stands in it at once.
+        RefreshExecute(true);
         LocateValue(QStringLiteral("ID"), id);
     } catch (const EAbort &) {
+        finish(false);
     } catch (const EVeltraError &err) {
+        finish(false);
         Ui().message(err.message(), UiMessageKind::Error);
     }
 }

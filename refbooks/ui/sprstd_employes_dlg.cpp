@@ -1,6 +1,8 @@
 #include "sprstd_employes_dlg.h"
 #include "sprstd_dlg_fields.h"
 #include "fw_dm_object.h"
+#include "form_group_tree.h"
+#include "form_services.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_employes.h"
@@ -37,8 +39,22 @@ TFormEmployesDlg::TFormEmployesDlg(QWidget *AOwner, const QString &Section) : TF
     auto *lay = new QVBoxLayout(ClientArea);
     auto *top = new QFormLayout;
     lay->addLayout(top);
-    edName = AddBoundField<TqdlDBEdit>(this, top, "edName", QStringLiteral("Ф.И.О."), QStringLiteral("People.Name"));
-    edName->setReadOnly(true);
+    // The person's name is typed here, or another person is chosen with the button;
+    // it is taken when the field is left (see NameTyped), not at every key.
+    edName = new QLineEdit(ClientArea);
+    edName->setObjectName(QStringLiteral("edName"));
+    connect(edName, &QLineEdit::editingFinished, this, [this] { RunGuarded([this] { NameTyped(); }); });
+    connect(Binder, &TFormBinder::Changed, this, [this] { showName(); });
+    btnPeople = new QToolButton(ClientArea);
+    btnPeople->setObjectName(QStringLiteral("btnPeople"));
+    btnPeople->setText(QStringLiteral("…"));
+    btnPeople->setToolTip(QStringLiteral("Выбрать физическое лицо"));
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(2);
+    nameRow->addWidget(edName, 1);
+    nameRow->addWidget(btnPeople);
+    top->addRow(QStringLiteral("Ф.И.О."), nameRow);
+    connect(btnPeople, &QToolButton::clicked, this, [this] { RunGuarded([this] { ChoosePerson(); }); });
     edKod = AddBoundField<TqdlDBEdit>(this, top, "edKod", QStringLiteral("Код"), QStringLiteral("People.Kod"));
     Pages = new QTabWidget(ClientArea);
     lay->addWidget(Pages, 1);
@@ -112,6 +128,9 @@ void TFormEmployesDlg::InitDialog()
         edKod->setReadOnly(true);
     cbSex->setCurrentIndex(p->Sex() == 1 ? 1 : 0);
     cbSex->setEnabled(GetEditMode() != emView);
+    edName->setReadOnly(GetEditMode() == emView);
+    btnPeople->setEnabled(GetEditMode() != emView);
+    showName();
     btnPhoto->setEnabled(GetEditMode() != emView);
     cbIsMol->clear();
     cbIsMol->addItems(e->IsMol()->Names());
@@ -120,6 +139,56 @@ void TFormEmployesDlg::InitDialog()
         Ui().message(QStringLiteral("Не могу открыть ") + e->ImageFile(), UiMessageKind::Warning);
     if (GetEditMode() == emInsert && e->PeopleID() == 0 && p->OrgID() == 0)
         p->SetOrgID(GetCurrentOrg(GetSession())->GetID());
+}
+
+void TFormEmployesDlg::showName()
+{
+    auto *e = qobject_cast<TpdEmployes *>(EditObject);
+    if (e && !edName->hasFocus())
+        edName->setText(e->People()->Name());
+}
+
+void TFormEmployesDlg::NameTyped()
+{
+    auto *e = qobject_cast<TpdEmployes *>(EditObject);
+    if (!e || GetEditMode() == emView)
+        return;
+    TpdPeople *p = e->People();
+    const QString name = edName->text().trimmed();
+    if (name == p->Name())
+        return;
+    // A person of that name who exists is that person; any other name is
+    // the name of the employee's own person.
+    std::unique_ptr<TpdPeople> found(new TpdPeople(GetSession()));
+    if (!name.isEmpty() && found->LoadByKodValue(name) && found->GetID() != p->GetID()) {
+        e->SetPeopleID(found->GetID());
+        cbSex->setCurrentIndex(e->People()->Sex() == 1 ? 1 : 0);
+    } else {
+        p->SetLinked(false);
+        p->SetName(name);
+        p->SetLinked(true);
+    }
+    Binder->Refresh();
+    MarkModified();
+}
+
+void TFormEmployesDlg::ChoosePerson()
+{
+    auto *e = qobject_cast<TpdEmployes *>(EditObject);
+    if (!e || GetEditMode() == emView)
+        return;
+    QVariant chosen = QVariant::fromValue<qint64>(e->PeopleID());
+    if (!ChooseFromRefBook(QStringLiteral("ID"), chosen, 6038))
+        return;
+    const QVariant v = chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0) : chosen;
+    if (v.toLongLong() == 0 || v.toLongLong() == e->PeopleID())
+        return;
+    // The chosen person is loaded and shown in the person's pages; saving edits that person.
+    e->SetPeopleID(v.toLongLong());
+    Binder->Refresh();
+    showName();
+    cbSex->setCurrentIndex(e->People()->Sex() == 1 ? 1 : 0);
+    MarkModified();
 }
 
 bool TFormEmployesDlg::showPhoto(const QString &File)
@@ -164,6 +233,8 @@ bool TFormEmployesDlg::Save()
 {
     auto *e = qobject_cast<TpdEmployes *>(EditObject);
     if (e && GetEditMode() != emView) {
+        // A name typed and not yet left (OK by Ctrl+Enter) counts as well.
+        NameTyped();
         TpdPeople *p = e->People();
         p->SetSex(cbSex->currentIndex());
         if (p->Surname().trimmed().isEmpty())

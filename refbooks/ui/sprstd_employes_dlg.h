@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QTabWidget;
 class QToolButton;
 class TqdlcxDBButtonEdit;
@@ -27,13 +28,18 @@ public:
     static bool ConfirmTabNum(class TpdEmployes *Employee);
     // The photo box: a picture file chosen by the user; only its path is stored.
     void ChoosePhoto();
+    // The button of "Ф.И.О.": another person from the natural persons (6038).
+    void ChoosePerson();
+    // "Ф.И.О." left after typing: the person of that name, or the new name of the employee's person.
+    void NameTyped();
 
     TqdlcxDBButtonEdit *edPdr, *edPost;
     TqdlDBPickEdit *cbIsMol;
     QGroupBox *gbPhoto;
-    QToolButton *btnPhoto;
+    QToolButton *btnPhoto, *btnPeople;
 
-    TqdlDBEdit *edName, *edKod, *edTabNum;
+    QLineEdit *edName;
+    TqdlDBEdit *edKod, *edTabNum;
     TqdlDBDateEdit *edDatIn, *edDatOut;
     TqdlDBEdit *edSurname, *edFirstName, *edSecondName, *edAddress, *edTelephone, *edEmail, *edDocType, *edPassport,
         *edDocIssue, *edNameTo, *edRem;
@@ -43,4 +49,5 @@ public:
 private:
     // The picture of File in the photo box, named in its caption; false when it cannot be read.
     bool showPhoto(const QString &File);
+    void showName();
 };

@@ -14,6 +14,7 @@
 #include "sprstd_std_book_dlgs.h"
 #include "sys_tree.h"
 #include "ui_service.h"
+#include "veltra_error.h"
 #include <functional>
 #include <memory>
 
@@ -114,16 +115,17 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *AOwner, const QString &Section) : TFor
             acc->SetBankAcc(v.value(0).toString());
         }
     };
-    // Missing items are told, but the row is saved all the same.
+    // An account is of an organisation, has a number and is at a bank: a row
+    // missing one of them is refused with its message and stays to be completed.
     auto post = FDataset->BeforePost;
     FDataset->BeforePost = [this, post](TDataSet *D) {
         if (auto *acc = qobject_cast<TpdOrgBankAcc *>(FDataset->CurrentObject())) {
             if (acc->OrgId() == 0)
-                Ui().message(QStringLiteral("Не заполнена организация"), UiMessageKind::Warning);
-            if (acc->BankAcc().isEmpty())
-                Ui().message(QStringLiteral("Не заполнен номер счета"), UiMessageKind::Warning);
+                throw EVeltraError(QStringLiteral("Не заполнена организация"));
+            if (acc->BankAcc().trimmed().isEmpty())
+                throw EVeltraError(QStringLiteral("Не заполнен номер счета"));
             if (acc->BankId() == 0)
-                Ui().message(QStringLiteral("Не заполнен банк"), UiMessageKind::Warning);
+                throw EVeltraError(QStringLiteral("Не заполнен банк"));
         }
         if (post)
             post(D);

@@ -350,6 +350,12 @@ TFormOrgDlg::TFormOrgDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(
     m_page = cxVGridParams;
     connect(PageControlLine, &QTabWidget::currentChanged, this, [this](int Index) { guarded([&] { pageChanged(Index); }); });
     split->setStretchFactor(1, 1);
+    lbNoAccounts = new QLabel(QStringLiteral("Банковские счета ведутся у организаций из групп с отметкой «Счета» "
+                                             "(справочник «Типы организаций»)."),
+                              ClientArea);
+    lbNoAccounts->setObjectName(S("lbNoAccounts"));
+    lbNoAccounts->setWordWrap(true);
+    lay->addWidget(lbNoAccounts);
     resize(820, 500);
 }
 
@@ -645,6 +651,7 @@ void TFormOrgDlg::showPages()
         people = people || (node.HasID() && node.People() == 1);
     }
     PageControlLine->setTabVisible(PageControlLine->indexOf(FrameBankParams1), accounts);
+    lbNoAccounts->setVisible(!accounts);
     PageControlLine->setTabVisible(PageControlLine->indexOf(FramePeople1), people);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 class TFramePeople;
@@ -65,6 +66,8 @@ public:
     QTabWidget *PageControlLine;
     QTableWidget *cxVGridParams;
     TFrameBankParams *FrameBankParams1;
+    // Says where accounts come from while no group of the organisation keeps them.
+    QLabel *lbNoAccounts;
     QWidget *TabSheetType;
     TFramePeople *FramePeople1;
     // "Параметры для администратора": the organisation's values as stored.

@@ -11,7 +11,9 @@ GridColumn BookColumn(const char *Field, const char *Caption, int Width, bool Re
 GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool ReadOnly = false);
 
 // The dataset's fields are the grid's (paths into referenced records among
-// them, which the dataset shows only when declared) and the key.
+// them, which the dataset shows only when declared) and the key. Once one
+// field is declared, only declared fields exist: a window that declares one
+// declares all of its columns.
 void declareColumnFields(TFormBaseCxGrid *Window);
 
 // A silent refusal (EAbort) keeps the row in edit state; a refusal with a

@@ -28,6 +28,8 @@ TFormPeople::TFormPeople(QWidget *AOwner, const QString &Section) : TFormBaseNSI
     cols->addColumn(BookColumn("Owner", "Пользователь", 80, true, false));
     cols->addColumn(BookColumn("ChangeTime", "Время изменения", 120, true, false));
     FDataset->AddField(QStringLiteral("OrgID"), FieldType::LargeInt);
+    // With one field declared, the columns' fields must be too, or they stay empty.
+    declareColumnFields(this);
     for (QAction *a : {aInsert, aCopy, aEdit, aForm})
         disconnect(a, &QAction::triggered, this, nullptr);
     connect(aInsert, &QAction::triggered, this, [this] { InsertExecute(); });

@@ -6,6 +6,7 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_grid_helpers.h"
+#include "veltra_error.h"
 #include <QKeyEvent>
 
 namespace {
@@ -38,9 +39,13 @@ TSmallBook::TSmallBook(TFormBaseCxGrid *Window, const QList<TSmallBookColumn> &C
                 Window->FDataset->AddField(S(c.KeyField), FieldType::LargeInt);
         } else if (c.PickItems) {
             col.editorKind = GridEditorKind::Pick;
+            // The chosen name is written through into the pick value.
+            Window->FDataset->AddField(S(c.Field), FieldType::String, 0, 1);
         }
         cols->addColumn(col);
     }
+    // A declared key field leaves only declared fields: every column's is.
+    declareColumnFields(Window);
     connect(Window->Grid, &GridView::editButtonClicked, this,
             [this](int, int Column, int) { Choose(m_window->Grid->columns()->at(Column).fieldName); });
     // Backspace or Delete in a chooser column of an edited row clears the choice.
@@ -226,6 +231,14 @@ TFormKursType::TFormKursType(QWidget *AOwner, const QString &Section) : TFormBas
                                  {"TypeOperFin.Name", "Продажа/Покупка", 110, false, true, 0, 0, nullptr, -100, {},
                                   pickNames(&TpdKursType::TypeOperFin)},
                                  {"Info", "Примечание", 160}});
+    // Rate types are chosen by their names: a nameless one is never stored.
+    auto post = FDataset->BeforePost;
+    FDataset->BeforePost = [this, post](TDataSet *D) {
+        if (auto *t = qobject_cast<TpdKursType *>(FDataset->CurrentObject()); t && t->Name().trimmed().isEmpty())
+            throw EVeltraError(QStringLiteral("Укажите название типа курса"));
+        if (post)
+            post(D);
+    };
     resize(820, 400);
 }
 

@@ -5,6 +5,7 @@
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_building.h"
 #include "sys_functions.h"
+#include "ui_service.h"
 #include "veltra_error.h"
 #include <QFormLayout>
 #include <QGridLayout>
@@ -240,6 +241,17 @@ void TFormCityDlg::InitDialog()
     SetupCountryLookup(edCountry);
 }
 
+bool TFormBankDlg::CheckBeforeSave()
+{
+    auto *b = qobject_cast<TpdBanks *>(EditObject);
+    if (b && b->Name().trimmed().isEmpty()) {
+        Ui().message(S("Укажите название банка"), UiMessageKind::Error);
+        edName->setFocus();
+        return false;
+    }
+    return TFormStdBookDlg::CheckBeforeSave();
+}
+
 // ---- currency
 
 TFormCurrencyDlg::TFormCurrencyDlg(QWidget *AOwner, const QString &Section) : TFormStdBookDlg(AOwner, Section)
@@ -337,7 +349,13 @@ void TFormCurrencyDlg::InitDialog()
 bool TFormCurrencyDlg::Save()
 {
     auto *c = qobject_cast<TpdCurrency *>(EditObject);
-    if (c && GetEditMode() != emView && TpdCurrency::KodExists(GetSession(), c->Kod(), c->GetID()))
-        throw EVeltraError(S("Валюта %1 уже содержится в справочнике").arg(c->Kod()));
+    if (c && GetEditMode() != emView) {
+        if (c->Kod().trimmed().isEmpty())
+            throw EVeltraError(S("Укажите код валюты (ISO)"));
+        if (c->Name().trimmed().isEmpty())
+            throw EVeltraError(S("Укажите наименование валюты"));
+        if (TpdCurrency::KodExists(GetSession(), c->Kod(), c->GetID()))
+            throw EVeltraError(S("Валюта %1 уже содержится в справочнике").arg(c->Kod()));
+    }
     return TFormStdBookDlg::Save();
 }

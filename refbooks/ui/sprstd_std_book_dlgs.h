@@ -31,6 +31,9 @@ class TFormBankDlg : public TFormStdBookDlg
 public:
     TFormBankDlg(QWidget *AOwner, const QString &Section);
     static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // A bank without a name is refused with a message; the card stays open
+    // (an empty new card too).
+    bool CheckBeforeSave() override;
 
     TqdlDBEdit *edShortName, *edName, *edCountry, *edAdress, *edKod, *edNameEng, *edCityLat, *edCountryLat,
         *edAdressEng, *edSwift;

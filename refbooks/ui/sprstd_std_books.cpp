@@ -117,6 +117,8 @@ TFormBanks::TFormBanks(QWidget *AOwner, const QString &Section)
 {
     setWindowTitle(S("Банки"));
     GridColumnSet *cols = Grid->columns();
+    // The bank's code, as its card names it, stands first.
+    cols->addColumn(BookColumn("Kod", "*Код", 80));
     cols->addColumn(BookColumn("ShortName", "Краткое наименование", 120, false, false));
     cols->addColumn(BookColumn("Name", "Название ", 200));
     cols->addColumn(BookColumn("Country.Name", "Страна", 110, true));
@@ -240,10 +242,15 @@ void TFormBaseBuilding::chooseInColumn(const QString &Field)
     }
 }
 
+bool TFormBaseBuilding::IsAutoEdit() const { return AutoEdit && FDataset->Active() && !FDataset->IsEmpty(); }
+
 void TFormBaseBuilding::FormShow()
 {
     TFormBaseCxGridNSI::FormShow();
     Dialogs.Ops()->Tree = Tree;
+    // The operations were made with the window, before its parameters: a
+    // building stored through its dialog is committed as the list commits.
+    Dialogs.Ops()->AutoCommit = AutoCommit();
     Dialogs.InsertValue = ListMode == 4 ? modeValue(this) : QVariant();
 }
 
@@ -321,7 +328,7 @@ TFormCountry::TFormCountry(QWidget *AOwner, const QString &Section) : TFormBaseC
     cols->addColumn(BookColumn("KodDigital", "Код ISO", 60));
     cols->addColumn(BookColumn("Name", "Наименование", 160));
     cols->addColumn(BookColumn("NameFull", "Полное наименование", 200));
-    cols->addColumn(BookColumn("NameLat", "NameLat", 140));
+    cols->addColumn(BookColumn("NameLat", "Международное название", 140));
     cols->addColumn(BookColumn("BaseNsiPartOfWorldID", "Часть света", 110));
     cols->addColumn(BookColumn("BaseNsiLocationID", "Расположение", 110));
     ShowPostRefusals(this);

@@ -48,6 +48,9 @@ public:
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
     TStdBookDialogs Dialogs;
+    // Rows are taken into edit on entering the grid, but an empty list is
+    // never entered into a new row: a building is added, named, in its dialog.
+    bool IsAutoEdit() const override;
 
 protected:
     void FormShow() override;

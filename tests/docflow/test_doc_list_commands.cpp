@@ -585,13 +585,24 @@ TEST_F(DocListCommandsTest, ADoubleClickOpensADocumentByItsStatus)
     };
 
     doubleClick(imported);
-    EXPECT_EQ(stored(QStringLiteral("status"), imported), TpdFlowDoc::psInWork) << "stored as in work";
     EXPECT_EQ(edits.count(), 1);
     EXPECT_EQ(views.count(), 0);
 
     doubleClick(closed);
     EXPECT_EQ(edits.count(), 1);
     EXPECT_EQ(views.count(), 1);
+
+    // Bob may only read Ann's documents: he looks at the imported one and
+    // takes nothing over (its state and its owner stay).
+    relogin(QStringLiteral("Bob"));
+    openFromTree();
+    QSignalSpy bobEdits(window->aEdit, &QAction::triggered), bobViews(window->aForm, &QAction::triggered);
+    doubleClick(imported);
+    EXPECT_EQ(bobEdits.count(), 0);
+    EXPECT_EQ(bobViews.count(), 1);
+    EXPECT_EQ(stored(QStringLiteral("status"), imported), TpdFlowDoc::psImported);
+    EXPECT_EQ(valueOf(QStringLiteral("select owner from test_doc where id = %1").arg(imported)).toString(),
+              QStringLiteral("Ann"));
 }
 
 } // namespace

@@ -68,6 +68,8 @@ protected:
     void SetUp() override
     {
         ListFormsTest::SetUp();
+        // Common constants are changed by administrators: Boss is one.
+        loginAs(QStringLiteral("Boss"));
         item = formsfx::addItem(QStringLiteral("Главный склад"), 901);
         const QStringList lines{
             line(1, 0, "T_NOTE", "Примечание", QString(), true, "Финансы", false, 3),
@@ -86,6 +88,15 @@ protected:
         q.exec(QStringLiteral("delete from constants where kod starting with 'T_' or kod = 'WIN_NOTE'"));
         s->Commit();
         ListFormsTest::TearDown();
+    }
+
+    // Logs in another user, who keeps his layouts where the fixture's user did.
+    void loginAs(const QString &Name)
+    {
+        SetUserConstValue(QStringLiteral("FORM_FOLDER"), QString());
+        MainSession()->Commit();
+        formsfx::login(Name);
+        SetUserConstValue(QStringLiteral("FORM_FOLDER"), m_forms.path());
     }
 
     // The stored rows of a code: "indication:user:value:encoded".
@@ -356,6 +367,25 @@ TEST_F(ConstantsWindowsTest, AReferenceOfZeroShowsNothingAndIsDeleted)
     w->SetModified(true);
     w->btnOk->click();
     EXPECT_EQ(rows(QStringLiteral("T_STORE")), QStringList());
+}
+
+// A user who administers neither the program nor the node: the common rows
+// take no input, and OK writes his own rows only, whatever a common one holds.
+TEST_F(ConstantsWindowsTest, APlainUserChangesOnlyHisOwnRows)
+{
+    formsfx::setConstant(QStringLiteral("T_NOTE"), QStringLiteral("старое"));
+    loginAs(QStringLiteral("Ann"));
+    auto w = open<TFormBaseConstants3>();
+    VerticalGrid *g = w->cxVerticalGrid1;
+    g->setFocus();
+    g->setCurrentIndex(g->gridModel()->findRow(QStringLiteral("T_NOTE")).siblingAtColumn(1));
+    QTest::keyClick(g, Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), g) << "no editor on a common row";
+    w->Values().SetText(int(codes(w.get()).indexOf(QStringLiteral("T_NOTE"))), QStringLiteral("чужое"));
+    typeInto(w.get(), QStringLiteral("T_OWN"), QStringLiteral("моё"));
+    w->btnOk->click();
+    EXPECT_EQ(rows(QStringLiteral("T_NOTE")), QStringList{QStringLiteral("0:-:старое:0")});
+    EXPECT_EQ(rows(QStringLiteral("T_OWN")), QStringList{QStringLiteral("1:user:моё:0")});
 }
 
 // The base of the hand-made windows: it opens with "Сохранить" disabled, the

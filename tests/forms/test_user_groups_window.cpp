@@ -133,14 +133,19 @@ TEST_F(UserGroupsWindowTest, ANewUserIsSavedOnlyWithANameAndADeletedOneStaysDele
 
     typeName(w.get(), QStringLiteral("NEWCOMER"));
     formsfx::look(w.get(), QStringLiteral("users_new_row"));
-    w->aSave->trigger();
+    {
+        // His first password comes from the administrator who adds him.
+        ScriptedUi ui;
+        ui.inputs = {QStringLiteral("Newcomer-1"), QStringLiteral("Newcomer-1")};
+        w->aSave->trigger();
+    }
     EXPECT_EQ(w->FDataset->State(), TDataSetState::Browse);
     EXPECT_EQ(stored(QStringLiteral("name = 'NEWCOMER'")), QStringList{QStringLiteral("NEWCOMER/0")});
     EXPECT_EQ(stored(nameless), QStringList());
     EXPECT_EQ(names(w.get()).size(), listed + 1);
     {
         // A new user is one of everybody, a user who may change his password
-        // and whose password is empty until he does.
+        // and who logs in with the password he was given, never an empty one.
         std::unique_ptr<TSDSession> s(formsfx::connect());
         QSqlQuery q(s->DataConnection());
         q.exec(QStringLiteral("select u.group_id, u.ftype, u.can_change_pass, "
@@ -152,8 +157,8 @@ TEST_F(UserGroupsWindowTest, ANewUserIsSavedOnlyWithANameAndADeletedOneStaysDele
         EXPECT_EQ(q.value(3).toInt(), 1) << "a member of the group of everybody";
         TpdUserGroup stored(s.get());
         stored.Load(q.value(0).toLongLong());
-        EXPECT_NE(stored.CheckPassword(QString()), TpdUserGroup::pcWrong) << "the empty password opens";
-        EXPECT_EQ(stored.CheckPassword(QStringLiteral("x")), TpdUserGroup::pcWrong);
+        EXPECT_EQ(stored.CheckPassword(QStringLiteral("Newcomer-1")), TpdUserGroup::pcHash);
+        EXPECT_EQ(stored.CheckPassword(QString()), TpdUserGroup::pcWrong);
     }
 
     // An existing user's name is no longer typed over: it is the login.

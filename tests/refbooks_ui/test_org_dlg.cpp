@@ -6,6 +6,7 @@
 #include "form_base_db.h"
 #include "form_services_ui.h"
 #include "qdl_controls.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -308,9 +309,11 @@ TEST_F(OrgDialog, TheBankPageFollowsGroupsKeepingAccountsAndAddsAccountsOfTheOrg
     o.Load(org);
     auto d = openDlg(&o, emEdit);
     EXPECT_FALSE(d->BankPageVisible());
+    EXPECT_FALSE(d->lbNoAccounts->isHidden()) << "the dialog says where the accounts went";
 
     row(d.get(), "Банки")->setCheckState(1, Qt::Checked);
     ASSERT_TRUE(d->BankPageVisible()) << "a group keeping accounts shows the page at once";
+    EXPECT_TRUE(d->lbNoAccounts->isHidden());
     TFrameBankParams *f = d->FrameBankParams1;
     EXPECT_EQ(f->FDataset->RecordCount(), 1);
 
@@ -325,6 +328,7 @@ TEST_F(OrgDialog, TheBankPageFollowsGroupsKeepingAccountsAndAddsAccountsOfTheOrg
 
     row(d.get(), "Банки")->setCheckState(1, Qt::Unchecked);
     EXPECT_FALSE(d->BankPageVisible());
+    EXPECT_FALSE(d->lbNoAccounts->isHidden());
 }
 
 TEST_F(OrgDialog, CompositeValuesAndTheCodeAreComposedAndAParameterButtonFillsItsOwnRow)

@@ -15,6 +15,7 @@
 #include "sprstd_form_org_dlg.h"
 #include "qdl_controls.h"
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include "sprstd_org_lists.h"
 #include "sprstd_pd_banks.h"
@@ -547,6 +548,7 @@ TEST_F(OrgWindows, BankAccountsListInTheModesOfDocumentsAndAreAddedFromTheTree)
     ASSERT_TRUE(w->FDataset->Editing());
     w->FDataset->CurrentObject()->setProperty("BankAcc", S("C-NEW"));
     w->FDataset->CurrentObject()->setProperty("OrgId", qint64(beta));
+    w->FDataset->CurrentObject()->setProperty("BankId", qint64(bank.GetID()));
     w->aSave->trigger();
     session->Commit();
     EXPECT_EQ(valueOf(S("select org_id from org_bank_acc where bank_acc = 'C-NEW'")).toLongLong(), beta);
@@ -567,7 +569,7 @@ TEST_F(OrgWindows, BankAccountsListInTheModesOfDocumentsAndAreAddedFromTheTree)
     EXPECT_EQ(fresh->OrgId(), beta);
 }
 
-TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave)
+TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndARowMissingAnItemIsRefused)
 {
     exec(S("delete from org_bank_acc"));
     exec(S("delete from bank"));
@@ -654,21 +656,40 @@ TEST_F(OrgWindows, ABankTypedIntoAnAccountRowIsFoundAndMissingItemsAreToldOnSave
     EXPECT_EQ(valueOf(S("select kod from bank where bank_id = %1").arg(b1)).toString(), S("B1"))
         << "typing never renames the bank";
 
-    // Each missing item is told, and the row is saved all the same.
-    ui.clear();
-    w->aSave->trigger();
-    EXPECT_EQ(ui.messages(), (QStringList{S("Не заполнена организация"), S("Не заполнен номер счета")}));
+    // A row missing its organisation, number or bank is refused with the
+    // first missing item and stays to be completed; complete, it is saved.
+    const auto save = [&] {
+        ui.clear();
+        auto *b = w->findChild<QWidget *>(S("qdlSave"));
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto stored = [&](const QString &Where) {
+        return valueOf(S("select count(*) from org_bank_acc where ") + Where).toInt();
+    };
+    save();
+    EXPECT_EQ(ui.messages(), QStringList{S("Не заполнена организация")});
+    EXPECT_TRUE(w->FDataset->Editing());
+    acc->SetOrgId(addOrg("DELTA"));
+    save();
+    EXPECT_EQ(ui.messages(), QStringList{S("Не заполнен номер счета")});
+    EXPECT_TRUE(w->FDataset->Editing());
     session->Commit();
-    EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_id = %1").arg(added)).toInt(), 1);
+    EXPECT_EQ(stored(S("bank_id = %1").arg(added)), 0);
+    acc->SetBankAcc(S("D-1"));
+    save();
+    EXPECT_EQ(ui.messages(), QStringList());
+    session->Commit();
+    EXPECT_EQ(stored(S("bank_id = %1 and bank_acc = 'D-1'").arg(added)), 1);
 
-    ui.clear();
     w->aInsert->trigger();
     w->FDataset->CurrentObject()->setProperty("OrgId", qint64(addOrg("GAMMA")));
     w->FDataset->CurrentObject()->setProperty("BankAcc", S("G-1"));
-    w->aSave->trigger();
+    save();
     EXPECT_EQ(ui.messages(), QStringList{S("Не заполнен банк")});
+    EXPECT_TRUE(w->FDataset->Editing());
     session->Commit();
-    EXPECT_EQ(valueOf(S("select count(*) from org_bank_acc where bank_acc = 'G-1'")).toInt(), 1);
+    EXPECT_EQ(stored(S("bank_acc = 'G-1'")), 0);
 }
 
 } // namespace

@@ -124,35 +124,48 @@ void use(const TempProgram &Folder)
     QFile::remove(UserSettingsFile());
 }
 
+namespace {
+// The installation's database, copied afresh from the template its first
+// start built once for the test program's build.
+void copyInstallationDatabase()
+{
+    const QString shape = QStringLiteral("shell installation %1 %2 %3:%4")
+                              .arg(testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/init")),
+                                   testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/schema")), kAdmin,
+                                   kAdminPassword);
+    const auto build = [](const QString &Path) {
+        QFile::remove(Path); // the first start makes the file itself
+        CreateNewDatabase(Path, ReadDbAccount());
+        std::unique_ptr<TSDSession> s(OpenFirebirdSession(Path, ReadDbAccount()));
+        CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
+        // The windows of one test never come back in the next; the tests of that turn it on.
+        std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
+        common->SetValue(QStringLiteral("OPEN_FORMS"), QStringLiteral("0"), 0, 0);
+        s->Commit();
+        s->Disconnect();
+        // The tests' copies need not wait for the disk.
+        fb::setWriteMode(Path, ReadDbAccount().User, QStringLiteral("masterkey"), fb::WriteMode::Buffered);
+    };
+    testfx::TempFirebird::shared().createFromTemplate(TFrameSDIBLogin::OfferedDatabase(), shape, build);
+}
+} // namespace
+
 TempProgram &sharedInstallation()
 {
     static TempProgram *folder = [] {
         auto *f = new TempProgram(true);
         use(*f);
-        // Built by the program's own first start from the files of init/ and
-        // schema/, once for the test program's build; each process works on a copy.
-        const QString shape = QStringLiteral("shell installation %1 %2 %3:%4")
-                                  .arg(testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/init")),
-                                       testfx::folderHash(QStringLiteral(VELTRA_RESOURCES_DIR "/schema")), kAdmin,
-                                       kAdminPassword);
-        const auto build = [](const QString &Path) {
-            QFile::remove(Path); // the first start makes the file itself
-            CreateNewDatabase(Path, ReadDbAccount());
-            std::unique_ptr<TSDSession> s(OpenFirebirdSession(Path, ReadDbAccount()));
-            CreateFirstAdministrator(s.get(), kAdmin, kAdminPassword);
-            // The windows of one test never come back in the next; the tests of that turn it on.
-            std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s.get()));
-            common->SetValue(QStringLiteral("OPEN_FORMS"), QStringLiteral("0"), 0, 0);
-            s->Commit();
-            s->Disconnect();
-            // The tests' copies need not wait for the disk.
-            fb::setWriteMode(Path, ReadDbAccount().User, QStringLiteral("masterkey"), fb::WriteMode::Buffered);
-        };
-        testfx::TempFirebird::shared().createFromTemplate(TFrameSDIBLogin::OfferedDatabase(), shape, build);
+        copyInstallationDatabase();
         return f;
     }();
     use(*folder);
     return *folder;
+}
+
+void renewInstallationDatabase()
+{
+    sharedInstallation();
+    copyInstallationDatabase();
 }
 
 void autologin(const QString &User, const QString &Password)

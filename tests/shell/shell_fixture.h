@@ -29,6 +29,9 @@ private:
 // The shared program folder whose database was made by the first start, with
 // the administrator kAdmin / kAdminPassword.
 TempProgram &sharedInstallation();
+// Puts back the shared installation's database as its first start left it
+// (every session closed first), so that a test starts on a new database.
+void renewInstallationDatabase();
 inline const QString kAdmin = QStringLiteral("Admin");
 inline const QString kAdminPassword = QStringLiteral("Secret-1");
 

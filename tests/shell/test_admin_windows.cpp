@@ -234,7 +234,7 @@ TEST_F(AdminWindows, AnAdministratorAddsAUserAndHostileInputSavesNothing)
     for (const Case &c : cases) {
         const int before = scalar(QStringLiteral("select count(*) from user_groups"));
         const int membersBefore = scalar(QStringLiteral("select count(*) from user_group_members"));
-        f->FiscalMode = c.fiscal;
+        FiscalMode() = c.fiscal;
         ui.clear();
         bool dialogSeen = false;
         onModal<TFormUserGroupDetail>([&](TFormUserGroupDetail *d) {
@@ -279,7 +279,7 @@ TEST_F(AdminWindows, AnAdministratorAddsAUserAndHostileInputSavesNothing)
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_group_members")), membersBefore) << c.what;
         }
     }
-    f->FiscalMode = false;
+    FiscalMode() = false;
 }
 
 TEST_F(AdminWindows, DeletingMarksTheUserAndSparesTheSystemRecordsWithOneMessage)
@@ -771,6 +771,7 @@ TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdminis
     const qint64 keeper = addUser(QStringLiteral("KEEPER"), QStringLiteral("pw"));
     const qint64 plain = addUser(QStringLiteral("PLAIN"), QStringLiteral("pw"));
     const qint64 deputy = addUser(QStringLiteral("DEPUTY"), QStringLiteral("pw"));
+    const qint64 stranger = addUser(QStringLiteral("STRANGER"), QStringLiteral("pw"));
     const TObjectID node = nodeID(6060);
     const TObjectID folder = scalar(QStringLiteral("select parent_id from tree where tree_id=%1").arg(node));
     {
@@ -818,16 +819,16 @@ TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdminis
                           .arg(id));
     };
 
-    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), deputy)) << f->FDataset->RecordCount();
-    ui.clear();
-    ui.inputs = {QVariant(QStringLiteral("x1")), QVariant(QStringLiteral("x1"))};
-    f->pmChangePass->trigger();
-    EXPECT_EQ(ui.messages(), QStringList{kNoPasswordRightText});
+    // DEPUTY is hidden from him as the direct administrators are, and his
+    // password is out of his reach all the same.
+    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), plain)) << f->FDataset->RecordCount();
+    EXPECT_FALSE(f->FDataset->Locate(QStringLiteral("ID"), deputy));
+    EXPECT_FALSE(f->FDataset->Locate(QStringLiteral("ID"),
+                                     scalar(QStringLiteral("select group_id from user_groups where name='%1'").arg(kAdmin))));
     auto other = otherSession();
     std::unique_ptr<TpdUserGroup> d(TPDObject::CreateById<TpdUserGroup>(other.get(), deputy));
-    EXPECT_EQ(d->CheckPassword(QStringLiteral("pw")), TpdUserGroup::pcHash);
+    EXPECT_EQ(errorOf([&] { CheckCanSetPasswordOf(d.get(), FindRefBookNode(6060)); }), kNoPasswordRightText);
 
-    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), plain));
     ui.clear();
     ui.inputs = {QVariant(QStringLiteral("new-1")), QVariant(QStringLiteral("new-2"))};
     f->pmChangePass->trigger();
@@ -844,13 +845,13 @@ TEST_F(AdminWindows, TreeAdministratorsOfTheUsersListSetPasswordsButNotOfAdminis
     other.reset();
 
     // Deleting here: only users he added and that belong to one group.
-    exec(QStringLiteral("update user_groups set owner='KEEPER' where group_id=%1").arg(plain));
-    f->aRefresh->trigger();
-    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), deputy));
+    ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), stranger));
     ui.clear();
     ui.answers = {UiButton::Yes};
     EXPECT_EQ(errorOf([&] { f->aDelete->trigger(); }), QStringLiteral("нет прав на удаление пользователя."));
-    EXPECT_EQ(scalar(QStringLiteral("select status from user_groups where group_id=%1").arg(deputy)), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select status from user_groups where group_id=%1").arg(stranger)), 0);
+    exec(QStringLiteral("update user_groups set owner='KEEPER' where group_id=%1").arg(plain));
+    f->aRefresh->trigger();
     ASSERT_TRUE(f->FDataset->Locate(QStringLiteral("ID"), plain));
     ui.answers = {UiButton::Yes};
     EXPECT_EQ(errorOf([&] { f->aDelete->trigger(); }), QString());

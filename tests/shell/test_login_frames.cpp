@@ -329,8 +329,9 @@ TEST(LoginWindow, KindsComeFromTheFrameRegistry)
     use(f);
     TFormInternalLogin w;
     ASSERT_EQ(w.cbFactoryType->count(), 2);
-    EXPECT_EQ(w.cbFactoryType->itemText(0), QStringLiteral("INTERBASE"));
-    EXPECT_EQ(w.cbFactoryType->itemText(1), QStringLiteral("ORACLE"));
+    EXPECT_EQ(w.cbFactoryType->itemText(0), QStringLiteral("Firebird"));
+    EXPECT_EQ(w.cbFactoryType->itemData(0).toString(), QStringLiteral("INTERBASE"));
+    EXPECT_EQ(w.cbFactoryType->itemText(1), QStringLiteral("Oracle"));
     EXPECT_TRUE(w.btnOK->isEnabled());
     TFrameLogin *ib = w.Frame();
     ASSERT_TRUE(ib);

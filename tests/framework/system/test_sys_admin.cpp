@@ -161,7 +161,7 @@ TEST_F(SysAdmin, OwnPasswordChangeNeedsTheCurrentPasswordAndTheRightToChangeIt)
     who("BOSS")->Save();
     s->Commit();
     login(QStringLiteral("BOB"));
-    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("pw"), QStringLiteral("new1"), false); }),
+    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("pw"), QStringLiteral("new1")); }),
               kCannotChangePasswordText);
 
     login(QStringLiteral("ANN"));
@@ -171,11 +171,15 @@ TEST_F(SysAdmin, OwnPasswordChangeNeedsTheCurrentPasswordAndTheRightToChangeIt)
         {QStringLiteral("pw"), QString(), false, kEmptyPasswordText},
         {QStringLiteral("pw"), QStringLiteral("abc"), true, kFiscalPasswordText},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(errorOf([&] { ChangeOwnPassword(c.current, c.password, c.fiscal); }), c.error)
+    for (const Case &c : cases) {
+        FiscalMode() = c.fiscal;
+        EXPECT_EQ(errorOf([&] { ChangeOwnPassword(c.current, c.password); }), c.error)
             << c.current.toStdString() << "/" << c.password.toStdString();
+    }
     // Passwords are compared without regard to case, as the login does.
-    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("PW"), QStringLiteral("Пароль 'x'"), true); }), QString());
+    FiscalMode() = true;
+    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("PW"), QStringLiteral("Пароль 'x'")); }), QString());
+    FiscalMode() = false;
     login(QStringLiteral("ANN"), QStringLiteral("пароль 'X'"));
     EXPECT_EQ(LoginContext().User->Name(), QStringLiteral("ANN"));
     EXPECT_EQ(errorOf([&] { login(QStringLiteral("ANN"), QStringLiteral("pw")); }), kLoginRefusedText);
@@ -183,9 +187,9 @@ TEST_F(SysAdmin, OwnPasswordChangeNeedsTheCurrentPasswordAndTheRightToChangeIt)
 
     // An administrator changes his own even without the flag, still with the current one.
     login(QStringLiteral("BOSS"));
-    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("x"), QStringLiteral("boss2"), false); }),
+    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("x"), QStringLiteral("boss2")); }),
               kWrongCurrentPasswordText);
-    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("pw"), QStringLiteral("boss2"), false); }), QString());
+    EXPECT_EQ(errorOf([] { ChangeOwnPassword(QStringLiteral("pw"), QStringLiteral("boss2")); }), QString());
 }
 
 TEST_F(SysAdmin, WhoMaySetWhosePassword)
@@ -217,7 +221,7 @@ TEST_F(SysAdmin, WhoMaySetWhosePassword)
     std::unique_ptr<TpdUserGroup> g(new TpdUserGroup(MainSession()));
     ASSERT_TRUE(g->LoadByKodValue(QStringLiteral("SENIORS")));
     EXPECT_EQ(errorOf([&] { CheckCanSetPasswordOf(g.get(), mine(list)); }), kGroupPasswordText);
-    EXPECT_EQ(errorOf([&] { SetUserPassword(g.get(), QStringLiteral("x1"), false); }), kGroupPasswordText);
+    EXPECT_EQ(errorOf([&] { SetUserPassword(g.get(), QStringLiteral("x1")); }), kGroupPasswordText);
 }
 
 TEST_F(SysAdmin, OnlyAdministratorsAndTreeAdministratorsOfTheNodeChangeItsRights)

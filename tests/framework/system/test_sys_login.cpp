@@ -183,35 +183,30 @@ TEST_F(SysLogin, UnknownNameCostsAsMuchAsAWrongPassword)
     EXPECT_EQ(derivationsOf(QStringLiteral("EVERYONE"), QString()), wrong) << "a group without a password";
 }
 
-TEST_F(SysLogin, UserWithoutPasswordSetsOneAtLogin)
+// Nobody claims a user who has no password by logging in first with his
+// name, and an empty password opens no account, whatever is stored (the
+// stored form of an empty password included).
+TEST_F(SysLogin, NeitherAMissingNorAnEmptyPasswordLetsAnybodyIn)
 {
     TpdUserGroup *u = sysfx::addUser(admin.get(), QStringLiteral("NEWBIE"));
+    TpdUserGroup *e = sysfx::addUser(admin.get(), QStringLiteral("EMPTY"));
+    e->SetPasswordText(QString());
+    e->Save();
+    admin->Commit();
     ScriptedUi ui;
-    QPointer<TDMSession> s;
-    ui.inputs = {QStringLiteral("first"), QStringLiteral("other")};
-    EXPECT_EQ(tryLogin(path, QStringLiteral("newbie"), QString(), s), kPasswordMismatchText);
-    ui.inputs = {QVariant()};
-    EXPECT_EQ(tryLogin(path, QStringLiteral("newbie"), QString(), s), kNoPasswordText);
-    EXPECT_TRUE(storedPassword(admin.get(), u->GetID()).isEmpty()) << "nothing stored by a refusal";
-
-    ui.clear();
-    ui.inputs = {QStringLiteral("Start-1"), QStringLiteral("Start-1")};
-    ASSERT_EQ(tryLogin(path, QStringLiteral("newbie"), QStringLiteral("whatever"), s), QString());
-    ASSERT_EQ(ui.records.size(), 2);
-    EXPECT_EQ(ui.records[0].text, kNoPasswordPrompt);
-    EXPECT_EQ(ui.records[0].caption, kNewPasswordCaption);
-    EXPECT_EQ(ui.records[1].text, kConfirmPasswordPrompt);
-    Logout();
-    delete s.data();
-    EXPECT_TRUE(VerifyPasswordHash(storedPassword(admin.get(), u->GetID()), QStringLiteral("NEWBIE START-1")));
-
-    // From now on the password is asked like any other.
-    ui.clear();
-    EXPECT_EQ(tryLogin(path, QStringLiteral("NEWBIE"), QString(), s), kLoginRefusedText);
-    ASSERT_EQ(tryLogin(path, QStringLiteral("NEWBIE"), QStringLiteral("start-1"), s), QString());
-    EXPECT_TRUE(ui.records.isEmpty());
-    Logout();
-    delete s.data();
+    struct Case { QString name, password, text; } cases[] = {
+        {QStringLiteral("newbie"), QString(), kNoPasswordText},
+        {QStringLiteral("newbie"), QStringLiteral("whatever"), kNoPasswordText},
+        {QStringLiteral("EMPTY"), QString(), kLoginRefusedText},
+    };
+    for (const Case &c : cases) {
+        QPointer<TDMSession> s;
+        EXPECT_EQ(tryLogin(path, c.name, c.password, s), c.text) << c.name.toStdString();
+        EXPECT_EQ(MainSession(), nullptr);
+    }
+    EXPECT_TRUE(ui.records.isEmpty()) << "nobody is asked to set a password";
+    EXPECT_TRUE(storedPassword(admin.get(), u->GetID()).isEmpty());
+    EXPECT_FALSE(CheckSwitchPassword(e, QString()));
 }
 
 TEST_F(SysLogin, NewIdentifiersComeFromTheDatabaseLoggedInto)

@@ -184,7 +184,7 @@ TEST_F(ReportNodesTest, TheRatesReportGroupsTheRatesByCurrency)
             {{"CurrencyID", usd}, {"Dat", dt::encodeDate(2025, 3, d)}, {"Kurs", 3.2 + d / 100.0}, {"Koef", 1}});
     MainSession()->Commit();
     ScriptedUi ui;
-    TFormBaseReportPatternInt *r = openNode(QStringLiteral("Отчеты"), QStringLiteral("Курсы валют"));
+    TFormBaseReportPatternInt *r = openNode(QStringLiteral("Отчеты"), QStringLiteral("Отчет по курсам валют"));
     ASSERT_TRUE(r);
     nextPage(r);
     nextPage(r);
