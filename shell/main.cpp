@@ -6,6 +6,7 @@
 #include "flow_process_defs.h"
 #include "fw_dm_object.h"
 #include "finance_register.h"
+#include "rental_register.h"
 #include "fw_main_session.h"
 #include "fw_heap.h"
 #include "fw_register.h"
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
     registerFrameworkUiModule();
     registerRefbooksModule();
     registerFinanceModule();
+    registerRentalModule();
     registerFormsModule();
     registerFormsUiModule();
     registerRefbooksUiModule();
