@@ -102,6 +102,11 @@ TEST_F(RentContract, SelectionOfTheMonthAndOfATenant)
         TpdJkkContractDocList::CreateActiveForTenant(session, 0, other, date(1, 5), house));
     ASSERT_EQ(none->Count(), 1) << "finance contract 0 finds only the contract without one";
     EXPECT_EQ(none->Items(0)->GetID(), bare->GetID());
+
+    std::unique_ptr<TpdJkkContractLineList> lines(
+        TpdJkkContractLineList::CreateByContractBuildingRoom(session, may20->ContractId(), house, r1));
+    ASSERT_EQ(lines->Count(), 1);
+    EXPECT_EQ(lines->Items(0)->DocId(), may20->GetID());
 }
 
 TEST_F(RentContract, LineRentAndTotals)

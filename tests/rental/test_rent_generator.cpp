@@ -107,6 +107,9 @@ TEST_F(RentGenerator, AUsersMonthOneSetInTenantAndContractOrder)
     EXPECT_DOUBLE_EQ(inv->Line(1)->PsumSNdsCurr(), 300);
     EXPECT_DOUBLE_EQ(inv->PsumSNdsCurr(), 500);
 
+    std::unique_ptr<TpdJkkAccountRentDocList> notInWork(TpdJkkAccountRentDocList::CreateNotInWorkByOrg(session, buyer));
+    EXPECT_EQ(notInWork->Count(), 1);
+
     // A second run gives the same set, not a second one.
     g->Generate();
     session->Commit();
