@@ -12,6 +12,7 @@
 #include "login_frames.h"
 #include "refbooks_register.h"
 #include "refbooks_ui_register.h"
+#include "rental_register.h"
 #include "reports_register.h"
 #include "reports_ui_register.h"
 #include "shell_first_start.h"
@@ -23,6 +24,7 @@ void registerProgramModules()
     registerFrameworkUiModule();
     registerRefbooksModule();
     registerFinanceModule();
+    registerRentalModule();
     registerFormsModule();
     registerFormsUiModule();
     registerRefbooksUiModule();

@@ -1,0 +1,77 @@
+#include "jkk_dm_sql_contract_doc.h"
+
+namespace {
+inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+inline QString N(TObjectID ID) { return QString::number(ID); }
+} // namespace
+
+TdmJkkContractDoc::TdmJkkContractDoc(TDMSession *Session) : TdmFlowDocDatNum3(Session)
+{
+    const QMetaObject *c = &TpdJkkContractDoc::staticMetaObject;
+    MapProperty(c, S("OrgId"), 0, 0, S("ORG"), S("org_id"));
+    MapProperty(c, S("DatBeg"), 0, 0, QString(), S("dat_beg"));
+    MapProperty(c, S("DatEnd"), 0, 0, QString(), S("dat_end"));
+    MapProperty(c, S("DatClose"), 0, 0, QString(), S("dat_close"));
+    MapProperty(c, S("CurrencyId"), 0, 0, S("CURRENCY"), S("currency_id"));
+    MapProperty(c, S("PsumCurr"), 0, 0, QString(), S("psum_curr"));
+    MapProperty(c, S("Info"), 0, 250, QString(), S("Info"));
+    MapProperty(c, S("JkkBuildingId"), 0, 0, S("JKK_BUILDING"), S("jkk_building_id"));
+    MapProperty(c, S("ContractId"), 0, 0, S("FIN_CONTRACT"), S("contract_id"));
+    MapProperty(c, S("NormSpace"), 0, 0, QString(), S("norm_space"));
+    MapProperty(c, S("RentSpace"), 0, 0, QString(), S("rent_space"));
+}
+
+QString TdmJkkContractDoc::activeWhere(TDateTime Dat, TObjectID BuildingID)
+{
+    // The first of the month is bound: the statement's text never carries a value.
+    SetParamDateTime(S("dat_end"), jkk::firstOfMonth(Dat));
+    return S(" where jkk_building_id = ") + N(BuildingID) +
+           S(" and dat_beg - 31 <= :dat_end and dat_end >= :dat_end");
+}
+
+void TdmJkkContractDoc::OpenActiveInBuilding(TDateTime Dat, TObjectID BuildingID)
+{
+    RunSQL(SelectSQL() + activeWhere(Dat, BuildingID) + S(" order by org_id, contract_id, jkk_contract_doc_id"),
+           nullptr, S("OpenActiveInBuilding"));
+}
+
+void TdmJkkContractDoc::OpenActiveForTenant(TObjectID ContractID, TObjectID OrgID, TDateTime Dat, TObjectID BuildingID)
+{
+    QString sql = SelectSQL() + activeWhere(Dat, BuildingID) + S(" and org_id = ") + N(OrgID);
+    sql += ContractID != 0 ? S(" and contract_id = ") + N(ContractID) : S(" and contract_id is null");
+    RunSQL(sql + S(" order by org_id, contract_id, jkk_contract_doc_id"), nullptr, S("OpenActiveForTenant"));
+}
+
+TdmJkkContractLine::TdmJkkContractLine(TDMSession *Session)
+    : TdmFlowLineDatNum3(Session, S("jkk_contract_doc_id"), S("JKK_CONTRACT_DOC"))
+{
+    const QMetaObject *c = &TpdJkkContractLine::staticMetaObject;
+    MapProperty(c, S("Num"), 0, 250, QString(), S("Num"));
+    MapProperty(c, S("NormSpace"), 0, 0, QString(), S("norm_space"));
+    MapProperty(c, S("RentSpace"), 0, 0, QString(), S("rent_space"));
+    MapProperty(c, S("Info"), 0, 250, QString(), S("Info"));
+    MapProperty(c, S("Floor"), 0, 250, QString(), S("Floor"));
+    MapProperty(c, S("DopKoef"), 0, 0, QString(), S("dop_koef"));
+    MapProperty(c, S("Psum"), 0, 0, QString(), S("Psum"));
+    MapProperty(c, S("Cost1m2"), 0, 0, QString(), S("Cost1m2"));
+    MapProperty(c, S("JkkObjectRentId"), 0, 0, S("JKK_OBJECT_RENT"), S("jkk_object_rent_id"));
+    MapProperty(c, S("JkkRoomId"), 0, 0, S("JKK_ROOM"), S("jkk_room_id"));
+}
+
+void TdmJkkContractLine::OpenByContractBuildingRoom(TObjectID ContractID, TObjectID BuildingID, TObjectID RoomID)
+{
+    RunSQL(SelectSQL() + S(" where jkk_room_id = ") + N(RoomID) +
+               S(" and jkk_contract_doc_id in (select jkk_contract_doc_id from jkk_contract_doc where contract_id = ") +
+               N(ContractID) + S(" and jkk_building_id = ") + N(BuildingID) + S(")"),
+           nullptr, S("OpenByContractBuildingRoom"));
+}
+
+TdmJkkServiceContract::TdmJkkServiceContract(TDMSession *Session) : TSQLObject3(Session)
+{
+    const QMetaObject *c = &TpdJkkServiceContract::staticMetaObject;
+    MapProperty(c, S("ChangeTime"), 0, 0, QString(), S("changetime"));
+    MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));
+    MapProperty(c, S("FinRabotyId"), 0, 0, S("FIN_RABOTY"), S("fin_raboty_id"));
+    MapProperty(c, S("JkkContractDocId"), 0, 0, S("JKK_CONTRACT_DOC"), S("jkk_contract_doc_id"));
+    MapProperty(c, S("Quantity"), 0, 0, QString(), S("Quantity"));
+}

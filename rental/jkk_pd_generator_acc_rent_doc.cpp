@@ -1,0 +1,139 @@
+#include "jkk_pd_generator_acc_rent_doc.h"
+#include "fin_locks.h"
+#include "fw_dm_object.h"
+#include "fw_sql_object.h"
+#include <memory>
+
+void TpdJkkGeneratorAccRentDoc::SetDat(TDateTime Value)
+{
+    if (!SetDateField(m_dat, Value))
+        return;
+    if (m_month)
+        m_month->SetValueIndex(jkk::dateOf(m_dat).month() - 1);
+}
+
+TPickObject *TpdJkkGeneratorAccRentDoc::Month()
+{
+    if (!m_month) {
+        m_month = TPickObject::CreateByNames(this, jkk::MonthNames());
+        m_month->SetValueIndex(m_dat > 0 ? jkk::dateOf(m_dat).month() - 1 : 0);
+        m_month->OnSetName = [this](int, int NewIndex) {
+            if (IsIdle())
+                SetDat(dt::encodeDate(Year(), NewIndex + 1, 1));
+        };
+    }
+    return m_month;
+}
+
+void TpdJkkGeneratorAccRentDoc::SetYear(int Value)
+{
+    if (!IsIdle() || Value == Year())
+        return;
+    SetDat(dt::encodeDate(Value, m_dat > 0 ? jkk::dateOf(m_dat).month() : Month()->ValueIndex() + 1, 1));
+}
+
+TpdJkkAccountRentDocList *TpdJkkGeneratorAccRentDoc::Lines()
+{
+    if (!m_lines)
+        m_lines = HasID() ? TPDListCreate<TpdJkkAccountRentDocList>::ByFilterValues(
+                                this, QStringLiteral("JkkGeneratorAccRentDocId"), QVariant(qint64(GetID())))
+                          : TPDListCreate<TpdJkkAccountRentDocList>::Empty(this);
+    return m_lines;
+}
+
+void TpdJkkGeneratorAccRentDoc::freeLines()
+{
+    delete m_lines;
+    m_lines = nullptr;
+}
+
+void TpdJkkGeneratorAccRentDoc::Load(TObjectID ID)
+{
+    freeLines();
+    TpdFlowDoc::Load(ID);
+}
+
+void TpdJkkGeneratorAccRentDoc::deleteInvoices()
+{
+    TpdJkkAccountRentDocList *lines = Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        if (lines->Items(i)->ProcessStatusID() != psImported)
+            throw EVeltraError(
+                QStringLiteral("Удаление невозможно. Статус созданного счёта отличается от импортирован."));
+    // The newest first, so that every number goes back to the numerator.
+    for (int i = lines->Count() - 1; i >= 0; --i)
+        lines->Items(i)->Delete();
+    freeLines();
+}
+
+void TpdJkkGeneratorAccRentDoc::Generate()
+{
+    if (!HasID())
+        throw EVeltraError(QStringLiteral("TpdJkkGeneratorAccRentDoc.Generate: the generator is not stored"));
+    TDMSession *s = Session();
+    // A second user running the same generator waits here, then finds the
+    // first one's invoices and replaces them: one set, never two.
+    if (!HoldRowLock(static_cast<TSQLSession *>(s), DMObjectInstance()->TableName(),
+                     DMObjectInstance()->KeyField(), this,
+                     QStringLiteral("Счета по этому генератору сейчас формирует другой пользователь. Повторите позже.")))
+        throw EVeltraError(QStringLiteral("Генератор счетов удалён другим пользователем."));
+    freeLines();
+    s->ClearCache();
+    deleteInvoices();
+
+    // The process is looked up before anything is made.
+    std::unique_ptr<TpdProcessInList> processes(TpdProcessInList::CreateByClassAndForm(
+        s, QStringLiteral("TpdJkkAccountRentDoc"), QStringLiteral("TFormJkkAccountRentDocDlg")));
+    if (processes->Count() == 0)
+        throw EVeltraError(QStringLiteral("Не настроен бизнес процесс по счетам за аренду."));
+    const TObjectID processID = processes->Items(0)->GetID();
+
+    const TDateTime accDat = jkk::lastOfMonth(m_dat) + dt::encodeTime(23, 59, 59, 999);
+    std::unique_ptr<TpdJkkContractDocList> contracts(
+        TpdJkkContractDocList::CreateActiveInBuilding(s, m_dat, JkkBuildingId()));
+    TpdJkkAccountRentDocList *invoices = Lines();
+    for (int i = 0; i < contracts->Count(); ++i) {
+        TpdJkkContractDoc *c = contracts->Items(i);
+        if (!c->IsActiveOn(m_dat))
+            continue;
+        auto *inv = static_cast<TpdJkkAccountRentDoc *>(invoices->New());
+        inv->SetCurrencyId(c->CurrencyId());
+        inv->SetAccDat(accDat);
+        inv->SetDat(DatProv());
+        inv->SetOrgId(c->OrgId());
+        inv->SetContractId(c->ContractId());
+        inv->SetJkkBuildingId(JkkBuildingId());
+        inv->SetJkkGeneratorAccRentDocId(GetID());
+        inv->SetFine(Fine());
+        inv->SetFineMax(FineMax());
+        inv->SetFineDat(FineDat());
+        inv->SetPsumSNdsCurr(c->PsumCurr());
+        inv->SetFlowProcessInID(processID);
+        inv->SetNum(inv->GetNextNum());
+        inv->SetProcessStatusID(psImported);
+        inv->Save();
+        for (int j = 0; j < c->Lines()->Count(); ++j) {
+            TpdJkkContractLine *cl = c->Line(j);
+            auto *line = static_cast<TpdJkkAccountRentLine *>(inv->Lines()->New());
+            {
+                // The contract in hand is the one that covers the room: no
+                // second look for it.
+                TPDLoadingGuard quiet(line);
+                line->SetJkkRoomId(cl->JkkRoomId());
+            }
+            line->FillFromContract(c, cl);
+            line->SetPercentNds(PercentNds());
+            // The month's full rent of the line, whatever days it covers.
+            line->SetPsumSNdsCurr(cl->Psum());
+            line->Save();
+        }
+        inv->RecalcTotal();
+        inv->Save();
+    }
+}
+
+void TpdJkkGeneratorAccRentDoc::Delete()
+{
+    deleteInvoices();
+    TpdFlowDoc::Delete();
+}

@@ -1,0 +1,41 @@
+#include "rental_register.h"
+#include "finance_register.h"
+#include "fw_sql_object.h"
+#include "jkk_dm_sql_account_rent_doc.h"
+#include "jkk_dm_sql_building.h"
+#include "jkk_dm_sql_contract_doc.h"
+#include "jkk_dm_sql_generator_acc_rent_doc.h"
+
+namespace {
+template <class PD, class List, class DM> void registerClass(const QString &Caption)
+{
+    RegisterPDClass<PD>(Caption);
+    RegisterFactory<List>();
+    TSQLObjectFactory::Instance()->RegisterClasses<PD, DM>();
+}
+} // namespace
+
+void registerRentalModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerFinanceModule();
+    // Referenced tables first: a new database makes them in this order.
+    registerClass<TpdJkkBuilding, TpdJkkBuildingList, TdmJkkBuilding>(QStringLiteral("Здание"));
+    registerClass<TpdJkkRoom, TpdJkkRoomList, TdmJkkRoom>(QStringLiteral("Помещение"));
+    registerClass<TpdJkkObjectRent, TpdJkkObjectRentList, TdmJkkObjectRent>(QStringLiteral("Целевое назначение"));
+    registerClass<TpdJkkServiceRabot, TpdJkkServiceRabotList, TdmJkkServiceRabot>(QStringLiteral("Сервис доп. услуг"));
+    registerClass<TpdJkkContractDoc, TpdJkkContractDocList, TdmJkkContractDoc>(QStringLiteral("Договор аренды"));
+    registerClass<TpdJkkContractLine, TpdJkkContractLineList, TdmJkkContractLine>(
+        QStringLiteral("Линия договора аренды"));
+    registerClass<TpdJkkServiceContract, TpdJkkServiceContractList, TdmJkkServiceContract>(
+        QStringLiteral("Сервис доп. услуг"));
+    registerClass<TpdJkkGeneratorAccRentDoc, TpdJkkGeneratorAccRentDocList, TdmJkkGeneratorAccRentDoc>(
+        QStringLiteral("Генератор счетов за аренду"));
+    registerClass<TpdJkkAccountRentDoc, TpdJkkAccountRentDocList, TdmJkkAccountRentDoc>(
+        QStringLiteral("Счет за аренду"));
+    RegisterPDClass<TpdJkkAccountRentLine>(QStringLiteral("Линия счета за аренду"));
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountRentLine, TdmJkkAccountRentLine>();
+}

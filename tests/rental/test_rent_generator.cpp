@@ -1,0 +1,197 @@
+// The rent-invoice generator on Firebird: a user's month of invoices, a
+// second run that replaces them, the refusals once an invoice has moved on
+// or when no business process is set up, and the full monthly rent billed
+// for a part month.
+#include "fin_pd_process_in.h"
+#include "rental_fixture.h"
+
+namespace {
+
+using rentfx::RentalTest;
+
+class RentGenerator : public RentalTest
+{
+protected:
+    void SetUp() override
+    {
+        RentalTest::SetUp();
+        house = building(QStringLiteral("ул. Садовая, 1"), 1);
+        r1 = room(house, QStringLiteral("101"), 20);
+        r2 = room(house, QStringLiteral("102"), 30);
+        r3 = room(house, QStringLiteral("103"), 40);
+        office = purpose(QStringLiteral("Офис"), 10, rub);
+        tenant2 = org(QStringLiteral("A0"), QStringLiteral("Арендатор"));
+    }
+
+    // A stored generator of the building for May 2024, VAT 20%.
+    TpdJkkGeneratorAccRentDoc *generator()
+    {
+        auto *g = new TpdJkkGeneratorAccRentDoc(session);
+        g->SetProcessStatusID(TpdFlowDoc::psInWork);
+        g->SetNum(1);
+        g->SetDat(date(1, 5));
+        g->SetJkkBuildingId(house);
+        g->SetPercentNds(20);
+        g->SetDatProv(date(2, 5));
+        g->SetFine(0.1);
+        g->SetFineDat(date(15, 6));
+        g->Save();
+        session->Commit();
+        return g;
+    }
+    // The generated invoices as stored: "org contract num status total", in number order.
+    QStringList invoices()
+    {
+        QStringList rows;
+        std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+        session->ExecSQL(q.get(),
+                         QStringLiteral("select org_id, contract_id, num, status, psum_s_nds_curr from "
+                                        "jkk_account_rent_doc order by num"),
+                         nullptr, nullptr);
+        for (bool ok = q->isValid(); ok; ok = q->next())
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(q->value(0).toLongLong())
+                        .arg(q->value(1).toLongLong())
+                        .arg(q->value(2).toLongLong())
+                        .arg(q->value(3).toInt())
+                        .arg(q->value(4).toDouble());
+        session->ReleaseQuery(q.release());
+        return rows;
+    }
+
+    TObjectID house = 0, r1 = 0, r2 = 0, r3 = 0, office = 0, tenant2 = 0;
+};
+
+TEST_F(RentGenerator, AUsersMonthOneSetInTenantAndContractOrder)
+{
+    rentProcess();
+    // The second tenant's contract is made first, the buyer rents from 20
+    // May, and a third contract starts on 1 June: the database gives it, the
+    // month does not.
+    TpdJkkContractDoc *seconds = rentContract(tenant2, house, date(1, 1), date(31, 12), {{r3, office}});
+    TpdJkkContractDoc *buyers = rentContract(buyer, house, date(20, 5), date(31, 12), {{r1, office}, {r2, office}});
+    rentContract(buyer, house, date(1, 6), date(31, 12), {{r3, office}});
+    ASSERT_LT(buyer, tenant2);
+    session->Commit();
+    std::unique_ptr<TpdJkkGeneratorAccRentDoc> g(generator());
+
+    g->Generate();
+    session->Commit();
+    const QStringList first = invoices();
+    ASSERT_EQ(first.size(), 2) << first.join(" | ").toStdString();
+    // Ordered by tenant, then finance contract; numbers follow that order.
+    EXPECT_TRUE(first.at(0).startsWith(QStringLiteral("%1 %2 ").arg(buyer).arg(buyers->ContractId())))
+        << first.join(" | ").toStdString();
+    EXPECT_TRUE(first.at(1).startsWith(QStringLiteral("%1 %2 ").arg(tenant2).arg(seconds->ContractId())))
+        << first.join(" | ").toStdString();
+    for (const QString &row : first)
+        EXPECT_EQ(row.section(QLatin1Char(' '), 3, 3), QStringLiteral("5")) << "generated in status 5";
+
+    // The stored invoice of the buyer: its header and lines.
+    session->ClearCache();
+    std::unique_ptr<TpdJkkAccountRentDocList> made(TPDListCreate<TpdJkkAccountRentDocList>::ByFilterValues(
+        session, QStringLiteral("OrgId"), QVariant(qint64(buyer))));
+    ASSERT_EQ(made->Count(), 1);
+    TpdJkkAccountRentDoc *inv = made->Items(0);
+    EXPECT_DOUBLE_EQ(inv->AccDat(), date(31, 5) + dt::encodeTime(23, 59, 59, 999));
+    EXPECT_DOUBLE_EQ(inv->Dat(), date(2, 5));
+    EXPECT_EQ(inv->JkkBuildingId(), house);
+    EXPECT_EQ(inv->JkkGeneratorAccRentDocId(), g->GetID());
+    EXPECT_DOUBLE_EQ(inv->Fine(), 0.1);
+    EXPECT_DOUBLE_EQ(inv->FineDat(), date(15, 6));
+    ASSERT_EQ(inv->Lines()->Count(), 2);
+    // A part month: the line shows its 12 days and bills the month's full rent.
+    EXPECT_DOUBLE_EQ(inv->Line(0)->KolDay(), 12);
+    EXPECT_DOUBLE_EQ(inv->Line(0)->PsumSNdsCurr(), 200);
+    EXPECT_DOUBLE_EQ(inv->Line(0)->PsumNdsCurr(), 33.33);
+    EXPECT_DOUBLE_EQ(inv->Line(1)->PsumSNdsCurr(), 300);
+    EXPECT_DOUBLE_EQ(inv->PsumSNdsCurr(), 500);
+
+    std::unique_ptr<TpdJkkAccountRentDocList> notInWork(TpdJkkAccountRentDocList::CreateNotInWorkByOrg(session, buyer));
+    EXPECT_EQ(notInWork->Count(), 1);
+
+    // A second run gives the same set, not a second one.
+    g->Generate();
+    session->Commit();
+    EXPECT_EQ(invoices(), first);
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_line")), 3);
+}
+
+TEST_F(RentGenerator, ClosingAGeneratedInvoiceOpensItsDebtAndStopsTheNextRun)
+{
+    rentProcess();
+    rentContract(buyer, house, date(1, 1), date(31, 12), {{r1, office}});
+    rentContract(tenant2, house, date(1, 1), date(31, 12), {{r2, office}});
+    session->Commit();
+    std::unique_ptr<TpdJkkGeneratorAccRentDoc> g(generator());
+    g->Generate();
+    session->Commit();
+    const QStringList before = invoices();
+    ASSERT_EQ(before.size(), 2);
+
+    session->ClearCache();
+    TpdJkkAccountRentDoc *inv = g->Lines()->Items(0);
+    const TObjectID invID = inv->GetID();
+    ASSERT_TRUE(inv->Close());
+    session->Commit();
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select psum_account from money_control")).toDouble(), -inv->PsumSNdsCurr());
+    EXPECT_EQ(value(QStringLiteral("select money_control_id from jkk_account_rent_doc where jkk_account_rent_doc_id = ") +
+                    QString::number(invID))
+                  .toLongLong(),
+              value(QStringLiteral("select money_control_id from money_control")).toLongLong());
+    EXPECT_EQ(value(QStringLiteral("select info from money_control")).toString(), QStringLiteral(" 05 Май"));
+
+    const QString refused = QStringLiteral("Удаление невозможно. Статус созданного счёта отличается от импортирован.");
+    EXPECT_EQ(errorOf([&] { g->Generate(); }), refused);
+    session->Rollback();
+    EXPECT_EQ(errorOf([&] { g->Delete(); }), refused);
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_doc")), 2);
+    EXPECT_EQ(count(QStringLiteral("jkk_generator_acc_rent_doc")), 1);
+
+    // Reopened and deleted by hand, the rest go with the generator.
+    session->ClearCache();
+    std::unique_ptr<TpdJkkAccountRentDoc> closed(TPDObject::CreateById<TpdJkkAccountRentDoc>(session, invID));
+    closed->Open();
+    closed->Delete();
+    session->Commit();
+    g.reset(TPDObject::CreateById<TpdJkkGeneratorAccRentDoc>(session, g->GetID()));
+    g->Delete();
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_doc")), 0);
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_line")), 0);
+    EXPECT_EQ(count(QStringLiteral("jkk_generator_acc_rent_doc")), 0);
+}
+
+TEST_F(RentGenerator, WithoutARentInvoiceProcessNothingIsMade)
+{
+    rentContract(buyer, house, date(1, 1), date(31, 12), {{r1, office}});
+    session->Commit();
+    std::unique_ptr<TpdJkkGeneratorAccRentDoc> g(generator());
+    EXPECT_EQ(errorOf([&] { g->Generate(); }), QStringLiteral("Не настроен бизнес процесс по счетам за аренду."));
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_doc")), 0);
+
+    // A process of the class with another dialog is not the one.
+    TpdFinProcessIn other(session);
+    other.SetKod(QStringLiteral("OTHER"));
+    other.SetName(QStringLiteral("Другой"));
+    other.SetPDSClass(QStringLiteral("TpdJkkAccountRentDoc"));
+    other.Save();
+    dialogOf(other.GetID(), QStringLiteral("TFormOther"));
+    EXPECT_EQ(errorOf([&] { g->Generate(); }), QStringLiteral("Не настроен бизнес процесс по счетам за аренду."));
+}
+
+TEST_F(RentGenerator, MonthAndYearPutTheDateOnTheFirst)
+{
+    TpdJkkGeneratorAccRentDoc g(session);
+    g.SetDat(date(17, 3));
+    EXPECT_EQ(g.Month()->Name(), QStringLiteral("Март"));
+    g.Month()->SetName(QStringLiteral("Февраль"));
+    EXPECT_DOUBLE_EQ(g.Dat(), date(1, 2));
+    g.SetYear(2025);
+    EXPECT_DOUBLE_EQ(g.Dat(), date(1, 2, 2025));
+    EXPECT_EQ(g.MonthDate(), QStringLiteral("02 Февраль"));
+}
+
+} // namespace
