@@ -1,4 +1,6 @@
 // Entry point of the program.
+#include "bank_register.h"
+#include "bank_ui_register.h"
 #include "conventions.h"
 #include "docflow_register.h"
 #include "docflow_ui_register.h"
@@ -90,9 +92,11 @@ int main(int argc, char **argv)
     registerFrameworkUiModule();
     registerRefbooksModule();
     registerFinanceModule();
+    registerBankModule();
     registerFormsModule();
     registerFormsUiModule();
     registerRefbooksUiModule();
+    registerBankUiModule();
     registerDocflowModule();
     registerDocflowUiModule();
     registerReportsModule();
