@@ -3,6 +3,7 @@
 #include "form_params.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "fw_dm_object.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sprstd_script_lists.h"

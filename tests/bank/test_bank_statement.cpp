@@ -172,7 +172,9 @@ TEST_F(BankStatement, TheExportMarkOfAllLinesMarksTheStatement)
     EXPECT_EQ(a->KodExp(), QStringLiteral("62")) << "an exported line keeps its export code";
     a->SetFinBalanceId(account(QStringLiteral("76")));
     EXPECT_EQ(a->KodExp(), QStringLiteral("62")) << "nor does a balance account change it";
-    a->SetIsExported(0);
+    a->UndoExport();
+    EXPECT_EQ(a->IsExported(), 0);
+    EXPECT_EQ(cell(QStringLiteral("is_exported"), a->GetID()).toInt(), 0) << "the undone line is saved";
     EXPECT_EQ(value(QStringLiteral("select is_exported from fin_money_bank_doc where fin_money_bank_doc_id = %1").arg(doc->GetID())).toInt(), 0);
     a->SetFinBalanceId(account(QStringLiteral("60.1")));
     EXPECT_EQ(a->KodExp(), QStringLiteral("60.1")) << "a line no longer exported takes the account's code";

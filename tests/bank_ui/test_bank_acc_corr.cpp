@@ -7,12 +7,15 @@
 #include "bank_ui_register.h"
 #include "books_ui_fixture.h"
 #include "form_base_cxgrid.h"
+#include "form_services_ui.h"
 #include "forms_register.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "refbooks_ui_register.h"
 #include "shipped_store.h"
+#include "sprstd_pd_form_base_nsi.h"
+#include "sprstd_pd_org.h"
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "ui_service.h"
@@ -27,9 +30,11 @@ protected:
     static void SetUpTestSuite()
     {
         registerBankModule();
-        makeDatabase({&TpdCurrency::staticMetaObject, &TpdCountry::staticMetaObject, &TpdCity::staticMetaObject,
-                      &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject,
-                      &TpdBankAccCorr::staticMetaObject});
+        makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+                      &TpdCity::staticMetaObject, &TpdOrgParams::staticMetaObject, &TpdOrgTree::staticMetaObject,
+                      &TpdOrg::staticMetaObject, &TpdOrgTreeRef::staticMetaObject,
+                      &TpdOrgParamsAndTree::staticMetaObject, &TpdOrgParamsValues::staticMetaObject,
+                      &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject, &TpdBankAccCorr::staticMetaObject});
         registerFormsUiModule();
         registerRefbooksUiModule();
         registerBankUiModule();
