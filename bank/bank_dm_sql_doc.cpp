@@ -5,25 +5,6 @@ namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 } // namespace
 
-bool BankRowExists(TSQLObjectBase *Mapper, const QString &SQL, TSQLParams &Params, const QString &Name)
-{
-    TSQLSession *session = Mapper->SQLSession();
-    session->CheckTransaction();
-    NotifySQLMonitor(session, SQL, Name, &Params);
-    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
-    bool found = false;
-    try {
-        session->ExecSQL(q.get(), SQL, &Params, nullptr);
-        found = q->isValid();
-    } catch (...) {
-        session->ReleaseQuery(q.release());
-        throw;
-    }
-    q->finish();
-    session->ReleaseQuery(q.release());
-    return found;
-}
-
 TdmBankPdDoc::TdmBankPdDoc(TDMSession *Session) : TSQLpdFlowDoc3(Session)
 {
     const QMetaObject *c = &TpdBankPdDoc::staticMetaObject;
@@ -83,7 +64,7 @@ bool TdmBankPdDoc::NumExists(const QString &Num, TObjectID ExceptID)
     // Both sides in upper case: "12a" and "12A" are one number.
     num->Value = upperWin1251(Num);
     // The identifier is the program's own: written into the text (an ID of 0 would bind as NULL).
-    return BankRowExists(this, S("select pd_doc_id from bank_pd_doc where upper(num) = :num_value and pd_doc_id <> ") +
+    return SQLRowExists(this, S("select pd_doc_id from bank_pd_doc where upper(num) = :num_value and pd_doc_id <> ") +
                                    IDToStr(ExceptID),
                          params, S("NumExists"));
 }

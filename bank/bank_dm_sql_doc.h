@@ -20,6 +20,3 @@ public:
     // The work period on the order's date, with " 0=0 " as the extra condition.
     QString PeriodFilter();
 };
-
-// Whether SQL with Params returns a row, on the mapper's session.
-bool BankRowExists(TSQLObjectBase *Mapper, const QString &SQL, TSQLParams &Params, const QString &Name);

@@ -23,7 +23,7 @@ bool TdmBankReestr::NumExists(TObjectID ExceptID, double Num)
     TSQLParam *num = params.Add(S("num_value"));
     num->DataType = ftFloat;
     num->Value = Num;
-    return BankRowExists(this, S("select bank_reestr_id from bank_reestr where num = :num_value and bank_reestr_id <> ") +
+    return SQLRowExists(this, S("select bank_reestr_id from bank_reestr where num = :num_value and bank_reestr_id <> ") +
                                    IDToStr(ExceptID),
                          params, S("NumExists"));
 }
