@@ -36,14 +36,24 @@ bool runNumExists(TSQLObjectBase *Mapper, const QString &Where, const QVariant &
         p->DataType = ftFloat;
         p->Value = Num.toDouble();
     }
-    const QString sql = Mapper->SelectSQL() + Where + S("=:num_value");
+    return SQLRowExists(Mapper, Mapper->SelectSQL() + Where + S("=:num_value"), params, S("NumExists"));
+}
+
+void openByDocID(TSQLObjectBase *Mapper, const QString &Column, TObjectID DocID)
+{
+    Mapper->RunSQL(Mapper->SelectSQL() + S(" where ") + Column + S(" = ") + IDToStr(DocID), nullptr, S("OpenByDocID"));
+}
+} // namespace
+
+bool SQLRowExists(TSQLObjectBase *Mapper, const QString &SQL, const TSQLParams &Params, const QString &Name)
+{
     TSQLSession *session = Mapper->SQLSession();
     session->CheckTransaction();
-    NotifySQLMonitor(session, sql, S("NumExists"), &params);
+    NotifySQLMonitor(session, SQL, Name, &Params);
     std::unique_ptr<QSqlQuery> q(session->CreateQuery());
     bool found = false;
     try {
-        session->ExecSQL(q.get(), sql, &params, nullptr);
+        session->ExecSQL(q.get(), SQL, &Params, nullptr);
         found = q->isValid();
     } catch (...) {
         session->ReleaseQuery(q.release());
@@ -53,12 +63,6 @@ bool runNumExists(TSQLObjectBase *Mapper, const QString &Where, const QVariant &
     session->ReleaseQuery(q.release());
     return found;
 }
-
-void openByDocID(TSQLObjectBase *Mapper, const QString &Column, TObjectID DocID)
-{
-    Mapper->RunSQL(Mapper->SelectSQL() + S(" where ") + Column + S(" = ") + IDToStr(DocID), nullptr, S("OpenByDocID"));
-}
-} // namespace
 
 // ---- TSQLpdFlowDoc
 

@@ -12,6 +12,9 @@
 #include "flow_pd_doc_sum.h"
 #include "fw_sql_object3.h"
 
+// Whether SQL with Params returns a row, on the mapper's session (Name for the SQL monitor).
+bool SQLRowExists(TSQLObjectBase *Mapper, const QString &SQL, const TSQLParams &Params, const QString &Name);
+
 // Mapper of TpdFlowDoc itself: the status and the process.
 class TSQLpdFlowDoc : public TSQLObject, public IDMFlowDoc
 {

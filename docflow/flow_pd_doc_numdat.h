@@ -63,6 +63,8 @@ public:
 protected:
     // The document whose line list holds the line; null elsewhere.
     TpdFlowDocDatNum *owningDoc() const;
+    // The document reference as stored, whichever list holds the line.
+    qint64 StoredDocId() const { return m_docID; }
 
 private:
     qint64 m_docID = 0, m_conditionID = 0;

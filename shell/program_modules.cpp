@@ -1,4 +1,6 @@
 #include "program_modules.h"
+#include "bank_register.h"
+#include "bank_ui_register.h"
 #include "docflow_register.h"
 #include "docflow_ui_register.h"
 #include "finance_register.h"
@@ -25,9 +27,11 @@ void registerProgramModules()
     registerRefbooksModule();
     registerFinanceModule();
     registerRentalModule();
+    registerBankModule();
     registerFormsModule();
     registerFormsUiModule();
     registerRefbooksUiModule();
+    registerBankUiModule();
     registerDocflowModule();
     registerDocflowUiModule();
     registerReportsModule();

@@ -1,0 +1,189 @@
+#include "bank_pd_money_line.h"
+#include "fw_dm_object.h"
+#include "bank_money_doc_link.h"
+#include "bank_pd_doc.h"
+#include "fin_locks.h"
+#include "fin_settings.h"
+#include "sprstd_script_lists.h"
+#include "veltra_error.h"
+#include <memory>
+
+qint64 TpdBankMoneyLine::DocId()
+{
+    if (ParentID() != 0)
+        return StoredDocId();
+    return TpdFlowLineCur::DocId();
+}
+
+const QMetaObject *TpdBankMoneyLine::GetDocClass() const { return &TpdBankMoneyDoc::staticMetaObject; }
+
+void TpdBankMoneyLine::setSide(double &Field, double &Nde, const double &Other, double Value)
+{
+    if (!SetFloatField(Field, Value) || !IsIdle())
+        return;
+    if (CurrencyID() != 0)
+        Field = Currency()->Round(Field);
+    RecalcNde();
+    if (Field != 0 && Other != 0) {
+        Field = 0;
+        Nde = 0;
+        throw EVeltraError(QStringLiteral("Не могут быть заполнены две суммы одновременно."));
+    }
+    SetPsumDoc(Field);
+}
+
+void TpdBankMoneyLine::RecalcNde()
+{
+    TpdBankMoneyDoc *doc = BankDoc();
+    if (CurrencyID() == 0)
+        SetCurrencyID(doc->CurrencyId());
+    const TDateTime date = doc->Dat() != 0 ? doc->Dat() : m_docDat;
+    double rate = Currency()->GetCourse(0, date);
+    if (rate == 0)
+        rate = 1;
+    std::unique_ptr<TpdCurrency> national(TpdCurrency::CreateNDE(Session()));
+    SetPsumObDtNde(national->Round(m_psumObDt * rate));
+    SetPsumObKtNde(national->Round(rate * m_psumObKt));
+}
+
+void TpdBankMoneyLine::SetDocDat(TDateTime Value)
+{
+    if (SetDateField(m_docDat, Value) && IsIdle())
+        RecalcNde();
+}
+
+void TpdBankMoneyLine::SetOrgId(qint64 Value)
+{
+    if (!SetLinkedID(m_orgId, m_org.Ptr(), Value) || !IsIdle())
+        return;
+    if (GetBankByOrg(Session())) {
+        QString codes;
+        TpdOrgTreeRefList *refs = Org()->TreeRefs();
+        for (int i = 0; i < refs->Count(); ++i)
+            codes += QString::number(refs->Items(i)->OrgTree()->Code()) + QLatin1Char(';');
+        SetKodExp(codes);
+    }
+    if (BankAccOrgId() != 0 && BankAccOrg()->OrgId() == 0) {
+        BankAccOrg()->SetOrgId(Value);
+        BankAccOrg()->Save();
+    }
+}
+
+void TpdBankMoneyLine::SetBankAccOrgId(qint64 Value)
+{
+    if (!SetLinkedID(m_bankAccOrgId, m_bankAccOrg.Ptr(), Value) || !IsIdle())
+        return;
+    TpdOrgBankAcc *acc = BankAccOrg();
+    if (acc->HasID() && !acc->Bank()->Kod().isEmpty())
+        SetBankKodOrg(acc->Bank()->Kod());
+    SetOrgId(acc->HasID() ? acc->OrgId() : 0);
+    SetBankAccOrgName(acc->HasID() ? acc->BankAcc() : QString());
+}
+
+void TpdBankMoneyLine::SetBankAccOrgName(const QString &Value)
+{
+    if (!SetStrField(m_bankAccOrgName, Value))
+        return;
+    if (Value.isEmpty()) {
+        SetBankAccOrgId(0);
+        return;
+    }
+    TpdOrgBankAcc acc(Session());
+    if (acc.LoadByBankAccBankKod(Value, m_BankKodOrg, BankDoc()->CurrencyId()))
+        SetBankAccOrgId(acc.GetID());
+}
+
+void TpdBankMoneyLine::SetFinBalanceId(qint64 Value)
+{
+    if (!SetLinkedID(m_finBalanceId, m_finBalance.Ptr(), Value) || !IsIdle())
+        return;
+    SetFinAnaliticaId(0);
+    SetKodExp(FinBalance()->Kod());
+}
+
+void TpdBankMoneyLine::SetKodExp(const QString &Value)
+{
+    if (m_isExported > 0 && IsIdle())
+        return;
+    SetStrField(m_kodExp, Value);
+}
+
+void TpdBankMoneyLine::SetIsExported(int Value)
+{
+    if (!SetIntField(m_isExported, Value) || !IsIdle())
+        return;
+    TpdBankMoneyDoc *doc = BankDoc();
+    if (!doc->HasID())
+        return;
+    if (Value != 1) {
+        doc->SetIsExported(0);
+        doc->Save();
+        return;
+    }
+    TpdFlowLineDatNumList *lines = doc->Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *line = static_cast<TpdBankMoneyLine *>(lines->Items(i));
+        // The statement read on its own has its own copy of this line.
+        const int mark = line->GetID() == GetID() ? Value : line->IsExported();
+        if (mark != 1)
+            return;
+    }
+    doc->SetIsExported(1);
+    doc->Save();
+}
+
+void TpdBankMoneyLine::UndoExport()
+{
+    std::unique_ptr<TpdFlowDoc> money(FindBankMoneyDocByParent(Session(), GetID()));
+    if (money->HasID() && money->ProcessStatusID() != TpdFlowDoc::psImported) {
+        // Clearing the mark would let the next export make a second money
+        // document for the same payment.
+        throw EVeltraError(QStringLiteral("Статус документа ") + QString::number(money->FlowProcessIn()->TreeNum()) +
+                           QLatin1Char('/') + money->FlowProcessIn()->Kod() + QStringLiteral(" №") +
+                           QString::number(money->GetNumValue(), 'g', 15) +
+                           QStringLiteral(" отличается от импортированный. Отмена экспорта невозможна."));
+    }
+    TMoneyStep step(Session());
+    if (money->HasID())
+        money->Delete();
+    SetIsExported(0);
+    Save();
+    step.Keep();
+}
+
+void TpdBankMoneyLine::Delete()
+{
+    if (ParentID() == 0) {
+        TpdFlowLineCur::Delete();
+        return;
+    }
+    // The line goes back to being loose and its order back to closed, or
+    // neither: a failure rolls both back.
+    TMoneyStep step(Session());
+    const qint64 statement = StoredDocId();
+    try {
+        SetDocId(0);
+        TpdBankPdDoc order(Session());
+        order.Load(ParentID());
+        // A line made from a money document has no order.
+        if (order.HasID()) {
+            order.SetProcessStatusID(TpdFlowDoc::psClosed);
+            order.Save();
+        }
+        SetModified(true);
+        Save();
+    } catch (...) {
+        TPDLoadingGuard quiet(this);
+        SetDocId(statement);
+        throw;
+    }
+    step.Keep();
+}
+
+TpdBankMoneyLineList *TpdBankMoneyLineList::CreateByParentID(TFWObject *AOwner, TObjectID ParentID)
+{
+    return static_cast<TpdBankMoneyLineList *>(CreateListByBoundScript(&TpdBankMoneyLineList::staticMetaObject, AOwner,
+                                                                       &TpdBankMoneyLine::staticMetaObject,
+                                                                       QStringLiteral("CreateByParentID"),
+                                                                       {QStringLiteral("ParentID")}, {qint64(ParentID)}));
+}
