@@ -51,6 +51,18 @@ QString libxmlError(const QString &Fallback)
     return e && e->message ? QString::fromUtf8(e->message).trimmed() : Fallback;
 }
 
+// The libraries' own reports go nowhere: their failures come back as our errors.
+void quiet(void *, const char *, ...) {}
+void silenceLibraries()
+{
+    static const bool done = [] {
+        xmlSetGenericErrorFunc(nullptr, quiet);
+        xsltSetGenericErrorFunc(nullptr, quiet);
+        return true;
+    }();
+    (void)done;
+}
+
 // Documents are read without network access and without expanding entities.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
@@ -153,6 +165,7 @@ void SaveXmlDocument(const QDomDocument &Document, const QString &File)
 
 QByteArray TransformXml(const QByteArray &Xml, const QByteArray &Style, const QString &StyleName)
 {
+    silenceLibraries();
     xmlResetLastError();
     xmlDocPtr styleDoc = xmlReadMemory(Style.constData(), int(Style.size()), "style.xsl", nullptr, kParseOptions);
     if (!styleDoc)
@@ -188,6 +201,7 @@ QByteArray TransformXml(const QByteArray &Xml, const QByteArray &Style, const QS
 
 TXPathSelection SelectXPath(const QByteArray &Xml, const QString &XPath)
 {
+    silenceLibraries();
     xmlResetLastError();
     XmlPtr<xmlDoc, xmlFreeDoc> doc(xmlReadMemory(Xml.constData(), int(Xml.size()), "web.xml", nullptr,
                                                  kParseOptions | XML_PARSE_NOBLANKS));

@@ -144,7 +144,7 @@ bool CreateXMLFileFromWeb(TFlowTimerArgs &Args)
     }
 
     QString query = path + QStringLiteral(".sql") + kind;
-    if (!StoreFileExists(query))
+    if (!StoreFileExists(query) && !onDisk(query))
         query = path + QStringLiteral(".sql");
     const QString sql = scripts.Run(query);
     TSqlListModel rows;

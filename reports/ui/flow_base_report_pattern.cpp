@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -124,7 +125,17 @@ void TFormBaseReportPattern::refreshFilterPanel() { cxFilterResultPanel->setText
 
 bool TFormBaseReportPattern::CheckRequiredParams(bool ShowMessage)
 {
-    return m_params.Count() == 0 || VGridSettings->CheckRequired(errorStyle(), ShowMessage);
+    if (m_params.Count() == 0)
+        return true;
+    // Marking the rows changes them and focusing one moves the focus: the
+    // checks those run meanwhile say nothing twice.
+    const bool quiet = m_checking;
+    m_checking = true;
+    if (ShowMessage)
+        ++m_checks;
+    const bool ok = VGridSettings->CheckRequired(errorStyle(), ShowMessage && !quiet);
+    m_checking = quiet;
+    return ok;
 }
 
 void TFormBaseReportPattern::AddSystemVariables(TfsScript &Script)
@@ -210,13 +221,21 @@ bool TFormBaseReportPattern::PageChanging(int From, int To)
     if (m_params.Count() == 0)
         return true;
     VGridSettings->CommitEditor();
+    refreshFilterPanel();
     return CheckRequiredParams(true);
 }
 
 bool TFormBaseReportPattern::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == VGridSettings && Event->type() == QEvent::FocusOut && m_params.Count() > 0
-        && !VGridSettings->isAncestorOf(QApplication::focusWidget()))
-        CheckRequiredParams(true);
+    // Leaving the grid for another control of the page: checked once the
+    // focus has settled, unless a page change checked meanwhile.
+    if (Watched == VGridSettings && Event->type() == QEvent::FocusOut && m_params.Count() > 0) {
+        const int serial = m_checks;
+        QTimer::singleShot(0, this, [this, serial] {
+            if (serial == m_checks && PageControl->currentWidget() == TabSheetSetting
+                && !VGridSettings->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != VGridSettings)
+                CheckRequiredParams(true);
+        });
+    }
     return TFormBaseReportPatternInt::eventFilter(Watched, Event);
 }

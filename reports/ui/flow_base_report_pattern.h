@@ -56,4 +56,6 @@ private:
     TFilterParams m_params;
     bool m_built = false;
     bool m_loaded = false;
+    bool m_checking = false;
+    int m_checks = 0; // checks that showed their message
 };

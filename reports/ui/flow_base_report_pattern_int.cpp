@@ -141,9 +141,6 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     frPreview->setObjectName(QStringLiteral("frPreview"));
     fastLay->addWidget(frPreview);
     PageControl->addTab(TabSheetFastReport, QStringLiteral("Типовой отчет"));
-    createWebPage();
-    createEditorPage();
-    createMailBox();
 
     const auto action = [this](const char *Name, const QString &Caption, const QKeySequence &Key) {
         auto *a = new QAction(Caption, this);
@@ -165,6 +162,10 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     connect(ActionPageUp, &QAction::triggered, this, [this] { StepPage(PageControl, 1); });
     connect(ActionPageDown, &QAction::triggered, this, [this] { StepPage(PageControl, -1); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
+    // The pages that use the actions above.
+    createWebPage();
+    createEditorPage();
+    createMailBox();
 }
 
 TFormBaseReportPatternInt::~TFormBaseReportPatternInt()

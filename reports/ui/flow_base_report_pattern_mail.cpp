@@ -94,7 +94,8 @@ void TFormBaseReportPatternInt::tbEmailClick()
         std::unique_ptr<TpdFlowMailExport> mail(new TpdFlowMailExport(s));
         mail->SetMessageText(info->Name());
         mail->Save();
-        if (ExecEditDialog(TFormClassOf<TFlowMailExportDlg>(), mail.get(), emEdit) == 1) {
+        const int saved = ExecEditDialog(TFormClassOf<TFlowMailExportDlg>(), mail.get(), emEdit);
+        if (saved == mrOk || saved == mrSavedCancel) {
             s->Commit();
             cbMailFrom->addItem(mail->FromMail(), mail->GetID());
         } else {

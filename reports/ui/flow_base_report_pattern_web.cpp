@@ -94,14 +94,14 @@ void TFormBaseReportPatternInt::createWebPage()
     edGet = new QLineEdit(bar);
     edGet->setObjectName(QStringLiteral("edGet"));
     edGet->setToolTip(QStringLiteral("Адрес Get"));
-    edGet->setMinimumWidth(200);
+    edGet->setMinimumWidth(150);
     bar->addWidget(edGet);
     tbPost = bar->addAction(QStringLiteral("Отправить"));
     tbPost->setObjectName(QStringLiteral("tbPost"));
     edPost = new QLineEdit(bar);
     edPost->setObjectName(QStringLiteral("edPost"));
     edPost->setToolTip(QStringLiteral("Адрес отправки"));
-    edPost->setMinimumWidth(200);
+    edPost->setMinimumWidth(150);
     bar->addWidget(edPost);
     WebBrowser = new QTextBrowser(TabSheetWeb);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));

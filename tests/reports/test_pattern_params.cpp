@@ -59,8 +59,17 @@ QString sqlScript(const QString &Sql)
 class PatternParamsTest : public ReportsTest
 {
 protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        // The users' saved values go to this test's own folder.
+        SetFormFolder(files.path());
+        session->Commit();
+    }
     void TearDown() override
     {
+        SetFormFolder(QString());
+        session->Commit();
         window.reset();
         SetDeveloperMode(false);
         ReportsTest::TearDown();
@@ -114,7 +123,7 @@ protected:
 
 TEST_F(PatternParamsTest, AReportWithoutParametersOpensOnItsOutputAndRuns)
 {
-    report(QStringLiteral("select 1 as ID, ''one'' as NAME from rdb$database"));
+    report(QStringLiteral("select 1 as ID, 'one' as NAME from rdb$database"));
     open();
     EXPECT_FALSE(window->PageControl->isTabVisible(0));
     EXPECT_EQ(window->PageControl->currentWidget(), window->TabSheetReport);
@@ -145,6 +154,7 @@ TEST_F(PatternParamsTest, ParameterValuesAreBoundCheckedKeptAndOfferedToTemplate
     window->VGridSettings->SetText(indexOf(QStringLiteral("DAT")), QStringLiteral("01.02.2026"));
     window->VGridSettings->SetText(indexOf(QStringLiteral("WHO")), QStringLiteral("O'Brien"));
     window->VGridSettings->SetText(indexOf(QStringLiteral("NOTE")), QStringLiteral("срочно"));
+    look(window.get(), QStringLiteral("pattern_params"));
     nextPage();
     EXPECT_EQ(window->PageControl->currentWidget(), window->TabSheetReport);
     // Typed values with a quote reach the statement as parameters.
@@ -249,7 +259,7 @@ TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPo
     disk(QStringLiteral("Params.sqlib"), toWin1251(sqlScript(QStringLiteral("select 1 as ID from rdb$database"))));
     // Master query 1 is the XML: the fetched values come in bound.
     disk(QStringLiteral("Params.sqlib1"),
-         toWin1251(sqlScript(QStringLiteral("select ''Flights'' as ROOT0, cast(:number1 as varchar(20)) as F_ROOT1, "
+         toWin1251(sqlScript(QStringLiteral("select 'Flights' as ROOT0, cast(:number1 as varchar(20)) as F_ROOT1, "
                                             "cast(:date2 as varchar(20)) as D2, cast(:date3 as varchar(20)) as D3 from rdb$database"))));
     disk(QStringLiteral("style.xsl"),
          "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:output method='html'/>"
@@ -276,8 +286,10 @@ TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPo
     window->cbOnDate->setChecked(false);
     window->edGet->setText(get);
 
+    // The rows were read at opening: "Обновить" runs them again with the fetched values.
     window->PageControl->setCurrentWidget(window->TabSheetWeb);
     QApplication::processEvents();
+    QTest::keyClick(window->PageControl, Qt::Key_R, Qt::ControlModifier);
     ASSERT_FALSE(window->BrowserDocument.isEmpty()) << ui->messages().join('\n').toStdString();
     QFile xml(window->BrowserDocument);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
@@ -286,6 +298,7 @@ TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPo
     EXPECT_TRUE(shown.contains("<Flights><F><D2>02.02.2026</D2><D3></D3></F></Flights>")) << shown.toStdString();
     EXPECT_TRUE(window->BrowserDocument.endsWith(QStringLiteral("Params.xml")));
     window->ToolButtonHtml->trigger();
+    look(window.get(), QStringLiteral("pattern_web"));
     EXPECT_TRUE(window->BrowserDocument.endsWith(QStringLiteral("Params.html")));
     EXPECT_TRUE(window->WebBrowser->toPlainText().contains(QStringLiteral("Рейс 02.02.2026")));
     window->WriteReportXml(false);
@@ -321,8 +334,8 @@ TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPo
 TEST_F(PatternParamsTest, TheQueryEditorCompilesRunsAndSwitchesQueriesAsTheDeveloperAnswers)
 {
     // A parameter: the window opens on "Настройка" with nothing run yet.
-    report(QStringLiteral("select 1 as ID, ''m0'' as Q from rdb$database"), {param(1, 0, QStringLiteral("X"), QStringLiteral("Икс"))}, 0,
-           QStringLiteral("select 2 as ID, ''m1'' as Q from rdb$database"));
+    report(QStringLiteral("select 1 as ID, 'm0' as Q from rdb$database"), {param(1, 0, QStringLiteral("X"), QStringLiteral("Икс"))}, 0,
+           QStringLiteral("select 2 as ID, 'm1' as Q from rdb$database"));
     open();
     // The page is a developer's: hidden for everybody else; its commands are driven here.
     const int page = window->PageControl->indexOf(window->TabSheetEditor);
@@ -350,7 +363,7 @@ TEST_F(PatternParamsTest, TheQueryEditorCompilesRunsAndSwitchesQueriesAsTheDevel
     EXPECT_FALSE(window->ScriptChanged);
 
     // Run with the editor's text: the rows of that query, and the time it took.
-    window->fsSyntaxMemo1->setPlainText(sqlScript(QStringLiteral("select 7 as ID, ''edited'' as Q from rdb$database")));
+    window->fsSyntaxMemo1->setPlainText(sqlScript(QStringLiteral("select 7 as ID, 'edited' as Q from rdb$database")));
     ui->clear();
     window->ToolButtonRun->trigger();
     ASSERT_EQ(ui->messages().size(), 1);
@@ -380,6 +393,7 @@ TEST_F(PatternParamsTest, MailNeedsASenderAndACancelledDialogSendsNothingAndFail
     open();
     // No mailing list yet: the user is offered a new one.
     ui->clear();
+    ui->answers.push_back(UiButton::No); // the dialog's "save the changes?"
     testfx::driveModal<TFlowMailExportDlg>([](TFlowMailExportDlg &D) { D.reject(); });
     window->tbEmail->trigger();
     EXPECT_EQ(balloons(), QStringList{QStringLiteral("Ошибка / Не настроен справочник \"Адреса для рассылки\" (1033)\r\nПожалуйста, настройте")});
@@ -399,6 +413,7 @@ TEST_F(PatternParamsTest, MailNeedsASenderAndACancelledDialogSendsNothingAndFail
 
     window->cbMailFrom->setCurrentIndex(0);
     ui->clear();
+    ui->answers.push_back(UiButton::No);
     testfx::driveModal<TFlowMailExportDlg>([](TFlowMailExportDlg &D) { D.reject(); });
     window->tbEmail->trigger();
     EXPECT_TRUE(balloons().isEmpty()) << balloons().join('\n').toStdString();

@@ -54,9 +54,9 @@ template <class F> bool isAbort(F &&f)
     return false;
 }
 
-// Written without added white space, as the file is saved.
-const QString kHead = QStringLiteral("<?xml  version = '1.0' encoding='utf-8'?>");
-const QString kOurs = QStringLiteral("<!-- Подготовлено с помощью программы Велтра-->");
+// As the file is saved: a line per node before the root, no white space inside it.
+const QString kHead = QStringLiteral("<?xml  version = '1.0' encoding='utf-8'?>\n");
+const QString kOurs = QStringLiteral("<!-- Подготовлено с помощью программы Велтра-->\n");
 
 } // namespace
 
@@ -67,7 +67,7 @@ TEST(ReportXml, TheColumnNamesBuildTheTreeAsTheThreeRowExampleShows)
     // The second row's key repeats: its new LINE goes under the first LINE.
     EXPECT_EQ(xmlOf(columns, {{"Docs", "1", "10", "a", "x"}, {"Docs", "1", "11", "b", "y"}, {"Docs", "2", "20", "c", "z"}},
                     QStringLiteral("Выгрузка")),
-              kHead + QStringLiteral("<!--Выгрузка-->") + kOurs
+              kHead + QStringLiteral("<!--Выгрузка-->\n") + kOurs
                   + QStringLiteral("<Docs><DOC><LINE><NAME>a</NAME><PRICE><![CDATA[x]]></PRICE>"
                                    "<LINE><NAME>b</NAME><PRICE><![CDATA[y]]></PRICE></LINE></LINE></DOC>"
                                    "<DOC><LINE><NAME>c</NAME><PRICE><![CDATA[z]]></PRICE></LINE></DOC></Docs>"));
@@ -131,8 +131,7 @@ TEST(ReportXml, XPathCountsTheNodesAndListsTheirChildrenAndAStylesheetTransforms
         "<r><n><a>1</a><b>2</b><c>3</c></n><n><a>4</a><b>5</b><c>6</c></n><m><a>7</a></m></r>", QStringLiteral("/r/n"));
     EXPECT_EQ(s.Count, 2);
     EXPECT_EQ(s.ChildTexts, (QStringList{"1", "2", "3", "4", "5", "6"}));
-    EXPECT_EQ(errorOf([] { SelectXPath("<r>", QStringLiteral("/r")); }).left(36),
-              QStringLiteral("Ответ не является документом XML: "));
+    EXPECT_TRUE(errorOf([] { SelectXPath("<r>", QStringLiteral("/r")); }).startsWith(QStringLiteral("Ответ не является документом XML: ")));
     EXPECT_EQ(errorOf([] { SelectXPath("<r/>", QStringLiteral("/r[")); }), QStringLiteral("Неверное выражение XPath: /r["));
 
     const QByteArray style = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
@@ -259,7 +258,7 @@ TEST_F(WebXmlProcsTest, AFileIsWrittenFromTheQueryWithTheWebValuesBoundAndTheFol
     QFile xml(base + QStringLiteral(".xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(xml.readAll()),
-              kHead + QStringLiteral("<!--Рейсы-->") + kOurs
+              kHead + QStringLiteral("<!--Рейсы-->\n") + kOurs
                   + QStringLiteral("<Flights><F><NAME><![CDATA[SU-1\r\nO'Hare\r\n3\r\nSU-2\r\nМинск\r\n4]]></NAME></F></Flights>"));
     EXPECT_EQ(balloons(), (QStringList{QStringLiteral("Подготовка к формированию файла / Успешно подготовлено."),
                                        QStringLiteral("Подготовка к отправке / Успешно подготовлено.")}));
