@@ -15,7 +15,7 @@
 #include "fw_bin.h"
 #include "fw_main_session.h"
 #include "list_sql_model.h"
-#include "local_peer.h"
+#include "web_peer.h"
 #include "modal_driver.h"
 #include "refbooks_constants.h"
 #include "reports_fixture.h"
@@ -34,7 +34,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
-#include <mutex>
 
 using namespace reportsfx;
 using flowfx::LocalPeer;
@@ -197,43 +196,6 @@ TEST_F(PatternParamsTest, ParameterValuesAreBoundCheckedKeptAndOfferedToTemplate
 }
 
 // ---------------------------------------------------------------- the web page
-
-namespace {
-
-struct WebPeer
-{
-    QByteArray Page;
-    int Status = 200;
-    std::mutex Lock;
-    QList<QByteArray> Posted;
-    QList<QByteArray> Paths;
-
-    LocalPeer::Handler handler()
-    {
-        return [this](QTcpSocket &S) {
-            QByteArray headers;
-            for (QByteArray line = LocalPeer::readLine(S); !line.isEmpty() && line != "\r\n"; line = LocalPeer::readLine(S))
-                headers += line;
-            qsizetype length = 0;
-            for (const QByteArray &h : headers.split('\n'))
-                if (h.toLower().startsWith("content-length:"))
-                    length = h.mid(15).trimmed().toLongLong();
-            QByteArray body;
-            while (body.size() < length && (S.bytesAvailable() || S.waitForReadyRead(3000)))
-                body += S.read(length - body.size());
-            std::lock_guard<std::mutex> g(Lock);
-            Paths << headers.left(headers.indexOf('\r'));
-            const bool post = headers.startsWith("POST");
-            if (post)
-                Posted << body;
-            const QByteArray reply = post ? QByteArray() : Page;
-            LocalPeer::send(S, "HTTP/1.1 " + QByteArray::number(post ? Status : 200) + " X\r\nConnection: close\r\n"
-                                   "Content-Length: " + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
-        };
-    }
-};
-
-} // namespace
 
 TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPostsIt)
 {

@@ -9,14 +9,13 @@
 #include "flow_web_xml_procs.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
-#include "local_peer.h"
+#include "web_peer.h"
 #include "refbooks_constants.h"
 #include "reports_fixture.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardItemModel>
-#include <mutex>
 
 using namespace reportsfx;
 using flowfx::LocalPeer;
@@ -144,50 +143,6 @@ TEST(ReportXml, XPathCountsTheNodesAndListsTheirChildrenAndAStylesheetTransforms
 }
 
 // ---------------------------------------------------------------- the procedures
-
-namespace {
-
-// A web application on this machine: GET answers Page, POST answers Status
-// and keeps what was posted.
-struct WebPeer
-{
-    QByteArray Page;
-    int Status = 200;
-    std::mutex Lock;
-    QList<QByteArray> Posted, PostHeaders;
-    int Gets = 0;
-
-    LocalPeer::Handler handler()
-    {
-        return [this](QTcpSocket &S) {
-            QByteArray headers;
-            for (QByteArray line = LocalPeer::readLine(S); !line.isEmpty() && line != "\r\n"; line = LocalPeer::readLine(S))
-                headers += line;
-            qsizetype length = 0;
-            for (const QByteArray &h : headers.split('\n'))
-                if (h.toLower().startsWith("content-length:"))
-                    length = h.mid(15).trimmed().toLongLong();
-            QByteArray body;
-            while (body.size() < length && (S.bytesAvailable() || S.waitForReadyRead(3000)))
-                body += S.read(length - body.size());
-            std::lock_guard<std::mutex> g(Lock);
-            QByteArray reply;
-            int status = 200;
-            if (headers.startsWith("POST")) {
-                Posted << body;
-                PostHeaders << headers;
-                status = Status;
-            } else {
-                ++Gets;
-                reply = Page;
-            }
-            LocalPeer::send(S, "HTTP/1.1 " + QByteArray::number(status) + " X\r\nConnection: close\r\nContent-Length: "
-                                   + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
-        };
-    }
-};
-
-} // namespace
 
 class WebXmlProcsTest : public ReportsTest
 {
