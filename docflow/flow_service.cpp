@@ -317,6 +317,43 @@ QByteArray HttpGet(const QString &Url, int TimeoutSeconds)
     return r.body;
 }
 
+long HttpPost(const QString &Url, const QByteArray &Body, const QString &ContentType, QByteArray *Reply,
+              int TimeoutSeconds)
+{
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        throw EVeltraError(QStringLiteral("Ошибка отправки на ") + Url + QStringLiteral(": ") + QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
+    CURL *c = curl.get();
+    const QByteArray url = Url.toUtf8();
+    const QByteArray header = "Content-Type: " + ContentType.toUtf8();
+    std::unique_ptr<curl_slist, void (*)(curl_slist *)> headers(curl_slist_append(nullptr, header.constData()),
+                                                                curl_slist_free_all);
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(TimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(TimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, Body.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    ReplyBuffer reply;
+    reply.Limit = kMaxDownloadBytes;
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK)
+        throw EVeltraError(QStringLiteral("Ошибка отправки на ") + Url + QStringLiteral(": ")
+                           + QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc)));
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (Reply)
+        *Reply = std::move(reply.Data);
+    return status;
+}
+
 QString GetServiceErrorText(const QString &Answer)
 {
     const QString text = errorMessage(Answer).attribute(QStringLiteral("text"));

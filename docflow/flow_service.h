@@ -51,6 +51,10 @@ bool IsSecureOrLocalUrl(const QString &Url);
 // The body of a GET of Url; raises EVeltraError when it cannot be fetched or
 // the server answers with an error status.
 QByteArray HttpGet(const QString &Url, int TimeoutSeconds = 30);
+// Posts Body to Url with that Content-Type and answers the HTTP status (the
+// reply's body in Reply when given); raises EVeltraError when no answer came.
+long HttpPost(const QString &Url, const QByteArray &Body, const QString &ContentType, QByteArray *Reply = nullptr,
+              int TimeoutSeconds = 60);
 // The readable text of a service answer: the attribute "text" of
 // error/message, the whole answer when it is not such XML.
 QString GetServiceErrorText(const QString &Answer);

@@ -3,6 +3,8 @@
 #include "fw_sql_object.h"
 #include "list_sql_model.h"
 #include "veltra_error.h"
+#include <QSqlQuery>
+#include <memory>
 
 QString RunReportScript(TfsScript &Script, const QString &Text, const QString &Path,
                         const std::function<void(TfsScript &)> &Declare)
@@ -72,6 +74,30 @@ void OpenReportQuery(TDMSession *Session, TSqlListModel *Model, const QString &S
         Model->Close();
         if (SQLMonitorInstalled())
             NotifySQLMonitor(Session, QString::fromUtf8(e.what()), Path);
+        throw;
+    }
+}
+
+void ExecReportStatement(TDMSession *Session, const TfsScript &Script, const QString &SQL, const QString &Path)
+{
+    auto *s = qobject_cast<TSQLSession *>(Session);
+    if (!s)
+        throw EVeltraError(QStringLiteral("Сеанс не работает с базой данных"));
+    TSQLParams params;
+    BindScriptVariables(Script, SQL, params);
+    s->CheckTransaction();
+    if (SQLMonitorInstalled())
+        NotifySQLMonitor(s, SQL, Path, &params);
+    std::unique_ptr<QSqlQuery> q(s->CreateQuery());
+    try {
+        s->ExecSQL(q.get(), SQL, &params, nullptr);
+        q.reset();
+        s->Commit();
+    } catch (const EVeltraError &e) {
+        q.reset();
+        s->Rollback();
+        if (SQLMonitorInstalled())
+            NotifySQLMonitor(s, e.message(), Path);
         throw;
     }
 }

@@ -31,3 +31,9 @@ void BindScriptVariables(const TfsScript &Script, const QString &SQL, TSQLParams
 // the monitor and passes on to the caller.
 void OpenReportQuery(TDMSession *Session, TSqlListModel *Model, const QString &SQL, const QString &Path,
                      const TSQLParams *Params, const std::function<bool(int Rows)> &Progress = {});
+
+// Runs SQL, the Result of Script, as a statement (several separated by ";")
+// on Session with Script's variables bound wherever it names them, and
+// commits; a failure rolls back, is told to the SQL monitor with Path and
+// passes on.
+void ExecReportStatement(TDMSession *Session, const TfsScript &Script, const QString &SQL, const QString &Path);

@@ -98,6 +98,7 @@ public:
     // window's own values). Return false when the name is unknown too.
     using ValueResolver = std::function<bool(const QString &name, QVariant &value)>;
     void setValueResolver(ValueResolver r) { m_resolver = std::move(r); }
+    const ValueResolver &valueResolver() const { return m_resolver; }
     // The unit whose functions the template's script sees (the global unit by default).
     void setScriptParent(TfsScript *parent) { m_scriptParent = parent; }
     // Preparation progress: the number of pages made so far, told at every

@@ -26,12 +26,14 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -160,6 +162,10 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     connect(ActionPageUp, &QAction::triggered, this, [this] { StepPage(PageControl, 1); });
     connect(ActionPageDown, &QAction::triggered, this, [this] { StepPage(PageControl, -1); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
+    // The pages that use the actions above.
+    createWebPage();
+    createEditorPage();
+    createMailBox();
 }
 
 TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
@@ -247,6 +253,7 @@ void TFormBaseReportPatternInt::PrepareReport()
             cxGrid->addDetailLevel(level);
         }
     }
+    fillEditorDatasets();
     m_prepared = true;
 }
 
@@ -363,11 +370,12 @@ QString TFormBaseReportPatternInt::RunScriptFile(const QString &FileName)
         throw EVeltraError(QStringLiteral("Файл %1 не найден!").arg(ReportFilePath(FileName)));
     return RunReportScript(*m_script, text, FileName, [this](TfsScript &S) {
         AddSystemVariables(S);
+        AddWebVariables(S);
         SetPrintVariables();
     });
 }
 
-void TFormBaseReportPatternInt::RunQuery(bool Detail, int Number)
+void TFormBaseReportPatternInt::RunQuery(bool Detail, int Number, bool FromEditor)
 {
     const QString path = Files().QueryFile(Detail, Number);
     if (Detail && !StoreFileExists(ReportFilePath(path))) {
@@ -380,7 +388,13 @@ void TFormBaseReportPatternInt::RunQuery(bool Detail, int Number)
     TSqlListModel *model = (Detail ? DetailDatasets : MasterDatasets).value(Number);
     if (!model)
         return;
-    const QString sql = RunScriptFile(path);
+    const QString sql = FromEditor ? RunReportScript(*m_script, fsSyntaxMemo1->toPlainText(), path,
+                                                     [this](TfsScript &S) {
+                                                         AddSystemVariables(S);
+                                                         AddWebVariables(S);
+                                                         SetPrintVariables();
+                                                     })
+                                   : RunScriptFile(path);
     TSQLParams params;
     BindScriptVariables(*m_script, sql, params);
     // The run's progress ends when all its queries ran.
@@ -436,7 +450,8 @@ bool TFormBaseReportPatternInt::runQueries()
 
 bool TFormBaseReportPatternInt::Refresh()
 {
-    if (m_refreshing || PageControl->currentIndex() == pgSetting)
+    // The editor page runs nothing: the data stay due for the next output page.
+    if (m_refreshing || PageControl->currentIndex() == pgSetting || PageControl->currentWidget() == TabSheetEditor)
         return false;
     m_refreshing = true;
     struct Done
@@ -462,7 +477,10 @@ bool TFormBaseReportPatternInt::Refresh()
             }
             break;
         case pgFastReport: ShowPrintedForm(); break;
-        default: break;
+        default:
+            if (PageControl->currentWidget() == TabSheetWeb)
+                WriteReportXml(false);
+            break;
         }
     } catch (const EAbort &) {
         return false;
@@ -570,19 +588,33 @@ void TFormBaseReportPatternInt::FormShow()
     const int outputs = GetOutputs();
     PageControl->setTabVisible(pgReport, outputs & 2);
     PageControl->setTabVisible(pgFastReport, outputs & 4);
+    PageControl->setTabVisible(PageControl->indexOf(TabSheetWeb), outputs & 16);
+    PageControl->setTabVisible(PageControl->indexOf(TabSheetEditor), DeveloperMode());
     PrepareReport();
     if (outputs & 4) {
         LoadTemplate();
         frPreview->setPdfOptions(ReportPdfOptions(info));
         frPreview->setLocked(info->IsCanEdit() == 1);
     }
+    // The sender last used.
+    const QString sender = GetUserConstValue(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"));
+    if (!sender.isEmpty())
+        cbMailFrom->setCurrentIndex(cbMailFrom->findData(sender.toLongLong()));
     if (PageControl->currentIndex() != pgSetting && Changed)
         Refresh();
 }
 
 void TFormBaseReportPatternInt::PageControlChange(int Index)
 {
-    if (!m_prepared || Index == pgSetting)
+    const int from = m_page;
+    if (from != Index && from >= 0 && from < PageControl->count() && PageControl->isTabVisible(from)
+        && !PageChanging(from, Index)) {
+        const QSignalBlocker block(PageControl);
+        PageControl->setCurrentIndex(from);
+        return;
+    }
+    m_page = Index;
+    if (!m_prepared || Index == pgSetting || PageControl->widget(Index) == TabSheetEditor)
         return;
     if (Changed) {
         Refresh();

@@ -19,7 +19,16 @@
 class GridView;
 class GridColumnSet;
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QTableView;
+class QTextBrowser;
+class TpdReports;
+class QSyntaxHighlighter;
 class QTabWidget;
 class QToolBar;
 class TfrxDataSource;
@@ -72,6 +81,10 @@ public:
     virtual void SetPrintVariables();
     // Runs a script file of the report; its "Result" as text.
     virtual QString RunScriptFile(const QString &FileName);
+    // The variables fetched from the web page's GET address (below).
+    virtual void AddWebVariables(TfsScript &Script);
+    // Report-specific fields of an archive record before it is saved.
+    virtual void FillArchiveRecord(TpdReports *Record) { (void)Record; }
 
     // The report's record: found once; null when the report is not
     // configured (the balloon has been shown then).
@@ -94,6 +107,41 @@ public:
     QStringList QueryFiles;
     QList<TSqlListModel *> MasterDatasets, DetailDatasets;
 
+    // ---- the page "Браузер": the rows of master query 1 as XML
+    // (flow_report_xml.h) written to P.xml, or with Transform the HTML that
+    // the report folder's "style.xsl" makes of it in P.html, and shown.
+    // Nothing happens when master query 1 has no rows.
+    void WriteReportXml(bool Transform);
+    // While "На дату" is checked: the GET address's "date" parameter becomes the date.
+    void edDateChange();
+    // "Получить": the queries of the report's outputs run again.
+    void tbGetClick();
+    // "Отправить": the shown document goes to the POST address.
+    void tbPostClick();
+    void ToolButtonSaveWebClick();
+    // Saves the shown document as an XML document under FileName; nothing
+    // when no document is shown.
+    void SaveBrowserDocument(const QString &FileName);
+    // The file the browser shows; empty when none.
+    QString BrowserDocument;
+
+    // ---- the page "Редактирование запросов" (developer mode)
+    // Loads the query of the chosen "Датасет" (asking first when the text
+    // was changed); false when the user cancelled.
+    bool SwitchEditorQuery(int Index);
+    void ToolButtonSaveScriptClick();
+    void ToolButtonSaveAsClick();
+    void ToolButtonAddClick();
+    // Compiles the editor's text: "Compiled" or the error in the status line
+    // (the caret goes to a "line:column" position); true when it compiled.
+    bool ToolButtonCompileClick();
+    // Runs the chosen query with the editor's text and shows its rows.
+    void ToolButtonRunClick();
+    bool ScriptChanged = false;
+
+    // ---- mail: the printed form as an attachment from the chosen sender
+    void tbEmailClick();
+
     // ---- components
     QTabWidget *PageControl;
     QWidget *TabSheetSetting, *TabSheetReport, *TabSheetFastReport;
@@ -103,15 +151,35 @@ public:
     TfrxPreviewForm *frPreview;
     std::unique_ptr<TfrxReport> frReport;
     QAction *ActRefresh, *ActionPageUp, *ActionPageDown;
+    QWidget *TabSheetWeb;
+    QTextBrowser *WebBrowser;
+    QCheckBox *cbOnDate;
+    QDateEdit *edDate;
+    QLineEdit *edGet, *edPost;
+    QAction *ToolButtonSaveWeb, *ToolButtonHtml, *tbGet, *tbPost;
+    QWidget *TabSheetEditor;
+    QPlainTextEdit *fsSyntaxMemo1;
+    QTabWidget *EditorPages;
+    QTableView *ResultGrid;
+    // The properties "Датасет", "Путь" and "Стиль скрипта".
+    QComboBox *cbDataset, *cbScriptStyle;
+    QLineEdit *edPath;
+    QLabel *EditorStatus;
+    QAction *ToolButtonSaveScript, *ToolButtonSaveAs, *ToolButtonAdd, *ToolButtonCompile, *ToolButtonRun;
+    QComboBox *cbMailFrom;
+    QAction *tbEmail;
 
 protected:
     void FormShow() override;
     bool FormKeyDown(QKeyEvent *Event) override;
+    // Whether the user may leave page From for page To; a refusal keeps From.
+    virtual bool PageChanging(int From, int To) { (void)From; (void)To; return true; }
 
     // Runs master or detail query Number: the script gives the SQL, which
     // runs on the report session into the query's dataset. A missing detail
-    // file hides the level "Описание" and runs nothing.
-    void RunQuery(bool Detail, int Number);
+    // file hides the level "Описание" and runs nothing. FromEditor runs the
+    // query editor's text in place of the file.
+    void RunQuery(bool Detail, int Number, bool FromEditor = false);
     // The files of the report (after GetReportInfo found it).
     const TPatternReportFiles &Files();
     // Loads the template of the printed form; false when there is none.
@@ -121,6 +189,13 @@ protected:
 
 private:
     void PageControlChange(int Index);
+    void createWebPage();
+    void createEditorPage();
+    void createMailBox();
+    // The editor's query: detail or master and its number, by position in QueryFiles.
+    bool editorQuery(bool &Detail, int &Number) const;
+    void loadEditorFile(int Index);
+    void fillEditorDatasets();
     void buildColumns(GridColumnSet *Columns, TSqlListModel *Model);
     void showTitle();
     void prepareQuery(bool Detail, int Number, const QString &File);
@@ -144,4 +219,8 @@ private:
     bool m_prepared = false;
     bool m_templateLoaded = false;
     bool m_refreshing = false;
+    int m_page = 0;
+    QStringList m_editorNames;
+    int m_editorIndex = -1;
+    QSyntaxHighlighter *m_highlighter = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "reports_ui_register.h"
+#include "flow_base_report_pattern.h"
 #include "flow_base_report_pattern_int.h"
 #include "form_registry.h"
 
@@ -9,4 +10,7 @@ void registerReportsUiModule()
         return;
     done = true;
     RegisterFormClass(TFormClassOf<TFormBaseReportPatternInt>(), QStringLiteral("Базовая форма для отчетов"));
+    // Found by name by the shell (report nodes without a class of their own)
+    // and by the print launcher (print entries "-<code>").
+    RegisterFormClass(TFormClassOf<TFormBaseReportPattern>(), QStringLiteral("Отчет с параметрами"));
 }

@@ -1,4 +1,6 @@
 #include "reports_fixture.h"
+#include "docflow_register.h"
+#include "flow_pd_mail_export.h"
 #include "codepage.h"
 #include "forms_register.h"
 #include "form_services_ui.h"
@@ -40,7 +42,9 @@ void ReportsTest::SetUpTestSuite()
         SetProgramFolder(configFolder().path());
         SetFrameworkProgramFolder(configFolder().path());
     }
-    makeDatabase({&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+    // The mailing lists a report is sent through.
+    registerDocflowModule();
+    makeDatabase({&TpdFlowMailExport::staticMetaObject, &TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
                   &TpdCity::staticMetaObject, &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
                   &TpdOrgParams::staticMetaObject, &TpdOrgTree::staticMetaObject, &TpdOrg::staticMetaObject,
                   &TpdOrgParamsValues::staticMetaObject, &TpdBanks::staticMetaObject,
