@@ -3,6 +3,7 @@
 // database and it lacks, as statements an administrator in developer mode runs
 // one by one or all together; the program's version recorded in the database.
 #include "form_base.h"
+#include "fw_sql_ddl.h"
 #include "fw_structure_updates.h"
 #include <functional>
 

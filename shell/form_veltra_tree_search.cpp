@@ -1,4 +1,5 @@
 #include "form_veltra_tree_search.h"
+#include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "sys_tree.h"
 #include <QDialogButtonBox>

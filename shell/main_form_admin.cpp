@@ -19,10 +19,13 @@
 #include "sys_functions.h"
 #include "sys_helpers.h"
 #include "sys_login.h"
+#include "sys_rights.h"
 #include "sys_tree.h"
 #include "sys_user_group.h"
 #include "form_services.h"
+#include "sys_register.h"
 #include <QAction>
+#include <QDomDocument>
 #include <QFile>
 #include <QMenu>
 #include <QTreeWidget>

@@ -1,5 +1,6 @@
 #include "shell_tree_edit.h"
 #include "conventions.h"
+#include "fw_dm_object.h"
 #include "flow_pd_processes.h"
 #include "flow_process_defs.h"
 #include "fw_pd_list.h"

@@ -8,6 +8,7 @@
 #include "fw_sql_split.h"
 #include "ui_service.h"
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
