@@ -248,6 +248,9 @@ bool ApplyLocalDatabaseUpdate(TSDSession *Session, const QString &FileName)
     if (!FileName.isEmpty()) {
         if (!QFileInfo::exists(FileName))
             return false;
+        // Stores run SQL on everybody's data: only those installed with the program.
+        if (QFileInfo(FileName).canonicalPath() != QFileInfo(folder).canonicalFilePath())
+            raiseError(QStringLiteral("Файл обновления должен лежать в папке ") + folder);
         try {
             runStore(Session, FileName, log);
             ShowTrayBalloon(QStringLiteral("Обновления БД"), success, BalloonKind::Info);

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -313,10 +314,32 @@ QString TFormFlowScriptExecutive::CatalogueSQL(TSDSession *Session, Catalogue Wh
     return QString();
 }
 
+namespace {
+// A change of the structure is committed at once, as isql does: the next
+// statement of the script may already use what it made.
+bool isDDL(const QString &SQL)
+{
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|REVOKE|DECLARE\\s+EXTERNAL|SET\\s+GENERATOR)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(SQL).hasMatch();
+}
+} // namespace
+
 void TFormFlowScriptExecutive::exec(QSqlQuery &Query, const QString &SQL, const QVariant &Name)
 {
     if (SQLMonitorInstalled())
         NotifySQLMonitor(m_session.get(), SQL);
+    if (isDDL(SQL) && !Name.isValid()) {
+        try {
+            m_session->ExecDDL(SQL);
+        } catch (const EVeltraError &e) {
+            if (SQLMonitorInstalled())
+                NotifySQLMonitor(m_session.get(), e.message());
+            throw;
+        }
+        return;
+    }
     m_session->CheckTransaction();
     Query.setForwardOnly(true);
     bool ok = Query.prepare(SQL);

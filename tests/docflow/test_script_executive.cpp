@@ -64,23 +64,34 @@ TEST_F(ScriptExecutiveTest, ScriptsRunInTheConsolesOwnTransaction)
     // The catalogue lists the database's tables.
     EXPECT_FALSE(w->Tables->findItems(QStringLiteral("USER_GROUPS"), Qt::MatchExactly).isEmpty());
 
-    w->ScriptEditor->setPlainText(QStringLiteral("recreate table CON_T1(a int, s varchar(10));\r\n"
-                                                 "insert into CON_T1 values(1, 'x;y');"));
-    w->aRunScript->trigger();
-    ASSERT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
     const auto rowsSeenByMain = [] {
         QSqlQuery q(qobject_cast<TSDSession *>(MainSession())->DataConnection());
         return q.exec(QStringLiteral("select count(*) from CON_T1")) && q.next() ? q.value(0).toInt() : -1;
     };
-    // Uncommitted: the user's own session does not see the row, and its commit does not commit it.
+    // Both statements of a script run, the ";" inside a text is text.
+    w->ScriptEditor->setPlainText(QStringLiteral("recreate table CON_T1(a int, s varchar(10));\r\n"
+                                                 "insert into CON_T1 values(1, 'x;y');"));
+    w->aRunScript->trigger();
+    ASSERT_TRUE(ui.records.isEmpty()) << ui.records.last().text.toStdString();
+    w->QueryEditor->setPlainText(QStringLiteral("select s from CON_T1"));
+    w->aRunQuery->trigger();
+    ASSERT_EQ(w->ResultGrid->rowCount(), 1);
+    EXPECT_EQ(w->ResultGrid->item(0, 1)->text(), QStringLiteral("x;y"));
+    EXPECT_EQ(rowsSeenByMain(), 0) << "the table is made at once, its row waits for the commit";
+    w->Commit();
     MainSession()->Commit();
-    EXPECT_EQ(rowsSeenByMain(), 0);
-    w->Rollback();
+    EXPECT_EQ(rowsSeenByMain(), 1);
+
+    // The user's own session neither sees nor commits the console's work; Rollback undoes it.
     w->ScriptEditor->setPlainText(QStringLiteral("insert into CON_T1 values(2, 'a');\ninsert into CON_T1 values(3, 'b');"));
+    w->aRunScript->trigger();
+    MainSession()->Commit();
+    EXPECT_EQ(rowsSeenByMain(), 1);
+    w->Rollback();
     w->aRunScript->trigger();
     w->Commit();
     MainSession()->Commit();
-    EXPECT_EQ(rowsSeenByMain(), 2);
+    EXPECT_EQ(rowsSeenByMain(), 3);
 
     // A failing statement stops the run with a balloon; what ran before stays uncommitted.
     w->ScriptEditor->setPlainText(QStringLiteral("insert into CON_T1 values(4, 'c'); insert into NO_SUCH values(1); "
@@ -91,15 +102,15 @@ TEST_F(ScriptExecutiveTest, ScriptsRunInTheConsolesOwnTransaction)
     EXPECT_EQ(ui.records.last().caption, QStringLiteral("Ошибка запуска скриптов"));
     w->Commit();
     MainSession()->Commit();
-    EXPECT_EQ(rowsSeenByMain(), 3);
+    EXPECT_EQ(rowsSeenByMain(), 4);
 
     // A query keeps its line breaks and shows its rows numbered from 1.
     w->QueryEditor->setPlainText(QStringLiteral("select a, s\nfrom CON_T1\norder by a"));
     w->aRunQuery->trigger();
-    ASSERT_EQ(w->ResultGrid->rowCount(), 3);
+    ASSERT_EQ(w->ResultGrid->rowCount(), 4);
     EXPECT_EQ(w->ResultGrid->horizontalHeaderItem(0)->text(), QStringLiteral("№пп"));
-    EXPECT_EQ(w->ResultGrid->item(2, 0)->text(), QStringLiteral("3"));
-    EXPECT_EQ(w->ResultGrid->item(0, 2)->text(), QStringLiteral("a"));
+    EXPECT_EQ(w->ResultGrid->item(3, 0)->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->ResultGrid->item(1, 2)->text(), QStringLiteral("a"));
     EXPECT_TRUE(w->StatusLine->text().startsWith(QStringLiteral("Время выполнения: ")));
     EXPECT_TRUE(w->StatusLine->text().endsWith(QStringLiteral(" милисек.")));
     EXPECT_FALSE(w->DocumentCommandEnabled()) << "no document columns";
@@ -108,10 +119,11 @@ TEST_F(ScriptExecutiveTest, ScriptsRunInTheConsolesOwnTransaction)
     w->ShowTable(QStringLiteral("CON_T1"));
     EXPECT_EQ(w->FieldsGrid->rowCount(), 2);
     EXPECT_EQ(w->FieldsGrid->item(1, 1)->text(), QStringLiteral("VARCHAR"));
-    EXPECT_EQ(w->DataGrid->rowCount(), 3);
+    EXPECT_EQ(w->DataGrid->rowCount(), 4);
     w->ShowTable(QStringLiteral("USER_GROUPS"));
     EXPECT_EQ(w->PrimaryKeyGrid->rowCount(), 1);
 
+    w->Commit();
     w->ScriptEditor->setPlainText(QStringLiteral("drop table CON_T1"));
     w->aRunStatement->trigger();
     w->Commit();

@@ -6,12 +6,18 @@
 #include "form_class_browser.h"
 #include "form_veltra_db_update.h"
 #include "form_veltra_tree_search.h"
+#include "fb_fixture.h"
 #include "fw_bin.h"
+#include "program_folder.h"
+#include "zip_archive.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
+#include "fw_sql_object3.h"
+#include "fw_pd_object.h"
 #include "login_frames.h"
 #include "main_form.h"
+#include "mapper_tables.h"
 #include "modal_driver.h"
 #include "refbooks_constants.h"
 #include "shell_db_update.h"
@@ -26,7 +32,9 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QCheckBox>
+#include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QDomDocument>
 #include <QFile>
 #include <QLabel>
@@ -128,13 +136,32 @@ TEST_F(AdminToolsTest, StructureUpdateFindsAndMendsWhatTheDatabaseLacks)
     ScriptedUi ui;
     auto w = start(ui);
     // The database as an older program left it: a column missing, one shorter, an index and a table gone.
+    QString dropped;
     {
         auto s = sideSession();
         exec(s.get(), QStringLiteral("alter table country drop name_lat"));
         exec(s.get(), QStringLiteral("alter table country drop namefull"));
         exec(s.get(), QStringLiteral("alter table country add namefull varchar(20) character set win1251"));
         exec(s.get(), QStringLiteral("drop index org_name_upper"));
-        exec(s.get(), QStringLiteral("drop table sprstd_nsi_send"));
+        // A table of a mapper that nothing refers to.
+        QSet<QString> mapped;
+        for (const QMetaObject *cls : GetPDClassList())
+            if (auto *m = qobject_cast<TSQLObject3 *>(s->GetDMObject(cls, true)))
+                mapped.insert(m->TableName().toUpper());
+        QSqlQuery q(s->DataConnection());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "select trim(r.rdb$relation_name) from rdb$relations r where r.rdb$system_flag = 0 and r.rdb$view_blr is null "
+            "and not exists (select 1 from rdb$relation_constraints c join rdb$ref_constraints f on "
+            "f.rdb$const_name_uq = c.rdb$constraint_name where c.rdb$relation_name = r.rdb$relation_name) "
+            "and not exists (select 1 from rdb$dependencies d where d.rdb$depended_on_name = r.rdb$relation_name) "
+            "order by 1")));
+        while (q.next() && dropped.isEmpty())
+            if (mapped.contains(q.value(0).toString()) && q.value(0).toString() != QLatin1String("SEQUENCES") &&
+                q.value(0).toString() != QLatin1String("CONSTANTS"))
+                dropped = q.value(0).toString();
+        q.finish();
+        ASSERT_FALSE(dropped.isEmpty());
+        exec(s.get(), QStringLiteral("drop table ") + dropped);
         s->Commit();
         s->Disconnect();
     }
@@ -166,7 +193,7 @@ TEST_F(AdminToolsTest, StructureUpdateFindsAndMendsWhatTheDatabaseLacks)
     ASSERT_TRUE(widened);
     EXPECT_TRUE(widened->Statement.startsWith(QStringLiteral("ALTER TABLE COUNTRY ALTER COLUMN NAMEFULL TYPE VARCHAR(250)")))
         << widened->Statement.toStdString();
-    ASSERT_TRUE(find(sscCreateTable, QStringLiteral("SPRSTD_NSI_SEND")));
+    ASSERT_TRUE(find(sscCreateTable, dropped)) << dropped.toStdString();
     ASSERT_TRUE(find(kStructureSchemaObject, QStringLiteral("ORG_NAME_UPPER")));
     QStringList groups;
     for (int i = 0; i < dlg->Grid->topLevelItemCount(); ++i)
@@ -207,7 +234,7 @@ TEST_F(AdminToolsTest, StructureUpdateFindsAndMendsWhatTheDatabaseLacks)
     // "Обновить № версии" records the program's version and build apart.
     StoreConstValue(QStringLiteral("OLD_VER_NUM"), QStringLiteral("0.0.1.0"));
     QTest::mouseClick(dlg->btVersion, Qt::LeftButton);
-    EXPECT_EQ(valueOf(QStringLiteral("select fvalue from constants where kod = 'OLD_VER_NUM' and user_id = 0")).toString().trimmed(),
+    EXPECT_EQ(valueOf(QStringLiteral("select fvalue from constants where kod = 'OLD_VER_NUM' and indication = 0")).toString().trimmed(),
               TVeltraInit::GetProgramVersion());
     EXPECT_EQ(dlg->lbBaseBuild->text(), TVeltraInit::GetProgramBuild());
 
@@ -219,7 +246,7 @@ TEST_F(AdminToolsTest, StructureUpdateFindsAndMendsWhatTheDatabaseLacks)
     dlg.reset();
     QFile log(TFormVeltraDBUpdate::LogFileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("CREATE TABLE SPRSTD_NSI_SEND")));
+    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("CREATE TABLE ") + dropped));
     log.remove();
     TFormVeltraDBUpdate::ShowFailuresHook() = nullptr;
 }
@@ -349,8 +376,10 @@ TEST_F(AdminToolsTest, NodesFromChosenReportsAndSearch)
     w->TreeView->setCurrentItem(findItem(w->TreeView, QStringLiteral("Ц-Отчеты")));
     ui.choices.push_back(QVariantList{QVariantList{QStringLiteral("TFormBaseReportPattern"), QStringLiteral("Ц-Один"), 12},
                                       QVariantList{QStringLiteral("TFormBaseReportPattern"), QStringLiteral("Ц-Два"), 13}});
+    QApplication::setActiveWindow(w.get());
+    w->TreeView->setFocus();
     QTest::keyClick(w->TreeView, Qt::Key_Insert, Qt::AltModifier);
-    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    ASSERT_EQ(ui.chooserCalls.size(), 1) << ui.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ui.chooserCalls.first().book, 6114);
     EXPECT_TRUE(ui.chooserCalls.first().multiSelect);
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from tree where name in ('Ц-Один', 'Ц-Два') and icon_id = 3 "
@@ -645,7 +674,12 @@ TEST_F(AdminToolsTest, UpdateFolderRunsTheStoresBetweenTheVersions)
     EXPECT_EQ(ConstValue(QStringLiteral("OLD_VER_NUM")), QStringLiteral("0.0.0.1"));
     EXPECT_TRUE(ui.records.last().text.startsWith(QStringLiteral("Ошибка запуска скриптов обновлений для версии ")));
 
-    // One store chosen by hand runs whatever the versions say.
+    // A store from elsewhere is refused; one of the folder chosen by hand runs whatever the versions say.
+    QTemporaryDir elsewhere;
+    QFile::copy(folder + QLatin1Char('/') + QString::number(newPosition + 1) + QStringLiteral(".bin"),
+                elsewhere.filePath(QStringLiteral("x.bin")));
+    EXPECT_EQ(errorOf([&] { ApplyLocalDatabaseUpdate(s, elsewhere.filePath(QStringLiteral("x.bin"))); }),
+              QStringLiteral("Файл обновления должен лежать в папке ") + folder);
     EXPECT_TRUE(ApplyLocalDatabaseUpdate(s, folder + QLatin1Char('/') + QString::number(newPosition + 1) + QStringLiteral(".bin")));
     EXPECT_EQ(rowsOf(QStringLiteral("UPD_L WHERE A = 30")), 1);
     StoreConstValue(QStringLiteral("OLD_VER_NUM"), version);
@@ -692,4 +726,50 @@ TEST_F(AdminToolsTest, MonitorRecordsCommitsAndHidesPasswords)
                                         QString(), &params, nullptr),
               (QStringList{QStringLiteral("server_pw = *"), QStringLiteral("PassWord = *"), QStringLiteral("kod = secret")}));
     monitor.close();
+}
+
+TEST_F(AdminToolsTest, BranchCarriedThroughTheExchangeArchive)
+{
+    qint64 a = 0, target = 0;
+    {
+        auto s = sideSession();
+        a = addNode(s.get(), QStringLiteral("Ц-Обмен"), kRootNodeID, 91010);
+        addNode(s.get(), QStringLiteral("Ц-Лист"), a, 91011);
+        target = addNode(s.get(), QStringLiteral("Ц-Цель"), kRootNodeID);
+        s->Commit();
+        s->Disconnect();
+    }
+    // The program ships an empty exchange database.
+    const QString empty = testfx::TempFirebird::shared().createFresh(QStringLiteral("empty_exchange.fdb"));
+    {
+        std::unique_ptr<TSDSession> e(OpenFirebirdSession(empty, ReadDbAccount()));
+        testfx::createMapperTables(e.get(), {&TpdTree::staticMetaObject});
+        e->Commit();
+        e->Disconnect();
+    }
+    const QString emptyZip = TVeltraInit::ProgramFilePath(QStringLiteral("empty_db.zip"));
+    WriteZip(emptyZip, {{QStringLiteral("expimp.gdb"), empty}}, QString(), {}, true);
+    const QStringList before = QDir(DataFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    ScriptedUi ui;
+    auto w = start(ui);
+    w->show();
+    w->TreeView->setCurrentItem(findItem(w->TreeView, QStringLiteral("Ц-Обмен")));
+    w->miExport->trigger();
+    ASSERT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+    QStringList archives = QDir(DataFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    for (const QString &old : before)
+        archives.removeAll(old);
+    ASSERT_EQ(archives.size(), 1);
+    const QString archive = QDir(DataFolder()).filePath(archives.first());
+
+    w->TreeView->setCurrentItem(findItem(w->TreeView, QStringLiteral("Ц-Цель")));
+    ui.files.push_back(archive);
+    w->miImport->trigger();
+    ASSERT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+    const qint64 copy =
+        valueOf(QStringLiteral("select tree_id from tree where name = 'Ц-Обмен' and parent_id = %1").arg(target)).toLongLong();
+    ASSERT_NE(copy, 0);
+    EXPECT_EQ(valueOf(QStringLiteral("select num from tree where parent_id = %1").arg(copy)).toLongLong(), 91011);
+    QFile::remove(archive);
+    QFile::remove(emptyZip);
 }
