@@ -34,6 +34,7 @@ class TFormBaseCxGrid;
 class TpdUserGroup;
 class TpdVeltraUpdateList;
 class TSDSession;
+class TDMSession;
 class TfrmLoading;
 class TFormInternalLogin;
 class TNewsPane;
@@ -375,7 +376,8 @@ private:
     bool treeEditAllowed() const;
     void addNodesFromBook(int Book, const QString &KeyFields,
                           const std::function<TpdTree *(TpdTree *, const QVariantList &)> &Add);
-    void copyBranch(TpdTree *Source, TpdTree *Target, qint64 ParentID);
+    // A copy of Source and its subtree made in Target under ParentID; returns the copy's identifier.
+    qint64 copyBranch(TpdTree *Source, TDMSession *Target, qint64 ParentID);
     void importTreeDocument(const QDomDocument &Document, TpdTree *Parent);
 
     int m_exitCode = 0;

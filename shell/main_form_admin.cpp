@@ -28,6 +28,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QMenu>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace {
@@ -298,12 +299,18 @@ void TMainForm::miExportClick()
     std::unique_ptr<TpdTree> node = loadNode(selected->GetID());
     if (!node)
         return;
-    node->LoadSubtree();
-    std::unique_ptr<TpdTreeList> list(TPDListCreate<TpdTreeList>::Empty(MainSession()));
-    list->AddCopy(node.get());
-    ExportPDList(
-        list.get(), MainSession(), ExchangeDatabaseSession(), [] { RestoreEmptyExchangeDatabase(); },
-        [](const QString &) { SaveExchangeDatabase(DataFolder(), true); }, &TpdTree::staticMetaObject, QString(), true);
+    CheckSubtreeHasNoCycle(node.get());
+    // A fresh exchange database gets the branch with new identifiers, parents first.
+    RestoreEmptyExchangeDatabase();
+    TDMSession *exchange = ExchangeDatabaseSession();
+    try {
+        copyBranch(node.get(), exchange, node->ParentID());
+        exchange->Commit();
+    } catch (...) {
+        exchange->Rollback();
+        throw;
+    }
+    SaveExchangeDatabase(DataFolder(), true);
 }
 
 void TMainForm::miImportClick()
@@ -329,15 +336,21 @@ void TMainForm::miImportClick()
         std::unique_ptr<TpdTreeList> nodes(TPDListCreate<TpdTreeList>::All(exchange));
         if (nodes->Count() == 0)
             raiseError(QStringLiteral("Ошибка импорта."));
-        // The first node of the archive is the top of its branch.
+        // The top of the archive's branch: the first node whose parent is not in the archive.
+        QSet<qint64> ids;
+        for (int i = 0; i < nodes->Count(); ++i)
+            ids.insert(nodes->Items(i)->GetID());
         TpdTree *top = nodes->Items(0);
+        for (int i = 0; i < nodes->Count(); ++i)
+            if (!ids.contains(nodes->Items(i)->ParentID())) {
+                top = nodes->Items(i);
+                break;
+            }
         std::unique_ptr<TpdTree> branch = std::make_unique<TpdTree>(exchange);
         branch->Load(top->GetID());
         branch->LoadSubtree();
         const qint64 parent = selected ? selected->GetID() : branch->ParentID();
-        std::unique_ptr<TpdTree> copy(new TpdTree(MainSession()));
-        copyBranch(branch.get(), copy.get(), parent);
-        made = copy->GetID();
+        made = copyBranch(branch.get(), MainSession(), parent);
     } catch (const EVeltraError &) {
         MainSession()->Rollback();
         exchange->SetConnected(false);
@@ -348,18 +361,18 @@ void TMainForm::miImportClick()
     LoadTaskTree(made);
 }
 
-void TMainForm::copyBranch(TpdTree *Source, TpdTree *Target, qint64 ParentID)
+qint64 TMainForm::copyBranch(TpdTree *Source, TDMSession *Target, qint64 ParentID)
 {
+    std::unique_ptr<TpdTree> copy(new TpdTree(Target));
     for (const char *name : {"Name", "Num", "Dll", "Form", "FormSettings", "IconID", "FilterName", "FilterSQL", "Order",
                              "Description", "ShowToolbar", "IsClone", "SyncURL", "HelpURL"})
-        Target->setProperty(name, Source->property(name));
-    Target->SetParentID(ParentID);
-    Target->Save();
+        copy->setProperty(name, Source->property(name));
+    copy->SetParentID(ParentID);
+    copy->Save();
     TpdTreeList *children = Source->Children();
-    for (int i = 0; i < children->Count(); ++i) {
-        std::unique_ptr<TpdTree> c(new TpdTree(MainSession()));
-        copyBranch(children->Items(i), c.get(), Target->GetID());
-    }
+    for (int i = 0; i < children->Count(); ++i)
+        copyBranch(children->Items(i), Target, copy->GetID());
+    return copy->GetID();
 }
 
 // ---- XML files

@@ -6,6 +6,8 @@
 #include "form_class_browser.h"
 #include "form_veltra_db_update.h"
 #include "form_veltra_tree_search.h"
+#include "form_base_nsi.h"
+#include "form_services_ui.h"
 #include "fb_fixture.h"
 #include "fw_bin.h"
 #include "program_folder.h"
@@ -113,6 +115,8 @@ protected:
         auto w = std::make_unique<TMainForm>();
         EXPECT_TRUE(w->FormCreate()) << ui.messages().join(QLatin1Char('|')).toStdString();
         registerShellWindows();
+        registerFormsUiModule();
+        registerNsiForms();
         return w;
     }
     // A node saved by another workstation.
@@ -367,6 +371,8 @@ TEST_F(AdminToolsTest, NodesFromChosenReportsAndSearch)
     {
         auto s = sideSession();
         addNode(s.get(), QStringLiteral("Ц-Отчеты"), kRootNodeID);
+        // The list of reports has no window of its own yet: a list of books answers in its place.
+        exec(s.get(), QStringLiteral("update tree set form = 'TFormBaseNsiInfo' where num = 6114"));
         s->Commit();
         s->Disconnect();
     }
@@ -387,9 +393,24 @@ TEST_F(AdminToolsTest, NodesFromChosenReportsAndSearch)
                   .toInt(),
               2);
 
+    {
+        auto s = sideSession();
+        exec(s.get(), QStringLiteral("update tree set form = 'TFormBaseReportInfo' where num = 6114"));
+        s->Commit();
+        s->Disconnect();
+    }
+    // "Справочник": nodes of the generic reference book from the list of books.
+    ui.choices.push_back(QVariantList{QStringLiteral("Ц-Книга"), QStringLiteral("rooms"), 1000});
+    w->TreeView->setCurrentItem(findItem(w->TreeView, QStringLiteral("Ц-Отчеты")));
+    w->btAddNsi->trigger();
+    EXPECT_EQ(ui.chooserCalls.last().book, 6999);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from tree where name = 'Ц-Книга' and form = 'TFormBaseNSI2' and "
+                                     "dll = 'form_.bpl' and filter_name = 'rooms' and num = 1000")).toInt(),
+              1);
+
     // "Найти": the dialog lists every node and filters as the user types.
     testfx::driveModal<TFormVeltraTreeSearchDlg>([](TFormVeltraTreeSearchDlg &d) {
-        QTest::keyClicks(d.edFilter, QStringLiteral("ц-ДВА"));
+        d.edFilter->setText(QStringLiteral("ц-ДВА"));
         int shown = 0, row = -1;
         for (int r = 0; r < d.Grid->rowCount(); ++r)
             if (!d.Grid->isRowHidden(r)) {
@@ -400,6 +421,7 @@ TEST_F(AdminToolsTest, NodesFromChosenReportsAndSearch)
         d.Grid->setCurrentCell(row, 0);
         emit d.Grid->cellDoubleClicked(row, 0);
     });
+    w->TreeView->setFocus();
     QTest::keyClick(w->TreeView, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(w->SelectedNode());
     EXPECT_EQ(w->SelectedNode()->Name(), QStringLiteral("Ц-Два"));
@@ -768,7 +790,9 @@ TEST_F(AdminToolsTest, BranchCarriedThroughTheExchangeArchive)
     ASSERT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
     const qint64 copy =
         valueOf(QStringLiteral("select tree_id from tree where name = 'Ц-Обмен' and parent_id = %1").arg(target)).toLongLong();
-    ASSERT_NE(copy, 0);
+    ASSERT_NE(copy, 0) << valueOf(QStringLiteral("select count(*) from tree where parent_id = %1").arg(target)).toInt() << " "
+                       << valueOf(QStringLiteral("select max(name) from tree where parent_id = %1").arg(target)).toString().toStdString()
+                       << " " << valueOf(QStringLiteral("select count(*) from tree where name = 'Ц-Обмен'")).toInt();
     EXPECT_EQ(valueOf(QStringLiteral("select num from tree where parent_id = %1").arg(copy)).toLongLong(), 91011);
     QFile::remove(archive);
     QFile::remove(emptyZip);
