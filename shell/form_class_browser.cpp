@@ -1,6 +1,7 @@
 #include "form_class_browser.h"
 #include "form_veltra_message.h"
 #include "form_veltra_db_update.h"
+#include "form_veltra_objects.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
@@ -126,4 +127,5 @@ void registerShellWindows()
     registerTreeRightsWindow();
     registerMessageWindows();
     registerStructureUpdateWindow();
+    registerVeltraObjectWindows();
 }
