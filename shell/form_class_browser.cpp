@@ -1,5 +1,6 @@
 #include "form_class_browser.h"
 #include "form_veltra_message.h"
+#include "form_veltra_db_update.h"
 #include "form_veltra_objects.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
@@ -196,5 +197,6 @@ void registerShellWindows()
     registerAdministrationWindows();
     registerTreeRightsWindow();
     registerMessageWindows();
+    registerStructureUpdateWindow();
     registerVeltraObjectWindows();
 }

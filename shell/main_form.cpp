@@ -1,4 +1,5 @@
 #include "main_form.h"
+#include "shell_db_update.h"
 #include "main_form_private.h"
 #include "flow_pd_update.h"
 #include "form_base_cxgrid.h"
@@ -224,17 +225,6 @@ std::function<qint64(TMainForm *)> &TMainForm::ChooseUserHook()
         return id.toLongLong();
     };
     return f;
-}
-
-int CompareVersions(const QString &A, const QString &B)
-{
-    const QStringList a = A.split(QLatin1Char('.')), b = B.split(QLatin1Char('.'));
-    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
-        const qint64 x = a.value(i).trimmed().toLongLong(), y = b.value(i).trimmed().toLongLong();
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
 }
 
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent)
@@ -565,6 +555,7 @@ void TMainForm::buildMenus()
     cmd(pmOpenNodes, &TMainForm::pmOpenNodesClick);
     pmTree->addMenu(pmDeveloper);
     pmDeveloper->menuAction()->setVisible(false);
+    buildTreeEditMenu();
     // The keys of the pop-up work while the tree has the focus.
     for (QAction *a : {aRefresh, miTreeDelete, miTreeProperties, btProcess}) {
         a->setShortcutContext(Qt::WidgetShortcut);
@@ -1115,6 +1106,7 @@ void TMainForm::setUpAfterLogin(bool SwitchUser)
     }
     if (!SwitchUser)
         checkVersion();
+    guarded([this] { dxBarCheckUpdateDBClick(); });
     dxBarButtonFr->hide();
     dxBarButtonFr->setText(QString());
     FrStatus->hide();
@@ -1624,6 +1616,7 @@ void TMainForm::showEvent(QShowEvent *Event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    guarded([this] { ApplyLocalDatabaseUpdate(qobject_cast<TSDSession *>(MainSession())); });
     guarded([this] { RestoreOpenWindows(); });
     TVeltraBarFactory::Instance()->CreateBars(Workspace);
     if (SchedulerStartPending) {
@@ -1848,6 +1841,7 @@ void TMainForm::UpdateAdminCommands()
     TpdUserGroup *u = LoginContext().User;
     const bool admin = u && u->Groups()->FindByName(SysGroups::Administrators);
     miTreeDelete->setEnabled(admin);
+    UpdateTreeEditCommands(admin);
 }
 
 void TMainForm::UpdateDeveloperModeItems()

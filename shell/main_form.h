@@ -12,6 +12,7 @@
 
 class GridView;
 class QAction;
+class QDomDocument;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -33,6 +34,7 @@ class TFormBaseCxGrid;
 class TpdUserGroup;
 class TpdVeltraUpdateList;
 class TSDSession;
+class TDMSession;
 class TfrmLoading;
 class TFormInternalLogin;
 class TNewsPane;
@@ -282,6 +284,38 @@ public:
     // Set by a login made while the window was hidden: the first showing starts the scheduler.
     bool SchedulerStartPending = false;
 
+    // ---- task-tree editing (main_form_admin.cpp); the commands are the administrators'
+    void buildTreeEditMenu();
+    void UpdateTreeEditCommands(bool Admin);
+    void btAddClick();
+    void btAddFromDictClick();
+    void btAddReportClick();
+    void btAddNsiClick();
+    void pmFindClick();
+    void btCopyTreeClick();
+    void btPasteTreeClick();
+    void btCloneTreeClick();
+    // A saved child of Parent made from a chosen row of a catalogue.
+    TpdTree *AddNodeFromForm(TpdTree *Parent, int TreeNum, const QString &FormName, const QString &LibraryName);
+    TpdTree *AddNodeFromReport(TpdTree *Parent, const QString &FormName, const QString &Name, qint64 ReportID);
+    TpdTree *AddNodeFromRefBook(TpdTree *Parent, const QString &Name, const QString &FilterName, int TreeNum);
+    // The branch of the selected node through the exchange database's archive.
+    void miExportClick();
+    void miImportClick();
+    // The branch of the selected node as an XML file, and back.
+    void btExportFileClick();
+    void btImportFileClick();
+    void btImportWebClick();
+    QAction *btAdd = nullptr, *btAddFromDict = nullptr, *btAddReport = nullptr, *btAddNsi = nullptr, *pmFind = nullptr,
+            *btCopyTree = nullptr, *btPasteTree = nullptr, *btCloneTree = nullptr, *miExport = nullptr,
+            *miImport = nullptr, *btExportFile = nullptr, *btImportFile = nullptr, *btImportWeb = nullptr;
+    // "Базы" (after every login too) and "Из файла" of "Обновления".
+    void dxBarCheckUpdateDBClick();
+    void dxbRunUpdateClick();
+    QAction *dxbRunUpdate = nullptr;
+    // The node "Копировать узел" chose; 0 before the first copy.
+    qint64 CopiedNodeID = 0;
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
@@ -338,6 +372,12 @@ private:
     void loadTranslatedNames();
     QString nodeCaption(TpdTree *Node) const;
     void connectMSSQL();
+    bool treeEditAllowed() const;
+    void addNodesFromBook(int Book, const QString &KeyFields,
+                          const std::function<TpdTree *(TpdTree *, const QVariantList &)> &Add);
+    // A copy of Source and its subtree made in Target under ParentID; returns the copy's identifier.
+    qint64 copyBranch(TpdTree *Source, TDMSession *Target, qint64 ParentID);
+    void importTreeDocument(const QDomDocument &Document, TpdTree *Parent);
 
     int m_exitCode = 0;
     bool m_opening = false;

@@ -396,3 +396,10 @@ QStringList ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint
     readTreeNodes(Session, doc.documentElement(), ParentID, unread);
     return unread;
 }
+
+QStringList ImportTaskTreeElement(TDMSession *Session, const QDomElement &Element, qint64 ParentID)
+{
+    QStringList unread;
+    readTreeNodes(Session, Element, ParentID, unread);
+    return unread;
+}

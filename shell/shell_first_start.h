@@ -67,6 +67,8 @@ void LoadInitialConstants(TDMSession *Session, const QString &FileName);
 // (no document-flow module) they are not read, and the names of their nodes
 // are returned so that the caller reports them.
 QStringList ImportTaskTreeXml(TDMSession *Session, const QString &FileName, qint64 ParentID);
+// The same for the "tree" children of an element already read.
+QStringList ImportTaskTreeElement(TDMSession *Session, const QDomElement &Element, qint64 ParentID);
 using TTreeProcessReader = std::function<void(TDMSession *Session, const QDomElement &Process, qint64 NodeID)>;
 TTreeProcessReader &TaskTreeProcessReader();
 QString UnreadProcessesText(const QStringList &NodeNames);

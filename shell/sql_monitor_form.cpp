@@ -2,6 +2,8 @@
 #include "fw_object.h"
 #include "fw_pd_object.h"
 #include "fw_sql_object.h"
+#include "sys_functions.h"
+#include "veltra_error.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,7 +28,7 @@ void logToMonitor(QObject *Owner, QObject *Subject, const QString &Text, const Q
 QString paramText(const TSQLParam &p)
 {
     // Passwords are not shown, in whatever form they are stored.
-    if ((p.DataType == ftString || p.DataType == ftMemo) && p.Name.contains(QLatin1String("pass"), Qt::CaseInsensitive))
+    if (p.Name.contains(QLatin1String("pass"), Qt::CaseInsensitive) || p.Name.contains(QLatin1String("pw"), Qt::CaseInsensitive))
         return QStringLiteral("*");
     if (p.Value.isNull())
         return QString();
@@ -44,6 +46,9 @@ QString paramText(const TSQLParam &p)
 
 TFormMonitor::TFormMonitor(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section)
 {
+    // Statements carry every user's data: the monitor is for administrators and developers.
+    if (!IsAdministrator() && !DeveloperMode())
+        raiseError(QStringLiteral("Монитор запросов доступен только администраторам."));
     setWindowTitle(QStringLiteral("Монитор запросов к базе"));
     btStartStop = new QPushButton(QStringLiteral("Старт/стоп мониторинг"), this);
     btStartStop->setCheckable(true);

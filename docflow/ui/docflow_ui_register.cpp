@@ -1,6 +1,7 @@
 #include "docflow_ui_register.h"
 #include "flow_form_process_in.h"
 #include "flow_ref_windows.h"
+#include "flow_script_executive.h"
 #include "form_base_nsi.h"
 #include "flow_mail_export_dlg.h"
 #include "flow_mail_export_form.h"
@@ -27,4 +28,5 @@ void registerDocflowUiModule()
     RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
     // The pattern dialog is opened by the patterns window only.
     RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
+    registerScriptExecutiveWindow();
 }
