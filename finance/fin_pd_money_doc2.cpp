@@ -207,7 +207,8 @@ void TpdFinMoneyLine2Org::makePrepayment()
     r.SetTypeOplIndex(d->TypeOplIndex());
     r.SetX(d->X());
     r.SetTypeDKFull(direction == 2 ? 2 : 1);
-    r.SetParentID(d->DocIDPay());
+    // The paid document (DocIDPay) is no debt record: as the record's parent
+    // it would break the key and count another record's payments.
     r.Save();
     SetMoneyControlId(r.GetID());
     if (direction == 1)
@@ -492,7 +493,7 @@ void TpdFinMoneyLine2Org::FillArticleDefaults()
     if (!d->HasID())
         return;
     std::unique_ptr<TpdFlowLineDatNumList> stored(
-        TpdFlowLineDatNumList::CreateByDocID(nullptr, &TpdFinMoneyLine2Org::staticMetaObject, d->GetID()));
+        TpdFlowLineDatNumList::CreateByDocID(Session(), &TpdFinMoneyLine2Org::staticMetaObject, d->GetID()));
     TpdFinMoneyLine2Org *last = nullptr;
     for (int i = 0; i < stored->Count(); ++i) {
         auto *l = static_cast<TpdFinMoneyLine2Org *>(stored->Items(i));
@@ -779,7 +780,7 @@ TObjectID TpdFinMoneyDoc2::GetCashDeskBalanceArticleId()
 {
     if (!IsIdle() || m_typeOpl != toCash)
         return 0;
-    std::unique_ptr<TpdBankServList> rows(TpdBankServList::CreateCashByCurrencyMol(nullptr, CurrencyId(), MolTgtId()));
+    std::unique_ptr<TpdBankServList> rows(TpdBankServList::CreateCashByCurrencyMol(Session(), CurrencyId(), MolTgtId()));
     return rows->Count() > 0 ? rows->Items(0)->BalanceArticleId() : 0;
 }
 

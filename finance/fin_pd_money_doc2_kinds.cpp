@@ -35,7 +35,7 @@ bool refuseImported(TpdFlowDoc *Doc)
 
 TObjectID TpdFinMoneyDoc2Bank::accountIn(TObjectID Org, TObjectID Currency)
 {
-    std::unique_ptr<TpdOrgBankAccList> accounts(TpdOrgBankAccList::CreateByOrgIdCurrencyId(nullptr, Org, Currency));
+    std::unique_ptr<TpdOrgBankAccList> accounts(TpdOrgBankAccList::CreateByOrgIdCurrencyId(Session(), Org, Currency));
     return accounts->Count() > 0 ? accounts->Items(0)->GetID() : 0;
 }
 
@@ -123,7 +123,7 @@ bool TpdFinMoneyDoc2Bank::FindBankAccOrg(const QString &AccountNumber)
 void TpdFinMoneyDoc2Bank::SelectOnlyOwnAccount()
 {
     std::unique_ptr<TpdOrgBankAccList> accounts(
-        TpdOrgBankAccList::CreateByOrgId(nullptr, GetCurrentOrg(this)->GetID()));
+        TpdOrgBankAccList::CreateByOrgId(Session(), GetCurrentOrg(this)->GetID()));
     if (accounts->Count() == 1)
         SetBankAccId(accounts->Items(0)->GetID());
 }
@@ -270,9 +270,7 @@ void TpdFinMoneyDoc2Transfer::takeOverLines()
         }
         l->SetModified(true);
         if (from->StoredMoneyControlId() != 0) {
-            TPDLoadingGuard plain(from);
-            from->SetMoneyControlId(0);
-            from->SetModified(true);
+            from->SetStoredMoneyControlId(0);
             from->Save();
         }
     });

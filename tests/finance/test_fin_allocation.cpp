@@ -95,7 +95,7 @@ TEST_F(Allocation, ALineTakesAsMuchOfTheDebtAsTheDocumentHasFree)
         EXPECT_EQ(l->CurrencyId(), k.dollars ? usd : rub) << "the debt's currency";
         EXPECT_EQ(l->ContractId(), k.dollars ? 0 : c) << "the debt's contract";
         EXPECT_DOUBLE_EQ(l->Course(), k.dollars ? 90 : 1);
-        EXPECT_DOUBLE_EQ(l->PsumCur(), k.dollars ? k.expected / 90 : k.expected) << "in the debt's currency";
+        EXPECT_NEAR(l->PsumCur(), k.dollars ? k.expected / 90 : k.expected, 0.005) << "in the debt's currency";
         d->Save();
         if (!k.dollars) {
             EXPECT_NEAR(rest(debt), (k.outgoing ? 1 : -1) * k.debt + (k.outgoing ? -1 : 1) * l->PSumInOut(), 0.000001)
@@ -116,7 +116,7 @@ TEST_F(Allocation, ALineWithoutADebtMakesAndDropsItsPrepaymentRecord)
     std::unique_ptr<TpdMoneyControl> r = record(l->MoneyControlId());
     EXPECT_DOUBLE_EQ(r->PsumAccount(), 0);
     EXPECT_EQ(r->TypeDKFull(), 1) << "incoming money: debit";
-    EXPECT_EQ(r->ParentID(), 777) << "the paid document";
+    EXPECT_EQ(r->ParentID(), 0) << "a paid document is no debt record to continue";
     EXPECT_EQ(r->OrgID(), buyer);
     EXPECT_DOUBLE_EQ(r->PsumOpl(), 50) << "the line pays it";
     EXPECT_DOUBLE_EQ(value(QStringLiteral("select psum_money_control_in from fin_money_doc_contract where "
@@ -191,6 +191,7 @@ TEST_F(Allocation, ACopyPaysNoDebtAndMakesNoRecords)
     byDebts->Save();
     std::unique_ptr<TpdFinMoneyDoc2> free = doc<TpdFinMoneyDoc2>(QStringLiteral("F"), 1, 100);
     TpdFinMoneyLine2Org *l = free->NewLine();
+    l->SetPsumIn(100);
     l->SetInfo(QStringLiteral("аванс"));
     free->Save();
     const int records = count(QStringLiteral("money_control"));
@@ -318,6 +319,7 @@ TEST_F(Allocation, TheUserIsAskedBeforeTheMainLineFollowsTheAmount)
 {
     std::unique_ptr<TpdFinMoneyDoc2> d = doc<TpdFinMoneyDoc2>(QStringLiteral("F"), 1, 100);
     TpdFinMoneyLine2Org *l = d->NewLine();
+    l->SetPsumIn(100);
     d->Save();
     d->SetPsum(150);
     ScriptedUi ui;

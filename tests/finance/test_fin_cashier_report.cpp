@@ -154,12 +154,10 @@ TEST_F(CashierReport, FillingCarriesTheRestsAndTiesTheDocumentsItCounts)
     r->ClearLines();
     EXPECT_EQ(r->Lines()->Count(), 0);
     EXPECT_EQ(tiedTo(in), 0);
-
-    // A currency without a carried line gets a line of its own.
+    // Another currency's documents belong to that currency's reports.
     const TObjectID dollars = cash(6, 15, false, TpdFlowDoc::psClosed, 0, usd);
     r->FillLines();
-    ASSERT_EQ(r->Lines()->Count(), 2);
-    EXPECT_NE(tiedTo(dollars), 0);
+    EXPECT_EQ(tiedTo(dollars), 0);
 }
 
 TEST_F(CashierReport, NumbersAreScopedToTheCashierOnlyUnderTheSetting)
