@@ -6,6 +6,7 @@
 #include "fin_pd_kassir_doc.h"
 #include "fin_pd_process_in.h"
 #include "fin_settings.h"
+#include "flow_pd_pattern.h"
 #include "fw_functions.h"
 #include "refbooks_constants.h"
 #include "sprstd_query.h"
@@ -934,6 +935,24 @@ void TpdFinMoneyDoc2::AfterExcelImport()
 {
     SetFlowProcessInID(GetFinMoneyDocIn(this));
     SetProcessStatusID(psImported);
+}
+
+void TpdFinMoneyDoc2::BeforeSave(const QVariant &Param)
+{
+    TpdFlowDocCur::BeforeSave(Param);
+    if (Param.isValid())
+        AfterExcelImport();
+}
+
+void TpdFinMoneyDoc2::SetMonitorLineID(qint64 Value)
+{
+    const qint64 was = MonitorLineID();
+    TpdFlowDocCur::SetMonitorLineID(Value);
+    if (MonitorLineID() == was || !IsIdle() || Value == 0)
+        return;
+    TpdFlowMonitorLine line(Session());
+    line.Load(Value);
+    SetOrgId(line.OrgID());
 }
 
 void TpdFinMoneyDoc2::Open()

@@ -325,6 +325,11 @@ public:
     void InitNew(const QVariant &Param) override;
     // A template import: the incoming process of the settings, status 5.
     virtual void AfterExcelImport();
+    // The template import calls it with a parameter before it saves a row's
+    // document; the windows call it without one.
+    void BeforeSave(const QVariant &Param) override;
+    // The counterparty of the monitor line drives the document.
+    void SetMonitorLineID(qint64 Value) override;
     // Refused while a closed cashier report counts the document.
     void Open() override;
     void AssignAsNew(TPDObject *Source) override;

@@ -3,6 +3,7 @@
 // closing and reopening against the debts and contract totals.
 #include "error_of.h"
 #include "fin_alloc_fixture.h"
+#include "fin_pd_process_in.h"
 #include "fin_settings.h"
 #include "ui_service.h"
 
@@ -313,6 +314,27 @@ TEST_F(Allocation, ReopeningIsRefusedWhileAClosedCashierReportCountsTheDocument)
             EXPECT_EQ(again->ProcessStatusID(), TpdFlowDoc::psClosed);
         }
     }
+}
+
+TEST_F(Allocation, ARowOfATemplateImportArrivesImportedUnderTheIncomingProcess)
+{
+    TpdArticle a(session);
+    a.SetKod(QStringLiteral("ПОСТ"));
+    a.Save();
+    const TObjectID article = a.GetID();
+    TpdFinProcessIn p(session);
+    p.SetKod(QStringLiteral("IN"));
+    p.SetArticleID(article);
+    p.Save();
+    const TObjectID incoming = p.GetID();
+    SetFinMoneyDocIn(session, incoming);
+    TpdFinMoneyDoc2 edited(session), imported(session);
+    edited.BeforeSave(QVariant());
+    EXPECT_EQ(edited.FlowProcessInID(), 0) << "a save from a window is no import";
+    imported.BeforeSave(QVariant(0));
+    EXPECT_EQ(imported.FlowProcessInID(), incoming);
+    EXPECT_EQ(imported.ProcessStatusID(), TpdFlowDoc::psImported);
+    EXPECT_EQ(imported.FinArticleID(), article) << "the article of the process's finance settings";
 }
 
 TEST_F(Allocation, TheUserIsAskedBeforeTheMainLineFollowsTheAmount)

@@ -83,6 +83,17 @@ TEST_F(DebtPaymentsOnServer, ASecondUserWaitsAndIsNotLetPayAgain)
     EXPECT_EQ(lines(), 1);
 }
 
+// The allocation line sees the balance itself when it takes the debt.
+TEST_F(DebtPaymentsOnServer, AnAllocationMadeAgainstABalancePaidMeanwhileIsRefused)
+{
+    ASSERT_TRUE(a.ask(QStringLiteral("allocate %1 100 hold").arg(m_debt)).startsWith(QLatin1String("ok ")));
+    b.send(QStringLiteral("allocate %1 100 commit").arg(m_debt));
+    ASSERT_EQ(a.ask(QStringLiteral("commit")), QStringLiteral("ok"));
+    EXPECT_EQ(b.answer(), kPaidMeanwhile);
+    EXPECT_DOUBLE_EQ(column("psum_opl"), 100);
+    EXPECT_EQ(lines(), 1);
+}
+
 TEST_F(DebtPaymentsOnServer, OfTwoFullPaymentsAtOnceOneIsWritten)
 {
     a.send(pay(100, "commit"));
