@@ -12,6 +12,8 @@
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "fin_pd_kassir_doc.h"
+#include "fin_pd_money_doc.h"
+#include "fin_pd_money_oborot.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "fin_pd_process_in.h"
 #include "fin_pd_type_calc.h"
