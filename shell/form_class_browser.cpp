@@ -1,5 +1,6 @@
 #include "form_class_browser.h"
 #include "form_veltra_message.h"
+#include "form_veltra_objects.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
@@ -124,4 +125,5 @@ void registerShellWindows()
     registerAdministrationWindows();
     registerTreeRightsWindow();
     registerMessageWindows();
+    registerVeltraObjectWindows();
 }
