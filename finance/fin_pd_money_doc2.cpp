@@ -80,9 +80,7 @@ bool TpdFinMoneyLine2Org::UsesMoneyControl()
 
 qint64 TpdFinMoneyLine2Org::MoneyControlId()
 {
-    if (!UsesMoneyControl())
-        return 0;
-    return m_moneyControl.Get() ? m_moneyControl.Get()->GetID() : m_moneyControlId;
+    return UsesMoneyControl() ? StoredMoneyControlId() : 0;
 }
 
 int TpdFinMoneyLine2Org::side()

@@ -117,7 +117,10 @@ public:
     void SetMoneyControlId(qint64 Value);
     TpdMoneyControl *MoneyControl() { return GetLinkedObject(m_moneyControl.Ptr(), m_moneyControlId); }
     // The stored debt link, whether the line takes part in debt control or not.
-    qint64 StoredMoneyControlId() const { return m_moneyControl.Get() ? m_moneyControl.Get()->GetID() : m_moneyControlId; }
+    qint64 StoredMoneyControlId() const
+    {
+        return m_moneyControl.Get() && m_moneyControl.Get()->HasID() ? m_moneyControl.Get()->GetID() : m_moneyControlId;
+    }
     void SetStoredMoneyControlId(qint64 Value) { SetLinkedID(m_moneyControlId, m_moneyControl.Ptr(), Value); }
     QString MoneyControlInfo();
     double MoneyControlSum();

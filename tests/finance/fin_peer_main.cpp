@@ -7,12 +7,16 @@
 #include "fin_pd_money_doc2.h"
 #include "fin_test_invoice.h"
 #include "finance_register.h"
+#include "fw_bin.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
 #include "program_folder.h"
 #include "refbooks_register.h"
 #include "sys_register.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 #include <iostream>
 #include <memory>
@@ -151,6 +155,14 @@ int main(int argc, char **argv)
     registerRefbooksModule();
     registerFinanceModule();
     registerFinTestInvoice();
+    // The scripts the model runs, as the program ships them.
+    const QString store = QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra");
+    for (QDirIterator it(store, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            VeltraStore().AddEntry(QDir(store).relativeFilePath(file.fileName()).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                                   file.readAll());
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList w = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
