@@ -7,8 +7,10 @@
 #include "fin_dm_sql_contract.h"
 #include "fin_dm_sql_employes_salary.h"
 #include "fin_dm_sql_fin_doc.h"
+#include "fin_dm_sql_kassir_doc.h"
 #include "fin_dm_sql_money_control.h"
 #include "fin_dm_sql_money_doc.h"
+#include "fin_dm_sql_money_doc2.h"
 #include "fin_dm_sql_money_oborot.h"
 #include "fin_dm_sql_process_in.h"
 #include "fin_dm_sql_raboty.h"
@@ -21,6 +23,12 @@ template <class PD, class List, class DM> void registerClass(const QString &Capt
 {
     RegisterPDClass<PD>(Caption);
     RegisterFactory<List>();
+    TSQLObjectFactory::Instance()->RegisterClasses<PD, DM>();
+}
+// A kind that shares its base's list class and table.
+template <class PD, class DM> void registerKind(const QString &Caption)
+{
+    RegisterPDClass<PD>(Caption);
     TSQLObjectFactory::Instance()->RegisterClasses<PD, DM>();
 }
 } // namespace
@@ -54,6 +62,22 @@ void registerFinanceModule()
     registerClass<TpdFinMoneyDoc, TpdFinMoneyDocList, TdmFinMoneyDoc>(QStringLiteral("Банковская выписка"));
     registerClass<TpdFinMoneyDocContract, TpdFinMoneyDocContractList, TdmFinMoneyDocContract>(
         QStringLiteral("Линии банковской выписки"));
+    // Cashier reports, then the allocation documents they count, their kinds and lines.
+    registerClass<TpdFinKassirDoc, TpdFinKassirDocList, TdmFinKassirDoc>(QStringLiteral("Отчет кассира"));
+    registerKind<TpdFinKassirLine, TdmFinKassirLine>(QStringLiteral("Линия отчета кассира"));
+    registerClass<TpdFinMoneyDoc2, TpdFinMoneyDoc2List, TdmFinMoneyDoc2>(QStringLiteral("Разноска"));
+    registerKind<TpdFinMoneyDoc2Tov, TdmFinMoneyDoc2>(QStringLiteral("Разноска (товары)"));
+    registerKind<TpdFinMoneyDoc2Out, TdmFinMoneyDoc2>(QStringLiteral("Движение денежных средств"));
+    registerKind<TpdFinMoneyDoc2OutTov, TdmFinMoneyDoc2>(QStringLiteral("Движение денежных средств (товары)"));
+    registerKind<TpdFinMoneyDoc2Report, TdmFinMoneyDoc2>(QString());
+    registerKind<TpdFinMoneyConvMol, TdmFinMoneyDoc2>(QStringLiteral("Документ по перемещению"));
+    registerKind<TpdFinMoneyDoc2Bank, TdmFinMoneyDoc2Bank>(QStringLiteral("Разноска Б/В"));
+    registerKind<TpdFinMoneyDoc2BankCredit, TdmFinMoneyDoc2Bank>(QStringLiteral("Разноска Б/В"));
+    registerKind<TpdFinMoneyDoc2CrCheck, TdmFinMoneyDoc2CrCheck>(QStringLiteral("Разноска К/Ч"));
+    registerKind<TpdFinMoneyDoc2Transfer, TdmFinMoneyDoc2Transfer>(QString());
+    registerKind<TpdFinMoneyConv, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации"));
+    registerKind<TpdFinMoneyConv2, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации2"));
+    registerClass<TpdFinMoneyLine2Org, TpdFinMoneyLine2OrgList, TdmFinMoneyLine2Org>(QStringLiteral("Линия разноски"));
     // The finance document base has a mapper but no table of its own: only
     // its descendants are classes users and the structure update see.
     RegisterFactory<TpdFinDoc>();

@@ -3,6 +3,8 @@
 #include "fin_pd_bank_serv.h"
 #include "fin_pd_employes_salary.h"
 #include "fin_pd_money_doc.h"
+#include "fin_pd_kassir_doc.h"
+#include "fin_pd_money_doc2_kinds.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -46,7 +48,11 @@ QList<const QMetaObject *> financeClasses()
             &TpdProcessStatus::staticMetaObject,  &TpdExport::staticMetaObject,
             &TpdMoneyControl::staticMetaObject,
             &TpdFinMoneyOborot::staticMetaObject, &TpdFinMoneyDoc::staticMetaObject,
-            &TpdFinMoneyDocContract::staticMetaObject, &TpdFinTestInvoice::staticMetaObject};
+            &TpdFinMoneyDocContract::staticMetaObject, &TpdFinTestInvoice::staticMetaObject,
+            &TpdFinKassirDoc::staticMetaObject,   &TpdFinKassirLine::staticMetaObject,
+            &TpdFinMoneyDoc2::staticMetaObject,   &TpdFinMoneyDoc2Bank::staticMetaObject,
+            &TpdFinMoneyDoc2CrCheck::staticMetaObject, &TpdFinMoneyDoc2Transfer::staticMetaObject,
+            &TpdFinMoneyConv::staticMetaObject,   &TpdFinMoneyLine2Org::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -91,10 +97,12 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update fin_raboty set parent_id = null"));
     exec(QStringLiteral("update fin_balance_article set parent_id = null"));
     exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
-    wipe({"flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice"});
+    exec(QStringLiteral("update fin_money_doc set money_doc_parent_id = null"));
+    wipe({"flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
+          "fin_kassir_line", "fin_kassir_doc"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
-          "employes_salary", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
+          "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
           "org_bank_acc", "org", "currency"});
 }
 

@@ -4,14 +4,19 @@
 // pays debts with money documents and closes invoices that raise debts.
 #include "fin_pd_contract.h"
 #include "fin_pd_money_doc.h"
+#include "fin_pd_money_doc2.h"
 #include "fin_test_invoice.h"
 #include "finance_register.h"
+#include "fw_bin.h"
 #include "fw_register.h"
 #include "fw_sd_session.h"
 #include "program_folder.h"
 #include "refbooks_register.h"
 #include "sys_register.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 #include <iostream>
 #include <memory>
@@ -49,6 +54,24 @@ QString pay(TObjectID Record, double Amount, double Seen)
     line->SetPsumIn(Amount);
     doc.Save();
     return QString::number(line->GetID());
+}
+
+// An allocation document of Psum whose line takes the debt Record as a
+// user's dialog does (the balance it sees, as much as is free); saved.
+QString allocate(TObjectID Record, double Psum)
+{
+    TpdMoneyControl r(g_session.get());
+    r.Load(Record);
+    TpdFinMoneyDoc2 doc(g_session.get());
+    doc.SetCurrencyId(r.CurrencyId());
+    doc.SetDat(dt::today());
+    doc.SetOrgId(r.OrgID());
+    doc.SetTypeOplIndex(1);
+    doc.SetDistrib(QStringLiteral("T"));
+    doc.SetPsum(Psum);
+    doc.NewLine()->SetMoneyControlId(Record);
+    doc.Save();
+    return QString::number(doc.GetID());
 }
 
 // An invoice of the contract's counterparty closes: its debt of Amount is
@@ -98,6 +121,12 @@ QString run(const QStringList &w)
             g_session->Commit();
         return line;
     }
+    if (cmd == QLatin1String("allocate")) { // allocate <record> <psum> <commit|hold>
+        const QString doc = allocate(w.value(1).toLongLong(), w.value(2).toDouble());
+        if (w.value(3) == QLatin1String("commit"))
+            g_session->Commit();
+        return doc;
+    }
     if (cmd == QLatin1String("invoices")) { // invoices <contract> <amount> <count>: each committed alone
         for (int i = 0; i < w.value(3).toInt(); ++i) {
             invoice(w.value(1).toLongLong(), w.value(2).toDouble());
@@ -126,6 +155,14 @@ int main(int argc, char **argv)
     registerRefbooksModule();
     registerFinanceModule();
     registerFinTestInvoice();
+    // The scripts the model runs, as the program ships them.
+    const QString store = QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra");
+    for (QDirIterator it(store, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            VeltraStore().AddEntry(QDir(store).relativeFilePath(file.fileName()).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                                   file.readAll());
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList w = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -25,6 +25,12 @@ protected:
         rub.SetKod(QStringLiteral("RUB"));
         rub.SetRoundTo(2);
         rub.Save();
+        // The peers know no national currency: the rouble's rate is a rate of the table.
+        std::unique_ptr<QSqlQuery> k(s->CreateQuery());
+        s->ExecSQL(k.get(), QStringLiteral("insert into currency_kurs (ID, currency_id, dat, kurs, koef) "
+                                           "values (1, %1, '01.01.2024', 1, 1)").arg(rub.GetID()),
+                   nullptr, nullptr);
+        s->ReleaseQuery(k.release());
         TpdOrg buyer(s.get());
         buyer.SetKod(QStringLiteral("B1"));
         buyer.SetName(QStringLiteral("Покупатель"));
@@ -80,6 +86,18 @@ TEST_F(DebtPaymentsOnServer, ASecondUserWaitsAndIsNotLetPayAgain)
     EXPECT_EQ(b.answer(), kPaidMeanwhile);
     EXPECT_DOUBLE_EQ(column("psum_opl"), 100);
     EXPECT_DOUBLE_EQ(column("psum_ost"), 0);
+    EXPECT_EQ(lines(), 1);
+}
+
+// The allocation line sees the balance itself when it takes the debt.
+TEST_F(DebtPaymentsOnServer, AnAllocationMadeAgainstABalancePaidMeanwhileIsRefused)
+{
+    const QString first = a.ask(QStringLiteral("allocate %1 100 hold").arg(m_debt));
+    ASSERT_TRUE(first.startsWith(QLatin1String("ok "))) << first.toStdString();
+    b.send(QStringLiteral("allocate %1 100 commit").arg(m_debt));
+    ASSERT_EQ(a.ask(QStringLiteral("commit")), QStringLiteral("ok"));
+    EXPECT_EQ(b.answer(), kPaidMeanwhile);
+    EXPECT_DOUBLE_EQ(column("psum_opl"), 100);
     EXPECT_EQ(lines(), 1);
 }
 

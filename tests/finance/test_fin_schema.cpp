@@ -47,6 +47,7 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
     EXPECT_EQ(made, QStringList({QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
                                  QStringLiteral("FIN_ARTICLE"), QStringLiteral("FIN_BALANCE_ARTICLE"),
                                  QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONTRACT"),
+                                 QStringLiteral("FIN_KASSIR_DOC"), QStringLiteral("FIN_KASSIR_LINE"),
                                  QStringLiteral("FIN_MONEY_DOC"), QStringLiteral("FIN_MONEY_DOC_CONTRACT"),
                                  QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_RABOTY"),
                                  QStringLiteral("FIN_TYPE_CALC")}));

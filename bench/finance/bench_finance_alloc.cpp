@@ -1,0 +1,306 @@
+// Closing allocation documents on an embedded Firebird database: 1,000
+// payments, each allocated by ten lines against 10,000 open debts, closed
+// through the program's own path (the document read by its identifier and
+// closed by the flow engine, its lines with it) against the statements such
+// a close writes (the document's status and change time). Between rounds the
+// documents go back to work. Rounds alternate which side goes first; each
+// figure is the median wall time and the process's CPU time (the embedded
+// engine runs in-process), and the ratio program/statements is set against
+// the goal of 2 (judged on CPU time). After every program round the debts'
+// balances must be what they were. VELTRA_BENCH_SCALE divides the counts.
+#include "conventions.h"
+#include "fb_database.h"
+#include "fb_driver.h"
+#include "fin_pd_kassir_doc.h"
+#include "fin_pd_money_doc.h"
+#include "fin_pd_money_oborot.h"
+#include "fin_pd_money_doc2_kinds.h"
+#include "fin_pd_process_in.h"
+#include "fin_pd_type_calc.h"
+#include "finance_register.h"
+#include "flow_pd_process_status.h"
+#include "flow_pd_program.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
+#include "fw_register.h"
+#include "fw_schema_objects.h"
+#include "fw_sd_session.h"
+#include "mapper_tables.h"
+#include "refbooks_register.h"
+#include "sprstd_pd_country.h"
+#include "sprstd_pd_form_base_nsi.h"
+#include "sprstd_pd_people.h"
+#include "sprstd_pd_sequences.h"
+#include "sys_register.h"
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+const int kScale = qEnvironmentVariableIsSet("VELTRA_BENCH_SCALE") ? qEnvironmentVariableIntValue("VELTRA_BENCH_SCALE") : 1;
+const int kDocs = 1000 / kScale;
+constexpr int kLinesPerDoc = 10;
+const int kDebts = kDocs * kLinesPerDoc;
+constexpr int kRounds = 5;
+constexpr double kGoal = 2.0;
+constexpr qint64 kFirstDoc = 500000;
+
+TSDSession *g_session = nullptr;
+
+struct Timing
+{
+    double wall = 0, cpu = 0;
+};
+Timing g_times[2][kRounds]; // [side][round]: 0 program, 1 statements
+bool g_figuresAgree = true;
+double g_balances = 0;
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+template <class F> Timing timed(F f)
+{
+    const double c0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - c0};
+}
+
+[[noreturn]] void fail(const QString &Text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(Text));
+    std::exit(1);
+}
+
+void exec(QSqlQuery &Q)
+{
+    if (!Q.exec())
+        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
+}
+
+void run(const QString &Sql)
+{
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    if (!q.exec(Sql))
+        fail(q.lastError().text());
+    g_session->Commit();
+}
+
+double scalar(const QString &Sql)
+{
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    if (!q.exec(Sql) || !q.next())
+        fail(q.lastError().text());
+    const double v = q.value(0).toDouble();
+    q.finish();
+    g_session->Commit();
+    return v;
+}
+
+void programCloses()
+{
+    for (int d = 0; d < kDocs; ++d) {
+        std::unique_ptr<TpdFinMoneyDoc2> doc(TPDObject::CreateById<TpdFinMoneyDoc2>(g_session, kFirstDoc + d));
+        doc->Lines();
+        if (!doc->Close())
+            fail(QStringLiteral("a close was refused"));
+        if (d % 100 == 99)
+            g_session->Commit();
+    }
+    g_session->Commit();
+    g_session->ClearCache();
+}
+
+void statementCloses()
+{
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    q.prepare(QStringLiteral("update fin_money_doc set status = 2, changetime = ? where money_doc_id = ?"));
+    for (int d = 0; d < kDocs; ++d) {
+        q.addBindValue(QDateTime::currentDateTime());
+        q.addBindValue(kFirstDoc + d);
+        exec(q);
+        if (d % 100 == 99)
+            g_session->Commit(), g_session->CheckTransaction();
+    }
+    g_session->Commit();
+}
+
+void Closes(benchmark::State &state)
+{
+    const int round = int(state.range(0));
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int side = round % 2 == 0 ? k : 1 - k;
+            run(QStringLiteral("update fin_money_doc set status = 1"));
+            g_times[side][round] = timed(side == 0 ? programCloses : statementCloses);
+            if (scalar(QStringLiteral("select count(*) from fin_money_doc where status = 2")) != kDocs)
+                g_figuresAgree = false;
+            if (side == 0 && std::abs(scalar(QStringLiteral("select sum(psum_ost) from money_control")) - g_balances) > 0.005)
+                g_figuresAgree = false;
+        }
+    }
+}
+
+void setUp(const QString &Path)
+{
+    registerFrameworkModule();
+    registerSystemObjects();
+    registerRefbooksModule();
+    registerFinanceModule();
+    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
+    g_session->UserName = QStringLiteral("bench");
+    g_session->Connect();
+    for (const QString &ddl : g_session->SequencesTableDDL())
+        g_session->ExecDDL(ddl);
+    CreateSystemTables(g_session);
+    g_session->Commit();
+    testfx::createMapperTables(
+        g_session,
+        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
+         &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
+         &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdSequences::staticMetaObject,
+         &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
+         &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdArticle::staticMetaObject,
+         &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdContract::staticMetaObject,
+         &TpdFinAnalytics::staticMetaObject, &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject,
+         &TpdFinMoneyDoc::staticMetaObject, &TpdFinMoneyDocContract::staticMetaObject,
+         &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject,
+         &TpdFinMoneyLine2Org::staticMetaObject},
+        false);
+    g_session->Commit();
+    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
+    CreateSchemaObjects(g_session);
+    g_session->Commit();
+
+    QSqlDatabase db = g_session->DataConnection();
+    g_session->CheckTransaction();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("insert into currency (currency_id, kod, round_to) values (1, 'RUB', 2)"));
+    q.prepare(QStringLiteral("insert into org (org_id, kod, name) values (?, ?, ?)"));
+    for (int i = 0; i < kDocs; ++i) {
+        q.addBindValue(qint64(1000 + i));
+        q.addBindValue(QStringLiteral("K%1").arg(i));
+        q.addBindValue(QStringLiteral("Контрагент %1").arg(i));
+        exec(q);
+    }
+    // Each payment of a counterparty pays its ten open debts, the last one in part.
+    QSqlQuery doc(db), debt(db), line(db);
+    doc.prepare(QStringLiteral("insert into fin_money_doc (money_doc_id, num, dat, dat_wire, org_id, currency_id, "
+                               "course, psum, psum_doc, distrib, type_opl, status, x) "
+                               "values (?, ?, ?, ?, ?, 1, 1, ?, ?, 'T', 1, 1, 0)"));
+    debt.prepare(QStringLiteral("insert into money_control (money_control_id, org_id, currency_id, type_dk, "
+                                "psum_account, dat_invoice, num_doc, x, doc_type) values (?, ?, 1, 1, ?, ?, ?, 0, 2)"));
+    line.prepare(QStringLiteral("insert into fin_money_doc_contract (money_doc_contract_id, money_doc_id, "
+                                "money_control_id, org_id, currency_id, course, psum_in, psum_out, psum_cur, psum_ost, dat) "
+                                "values (?, ?, ?, ?, 1, 1, ?, 0, ?, ?, ?)"));
+    const QDateTime day = dt::toDateTime(dt::encodeDate(2024, 3, 5));
+    qint64 debtID = 1000000, lineID = 2000000;
+    for (int d = 0; d < kDocs; ++d) {
+        double total = 0;
+        for (int k = 0; k < kLinesPerDoc; ++k) {
+            const double amount = 100 + (d * kLinesPerDoc + k) % 900;
+            const double paid = k == kLinesPerDoc - 1 ? std::round(amount / 2) : amount;
+            total += paid;
+            debt.addBindValue(++debtID);
+            debt.addBindValue(qint64(1000 + d));
+            debt.addBindValue(-amount);
+            debt.addBindValue(dt::toDateTime(dt::encodeDate(2024, 2, 1 + k)));
+            debt.addBindValue(QString::number(debtID));
+            exec(debt);
+            line.addBindValue(++lineID);
+            line.addBindValue(kFirstDoc + d);
+            line.addBindValue(debtID);
+            line.addBindValue(qint64(1000 + d));
+            line.addBindValue(paid);
+            line.addBindValue(paid);
+            line.addBindValue(paid);
+            line.addBindValue(day);
+            if (k == 0) {
+                doc.addBindValue(kFirstDoc + d);
+                doc.addBindValue(double(d + 1));
+                doc.addBindValue(day);
+                doc.addBindValue(day);
+                doc.addBindValue(qint64(1000 + d));
+                doc.addBindValue(0.0);
+                doc.addBindValue(0.0);
+                exec(doc);
+            }
+            exec(line);
+        }
+        QSqlQuery sum(db);
+        sum.prepare(QStringLiteral("update fin_money_doc set psum = ?, psum_doc = ? where money_doc_id = ?"));
+        sum.addBindValue(total);
+        sum.addBindValue(total);
+        sum.addBindValue(kFirstDoc + d);
+        exec(sum);
+        if (d % 100 == 99)
+            g_session->Commit(), g_session->CheckTransaction();
+    }
+    g_session->Commit();
+    g_balances = scalar(QStringLiteral("select sum(psum_ost) from money_control"));
+}
+
+bool report()
+{
+    std::vector<double> wall[2], cpu[2];
+    for (int side = 0; side < 2; ++side)
+        for (int r = 0; r < kRounds; ++r) {
+            wall[side].push_back(g_times[side][r].wall);
+            cpu[side].push_back(g_times[side][r].cpu);
+        }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double pw = median(wall[0]), sw = median(wall[1]), pc = median(cpu[0]), sc = median(cpu[1]);
+    // Judged on CPU time: wall time on a shared machine also counts the others' work.
+    const bool met = pc / sc <= kGoal;
+    std::printf("closing %d payments of %d lines: program %.3f s wall / %.3f s CPU, statements %.3f s wall / %.3f s "
+                "CPU; ratio %.2f wall, %.2f CPU (goal %.1f): %s\n",
+                kDocs, kLinesPerDoc, pw, pc, sw, sc, pw / sw, pc / sc, kGoal, met ? "met" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+BENCHMARK(Closes)->DenseRange(0, kRounds - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    InitFormatSettings();
+    QTemporaryDir dir;
+    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
+    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
+    SetProgramFolder(dir.path());
+    fb::registerDriver();
+    setUp(path);
+    std::printf("%d payments against %d debts loaded\n", kDocs, kDebts);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    const bool met = report();
+    if (!g_figuresAgree)
+        std::printf("the closes left other figures than the statements\n");
+    g_session->Disconnect();
+    delete g_session;
+    return met && g_figuresAgree ? 0 : 1;
+}
