@@ -12,6 +12,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev libshp-dev libqrencode-dev libzint-dev libcurl4-openssl-dev
   libfreexl-dev libxlsxwriter-dev libssl-dev libqpdf-dev python3-xlwt qt6-translations-l10n
   poppler-utils zbar-tools
+  libxslt1-dev
   fonts-dejavu-core xvfb
 )
 

@@ -1,4 +1,7 @@
 #include "form_class_browser.h"
+#include "form_veltra_update.h"
+#include "shell_timer_procs.h"
+#include "form_veltra_objects.h"
 #include "form_veltra_message.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
@@ -124,4 +127,7 @@ void registerShellWindows()
     registerAdministrationWindows();
     registerTreeRightsWindow();
     registerMessageWindows();
+    registerSchedulerWindows();
+    registerShellTimerProcs();
+    registerDeveloperBrowsers();
 }

@@ -1,4 +1,5 @@
 #include "docflow_ui_register.h"
+#include "flow_exchange_windows.h"
 #include "flow_form_process_in.h"
 #include "flow_ref_windows.h"
 #include "form_base_nsi.h"
@@ -27,4 +28,5 @@ void registerDocflowUiModule()
     RegisterFormClass(TFormClassOf<TFormFlowPattern>(), QString());
     // The pattern dialog is opened by the patterns window only.
     RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
+    registerExchangeWindows();
 }
