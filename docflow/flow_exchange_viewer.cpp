@@ -77,10 +77,15 @@ QString TExchangeFileViewer::Open(const QString &FilePath, const QString &Passwo
     if (info.suffix() != QLatin1String("zip")) {
         const QString base = removeFirst(removeFirst(name, QStringLiteral(".xml")), QStringLiteral(".loaded"));
         const QString html = QDir(dir).filePath(base + QStringLiteral(".html"));
-        QString xml = FilePath;
-        if (!QFileInfo::exists(xml))
-            xml = QDir(dir).filePath(base + QStringLiteral(".loaded"));
-        if (!QFileInfo::exists(xml))
+        // The import renames what it processed: the file may carry ".loaded" now.
+        QString xml;
+        for (const QString &candidate : {FilePath, FilePath + QStringLiteral(".loaded"),
+                                         QDir(dir).filePath(base + QStringLiteral(".loaded"))})
+            if (QFileInfo::exists(candidate)) {
+                xml = candidate;
+                break;
+            }
+        if (xml.isEmpty())
             return QString();
         const QString shown = rendered(xml, html);
         if (shown == html)

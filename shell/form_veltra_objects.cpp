@@ -127,7 +127,8 @@ TFormVeltraMdi::TFormVeltraMdi(QWidget *AOwner, const QString &Section) : TFormV
     cols->addColumn(BookColumn("TreeNum", "Узел дерева", 80, true));
     cols->addColumn(BookColumn("LibraryName", "Библиотека", 100, true));
     cols->changed();
-    declareColumnFields(this);
+    FDataset->AddField(QStringLiteral("TreeNum"), FieldType::Integer);
+    FDataset->AddField(QStringLiteral("LibraryName"), FieldType::String);
     aForm2 = formCommand(this, QStringLiteral("Форма"));
     connect(aForm2, &QAction::triggered, this, [this] { showingErrors([this] { aFormExecute(); }); });
     OnForm = [this] { showingErrors([this] { aFormExecute(); }); };

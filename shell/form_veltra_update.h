@@ -35,6 +35,7 @@ public:
 
     // Every job, whoever it is assigned to, of the kind of the side bar's choice.
     void CreateListForMode() override;
+    void CreateListByFilter() override { CreateListForMode(); }
     // The side bar's item: 0 every job, 1 "Получение", 2 "Отправка"; the label tells which.
     void SetTypeProcFilter(int Filter, const QString &Label);
     int TypeProcFilter() const { return m_typeProc; }

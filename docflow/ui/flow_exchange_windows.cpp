@@ -315,6 +315,12 @@ void TFormFlowImport::CreateListForMode()
     TFormBaseEQGrid::CreateListForMode();
 }
 
+void TFormFlowImport::CreateListByFilter()
+{
+    EnsureExchangeConnected();
+    TFormBaseEQGrid::CreateListByFilter();
+}
+
 void TFormFlowImport::AfterOpenMDI() { RefreshExecute(true); }
 
 void TFormFlowImport::ChooseFileExecute()

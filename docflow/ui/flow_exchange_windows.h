@@ -100,6 +100,7 @@ public:
     // "Импортировать": the rows of the list into the main database.
     void ImportExecute();
     void CreateListForMode() override;
+    void CreateListByFilter() override;
     void AfterOpenMDI() override;
 
     QAction *aChooseFile, *aImport;

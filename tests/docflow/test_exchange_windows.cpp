@@ -16,6 +16,7 @@
 #include "ui_service.h"
 #include "zip_archive.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -49,9 +50,17 @@ protected:
     {
         DocTest::SetUp();
         g_imported.clear();
+        useFormFolder();
         exec(QStringLiteral("delete from flow_import_log"));
         exec(QStringLiteral("delete from flow_export_log"));
         session->Commit();
+    }
+    // The list windows keep their layouts in the user's form folder.
+    static void useFormFolder()
+    {
+        const QString forms = QDir(testfx::TempFirebird::shared().folder()).filePath(QStringLiteral("forms"));
+        QDir().mkpath(forms);
+        ASSERT_TRUE(SetFormFolder(forms));
     }
     void TearDown() override
     {
@@ -123,6 +132,7 @@ protected:
         t.Save();
         session->Commit();
         loginAs(QStringLiteral("Root"));
+        useFormFolder();
     }
     template <class W> std::unique_ptr<W> openWindow()
     {

@@ -163,7 +163,7 @@ TEST_F(DeveloperBrowsers, TheListWindowBrowserLooksOnly)
 // when their domain class is TPDObject itself.
 TEST_F(DeveloperBrowsers, TheCatalogueMarksIncompleteEntries)
 {
-    TpdVeltraObject e;
+    TpdVeltraObject e(MainSession());
     const struct
     {
         const char *pdClass, *info;

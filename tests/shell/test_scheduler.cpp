@@ -15,6 +15,7 @@
 #include "main_form.h"
 #include "mapper_tables.h"
 #include "shell_fixture.h"
+#include "shell_first_start.h"
 #include "shell_init.h"
 #include "sys_user_group.h"
 #include "ui_service.h"

@@ -41,11 +41,13 @@ TEST(SendOrg, OnlyAPlainRegistrationAnswerNamesARecordState)
 
 #include "../docflow/local_peer.h"
 #include "login_frames.h"
+#include "form_class_browser.h"
 #include "main_form.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "refbooks_constants.h"
 #include "shell_fixture.h"
+#include "shell_first_start.h"
 #include "shell_init.h"
 #include "sprstd_pd_org.h"
 #include "sys_condition.h"

@@ -1,8 +1,8 @@
 // What keeps organisation DocID from being registered with the exchange
 // service, one text a row: the service needs a name and a code.
 begin
-  Result := 'select ''РќРµ Р·Р°РїРѕР»РЅРµРЅРѕ РЅР°Р·РІР°РЅРёРµ'' from org where org_id = ' + IntToStr(DocID) +
+  Result := 'select ''Не заполнено название'' from org where org_id = ' + IntToStr(DocID) +
     ' and (name is null or name = '''')' +
-    ' union all select ''РќРµ Р·Р°РїРѕР»РЅРµРЅ РєРѕРґ'' from org where org_id = ' + IntToStr(DocID) +
+    ' union all select ''Не заполнен код'' from org where org_id = ' + IntToStr(DocID) +
     ' and (kod is null or kod = '''')';
 end.
