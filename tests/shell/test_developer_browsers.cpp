@@ -5,6 +5,7 @@
 #include "form_class_browser.h"
 #include "form_veltra_objects.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_dm_object.h"
 #include "fw_main_session.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
