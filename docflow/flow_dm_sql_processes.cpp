@@ -93,7 +93,9 @@ void TSQLpdProcessIn::OpenByClasses(const QStringList &PDClasses, int TreeNum)
     QStringList quoted;
     for (const QString &c : PDClasses)
         quoted << QLatin1Char('\'') + c + QLatin1Char('\'');
-    QString sql = SelectSQL() + S(" where pd_class in ( ") + quoted.join(QLatin1Char(',')) + S(" ) ");
+    // No class asked for: no process.
+    QString sql = SelectSQL() + (quoted.isEmpty() ? S(" where 1 = 0 ")
+                                                  : S(" where pd_class in ( ") + quoted.join(QLatin1Char(',')) + S(" ) "));
     if (TreeNum != 0) {
         bind("tree_num", TreeNum);
         sql += S(" and tree_num = :tree_num");

@@ -1,6 +1,7 @@
 #include "flow_pd_doc.h"
 #include "flow_pd_doc_log.h"
 #include "flow_pd_export.h"
+#include "flow_pd_pattern.h"
 #include "flow_pd_process_update.h"
 #include "flow_proc_factory.h"
 #include "form_services.h"
@@ -505,6 +506,70 @@ void TpdFlowDoc::WriteDocLog(int ChangeType, const QString &Text, qint64 Status,
     log.SetStatus(int(Status));
     log.SetTableName(TableNameUpper());
     log.Save();
+}
+
+TpdFlowDoc::TpdFlowDoc(TFWObject *AOwner) : TPDObject(AOwner) {}
+
+TpdFlowDoc::~TpdFlowDoc() = default;
+
+TpdProcessIn *TpdFlowDoc::FlowProcessIn()
+{
+    if (!IsMonitorDoc())
+        return GetLinkedObject(m_process.Ptr(), m_processID);
+    if (!m_process.Get()) {
+        auto process = std::make_unique<TpdProcessIn>(this);
+        TpdFlowMonitorLine *line = MonitorLine();
+        TpdFlowObject *step = line->FlowPatternObject()->FlowObject();
+        process->SetName(QStringLiteral("Ходилка - ") + step->Name());
+        process->SetKod(line->Name());
+        // The list's commands make the document of the process's class and
+        // show it in the dialog of its step's process.
+        process->SetPDSClass(QString::fromLatin1(metaObject()->className()));
+        if (step->ProcessInID() != 0)
+            process->SetForm(step->ProcessIn()->Form());
+        process->SetModified(false);
+        m_process.Ptr() = process.release();
+    }
+    return m_process.Get();
+}
+
+TpdProcessStatus *TpdFlowDoc::ProcessStatus()
+{
+    if (!IsMonitorDoc())
+        return GetLinkedObject(m_status.Ptr(), m_statusID);
+    // The line moves on by itself: the status row follows it.
+    const qint64 id = ProcessStatusID();
+    if (m_status.Get() && m_status.Get()->GetID() != id)
+        m_status.Free();
+    return GetLinkedObject(m_status.Ptr(), id);
+}
+
+qint64 TpdFlowDoc::ProcessStatusID() const
+{
+    if (!IsMonitorDoc())
+        return m_status.Get() ? m_status.Get()->GetID() : m_statusID;
+    switch (const_cast<TpdFlowDoc *>(this)->MonitorLine()->MonitorStatusInt()) {
+    case lsInWork: return psInWork;
+    case lsDone: return psClosed;
+    case lsImported: return psImported;
+    default: return 0;
+    }
+}
+
+TpdFlowMonitorLine *TpdFlowDoc::MonitorLine() { return GetLinkedObject(m_monitorLine.Ptr(), m_monitorLineID); }
+
+qint64 TpdFlowDoc::MonitorLineID() const
+{
+    return m_monitorLine.Get() ? m_monitorLine.Get()->GetID() : m_monitorLineID;
+}
+
+void TpdFlowDoc::SetMonitorLineID(qint64 Value) { SetLinkedID(m_monitorLineID, m_monitorLine.Ptr(), Value); }
+
+void TpdFlowDoc::Save()
+{
+    if (IsMonitorDoc() && m_process.Get())
+        m_process.Get()->SetModified(false);
+    TPDObject::Save();
 }
 
 void TpdFlowDoc::Delete()

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TpdFlowDocLog;
+class TpdFlowMonitorLine;
 
 // The mapper side of flow documents.
 class IDMFlowDoc
@@ -41,6 +42,7 @@ class TpdFlowDoc : public TPDObject
     Q_PROPERTY(QString ProcessStatusName READ ProcessStatusName)
     Q_PROPERTY(QString FlowProcessName READ FlowProcessName)
     Q_PROPERTY(QString DocTypeName READ DocTypeName)
+    Q_PROPERTY(TpdFlowMonitorLine *MonitorLine READ MonitorLine)
     Q_PROPERTY(qint64 MonitorLineID READ MonitorLineID WRITE SetMonitorLineID)
     Q_PROPERTY(qint64 MonitorOrgID READ MonitorOrgID)
     Q_PROPERTY(qint64 ConditionID READ ConditionID WRITE SetConditionID)
@@ -48,22 +50,28 @@ class TpdFlowDoc : public TPDObject
     Q_PROPERTY(QString ConditionName READ ConditionName)
     V_STR(GUID)
 public:
-    Q_INVOKABLE explicit TpdFlowDoc(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
+    Q_INVOKABLE explicit TpdFlowDoc(TFWObject *AOwner = nullptr);
+    ~TpdFlowDoc() override;
 
     enum { psInWork = 1, psClosed = 2, psQueued = 3, psExported = 4, psImported = 5, psPosted = 6 };
 
-    TpdProcessIn *FlowProcessIn() { return GetLinkedObject(m_process.Ptr(), m_processID); }
+    // A document a monitor line drives has no stored process: it gets one
+    // made for it, "Ходилка - " and the name of the line's business object,
+    // with the line's name as code, which is never saved.
+    TpdProcessIn *FlowProcessIn();
     qint64 FlowProcessInID() const { return m_process.Get() ? m_process.Get()->GetID() : m_processID; }
     virtual void SetFlowProcessInID(qint64 Value) { SetLinkedID(m_processID, m_process.Ptr(), Value); }
-    TpdProcessStatus *ProcessStatus() { return GetLinkedObject(m_status.Ptr(), m_statusID); }
-    qint64 ProcessStatusID() const { return m_status.Get() ? m_status.Get()->GetID() : m_statusID; }
+    TpdProcessStatus *ProcessStatus();
+    // A monitor document's status is its line's: in work 1, done 2, imported 5, else 0.
+    qint64 ProcessStatusID() const;
     void SetProcessStatusID(qint64 Value) { SetLinkedID(m_statusID, m_status.Ptr(), Value); }
     QString ProcessStatusName() { return ProcessStatus()->Name(); }
     QString FlowProcessName() { return FlowProcessIn()->Name(); }
     QString DocTypeName() { return FlowProcessIn()->FlowTypeName(); }
     // The line of a process-monitor run that drives the document.
-    qint64 MonitorLineID() const { return m_monitorLineID; }
-    virtual void SetMonitorLineID(qint64 Value) { SetIDField(m_monitorLineID, Value); }
+    TpdFlowMonitorLine *MonitorLine();
+    qint64 MonitorLineID() const;
+    virtual void SetMonitorLineID(qint64 Value);
     virtual qint64 MonitorOrgID() const { return 0; }
     TpdCondition *Condition() { return GetLinkedObject(m_condition.Ptr(), m_conditionID); }
     qint64 ConditionID() const { return m_condition.Get() ? m_condition.Get()->GetID() : m_conditionID; }
@@ -145,6 +153,8 @@ public:
     QString TableNameUpper();
 
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+    // A monitor document's own process is never written.
+    void Save() override;
     // Gives the number back once the row is deleted.
     void Delete() override;
     // An import copy comes without the process (the importing procedure sets
@@ -164,6 +174,7 @@ private:
     TLinkCache<TpdProcessIn> m_process;
     TLinkCache<TpdProcessStatus> m_status;
     TLinkCache<TpdCondition> m_condition;
+    TLinkCache<TpdFlowMonitorLine> m_monitorLine;
 };
 
 class TpdFlowDocList : public TPDListT<TpdFlowDoc>

@@ -49,6 +49,9 @@ struct TFormClass
     std::function<QString()> GetRevision;
     std::function<const QMetaObject *()> GetPDClass;
     std::function<const QMetaObject *()> GetPDListClass;
+    // List windows: the list modes they answer themselves (every one is opened
+    // by the tests of a whole installation).
+    std::function<QList<int>()> GetListModes;
 
     // Virtual constructors. Create makes the window with its registry section
     // ("DEF" for dialogs, "temp_for_caption" for windows that keep nothing);

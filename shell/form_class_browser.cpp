@@ -1,8 +1,8 @@
 #include "form_class_browser.h"
 #include "form_veltra_update.h"
 #include "shell_timer_procs.h"
-#include "form_veltra_objects.h"
 #include "form_veltra_message.h"
+#include "form_veltra_objects.h"
 #include "sql_monitor_form.h"
 #include "form_user_group_details.h"
 #include "form_veltra_tree_rights.h"
@@ -127,6 +127,7 @@ void registerShellWindows()
     registerAdministrationWindows();
     registerTreeRightsWindow();
     registerMessageWindows();
+    registerVeltraObjectWindows();
     registerSchedulerWindows();
     registerShellTimerProcs();
     registerDeveloperBrowsers();

@@ -1,14 +1,21 @@
 #include "form_tree_dlg.h"
 #include "form_icon_select.h"
+#include "form_services.h"
 #include "form_user_group_details.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "path_resolver.h"
+#include "refbooks_constants.h"
+#include "shell_catalogue.h"
+#include "sys_condition.h"
 #include "sys_admin.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScopedValueRollback>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -42,22 +50,82 @@ TFormTreeDlg::TFormTreeDlg(QWidget *AOwner, const QString &Section) : TFormBase(
     setWindowTitle(QStringLiteral("Свойства"));
     pcPages = new QTabWidget(this);
     auto *main = new QWidget(pcPages);
-    auto *form = new QFormLayout(main);
-    edName = new QLineEdit(main);
-    edName->setObjectName(QStringLiteral("edName"));
-    edNum = new QLineEdit(main);
-    edNum->setObjectName(QStringLiteral("edNum"));
+    auto *mainLay = new QVBoxLayout(main);
+    lbTitle = new QLabel(main);
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    QFont bold = lbTitle->font();
+    bold.setBold(true);
+    lbTitle->setFont(bold);
+    mainLay->addWidget(lbTitle);
+    auto *form = new QFormLayout;
+    mainLay->addLayout(form);
+    const auto edit = [main](const char *Name) {
+        auto *e = new QLineEdit(main);
+        e->setObjectName(QString::fromLatin1(Name));
+        return e;
+    };
+    // An editor with its "..." button on one row.
+    const auto withButton = [main](QLineEdit *Edit, QToolButton *&Button, const char *Name) {
+        Button = new QToolButton(main);
+        Button->setObjectName(QString::fromLatin1(Name));
+        Button->setText(QStringLiteral("..."));
+        auto *row = new QHBoxLayout;
+        row->addWidget(Edit);
+        row->addWidget(Button);
+        return row;
+    };
+    edID = edit("edID");
+    edID->setReadOnly(true);
+    edName = edit("edName");
+    edNum = edit("edNum");
     edNum->setValidator(new QIntValidator(edNum));
+    edDll = edit("edDll");
+    edForm = edit("edForm");
+    edFormSettings = edit("edFormSettings");
+    edFilterName = edit("edFilterName");
+    edFilterSQL = edit("edFilterSQL");
+    edOrder = edit("edOrder");
+    edCondition = edit("edCondition");
+    edCondition->setReadOnly(true);
+    edSyncURL = edit("edSyncURL");
+    edHelpURL = edit("edHelpURL");
+    cbShowToolbar = new QCheckBox(QStringLiteral("Скрыть панель инструментов"), main);
+    cbShowToolbar->setObjectName(QStringLiteral("cbShowToolbar"));
+    cbIsClone = new QCheckBox(QStringLiteral("Клонирован"), main);
+    cbIsClone->setObjectName(QStringLiteral("cbIsClone"));
     lbIcon = new QLabel(main);
+    lbIcon->setObjectName(QStringLiteral("lbIcon"));
     btIcon = button(main, QStringLiteral("btIcon"), QStringLiteral("Изменить иконку"));
     auto *icon = new QHBoxLayout;
     icon->addWidget(lbIcon);
     icon->addWidget(btIcon);
     icon->addStretch();
-    form->addRow(QStringLiteral("Название"), edName);
-    form->addRow(QStringLiteral("Номер"), edNum);
+    form->addRow(QStringLiteral("ID"), edID);
     form->addRow(QStringLiteral("Иконка"), icon);
+    form->addRow(QStringLiteral("Название"), withButton(edName, btName, "btName"));
+    form->addRow(QStringLiteral("Номер"), edNum);
+    form->addRow(QStringLiteral("Библиотека"), edDll);
+    form->addRow(QStringLiteral("Форма"), edForm);
+    form->addRow(QStringLiteral("Настройка колонок"), withButton(edFormSettings, btFormSettings, "btFormSettings"));
+    form->addRow(QStringLiteral("Фильтр"), edFilterName);
+    form->addRow(QStringLiteral("Фильтр SQL"), edFilterSQL);
+    form->addRow(QStringLiteral("Вес"), edOrder);
+    form->addRow(QStringLiteral("Состояние"), withButton(edCondition, btCondition, "btCondition"));
+    form->addRow(QStringLiteral("Ссылка обновление"), edSyncURL);
+    form->addRow(QStringLiteral("Ссылка помощь"), edHelpURL);
+    form->addRow(QString(), cbShowToolbar);
+    form->addRow(QString(), cbIsClone);
+    mainLay->addStretch();
     pcPages->addTab(main, QStringLiteral("Главное"));
+    // Module names are kept in lower case, as the loader looks them up.
+    connect(edDll, &QLineEdit::textEdited, this, [this](const QString &Text) {
+        const int at = edDll->cursorPosition();
+        edDll->setText(Text.toLower());
+        edDll->setCursorPosition(at);
+    });
+    connect(btName, &QToolButton::clicked, this, &TFormTreeDlg::NameButtonClick);
+    connect(btCondition, &QToolButton::clicked, this, &TFormTreeDlg::ConditionButtonClick);
+    connect(btFormSettings, &QToolButton::clicked, this, &TFormTreeDlg::FormSettingsButtonClick);
 
     auto *rights = new QWidget(pcPages);
     InheritedFromParent = new QLabel(rights);
@@ -130,7 +198,7 @@ TFormTreeDlg::TFormTreeDlg(QWidget *AOwner, const QString &Section) : TFormBase(
             accept();
     });
     connect(btCancel, &QPushButton::clicked, this, &TFormTreeDlg::reject);
-    resize(520, 480);
+    resize(560, 560);
 }
 
 TFormTreeDlg::~TFormTreeDlg() { delete m_rights.data(); }
@@ -142,21 +210,100 @@ void TFormTreeDlg::SetUp(TpdTree *Node)
     if (me)
         me->ResetLists();
     m_admin = IsAdministrator();
+    edID->setText(QString::number(Node->GetID()));
     edName->setText(Node->Name());
     edNum->setText(QString::number(Node->Num()));
     m_checkedNum = Node->Num();
+    edDll->setText(Node->Dll());
+    edForm->setText(Node->Form());
+    edFormSettings->setText(Node->FormSettings());
+    edFilterName->setText(Node->FilterName());
+    edFilterSQL->setText(Node->FilterSQL());
+    edOrder->setText(QString::number(Node->Order()));
+    edSyncURL->setText(Node->SyncURL());
+    edHelpURL->setText(Node->HelpURL());
+    cbShowToolbar->setChecked(Node->ShowToolbar() == 1);
+    cbIsClone->setChecked(Node->IsClone() == 1);
+    m_conditionID = Node->ConditionID();
+    showCondition();
+    m_iconID = Node->IconID();
+    if (m_iconID)
+        showIcon(Node->Icon());
     // The node's own properties are the administrators'; its rights also its tree administrators'.
-    edName->setReadOnly(!m_admin);
-    edNum->setReadOnly(!m_admin);
-    btIcon->setEnabled(m_admin);
-    if (Node->IconID()) {
-        QPixmap p;
-        p.loadFromData(Node->Icon()->Icon());
-        lbIcon->setPixmap(p);
-        lbIcon->setToolTip(Node->Icon()->Description());
-    }
+    for (QLineEdit *e : {edName, edNum, edDll, edForm, edFormSettings, edFilterName, edFilterSQL, edOrder, edSyncURL,
+                         edHelpURL})
+        e->setReadOnly(!m_admin);
+    for (QWidget *w : std::initializer_list<QWidget *>{cbShowToolbar, cbIsClone, btIcon, btName, btFormSettings,
+                                                       btCondition})
+        w->setEnabled(m_admin);
     TpdTree *source = RightsSourceNode(Node);
     ShowNodeDlgRights(source ? source : Node);
+}
+
+void TFormTreeDlg::showIcon(TpdIcon *Icon)
+{
+    QPixmap p;
+    p.loadFromData(Icon->Icon());
+    lbIcon->setPixmap(p);
+    lbIcon->setToolTip(Icon->Description());
+    lbTitle->setText(Icon->Description());
+}
+
+void TFormTreeDlg::showCondition()
+{
+    if (m_conditionID == 0) {
+        edCondition->clear();
+        return;
+    }
+    std::unique_ptr<TpdCondition> c(TPDObject::CreateById<TpdCondition>(session(), m_conditionID));
+    edCondition->setText(c->Name());
+}
+
+void TFormTreeDlg::NameButtonClick()
+{
+    if (!m_admin)
+        return;
+    try {
+        QVariant chosen;
+        if (!ChooseFromRefBook(QStringLiteral("TreeNum;LibraryName;Name"), chosen, 6100))
+            return;
+        const QVariantList v = chosen.toList();
+        if (v.size() < 3 || v.value(2).toString().isEmpty())
+            return;
+        edNum->setText(QString::number(v.value(0).toLongLong()));
+        edDll->setText(v.value(1).toString().toLower());
+        edForm->setText(v.value(2).toString());
+        edName->setText(TpdVeltraObjectList::FindFormCaption(v.value(2).toString()));
+        NumValidate();
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
+}
+
+void TFormTreeDlg::ConditionButtonClick()
+{
+    if (!m_admin)
+        return;
+    try {
+        QVariant chosen = QVariant::fromValue<qint64>(m_conditionID);
+        if (!ChooseFromRefBook(QStringLiteral("ID"), chosen, 1030, 1,
+                               QVariantList{QVariant::fromValue<qint64>(edNum->text().toLongLong()), 0, 0}))
+            return;
+        m_conditionID = chosen.toLongLong();
+        showCondition();
+    } catch (const EVeltraError &e) {
+        Ui().message(e.message(), UiMessageKind::Error);
+    }
+}
+
+void TFormTreeDlg::FormSettingsButtonClick()
+{
+    if (!m_admin)
+        return;
+    const QString file = Ui().chooseOpenFile(QStringLiteral("Настройка колонок"), resolveFile(GetReportsFolder()),
+                                             QStringLiteral("*.column"));
+    if (!file.isEmpty())
+        edFormSettings->setText(QFileInfo(file).completeBaseName());
 }
 
 void TFormTreeDlg::ShowNodeDlgRights(TpdTree *N)
@@ -378,11 +525,8 @@ void TFormTreeDlg::NumValidate()
         std::unique_ptr<TpdTree> taken(TpdTree::CreateByNum(session(), num));
         if (!taken || !taken->HasID() || taken->GetID() == m_node->GetID())
             return;
-        if (taken->IconID()) {
-            QPixmap p;
-            p.loadFromData(taken->Icon()->Icon());
-            lbIcon->setPixmap(p);
-        }
+        if (taken->IconID())
+            showIcon(taken->Icon());
         CopyNodeRights(taken.get(), m_node);
         RightsChanged = true;
         ShowNodeDlgRights(m_node);
@@ -396,14 +540,12 @@ void TFormTreeDlg::IconClick()
     if (!m_admin)
         return;
     std::unique_ptr<TpdIcon> icon(new TpdIcon(session()));
-    if (m_node->IconID())
-        icon->Load(m_node->IconID());
+    if (m_iconID)
+        icon->Load(m_iconID);
     if (TFormIconSelect::SelectIcon(icon.get()) != QDialog::Accepted)
         return;
-    m_node->SetIconID(icon->GetID());
-    QPixmap p;
-    p.loadFromData(m_node->Icon()->Icon());
-    lbIcon->setPixmap(p);
+    m_iconID = icon->GetID();
+    showIcon(icon.get());
 }
 
 bool TFormTreeDlg::SaveData()
@@ -424,6 +566,18 @@ bool TFormTreeDlg::SaveData()
         if (m_admin) {
             m_node->SetName(edName->text());
             m_node->SetNum(edNum->text().toLongLong());
+            m_node->SetDll(edDll->text().toLower());
+            m_node->SetForm(edForm->text());
+            m_node->SetFormSettings(edFormSettings->text());
+            m_node->SetFilterName(edFilterName->text());
+            m_node->SetFilterSQL(edFilterSQL->text());
+            m_node->SetOrder(QString(edOrder->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+            m_node->SetShowToolbar(cbShowToolbar->isChecked() ? 1 : 0);
+            m_node->SetIsClone(cbIsClone->isChecked() ? 1 : 0);
+            m_node->SetConditionID(m_conditionID);
+            m_node->SetSyncURL(edSyncURL->text());
+            m_node->SetHelpURL(edHelpURL->text());
+            m_node->SetIconID(m_iconID);
             m_node->Save();
         }
         return true;

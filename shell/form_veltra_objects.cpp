@@ -1,32 +1,166 @@
 #include "form_veltra_objects.h"
 #include "flow_dialog_forms.h"
 #include "form_registry.h"
-#include "form_services.h"
-#include "fw_dm_object.h"
-#include "fw_pd_list_dataset.h"
 #include "fw_pd_object.h"
-#include "grid_data_controller.h"
-#include "fw_main_session.h"
 #include "grid_view.h"
 #include "main_form.h"
-#include "sprstd_grid_helpers.h"
-#include "ui_service.h"
+#include "fw_pd_list_dataset.h"
+#include "sys_helpers.h"
+#include "sys_tree.h"
 #include "veltra_error.h"
 #include <QAction>
+#include "form_services.h"
+#include "fw_dm_object.h"
+#include "fw_main_session.h"
+#include "grid_data_controller.h"
+#include "sprstd_grid_helpers.h"
+#include "ui_service.h"
 #include <QDialog>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <QMenu>
 #include <memory>
 
 namespace {
+QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-const QStringList kKinds = {QStringLiteral("Процедура экспорта"), QStringLiteral("Диалоговая форма"),
-                            QStringLiteral("PD класс"), QStringLiteral("Процедура открытия"),
-                            QStringLiteral("Процедура закрытия"), QStringLiteral("Процедура импорта"),
-                            QStringLiteral("Форма"), QStringLiteral("Процедура создания"),
-                            QStringLiteral("Печатная форма"), QStringLiteral("Процедура проверки"),
-                            QStringLiteral("Процедура изменения")};
+// A read-only column with the dataset field it shows.
+void addColumn(TFormBaseCxGrid *Window, const char *Field, const char *Caption, int Width, bool Visible = true,
+               FieldType Type = FieldType::String)
+{
+    GridColumn c;
+    c.name = c.fieldName = QString::fromLatin1(Field);
+    c.caption = S(Caption);
+    c.width = Width;
+    c.visible = Visible;
+    c.readOnly = true;
+    Window->Grid->columns()->addColumn(c);
+    Window->FDataset->AddField(c.fieldName, Type);
+}
+
+// The entry's class among the registered ones: the identifier is its position.
+const TFormClass *entryClass(TFormBaseCxGrid *Window, const QList<const TFormClass *> &Registered)
+{
+    auto *e = qobject_cast<TpdVeltraObject *>(Window->CurrentObject());
+    return e ? Registered.value(int(e->GetID()), nullptr) : nullptr;
+}
+} // namespace
+
+TFormVeltraObjectBase::TFormVeltraObjectBase(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    ListMode = 1;
+    addColumn(this, "Name", "Название", 200);
+    addColumn(this, "PDClass", "PD класс", 150);
+    addColumn(this, "Table", "Таблица", 120);
+    addColumn(this, "Info", "Примечание", 200);
+    addColumn(this, "Version", "Версия", 80);
+    if (!FDataset->FindField(S("ID")))
+        FDataset->AddField(S("ID"), FieldType::LargeInt);
+    addColumn(this, "TypeObject.Name", "Тип", 120, false);
+    // What the program registered is only looked at here.
+    for (QAction *a : {aInsert, aEdit, aCopy, aDelete, aSave}) {
+        a->setVisible(false);
+        disconnect(a, &QAction::triggered, this, nullptr);
+    }
+    btNotUsed = new QAction(S("Только неиспользуемые"), this);
+    btNotUsed->setObjectName(S("btNotUsed"));
+    btNotUsed->setCheckable(true);
+    pmMainMenu->addSeparator();
+    pmMainMenu->addAction(btNotUsed);
+    connect(btNotUsed, &QAction::triggered, this, [this] { RefreshExecute(true); });
+    resize(860, 460);
+}
+
+bool TFormVeltraObjectBase::OnlyUnused() const { return btNotUsed->isChecked(); }
+
+const QMetaObject *TFormVeltraObjectBase::ModeClass() const
+{
+    const QString name = GetParams() ? GetParams()->ModeValue.toString() : QString();
+    const QMetaObject *c = FindPDClass(name);
+    if (!c)
+        throw EVeltraError(S("ПД объект ") + name + S(" не найден."));
+    return c;
+}
+
+// ---- list windows
+
+TFormVeltraMdi::TFormVeltraMdi(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
+{
+    setWindowTitle(S("Велтра3 - MDI формы"));
+    addColumn(this, "TreeNum", "Узел дерева", 80, true, FieldType::Integer);
+    addColumn(this, "LibraryName", "Библиотека", 100);
+    OnForm = [this] { aFormExecute(); };
+}
+
+void TFormVeltraMdi::CreateListForMode()
+{
+    List = TpdVeltraObjectList::CreateMdiForms(GetSession(), ListMode == 2, OnlyUnused());
+}
+
+void TFormVeltraMdi::aFormExecute()
+{
+    auto *e = qobject_cast<TpdVeltraObject *>(CurrentObject());
+    const TFormClass *c = entryClass(this, FormClassList());
+    if (!e || !c)
+        return;
+    if (e->TreeNum() != 0) {
+        TpdTree *node = FindTreeNode(e->TreeNum());
+        if (node && MainForm()) {
+            MainForm()->OpenNodeForm(node);
+            return;
+        }
+        throw EVeltraError(S("Данной формы нет в дереве."));
+    }
+    std::unique_ptr<QObject> made(c->Create(nullptr, S("DEF")));
+    if (auto *w = qobject_cast<QDialog *>(made.get()))
+        w->exec();
+}
+
+// ---- dialogs
+
+TFormVeltraFormDlg::TFormVeltraFormDlg(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
+{
+    setWindowTitle(S("Велтра3 - диалоговые формы"));
+    OnForm = [this] { aFormExecute(); };
+}
+
+void TFormVeltraFormDlg::CreateListForMode()
+{
+    List = TpdVeltraObjectList::CreateDialogForms(GetSession(), ListMode == 2 ? ModeClass() : nullptr, OnlyUnused());
+}
+
+void TFormVeltraFormDlg::aFormExecute()
+{
+    const TFormClass *c = entryClass(this, DialogFormList());
+    if (!c)
+        return;
+    // Without an object or parameters the dialog opens empty.
+    std::unique_ptr<QObject> made(c->Create(nullptr, S("DEF")));
+    if (auto *w = qobject_cast<QDialog *>(made.get()))
+        w->exec();
+}
+
+// ---- print forms
+
+TFormVeltraReport::TFormVeltraReport(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
+{
+    setWindowTitle(S("Велтра3 - печатные формы"));
+}
+
+void TFormVeltraReport::CreateListForMode()
+{
+    List = TpdVeltraObjectList::CreateReportForms(GetSession(), ListMode == 2 ? ModeClass() : nullptr, OnlyUnused());
+}
+
+void registerVeltraObjectWindows()
+{
+    RegisterFormClass(TFormClassOf<TFormVeltraFormDlg>(), S("Велтра3 - диалоговые формы"));
+    RegisterFormClass(TFormClassOf<TFormVeltraMdi>(), S("Велтра3 - MDI формы"));
+    RegisterFormClass(TFormClassOf<TFormVeltraReport>(), S("Велтра3 - печатные формы"));
+}
+
+namespace {
 
 template <class F> void showingErrors(F &&Command)
 {
@@ -68,134 +202,6 @@ enum TreeColumn { ClassNameColumn = 0, CaptionColumn, DescriptionColumn, TreeNum
 
 } // namespace
 
-// ---- the base of the catalogue windows
-
-TFormVeltraObjectBase::TFormVeltraObjectBase(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
-{
-    ListMode = 1;
-    GridColumnSet *cols = Grid->columns();
-    cols->addColumn(BookColumn("Name", "Название", 220, true));
-    cols->addColumn(BookColumn("PDClass", "PD класс", 160, true));
-    cols->addColumn(BookColumn("Table", "Таблица", 120, true));
-    cols->addColumn(BookColumn("Info", "Примечание", 220, true));
-    cols->addColumn(BookColumn("Version", "Версия", 70, true));
-    GridColumn kind = BookColumn("TypeObject.Name", "Тип", 130, true, false);
-    kind.editorKind = GridEditorKind::Pick;
-    cols->addColumn(kind);
-    cols->changed();
-    declareColumnFields(this);
-    lookOnly(this);
-    btNotUsed = new QAction(QStringLiteral("Только неиспользуемые"), this);
-    btNotUsed->setObjectName(QStringLiteral("btNotUsed"));
-    btNotUsed->setCheckable(true);
-    addAction(btNotUsed);
-    pmMainMenu->addAction(btNotUsed);
-    connect(btNotUsed, &QAction::triggered, this, [this] { showingErrors([this] { RefreshExecute(true); }); });
-    resize(900, 480);
-}
-
-bool TFormVeltraObjectBase::OnlyUnused() const { return btNotUsed->isChecked(); }
-
-void TFormVeltraObjectBase::btNotUsedClick() { btNotUsed->trigger(); }
-
-QVariant TFormVeltraObjectBase::ModeValue() const { return GetParams() ? GetParams()->ModeValue : QVariant(); }
-
-const QMetaObject *TFormVeltraObjectBase::ModeClass() const
-{
-    const QString name = ModeValue().toString();
-    const QMetaObject *cls = FindPDClass(name);
-    if (!cls)
-        throw EVeltraError(QStringLiteral("ПД объект ") + name + QStringLiteral(" не найден."));
-    return cls;
-}
-
-void TFormVeltraObjectBase::FormShow()
-{
-    TFormBaseDBGrid::FormShow();
-    const int i = Grid->columns()->indexOfField(QStringLiteral("TypeObject.Name"));
-    if (i >= 0)
-        Grid->columns()->edit(i).pickItems = kKinds;
-    Grid->columns()->changed();
-}
-
-// ---- list windows
-
-TFormVeltraMdi::TFormVeltraMdi(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
-{
-    setWindowTitle(QStringLiteral("Велтра3 - MDI формы"));
-    GridColumnSet *cols = Grid->columns();
-    cols->addColumn(BookColumn("TreeNum", "Узел дерева", 80, true));
-    cols->addColumn(BookColumn("LibraryName", "Библиотека", 100, true));
-    cols->changed();
-    FDataset->AddField(QStringLiteral("TreeNum"), FieldType::Integer);
-    FDataset->AddField(QStringLiteral("LibraryName"), FieldType::String);
-    aForm2 = formCommand(this, QStringLiteral("Форма"));
-    connect(aForm2, &QAction::triggered, this, [this] { showingErrors([this] { aFormExecute(); }); });
-    OnForm = [this] { showingErrors([this] { aFormExecute(); }); };
-}
-
-void TFormVeltraMdi::CreateListForMode()
-{
-    List = TpdVeltraObjectList::CreateMdiForms(GetSession(), ListMode == 2, OnlyUnused());
-}
-
-void TFormVeltraMdi::aFormExecute()
-{
-    auto *entry = qobject_cast<TpdVeltraObject *>(CurrentObject());
-    if (!entry)
-        return;
-    TMainForm *main = MainForm();
-    if (entry->TreeNum() != 0 && main)
-        if (TpdTree *node = main->FindNodeByNum(entry->TreeNum())) {
-            main->OpenNodeForm(node);
-            return;
-        }
-    const TFormClass *cls = FindFormClass(entry->Name());
-    if (!cls || !cls->InheritsFrom("TFormBase"))
-        return;
-    if (entry->TreeNum() != 0)
-        throw EVeltraError(QStringLiteral("Данной формы нет в дереве."));
-    std::unique_ptr<QObject> form(cls->Create(this, TFormBase::TempForCaption));
-    if (auto *w = qobject_cast<TFormBase *>(form.get()))
-        w->exec();
-}
-
-TFormVeltraFormDlg::TFormVeltraFormDlg(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
-{
-    setWindowTitle(QStringLiteral("Велтра3 - диалоговые формы"));
-    QAction *show = formCommand(this, QStringLiteral("Форма"));
-    connect(show, &QAction::triggered, this, [this] { showingErrors([this] { aFormExecute(); }); });
-    OnForm = [this] { showingErrors([this] { aFormExecute(); }); };
-}
-
-void TFormVeltraFormDlg::CreateListForMode()
-{
-    const QMetaObject *filter = ListMode == 2 ? ModeClass() : nullptr;
-    List = TpdVeltraObjectList::CreateDialogForms(GetSession(), filter, OnlyUnused());
-}
-
-void TFormVeltraFormDlg::aFormExecute()
-{
-    auto *entry = qobject_cast<TpdVeltraObject *>(CurrentObject());
-    const TFormClass *cls = entry ? FindDialogForm(entry->Name(), true) : nullptr;
-    if (!cls)
-        return;
-    // Empty: no edited object, no parameters.
-    std::unique_ptr<QObject> form(cls->Create(this, QStringLiteral("DEF")));
-    if (auto *w = qobject_cast<TFormBase *>(form.get()))
-        w->exec();
-}
-
-TFormVeltraReport::TFormVeltraReport(QWidget *AOwner, const QString &Section) : TFormVeltraObjectBase(AOwner, Section)
-{
-    setWindowTitle(QStringLiteral("Велтра3 - печатные формы"));
-}
-
-void TFormVeltraReport::CreateListForMode()
-{
-    const QMetaObject *filter = ListMode == 2 ? ModeClass() : nullptr;
-    List = TpdVeltraObjectList::CreateReportForms(GetSession(), filter, OnlyUnused());
-}
 
 TFormVeltraObject::TFormVeltraObject(QWidget *AOwner, const QString &Section) : TFormVeltraMdi(AOwner, Section)
 {
@@ -237,7 +243,7 @@ TFormVeltraPDs::TFormVeltraPDs(QWidget *AOwner, const QString &Section) : TFormV
 void TFormVeltraPDs::CreateListForMode()
 {
     // A class that is not registered filters nothing.
-    const QMetaObject *filter = ListMode == 2 ? FindPDClass(ModeValue().toString()) : nullptr;
+    const QMetaObject *filter = ListMode == 2 ? FindPDClass((GetParams() ? GetParams()->ModeValue : QVariant()).toString()) : nullptr;
     List = TpdVeltraObjectList::CreatePDClasses(GetSession(), filter, OnlyUnused());
 }
 
@@ -262,7 +268,7 @@ void TFormVeltraProcs::CreateListForMode()
         List = TpdVeltraObjectList::CreateProcedures(GetSession(), -1, OnlyUnused(), nullptr);
         return;
     }
-    const QVariantList v = ModeValue().toList();
+    const QVariantList v = (GetParams() ? GetParams()->ModeValue : QVariant()).toList();
     const QString name = v.value(1).toString();
     const QMetaObject *cls = FindPDClass(name);
     if (!cls)
@@ -483,9 +489,6 @@ void TFormDictionaryNum::CreateListForMode()
 
 void registerDeveloperBrowsers()
 {
-    RegisterFormClass(TFormClassOf<TFormVeltraMdi>(), QStringLiteral("Велтра3 - MDI формы"));
-    RegisterFormClass(TFormClassOf<TFormVeltraFormDlg>(), QStringLiteral("Велтра3 - диалоговые формы"));
-    RegisterFormClass(TFormClassOf<TFormVeltraReport>(), QStringLiteral("Велтра3 - печатные формы"));
     RegisterFormClass(TFormClassOf<TFormVeltraObject>(), QStringLiteral("Велтра3 - объекты"));
     RegisterFormClass(TFormClassOf<TFormVeltraPDs>(), QStringLiteral("Велтра3 - ПД-классы"));
     RegisterFormClass(TFormClassOf<TFormVeltraProcs>(), QStringLiteral("Велтра3 - процедуры"));

@@ -1,9 +1,13 @@
 #pragma once
-// The developers' browsers of what the running program registered: the
-// catalogue windows over TpdVeltraObject (list windows 6100, dialogs 6103,
-// print forms 6111, everything 6104, domain classes 6101, procedures 6102),
-// the description of one domain class (6113), the form browser (6109) and the
-// list of task-tree numbers (1002). None of them writes anything.
+// Developer browsers of what the running program registered: its list
+// windows (6100), document dialogs (6103) and print forms (6111), everything
+// (6104), domain classes (6101), procedures (6102), the description of one
+// domain class (6113), the form browser (6109) and the task-tree numbers
+// (1002). For the catalogue windows each entry
+// with its domain class, table, revision and caption. Read-only; the form
+// command opens the entry's window for a look. List mode 1 lists all of the
+// browser's kind, mode 2 narrows it by the parameter value; "Только
+// неиспользуемые" leaves out what a node, process or entry uses already.
 #include "form_base_dbgrid.h"
 #include "form_base_grid_dlg.h"
 #include "shell_catalogue.h"
@@ -22,18 +26,17 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdVeltraObjectList::staticMetaObject; }
     static QString GetPackageName() { return QStringLiteral("veltra_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-
-    bool OnlyUnused() const;
-    // "Только неиспользуемые": toggles and refreshes.
-    void btNotUsedClick();
-    // The domain class the mode value names; "ПД объект <name> не найден." when none is registered.
-    const QMetaObject *ModeClass() const;
-    QVariant ModeValue() const;
+    // Mode 2 takes the name of a registered domain class as its value.
+    static QList<int> GetListModes() { return {1}; }
+    // The entries come from the registries, never from a table.
+    void CreateListByFilter() override { CreateListForMode(); }
 
     QAction *btNotUsed;
 
 protected:
-    void FormShow() override;
+    bool OnlyUnused() const;
+    // Mode 2: the domain class the parameter value names, which must be registered.
+    const QMetaObject *ModeClass() const;
 };
 
 class TFormVeltraMdi : public TFormVeltraObjectBase
@@ -44,11 +47,11 @@ public:
     TFormVeltraMdi(QWidget *AOwner, const QString &Section);
     static int GetTreeNum() { return 6100; }
     static QString GetRevision() { return TFormVeltraObjectBase::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // Mode 2: only the document lists that carry a task-tree number.
     void CreateListForMode() override;
-    // Opens the current entry's window: its task-tree node, else the window
-    // itself modally; "Данной формы нет в дереве." for a numbered window without node.
+    // The node of the entry's number in the main window; a window without a
+    // number is shown for a look; one whose node is missing is refused.
     void aFormExecute();
-    QAction *aForm2;
 };
 
 class TFormVeltraFormDlg : public TFormVeltraObjectBase
@@ -60,7 +63,7 @@ public:
     static int GetTreeNum() { return 6103; }
     static QString GetRevision() { return TFormVeltraObjectBase::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     void CreateListForMode() override;
-    // Shows the current dialog empty, modally.
+    // The entry's dialog, empty, shown modally.
     void aFormExecute();
 };
 
@@ -74,6 +77,8 @@ public:
     static QString GetRevision() { return TFormVeltraObjectBase::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     void CreateListForMode() override;
 };
+
+void registerVeltraObjectWindows();
 
 class TFormVeltraObject : public TFormVeltraMdi
 {
@@ -168,4 +173,5 @@ public:
     void CreateListForMode() override;
 };
 
+// The browsers of the further kinds (6104, 6101, 6102, 6113), the form browser and the tree numbers.
 void registerDeveloperBrowsers();

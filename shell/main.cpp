@@ -1,32 +1,21 @@
 // Entry point of the program.
 #include "conventions.h"
-#include "docflow_register.h"
-#include "docflow_ui_register.h"
-#include "flow_pd_processes.h"
-#include "flow_process_defs.h"
 #include "fw_dm_object.h"
-#include "finance_register.h"
 #include "fw_main_session.h"
 #include "fw_heap.h"
-#include "fw_register.h"
 #include "fw_ui_settings.h"
 #include "form_class_browser.h"
 #include "form_first_admin.h"
 #include "form_first_start.h"
 #include "form_services_ui.h"
-#include "forms_register.h"
 #include "form_internal_login.h"
 #include "log_categories.h"
 #include "login_frames.h"
 #include "main_form.h"
-#include "refbooks_register.h"
-#include "refbooks_ui_register.h"
-#include "reports_register.h"
-#include "reports_ui_register.h"
+#include "program_modules.h"
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
-#include "shell_register.h"
 #include "shell_settings.h"
 #include "shell_signals.h"
 #include "sys_functions.h"
@@ -86,23 +75,7 @@ int main(int argc, char **argv)
     const int locale = ReadMainSettings(UserFilePath(QStringLiteral("Settings.ini"))).Locale;
     QApplication::setApplicationDisplayName(ApplicationTitle(locale));
     InstallQtTranslation(locale);
-    registerFrameworkModule();
-    registerFrameworkUiModule();
-    registerRefbooksModule();
-    registerFinanceModule();
-    registerFormsModule();
-    registerFormsUiModule();
-    registerRefbooksUiModule();
-    registerDocflowModule();
-    registerDocflowUiModule();
-    registerReportsModule();
-    registerReportsUiModule();
-    TaskTreeProcessReader() = [](TDMSession *Session, const QDomElement &Process, qint64 NodeID) {
-        TpdProcessIn p(Session);
-        ReadProcessXml(&p, Process, NodeID);
-    };
-    registerShellModule();
-    registerShellWindows();
+    registerProgramModules();
 
     std::unique_ptr<WidgetsUi> ui;
     if (headless) {

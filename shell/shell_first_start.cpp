@@ -7,6 +7,7 @@
 #include "ini_file.h"
 #include "shell_init.h"
 #include "shell_settings.h"
+#include "sprstd_pd_org.h"
 #include "sys_condition.h"
 #include "sys_constants.h"
 #include "sys_functions.h"
@@ -160,6 +161,13 @@ void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QS
     const QStringList unread = ImportTaskTreeXml(s, initFile(QStringLiteral("tree.xml")), kRootNodeID);
     if (!unread.isEmpty())
         OutputMessage(UnreadProcessesText(unread));
+    // Every organisation hangs under the root of the organisation tree: without
+    // it the counterparty dialog has no groups to show.
+    std::unique_ptr<TpdOrgTree> root(TpdOrgTree::CreateRoot(s));
+    if (!root->HasID()) {
+        root->SetName(QStringLiteral("Контрагенты"));
+        root->Save();
+    }
     // A new database is of the program's own version.
     std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s));
     common->SetValue(QStringLiteral("OLD_VER_NUM"), TVeltraInit::GetProgramVersion(), 0, 0);

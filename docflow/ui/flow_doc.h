@@ -56,6 +56,7 @@ public:
     TFormFlowDocNumDat(QWidget *AOwner, const QString &Section);
     static QString GetRevision();
     // List mode 1: the documents of the work period that match the filter.
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 };
 

@@ -30,6 +30,8 @@ public:
     static int GetTreeNum() { return 1021; }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
+    // Mode 1 reads the services of the cash register module, which the program does not have yet.
+    static QList<int> GetListModes() { return {13, 14, 15, 16, 17, 18, 19, 20}; }
     void CreateListForMode() override;
 
     // Add, copy, edit and view through the process editor (emInsert ... emCopy).
@@ -142,6 +144,7 @@ public:
     static int GetTreeNum() { return 6049; }
     static QString GetRevision();
     void InitDialog() override;
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
     bool Save() override;
     void ChooseProcedure();
@@ -227,6 +230,7 @@ public:
     static int GetTreeNum() { return 6110; }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
     // "Выключить процедуру?": the entry stays, disabled.
     void DisableExecute();

@@ -119,7 +119,8 @@ void TFormFlowMonitor::CreateListForMode()
                                                           v.at(1).toLongLong());
         return;
     }
-    TFormBaseDBGrid::CreateListForMode();
+    // Without the values it narrows by, the mode lists as the window does.
+    CreateListByFilter();
 }
 
 void TFormFlowMonitor::RunOperation(int Operation)
@@ -585,5 +586,6 @@ void TFormFlowPatternObject::CreateListForMode()
                                  QStringList{S("PatternID"), S("ObjectID")}, QVariantList{v.at(0), v.at(1)});
         return;
     }
-    TFormBaseDBGrid::CreateListForMode();
+    // Without the values it narrows by, the mode lists as the window does.
+    CreateListByFilter();
 }

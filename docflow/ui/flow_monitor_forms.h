@@ -26,6 +26,7 @@ public:
 
     // List mode 1: the mode value (business object, line to leave out,
     // state) gives the other lines of that object in that state.
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 
     // Runs one operation of the run on the current line (a start needs
@@ -110,6 +111,7 @@ public:
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     // List mode 1 with a class name: the objects taking in that class; list
     // mode 2: those and every condition.
+    static QList<int> GetListModes() { return {1, 2}; }
     void CreateListForMode() override;
 
     // The button of a column of the current row.
@@ -183,5 +185,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     // List mode 1: the mode value (pattern, pattern object).
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 };

@@ -22,6 +22,7 @@ public:
     static const QMetaObject *GetPDClass() { return &TpdCondition::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdConditionList::staticMetaObject; }
     static int GetTreeNum() { return 1030; }
+    static QList<int> GetListModes() { return {1, 2, 3, 4}; }
     void CreateListForMode() override;
     // A state posted without a code takes its identifier as code.
     void AfterPostRecord() override;
@@ -87,6 +88,8 @@ public:
     static const QMetaObject *GetPDClass() { return &TpdTask::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdTaskList::staticMetaObject; }
     static int GetTreeNum() { return 19003; }
+    // Mode 1 reads the contacts of a module the program does not have yet.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes(); }
     void CreateListForMode() override;
     // The "Программа" button: the task's program from the programs' book.
     void ChooseProgram();

@@ -71,6 +71,8 @@ public:
     static const QMetaObject *GetPDClass() { return &TPDObject::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TPDList::staticMetaObject; }
     static int GetTreeNum() { return 0; }
+    // The list modes the window builds its list for itself (CreateListForMode).
+    static QList<int> GetListModes() { return {}; }
     static QString GetPackageName() { return QString(); }
     static QString GetRevision() { return QStringLiteral("$Revision:1.3$ "); }
     // The class reference of the window's own class.
@@ -168,6 +170,7 @@ template <class T> const TFormClass *TFormClassOf()
         f.GetRevision = &T::GetRevision;
         f.GetPDClass = &T::GetPDClass;
         f.GetPDListClass = &T::GetPDListClass;
+        f.GetListModes = &T::GetListModes;
         f.Create = [](QObject *Owner, const QString &Section) -> QObject * {
             return new T(qobject_cast<QWidget *>(Owner), Section);
         };

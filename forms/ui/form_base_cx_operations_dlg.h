@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class TDMSession;
 class TDataSet;
@@ -73,4 +74,28 @@ class TOperationsDlg : public TCxOperationsDlg
 {
 protected:
     int CopyDialogMode() const override;
+};
+
+// The dialog commands of a list window: add, copy, edit and view (the form
+// command) open the list's dialog through dialog operations made on first
+// use. Older: the copy dialog opens as an insert. RefreshAfter: after a
+// command the list is read again and the row found by its ID.
+class TStdBookDialogs
+{
+public:
+    TStdBookDialogs(TFormBaseCxGrid *Window, const TFormClass *Dialog, bool Older, bool RefreshAfter);
+    ~TStdBookDialogs();
+    TCxOperationsDlg *Ops();
+    // What the opener hands the dialog of a new record (its Value).
+    QVariant InsertValue;
+    // Asked before a command (false stops it) and told after it.
+    std::function<bool(int Mode)> BeforeRun;
+    std::function<void(int Mode, bool Done)> AfterRun;
+
+private:
+    void run(int Mode);
+    TFormBaseCxGrid *m_window;
+    const TFormClass *m_dialog;
+    bool m_older, m_refresh;
+    std::unique_ptr<TCxOperationsDlg> m_ops;
 };

@@ -717,6 +717,8 @@ void TFormBaseCxGrid::FormShow()
         ListSet->setCurrentIndex(SheetIndex < ListSet->count() ? SheetIndex : 0);
     }
     m_sheet = GetLayoutName();
+    if (!ShownOnce)
+        DropLayoutsOfOtherRevision(LayoutClassName(), TrimRevision(FormClass()->GetRevision()));
     try {
         LoadLevels();
     } catch (const std::exception &) {

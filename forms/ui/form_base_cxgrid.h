@@ -379,6 +379,10 @@ void ApplyColumnCaptions(GridView *Grid, TpdReportColumnList *ColumnList);
 // (or FileName); a failure is told by a tray balloon.
 void SaveGridLayout(GridView *Grid, const QString &FormClassName, const QString &Name,
                     const QString &FileName = QString());
+// The user's stored layouts of the window class belong to one revision of
+// it: under another revision they are deleted (the sheets themselves stay),
+// so that the window starts from its designed layout again.
+void DropLayoutsOfOtherRevision(const QString &FormClassName, const QString &Revision);
 // Restores the layout: column widths fit their contents when there is no
 // file, stored layouts are off or IgnoreSaved; a file that cannot be read is
 // deleted and the defaults shown. True when a layout was applied.

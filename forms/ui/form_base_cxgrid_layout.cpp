@@ -11,10 +11,14 @@
 #include "form_settings.h"
 #include "grid_layout.h"
 #include "grid_view.h"
+#include "path_resolver.h"
+#include "refbooks_constants.h"
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
@@ -45,6 +49,33 @@ void CheckSheetName(const QString &Name)
 }
 
 } // namespace
+
+void DropLayoutsOfOtherRevision(const QString &FormClassName, const QString &Revision)
+{
+    // Kept per class, as the layout files are, not per registry section.
+    TFormStorage stored(FormRegistryRoot() + QLatin1Char('\\') + FormClassName);
+    const QString key = QStringLiteral("Layout\\Version");
+    const QString known = stored.Value(key).toString();
+    if (known == Revision)
+        return;
+    // Nothing recorded yet: the files came with the installation or from
+    // another one, and belong to no older revision of ours.
+    if (known.isEmpty()) {
+        stored.SetValue(key, Revision);
+        return;
+    }
+    // No grid folder set up: no layouts to drop, and nothing to tell the user
+    // at the mere opening of a window.
+    const QString root = GetFormFolder();
+    if (root.isEmpty() || !QFileInfo(resolveFile(root)).isDir())
+        return;
+    QDir folder(GetFormSettingsFile(FormClassName, QString()));
+    const QString sheets = kTabCaptions + QStringLiteral(".grid");
+    for (const QString &file : folder.entryList({QStringLiteral("*.grid")}, QDir::Files))
+        if (file.compare(sheets, Qt::CaseInsensitive) != 0)
+            folder.remove(file);
+    stored.SetValue(key, Revision);
+}
 
 void SaveGridLayout(GridView *Grid, const QString &FormClassName, const QString &Name, const QString &FileName)
 {

@@ -5,6 +5,8 @@
 #include "conventions.h"
 #include "fw_dm_object.h"
 #include "fw_main_session.h"
+#include "fw_sql_object.h"
+#include "fw_text_too_long.h"
 #include "qdl_controls.h"
 #include "sys_functions.h"
 #include "ui_service.h"

@@ -80,6 +80,7 @@ public:
     // List mode 100: the records of the book that may be linked into the
     // record the mode value names (its "CreateForLink" script); other modes
     // list by the filter.
+    static QList<int> GetListModes() { return {100}; }
     void CreateListForMode() override;
     // On a "LINK" node a tree admin's window shows, under each record, the
     // records linked into it ("<mode>_link_detail.sql<level>", by database kind first).

@@ -25,6 +25,7 @@ public:
     QString GetFilterSQL() override;
     // Neither list shows deleted users and groups.
     void CreateListByFilter() override;
+    static QList<int> GetListModes() { return {1, 2, 3}; }
     void CreateListForMode() override;
     // Users are deleted here only by who added them, and only while they
     // belong to no more than one group; the built-in records never.

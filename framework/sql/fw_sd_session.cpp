@@ -1,4 +1,5 @@
 #include "fw_sd_session.h"
+#include "fw_text_too_long.h"
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "fw_quiet_errors.h"
@@ -13,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
@@ -103,6 +105,34 @@ QVariant bindValue(const TSQLParam &p)
 }
 
 qint64 msecs(TDateTime v) { return std::llround(v * 86400000.0); }
+
+// A statement the engine refused because a bound text was too long for it:
+// raised as such, naming the property the text is of (as saving does) or the
+// parameter, with the limit, instead of the error window of the database.
+void reportTextTooLong(QSqlQuery *Query, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
+{
+    const QString text = errorText(Query->lastError());
+    static const QRegularExpression limits(QStringLiteral("expected length (\\d+), actual (\\d+)"));
+    const QRegularExpressionMatch m = limits.match(text);
+    if (!Params || !m.hasMatch() || !text.contains(QLatin1String("string right truncation"), Qt::CaseInsensitive))
+        return;
+    const int limit = m.captured(1).toInt(), given = m.captured(2).toInt();
+    // The text the engine could not take is the bound one of that length.
+    static const QRegularExpression holder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    for (auto it = holder.globalMatch(SQL); it.hasNext();) {
+        const TSQLParam *p = Params->FindParam(it.next().captured(1));
+        if (!p || (p->DataType != ftString && p->DataType != ftMemo && p->DataType != ftUnknown) ||
+            p->Value.toString().size() != given)
+            continue;
+        Query->finish();
+        // A mapped column's text is named by its property, as saving names it.
+        const bool property = !p->PropertyName.isEmpty();
+        throw ETextTooLong(property ? p->PropertyName : p->Name,
+                           property && Obj ? GetPDClassCaption(QLatin1String(Obj->metaObject()->className())) : QString(),
+                           given, limit);
+    }
+}
+
 } // namespace
 
 TSDSession::TSDSession(TFWObject *AOwner) : TSQLSession(AOwner)
@@ -481,8 +511,11 @@ void TSDSession::runStatement(QSqlQuery *Query, const QString &SQL, const TSQLPa
         m_prepared.insert(Query, SQL);
     }
     BindSessionParams(Query, SQL, Params, Obj);
-    if (!Query->exec())
+    if (!Query->exec()) {
+        if (!service)
+            reportTextTooLong(Query, SQL, Params, Obj);
         fail(Query, SQL, !service);
+    }
     if (Open)
         NextRow(Query);
     else if (m_dataTransaction && !service)

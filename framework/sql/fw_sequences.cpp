@@ -13,12 +13,13 @@ TSQLpdSequenceCounter::TSQLpdSequenceCounter(TDMSession *Session) : TSQLObject3(
 void registerSequences()
 {
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Not a domain class of its own: the numerators (TpdSequences) are the
-    // rows users see; this one only finds the scripts of the table.
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdSequenceCounter, TSQLpdSequenceCounter>();
+    if (!done) {
+        done = true;
+        // Not a domain class of its own: the numerators (TpdSequences) are the
+        // rows users see; this one only finds the scripts of the table.
+        TSQLObjectFactory::Instance()->RegisterClasses<TpdSequenceCounter, TSQLpdSequenceCounter>();
+    }
+    // Put in place at each call: whoever replaced it meanwhile gets it back.
     TSQLObjectBase::SetNextIDScript([](TSQLObjectBase *Mapper, const QString &Name, TObjectID &ID) {
         TDMSession *session = MainSession() ? MainSession() : Mapper->Session();
         QSqlQuery *q = OpenSQLScript(session, &TpdSequenceCounter::staticMetaObject, QStringLiteral("GetNextID"),

@@ -21,7 +21,7 @@ public:
     void GetTableName(QString &Name) const override { Name = QStringLiteral("SEQUENCES"); }
 };
 
-// Registers the counter's mapper and installs the identifier script of mode
-// 2: the script "GetNextID" of the sequences table with the variable Name
+// Registers the counter's mapper (once) and installs (at every call) the
+// identifier script of mode 2: the script "GetNextID" of the sequences table with the variable Name
 // ("S_" + table) gives the new identifier in the first column of its first row.
 void registerSequences();

@@ -1,4 +1,5 @@
 #include "fw_sql_object3.h"
+#include "fw_text_too_long.h"
 #include "fw_sd_session.h"
 #include "veltra_error.h"
 #include <QSqlRecord>
@@ -54,12 +55,7 @@ void checkTextFits(const TPDObject *Obj, const TSQLParam *P, QString &Text)
         Text.truncate(P->Size);
         return;
     }
-    const QString caption = GetPDClassCaption(clsName(Obj));
-    raiseError(QStringLiteral("Слишком длинное значение поля «%1»%2: символов %3, а допустимо не более %4. "
-                              "Сократите значение.")
-                   .arg(P->PropertyName, caption.isEmpty() ? QString() : QStringLiteral(" (") + caption + QLatin1Char(')'))
-                   .arg(Text.size())
-                   .arg(P->Size));
+    throw ETextTooLong(P->PropertyName, GetPDClassCaption(clsName(Obj)), int(Text.size()), P->Size);
 }
 
 // Every column of every saved row passes here: the usual pairs of column and

@@ -61,8 +61,9 @@ TFormCurrencyKurs::TFormCurrencyKurs(QWidget *AOwner, const QString &Section) : 
                       {"KursType.Info", "Примечание", 150}});
     Grid->columns()->edit(Grid->columns()->indexOf(QStringLiteral("Kurs"))).displayFormat = QStringLiteral(",0.##");
     declareFields(FDataset);
-    // Rates change through the daily entry, the history and the import only.
-    for (QAction *a : {aEdit, aCopy, aDelete})
+    // Rates change through the daily entry, the history and the import only:
+    // the list itself has no row to save.
+    for (QAction *a : {aEdit, aCopy, aDelete, aSave})
         a->setVisible(false);
     // The list's rows are read-only; adding goes through the daily entry dialog.
     aInsert->setProperty("Tag", 1);
@@ -124,7 +125,11 @@ void TFormCurrencyKurs::AddExecute()
         result == mrOk ? session->Commit() : session->Rollback();
     if (result != mrOk)
         return;
+    // The dialog hands back the first rate it stored.
+    const TObjectID added = r->GetID();
     RefreshExecute(true);
+    if (added != 0)
+        LocateValue(QStringLiteral("ID"), QVariant::fromValue<qint64>(added));
     ResaveAfterBaseRate();
 }
 

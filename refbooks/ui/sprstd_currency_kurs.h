@@ -44,6 +44,7 @@ public:
     static int GetTreeNum() { return 6010; }
     // Mode 1: the rates of the currency and rate-type code of the mode value
     // [currency, code] in the work period; every other mode is read-only.
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 
 protected:

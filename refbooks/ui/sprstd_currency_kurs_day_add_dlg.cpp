@@ -176,6 +176,10 @@ bool TFormCurrencyKursDayAdd::Save()
     auto *rate = qobject_cast<TpdCurrencyKurs *>(EditObject);
     const TDateTime dat = rate ? rate->Dat() : 0;
     std::unique_ptr<TpdCurrencyKursList> added(TPDListCreate<TpdCurrencyKursList>::Empty(GetSession()));
+    // The first rate stored, in the entries' order, is the one the list shows
+    // after OK: a replaced one has its identifier, an added one gets it below.
+    TObjectID first = 0;
+    TpdCurrencyKurs *firstAdded = nullptr;
     for (int i = 0; i < m_entries->Count(); ++i) {
         TpdCurrencyKurs *e = m_entries->Items(i);
         if (dat != 0)
@@ -196,12 +200,21 @@ bool TFormCurrencyKursDayAdd::Save()
                 s->SetKurs(e->Kurs());
                 s->SetKoef(e->Koef());
                 s->Save();
+                if (!first && !firstAdded)
+                    first = s->GetID();
             }
             continue;
         }
-        added->New()->AssignTyped(e, &TpdCurrencyKurs::staticMetaObject);
+        TpdCurrencyKurs *n = added->New();
+        n->AssignTyped(e, &TpdCurrencyKurs::staticMetaObject);
+        if (!first && !firstAdded)
+            firstAdded = n;
     }
     added->Save();
+    if (firstAdded)
+        first = firstAdded->GetID();
+    if (rate && first)
+        rate->SetID(first);
     return TFormBaseGridDetails::Save();
 }
 

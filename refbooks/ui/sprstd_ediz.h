@@ -38,5 +38,6 @@ public:
     static int GetTreeNum() { return 7012; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    static QList<int> GetListModes() { return TFormBaseNSI::GetListModes() + QList<int>{1}; }
     void CreateListForMode() override;
 };

@@ -17,6 +17,18 @@ namespace {
 // The n-th element of a mode value given as a list of values.
 QVariant element(const QVariant &Value, int N) { return Value.toList().value(N); }
 
+// A mode value as the scripts take it: an identifier (0 for none) and a date
+// (a TDateTime, 0 for none), whatever form the opener handed them in.
+QVariant id(const QVariant &Value) { return QVariant::fromValue<qint64>(Value.toLongLong()); }
+QVariant date(const QVariant &Value)
+{
+    switch (Value.typeId()) {
+    case QMetaType::QDate: return dt::fromDate(Value.toDate());
+    case QMetaType::QDateTime: return dt::fromDateTime(Value.toDateTime());
+    default: return Value.toDouble();
+    }
+}
+
 } // namespace
 
 TFormEmployesq::TFormEmployesq(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
@@ -64,9 +76,9 @@ void TFormEmployesq::CreateListForMode()
     case 3: listByScript(QStringLiteral("CreateByIsMol"), {QStringLiteral("IsMol")}, {ListMode}); return;
     case 6:
         listByScript(QStringLiteral("CreateByOrgIdDat"), {QStringLiteral("OrgID"), QStringLiteral("Dat")},
-                     {element(v, 0), element(v, 1)});
+                     {id(element(v, 0)), date(element(v, 1))});
         return;
-    case 7: listByScript(QStringLiteral("CreateByOrgId"), {QStringLiteral("OrgID")}, {v}); return;
+    case 7: listByScript(QStringLiteral("CreateByOrgId"), {QStringLiteral("OrgID")}, {id(v)}); return;
     // Typed text goes to the script as a parameter, never into its SQL.
     case 8: listByScript(QStringLiteral("CreateLikeName"), {QStringLiteral("aName")}, {v.toString().toUpper()}); return;
     case 9:
@@ -77,14 +89,14 @@ void TFormEmployesq::CreateListForMode()
     case 10: List = TpdEmployesList::CreateByClass(GetSession(), &TpdEmployes::staticMetaObject); return;
     case 11: List = TpdEmployesList::CreateBySalaryOrg(GetSession(), v.toLongLong()); return;
     case 12: listByScript(QStringLiteral("CreateForSamostNalet"), {}, {}); return;
-    case 13: listByScript(QStringLiteral("CreateByPdrId"), {QStringLiteral("PdrID")}, {v}); return;
+    case 13: listByScript(QStringLiteral("CreateByPdrId"), {QStringLiteral("PdrID")}, {id(v)}); return;
     case 14:
         listByScript(QStringLiteral("CreateLikeNameByPdr"), {QStringLiteral("aName"), QStringLiteral("PdrID")},
-                     {element(v, 0).toString().toUpper(), element(v, 1)});
+                     {element(v, 0).toString().toUpper(), id(element(v, 1))});
         return;
     case 15:
         listByScript(QStringLiteral("CreateByPdrPost"), {QStringLiteral("PdrID"), QStringLiteral("PostID")},
-                     {element(v, 0), element(v, 1)});
+                     {id(element(v, 0)), id(element(v, 1))});
         return;
     default: TFormBaseCxGridNSI::CreateListForMode();
     }

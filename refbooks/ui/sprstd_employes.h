@@ -16,6 +16,7 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; }
     void CreateListForMode() override;
     // A row posted without a tab number takes its identifier as tab number.
     void AfterPostRecord() override;

@@ -22,6 +22,7 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
     // The dialog operations over this window's rows, made on first use.
     TOperationsDlg &Operations();

@@ -27,6 +27,7 @@ public:
     // The base condition, the user's own fragment ("FilterByMolId") and the
     // group of the active sheet.
     QString GetFilterSQL() override;
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}; }
     void CreateListForMode() override;
     // Mode 9: names beginning with (or codes equal to) the text; mode 10:
     // the same within the node given as the value's second element.

@@ -20,6 +20,7 @@ public:
     // own organisation's; 4 by bank code, organisation and currency; 5 an
     // organisation's, every account for 0; 6 and 7 by [number, bank code,
     // organisation]; 8 the accounts at a bank.
+    static QList<int> GetListModes() { return {1, 2, 3, 4, 5, 6, 7, 8}; }
     void CreateListForMode() override;
     // Modes 6 and 7: the accounts whose number begins with the first element,
     // at the bank of the second (any when empty), of the organisation of the

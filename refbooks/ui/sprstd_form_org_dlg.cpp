@@ -434,6 +434,16 @@ void TFormOrgDlg::FormShow()
     cols->endUpdate();
     AdminGrid->aDelete->setVisible(admin);
     PageControlLine->setTabVisible(PageControlLine->indexOf(AdminGrid), admin);
+    // A new organisation that comes with more than two groups opens on the
+    // third page; otherwise its values are completed for the administrator.
+    if (GetEditMode() == emInsert) {
+        if (m_links && m_links->Count() > 2) {
+            PageControlLine->setCurrentIndex(2);
+        } else {
+            completeValues();
+            reopenAdmin();
+        }
+    }
     showPages();
     buildGrid();
 }

@@ -20,6 +20,7 @@ public:
     // of the department of the mode value (all for 0); 12: those whose fields
     // have the values of the mode value's map (none for an empty one); 13:
     // those of a department and a post.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{9, 10, 11, 12, 13}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
     // The employee book as a chooser through the chooser service; the list is

@@ -6,6 +6,7 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_grid_helpers.h"
+#include "sprstd_script_lists.h"
 #include "sys_functions.h"
 
 TFormPdr::TFormPdr(QWidget *AOwner, const QString &Section) : TFormBaseCxGridNSI(AOwner, Section)
@@ -57,9 +58,10 @@ void TFormPdr::CreateListForMode()
     const QVariant v = GetParams() ? GetParams()->ModeValue : QVariant();
     switch (ListMode) {
     case 9:
-        List = CreateBySQLScript(&TpdPdrList::staticMetaObject, GetSession(), &TpdPdr::staticMetaObject,
-                                 QStringLiteral("CreateLikeName"), QStringList{QStringLiteral("aName")},
-                                 QVariantList{v.toString().toUpper()});
+        // Typed text reaches the script as a bound parameter only.
+        List = CreateListByBoundScript(&TpdPdrList::staticMetaObject, GetSession(), &TpdPdr::staticMetaObject,
+                                       QStringLiteral("CreateLikeName"), {QStringLiteral("aName")},
+                                       {v.toString().toUpper()});
         return;
     case 12: {
         // A condition comes as field values, never as SQL text.

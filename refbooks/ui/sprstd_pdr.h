@@ -18,6 +18,7 @@ public:
     // Mode 9: names like the mode value; 12: the departments whose fields
     // have the values of the mode value's map (all of them when empty);
     // 13: the departments of the bonus script.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{9, 12, 13}; }
     void CreateListForMode() override;
     // A department posted with number 0 takes its identifier as number.
     void AfterPostRecord() override;

@@ -20,6 +20,7 @@ public:
     static QString GetRevision() { return TFormBaseNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     static const TFormClass *GetDialogClass();
 
+    static QList<int> GetListModes() { return TFormBaseNSI::GetListModes() + QList<int>{1, 2}; }
     void CreateListForMode() override;
     // Mode 2: the value is (name, organisation); the script gets both bound.
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;

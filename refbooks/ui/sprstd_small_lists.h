@@ -79,6 +79,7 @@ class TFormOwnerAuto : public TFormBaseEQGrid
     VELTRA_FORM(TFormOwnerAuto)
     SMALL_BOOK_CLASS(TFormOwnerAuto, TFormBaseEQGrid, TpdOwnerAuto, 6058, "$Revision:1.0$")
     TFormOwnerAuto(QWidget *AOwner, const QString &Section);
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 };
 
@@ -100,6 +101,7 @@ class TFormCurrier : public TFormBaseDBGrid
     VELTRA_FORM(TFormCurrier)
     SMALL_BOOK_CLASS(TFormCurrier, TFormBaseDBGrid, TpdCurrier, 6064, "$Revision:1.0$")
     TFormCurrier(QWidget *AOwner, const QString &Section);
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 };
 
@@ -111,6 +113,7 @@ class TFormEmployesSalaryFrez : public TFormBaseDBGrid
     VELTRA_FORM(TFormEmployesSalaryFrez)
     SMALL_BOOK_CLASS(TFormEmployesSalaryFrez, TFormBaseDBGrid, TpdEmployesSalaryFrez, 6062, "$Revision:1.0$")
     TFormEmployesSalaryFrez(QWidget *AOwner, const QString &Section);
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 };
 
@@ -122,6 +125,7 @@ class TFormObjectPriobretenia : public TFormBaseNSI
     VELTRA_FORM(TFormObjectPriobretenia)
     SMALL_BOOK_CLASS(TFormObjectPriobretenia, TFormBaseNSI, TpdObjectPriobretenia, 6052, "$Revision:1.0$")
     TFormObjectPriobretenia(QWidget *AOwner, const QString &Section);
+    static QList<int> GetListModes() { return {1}; }
     void CreateListForMode() override;
 };
 

@@ -110,68 +110,6 @@ bool editTextInPopup(QWidget *Parent, const QString &Caption, QString &Text)
 
 } // namespace
 
-// ---- dialog commands
-
-TStdBookDialogs::TStdBookDialogs(TFormBaseCxGrid *Window, const TFormClass *Dialog, bool Older, bool RefreshAfter)
-    : m_window(Window), m_dialog(Dialog), m_older(Older), m_refresh(RefreshAfter)
-{
-    const std::pair<QAction *, int> commands[] = {
-        {Window->aInsert, emInsert}, {Window->aCopy, emCopy}, {Window->aEdit, emEdit}};
-    for (auto [action, mode] : commands) {
-        QObject::disconnect(action, &QAction::triggered, Window, nullptr);
-        QObject::connect(action, &QAction::triggered, Window, [this, mode = mode] { run(mode); });
-    }
-    Window->OnForm = [this] { run(emView); };
-}
-
-TStdBookDialogs::~TStdBookDialogs() = default;
-
-TCxOperationsDlg *TStdBookDialogs::Ops()
-{
-    if (!m_ops) {
-        m_ops.reset(m_older ? new TOperationsDlg() : new TCxOperationsDlg());
-        m_ops->SetListForm(m_window);
-        m_ops->Dataset = m_window->FDataset;
-        m_ops->DialogClass = m_dialog;
-        m_ops->PDClass = m_window->FormClass()->GetPDClass();
-        m_ops->Tree = m_window->Tree;
-        m_ops->AutoCommit = m_window->GetParams() && m_window->GetParams()->AutoCommit;
-    }
-    return m_ops.get();
-}
-
-void TStdBookDialogs::run(int Mode)
-{
-    if (Mode != emView && m_window->ReadOnly())
-        return;
-    try {
-        if (BeforeRun && !BeforeRun(Mode))
-            return;
-        TCxOperationsDlg *ops = Ops();
-        bool done = false;
-        switch (Mode) {
-        case emInsert:
-            ops->Value = InsertValue;
-            done = ops->InsertRecord();
-            break;
-        case emCopy: done = ops->CopyRecord(); break;
-        case emEdit: done = ops->EditRecord(); break;
-        default: ops->ViewRecord();
-        }
-        if (done && m_refresh) {
-            const TObjectID id = m_window->CurrentObject() ? m_window->CurrentObject()->GetID() : 0;
-            m_window->RefreshExecute(true);
-            if (id)
-                m_window->LocateValue(QStringLiteral("ID"), id);
-        }
-        if (AfterRun)
-            AfterRun(Mode, done);
-    } catch (const EAbort &) {
-    } catch (const EVeltraError &e) {
-        Ui().message(e.message(), UiMessageKind::Error);
-    }
-}
-
 // ---- banks
 
 TFormBanks::TFormBanks(QWidget *AOwner, const QString &Section)

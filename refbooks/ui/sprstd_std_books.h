@@ -6,37 +6,12 @@
 // narrowing condition comes as field values, never as SQL text. Banks,
 // buildings, cities and currencies edit through their dialog, countries and
 // posts in the grid.
+#include "form_base_cx_operations_dlg.h"
 #include "form_base_grid_dlg.h"
 #include "form_base_nsi.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_building.h"
 #include "sprstd_pd_pdr.h"
-#include <functional>
-#include <memory>
-
-class TCxOperationsDlg;
-
-// The dialog commands of a list window: add, copy, edit and view open the
-// book's dialog through the window's dialog operations.
-class TStdBookDialogs
-{
-public:
-    TStdBookDialogs(TFormBaseCxGrid *Window, const TFormClass *Dialog, bool Older, bool RefreshAfter);
-    ~TStdBookDialogs();
-    TCxOperationsDlg *Ops();
-    // What the opener hands the dialog of a new record (its Value).
-    QVariant InsertValue;
-    // Asked before a command (false stops it) and told after it.
-    std::function<bool(int Mode)> BeforeRun;
-    std::function<void(int Mode, bool Done)> AfterRun;
-
-private:
-    void run(int Mode);
-    TFormBaseCxGrid *m_window;
-    const TFormClass *m_dialog;
-    bool m_older, m_refresh;
-    std::unique_ptr<TCxOperationsDlg> m_ops;
-};
 
 class TFormBanks : public TFormBaseNSI
 {
@@ -50,6 +25,7 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static const TFormClass *GetDialogClass();
     // 1: correspondent banks; 2, 3, 4: code, name, SWIFT beginning with the mode value.
+    static QList<int> GetListModes() { return {1, 2, 3, 4}; }
     void CreateListForMode() override;
     TStdBookDialogs Dialogs;
 };
@@ -67,6 +43,8 @@ public:
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
     // 2: [org, contract] the buildings of the contract documents; 3: [name,
     // city] names beginning with the text; 4: the buildings of the city.
+    // Mode 2 reads the contracts of the rental module, which the program does not have yet.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{3, 4}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
     TStdBookDialogs Dialogs;
@@ -92,6 +70,7 @@ public:
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     // 1: the city of the identifier (every city for 0); 2: names beginning
     // with the text; 3: the cities of the country.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{1, 2, 3}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
     TStdBookDialogs Dialogs;
@@ -114,6 +93,8 @@ public:
     // 1: the countries of a calculation document; 2: names beginning with the
     // text; 10: the countries whose fields have the values of the mode
     // value's map (every country when it is empty).
+    // Mode 1 reads the calculation documents of a module the program does not have yet.
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{2, 10}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
 
@@ -134,6 +115,7 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     // 1: the currencies not in the comma-separated identifiers; 2: all.
+    static QList<int> GetListModes() { return {1, 2}; }
     void CreateListForMode() override;
     TStdBookDialogs Dialogs;
 };
@@ -151,6 +133,7 @@ public:
     static QString GetRevision() { return TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
     // 2: the posts whose fields have the values of the mode value's map; 3:
     // names beginning with the text.
+    static QList<int> GetListModes() { return {2, 3}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
 };

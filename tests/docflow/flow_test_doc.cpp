@@ -11,6 +11,11 @@ TdmTestDoc::TdmTestDoc(TDMSession *Session) : TdmFlowDocSum3(Session)
     MapProperty(c, QStringLiteral("DocID"), 0, 0, QString(), QStringLiteral("doc_id"));
 }
 
+TdmTestMonitorDoc::TdmTestMonitorDoc(TDMSession *Session) : TSQLpdFlowDoc3(Session, TFlowDocMapping{true})
+{
+    MapProperty(&TpdTestMonitorDoc::staticMetaObject, QStringLiteral("Note"), 0, 100, QString(), QStringLiteral("note"));
+}
+
 void registerTestDocClasses()
 {
     static bool done = false;
@@ -23,4 +28,7 @@ void registerTestDocClasses()
     RegisterFactory<TpdTestLineList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdTestDoc, TdmTestDoc>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdTestLine, TdmTestLine>();
+    RegisterPDClass<TpdTestMonitorDoc>(QStringLiteral("Тестовый документ монитора"));
+    RegisterFactory<TpdTestMonitorDocList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdTestMonitorDoc, TdmTestMonitorDoc>();
 }

@@ -70,4 +70,31 @@ public:
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("id"); }
 };
 
+// A document a process-monitor line drives (TEST_MONITOR_DOC): it keeps its
+// line and GUID instead of a process, status and record state.
+class TpdTestMonitorDoc : public TpdFlowDoc
+{
+    Q_OBJECT
+    V_STR(Note)
+public:
+    Q_INVOKABLE explicit TpdTestMonitorDoc(TFWObject *AOwner = nullptr) : TpdFlowDoc(AOwner) {}
+    bool IsMonitorDoc() const override { return true; }
+};
+
+class TpdTestMonitorDocList : public TPDListT<TpdTestMonitorDoc>
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdTestMonitorDocList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+};
+
+class TdmTestMonitorDoc : public TSQLpdFlowDoc3
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmTestMonitorDoc(TDMSession *Session);
+    void GetTableName(QString &Name) const override { Name = QStringLiteral("TEST_MONITOR_DOC"); }
+    void GetKeyField(QString &Name) const override { Name = QStringLiteral("id"); }
+};
+
 void registerTestDocClasses();

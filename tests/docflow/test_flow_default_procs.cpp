@@ -67,20 +67,13 @@ protected:
     static void SetUpTestSuite()
     {
         DocTest::SetUpTestSuite();
+        // Every run of the suite: a suite before may have taken these numbers.
+        claimBookNode(6110, QStringLiteral("TFormFlowTestEntries"));
+        claimBookNode(1021, QStringLiteral("TFormFlowTestProcesses"));
         static bool done = false;
         if (done)
             return;
         done = true;
-        std::unique_ptr<TSDSession> s(open());
-        for (auto [num, form] : {std::pair{6110, "TFormFlowTestEntries"}, {1021, "TFormFlowTestProcesses"}}) {
-            TpdTree node(s.get());
-            node.SetParentID(-1);
-            node.SetNum(num);
-            node.SetName(QLatin1String(form));
-            node.SetForm(QLatin1String(form));
-            node.Save();
-        }
-        s->Commit();
         static TFormClass processes;
         processes.Meta = &TFormFlowTestProcesses::staticMetaObject;
         processes.Choose = [](TChooseRequest &) { return false; };

@@ -23,6 +23,8 @@
 #include "fw_sql_script.h"
 #include "grid_data_controller.h"
 #include "grid_view.h"
+#include "modal_driver.h"
+#include "flow_operations.h"
 #include "qdl_controls.h"
 #include "ui_service.h"
 #include <QApplication>
@@ -74,6 +76,30 @@ public:
     TqdlDBEdit *edNum;
 };
 
+// The dialog of the monitor's test documents: their note.
+class TFormMonitorTestDocDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormMonitorTestDocDlg)
+public:
+    TFormMonitorTestDocDlg(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+    {
+        setWindowTitle(QStringLiteral("Документ монитора"));
+        auto *lay = new QFormLayout(ClientArea);
+        edNote = new TqdlDBEdit(ClientArea);
+        lay->addRow(QStringLiteral("Примечание"), edNote);
+        Bind(edNote, QStringLiteral("Note"));
+    }
+    static const QMetaObject *GetPDClass() { return &TpdTestMonitorDoc::staticMetaObject; }
+    bool Save() override
+    {
+        TFormBaseDB::Save();
+        EditParams()->Object->Save();
+        return true;
+    }
+    TqdlDBEdit *edNote;
+};
+
 namespace {
 
 // Each book answers through its function; none, or a null value, cancels.
@@ -94,7 +120,8 @@ protected:
         DocTest::SetUpTestSuite();
         makeDatabase({&TpdFlowObject::staticMetaObject, &TpdFlowPattern::staticMetaObject,
                        &TpdFlowPatternObject::staticMetaObject, &TpdFlowLink::staticMetaObject,
-                       &TpdFlowMonitorLine::staticMetaObject, &TpdFlowMonitor::staticMetaObject});
+                       &TpdFlowMonitorLine::staticMetaObject, &TpdFlowMonitor::staticMetaObject,
+                       &TpdTestMonitorDoc::staticMetaObject});
         static bool done = false;
         if (done)
             return;
@@ -146,6 +173,7 @@ protected:
         RegisterFormClass(&chooser, QStringLiteral("Выбор"));
         RegisterFormClass(TFormClassOf<TFormPatternTestDocDlg>(), QStringLiteral("Документ"));
         RegisterDialogForm(TFormClassOf<TFormPatternTestDocDlg>(), QStringLiteral("Документ шаблона"));
+        RegisterDialogForm(TFormClassOf<TFormMonitorTestDocDlg>(), QStringLiteral("Документ монитора"));
         // A create procedure of a process whose documents start with a note.
         TFlowCreateFactory::Instance()->RegisterProc(QStringLiteral("PatternCreate"), [](TFlowCreateArgs &A) {
             Stubs::calls << QStringLiteral("create:PatternCreate");
@@ -756,6 +784,81 @@ TEST_F(PatternRun, LinesFollowTheRightsOfTheirStepsNode)
     session->Commit();
     seen.reset(TPDListCreate<TpdFlowMonitorLineList>::Where(session, QStringLiteral("0=0")));
     EXPECT_EQ(errorOf([&] { seen->FilterByRights(); }), QStringLiteral("Узел дерева 5599 не найден."));
+}
+
+// A document a monitor line drives has a process made for it (never stored):
+// named after the line's business object, with the run's name as code, the
+// document's class and the dialog of the object's process; its status is
+// its line's. The list's edit command opens it in that dialog.
+TEST_F(PatternRun, AMonitorDocumentTakesItsProcessAndStatusFromItsLine)
+{
+    std::unique_ptr<TpdProcessIn> R(process(QStringLiteral("PATMON")));
+    R->SetForm(QStringLiteral("TFormMonitorTestDocDlg"));
+    R->Save();
+    session->Commit();
+    run(TProcOperationsPattern::opCustom, 0, pattern({operation(QStringLiteral("Сверка"), R.get())}, {}));
+    ASSERT_NE(started, 0);
+    const int processes = count(QStringLiteral("flow_process_in"));
+
+    TpdTestMonitorDoc doc(session);
+    doc.SetMonitorLineID(started);
+    doc.SetNote(QStringLiteral("первая"));
+    EXPECT_EQ(doc.FlowProcessIn()->Name(), QStringLiteral("Ходилка - Сверка"));
+    EXPECT_EQ(doc.FlowProcessIn()->Kod(), QString::number(started));
+    EXPECT_EQ(doc.FlowProcessIn()->PDSClass(), QStringLiteral("TpdTestMonitorDoc"));
+    EXPECT_EQ(doc.FlowProcessIn()->Form(), QStringLiteral("TFormMonitorTestDocDlg"));
+    EXPECT_EQ(doc.FlowProcessInID(), 0);
+    doc.Save();
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("flow_process_in")), processes) << "the made process is never written";
+
+    const struct
+    {
+        int line;
+        qint64 status;
+    } cases[] = {{lsNew, 0}, {lsInWork, TpdFlowDoc::psInWork}, {lsDone, TpdFlowDoc::psClosed},
+                 {lsImported, TpdFlowDoc::psImported}};
+    for (const auto &c : cases) {
+        exec(QStringLiteral("update flow_monitor_line set line_status = %1 where flow_monitor_line_id = %2")
+                 .arg(c.line)
+                 .arg(started));
+        session->Commit();
+        session->ClearCache();
+        std::unique_ptr<TpdTestMonitorDoc> read(TPDObject::CreateById<TpdTestMonitorDoc>(session, doc.GetID()));
+        EXPECT_EQ(read->MonitorLineID(), started);
+        EXPECT_EQ(read->ProcessStatusID(), c.status) << "line state " << c.line;
+    }
+
+    // Edited from a list of such documents while its step is in work, through
+    // the dialog of its step's process.
+    exec(QStringLiteral("update flow_monitor_line set line_status = %1 where flow_monitor_line_id = %2")
+             .arg(lsInWork)
+             .arg(started));
+    session->Commit();
+    std::unique_ptr<TpdTestMonitorDocList> list(TPDListCreate<TpdTestMonitorDocList>::Where(session, QStringLiteral("0=0")));
+    TPDListDataset ds;
+    ds.SetPDList(list.get());
+    ds.Open();
+    TProcOperationsDoc ops;
+    ops.Session = session;
+    ops.Operation = foEdit;
+    ops.AutoCommit = true;
+    ops.Dataset = &ds;
+    bool seen = false;
+    testfx::driveModal<TFormMonitorTestDocDlg>([&](TFormMonitorTestDocDlg &d) {
+        seen = true;
+        EXPECT_EQ(d.edNote->text(), QStringLiteral("первая"));
+        d.edNote->selectAll();
+        typeInto(d.edNote, QStringLiteral("вторая"));
+        press(&d, "btnOk");
+    });
+    EXPECT_TRUE(ops.Execute());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(valueOf(QStringLiteral("select note from test_monitor_doc where id = %1").arg(doc.GetID())).toString(),
+              QStringLiteral("вторая"));
+    EXPECT_EQ(count(QStringLiteral("flow_process_in")), processes);
+    exec(QStringLiteral("delete from test_monitor_doc"));
+    session->Commit();
 }
 
 TEST_F(PatternRun, MapperSelections)

@@ -72,6 +72,8 @@ protected:
             RegisterDialogForm(TFormClassOf<TFormFlowTestDlg>(), QStringLiteral("Тестовый документ"));
             RegisterFormClass(TFormClassOf<TFormFlowTestDlg>(), QStringLiteral("Архив отчетов"));
         }
+        // Every run of the suite: a suite before may have taken the books' numbers.
+        claimBooks();
         static bool done = false;
         if (done)
             return;
@@ -92,16 +94,13 @@ protected:
         TpdFlowAddress address(s.get());
         address.SetAdres(QStringLiteral("C:\\Routes"));
         address.Save();
-        for (int num : {6102, 6111, 6114, 1003, 6112, 1002, 19003, 1001, 6040, 6101, 6103, 6032, 1013, 1005, 1030,
-                        6060, 6110}) {
-            TpdTree book(s.get());
-            book.SetParentID(-1);
-            book.SetNum(num);
-            book.SetName(QStringLiteral("Книга %1").arg(num));
-            book.SetForm(QStringLiteral("TFormStubChooser"));
-            book.Save();
-        }
         s->Commit();
+    }
+    static void claimBooks()
+    {
+        for (int num : {6102, 6111, 6114, 1003, 6112, 1002, 19003, 1001, 6040, 6101, 6103, 6032, 1013, 1005, 1030,
+                        6060, 6110})
+            claimBookNode(num, QStringLiteral("TFormStubChooser"));
     }
     static void TearDownTestSuite()
     {

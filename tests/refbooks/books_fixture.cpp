@@ -1,6 +1,7 @@
 #include "books_fixture.h"
 #include "sys_constants.h"
 #include "sys_rights.h"
+#include "sys_tree.h"
 #include "shipped_store.h"
 #include "sys_export.h"
 
@@ -113,11 +114,64 @@ void BooksTest::exec(const QString &Sql)
     session->ReleaseQuery(q.release());
 }
 
+// The rows of Table, with whatever rows of the other tables refer to them:
+// a suite that ran before may have left such rows behind. A table's links to
+// its own rows are cleared first.
+void BooksTest::wipeTable(const QString &Table, QStringList &Done)
+{
+    if (Done.contains(Table))
+        return;
+    Done << Table;
+    const auto names = [this](const QString &Sql) {
+        QStringList out;
+        std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+        session->ExecSQL(q.get(), Sql, nullptr, nullptr);
+        for (; q->isValid(); q->next())
+            out << q->value(0).toString().trimmed();
+        session->ReleaseQuery(q.release());
+        return out;
+    };
+    // The foreign keys that refer to Table, with their table and columns.
+    const QString keys = QStringLiteral(
+        "from rdb$relation_constraints rc join rdb$ref_constraints ref on ref.rdb$constraint_name = rc.rdb$constraint_name "
+        "join rdb$relation_constraints pk on pk.rdb$constraint_name = ref.rdb$const_name_uq "
+        "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
+        "where rc.rdb$constraint_type = 'FOREIGN KEY' and pk.rdb$relation_name = '%1'")
+                             .arg(Table);
+    for (const QString &other : names(QStringLiteral("select distinct rc.rdb$relation_name ") + keys))
+        if (other != Table)
+            wipeTable(other, Done);
+    for (const QString &column :
+         names(QStringLiteral("select seg.rdb$field_name ") + keys + QStringLiteral(" and rc.rdb$relation_name = '%1'").arg(Table)))
+        exec(QStringLiteral("update %1 set %2 = null").arg(Table, column));
+    exec(QStringLiteral("delete from ") + Table);
+}
+
 void BooksTest::wipe(std::initializer_list<const char *> Tables)
 {
+    QStringList done;
     for (const char *t : Tables)
-        exec(QStringLiteral("delete from ") + QLatin1String(t));
+        wipeTable(QString::fromLatin1(t).toUpper(), done);
     session->Commit();
+}
+
+void BooksTest::claimBookNode(int Num, const QString &Form)
+{
+    std::unique_ptr<TSDSession> s(open());
+    QSqlQuery q(s->DataConnection());
+    q.prepare(QStringLiteral("update tree set form = ? where num = ?"));
+    q.addBindValue(Form);
+    q.addBindValue(Num);
+    ASSERT_TRUE(q.exec()) << Num;
+    if (q.numRowsAffected() <= 0) {
+        TpdTree node(s.get());
+        node.SetParentID(-1);
+        node.SetNum(Num);
+        node.SetName(QStringLiteral("Книга %1").arg(Num));
+        node.SetForm(Form);
+        node.Save();
+    }
+    s->Commit();
 }
 
 QVariant BooksTest::valueOf(const QString &Sql)

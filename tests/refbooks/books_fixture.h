@@ -43,11 +43,16 @@ protected:
     void wipe(std::initializer_list<const char *> Tables);
     // One value of a query, as another user sees it after a commit.
     static QVariant valueOf(const QString &Sql);
+    // Every task-tree node of number Num opens the window class Form (a new
+    // root node when there is none): the suites of one test program share the
+    // database, and a suite run before may have left its own node of Num.
+    static void claimBookNode(int Num, const QString &Form);
 
     TSDSession *session = nullptr;
 
 private:
     void retire();
+    void wipeTable(const QString &Table, QStringList &Done);
     static QString s_path;
     QList<TSDSession *> m_retired;
 };

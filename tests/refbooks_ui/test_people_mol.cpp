@@ -11,12 +11,14 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "qdl_controls.h"
+#include "refbooks_constants.h"
 #include "refbooks_ui_register.h"
 #include "sprstd_employes.h"
 #include "sprstd_mol.h"
 #include "sprstd_pd_employes.h"
 #include "sprstd_pd_people.h"
 #include "sprstd_people.h"
+#include "sprstd_pdr.h"
 #include "sprstd_people_dlg.h"
 #include "sys_helpers.h"
 #include "sys_login.h"
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -60,6 +63,8 @@ protected:
         wipe({"employes", "people", "post", "pdr", "org"});
         login(QStringLiteral("Chief"));
         LoadTaskTree();
+        // The windows keep their layouts here, as in an installation.
+        ASSERT_TRUE(SetFormFolder(m_forms.path()));
     }
 
     template <class T> TObjectID addNamed(const QString &Name)
@@ -136,7 +141,11 @@ protected:
     static bool withPersonDialog(const std::function<void()> &Action, const std::function<bool(TFormPeopleDlg *)> &Drive)
     {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // Owned here: when Action opens no dialog the timer dies with this
+        // call instead of firing in a later test with these references gone.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
             auto *d = qobject_cast<TFormPeopleDlg *>(QApplication::activeModalWidget());
             if (!d)
                 return;
@@ -149,6 +158,7 @@ protected:
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
             }
         });
+        timer.start(0);
         Action();
         return seen;
     }
@@ -156,6 +166,7 @@ protected:
     static QString stored(const QString &Sql) { return valueOf(Sql).toString(); }
 
     std::vector<std::unique_ptr<TParamsCxGrid>> m_params;
+    QTemporaryDir m_forms;
 };
 
 // Each list mode of the responsible persons: every employee with a kind of
@@ -203,6 +214,101 @@ TEST_F(PeopleAndMol, ResponsiblePersonsOfEachListMode)
     w.SetParams(&params);
     std::unique_ptr<TPDList> typed(w.CreateListByValue(9, S("o'n")));
     EXPECT_EQ(names(typed.get()), QStringList{S("O'NEIL ANNA")}) << "typed text in upper case";
+}
+
+// Each named list mode of the employee book on the installation's scripts:
+// responsible persons of a kind (full ones count for both), the staff of an
+// organisation (its departments, else the person's organisation) on a date,
+// those in service in the work period or today, of a department, of a
+// department with a typed name, of a department and post.
+TEST_F(PeopleAndMol, EmployeeBookListsOfEachNamedMode)
+{
+    TpdOrg own(session), other(session);
+    own.SetName(S("СВОИ"));
+    own.Save();
+    other.SetName(S("ЧУЖИЕ"));
+    other.Save();
+    TpdPdr salesPdr(session), stockPdr(session);
+    salesPdr.SetName(S("Продажи"));
+    salesPdr.SetOrgId(own.GetID());
+    salesPdr.Save();
+    stockPdr.SetName(S("Склад"));
+    stockPdr.SetOrgId(other.GetID());
+    stockPdr.Save();
+    const TObjectID sales = salesPdr.GetID(), stock = stockPdr.GetID();
+    const TObjectID clerk = addNamed<TpdPost>(S("Кассир")), keeper = addNamed<TpdPost>(S("Кладовщик"));
+    const TObjectID anna = addEmployee(S("ANNA"), sales, clerk, 2, S("1"));
+    addEmployee(S("BORIS"), stock, keeper, 3, S("2"));
+    const TObjectID chief = addEmployee(S("CHIEF"), sales, keeper, 1, S("3"));
+    const TObjectID left = addEmployee(S("LEFT"), 0, 0, -1, S("4"));
+    exec(QStringLiteral("update people set org_id = %1 where id = (select people_id from employes where id = %2)")
+             .arg(own.GetID())
+             .arg(left));
+    exec(QStringLiteral("update employes set dat_in = '2024-01-10', dat_out = '2024-03-31' where id = %1").arg(left));
+    exec(QStringLiteral("update employes set dat_in = '2024-03-15' where id = %1").arg(chief));
+    exec(QStringLiteral("update employes set dat_out = '2024-02-01' where id = %1").arg(anna));
+    session->Commit();
+    ASSERT_TRUE(SetWorkPeriod(dt::encodeDate(2024, 3, 1), dt::encodeDate(2024, 3, 10)));
+
+    const auto day = [](int M, int D) { return QVariant(QDate(2024, M, D)); };
+    const struct
+    {
+        int mode;
+        QVariant value;
+        QStringList expected;
+    } cases[] = {
+        {2, QVariant(), {S("ANNA"), S("CHIEF")}},
+        {3, QVariant(), {S("BORIS"), S("CHIEF")}},
+        {7, qint64(own.GetID()), {S("ANNA"), S("CHIEF"), S("LEFT")}},
+        {7, qint64(other.GetID()), {S("BORIS")}},
+        {6, QVariantList{qint64(own.GetID()), day(3, 20)}, {S("CHIEF"), S("LEFT")}},
+        {6, QVariantList{qint64(own.GetID()), dt::encodeDate(2024, 1, 20)}, {S("ANNA"), S("LEFT")}},
+        {6, QVariantList{qint64(own.GetID()), QVariant()}, {S("ANNA"), S("CHIEF"), S("LEFT")}},
+        {9, QVariant(), {S("BORIS"), S("LEFT")}},
+        {12, QVariant(), {S("BORIS"), S("CHIEF")}},
+        {13, qint64(sales), {S("ANNA"), S("CHIEF")}},
+        {13, qint64(0), {}},
+        {14, QVariantList{S("ch"), qint64(sales)}, {S("CHIEF")}},
+        {14, QVariantList{S("o'b"), qint64(stock)}, {}},
+        {15, QVariantList{qint64(sales), qint64(keeper)}, {S("CHIEF")}},
+    };
+    for (const auto &c : cases) {
+        ScriptedUi ui;
+        auto w = openInMode<TFormEmployesq>(6039, c.mode, c.value);
+        EXPECT_EQ(ui.messages(), QStringList()) << "mode " << c.mode;
+        EXPECT_EQ(shown(w.get()), c.expected) << "mode " << c.mode;
+        w->close();
+    }
+}
+
+// The department pickers' named modes: a typed beginning of the short or full
+// name, and the departments with someone in service today.
+TEST_F(PeopleAndMol, DepartmentPickerModesListByNameAndByStaffInService)
+{
+    const TObjectID sales = addNamed<TpdPdr>(S("Продажи")), archive = addNamed<TpdPdr>(S("Архив"));
+    addNamed<TpdPdr>(S("Пустой"));
+    exec(QStringLiteral("update pdr set full_name = 'O''Brien отдел' where pdr_id = %1").arg(archive));
+    addEmployee(S("ANNA"), sales, 0, -1, S("1"));
+    const TObjectID gone = addEmployee(S("GONE"), archive, 0, -1, S("2"));
+    exec(QStringLiteral("update employes set dat_out = '2020-01-01' where id = %1").arg(gone));
+    session->Commit();
+    const struct
+    {
+        int mode;
+        QVariant value;
+        QStringList expected;
+    } cases[] = {
+        {9, S("прод"), {S("Продажи")}},
+        {9, S("o'br"), {S("Архив")}},
+        {13, QVariant(), {S("Продажи")}},
+    };
+    for (const auto &c : cases) {
+        ScriptedUi ui;
+        auto w = openInMode<TFormPdr>(6002, c.mode, c.value);
+        EXPECT_EQ(ui.messages(), QStringList()) << "mode " << c.mode;
+        EXPECT_EQ(shown(w.get()), c.expected) << "mode " << c.mode;
+        w->close();
+    }
 }
 
 // "Add" opens the employee book as a chooser in list mode 10 and reads the

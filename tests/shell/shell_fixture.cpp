@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include "refbooks_constants.h"
 #include "refbooks_register.h"
+#include "program_modules.h"
 #include "shell_first_start.h"
 #include "shell_init.h"
 #include "shell_login.h"
@@ -68,11 +69,8 @@ void init()
     g_config = std::make_unique<QTemporaryDir>();
     qputenv("VELTRA_CONFIG_DIR", g_config->path().toUtf8());
     fb::prepareEmbedded(g_config->filePath(QStringLiteral("lock")));
-    registerFrameworkModule();
-    registerFrameworkUiModule();
-    registerRefbooksModule();
-    registerFinanceModule();
-    registerShellModule();
+    // Every module, as the program registers them: the tests stand for a whole installation.
+    registerProgramModules();
     TVeltraInit::OnProgramFolderChanged(SetFrameworkProgramFolder);
     FirstAdminPrompt() = [](QString &, QString &) -> bool {
         ADD_FAILURE() << "the first-administrator window was shown";

@@ -7,7 +7,7 @@
 
 namespace shellfx {
 
-// Registers the modules and points the program and the settings store at
+// Registers every module of the program and points the program and the settings store at
 // temporary folders; installs scripted login and first-administrator steps.
 void init();
 

@@ -153,10 +153,8 @@ TEST_F(DeveloperBrowsers, TheListWindowBrowserLooksOnly)
     EXPECT_FALSE(names(b).contains(QStringLiteral("TFormUserGroupDetails")));
     EXPECT_TRUE(names(b).contains(QStringLiteral("TFormBrowserProbe")));
 
-    ScriptedUi ui;
     ASSERT_TRUE(b->LocateValue(QStringLiteral("Name"), QStringLiteral("TFormBrowserProbe")));
-    b->aForm2->trigger();
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Данной формы нет в дереве.")});
+    EXPECT_EQ(errorOf([&] { b->aFormExecute(); }), QStringLiteral("Данной формы нет в дереве."));
     EXPECT_EQ(TFormBrowserProbe::Shown, 0);
 }
 

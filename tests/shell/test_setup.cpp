@@ -763,6 +763,8 @@ TEST_F(SetupTest, TaskTreeXmlReadsWholeNumbersWrittenAsDecimalsAndReportsProcess
     f.close();
 
     // Without the document-flow module the processes are named, not dropped in silence.
+    const auto programReader = TaskTreeProcessReader();
+    TaskTreeProcessReader() = nullptr;
     const QStringList unread = ImportTaskTreeXml(s.get(), file, under->GetID());
     EXPECT_EQ(unread, QStringList{QStringLiteral("Ветка")});
     EXPECT_EQ(UnreadProcessesText(unread),
@@ -784,7 +786,7 @@ TEST_F(SetupTest, TaskTreeXmlReadsWholeNumbersWrittenAsDecimalsAndReportsProcess
         read << p.firstChildElement(QStringLiteral("Code")).text() + QLatin1Char('@') + QString::number(node);
     };
     const QStringList none = ImportTaskTreeXml(s.get(), file, under->GetID());
-    TaskTreeProcessReader() = nullptr;
+    TaskTreeProcessReader() = programReader;
     EXPECT_TRUE(none.isEmpty());
     ASSERT_EQ(read.size(), 2);
     EXPECT_TRUE(read[0].startsWith(QLatin1String("P1@")));

@@ -97,10 +97,11 @@ TEST_F(StartupTest, FirstStartBuildsTheDatabaseAndTheAdministratorLogsInUnattend
         << "folders with nodes first, then the others";
     EXPECT_FALSE(w.aCheckProgram->isEnabled());
     EXPECT_FALSE(w.aCheckBase->isEnabled());
-    // Nodes whose class no module registered open nothing.
+    // The program's modules are all there: the first reference book opens.
     w.TreeView->setCurrentItem(w.TreeView->topLevelItem(0)->child(0)->child(0));
     w.OpenNodeForm(w.SelectedNode());
-    EXPECT_TRUE(w.MdiArea->subWindowList().isEmpty());
+    EXPECT_EQ(w.MdiArea->subWindowList().size(), 1);
+    w.MdiArea->closeAllSubWindows();
     try {
         w.OpenNodeForm(nullptr);
         FAIL() << "no error";

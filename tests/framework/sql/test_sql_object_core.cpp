@@ -19,6 +19,8 @@ class SqlObjectCore : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Identifiers as the program hands them out by default, whatever a test before changed.
+        IDAllocation() = TIDAllocation();
         sqlfx::logFolder();
         session.reset(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
     }

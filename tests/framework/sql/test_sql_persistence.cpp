@@ -1,6 +1,7 @@
 // Mappers and the Firebird session on a real embedded database.
 #include "error_of.h"
 #include "fb_fixture.h"
+#include "fw_sequences.h"
 #include "sql_fixture.h"
 #include "ui_service.h"
 #include <QFile>
@@ -569,7 +570,7 @@ TEST_F(SqlPersistence, SequencesHandOutIdentifiersByMode)
         EXPECT_EQ(e.message(), QStringLiteral("Последовательность S_SQLT_ORG не найдена."));
     }
     EXPECT_EQ(asked, QStringLiteral("S_SQLT_ORG"));
-    TSQLObjectBase::SetNextIDScript({});
+    registerSequences(); // the program's script again, for the tests after this one
 }
 
 TEST_F(SqlPersistence, ACounterHeldTooLongByAnotherUserIsReportedByName)

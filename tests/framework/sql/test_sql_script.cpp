@@ -21,6 +21,7 @@ struct StoreScripts
 
 std::unique_ptr<TSDSession> firebirdSession()
 {
+    IDAllocation() = TIDAllocation();
     const QString path = testfx::TempFirebird::shared().createFresh(QStringLiteral("sql_script.fdb"));
     std::unique_ptr<TSDSession> s(sqlfx::connect<TSDIBObjectFactory>(path));
     sqlfx::createTables(s.get());
