@@ -107,7 +107,7 @@ bool TpdVeltraUpdate::runOnce()
     if (!TFlowUpdateFactory::Instance()->RunProc(m_name, args))
         return false;
 
-    const TDateTime moment = dt::now();
+    const TDateTime moment = SchedulerNow();
     auto *sql = qobject_cast<TSQLSession *>(session);
     if (!sql)
         throw EVeltraError(QStringLiteral("TpdVeltraUpdate.Run: the session runs no SQL"));
@@ -130,7 +130,7 @@ bool TpdVeltraUpdate::runOnce()
     const QString crlf = QStringLiteral("\r\n");
     AppendTimerLog(TimerLogFileName(),
                    crlf + QStringLiteral("Запуск проц-ры: ") + m_NameRus + QLatin1Char('(') + m_name + QLatin1Char(')') +
-                       crlf + QStringLiteral("Время: ") + dt::dateTimeToStr(dt::now()) + crlf +
+                       crlf + QStringLiteral("Время: ") + dt::dateTimeToStr(SchedulerNow()) + crlf +
                        QStringLiteral("Пользователь: ") + session->UserName + crlf +
                        QStringLiteral("Время запуска : ") + dt::dateTimeToStr(m_DateDone) + crlf + crlf);
     return true;
@@ -173,17 +173,30 @@ bool TpdVeltraUpdate::Run()
     return result;
 }
 
+namespace {
+// The upper-cased names a job may be assigned to for the logged-in user.
+QSet<QString> loggedInNames()
+{
+    QSet<QString> names;
+    if (TpdUserGroup *user = LoginContext().User) {
+        names.insert(user->Name().toUpper());
+        TpdUserGroupList *groups = user->AllGroups();
+        for (int i = 0; i < groups->Count(); ++i)
+            names.insert(groups->Items(i)->Name().toUpper());
+    }
+    return names;
+}
+} // namespace
+
+bool JobIsForLoggedInUser(const TpdVeltraUpdate *Job)
+{
+    return Job->User().isEmpty() || loggedInNames().contains(Job->User().toUpper());
+}
+
 TpdVeltraUpdateList *TpdVeltraUpdateList::CreateUserJobList(TFWObject *Session, bool ForUser, int TypeProc)
 {
     std::unique_ptr<TpdVeltraUpdateList> list(TPDListCreate<TpdVeltraUpdateList>::All(Session));
-    QSet<QString> names;
-    if (ForUser)
-        if (TpdUserGroup *user = LoginContext().User) {
-            names.insert(user->Name().toUpper());
-            TpdUserGroupList *groups = user->AllGroups();
-            for (int i = 0; i < groups->Count(); ++i)
-                names.insert(groups->Items(i)->Name().toUpper());
-        }
+    const QSet<QString> names = ForUser ? loggedInNames() : QSet<QString>();
     for (int i = list->Count() - 1; i >= 0; --i) {
         TpdVeltraUpdate *job = list->Items(i);
         const bool foreign = ForUser && !job->User().isEmpty() && !names.contains(job->User().toUpper());
@@ -196,6 +209,12 @@ TpdVeltraUpdateList *TpdVeltraUpdateList::CreateUserJobList(TFWObject *Session, 
         job->RefreshFromFactory();
     }
     return list.release();
+}
+
+std::function<TDateTime()> &SchedulerClock()
+{
+    static std::function<TDateTime()> clock = [] { return dt::now(); };
+    return clock;
 }
 
 void AppendTimerLog(const QString &FileName, const QString &Text) { TSDSession::AppendLineToFile(FileName, Text); }

@@ -6,6 +6,7 @@
 // files named in the job on the machine of every user the job is loaded for.
 #include "fw_pd_list.h"
 #include "fw_props.h"
+#include <functional>
 
 class TpdVeltraUpdate;
 class TpdVeltraUpdateList;
@@ -110,8 +111,17 @@ public:
     static TpdVeltraUpdateList *CreateUserJobList(TFWObject *Session, bool ForUser, int TypeProc);
 };
 
+// True when Job is for everybody (no User), for the logged-in user by name or
+// for a group he belongs to, directly or through other groups.
+bool JobIsForLoggedInUser(const TpdVeltraUpdate *Job);
+
 // "Изменять задания планировщика может только администратор."
 extern const QString kJobsAdminOnlyText;
+
+// The scheduler's clock: the moment its passes compare the jobs' times with
+// and a run records. The program's time; tests set their own.
+std::function<TDateTime()> &SchedulerClock();
+inline TDateTime SchedulerNow() { return SchedulerClock()(); }
 
 // Appends Text and a line break to the file, made when missing; an empty Text writes nothing.
 void AppendTimerLog(const QString &FileName, const QString &Text);

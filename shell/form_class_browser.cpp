@@ -1,4 +1,6 @@
 #include "form_class_browser.h"
+#include "form_veltra_update.h"
+#include "shell_timer_procs.h"
 #include "form_veltra_message.h"
 #include "form_veltra_db_update.h"
 #include "form_veltra_objects.h"
@@ -199,4 +201,7 @@ void registerShellWindows()
     registerMessageWindows();
     registerStructureUpdateWindow();
     registerVeltraObjectWindows();
+    registerSchedulerWindows();
+    registerShellTimerProcs();
+    registerDeveloperBrowsers();
 }

@@ -1560,13 +1560,21 @@ void TMainForm::ShowNewMessageBalloon(const QString &Title, const QString &Text,
                                       TDateTime Date)
 {
     m_announcedMessage = RecipientID;
-    // The program's own icon stands for the custom one.
-    const BalloonKind kind = Kind == 0 || Kind == 3 ? BalloonKind::Info
-                             : Kind == 1           ? BalloonKind::Error
-                             : Kind == 2           ? BalloonKind::Warning
-                                                   : BalloonKind::None;
     ShowTrayBalloon(dt::dateTimeToStr(Date) + QStringLiteral(" Получено новое сообщение ") + Title,
-                    Text + QStringLiteral("\r\n(нажмите для прочтения)"), kind);
+                    Text + QStringLiteral("\r\n(нажмите для прочтения)"), MessageBalloonKind(Kind));
+}
+
+BalloonKind TMainForm::MessageBalloonKind(int Gtype)
+{
+    // A message's kind is not a balloon's: each is named. The program's own
+    // icon stands for the custom one of "OK".
+    switch (Gtype) {
+    case 0: return BalloonKind::Info;
+    case 1: return BalloonKind::Error;
+    case 2: return BalloonKind::Warning;
+    case 3: return BalloonKind::Info;
+    default: return BalloonKind::None;
+    }
 }
 
 void TMainForm::CoolTrayIcon1BalloonHintClick()

@@ -32,6 +32,8 @@ class QTreeWidgetItem;
 class TFormBase;
 class TFormBaseCxGrid;
 class TpdUserGroup;
+class TpdVeltraUpdate;
+enum class BalloonKind;
 class TpdVeltraUpdateList;
 class TSDSession;
 class TDMSession;
@@ -119,6 +121,8 @@ public:
     bool FindUserMessages();
     void ShowNewMessageBalloon(const QString &Title, const QString &Text, int Kind, TObjectID RecipientID,
                                TDateTime Date);
+    // The balloon's icon of a message kind (0 information, 1 error, 2 warning, 3 OK).
+    static BalloonKind MessageBalloonKind(int Gtype);
     // A click on the balloon: the message counts as read on the work date, and the next one is announced.
     void CoolTrayIcon1BalloonHintClick();
 
@@ -140,6 +144,11 @@ public:
     void RunExitJobs();
     // One pass of the 60-second timer: periodic and daily jobs.
     void TimerProcTimer();
+    // Whether a job "по времени" is due at Now: without a launch date once a
+    // day after its time, with one once at that day's time.
+    static bool TimedJobDue(TpdVeltraUpdate *Job, TDateTime Now);
+    // A failed run's record in timer.log.
+    static void LogJobFailure(TpdVeltraUpdate *Job, const QString &Error);
     void BuildJobsMenu();
     // True while a modal window is open: scheduled runs wait.
     static std::function<bool()> &ModalWindowOpen();

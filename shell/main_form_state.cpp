@@ -377,6 +377,19 @@ void TMainForm::TimerProcTimer()
     if (!Jobs)
         return;
     const bool modal = ModalWindowOpen()();
+    // One failing job must not keep the others of the pass from running: its
+    // error goes to timer.log and is shown once the pass is over.
+    QStringList errors;
+    auto run = [&errors](TpdVeltraUpdate *Job) {
+        try {
+            Job->Run();
+        } catch (const EAbort &) {
+            LogJobFailure(Job, QStringLiteral("прервано"));
+        } catch (const EVeltraError &e) {
+            LogJobFailure(Job, e.message());
+            errors << e.message();
+        }
+    };
     for (int i = 0; i < Jobs->Count(); ++i) {
         TpdVeltraUpdate *job = Jobs->Items(i);
         if (job->TypeObject()->ValueIndex() != TpdVeltraUpdate::toAutomatic)
@@ -386,22 +399,42 @@ void TMainForm::TimerProcTimer()
         // A run due while a modal window is open is dropped, not put off.
         if (!modal && job->Countdown() == 1) {
             job->SetCountdown(0);
-            job->Run();
+            run(job);
         } else if (job->Countdown() > 0) {
             job->SetCountdown(job->Countdown() - 1);
         }
     }
-    const QDateTime now = dt::toDateTime(dt::now());
-    for (int i = 0; i < Jobs->Count(); ++i) {
+    const TDateTime now = SchedulerNow();
+    for (int i = 0; i < Jobs->Count() && !modal; ++i) {
         TpdVeltraUpdate *job = Jobs->Items(i);
-        if (job->TypeObject()->ValueIndex() != TpdVeltraUpdate::toTimed || job->DateRun() > 0 || modal)
-            continue;
-        // Once a day, after its time, until a run succeeds.
-        const QDate done = job->DateDone() > 0 ? dt::toDateTime(job->DateDone()).date() : QDate();
-        const QTime at = dt::toDateTime(job->TimeRun()).time();
-        if ((!done.isValid() || done < now.date()) && now.time() > at)
-            job->Run();
+        if (job->TypeObject()->ValueIndex() == TpdVeltraUpdate::toTimed && TimedJobDue(job, now))
+            run(job);
     }
+    if (!errors.isEmpty())
+        Ui().message(errors.join(QStringLiteral("\r\n")), UiMessageKind::Error);
+}
+
+bool TMainForm::TimedJobDue(TpdVeltraUpdate *Job, TDateTime Now)
+{
+    const QDate today = dt::toDate(Now);
+    const QTime at = dt::toTime(Job->TimeRun());
+    if (Job->DateRun() > 0) {
+        // A launch date makes a single run at that day's time.
+        const TDateTime moment = dt::fromDate(dt::toDate(Job->DateRun())) + at.msecsSinceStartOfDay() / 86400000.0;
+        return Now >= moment && Job->DateDone() < moment;
+    }
+    // Once a day, after its time, until a run succeeds; a job never run counts as last run long ago.
+    const bool doneToday = Job->DateDone() > 0 && dt::toDate(Job->DateDone()) >= today;
+    return !doneToday && dt::toTime(Now) > at;
+}
+
+void TMainForm::LogJobFailure(TpdVeltraUpdate *Job, const QString &Error)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    AppendTimerLog(TimerLogFileName(), crlf + QStringLiteral("Ошибка проц-ры: ") + Job->NameRus() + QLatin1Char('(') +
+                                           Job->Name() + QLatin1Char(')') + crlf + QStringLiteral("Время: ") +
+                                           dt::dateTimeToStr(SchedulerNow()) + crlf + QStringLiteral("Ошибка: ") + Error +
+                                           crlf + crlf);
 }
 
 void TMainForm::BuildJobsMenu()

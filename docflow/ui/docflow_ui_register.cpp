@@ -1,4 +1,5 @@
 #include "docflow_ui_register.h"
+#include "flow_exchange_windows.h"
 #include "flow_form_process_in.h"
 #include "flow_ref_windows.h"
 #include "flow_script_executive.h"
@@ -29,4 +30,5 @@ void registerDocflowUiModule()
     // The pattern dialog is opened by the patterns window only.
     RegisterFormClass(TFormClassOf<TFormFlowPatternObject>(), QStringLiteral("Объекты бизнес процедур"));
     registerScriptExecutiveWindow();
+    registerExchangeWindows();
 }

@@ -310,7 +310,8 @@ void TFormBase::reject()
 void TFormBase::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    if (Event->spontaneous())
+    // "AsDesigned": a developer's look at the window, without its own create, show and close handling.
+    if (Event->spontaneous() || property("AsDesigned").toBool())
         return;
     if (objectName().isEmpty())
         setObjectName(QString::fromLatin1(metaObject()->className()).mid(1));
@@ -325,7 +326,7 @@ void TFormBase::showEvent(QShowEvent *Event)
 void TFormBase::closeEvent(QCloseEvent *Event)
 {
     // Closing again what is closed already (or was never shown) asks nothing.
-    if (m_closing || !isVisible()) {
+    if (m_closing || !isVisible() || property("AsDesigned").toBool()) {
         Event->accept();
         return;
     }
