@@ -461,32 +461,6 @@ void TFormFormBrowser::ShowExecute()
     w->exec();
 }
 
-// ---- the task-tree numbers
-
-TFormDictionaryNum::TFormDictionaryNum(QWidget *AOwner, const QString &Section) : TFormBaseEQGrid(AOwner, Section)
-{
-    setWindowTitle(QStringLiteral("Номера справочников"));
-    ListMode = 1;
-    GridColumnSet *cols = Grid->columns();
-    cols->addColumn(BookColumn("Name", "Название", 220, true));
-    cols->addColumn(BookColumn("Num", "Номер", 70, true));
-    cols->addColumn(BookColumn("Owner", "Пользователь", 80, true, false));
-    cols->addColumn(BookColumn("ChangeTime", "Changetime", 110, true, false));
-    for (const char *f : {"Dll", "Form", "Dat", "ParentNum", "FilterName", "Order"})
-        cols->addColumn(BookColumn(f, f, 90, true));
-    cols->addColumn(BookColumn("Description", "Описание", 200, true));
-    cols->changed();
-    declareColumnFields(this);
-    lookOnly(this);
-    resize(900, 480);
-}
-
-void TFormDictionaryNum::CreateListForMode()
-{
-    const QVariant value = GetParams() ? GetParams()->ModeValue : QVariant();
-    List = ListMode == 2 ? TpdTreeList::CreateByNum(GetSession(), value.toLongLong()) : TpdTreeList::CreateAll(GetSession());
-}
-
 void registerDeveloperBrowsers()
 {
     RegisterFormClass(TFormClassOf<TFormVeltraObject>(), QStringLiteral("Велтра3 - объекты"));
@@ -494,5 +468,4 @@ void registerDeveloperBrowsers()
     RegisterFormClass(TFormClassOf<TFormVeltraProcs>(), QStringLiteral("Велтра3 - процедуры"));
     RegisterFormClass(TFormClassOf<TFormVeltraPdInfo>(), QStringLiteral("Велтра3 - описание пд-объекта"));
     RegisterFormClass(TFormClassOf<TFormFormBrowser>(), QString());
-    RegisterFormClass(TFormClassOf<TFormDictionaryNum>(), QString());
 }

@@ -159,19 +159,6 @@ private:
     QTreeWidgetItem *findRow(const QString &ClassName) const;
 };
 
-class TFormDictionaryNum : public TFormBaseEQGrid
-{
-    Q_OBJECT
-    VELTRA_FORM(TFormDictionaryNum)
-public:
-    TFormDictionaryNum(QWidget *AOwner, const QString &Section);
-    static const QMetaObject *GetPDClass() { return &TpdTree::staticMetaObject; }
-    static const QMetaObject *GetPDListClass() { return &TpdTreeList::staticMetaObject; }
-    static int GetTreeNum() { return 1002; }
-    static QString GetPackageName() { return QStringLiteral("veltra_.bpl"); }
-    static QString GetRevision() { return TrimRevision(TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.0$")); }
-    void CreateListForMode() override;
-};
 
-// The browsers of the further kinds (6104, 6101, 6102, 6113), the form browser and the tree numbers.
+// The browsers of the further kinds (6104, 6101, 6102, 6113) and the form browser.
 void registerDeveloperBrowsers();

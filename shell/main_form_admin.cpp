@@ -90,26 +90,26 @@ void TMainForm::buildTreeEditMenu()
                         &TMainForm::btAddFromDictClick);
     btAddReport = add(addMenu, "btAddReport", QStringLiteral("Отчет"), QKeySequence(Qt::ALT | Qt::Key_Insert),
                       &TMainForm::btAddReportClick);
-    btAddNsi = add(addMenu, "btAddNsi", QStringLiteral("Справочник"), QKeySequence(), &TMainForm::btAddNsiClick);
+    btAddNsi = add(addMenu, "btAddNsi", QStringLiteral("&Справочник"), QKeySequence(), &TMainForm::btAddNsiClick);
     miTreeProperties->setShortcut(QKeySequence(Qt::Key_F3));
     miTreeProperties->setShortcutContext(Qt::WidgetShortcut);
     pmFind = add(pmTree, "pmFind", QStringLiteral("Найти"), QKeySequence(Qt::CTRL | Qt::Key_F), &TMainForm::pmFindClick);
-    btCopyTree = add(pmTree, "btCopyTree", QStringLiteral("Копировать узел"), QKeySequence(), &TMainForm::btCopyTreeClick);
-    btPasteTree = add(pmTree, "btPasteTree", QStringLiteral("Вставить узел"), QKeySequence(), &TMainForm::btPasteTreeClick);
+    btCopyTree = add(pmTree, "btCopyTree", QStringLiteral("&Копировать узел"), QKeySequence(), &TMainForm::btCopyTreeClick);
+    btPasteTree = add(pmTree, "btPasteTree", QStringLiteral("&Вставить узел"), QKeySequence(), &TMainForm::btPasteTreeClick);
     btPasteTree->setEnabled(false);
-    btCloneTree = add(pmTree, "btCloneTree", QStringLiteral("Создать фильтр"), QKeySequence(), &TMainForm::btCloneTreeClick);
+    btCloneTree = add(pmTree, "btCloneTree", QStringLiteral("Создать &фильтр"), QKeySequence(), &TMainForm::btCloneTreeClick);
     pmTree->addSeparator();
-    miExport = add(pmTree, "miExport", QStringLiteral("Экспортировать"), QKeySequence(), &TMainForm::miExportClick);
-    miImport = add(pmTree, "miImport", QStringLiteral("Импортировать"), QKeySequence(), &TMainForm::miImportClick);
-    btExportFile = add(pmTree, "btExportFile", QStringLiteral("Экспортировать в файл"), QKeySequence(),
+    miExport = add(pmTree, "miExport", QStringLiteral("&Экспортировать"), QKeySequence(), &TMainForm::miExportClick);
+    miImport = add(pmTree, "miImport", QStringLiteral("&Импортировать"), QKeySequence(), &TMainForm::miImportClick);
+    btExportFile = add(pmTree, "btExportFile", QStringLiteral("Экспортировать в фа&йл"), QKeySequence(),
                        &TMainForm::btExportFileClick);
-    btImportFile = add(pmTree, "btImportFile", QStringLiteral("Импортировать из файла"), QKeySequence(),
+    btImportFile = add(pmTree, "btImportFile", QStringLiteral("Импортировать из фай&ла"), QKeySequence(),
                        &TMainForm::btImportFileClick);
-    btImportWeb = add(pmTree, "btImportWeb", QStringLiteral("Импортировать из web"), QKeySequence(),
+    btImportWeb = add(pmTree, "btImportWeb", QStringLiteral("Импортировать из &web"), QKeySequence(),
                       &TMainForm::btImportWebClick);
 
     connect(aCheckBase, &QAction::triggered, this, [this] { guarded([this] { dxBarCheckUpdateDBClick(); }); });
-    dxbRunUpdate = add(mUpdates, "dxbRunUpdate", QStringLiteral("Из файла"), QKeySequence(), &TMainForm::dxbRunUpdateClick);
+    dxbRunUpdate = add(mUpdates, "dxbRunUpdate", QStringLiteral("&Из файла"), QKeySequence(), &TMainForm::dxbRunUpdateClick);
 }
 
 void TMainForm::UpdateTreeEditCommands(bool Admin)

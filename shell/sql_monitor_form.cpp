@@ -28,7 +28,9 @@ void logToMonitor(QObject *Owner, QObject *Subject, const QString &Text, const Q
 QString paramText(const TSQLParam &p)
 {
     // Passwords are not shown, in whatever form they are stored.
-    if (p.Name.contains(QLatin1String("pass"), Qt::CaseInsensitive) || p.Name.contains(QLatin1String("pw"), Qt::CaseInsensitive))
+    // A flag such as can_change_pass is no password and shows.
+    if ((p.DataType == ftString || p.DataType == ftMemo) &&
+        (p.Name.contains(QLatin1String("pass"), Qt::CaseInsensitive) || p.Name.contains(QLatin1String("pw"), Qt::CaseInsensitive)))
         return QStringLiteral("*");
     if (p.Value.isNull())
         return QString();

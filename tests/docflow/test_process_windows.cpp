@@ -170,6 +170,11 @@ protected:
             Act(dlg);
             if (dlg->isVisible())
                 dlg->reject();
+            // A dialog that refuses to go would hang the test: it fails instead.
+            if (dlg->isVisible()) {
+                ADD_FAILURE() << "the process editor stayed open";
+                dlg->QDialog::done(QDialog::Rejected);
+            }
         });
     }
 
@@ -314,6 +319,8 @@ TEST_F(ProcessWindows, TheEditorRefusesATakenCodeAndShowsEveryKindOfEntry)
     onDialog([&](TFormFlowProcessInDlg *dlg) {
         dlg->edKod->setFocus();
         QTest::keyClicks(dlg->edKod, QStringLiteral("ACT"));
+        dlg->edName->setFocus();
+        QTest::keyClicks(dlg->edName, QStringLiteral("Acts"));
         dlg->btnOk->click();
     });
     w->aInsert->trigger();

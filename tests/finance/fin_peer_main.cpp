@@ -58,11 +58,16 @@ QString pay(TObjectID Record, double Amount, double Seen)
 
 // An allocation document of Psum whose line takes the debt Record as a
 // user's dialog does (the balance it sees, as much as is free); saved.
-QString allocate(TObjectID Record, double Psum)
+// An allocation of Psum against the debt Record, its line filled from the
+// balance the user sees now; saved later, as a user saves after choosing.
+std::unique_ptr<TpdFinMoneyDoc2> g_allocation;
+
+void prepareAllocation(TObjectID Record, double Psum)
 {
     TpdMoneyControl r(g_session.get());
     r.Load(Record);
-    TpdFinMoneyDoc2 doc(g_session.get());
+    g_allocation = std::make_unique<TpdFinMoneyDoc2>(g_session.get());
+    TpdFinMoneyDoc2 &doc = *g_allocation;
     doc.SetCurrencyId(r.CurrencyId());
     doc.SetDat(dt::today());
     doc.SetOrgId(r.OrgID());
@@ -70,8 +75,15 @@ QString allocate(TObjectID Record, double Psum)
     doc.SetDistrib(QStringLiteral("T"));
     doc.SetPsum(Psum);
     doc.NewLine()->SetMoneyControlId(Record);
-    doc.Save();
-    return QString::number(doc.GetID());
+}
+
+QString saveAllocation()
+{
+    std::unique_ptr<TpdFinMoneyDoc2> doc = std::move(g_allocation);
+    if (!doc)
+        throw EVeltraError(QStringLiteral("no allocation prepared"));
+    doc->Save();
+    return QString::number(doc->GetID());
 }
 
 // An invoice of the contract's counterparty closes: its debt of Amount is
@@ -122,9 +134,19 @@ QString run(const QStringList &w)
         return line;
     }
     if (cmd == QLatin1String("allocate")) { // allocate <record> <psum> <commit|hold>
-        const QString doc = allocate(w.value(1).toLongLong(), w.value(2).toDouble());
+        prepareAllocation(w.value(1).toLongLong(), w.value(2).toDouble());
+        const QString doc = saveAllocation();
         if (w.value(3) == QLatin1String("commit"))
             g_session->Commit();
+        return doc;
+    }
+    if (cmd == QLatin1String("prepare")) { // prepare <record> <psum>: the line filled, nothing saved
+        prepareAllocation(w.value(1).toLongLong(), w.value(2).toDouble());
+        return QString();
+    }
+    if (cmd == QLatin1String("save")) { // save: the prepared allocation, committed
+        const QString doc = saveAllocation();
+        g_session->Commit();
         return doc;
     }
     if (cmd == QLatin1String("invoices")) { // invoices <contract> <amount> <count>: each committed alone

@@ -92,9 +92,11 @@ TEST_F(DebtPaymentsOnServer, ASecondUserWaitsAndIsNotLetPayAgain)
 // The allocation line sees the balance itself when it takes the debt.
 TEST_F(DebtPaymentsOnServer, AnAllocationMadeAgainstABalancePaidMeanwhileIsRefused)
 {
+    // B has chosen the debt while it was still open; A pays it and holds it.
+    ASSERT_EQ(b.ask(QStringLiteral("prepare %1 100").arg(m_debt)), QStringLiteral("ok"));
     const QString first = a.ask(QStringLiteral("allocate %1 100 hold").arg(m_debt));
     ASSERT_TRUE(first.startsWith(QLatin1String("ok "))) << first.toStdString();
-    b.send(QStringLiteral("allocate %1 100 commit").arg(m_debt));
+    b.send(QStringLiteral("save"));
     ASSERT_EQ(a.ask(QStringLiteral("commit")), QStringLiteral("ok"));
     EXPECT_EQ(b.answer(), kPaidMeanwhile);
     EXPECT_DOUBLE_EQ(column("psum_opl"), 100);

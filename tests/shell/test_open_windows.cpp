@@ -1,5 +1,6 @@
 // Opening the windows of the task tree in the main window: registered
 // classes, reused windows, filter nodes, the window limit, report nodes.
+#include "flow_base_report_pattern.h"
 #include "form_base_dbgrid.h"
 #include "form_class_browser.h"
 #include "form_services_ui.h"
@@ -54,15 +55,6 @@ public:
     int Refreshed = 0;
 };
 
-// Stands for the generic pattern report of report nodes.
-class TFormBaseReportPattern : public TFormBaseMDI
-{
-    Q_OBJECT
-    VELTRA_FORM(TFormBaseReportPattern)
-public:
-    TFormBaseReportPattern(QWidget *AOwner, const QString &Section) : TFormBaseMDI(AOwner, Section) {}
-};
-
 class OpenWindowsTest : public ::testing::Test
 {
 protected:
@@ -77,7 +69,6 @@ protected:
         registerShellWindows();
         RegisterFormClass(TFormClassOf<TFormShellPlain>(), QStringLiteral("Простое окно"));
         RegisterFormClass(TFormClassOf<TFormShellList>(), QStringLiteral("Список"));
-        RegisterFormClass(TFormClassOf<TFormBaseReportPattern>(), QStringLiteral("Отчет"));
     }
     void SetUp() override
     {

@@ -130,6 +130,8 @@ protected:
         ASSERT_TRUE(SetConstValue(QStringLiteral("SN1"), QStringLiteral("ключ")));
         ASSERT_TRUE(SetConstValue(QStringLiteral("SYS_DB_NUM"), QStringLiteral("07")));
         ASSERT_TRUE(SetConstValue(QStringLiteral("SPRSTD_NSI_SEND"), QStringLiteral("К отправке")));
+        // Committed: a refused run rolls the session back, and the rows must outlive it.
+        session->Commit();
         LoginContext().User->SetServerLogin(QStringLiteral("office7"));
         LoginContext().User->SetServerPass(QStringLiteral("pass7"));
     }
