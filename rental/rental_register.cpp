@@ -4,6 +4,7 @@
 #include "jkk_dm_sql_account_rent_doc.h"
 #include "jkk_dm_sql_building.h"
 #include "jkk_dm_sql_contract_doc.h"
+#include "jkk_dm_sql_costs_doc.h"
 #include "jkk_dm_sql_generator_acc_rent_doc.h"
 
 namespace {
@@ -38,4 +39,11 @@ void registerRentalModule()
         QStringLiteral("Счет за аренду"));
     RegisterPDClass<TpdJkkAccountRentLine>(QStringLiteral("Линия счета за аренду"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountRentLine, TdmJkkAccountRentLine>();
+    registerClass<TpdJkkCostsDoc, TpdJkkCostsDocList, TdmJkkCostsDoc>(QStringLiteral("Расходы по обслуживанию зданий"));
+    registerClass<TpdJkkCostsLine, TpdJkkCostsLineList, TdmJkkCostsLine>(
+        QStringLiteral("Линия расходов по обслуживанию зданий"));
+    registerClass<TpdJkkAccountCostsDoc, TpdJkkAccountCostsDocList, TdmJkkAccountCostsDoc>(
+        QStringLiteral("Исполнительный счет"));
+    RegisterPDClass<TpdJkkAccountCostsLine>(QStringLiteral("Линия банковской исполнительного счета"));
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountCostsLine, TdmJkkAccountCostsLine>();
 }
