@@ -365,6 +365,24 @@ void TpdJkkAccountCostsDoc::CalcSums()
     SetPsumSNdsCurr(Currency()->Round(total));
 }
 
+bool TpdJkkAccountCostsDoc::Close()
+{
+    const TObjectID before = MoneyControlId();
+    auto restore = [&] {
+        TPDLoadingGuard quiet(this);
+        SetMoneyControlId(before);
+    };
+    try {
+        if (TpdFinDoc::Close())
+            return true;
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return false;
+}
+
 TpdJkkAccountCostsDocList *TpdJkkAccountCostsDocList::CreateByCostsDoc(TFWObject *AOwner, TObjectID CostsDocID)
 {
     return TPDListCreate<TpdJkkAccountCostsDocList>::ByFilterValues(AOwner, QStringLiteral("JkkCostsDocID"),

@@ -219,6 +219,9 @@ public:
 
     // PsumSNdsCurr: the lines' total with VAT.
     void CalcSums() override;
+    // A close that fails leaves the invoice's link to its debt record as
+    // it was (the database goes back with it).
+    bool Close() override;
     QString GetRevision() const override { return TpdFinDoc::GetRevision() + QStringLiteral(".$Revision:1.4$"); }
 
 private:

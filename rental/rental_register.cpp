@@ -1,6 +1,7 @@
 #include "rental_register.h"
 #include "finance_register.h"
 #include "fw_sql_object.h"
+#include "jkk_close_procedures.h"
 #include "jkk_dm_sql_account_rent_doc.h"
 #include "jkk_dm_sql_building.h"
 #include "jkk_dm_sql_contract_doc.h"
@@ -46,4 +47,5 @@ void registerRentalModule()
         QStringLiteral("Исполнительный счет"));
     RegisterPDClass<TpdJkkAccountCostsLine>(QStringLiteral("Линия банковской исполнительного счета"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountCostsLine, TdmJkkAccountCostsLine>();
+    registerJkkCloseProcedures();
 }
