@@ -6,7 +6,9 @@
 #include "jkk_dm_sql_building.h"
 #include "jkk_dm_sql_contract_doc.h"
 #include "jkk_dm_sql_costs_doc.h"
+#include "fin_dm_sql_money_doc.h"
 #include "jkk_dm_sql_generator_acc_rent_doc.h"
+#include "jkk_pd_money_doc.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -47,5 +49,14 @@ void registerRentalModule()
         QStringLiteral("Исполнительный счет"));
     RegisterPDClass<TpdJkkAccountCostsLine>(QStringLiteral("Линия банковской исполнительного счета"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountCostsLine, TdmJkkAccountCostsLine>();
+    // The payments live in the money documents' tables, through their mappers.
+    RegisterPDClass<TpdjkkMoneyDocAccountRent>(QStringLiteral("Банковская выписка за аренду"));
+    RegisterPDClass<TpdjkkMoneyDocAccountRentLine>(QStringLiteral("Линия банковской выписки за аренду"));
+    RegisterPDClass<TpdjkkMoneyDocAccountCost>(QStringLiteral("Банковская выписка по исп. счету"));
+    RegisterPDClass<TpdjkkMoneyDocAccountCostLine>(QStringLiteral("Линия банковской выписки по исп. счету"));
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRent, TdmFinMoneyDoc>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCost, TdmFinMoneyDoc>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRentLine, TdmFinMoneyDocContract>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCostLine, TdmFinMoneyDocContract>();
     registerJkkCloseProcedures();
 }
