@@ -8,6 +8,7 @@
 #include "jkk_dm_sql_costs_doc.h"
 #include "fin_dm_sql_money_doc.h"
 #include "jkk_dm_sql_generator_acc_rent_doc.h"
+#include "jkk_export_procedures.h"
 #include "jkk_pd_money_doc.h"
 
 namespace {
@@ -59,4 +60,5 @@ void registerRentalModule()
     TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRentLine, TdmFinMoneyDocContract>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCostLine, TdmFinMoneyDocContract>();
     registerJkkCloseProcedures();
+    registerJkkExportProcedures();
 }
