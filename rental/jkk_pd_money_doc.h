@@ -13,7 +13,7 @@ class TpdjkkMoneyDocAccountLine : public TpdFinMoneyDocContract
 {
     Q_OBJECT
 public:
-    explicit TpdjkkMoneyDocAccountLine(TFWObject *AOwner = nullptr) : TpdFinMoneyDocContract(AOwner) {}
+    Q_INVOKABLE explicit TpdjkkMoneyDocAccountLine(TFWObject *AOwner = nullptr) : TpdFinMoneyDocContract(AOwner) {}
 
     bool HasMoneyControl() const override { return true; }
     TObjectID GetMoneyControlIDValue() override { return MoneyControlId(); }
@@ -31,9 +31,10 @@ public:
     bool AccountKnown() const { return m_accountKnown; }
 
 protected:
-    // The debt record of an invoice, the invoice of a debt record.
-    virtual TObjectID recordOf(TObjectID AccountID) = 0;
-    virtual TObjectID accountOf(TObjectID RecordID) = 0;
+    // The debt record of an invoice, the invoice of a debt record; each
+    // kind knows its invoices.
+    virtual TObjectID recordOf(TObjectID) { return 0; }
+    virtual TObjectID accountOf(TObjectID) { return 0; }
     virtual void accountChanged() {}
 
 private:
@@ -92,7 +93,7 @@ class TpdjkkMoneyDocAccount : public TpdFinMoneyDoc
 {
     Q_OBJECT
 public:
-    explicit TpdjkkMoneyDocAccount(TFWObject *AOwner = nullptr) : TpdFinMoneyDoc(AOwner) {}
+    Q_INVOKABLE explicit TpdjkkMoneyDocAccount(TFWObject *AOwner = nullptr) : TpdFinMoneyDoc(AOwner) {}
     void LinesLoaded() override;
 };
 
