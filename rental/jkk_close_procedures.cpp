@@ -6,6 +6,7 @@
 #include "jkk_pd_costs_doc.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -69,25 +70,39 @@ bool closeCostsProforma(TFlowCloseArgs &A)
                             BalloonKind::Info);
             return true;
         }
-    // Through the debt operations, so that the contract's invoiced total
-    // counts the record as its reopen takes it off again.
-    TMoneyControlTerms t;
-    t.TypeDK = tdkDebet;
-    t.MoneyControlID = d->MoneyControlId();
-    t.Info = d->Info();
-    t.NumDoc = FloatToStr(d->Num());
-    t.DatInvoice = d->Dat();
-    t.PsumAccount = -d->PsumSNdsCurr();
-    t.CurrencyID = d->CurrencyId();
-    t.OrgID = d->OrgId();
-    const TObjectID id = CreateMoneyControlByDoc(contractOf(d), d, t);
+    // The child invoices that continue this record are what the contract
+    // is billed: the record stays off the contract's invoiced total.
     TpdMoneyControl record(d->Session());
-    record.Load(id);
+    if (d->MoneyControlId() != 0)
+        record.Load(d->MoneyControlId());
+    record.SetCurrencyId(d->CurrencyId());
+    record.SetFlowProcessInId(d->FlowProcessInID());
+    record.SetNumDoc(FloatToStr(d->Num()));
+    record.SetOrgID(d->OrgId());
+    record.SetDatInvoice(d->Dat());
+    record.SetContractId(d->ContractId());
+    record.SetInfo(d->Info());
+    record.SetPsumAccount(-d->PsumSNdsCurr());
+    record.SetTypeDKFull(TypeDKToInt(tdkDebet));
     record.SetDocType(TpdMoneyControl::dtParentFree);
+    record.SetIdDoc(d->GetID());
+    record.SetIdAccount(d->GetID());
+    record.SetTableName(d->TableNameUpper());
     record.Save();
-    d->SetMoneyControlId(id);
+    d->SetMoneyControlId(record.GetID());
     d->Save();
     return true;
+}
+
+// A parent invoice's record was never added to its contract's total.
+bool closesAsParent(TpdFlowDoc *D)
+{
+    TpdProcessOutList *closes = D->FlowProcessIn()->ProcessCloseList();
+    for (int i = 0; i < closes->Count(); ++i)
+        if (closes->Items(i)->Disable() != 1 &&
+            closes->Items(i)->ProcExport().compare(S("CloseJkkAccountCostsProforma"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // The invoice's debt record goes with the reopen, unless something was
@@ -104,6 +119,15 @@ template <class Doc> void withdrawDebt(Doc *D, TpdContract *Contract)
         D->Save();
         if (!record.DeleteByDoc(Contract))
             throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
+        // The withdrawal took the record's amount off the contract: give
+        // back what a parent invoice's record never added.
+        if (record.ContractId() != 0 && closesAsParent(D)) {
+            TpdContract own(D->Session());
+            TpdContract *c = Contract && Contract->GetID() == record.ContractId() ? Contract : &own;
+            if (c == &own)
+                own.Load(record.ContractId());
+            c->AddToTotals(std::abs(record.PsumAccount()), 0);
+        }
     } catch (...) {
         TPDLoadingGuard quiet(D);
         D->SetMoneyControlId(id);

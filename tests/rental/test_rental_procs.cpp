@@ -98,12 +98,14 @@ TEST_F(RentalProcs, CloseReopenCloseLeavesOneDebtRecordAndTheTotalCountedOnce)
         bool rent;
         bool withdrawn; // the reopen withdraws the record
         double sum;
+        double counted; // on the contract's invoiced total
     };
     const Case cases[] = {
-        {"cost invoice", {closeDoc}, {openCost}, false, true, 240},
-        {"cost invoice reopened without its open procedure", {closeDoc}, {}, false, false, 240},
-        {"parent cost invoice", {closeParent}, {openCost}, false, true, 240},
-        {"rent invoice", {}, {QStringLiteral("OpenJkkAccountRent")}, true, true, 100},
+        {"cost invoice", {closeDoc}, {openCost}, false, true, 240, 240},
+        {"cost invoice reopened without its open procedure", {closeDoc}, {}, false, false, 240, 240},
+        // Its child invoices are what the contract is billed.
+        {"parent cost invoice", {closeParent}, {openCost}, false, true, 240, 0},
+        {"rent invoice", {}, {QStringLiteral("OpenJkkAccountRent")}, true, true, 100, 100},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -136,20 +138,20 @@ TEST_F(RentalProcs, CloseReopenCloseLeavesOneDebtRecordAndTheTotalCountedOnce)
         const TObjectID first = link();
         ASSERT_NE(first, 0);
         EXPECT_EQ(records(id), 1);
-        EXPECT_DOUBLE_EQ(invoiced(), c.sum);
+        EXPECT_DOUBLE_EQ(invoiced(), c.counted);
         EXPECT_DOUBLE_EQ(record(first)->PsumAccount(), -c.sum);
 
         doc->Open();
         session->Commit();
         EXPECT_EQ(doc->ProcessStatusID(), TpdFlowDoc::psInWork);
         EXPECT_EQ(records(id), c.withdrawn ? 0 : 1);
-        EXPECT_DOUBLE_EQ(invoiced(), c.withdrawn ? 0 : c.sum);
+        EXPECT_DOUBLE_EQ(invoiced(), c.withdrawn ? 0 : c.counted);
         EXPECT_EQ(link(), c.withdrawn ? 0 : first);
 
         ASSERT_TRUE(doc->Close());
         session->Commit();
         EXPECT_EQ(records(id), 1) << "no second debt";
-        EXPECT_DOUBLE_EQ(invoiced(), c.sum) << "counted once";
+        EXPECT_DOUBLE_EQ(invoiced(), c.counted) << "counted once";
         EXPECT_NE(link(), 0);
         if (!c.withdrawn)
             EXPECT_EQ(link(), first) << "the same record rewritten";
@@ -182,7 +184,11 @@ TEST_F(RentalProcs, AChildInvoiceContinuesItsParentsRecordAndAParentWithAChildOn
     EXPECT_EQ(r->ParentID(), parentRecord);
     EXPECT_EQ(r->Info(), QStringLiteral("Коммунальные 04 Апрель"));
     EXPECT_DOUBLE_EQ(r->DatInvoice(), date(30, 4) + dt::encodeTime(23, 59, 59, 999));
-    EXPECT_EQ(record(parentRecord)->TableName(), QStringLiteral("JKK_ACCOUNT_COSTS_DOC"));
+    std::unique_ptr<TpdMoneyControl> p = record(parentRecord);
+    EXPECT_EQ(p->TableName(), QStringLiteral("JKK_ACCOUNT_COSTS_DOC"));
+    EXPECT_EQ(p->IdAccount(), parent->GetID());
+    EXPECT_DOUBLE_EQ(p->PsumAccount(), -240);
+    EXPECT_DOUBLE_EQ(invoiced(), 240) << "the child's amount once";
 
     // A second parent whose child is already on the balance gets no record.
     std::unique_ptr<TpdJkkAccountCostsDoc> other(costInvoice(parentProcess));
