@@ -1,10 +1,15 @@
 #include "rental_register.h"
 #include "finance_register.h"
 #include "fw_sql_object.h"
+#include "jkk_close_procedures.h"
 #include "jkk_dm_sql_account_rent_doc.h"
 #include "jkk_dm_sql_building.h"
 #include "jkk_dm_sql_contract_doc.h"
+#include "jkk_dm_sql_costs_doc.h"
+#include "fin_dm_sql_money_doc.h"
 #include "jkk_dm_sql_generator_acc_rent_doc.h"
+#include "jkk_export_procedures.h"
+#include "jkk_pd_money_doc.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -38,4 +43,22 @@ void registerRentalModule()
         QStringLiteral("Счет за аренду"));
     RegisterPDClass<TpdJkkAccountRentLine>(QStringLiteral("Линия счета за аренду"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountRentLine, TdmJkkAccountRentLine>();
+    registerClass<TpdJkkCostsDoc, TpdJkkCostsDocList, TdmJkkCostsDoc>(QStringLiteral("Расходы по обслуживанию зданий"));
+    registerClass<TpdJkkCostsLine, TpdJkkCostsLineList, TdmJkkCostsLine>(
+        QStringLiteral("Линия расходов по обслуживанию зданий"));
+    registerClass<TpdJkkAccountCostsDoc, TpdJkkAccountCostsDocList, TdmJkkAccountCostsDoc>(
+        QStringLiteral("Исполнительный счет"));
+    RegisterPDClass<TpdJkkAccountCostsLine>(QStringLiteral("Линия банковской исполнительного счета"));
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountCostsLine, TdmJkkAccountCostsLine>();
+    // The payments live in the money documents' tables, through their mappers.
+    RegisterPDClass<TpdjkkMoneyDocAccountRent>(QStringLiteral("Банковская выписка за аренду"));
+    RegisterPDClass<TpdjkkMoneyDocAccountRentLine>(QStringLiteral("Линия банковской выписки за аренду"));
+    RegisterPDClass<TpdjkkMoneyDocAccountCost>(QStringLiteral("Банковская выписка по исп. счету"));
+    RegisterPDClass<TpdjkkMoneyDocAccountCostLine>(QStringLiteral("Линия банковской выписки по исп. счету"));
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRent, TdmFinMoneyDoc>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCost, TdmFinMoneyDoc>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRentLine, TdmFinMoneyDocContract>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCostLine, TdmFinMoneyDocContract>();
+    registerJkkCloseProcedures();
+    registerJkkExportProcedures();
 }

@@ -1,6 +1,7 @@
 #include "rental_fixture.h"
 #include "fin_pd_process_in.h"
 #include "flow_pd_task.h"
+#include "jkk_pd_costs_doc.h"
 #include "rental_register.h"
 #include "sprstd_pd_sequences.h"
 
@@ -12,7 +13,9 @@ QList<const QMetaObject *> rentalClasses()
             &TpdJkkObjectRent::staticMetaObject,      &TpdJkkServiceRabot::staticMetaObject,
             &TpdJkkContractDoc::staticMetaObject,     &TpdJkkContractLine::staticMetaObject,
             &TpdJkkServiceContract::staticMetaObject, &TpdJkkGeneratorAccRentDoc::staticMetaObject,
-            &TpdJkkAccountRentDoc::staticMetaObject,  &TpdJkkAccountRentLine::staticMetaObject};
+            &TpdJkkAccountRentDoc::staticMetaObject,  &TpdJkkAccountRentLine::staticMetaObject,
+            &TpdJkkCostsDoc::staticMetaObject,        &TpdJkkCostsLine::staticMetaObject,
+            &TpdJkkAccountCostsDoc::staticMetaObject, &TpdJkkAccountCostsLine::staticMetaObject};
 }
 
 void createRentalTables(TSDSession *Session)
@@ -32,7 +35,8 @@ void RentalTest::SetUpTestSuite()
 
 void RentalTest::wipeRental(TSDSession *Session)
 {
-    for (const char *t : {"jkk_account_rent_line", "jkk_account_rent_doc", "jkk_generator_acc_rent_doc",
+    for (const char *t : {"jkk_account_costs_line", "jkk_account_costs_doc", "jkk_costs_line", "jkk_costs_doc",
+                          "jkk_account_rent_line", "jkk_account_rent_doc", "jkk_generator_acc_rent_doc",
                           "jkk_service_contract", "jkk_contract_line", "jkk_contract_doc", "jkk_service_rabot",
                           "jkk_room", "jkk_object_rent", "jkk_building"}) {
         std::unique_ptr<QSqlQuery> q(Session->CreateQuery());
@@ -112,6 +116,42 @@ TpdJkkContractDoc *RentalTest::rentContract(TObjectID Org, TObjectID Building, T
     c->SyncFinContract();
     c->Save();
     return c;
+}
+
+TObjectID RentalTest::unit(const QString &NameShort)
+{
+    TpdEDIZ u(session);
+    u.SetNameShort(NameShort);
+    u.SetNameFull(NameShort);
+    u.SetRoundTo(3);
+    u.Save();
+    return u.GetID();
+}
+
+TObjectID RentalTest::service(const QString &Name, TObjectID Unit)
+{
+    TpdRaboty r(session);
+    r.SetKod(Name.left(10));
+    r.SetName(Name);
+    r.SetEDIZID(Unit);
+    r.Save();
+    return r.GetID();
+}
+
+void RentalTest::offer(TObjectID Building, TObjectID Service)
+{
+    TpdJkkServiceRabot s(session);
+    s.SetJkkBuildingId(Building);
+    s.SetFinRabotyId(Service);
+    s.Save();
+}
+
+void RentalTest::take(TpdJkkContractDoc *C, TObjectID Service, double Quantity)
+{
+    TpdJkkServiceContract *s = C->LinesRaboty()->New();
+    s->SetFinRabotyId(Service);
+    s->SetQuantity(Quantity);
+    C->Save();
 }
 
 TObjectID RentalTest::rentProcess()

@@ -29,6 +29,12 @@ protected:
     // does; saved. Owned by the session.
     TpdJkkContractDoc *rentContract(TObjectID Org, TObjectID Building, TDateTime Beg, TDateTime End,
                                     const QList<QPair<TObjectID, TObjectID>> &Lines);
+    // A unit of measure, a service of the works book measured in it, the
+    // service offered in a building and taken under a rent contract.
+    TObjectID unit(const QString &NameShort);
+    TObjectID service(const QString &Name, TObjectID Unit);
+    void offer(TObjectID Building, TObjectID Service);
+    void take(TpdJkkContractDoc *C, TObjectID Service, double Quantity = 0);
     // The business process of rent invoices (with a task, so that closing
     // may open a debt) numbered by a yearly numerator; committed.
     TObjectID rentProcess();

@@ -1,0 +1,130 @@
+#include "jkk_pd_money_doc.h"
+#include "fw_dm_object.h"
+#include "refbooks_constants.h"
+#include <memory>
+
+// ---- lines
+
+void TpdjkkMoneyDocAccountLine::SetAccountID(qint64 Value)
+{
+    if (!SetIDField(m_accountID, Value))
+        return;
+    m_accountKnown = true;
+    accountChanged();
+    if (IsIdle())
+        linkRecord(Value != 0 ? recordOf(Value) : 0);
+}
+
+TpdMoneyControl *TpdjkkMoneyDocAccountLine::GetMoneyControlValue()
+{
+    const TObjectID id = MoneyControlId();
+    if (m_record.Get() && m_record.Get()->GetID() != id)
+        m_record.Free();
+    return GetLinkedObject(m_record.Ptr(), id);
+}
+
+void TpdjkkMoneyDocAccountLine::linkRecord(TObjectID RecordID)
+{
+    SetMoneyControlId(RecordID);
+    if (!IsIdle())
+        return;
+    if (RecordID == 0) {
+        SetPsumMoneyControlIn(0);
+        return;
+    }
+    std::unique_ptr<TpdMoneyControl> r(TPDObject::CreateById<TpdMoneyControl>(Session(), RecordID));
+    SetContractId(r->ContractId());
+    SetPsumMoneyControlIn(r->PsumOst());
+}
+
+void TpdjkkMoneyDocAccountLine::ReadAccountID()
+{
+    m_accountKnown = true;
+    const TObjectID record = MoneyControlId();
+    m_accountID = record != 0 ? accountOf(record) : 0;
+    accountChanged();
+}
+
+namespace {
+template <class List> TObjectID firstIdOf(TFWObject *Owner, const QString &Prop, TObjectID Value)
+{
+    std::unique_ptr<List> l(TPDListCreate<List>::ByFilterValues(Owner, Prop, QVariant(qint64(Value))));
+    return l->Count() > 0 ? l->Items(0)->GetID() : 0;
+}
+
+TObjectID idOf(TpdMoneyControl *Record)
+{
+    std::unique_ptr<TpdMoneyControl> r(Record);
+    return r->HasID() ? r->GetID() : 0;
+}
+} // namespace
+
+const QMetaObject *TpdjkkMoneyDocAccountRentLine::MoneyDocClass() const
+{
+    return &TpdjkkMoneyDocAccountRent::staticMetaObject;
+}
+
+TpdJkkAccountRentDoc *TpdjkkMoneyDocAccountRentLine::Account()
+{
+    qint64 id = AccountID();
+    return GetLinkedObject(m_account.Ptr(), id);
+}
+
+TObjectID TpdjkkMoneyDocAccountRentLine::recordOf(TObjectID AccountID)
+{
+    return idOf(TpdMoneyControl::CreateByRentDoc(Session(), AccountID));
+}
+
+TObjectID TpdjkkMoneyDocAccountRentLine::accountOf(TObjectID RecordID)
+{
+    return firstIdOf<TpdJkkAccountRentDocList>(Session(), QStringLiteral("MoneyControlId"), RecordID);
+}
+
+const QMetaObject *TpdjkkMoneyDocAccountCostLine::MoneyDocClass() const
+{
+    return &TpdjkkMoneyDocAccountCost::staticMetaObject;
+}
+
+TpdJkkAccountCostsDoc *TpdjkkMoneyDocAccountCostLine::Account()
+{
+    qint64 id = AccountID();
+    return GetLinkedObject(m_account.Ptr(), id);
+}
+
+TObjectID TpdjkkMoneyDocAccountCostLine::recordOf(TObjectID AccountID)
+{
+    return idOf(TpdMoneyControl::CreateByCostsDoc(Session(), AccountID));
+}
+
+TObjectID TpdjkkMoneyDocAccountCostLine::accountOf(TObjectID RecordID)
+{
+    return firstIdOf<TpdJkkAccountCostsDocList>(Session(), QStringLiteral("MoneyControlId"), RecordID);
+}
+
+// ---- documents
+
+void TpdjkkMoneyDocAccount::LinesLoaded()
+{
+    TpdFinMoneyDoc::LinesLoaded();
+    TpdFinMoneyDocContractList *lines = LoadedLines();
+    if (!lines)
+        return;
+    // Once per line read: the hook runs on every use of the list.
+    for (int i = 0; i < lines->Count(); ++i)
+        if (auto *l = qobject_cast<TpdjkkMoneyDocAccountLine *>(lines->Items(i)); l && l->HasID() && !l->AccountKnown())
+            l->ReadAccountID();
+}
+
+// ---- the constant
+
+TObjectID GetJkkRaboty(TFWObject *)
+{
+    bool ok = false;
+    const TObjectID id = GetUserConstValueOrCommon(QStringLiteral("JKK_RABOTY")).trimmed().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+bool SetJkkRaboty(TFWObject *, TObjectID Value)
+{
+    return StoreConstValue(QStringLiteral("JKK_RABOTY"), QString::number(Value));
+}

@@ -1,0 +1,185 @@
+// Rent and cost payments on Firebird: a line names the invoice it pays and
+// takes the invoice's debt record, contract and open balance; a saved
+// payment finds its invoices again through the records; the invoice's rest
+// and the tenant's balance on the contract follow the payment.
+#include "jkk_pd_money_doc.h"
+#include "rental_costs_fixture.h"
+
+namespace {
+
+using rentfx::CostsTest;
+
+class RentalPayments : public CostsTest
+{
+protected:
+    void SetUp() override
+    {
+        CostsTest::SetUp();
+        lease1 = lease(50, date(1, 1), {heat});
+        rentProc = rentProcess();
+    }
+
+    // A rent invoice of the buyer for Sum under the lease, closed when asked.
+    TObjectID rentInvoice(double Sum, bool Closed)
+    {
+        TpdJkkAccountRentDoc d(session);
+        d.SetProcessStatusID(TpdFlowDoc::psInWork);
+        d.SetFlowProcessInID(rentProc);
+        d.SetCurrencyId(rub);
+        d.SetAccDat(date(30, 4));
+        d.SetDat(date(1, 5));
+        d.SetNum(count(QStringLiteral("jkk_account_rent_doc")) + 1);
+        d.SetOrgId(buyer);
+        d.SetContractId(lease1->ContractId());
+        d.SetPsumSNdsCurr(Sum);
+        d.Save();
+        if (Closed)
+            EXPECT_TRUE(d.Close());
+        session->Commit();
+        return d.GetID();
+    }
+    template <class Doc> std::unique_ptr<Doc> payment()
+    {
+        auto d = std::make_unique<Doc>(session);
+        d->SetFlowProcessInID(process(QStringLiteral("JKK_PAY%1").arg(++payments)));
+        d->SetProcessStatusID(TpdFlowDoc::psInWork);
+        d->SetCurrencyId(rub);
+        d->SetDat(date(10, 5));
+        d->SetDatWire(date(10, 5));
+        d->SetOrgId(buyer);
+        d->SetNum(payments);
+        return d;
+    }
+    TObjectID recordOf(TObjectID RentDoc)
+    {
+        return value(QStringLiteral("select money_control_id from jkk_account_rent_doc where jkk_account_rent_doc_id = %1")
+                         .arg(RentDoc))
+            .toLongLong();
+    }
+    double rest(TObjectID Record) { return record(Record)->PsumOst(); }
+    // Paid less invoiced on the lease's finance contract.
+    double balance()
+    {
+        return value(QStringLiteral("select psum_opl - psum_doc from fin_contract where contract_id = %1")
+                         .arg(lease1->ContractId()))
+            .toDouble();
+    }
+
+    TpdJkkContractDoc *lease1 = nullptr;
+    TObjectID rentProc = 0;
+    int payments = 0;
+};
+
+TEST_F(RentalPayments, ChoosingAnInvoiceTakesItsDebtRecordContractAndOpenBalance)
+{
+    const TObjectID closed = rentInvoice(100, true), open = rentInvoice(50, false);
+    std::unique_ptr<TpdjkkMoneyDocAccountRent> d = payment<TpdjkkMoneyDocAccountRent>();
+    auto *l = static_cast<TpdjkkMoneyDocAccountRentLine *>(d->MoneyDocContractList()->New());
+    l->SetAccountID(closed);
+    EXPECT_EQ(l->MoneyControlId(), recordOf(closed));
+    EXPECT_NE(l->MoneyControlId(), 0);
+    EXPECT_EQ(l->ContractId(), lease1->ContractId());
+    EXPECT_EQ(l->ContractID(), lease1->ContractId()) << "the paid invoice's contract";
+    EXPECT_DOUBLE_EQ(l->PsumMoneyControlIn(), -100);
+    EXPECT_EQ(l->Account()->GetID(), closed);
+
+    l->SetAccountID(0);
+    EXPECT_EQ(l->MoneyControlId(), 0);
+    EXPECT_DOUBLE_EQ(l->PsumMoneyControlIn(), 0);
+    EXPECT_EQ(l->ContractId(), lease1->ContractId()) << "the contract stays";
+
+    l->SetAccountID(open);
+    EXPECT_EQ(l->MoneyControlId(), 0) << "an invoice never closed has no debt record";
+}
+
+TEST_F(RentalPayments, APaymentTakesTheInvoicesRestToZeroAndTheTenantsBalanceFollows)
+{
+    const TObjectID inv = rentInvoice(100, true);
+    const TObjectID rec = recordOf(inv);
+    EXPECT_DOUBLE_EQ(rest(rec), -100);
+    EXPECT_DOUBLE_EQ(balance(), -100);
+
+    std::unique_ptr<TpdjkkMoneyDocAccountRent> d = payment<TpdjkkMoneyDocAccountRent>();
+    auto *l = static_cast<TpdjkkMoneyDocAccountRentLine *>(d->MoneyDocContractList()->New());
+    l->SetAccountID(inv);
+    l->SetPsumIn(100);
+    l->SetPSumCur(100);
+    d->Save();
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+    EXPECT_DOUBLE_EQ(rest(rec), 0);
+    EXPECT_DOUBLE_EQ(balance(), 0);
+    // A paid invoice stays closed.
+    session->ClearCache();
+    std::unique_ptr<TpdJkkAccountRentDoc> invoice(TPDObject::CreateById<TpdJkkAccountRentDoc>(session, inv));
+    EXPECT_EQ(errorOf([&] { invoice->Open(); }),
+              QStringLiteral("По счёту была оплата. Возобновить работу с документом невозможно"));
+    session->Commit();
+
+    // Read back: the line finds its invoice through the record, unmodified.
+    session->ClearCache();
+    std::unique_ptr<TpdjkkMoneyDocAccountRent> back(
+        TPDObject::CreateById<TpdjkkMoneyDocAccountRent>(session, d->GetID()));
+    ASSERT_EQ(back->MoneyDocContractList()->Count(), 1);
+    auto *read = qobject_cast<TpdjkkMoneyDocAccountRentLine *>(back->MoneyDocContractList()->Items(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->AccountID(), inv);
+    EXPECT_EQ(read->MoneyControlId(), rec);
+    EXPECT_FALSE(read->GetModified());
+    EXPECT_EQ(read->MoneyDoc(), back.get());
+
+    // Reopened, the payment no longer counts on the contract; its line still
+    // pays the invoice until the line goes.
+    back->Open();
+    session->Commit();
+    EXPECT_EQ(back->ProcessStatusID(), TpdFlowDoc::psInWork);
+    EXPECT_DOUBLE_EQ(balance(), -100);
+    EXPECT_DOUBLE_EQ(rest(rec), 0);
+    back->MoneyDocContractList()->Clear();
+    back->MoneyDocContractList()->Save();
+    session->Commit();
+    EXPECT_DOUBLE_EQ(rest(rec), -100);
+    EXPECT_DOUBLE_EQ(balance(), -100);
+}
+
+TEST_F(RentalPayments, ACostPaymentFindsItsCostInvoiceAndTheConstantReadsAsAnIdentifier)
+{
+    std::unique_ptr<TpdJkkCostsDoc> april(costs(heat, 1200, 250));
+    std::unique_ptr<TpdJkkAccountCostsDoc> inv(invoice(lease1->ContractId()));
+    lineOf(inv.get(), heat);
+    inv->CalcSums();
+    inv->Save();
+    // A record as the cost invoice's close leaves it.
+    TMoneyControlTerms t;
+    t.TypeDK = tdkDebet;
+    t.PsumAccount = -inv->PsumSNdsCurr();
+    t.CurrencyID = rub;
+    t.OrgID = buyer;
+    inv->SetMoneyControlId(CreateMoneyControlByDoc(inv->Contract(), inv.get(), t));
+    inv->Save();
+    session->Commit();
+
+    std::unique_ptr<TpdjkkMoneyDocAccountCost> d = payment<TpdjkkMoneyDocAccountCost>();
+    auto *l = static_cast<TpdjkkMoneyDocAccountCostLine *>(d->MoneyDocContractList()->New());
+    l->SetAccountID(inv->GetID());
+    EXPECT_EQ(l->MoneyControlId(), inv->MoneyControlId());
+    EXPECT_DOUBLE_EQ(l->PsumMoneyControlIn(), -240);
+    l->SetPsumIn(240);
+    d->Save();
+    session->Commit();
+    EXPECT_DOUBLE_EQ(rest(inv->MoneyControlId()), 0);
+    session->ClearCache();
+    std::unique_ptr<TpdjkkMoneyDocAccountCost> back(TPDObject::CreateById<TpdjkkMoneyDocAccountCost>(session, d->GetID()));
+    auto *read = qobject_cast<TpdjkkMoneyDocAccountCostLine *>(back->MoneyDocContractList()->Items(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->AccountID(), inv->GetID());
+
+    EXPECT_EQ(GetJkkRaboty(session), 0) << "empty";
+    ASSERT_TRUE(SetJkkRaboty(session, heat));
+    EXPECT_EQ(GetJkkRaboty(session), heat);
+    ASSERT_TRUE(SetJkkRaboty(session, 0));
+    StoreConstValue(QStringLiteral("JKK_RABOTY"), QStringLiteral("abc"));
+    EXPECT_EQ(GetJkkRaboty(session), 0) << "not a number";
+}
+
+} // namespace
