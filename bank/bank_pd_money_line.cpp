@@ -4,6 +4,7 @@
 #include "bank_pd_doc.h"
 #include "fin_locks.h"
 #include "fin_settings.h"
+#include "flow_tools.h"
 #include "sprstd_script_lists.h"
 #include "veltra_error.h"
 #include <memory>
@@ -149,6 +150,46 @@ void TpdBankMoneyLine::UndoExport()
     SetIsExported(0);
     Save();
     step.Keep();
+}
+
+namespace {
+// The ";"-list of a route condition: items trimmed, an empty one between
+// separators counts, a trailing separator and an empty text add nothing.
+QStringList conditionItems(const QString &Text)
+{
+    QStringList items;
+    if (Text.isEmpty())
+        return items;
+    ExtractFieldNames(Text, items);
+    if (Text.trimmed().endsWith(QLatin1Char(';')))
+        items.removeLast();
+    return items;
+}
+} // namespace
+
+bool TpdBankMoneyLine::MatchCondition(const QString &Condition, QObject *Line)
+{
+    if (Condition.isEmpty())
+        return true;
+    QString text, list;
+    const bool negate = TpdFlowTools::ReadDocCondition(Condition, Line, text, list);
+    const QStringList items = conditionItems(list), parts = conditionItems(text);
+    bool result = false;
+    for (const QString &item : items) {
+        const int star = item.indexOf(QLatin1Char('*'));
+        for (const QString &part : parts) {
+            // A lone star has nothing to look for.
+            if (star < 0 ? item == part : (star > 0 && part.contains(item.left(star)))) {
+                result = true;
+                break;
+            }
+        }
+        if (result)
+            break;
+    }
+    if ((items.isEmpty() || parts.isEmpty()) && list == text)
+        result = true;
+    return negate ? !result : result;
 }
 
 void TpdBankMoneyLine::Delete()

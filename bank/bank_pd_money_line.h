@@ -100,6 +100,10 @@ public:
     // Clears the export mark; an unprocessed money document made from the
     // line is deleted, a processed one refuses the undo.
     void UndoExport();
+    // The route condition "[Prop]=a;b*" or "[Prop]!=…" on Line: an item
+    // equals one ";"-part of the property's text, or the text before its
+    // "*" occurs in one. An empty condition matches.
+    static bool MatchCondition(const QString &Condition, QObject *Line);
     // A line made from another document is not deleted: it becomes loose
     // again and its payment order goes back to closed, as one step.
     void Delete() override;
