@@ -1,5 +1,6 @@
 #include "bank_register.h"
 #include "bank_close_procedures.h"
+#include "bank_export_procedures.h"
 #include "bank_open_procedures.h"
 #include "bank_dm_sql_doc.h"
 #include "bank_dm_sql_doc_and_fin_contract.h"
@@ -44,4 +45,5 @@ void registerBankModule()
     registerClass<TpdBankMoneyLine, TpdBankMoneyLineList, TdmBankMoneyLine>(QStringLiteral("Линия выписки банка"));
     registerBankCloseProcedures();
     registerBankOpenProcedures();
+    registerBankExportProcedures();
 }

@@ -280,7 +280,9 @@ TEST_F(BankPdDoc, CopyingACurrencyOrderCopiesItsDealPassportAndDeletingRemovesIt
         << "a new order is written before its rows";
 
     TpdEmployes clerk(session);
+    clerk.SetTabNum(QStringLiteral("7"));
     clerk.Save();
+    ASSERT_NE(clerk.GetID(), 0);
     ASSERT_TRUE(SetCurrentMol(session, &clerk));
     session->ClearCache();
     std::unique_ptr<TpdBankPdDocCur> source(TPDObject::CreateById<TpdBankPdDocCur>(session, o.GetID()));
@@ -290,6 +292,8 @@ TEST_F(BankPdDoc, CopyingACurrencyOrderCopiesItsDealPassportAndDeletingRemovesIt
     ASSERT_NE(copy.GetID(), o.GetID());
     EXPECT_EQ(copy.DocType(), 4);
     EXPECT_EQ(copy.MolId(), clerk.GetID()) << "the copy is entered by the current user's person";
+    TpdEmployes nobody(session);
+    SetCurrentMol(session, &nobody);
     EXPECT_EQ(value(QStringLiteral("select list(ps_number || ':' || cast(amount as integer), ',') from "
                                    "(select ps_number, amount from bank_pd_doc_details where pd_doc_id = %1 "
                                    "order by bank_pd_doc_details_id)")

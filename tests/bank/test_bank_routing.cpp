@@ -278,4 +278,163 @@ TEST_F(BankProcedures, ReopeningAStatementDeletesTheMoneyDocumentsOfItsLines)
     EXPECT_EQ(value(QStringLiteral("select is_exported from fin_money_bank_line where fin_money_bank_line_id = %1").arg(l->GetID())).toInt(), 0);
 }
 
+class StatementUnload : public BankProcedures
+{
+protected:
+    void SetUp() override
+    {
+        BankProcedures::SetUp();
+        cashier(true);
+        for (const char *kod : {"MD1", "MD2"})
+            targets << processWith(QString::fromLatin1(kod), QStringLiteral("TpdFinMoneyDoc2Bank"), {});
+    }
+    void TearDown() override
+    {
+        if (session)
+            cashier(false);
+        BankProcedures::TearDown();
+    }
+    // The user's cashier (constant MOL), or none.
+    void cashier(bool Set)
+    {
+        TpdEmployes mol(session);
+        if (Set) {
+            mol.SetTabNum(QStringLiteral("7"));
+            mol.Save();
+        }
+        SetCurrentMol(session, &mol);
+        molId = mol.GetID();
+    }
+    // A statement process whose routes run when it closes.
+    TObjectID statementProcess(std::initializer_list<std::tuple<const char *, const char *, const char *>> Routes)
+    {
+        TpdProcessIn p(session);
+        p.SetKod(QStringLiteral("VB"));
+        p.SetName(QStringLiteral("Выписки"));
+        p.SetPDSClass(QStringLiteral("TpdBankMoneyDoc"));
+        for (auto [proc, next, info] : Routes) {
+            TpdProcessOut *r = p.ProcessList()->New();
+            r->TypeObject()->SetValueIndex(ekExport);
+            r->SetProcExport(QString::fromUtf8(proc));
+            r->SetName(QString::fromUtf8(proc));
+            r->SetKodNextProcess(QString::fromUtf8(next));
+            r->SetInfo(QString::fromUtf8(info));
+            r->SetInExt(1);
+        }
+        p.Save();
+        return p.GetID();
+    }
+    std::unique_ptr<TpdBankMoneyDoc> statementOf(TObjectID Process, int Day)
+    {
+        std::unique_ptr<TpdBankMoneyDoc> doc(statement(ownAcc, Day));
+        doc->SetFlowProcessInID(Process);
+        return doc;
+    }
+    TpdBankMoneyLine *add(TpdBankMoneyDoc *Doc, double In, double Out, const QString &Rem = QString())
+    {
+        auto *l = static_cast<TpdBankMoneyLine *>(Doc->Lines()->New());
+        l->SetPsumObDt(In);
+        l->SetPsumObKt(Out);
+        l->SetRem(Rem);
+        l->SetNum(QStringLiteral("41"));
+        l->SetDocDat(day(5));
+        return l;
+    }
+    QString moneyDocs()
+    {
+        return value(QStringLiteral("select list(parent_doc_id || ':' || flow_process_in_id || ':' || status || ':' || "
+                                    "cast(dat as date) || ':' || psum || ':' || psum_doc || ':' || mol_tgt_id, ',') from "
+                                    "(select * from fin_money_doc order by parent_doc_id)"))
+            .toString();
+    }
+
+    QList<TObjectID> targets;
+    TObjectID molId = 0;
+};
+
+TEST_F(StatementUnload, TheFirstMatchingRouteMakesTheLinesOneMoneyDocument)
+{
+    const TObjectID process = statementProcess({{"ExportBankToMoneyDoc2In", "MD1", "[OrgId]=0"},
+                                                {"ExportBankToMoneyDoc2In", "MD2", ""},
+                                                {"ExportBankToMoneyDoc2Out", "MD2", "[Rem]=комисс*"},
+                                                {"ExportBankToEmpty", "", "[Rem]=закрыть"}});
+    std::unique_ptr<TpdBankMoneyDoc> doc(statementOf(process, 6));
+    TpdBankMoneyLine *in = add(doc.get(), 100, 0);
+    TpdBankMoneyLine *out = add(doc.get(), 0, 25, QStringLiteral("Банку комиссия"));
+    TpdBankMoneyLine *idle = add(doc.get(), 0, 0, QStringLiteral("закрыть"));
+    TpdBankMoneyLine *left = add(doc.get(), 0, 30, QStringLiteral("прочее"));
+    doc->Save();
+    const TObjectID inID = in->GetID(), outID = out->GetID(), idleID = idle->GetID(), leftID = left->GetID();
+    ScriptedUi ui;
+    ASSERT_TRUE(doc->Close());
+    EXPECT_EQ(moneyDocs(), QStringLiteral("%1:%2:5:2024-03-06:100.000000:100.000000:%5,%3:%4:5:2024-03-06:25.000000:-25.000000:%5")
+                               .arg(inID).arg(targets[0]).arg(outID).arg(targets[1]).arg(molId))
+        << "one document a line, from the first route, on the statement's date";
+    auto mark = [&](TObjectID l) {
+        return value(QStringLiteral("select is_exported from fin_money_bank_line where fin_money_bank_line_id = %1").arg(l)).toInt();
+    };
+    EXPECT_EQ(mark(inID), 1);
+    EXPECT_EQ(mark(outID), 1);
+    EXPECT_EQ(mark(idleID), 1) << "closed without a document";
+    EXPECT_EQ(mark(leftID), 0) << "no route holds for it";
+    ASSERT_EQ(ui.records.size(), 2);
+    EXPECT_EQ(ui.records.value(0).what, QStringLiteral("balloon"));
+    EXPECT_EQ(ui.records.value(0).caption, QStringLiteral("Экспорт выписки"));
+
+    // Undone, the line is routed again by its statement's routes, once.
+    std::unique_ptr<TpdBankMoneyDoc> back(reload(doc->GetID()));
+    auto *again = static_cast<TpdBankMoneyLine *>(back->Lines()->Items(0));
+    ASSERT_EQ(again->GetID(), inID);
+    again->UndoExport();
+    EXPECT_EQ(mark(inID), 0);
+    again->ExportByRoutes();
+    again->ExportByRoutes();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from fin_money_doc where parent_doc_id = %1").arg(inID)).toInt(), 1);
+    EXPECT_EQ(mark(inID), 1);
+}
+
+TEST_F(StatementUnload, WithoutACashierNothingIsMadeAndTheLineStaysUnexported)
+{
+    const TObjectID process = statementProcess({{"ExportBankToMoneyDoc2In", "MD1", ""}});
+    std::unique_ptr<TpdBankMoneyDoc> doc(statementOf(process, 6));
+    TpdBankMoneyLine *in = add(doc.get(), 100, 0);
+    doc->Save();
+    const TObjectID inID = in->GetID();
+    session->Commit();
+    cashier(false);
+    EXPECT_EQ(errorOf([&] { doc->Close(); }),
+              QStringLiteral(" Нельзя создать документ разноски.\rНе установлен кассир .\r Обратитесь к администратору."));
+    EXPECT_EQ(moneyDocs(), QString());
+    EXPECT_EQ(value(QStringLiteral("select is_exported from fin_money_bank_line where fin_money_bank_line_id = %1").arg(inID)).toInt(), 0);
+    EXPECT_EQ(reload(doc->GetID())->ProcessStatusID(), TpdFlowDoc::psInWork);
+}
+
+TEST_F(StatementUnload, ALineRoutedToAMissingProcessIsRefused)
+{
+    const TObjectID process = statementProcess({{"ExportBankToMoneyDoc2Out", "NOPE", ""}});
+    std::unique_ptr<TpdBankMoneyDoc> doc(statementOf(process, 6));
+    TpdBankMoneyLine *out = add(doc.get(), 0, 10);
+    doc->Save();
+    EXPECT_EQ(errorOf([&] { out->ExportByRoutes(); }), QStringLiteral("Не найден бп по коду NOPE"));
+    EXPECT_EQ(moneyDocs(), QString());
+    EXPECT_EQ(out->IsExported(), 0);
+}
+
+TEST_F(StatementUnload, AnExportedOrderBecomesABankMoneyDocument)
+{
+    const TObjectID process = bankProcess(QStringLiteral("PP"), QStringLiteral("TpdBankPdDoc"));
+    const TObjectID o = order(QStringLiteral("12"), 250, process);
+    TFlowExportArgs args;
+    args.Session = session;
+    args.DocID = o;
+    EXPECT_EQ(errorOf([&] { TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportDoc2PP"), args); }),
+              QStringLiteral("Неправильно задан код бизнес-процесса!"));
+    args.TargetID = targets[0];
+    const TObjectID made = TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportDoc2PP"), args);
+    EXPECT_EQ(value(QStringLiteral("select parent_doc_id || ':' || status || ':' || psum || ':' || psum_doc || ':' || org_id "
+                                   "from fin_money_doc where money_doc_id = %1").arg(made)).toString(),
+              QStringLiteral("%1:5:250.000000:-250.000000:%2").arg(o).arg(buyer));
+    EXPECT_EQ(value(QStringLiteral("select doc_id from bank_pd_doc where pd_doc_id = %1").arg(o)).toLongLong(), made);
+}
+
 } // namespace
