@@ -3,7 +3,12 @@
 #include "bank_money_doc_link.h"
 #include "bank_pd_doc.h"
 #include "fin_locks.h"
+#include "fin_pd_money_doc2_kinds.h"
 #include "fin_settings.h"
+#include "flow_pd_processes.h"
+#include "refbooks_constants.h"
+#include "ui_service.h"
+#include "flow_tools.h"
 #include "sprstd_script_lists.h"
 #include "veltra_error.h"
 #include <memory>
@@ -149,6 +154,117 @@ void TpdBankMoneyLine::UndoExport()
     SetIsExported(0);
     Save();
     step.Keep();
+}
+
+namespace {
+// The ";"-list of a route condition: items trimmed, an empty one between
+// separators counts, a trailing separator and an empty text add nothing.
+QStringList conditionItems(const QString &Text)
+{
+    QStringList items;
+    if (Text.isEmpty())
+        return items;
+    ExtractFieldNames(Text, items);
+    if (Text.trimmed().endsWith(QLatin1Char(';')))
+        items.removeLast();
+    return items;
+}
+} // namespace
+
+bool TpdBankMoneyLine::MatchCondition(const QString &Condition, QObject *Line)
+{
+    if (Condition.isEmpty())
+        return true;
+    QString text, list;
+    const bool negate = TpdFlowTools::ReadDocCondition(Condition, Line, text, list);
+    const QStringList items = conditionItems(list), parts = conditionItems(text);
+    bool result = false;
+    for (const QString &item : items) {
+        const int star = item.indexOf(QLatin1Char('*'));
+        for (const QString &part : parts) {
+            // A lone star has nothing to look for.
+            if (star < 0 ? item == part : (star > 0 && part.contains(item.left(star)))) {
+                result = true;
+                break;
+            }
+        }
+        if (result)
+            break;
+    }
+    if ((items.isEmpty() || parts.isEmpty()) && list == text)
+        result = true;
+    return negate ? !result : result;
+}
+
+TObjectID TpdBankMoneyLine::CreateMoneyDoc(TObjectID ProcessInID)
+{
+    TpdBankMoneyDoc *s = BankDoc();
+    TMoneyStep step(Session());
+    TpdFinMoneyDoc2Bank m(Session());
+    m.SetDat(s->Dat());
+    m.SetCurrencyId(s->CurrencyId());
+    m.SetCourse(s->Course());
+    if (PsumObDt() > 0) {
+        m.SetPsum(PsumObDt());
+        m.SetPSumCurr(PsumObDtNde());
+        m.SetFinBalanceID(s->BalArtId());
+        m.SetFinBalanceMolID(FinBalanceId());
+    } else {
+        m.SetPsum(PsumObKt());
+        m.SetPSumCurr(PsumObKtNde());
+        m.SetFinBalanceID(FinBalanceId());
+        m.SetFinBalanceMolID(s->BalArtId());
+    }
+    m.SetPsumDoc(PsumObDt() - PsumObKt());
+    m.SetFlowProcessInID(ProcessInID);
+    m.SetProcessStatusID(TpdFlowDoc::psImported);
+    m.SetTypeOplIndex(TpdFinMoneyDoc2::toBank);
+    m.SetPSumOst(m.Psum());
+    m.SetOrgSobstvID(GetCurrentOrg(Session())->GetID());
+    m.SetBankAccId(s->BankAccId());
+    bool numeric = false;
+    const double num = Num().trimmed().toDouble(&numeric);
+    m.SetNum(numeric ? num : 0);
+    m.SetBankAccOrgId(BankAccOrgId());
+    m.SetOrgId(OrgId());
+    m.SetParentDocId(GetID());
+    m.SetFoundation(DocFoundation());
+    m.SetDistrib(QStringLiteral("T"));
+    m.SetMolTgtId(GetCurrentMol(Session())->GetID());
+    m.SetRem(Rem());
+    SetIsExported(1);
+    Save();
+    if (m.MolTgtId() == 0) {
+        // The step's undo takes the mark back with it.
+        TPDLoadingGuard quiet(this);
+        SetIsExported(0);
+        throw EVeltraError(
+            QStringLiteral(" Нельзя создать документ разноски.\rНе установлен кассир .\r Обратитесь к администратору."));
+    }
+    m.Save();
+    step.Keep();
+    ShowTrayBalloon(QStringLiteral("Экспорт выписки"), QStringLiteral("Документ №") + m.NumStr() + QStringLiteral(" успешно создан"),
+                    BalloonKind::Info);
+    return m.GetID();
+}
+
+void TpdBankMoneyLine::ExportByRoutes()
+{
+    TpdProcessOutList *routes = BankDoc()->FlowProcessIn()->ProcessOutList();
+    for (int i = 0; i < routes->Count(); ++i) {
+        TpdProcessOut *r = routes->Items(i);
+        if (r->Disable() == 1 || IsExported() == 1)
+            continue;
+        const bool in = r->ProcExport() == QLatin1String("ExportBankToMoneyDoc2In") && PsumObDt() > 0;
+        const bool out = r->ProcExport() == QLatin1String("ExportBankToMoneyDoc2Out") && PsumObKt() > 0;
+        if ((!in && !out) || !MatchCondition(r->Info(), this))
+            continue;
+        std::unique_ptr<TpdProcessIn> next(TpdProcessIn::CreateByKod(Session(), r->KodNextProcess()));
+        // A money document without a process could never be reopened.
+        if (!next->HasID())
+            throw EVeltraError(QStringLiteral("Не найден бп по коду ") + r->KodNextProcess());
+        CreateMoneyDoc(next->GetID());
+    }
 }
 
 void TpdBankMoneyLine::Delete()

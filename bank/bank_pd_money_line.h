@@ -100,6 +100,17 @@ public:
     // Clears the export mark; an unprocessed money document made from the
     // line is deleted, a processed one refuses the undo.
     void UndoExport();
+    // The route condition "[Prop]=a;b*" or "[Prop]!=…" on Line: an item
+    // equals one ";"-part of the property's text, or the text before its
+    // "*" occurs in one. An empty condition matches.
+    static bool MatchCondition(const QString &Condition, QObject *Line);
+    // One bank money document of the process ProcessInID from the line, in
+    // status 5 on the statement's date; the line is marked exported. Without
+    // a cashier (user constant MOL) nothing is made and the mark is undone.
+    TObjectID CreateMoneyDoc(TObjectID ProcessInID);
+    // The first enabled In or Out route of the statement's process whose
+    // condition holds makes the line's money document.
+    void ExportByRoutes();
     // A line made from another document is not deleted: it becomes loose
     // again and its payment order goes back to closed, as one step.
     void Delete() override;

@@ -1,4 +1,7 @@
 #include "bank_register.h"
+#include "bank_close_procedures.h"
+#include "bank_export_procedures.h"
+#include "bank_open_procedures.h"
 #include "bank_dm_sql_doc.h"
 #include "bank_dm_sql_doc_and_fin_contract.h"
 #include "bank_dm_sql_doc_pp_cur.h"
@@ -40,4 +43,7 @@ void registerBankModule()
     registerClass<TpdBankReestr, TpdBankReestrList, TdmBankReestr>(QStringLiteral("PD-объект для Реестра"));
     registerClass<TpdBankMoneyDoc, TpdBankMoneyDocList, TdmBankMoneyDoc>(QStringLiteral("Выписка банка"));
     registerClass<TpdBankMoneyLine, TpdBankMoneyLineList, TdmBankMoneyLine>(QStringLiteral("Линия выписки банка"));
+    registerBankCloseProcedures();
+    registerBankOpenProcedures();
+    registerBankExportProcedures();
 }

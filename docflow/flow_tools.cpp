@@ -32,20 +32,26 @@ void TpdFlowTools::DeleteDocPostings(TpdFlowDoc *Doc)
     ShowTrayBalloon(QStringLiteral("Удаление проводок"), QStringLiteral("Проводки успешно удалены"), BalloonKind::Info);
 }
 
-bool TpdFlowTools::TestDocCondition(const QString &Condition, QObject *Obj)
+bool TpdFlowTools::ReadDocCondition(const QString &Condition, QObject *Obj, QString &Text, QString &List)
 {
-    if (Condition.isEmpty())
-        return true;
     const int open = Condition.indexOf(QLatin1Char('[')), close = Condition.indexOf(QLatin1Char(']'));
     const QString path = Condition.mid(open + 1, close - open - 1);
     QVariant value;
     if (!GetPropPathValue(Obj, path, value))
         throw EVeltraError(QStringLiteral("Свойство %1 для %2 не найдено.")
                                .arg(path, QLatin1String(Obj->metaObject()->className())));
-    const QString text = value.toString();
+    Text = value.toString();
     const int notEqual = Condition.indexOf(QStringLiteral("!="));
-    const bool negate = notEqual >= 0;
-    const QString list = negate ? Condition.mid(notEqual + 2) : Condition.mid(Condition.indexOf(QLatin1Char('=')) + 1);
+    List = notEqual >= 0 ? Condition.mid(notEqual + 2) : Condition.mid(Condition.indexOf(QLatin1Char('=')) + 1);
+    return notEqual >= 0;
+}
+
+bool TpdFlowTools::TestDocCondition(const QString &Condition, QObject *Obj)
+{
+    if (Condition.isEmpty())
+        return true;
+    QString text, list;
+    const bool negate = ReadDocCondition(Condition, Obj, text, list);
     bool result = false;
     if (list.isEmpty()) {
         result = text == list;

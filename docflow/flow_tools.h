@@ -19,4 +19,7 @@ public:
     // of Obj: an item matches equal text (letter case counts), an item with
     // "*" the text containing the part before the star. Empty: true.
     static bool TestDocCondition(const QString &Condition, QObject *Obj);
+    // The parts of a non-empty condition: the property's text on Obj and the
+    // value list; true when negated ("!=").
+    static bool ReadDocCondition(const QString &Condition, QObject *Obj, QString &Text, QString &List);
 };

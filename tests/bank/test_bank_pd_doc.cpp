@@ -7,6 +7,7 @@
 #include "bank_pd_doc_cur_details.h"
 #include "bank_pd_doc_pt.h"
 #include "bank_pd_reestr.h"
+#include "refbooks_constants.h"
 #include "sprstd_pd_people.h"
 
 namespace {
@@ -278,6 +279,11 @@ TEST_F(BankPdDoc, CopyingACurrencyOrderCopiesItsDealPassportAndDeletingRemovesIt
     EXPECT_EQ(rows(QStringLiteral("bank_pd_doc_details"), QStringLiteral("pd_doc_id = %1").arg(o.GetID())), 2)
         << "a new order is written before its rows";
 
+    TpdEmployes clerk(session);
+    clerk.SetTabNum(QStringLiteral("7"));
+    clerk.Save();
+    ASSERT_NE(clerk.GetID(), 0);
+    ASSERT_TRUE(SetCurrentMol(session, &clerk));
     session->ClearCache();
     std::unique_ptr<TpdBankPdDocCur> source(TPDObject::CreateById<TpdBankPdDocCur>(session, o.GetID()));
     TpdBankPdDocCur copy(session);
@@ -285,6 +291,9 @@ TEST_F(BankPdDoc, CopyingACurrencyOrderCopiesItsDealPassportAndDeletingRemovesIt
     copy.Save();
     ASSERT_NE(copy.GetID(), o.GetID());
     EXPECT_EQ(copy.DocType(), 4);
+    EXPECT_EQ(copy.MolId(), clerk.GetID()) << "the copy is entered by the current user's person";
+    TpdEmployes nobody(session);
+    SetCurrentMol(session, &nobody);
     EXPECT_EQ(value(QStringLiteral("select list(ps_number || ':' || cast(amount as integer), ',') from "
                                    "(select ps_number, amount from bank_pd_doc_details where pd_doc_id = %1 "
                                    "order by bank_pd_doc_details_id)")

@@ -4,9 +4,11 @@
 #include "bank_fixture.h"
 #include "bank_dm_sql_money_doc.h"
 #include "fin_pd_bank_serv.h"
+#include "fin_pd_money_doc2_kinds.h"
 #include "fin_pd_money_doc.h"
 #include "fin_settings.h"
 #include "sprstd_pd_currency_kurs.h"
+#include "sql_recording_driver.h"
 
 namespace {
 
@@ -98,6 +100,15 @@ TEST_F(BankStatement, NationalAmountsTakeTheRateOfTheStatementDate)
     auto *n = static_cast<TpdBankMoneyLine *>(noRate.Lines()->New());
     n->SetPsumObDt(12.34);
     EXPECT_DOUBLE_EQ(n->PsumObDtNde(), 12.34) << "no rate counts as 1";
+
+    const TObjectID gbp = currency(QStringLiteral("GBP"));
+    rate(gbp, 2, 0);
+    TpdBankMoneyDoc zeroRate(session);
+    zeroRate.SetCurrencyId(gbp);
+    zeroRate.SetDat(day(2));
+    auto *z = static_cast<TpdBankMoneyLine *>(zeroRate.Lines()->New());
+    z->SetPsumObKt(7.5);
+    EXPECT_DOUBLE_EQ(z->PsumObKtNde(), 7.5) << "a stored rate of 0 counts as 1";
 }
 
 TEST_F(BankStatement, TheOpeningBalanceIsThePreviousStatementsClosingBalance)
@@ -126,11 +137,25 @@ TEST_F(BankStatement, TheOpeningBalanceIsThePreviousStatementsClosingBalance)
 
 TEST_F(BankStatement, TheStatementSqlNamesTheNeighbourOfTheAccount)
 {
-    TdmBankMoneyDoc dm(session);
-    EXPECT_EQ(dm.NearSQL(5, 7, day(3), false).section(QStringLiteral(" where "), 1),
-              QStringLiteral("bank_acc_id = 7 and dat <= '03.03.2024' and fin_money_bank_doc_id <> 5 and dat = (select "
-                             "max(dat) from fin_money_bank_doc where bank_acc_id = 7 and dat <= '03.03.2024' and "
-                             "fin_money_bank_doc_id <> 5) order by fin_money_bank_doc_id"));
+    // Oracle reads the same text under the session's date format.
+    auto log = std::make_shared<testfx::RecordingLog>();
+    std::unique_ptr<TSDSession> ora(static_cast<TSDSession *>(TSDOraObjectFactory::Instance()->CreateSession()));
+    ora->Params = {QStringLiteral("USER NAME=u"), QStringLiteral("PASSWORD=p"), QStringLiteral("REMOTE DATABASE=db")};
+    ora->UseDriver([log] { return new testfx::RecordingDriver(log); });
+    ora->Connect();
+    TdmBankMoneyDoc fb(session), oracle(ora.get());
+    for (TdmBankMoneyDoc *dm : {&fb, &oracle}) {
+        for (auto [next, bound, pick] : {std::tuple{false, "<=", "max"}, std::tuple{true, ">=", "min"}}) {
+            const QString b = QStringLiteral("dat %1 '03.03.2024'").arg(QLatin1String(bound));
+            EXPECT_EQ(dm->NearSQL(5, 7, day(3), next).section(QStringLiteral(" where "), 1),
+                      QStringLiteral("bank_acc_id = 7 and %1 and fin_money_bank_doc_id <> 5 and dat = (select %2(dat) "
+                                     "from fin_money_bank_doc where bank_acc_id = 7 and %1 and fin_money_bank_doc_id <> 5) "
+                                     "order by fin_money_bank_doc_id")
+                          .arg(b, QLatin1String(pick)))
+                << (dm == &fb ? "Firebird " : "Oracle ") << pick;
+        }
+    }
+    ora->Disconnect();
 }
 
 TEST_F(BankStatement, AnAccountBringsItsCurrencyAndBalanceAccountOnce)
@@ -178,6 +203,42 @@ TEST_F(BankStatement, TheExportMarkOfAllLinesMarksTheStatement)
     EXPECT_EQ(value(QStringLiteral("select is_exported from fin_money_bank_doc where fin_money_bank_doc_id = %1").arg(doc->GetID())).toInt(), 0);
     a->SetFinBalanceId(account(QStringLiteral("60.1")));
     EXPECT_EQ(a->KodExp(), QStringLiteral("60.1")) << "a line no longer exported takes the account's code";
+}
+
+TEST_F(BankStatement, UndoingAnExportDeletesAnImportedMoneyDocumentAndRefusesAProcessedOne)
+{
+    const TObjectID process = bankProcess(QStringLiteral("BV"), QStringLiteral("TpdFinMoneyDoc2Bank"));
+    std::unique_ptr<TpdBankMoneyDoc> doc(statement(ownAcc, 2));
+    TpdBankMoneyLine *imported = line(doc.get(), 10);
+    TpdBankMoneyLine *processed = line(doc.get(), 20);
+    doc->Save();
+    auto madeFrom = [&](TpdBankMoneyLine *l, qint64 Status, double Num) {
+        l->SetIsExported(1);
+        TpdFinMoneyDoc2Bank m(session);
+        m.SetFlowProcessInID(process);
+        m.SetProcessStatusID(Status);
+        m.SetNum(Num);
+        m.SetParentDocId(l->GetID());
+        m.Save();
+        return m.GetID();
+    };
+    const TObjectID first = madeFrom(imported, TpdFlowDoc::psImported, 31);
+    const TObjectID second = madeFrom(processed, TpdFlowDoc::psClosed, 32);
+    auto exists = [&](TObjectID ID) {
+        return value(QStringLiteral("select count(*) from fin_money_doc where money_doc_id = %1").arg(ID)).toInt() == 1;
+    };
+
+    imported->UndoExport();
+    EXPECT_FALSE(exists(first)) << "an untouched money document goes with the mark";
+    EXPECT_EQ(cell(QStringLiteral("is_exported"), imported->GetID()).toInt(), 0);
+
+    // Clearing the mark beside a processed document would let the next
+    // export book the payment a second time.
+    EXPECT_EQ(errorOf([&] { processed->UndoExport(); }),
+              QStringLiteral("Статус документа 0/BV №32 отличается от импортированный. Отмена экспорта невозможна."));
+    EXPECT_TRUE(exists(second));
+    EXPECT_EQ(processed->IsExported(), 1);
+    EXPECT_EQ(cell(QStringLiteral("is_exported"), processed->GetID()).toInt(), 1);
 }
 
 TEST_F(BankStatement, ACounterpartyAccountBringsItsOwnerAndAnOwnerlessOneGetsTheLinesCounterparty)
