@@ -261,7 +261,9 @@ void TpdFinMoneyLine2Org::SetCurrencyId(qint64 Value)
     const qint64 was = CurrencyId();
     if (!SetLinkedID(m_currencyId, m_currency.Ptr(), Value) || !IsIdle())
         return;
-    if (m_moneyControlId != 0) {
+    // Taking the debt's own currency splits nothing: a second payer of a debt
+    // must have it too, or its amounts go unconverted.
+    if (m_moneyControlId != 0 && Value != MoneyControl()->CurrencyId()) {
         const QStringList names = {S("ID"), S("MoneyControlId")};
         const QVariantList values = {qint64(GetID()), qint64(m_moneyControlId)};
         std::unique_ptr<TPDList> others(CreateListByBoundScript(&TpdFinMoneyLine2OrgList::staticMetaObject, Session(),

@@ -18,6 +18,8 @@
 #include "fin_pd_process_in.h"
 #include "fin_pd_type_calc.h"
 #include "finance_register.h"
+#include "flow_pd_address.h"
+#include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
@@ -28,7 +30,9 @@
 #include "mapper_tables.h"
 #include "refbooks_register.h"
 #include "sprstd_pd_country.h"
+#include "sprstd_pd_currency_kurs.h"
 #include "sprstd_pd_form_base_nsi.h"
+#include "sprstd_pd_kurs_type.h"
 #include "sprstd_pd_people.h"
 #include "sprstd_pd_sequences.h"
 #include "sys_register.h"
@@ -176,9 +180,11 @@ void setUp(const QString &Path)
          &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
          &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
          &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdSequences::staticMetaObject,
+         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
          &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
          &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdArticle::staticMetaObject,
-         &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdContract::staticMetaObject,
+         &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject,
+         &TpdProcessOut::staticMetaObject, &TpdExport::staticMetaObject, &TpdContract::staticMetaObject,
          &TpdFinAnalytics::staticMetaObject, &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject,
          &TpdFinMoneyDoc::staticMetaObject, &TpdFinMoneyDocContract::staticMetaObject,
          &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject,
@@ -193,6 +199,8 @@ void setUp(const QString &Path)
     g_session->CheckTransaction();
     QSqlQuery q(db);
     q.exec(QStringLiteral("insert into currency (currency_id, kod, round_to) values (1, 'RUB', 2)"));
+    for (int i = 1; i <= 6; ++i)
+        q.exec(QStringLiteral("insert into process_status (ID, name) values (%1, 'С%1')").arg(i));
     q.prepare(QStringLiteral("insert into org (org_id, kod, name) values (?, ?, ?)"));
     for (int i = 0; i < kDocs; ++i) {
         q.addBindValue(qint64(1000 + i));

@@ -11,9 +11,13 @@
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
+#include "fin_pd_money_doc.h"
+#include "fin_pd_money_oborot.h"
 #include "fin_pd_process_in.h"
 #include "fin_pd_type_calc.h"
 #include "finance_register.h"
+#include "flow_pd_address.h"
+#include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
@@ -26,8 +30,13 @@
 #include "program_folder.h"
 #include "refbooks_register.h"
 #include "rental_register.h"
+#include "sprstd_pd_banks.h"
 #include "sprstd_pd_country.h"
+#include "sprstd_pd_currency_kurs.h"
+#include "sprstd_pd_employes.h"
 #include "sprstd_pd_form_base_nsi.h"
+#include "sprstd_pd_kurs_type.h"
+#include "sprstd_pd_pdr.h"
 #include "sprstd_pd_people.h"
 #include "sprstd_pd_sequences.h"
 #include "sys_register.h"
@@ -241,10 +250,11 @@ void setUp(const QString &Path)
          &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
          &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
          &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdEDIZ::staticMetaObject,
+         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
          &TpdSequences::staticMetaObject, &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject,
          &TpdFlowType::staticMetaObject, &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject,
          &TpdArticle::staticMetaObject, &TpdRaboty::staticMetaObject, &TpdFinTypeCalc::staticMetaObject,
-         &TpdFinProcessIn::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdContract::staticMetaObject,
+         &TpdFinProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdContract::staticMetaObject,
          &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject, &TpdFinMoneyDoc::staticMetaObject,
          &TpdFinMoneyDocContract::staticMetaObject, &TpdExport::staticMetaObject,
          &TpdJkkBuilding::staticMetaObject, &TpdJkkRoom::staticMetaObject, &TpdJkkObjectRent::staticMetaObject,
@@ -278,11 +288,13 @@ void setUp(const QString &Path)
     p.SetKod(QStringLiteral("JKK_RENT"));
     p.SetName(QStringLiteral("Счета за аренду"));
     p.SetPDSClass(QStringLiteral("TpdJkkAccountRentDoc"));
-    p.SetForm(QStringLiteral("TFormJkkAccountRentDocDlg"));
     p.SetSequenceID(numerator.GetID());
     p.SetTaskID(task.GetID());
     p.Save();
     g_process = p.GetID();
+    // The invoice dialog belongs to the rental windows, which this program
+    // does not load: the process names it as a stored one does.
+    run(QStringLiteral("update flow_process_in set form = 'TFormJkkAccountRentDocDlg' where id = %1").arg(g_process));
     g_session->Commit();
 
     // Two buildings of 1,000 and 10,000 tenants, each with one year's

@@ -358,3 +358,97 @@ TEST_F(Allocation, TheUserIsAskedBeforeTheMainLineFollowsTheAmount)
 }
 
 } // namespace
+
+namespace {
+
+// The balance of a debt in one foreign currency, paid by a document in
+// another: line rate over document rate brings it into the document's money.
+TEST_F(Allocation, ADebtInAnotherCurrencyComesThroughBothRates)
+{
+    rate(usd, 1, 90);
+    const TObjectID eur = currency(QStringLiteral("EUR"));
+    rate(eur, 1, 100);
+    const TObjectID debt = invoiceDebt(0, 10, tdkDebet, usd);
+    for (double psum : {500.0, 5.0}) {
+        SCOPED_TRACE(psum);
+        std::unique_ptr<TpdFinMoneyDoc2> d = doc<TpdFinMoneyDoc2>(QStringLiteral("T"), 1, psum);
+        d->SetCurrencyId(eur);
+        d->SetPsum(psum);
+        ASSERT_DOUBLE_EQ(d->Course(), 100);
+        TpdFinMoneyLine2Org *l = payLine(d.get(), debt);
+        EXPECT_DOUBLE_EQ(l->Course(), 90);
+        const double expected = std::min(psum, 9.0);
+        EXPECT_DOUBLE_EQ(l->PsumIn(), expected) << "10 USD at 90 is 9 EUR at 100";
+        EXPECT_NEAR(l->PsumCur(), expected * 100 / 90, 0.005) << "back in dollars";
+    }
+}
+
+// What another line or document already counts on stays: a shared debt
+// keeps its currency, and a prepayment that another document pays keeps
+// its line's amount and the line itself.
+TEST_F(Allocation, ALineKeepsWhatOthersCountOn)
+{
+    const TObjectID debt = invoiceDebt(rubContract(QStringLiteral("1")), 300);
+    std::unique_ptr<TpdFinMoneyDoc2> d = doc<TpdFinMoneyDoc2>(QStringLiteral("T"), 1, 200);
+    TpdFinMoneyLine2Org *first = payLine(d.get(), debt);
+    TpdFinMoneyLine2Org *second = d->NewLine();
+    EXPECT_EQ(first->LineType(), QStringLiteral("Задолженность"));
+    EXPECT_EQ(second->LineType(), QStringLiteral("Закрытие задолженности"));
+    EXPECT_EQ(TpdFinMoneyLine2Org(session).LineType(), QString()) << "a line outside a list";
+    d->Save();
+
+    // A second payer of the debt takes its currency without a word.
+    ScriptedUi ui;
+    std::unique_ptr<TpdFinMoneyDoc2> other = doc<TpdFinMoneyDoc2>(QStringLiteral("T"), 1, 50);
+    TpdFinMoneyLine2Org *shared = payLine(other.get(), debt);
+    other->Save();
+    EXPECT_EQ(shared->CurrencyId(), rub);
+    EXPECT_DOUBLE_EQ(shared->PsumIn(), 50);
+    EXPECT_EQ(ui.messages(), QStringList());
+    shared->SetCurrencyId(usd);
+    EXPECT_EQ(shared->CurrencyId(), rub) << "another line pays the same debt";
+    EXPECT_EQ(ui.messages(),
+              QStringList{QStringLiteral("Валюта строки не изменена: эту задолженность оплачивают и другие строки.")});
+    const TObjectID alone = invoiceDebt(0, 10);
+    std::unique_ptr<TpdFinMoneyDoc2> third = doc<TpdFinMoneyDoc2>(QStringLiteral("T"), 1, 10);
+    TpdFinMoneyLine2Org *single = payLine(third.get(), alone);
+    third->Save();
+    single->SetCurrencyId(usd);
+    EXPECT_EQ(single->CurrencyId(), usd) << "the only line of its debt";
+    EXPECT_EQ(ui.messages().size(), 1);
+
+    // A prepayment that a second document pays on.
+    std::unique_ptr<TpdFinMoneyDoc2> ahead = doc<TpdFinMoneyDoc2>(QStringLiteral("T"), 1, 50);
+    TpdFinMoneyLine2Org *pre = ahead->NewLine();
+    pre->InitNew(QVariant()); // as the document's window adds a line
+    pre->SetPsumIn(50);
+    const TObjectID prepayment = pre->MoneyControlId();
+    ASSERT_NE(prepayment, 0);
+    ahead->Save();
+    std::unique_ptr<TpdFinMoneyDoc2> later = doc<TpdFinMoneyDoc2>(QStringLiteral("T"), 1, 20, 6);
+    EXPECT_DOUBLE_EQ(payLine(later.get(), prepayment)->PsumIn(), 20);
+    later->Save();
+    session->Commit();
+    const QString stored = QStringLiteral("select psum_in, money_control_id from fin_money_doc_contract "
+                                          "where money_doc_contract_id = %1")
+                               .arg(pre->GetID());
+    EXPECT_EQ(errorOf([&] { pre->SetPsumIn(0); }),
+              QStringLiteral("Предоплату по строке уже зачли другие документы: сумму строки обнулить нельзя."));
+    EXPECT_EQ(pre->StoredMoneyControlId(), prepayment) << "the line keeps its record";
+    session->Commit();
+    EXPECT_DOUBLE_EQ(value(stored).toDouble(), 50);
+    EXPECT_EQ(count(QStringLiteral("money_control"), QStringLiteral("money_control_id = %1").arg(prepayment)), 1);
+
+    session->ClearCache();
+    std::unique_ptr<TpdFinMoneyDoc2> again(TPDObject::CreateById<TpdFinMoneyDoc2>(session, ahead->GetID()));
+    ASSERT_EQ(again->Lines()->Count(), 1);
+    EXPECT_EQ(errorOf([&] { again->Lines()->Items(0)->Delete(); }),
+              QStringLiteral("Предоплату по строке уже зачли другие документы: строку удалить нельзя."));
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("fin_money_doc_contract"), QStringLiteral("money_doc_id = %1").arg(ahead->GetID())),
+              1);
+    EXPECT_EQ(count(QStringLiteral("money_control"), QStringLiteral("money_control_id = %1").arg(prepayment)), 1);
+    EXPECT_DOUBLE_EQ(rest(prepayment), 70) << "both documents still pay it";
+}
+
+} // namespace

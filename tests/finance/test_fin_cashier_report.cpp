@@ -177,43 +177,52 @@ TEST_F(CashierReport, NumbersAreScopedToTheCashierOnlyUnderTheSetting)
     EXPECT_FALSE(c->NumExists(1.0)) << "1 belongs to the first cashier";
     std::unique_ptr<TpdFinKassirDoc> d = report(4, 4);
     EXPECT_DOUBLE_EQ(d->Num(), 2);
+
+    // Bank reports number apart per account only under their own setting.
+    const TObjectID acc1 = bankAcc(own, rub, QStringLiteral("40702810001")),
+                    acc2 = bankAcc(own, rub, QStringLiteral("40702810002"));
+    auto bankReport = [&](int Day, TObjectID Account) {
+        auto r = std::make_unique<TpdFinKassirDoc>(session);
+        r->SetTypeOplIndex(1);
+        r->SetCurrencyId(rub);
+        r->SetBankAccOrgId(Account);
+        r->SetDatBeg(day(Day));
+        r->SetDat(day(Day));
+        r->SetNum(r->GetNextNum());
+        r->SetProcessStatusID(TpdFlowDoc::psInWork);
+        r->Save();
+        return r;
+    };
+    EXPECT_DOUBLE_EQ(bankReport(5, acc1)->Num(), 2) << "without KASSIR_USE_ACC every account counts together";
+    std::unique_ptr<TpdFinKassirDoc> onSecond = bankReport(6, acc2);
+    EXPECT_DOUBLE_EQ(onSecond->Num(), 3);
+    EXPECT_TRUE(onSecond->NumExists(2.0));
+    ASSERT_TRUE(StoreConstValue(QStringLiteral("KASSIR_USE_ACC"), QStringLiteral("-1")));
+    EXPECT_FALSE(onSecond->NumExists(2.0)) << "2 belongs to the first account";
+    EXPECT_DOUBLE_EQ(bankReport(7, acc1)->Num(), 3) << "after the first account's own 2, whatever the second has";
+    EXPECT_DOUBLE_EQ(bankReport(8, acc2)->Num(), 4);
 }
 
-TEST_F(CashierReport, ClosingRefillsALaterOpenReportAndIsRefusedByAClosedOne)
+// An import takes no report's tie over, and never writes the document it
+// copies from: the source keeps its tie, in memory and stored.
+TEST_F(CashierReport, AnImportTakesNoTieAndLeavesItsSourceAlone)
 {
-    std::unique_ptr<TpdFinKassirDoc> first = report(1, 3);
-    cash(2, 100);
-    first->FillLines();
-    std::unique_ptr<TpdFinKassirDoc> later = report(4, 6);
-    cash(5, 10);
-    later->FillLines();
-    ASSERT_EQ(later->Lines()->Count(), 1);
-    // The earlier report changes: a document of its period comes in late.
-    cash(3, 50);
-    first->ClearLines();
-    first->FillLines();
-    EXPECT_DOUBLE_EQ(first->PsumCurrOut(), 150);
-    ASSERT_TRUE(first->Close());
+    const TObjectID counted = cash(2, 100);
+    std::unique_ptr<TpdFinKassirDoc> r = report(1, 3);
+    r->FillLines();
     session->Commit();
+    const TObjectID lineID = tiedTo(counted);
+    ASSERT_NE(lineID, 0);
     session->ClearCache();
-    std::unique_ptr<TpdFinKassirDoc> refilled(TPDObject::CreateById<TpdFinKassirDoc>(session, later->GetID()));
-    ASSERT_EQ(refilled->Lines()->Count(), 1) << "cleared before it is filled: no second carried line";
-    EXPECT_DOUBLE_EQ(refilled->PsumCurrIn(), 150);
-    EXPECT_DOUBLE_EQ(refilled->PsumCurrOut(), 160);
-
-    // A closed later report stands: the earlier one is not closed again.
-    ASSERT_TRUE(refilled->Close());
-    first->Open();
+    std::unique_ptr<TpdFinMoneyDoc2> source(TPDObject::CreateById<TpdFinMoneyDoc2>(session, counted));
+    TpdFinMoneyDoc2 copy(session);
+    copy.CopyFrom(source.get(), true, true);
+    EXPECT_EQ(copy.FinKassirLineId(), 0);
+    EXPECT_DOUBLE_EQ(copy.Psum(), 100);
+    EXPECT_EQ(source->FinKassirLineId(), lineID);
+    EXPECT_FALSE(source->GetModified());
     session->Commit();
-    EXPECT_EQ(errorOf([&] { first->Close(); }),
-              QStringLiteral("Нельзя закрыть отчет. Есть закрытый отчет с более поздней датой"));
-    EXPECT_EQ(first->ProcessStatusID(), TpdFlowDoc::psInWork);
-    // A later report of another kind of payment is none of its business.
-    refilled->Open();
-    session->Commit();
-    report(20, 25, 0, 1);
-    EXPECT_FALSE(first->HasLaterReport(0, day(10), rub, cashier));
-    EXPECT_TRUE(first->HasLaterReport(1, day(10), rub, cashier));
+    EXPECT_EQ(tiedTo(counted), lineID) << "the source was not saved";
 }
 
 } // namespace

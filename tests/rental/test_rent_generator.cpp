@@ -182,6 +182,80 @@ TEST_F(RentGenerator, WithoutARentInvoiceProcessNothingIsMade)
     EXPECT_EQ(errorOf([&] { g->Generate(); }), QStringLiteral("Не настроен бизнес процесс по счетам за аренду."));
 }
 
+// A line bills its contract line's monthly rent even for a part month, and
+// shows the days covered. A contract is active by calendar day: one ending
+// before the generator's day, or on the month's last day, is billed too.
+TEST_F(RentGenerator, APartMonthBillsTheFullMonthlyRent)
+{
+    rentProcess();
+    const TObjectID tenant3 = org(QStringLiteral("A1"), QStringLiteral("Третий"));
+    rentContract(buyer, house, date(1, 1), date(10, 5), {{r1, office}});
+    rentContract(tenant2, house, date(1, 1), date(31, 5), {{r2, office}});
+    rentContract(tenant3, house, date(1, 1), date(30, 4), {{r3, office}});
+    session->Commit();
+    std::unique_ptr<TpdJkkGeneratorAccRentDoc> g(generator());
+    g->SetDat(date(15, 5));
+    g->Save();
+    g->Generate();
+    session->Commit();
+
+    struct Case
+    {
+        const char *what;
+        TObjectID tenant;
+        double days, rent;
+    };
+    const Case cases[] = {
+        {"ended on the 10th", buyer, 10, 200},
+        {"ends on the month's last day", tenant2, 31, 300},
+    };
+    session->ClearCache();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::unique_ptr<TpdJkkAccountRentDocList> made(TPDListCreate<TpdJkkAccountRentDocList>::ByFilterValues(
+            session, QStringLiteral("OrgId"), QVariant(qint64(k.tenant))));
+        ASSERT_EQ(made->Count(), 1);
+        TpdJkkAccountRentDoc *inv = made->Items(0);
+        ASSERT_EQ(inv->Lines()->Count(), 1);
+        EXPECT_DOUBLE_EQ(inv->Line(0)->KolDay(), k.days);
+        EXPECT_DOUBLE_EQ(inv->Line(0)->PsumSNdsCurr(), k.rent) << "the contract line's Psum, not its share";
+        EXPECT_DOUBLE_EQ(inv->PsumSNdsCurr(), k.rent);
+    }
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_doc"), QStringLiteral("org_id = %1").arg(tenant3)), 0)
+        << "ended in April";
+}
+
+// One tenant's contracts go by their finance contracts, whatever order the
+// rent contracts were made in, and their numbers follow.
+TEST_F(RentGenerator, OneTenantsContractsGoByFinanceContract)
+{
+    rentProcess();
+    TpdJkkContractDoc *made1st = rentContract(buyer, house, date(1, 1), date(31, 12), {{r1, office}});
+    TpdJkkContractDoc *made2nd = rentContract(buyer, house, date(1, 1), date(31, 12), {{r2, office}});
+    const TObjectID low = made1st->ContractId(), high = made2nd->ContractId();
+    ASSERT_LT(low, high);
+    exec(QStringLiteral("update jkk_contract_doc set contract_id = %1 where jkk_contract_doc_id = %2")
+             .arg(high)
+             .arg(made1st->GetID()));
+    exec(QStringLiteral("update jkk_contract_doc set contract_id = %1 where jkk_contract_doc_id = %2")
+             .arg(low)
+             .arg(made2nd->GetID()));
+    session->Commit();
+    std::unique_ptr<TpdJkkGeneratorAccRentDoc> g(generator());
+    g->Generate();
+    session->Commit();
+    const QStringList rows = invoices();
+    ASSERT_EQ(rows.size(), 2);
+    // In number order: the lower finance contract first.
+    EXPECT_TRUE(rows.at(0).startsWith(QStringLiteral("%1 %2 ").arg(buyer).arg(low))) << rows.join(" | ").toStdString();
+    EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("%1 %2 ").arg(buyer).arg(high))) << rows.join(" | ").toStdString();
+    EXPECT_EQ(value(QStringLiteral("select jkk_room_id from jkk_account_rent_line l join jkk_account_rent_doc d "
+                                   "on d.jkk_account_rent_doc_id = l.jkk_account_rent_doc_id order by d.num"))
+                  .toLongLong(),
+              r2)
+        << "the first number bills the room of the contract under the lower finance contract";
+}
+
 TEST_F(RentGenerator, MonthAndYearPutTheDateOnTheFirst)
 {
     TpdJkkGeneratorAccRentDoc g(session);
