@@ -26,6 +26,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 namespace shellfx {
 
@@ -154,6 +155,9 @@ TempProgram &sharedInstallation()
 {
     static TempProgram *folder = [] {
         auto *f = new TempProgram(true);
+        // Kept to the very end (its database stays attached), then taken off the disk.
+        static const QString path = f->path();
+        std::atexit([] { QDir(path).removeRecursively(); });
         use(*f);
         copyInstallationDatabase();
         return f;
