@@ -16,6 +16,10 @@
 #include "fw_main_session.h"
 #include "list_sql_model.h"
 #include "web_peer.h"
+#include "smtp_peer.h"
+#include "program_folder.h"
+#include "qdl_controls.h"
+#include <QPushButton>
 #include "modal_driver.h"
 #include "refbooks_constants.h"
 #include "reports_fixture.h"
@@ -384,4 +388,73 @@ TEST_F(PatternParamsTest, MailNeedsASenderAndACancelledDialogSendsNothingAndFail
     window.reset();
     open();
     EXPECT_EQ(window->cbMailFrom->currentIndex(), 0);
+}
+
+// The printed form goes out as the dialog's format: archived with its
+// operation first, then exported into "Mail/Out" and attached; a list without
+// a format sends its texts alone.
+TEST_F(PatternParamsTest, MailSendsTheArchivedPrintedFormOrTheTextsAlone)
+{
+    exec(QStringLiteral("delete from flow_mail_export"));
+    exec(QStringLiteral("delete from reports"));
+    session->Commit();
+    report(QStringLiteral("select 1 as ID, 'Первая' as NAME from rdb$database"));
+    storeBytes(QStringLiteral("Rep\\Params\\Params.fr3"),
+               R"(<?xml version="1.0" encoding="UTF-8"?>
+<TfrxReport Version="1" Title="Печать">
+    <TfrxReportPage Name="Page1">
+        <TfrxBand Name="MD" BandType="MasterData" Top="0" Height="18" Width="600" DataSet="SQLDataset">
+            <TfrxMemoView Name="N" Left="0" Top="0" Width="600" Height="18" Text="[SQLDataset.&quot;NAME&quot;]"/>
+        </TfrxBand>
+    </TfrxReportPage>
+</TfrxReport>
+)");
+    const QString archive = files.filePath(QStringLiteral("Archive"));
+    SetReportsFolderSave(archive);
+    flowfx::Heard heard;
+    LocalPeer smtp(flowfx::smtpServer(heard));
+    std::unique_ptr<TpdFlowMailExport> list(new TpdFlowMailExport(session));
+    list->SetFromMail(QStringLiteral("reports@example.org"));
+    list->SetSmtpHost(QStringLiteral("127.0.0.1"));
+    list->SetSmtpPort(smtp.port());
+    list->SetAllowPlainText(1);
+    list->SetTimeOut(5000);
+    list->Save();
+    session->Commit();
+    open();
+    window->cbMailFrom->setCurrentIndex(0);
+    const auto sendAs = [&](int Type) {
+        ui->clear();
+        testfx::driveModal<TFlowMailExportDlg>([Type](TFlowMailExportDlg &D) {
+            D.edAddress->setFocus();
+            QTest::keyClicks(D.edAddress, QStringLiteral("boss@firm.ru"));
+            D.cbTypeExport->setCurrentIndex(Type);
+            QTest::mouseClick(D.btnOk, Qt::LeftButton);
+        });
+        window->tbEmail->trigger();
+    };
+
+    sendAs(0);
+    const QString pdf = ProgramFolder() + QStringLiteral("/Mail/Out/С параметрами.pdf");
+    ASSERT_EQ(balloons(), QStringList{QStringLiteral("Отправлено / Письмо отправлено \r\n по адресу boss@firm.ru\r\nФайл ")
+                                      + pdf.left(60)})
+        << ui->messages().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(heard.recipients, QStringList{QStringLiteral("<boss@firm.ru>")});
+    EXPECT_TRUE(heard.data.contains("Content-Disposition: attachment")) << heard.data.left(2000).toStdString();
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from reports")).toInt(), 1);
+    EXPECT_EQ(valueOf(QStringLiteral("select oper from reports")).toString(), QStringLiteral("Экспорт в PDF"));
+    EXPECT_EQ(valueOf(QStringLiteral("select name from reports")).toString(), QStringLiteral("С параметрами"));
+    const QString kept = valueOf(QStringLiteral("select file_name from reports")).toString();
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Params_")) && kept.endsWith(QStringLiteral(".fp3"))) << kept.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(archive).filePath(kept)));
+
+    // No format: the texts alone, nothing archived, no file line.
+    sendAs(-1);
+    EXPECT_EQ(balloons(), QStringList{QStringLiteral("Отправлено / Письмо отправлено \r\n по адресу boss@firm.ru")});
+    EXPECT_FALSE(heard.data.contains("Content-Disposition: attachment"));
+    EXPECT_FALSE(heard.data.isEmpty());
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from reports")).toInt(), 1);
+    SetReportsFolderSave(QString());
+    session->Commit();
 }
