@@ -41,6 +41,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -748,6 +750,50 @@ TEST_F(AdminToolsTest, MonitorRecordsCommitsAndHidesPasswords)
                                         QString(), &params, nullptr),
               (QStringList{QStringLiteral("server_pw = *"), QStringLiteral("PassWord = *"), QStringLiteral("kod = secret")}));
     monitor.close();
+}
+
+// The toggle only pauses the recording; closing the monitor empties it and
+// nothing more is reported to it.
+TEST_F(AdminToolsTest, MonitorPausesWithItsToggleAndHearsNothingOnceClosed)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TFormMonitor monitor(nullptr, QStringLiteral("MDI"));
+    monitor.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(monitor.btStartStop->isChecked());
+    MainSession()->Commit();
+    const int heard = monitor.Log->topLevelItemCount();
+    ASSERT_GT(heard, 0);
+
+    QTest::mouseClick(monitor.btStartStop, Qt::LeftButton);
+    EXPECT_FALSE(monitor.btStartStop->isChecked());
+    MainSession()->Commit();
+    MainSession()->Rollback();
+    EXPECT_EQ(monitor.Log->topLevelItemCount(), heard);
+
+    QTest::mouseClick(monitor.btStartStop, Qt::LeftButton);
+    MainSession()->Rollback();
+    ASSERT_EQ(monitor.Log->topLevelItemCount(), heard + 1);
+    EXPECT_EQ(monitor.Log->topLevelItem(heard)->text(0), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(monitor.Memo->toPlainText(), QStringLiteral("ROLLBACK\n"));
+    // The caret's place in the memo, read before a key moves it.
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Line: 0,  Col: 0"));
+    monitor.Memo->setFocus();
+    QTextCursor at = monitor.Memo->textCursor();
+    at.setPosition(3);
+    monitor.Memo->setTextCursor(at);
+    QTest::keyClick(monitor.Memo, Qt::Key_Down);
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Line: 1,  Col: 4"));
+    monitor.btClear->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Line: 0,  Col: 0"));
+
+    monitor.close();
+    QApplication::processEvents();
+    EXPECT_EQ(monitor.Log->topLevelItemCount(), 0);
+    MainSession()->Commit();
+    EXPECT_EQ(monitor.Log->topLevelItemCount(), 0);
 }
 
 TEST_F(AdminToolsTest, BranchCarriedThroughTheExchangeArchive)
