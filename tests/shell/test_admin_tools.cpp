@@ -635,6 +635,16 @@ TEST_F(AdminToolsTest, WebUpdateRunsSignedScriptsInOrderAndAllOrNothing)
               QStringLiteral("Адрес обновлений должен начинаться с https://: http://updates.example/db/"));
     StoreConstValue(QStringLiteral("OLD_VER_NUM"), program);
     MainSession()->Commit();
+
+    // Each database kind has its own list; MS SQL Server has none.
+    fetched.clear();
+    std::unique_ptr<TSDSession> ora(static_cast<TSDSession *>(TSDOraObjectFactory::Instance()->CreateSession()));
+    EXPECT_FALSE(CheckDatabaseUpdates(ora.get(), base, fetch));
+    EXPECT_EQ(fetched, QStringList{base + QStringLiteral("upgrade_ora.inf")});
+    fetched.clear();
+    std::unique_ptr<TSDSession> ms(static_cast<TSDSession *>(TSDMSObjectFactory::Instance()->CreateSession()));
+    EXPECT_FALSE(CheckDatabaseUpdates(ms.get(), base, fetch));
+    EXPECT_TRUE(fetched.isEmpty());
 }
 
 TEST_F(AdminToolsTest, UpdateFolderRunsTheStoresBetweenTheVersions)
@@ -840,6 +850,24 @@ TEST_F(AdminToolsTest, BranchCarriedThroughTheExchangeArchive)
                        << valueOf(QStringLiteral("select max(name) from tree where parent_id = %1").arg(target)).toString().toStdString()
                        << " " << valueOf(QStringLiteral("select count(*) from tree where name = 'Ц-Обмен'")).toInt();
     EXPECT_EQ(valueOf(QStringLiteral("select num from tree where parent_id = %1").arg(copy)).toLongLong(), 91011);
+
+    // An archive without nodes is refused and adds nothing.
+    const int nodesBefore = valueOf(QStringLiteral("select count(*) from tree")).toInt();
+    ui.clear();
+    ui.files.push_back(emptyZip);
+    w->miImport->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Ошибка импорта.")});
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from tree")).toInt(), nodesBefore);
+
+    // Without a chosen node nothing is exported.
     QFile::remove(archive);
+    w->TreeView->setCurrentItem(nullptr);
+    w->TreeView->clearSelection();
+    ui.clear();
+    w->miExport->trigger();
+    archives = QDir(DataFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    for (const QString &old : before)
+        archives.removeAll(old);
+    EXPECT_TRUE(archives.isEmpty()) << archives.join(QLatin1Char('|')).toStdString();
     QFile::remove(emptyZip);
 }
