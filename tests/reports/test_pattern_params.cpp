@@ -349,6 +349,38 @@ TEST_F(PatternParamsTest, TheQueryEditorCompilesRunsAndSwitchesQueriesAsTheDevel
     EXPECT_EQ(value(QStringLiteral("Q")), QStringLiteral("m0"));
 }
 
+// "Сохранить скрипт" and a Yes when switching write the editor's text to the
+// query's path under the reports folder, in the system's code page; a
+// script that compiles says so.
+TEST_F(PatternParamsTest, TheQueryEditorWritesItsTextToTheQuerysFile)
+{
+    report(QStringLiteral("select 1 as ID, 'm0' as Q from rdb$database"), {param(1, 0, QStringLiteral("X"), QStringLiteral("Икс"))}, 0,
+           QStringLiteral("select 2 as ID, 'm1' as Q from rdb$database"));
+    SetUserConstValue(QStringLiteral("REPORTS_FOLDER"), files.path());
+    open();
+    const auto onDisk = [&](const QString &Name) {
+        QFile f(files.filePath(QStringLiteral("Rep/Params/")) + Name);
+        return f.open(QIODevice::ReadOnly) ? fromWin1251(f.readAll()) : QStringLiteral("<none>");
+    };
+    const QString edited = sqlScript(QStringLiteral("select 3 as ID, 'правка' as Q from rdb$database"));
+    window->fsSyntaxMemo1->setPlainText(edited);
+    EXPECT_TRUE(window->ToolButtonCompileClick());
+    EXPECT_EQ(window->EditorStatus->text(), QStringLiteral("Compiled"));
+    ui->clear();
+    window->ToolButtonSaveScript->trigger();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('\n').toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("Params.sqlib")), QString(edited).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(window->ScriptChanged);
+
+    const QString again = sqlScript(QStringLiteral("select 4 as ID, 'снова' as Q from rdb$database"));
+    window->fsSyntaxMemo1->setPlainText(again);
+    ui->answers.push_back(UiButton::Yes);
+    EXPECT_TRUE(window->SwitchEditorQuery(1));
+    EXPECT_EQ(ui->questions(), QStringList{QStringLiteral("Скрипт был изменен!\rСохранить изменения?")});
+    EXPECT_EQ(onDisk(QStringLiteral("Params.sqlib")), QString(again).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_TRUE(window->fsSyntaxMemo1->toPlainText().contains(QStringLiteral("m1")));
+}
+
 // ---------------------------------------------------------------- mail
 
 TEST_F(PatternParamsTest, MailNeedsASenderAndACancelledDialogSendsNothingAndFailsAtNothing)
