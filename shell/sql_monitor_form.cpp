@@ -56,7 +56,7 @@ TFormMonitor::TFormMonitor(QWidget *AOwner, const QString &Section) : TFormBaseM
     btStartStop->setCheckable(true);
     btStartStop->setChecked(true);
     btClear = new QPushButton(QStringLiteral("Очистить"), this);
-    lbCaret = new QLabel(QStringLiteral("Line: 0,  Col: 0"), this);
+    lbCaret = new QLabel(QStringLiteral("Строка: 0,  столбец: 0"), this);
     Log = new QTreeWidget(this);
     Log->setRootIsDecorated(false);
     Log->setHeaderLabels({QStringLiteral("Сообщение"), QStringLiteral("Сессия")});
@@ -183,9 +183,9 @@ bool TFormMonitor::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == Memo || Watched == Memo->viewport()) {
         if (Event->type() == QEvent::MouseButtonRelease || Event->type() == QEvent::KeyPress) {
             const QTextCursor c = Memo->textCursor();
-            lbCaret->setText(QStringLiteral("Line: %1,  Col: %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+            lbCaret->setText(QStringLiteral("Строка: %1,  столбец: %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
         } else if (Event->type() == QEvent::FocusOut) {
-            lbCaret->setText(QStringLiteral("Line: 0,  Col: 0"));
+            lbCaret->setText(QStringLiteral("Строка: 0,  столбец: 0"));
         }
     }
     return TFormBaseMDI::eventFilter(Watched, Event);

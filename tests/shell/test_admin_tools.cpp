@@ -788,16 +788,16 @@ TEST_F(AdminToolsTest, MonitorPausesWithItsToggleAndHearsNothingOnceClosed)
     EXPECT_EQ(monitor.Log->topLevelItem(heard)->text(0), QStringLiteral("ROLLBACK"));
     EXPECT_EQ(monitor.Memo->toPlainText(), QStringLiteral("ROLLBACK\n"));
     // The caret's place in the memo, read before a key moves it.
-    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Line: 0,  Col: 0"));
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Строка: 0,  столбец: 0"));
     monitor.Memo->setFocus();
     QTextCursor at = monitor.Memo->textCursor();
     at.setPosition(3);
     monitor.Memo->setTextCursor(at);
     QTest::keyClick(monitor.Memo, Qt::Key_Down);
-    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Line: 1,  Col: 4"));
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Строка: 1,  столбец: 4"));
     monitor.btClear->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Line: 0,  Col: 0"));
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Строка: 0,  столбец: 0"));
 
     monitor.close();
     QApplication::processEvents();
