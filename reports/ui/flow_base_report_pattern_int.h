@@ -160,7 +160,7 @@ public:
     QCheckBox *cbOnDate;
     QDateEdit *edDate;
     QLineEdit *edGet, *edPost;
-    QAction *ToolButtonSaveWeb, *ToolButtonHtml, *tbGet, *tbPost;
+    QAction *ToolButtonSaveWeb, *ToolButtonPrintWeb, *ToolButtonHtml, *tbGet, *tbPost;
     QWidget *TabSheetEditor;
     QPlainTextEdit *fsSyntaxMemo1;
     QTabWidget *EditorPages;

@@ -19,6 +19,7 @@
 #include "smtp_peer.h"
 #include "program_folder.h"
 #include "qdl_controls.h"
+#include <QPrintDialog>
 #include <QPushButton>
 #include "modal_driver.h"
 #include "refbooks_constants.h"
@@ -268,6 +269,15 @@ TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPo
     EXPECT_TRUE(window->BrowserDocument.endsWith(QStringLiteral("Params.html")));
     EXPECT_TRUE(window->WebBrowser->toPlainText().contains(QStringLiteral("Рейс 02.02.2026")));
     window->WriteReportXml(false);
+
+    // "Печать" is the printed form's print.
+    bool printing = false;
+    testfx::driveModal<QPrintDialog>([&printing](QPrintDialog &D) {
+        printing = true;
+        D.reject();
+    });
+    window->ToolButtonPrintWeb->trigger();
+    EXPECT_TRUE(printing);
 
     // Posting: an unknown answer is told; 200 asks, and Yes runs the confirmation with bound values.
     window->edPost->setText(QStringLiteral("http://127.0.0.1:%1/in").arg(peer.port()));
