@@ -139,8 +139,10 @@ public:
     // ---- the scheduler (main_form_state.cpp)
     void StartScheduler();
     void StopScheduler();
+    // The jobs at login and at exit, in list order; a failing one is logged
+    // and the rest still run. At login the failures are shown afterwards.
     void RunStartJobs();
-    // Runs the jobs marked to run at exit; nothing when no jobs are loaded.
+    // Nothing when no jobs are loaded.
     void RunExitJobs();
     // One pass of the 60-second timer: periodic and daily jobs.
     void TimerProcTimer();
@@ -149,6 +151,8 @@ public:
     static bool TimedJobDue(TpdVeltraUpdate *Job, TDateTime Now);
     // A failed run's record in timer.log.
     static void LogJobFailure(TpdVeltraUpdate *Job, const QString &Error);
+    // Runs Job; a failure goes to timer.log and its message to Errors.
+    static void RunJobLogged(TpdVeltraUpdate *Job, QStringList &Errors);
     void BuildJobsMenu();
     // True while a modal window is open: scheduled runs wait.
     static std::function<bool()> &ModalWindowOpen();

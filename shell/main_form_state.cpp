@@ -352,18 +352,35 @@ void TMainForm::RunStartJobs()
 {
     if (!Jobs)
         return;
+    QStringList errors;
     for (int i = 0; i < Jobs->Count(); ++i)
         if (Jobs->Items(i)->TypeObject()->ValueIndex() == TpdVeltraUpdate::toAtLogin)
-            Jobs->Items(i)->Run();
+            RunJobLogged(Jobs->Items(i), errors);
+    if (!errors.isEmpty())
+        Ui().message(errors.join(QStringLiteral("\r\n")), UiMessageKind::Error);
 }
 
 void TMainForm::RunExitJobs()
 {
     if (!Jobs)
         return;
+    // The program is closing: failures are only logged.
+    QStringList errors;
     for (int i = 0; i < Jobs->Count(); ++i)
         if (Jobs->Items(i)->TypeObject()->ValueIndex() == TpdVeltraUpdate::toAtExit)
-            Jobs->Items(i)->Run();
+            RunJobLogged(Jobs->Items(i), errors);
+}
+
+void TMainForm::RunJobLogged(TpdVeltraUpdate *Job, QStringList &Errors)
+{
+    try {
+        Job->Run();
+    } catch (const EAbort &) {
+        LogJobFailure(Job, QStringLiteral("прервано"));
+    } catch (const EVeltraError &e) {
+        LogJobFailure(Job, e.message());
+        Errors << e.message();
+    }
 }
 
 void TMainForm::TimerProcTimer()
@@ -380,16 +397,7 @@ void TMainForm::TimerProcTimer()
     // One failing job must not keep the others of the pass from running: its
     // error goes to timer.log and is shown once the pass is over.
     QStringList errors;
-    auto run = [&errors](TpdVeltraUpdate *Job) {
-        try {
-            Job->Run();
-        } catch (const EAbort &) {
-            LogJobFailure(Job, QStringLiteral("прервано"));
-        } catch (const EVeltraError &e) {
-            LogJobFailure(Job, e.message());
-            errors << e.message();
-        }
-    };
+    auto run = [&errors](TpdVeltraUpdate *Job) { RunJobLogged(Job, errors); };
     for (int i = 0; i < Jobs->Count(); ++i) {
         TpdVeltraUpdate *job = Jobs->Items(i);
         if (job->TypeObject()->ValueIndex() != TpdVeltraUpdate::toAutomatic)

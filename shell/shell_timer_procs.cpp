@@ -30,6 +30,9 @@ bool FirstRun(TFlowTimerArgs &Args)
     if (ShowEditDialog(FindBaseDialogForm(QStringLiteral("TFormOrgDlg"), false), &params) == mrOk) {
         org->Save();
         session->Commit();
+    } else {
+        // What the cancelled card wrote must not ride on the next commit.
+        session->Rollback();
     }
     return true;
 }

@@ -85,6 +85,10 @@ public:
     virtual void AddWebVariables(TfsScript &Script);
     // Report-specific fields of an archive record before it is saved.
     virtual void FillArchiveRecord(TpdReports *Record) { (void)Record; }
+    // Keeps the prepared printed form in the archive folder
+    // (REPORTS_FOLDER_SAVE) with a row naming the operation; nothing when
+    // the folder is not set. The file is written before the row is saved.
+    void SaveToArchive(const QString &Oper);
 
     // The report's record: found once; null when the report is not
     // configured (the balloon has been shown then).
@@ -156,7 +160,7 @@ public:
     QCheckBox *cbOnDate;
     QDateEdit *edDate;
     QLineEdit *edGet, *edPost;
-    QAction *ToolButtonSaveWeb, *ToolButtonHtml, *tbGet, *tbPost;
+    QAction *ToolButtonSaveWeb, *ToolButtonPrintWeb, *ToolButtonHtml, *tbGet, *tbPost;
     QWidget *TabSheetEditor;
     QPlainTextEdit *fsSyntaxMemo1;
     QTabWidget *EditorPages;

@@ -4,6 +4,7 @@
 #include "flow_base_report_pattern_int.h"
 #include "flow_mail_export_dlg.h"
 #include "flow_pd_mail_export.h"
+#include "flow_pd_reports.h"
 #include "form_base_db.h"
 #include "form_params.h"
 #include "form_report_info.h"
@@ -21,6 +22,7 @@
 #include "veltra_error.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QToolBar>
@@ -78,6 +80,38 @@ void TFormBaseReportPatternInt::createMailBox()
     cbMailFrom->setCurrentIndex(-1);
 }
 
+void TFormBaseReportPatternInt::SaveToArchive(const QString &Oper)
+{
+    const QString folder = GetReportsFolderSave();
+    TpdReportInfo *info = GetReportInfo();
+    if (folder.isEmpty() || !info)
+        return;
+    TDMSession *s = GetSession();
+    std::unique_ptr<TpdReports> record(new TpdReports(s));
+    record->SetFileName(info->FormName() + QLatin1Char('_')
+                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".fp3"));
+    record->SetReportDir(folder);
+    record->SetName(info->Name());
+    record->SetOper(Oper);
+    if (!ReportCode.isEmpty())
+        record->SetDocID(DocIds.toLongLong());
+    FillArchiveRecord(record.get());
+    const QString dir = resolveFile(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!QDir().mkpath(dir))
+        throw EVeltraError(QStringLiteral("Невозможно создать директорию ") + dir);
+    const QString file = QDir(dir).filePath(record->FileName());
+    // A row never names a file that was not written.
+    frReport->prepared().saveToFile(file);
+    try {
+        record->Save();
+        s->Commit();
+    } catch (...) {
+        s->Rollback();
+        QFile::remove(file);
+        throw;
+    }
+}
+
 void TFormBaseReportPatternInt::tbEmailClick()
 {
     TpdReportInfo *info = GetReportInfo();
@@ -125,6 +159,7 @@ void TFormBaseReportPatternInt::tbEmailClick()
     QString attached;
     if (result == 1) {
         static const char *const extensions[] = {"pdf", "xlsx", "rtf", "jpg"};
+        static const char *const opers[] = {"Экспорт в PDF", "Экспорт в Excel", "Экспорт в Word", "Экспорт в GPEG"};
         const int type = mail->TypeExport();
         try {
             if (type >= 0 && type <= 3) {
@@ -136,6 +171,7 @@ void TFormBaseReportPatternInt::tbEmailClick()
                 attached = folder + name + QLatin1Char('.') + filter->extension;
                 if (frReport->prepared().pageCount() == 0)
                     ShowPrintedForm();
+                SaveToArchive(QString::fromUtf8(opers[type]));
                 frPreview->setLocked(true);
                 struct Unlock
                 {
@@ -159,7 +195,7 @@ void TFormBaseReportPatternInt::tbEmailClick()
     if (sent) {
         QString text = QStringLiteral("Письмо отправлено \r\n по адресу ") + mail->Address();
         if (!attached.isEmpty())
-            text += QStringLiteral("\r\nФайл ") + attached;
+            text += QStringLiteral("\r\nФайл ") + attached.left(60);
         ShowTrayBalloon(QStringLiteral("Отправлено"), text, BalloonKind::Info);
     } else if (result == 1) {
         // A cancelled dialog sent nothing and failed at nothing.

@@ -10,6 +10,8 @@
 #include "form_report_info.h"
 #include "fs_script.h"
 #include "fw_bin.h"
+#include "frx_preview.h"
+#include "frx_report.h"
 #include "fw_types.h"
 #include "list_sql_model.h"
 #include "path_resolver.h"
@@ -77,6 +79,8 @@ void TFormBaseReportPatternInt::createWebPage()
     lay->addWidget(bar);
     ToolButtonSaveWeb = bar->addAction(QStringLiteral("Сохранить"));
     ToolButtonSaveWeb->setObjectName(QStringLiteral("ToolButtonSaveWeb"));
+    ToolButtonPrintWeb = bar->addAction(QStringLiteral("Печать"));
+    ToolButtonPrintWeb->setObjectName(QStringLiteral("ToolButtonPrintWeb"));
     bar->addAction(ActRefresh);
     ToolButtonHtml = bar->addAction(QStringLiteral("HTML"));
     ToolButtonHtml->setObjectName(QStringLiteral("ToolButtonHtml"));
@@ -125,6 +129,12 @@ void TFormBaseReportPatternInt::createWebPage()
     connect(tbGet, &QAction::triggered, this, guarded([this] { tbGetClick(); }));
     connect(tbPost, &QAction::triggered, this, guarded([this] { tbPostClick(); }));
     connect(ToolButtonSaveWeb, &QAction::triggered, this, guarded([this] { ToolButtonSaveWebClick(); }));
+    // The printed form's own print, prepared first when its page was never shown.
+    connect(ToolButtonPrintWeb, &QAction::triggered, this, guarded([this] {
+        if (frReport->prepared().pageCount() == 0)
+            ShowPrintedForm();
+        frPreview->print();
+    }));
     connect(edDate, &QDateEdit::dateChanged, this, [this] { edDateChange(); });
 }
 

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <memory>
 
@@ -73,9 +74,9 @@ protected:
         DocTest::TearDown();
     }
     // A fresh exchange database with the import queue's table, named the exchange session.
-    void makeExchange()
+    void makeExchange(const QString &File = QStringLiteral("expimp_w.fdb"))
     {
-        const QString path = testfx::TempFirebird::shared().createFresh(QStringLiteral("expimp_w.fdb"));
+        const QString path = testfx::TempFirebird::shared().createFresh(File);
         exchange.reset(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
         exchange->Params = {QStringLiteral("USER NAME=") + testfx::TempFirebird::user(),
                             QStringLiteral("PASSWORD=") + testfx::TempFirebird::password(),
@@ -210,6 +211,41 @@ TEST_F(ExchangeWindows, AnIgnoredExportStopsTheImportRun)
     EXPECT_EQ(queued(), (QStringList{QStringLiteral("2 отказ"), QStringLiteral("3 не дошёл")}));
     EXPECT_EQ(importLog(), (QStringList{QStringLiteral("1 принят Импорт прошёл успешно"),
                                         QStringLiteral("2 отказ Импорт был прерван. Документ 99 не принимается")}));
+}
+
+// "Выбрать файл для импорта" (Ctrl+O): the exchange database comes out of the
+// chosen archive and the queue shows its rows; a cancelled choice only reads
+// the list again.
+TEST_F(ExchangeWindows, AChosenArchiveBringsItsQueueAndACancelOnlyRefreshes)
+{
+    makeExchange(QStringLiteral("chosen/expimp.gdb"));
+    queue(QStringLiteral("Из архива"), QStringLiteral("IMP_OK"), 21);
+    const QString database = exchange->Params.last().section(QLatin1Char('='), 1);
+    exchange->Disconnect();
+    QTemporaryDir sent;
+    const QString archive = sent.filePath(QStringLiteral("from_office.zip"));
+    WriteZip(archive, {{QStringLiteral("expimp.gdb"), database}});
+    exchange->Connect();
+    exchange->ExecDDL(QStringLiteral("delete from flow_import"));
+
+    ScriptedUi ui;
+    auto w = openWindow<TFormFlowImport>();
+    ASSERT_EQ(w->FDataset->RecordCount(), 0);
+    ui.files = {archive};
+    w->setFocus();
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(exchange->Connected());
+    EXPECT_EQ(w->FDataset->RecordCount(), 1);
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("Из архива")});
+
+    queue(QStringLiteral("Добавлен"), QStringLiteral("IMP_OK"), 22);
+    ui.files = {QString()};
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(w->FDataset->RecordCount(), 2);
+    w->close();
 }
 
 // Without an exchange database the queue says where it looked.

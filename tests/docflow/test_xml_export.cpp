@@ -2,7 +2,11 @@
 // layout other organisations' programs read, the numbering kept in the second
 // session, and a run over queued rows that packs one exchange database per
 // address and keeps the rows whose export failed.
+#include "docflow_ui_register.h"
 #include "flow_doc_fixture.h"
+#include "flow_exchange_windows.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_view.h"
 #include "flow_xml_export.h"
 #include "fw_bin.h"
 #include "fw_main_session.h"
@@ -13,7 +17,9 @@
 #include "sys_rights.h"
 #include "ui_service.h"
 #include "zip_archive.h"
+#include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QDomDocument>
 #include <QMap>
 #include <QFile>
@@ -657,3 +663,47 @@ TEST_F(ExportRun, AMissingScriptStopsTheRunBeforeAnyRow)
 }
 
 } // namespace
+
+// "Очередь на экспорт": Ctrl+Enter exports the rows the window lists and the
+// list is read again with the row that failed; "Удалить все" empties the queue.
+TEST_F(ExportRun, TheQueueWindowExportsItsRowsAndDeletesTheRest)
+{
+    registerDocflowUiModule();
+    ScriptedUi ui;
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("WIN")));
+    TpdProcessOut *to = route(p.get(), QStringLiteral("TestExport"));
+    to->SetPDAddressID(address(folder(QStringLiteral("w"))));
+    to->SetFileName(QStringLiteral("win"));
+    to->SetFilePath(script(QStringLiteral("CopyW"), QStringLiteral("select 1 from rdb$database")));
+    p->Save();
+    session->Commit();
+    queued(p.get(), to, QStringLiteral("W1"));
+    const TObjectID bad = queued(p.get(), to, QStringLiteral("W2"));
+    Stubs::exports[QStringLiteral("TestExport")] = [bad](TFlowExportArgs &A) {
+        if (A.DocID == bad)
+            throw EVeltraError(QStringLiteral("Нет связи"));
+    };
+    TParamsDBGrid params;
+    params.Session = session;
+    auto w = std::make_unique<TFormFlowExport>(nullptr, QStringLiteral("DEF"));
+    w->SetParams(&params);
+    w->show();
+    QApplication::processEvents();
+    ASSERT_EQ(w->FDataset->RecordCount(), 2);
+
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Stubs::calls.size(), 2);
+    EXPECT_EQ(logTexts(), (QStringList{QStringLiteral("W1. Экспорт прошёл успешно"),
+                                       QStringLiteral("W2. Экспорт был прерван. Нет связи")}));
+    EXPECT_EQ(w->FDataset->RecordCount(), 1) << "the list is read again";
+    EXPECT_EQ(count(QStringLiteral("flow_export"), QStringLiteral("doc_id = %1").arg(bad)), 1);
+
+    w->aDeleteAll->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->FDataset->RecordCount(), 0);
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("flow_export")), 0);
+    w->close();
+}

@@ -16,6 +16,11 @@
 #include "fw_main_session.h"
 #include "list_sql_model.h"
 #include "web_peer.h"
+#include "smtp_peer.h"
+#include "program_folder.h"
+#include "qdl_controls.h"
+#include <QPrintDialog>
+#include <QPushButton>
 #include "modal_driver.h"
 #include "refbooks_constants.h"
 #include "reports_fixture.h"
@@ -265,6 +270,15 @@ TEST_F(PatternParamsTest, TheWebPageFetchesFlightsAsBoundVariablesWritesXmlAndPo
     EXPECT_TRUE(window->WebBrowser->toPlainText().contains(QStringLiteral("Рейс 02.02.2026")));
     window->WriteReportXml(false);
 
+    // "Печать" is the printed form's print.
+    bool printing = false;
+    testfx::driveModal<QPrintDialog>([&printing](QPrintDialog &D) {
+        printing = true;
+        D.reject();
+    });
+    window->ToolButtonPrintWeb->trigger();
+    EXPECT_TRUE(printing);
+
     // Posting: an unknown answer is told; 200 asks, and Yes runs the confirmation with bound values.
     window->edPost->setText(QStringLiteral("http://127.0.0.1:%1/in").arg(peer.port()));
     web.Status = 404;
@@ -345,6 +359,38 @@ TEST_F(PatternParamsTest, TheQueryEditorCompilesRunsAndSwitchesQueriesAsTheDevel
     EXPECT_EQ(value(QStringLiteral("Q")), QStringLiteral("m0"));
 }
 
+// "Сохранить скрипт" and a Yes when switching write the editor's text to the
+// query's path under the reports folder, in the system's code page; a
+// script that compiles says so.
+TEST_F(PatternParamsTest, TheQueryEditorWritesItsTextToTheQuerysFile)
+{
+    report(QStringLiteral("select 1 as ID, 'm0' as Q from rdb$database"), {param(1, 0, QStringLiteral("X"), QStringLiteral("Икс"))}, 0,
+           QStringLiteral("select 2 as ID, 'm1' as Q from rdb$database"));
+    SetUserConstValue(QStringLiteral("REPORTS_FOLDER"), files.path());
+    open();
+    const auto onDisk = [&](const QString &Name) {
+        QFile f(files.filePath(QStringLiteral("Rep/Params/")) + Name);
+        return f.open(QIODevice::ReadOnly) ? fromWin1251(f.readAll()) : QStringLiteral("<none>");
+    };
+    const QString edited = sqlScript(QStringLiteral("select 3 as ID, 'правка' as Q from rdb$database"));
+    window->fsSyntaxMemo1->setPlainText(edited);
+    EXPECT_TRUE(window->ToolButtonCompileClick());
+    EXPECT_EQ(window->EditorStatus->text(), QStringLiteral("Compiled"));
+    ui->clear();
+    window->ToolButtonSaveScript->trigger();
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join('\n').toStdString();
+    EXPECT_EQ(onDisk(QStringLiteral("Params.sqlib")), QString(edited).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_FALSE(window->ScriptChanged);
+
+    const QString again = sqlScript(QStringLiteral("select 4 as ID, 'снова' as Q from rdb$database"));
+    window->fsSyntaxMemo1->setPlainText(again);
+    ui->answers.push_back(UiButton::Yes);
+    EXPECT_TRUE(window->SwitchEditorQuery(1));
+    EXPECT_EQ(ui->questions(), QStringList{QStringLiteral("Скрипт был изменен!\rСохранить изменения?")});
+    EXPECT_EQ(onDisk(QStringLiteral("Params.sqlib")), QString(again).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_TRUE(window->fsSyntaxMemo1->toPlainText().contains(QStringLiteral("m1")));
+}
+
 // ---------------------------------------------------------------- mail
 
 TEST_F(PatternParamsTest, MailNeedsASenderAndACancelledDialogSendsNothingAndFailsAtNothing)
@@ -384,4 +430,73 @@ TEST_F(PatternParamsTest, MailNeedsASenderAndACancelledDialogSendsNothingAndFail
     window.reset();
     open();
     EXPECT_EQ(window->cbMailFrom->currentIndex(), 0);
+}
+
+// The printed form goes out as the dialog's format: archived with its
+// operation first, then exported into "Mail/Out" and attached; a list without
+// a format sends its texts alone.
+TEST_F(PatternParamsTest, MailSendsTheArchivedPrintedFormOrTheTextsAlone)
+{
+    exec(QStringLiteral("delete from flow_mail_export"));
+    exec(QStringLiteral("delete from reports"));
+    session->Commit();
+    report(QStringLiteral("select 1 as ID, 'Первая' as NAME from rdb$database"));
+    storeBytes(QStringLiteral("Rep\\Params\\Params.fr3"),
+               R"(<?xml version="1.0" encoding="UTF-8"?>
+<TfrxReport Version="1" Title="Печать">
+    <TfrxReportPage Name="Page1">
+        <TfrxBand Name="MD" BandType="MasterData" Top="0" Height="18" Width="600" DataSet="SQLDataset">
+            <TfrxMemoView Name="N" Left="0" Top="0" Width="600" Height="18" Text="[SQLDataset.&quot;NAME&quot;]"/>
+        </TfrxBand>
+    </TfrxReportPage>
+</TfrxReport>
+)");
+    const QString archive = files.filePath(QStringLiteral("Archive"));
+    SetReportsFolderSave(archive);
+    flowfx::Heard heard;
+    LocalPeer smtp(flowfx::smtpServer(heard));
+    std::unique_ptr<TpdFlowMailExport> list(new TpdFlowMailExport(session));
+    list->SetFromMail(QStringLiteral("reports@example.org"));
+    list->SetSmtpHost(QStringLiteral("127.0.0.1"));
+    list->SetSmtpPort(smtp.port());
+    list->SetAllowPlainText(1);
+    list->SetTimeOut(5000);
+    list->Save();
+    session->Commit();
+    open();
+    window->cbMailFrom->setCurrentIndex(0);
+    const auto sendAs = [&](int Type) {
+        ui->clear();
+        testfx::driveModal<TFlowMailExportDlg>([Type](TFlowMailExportDlg &D) {
+            D.edAddress->setFocus();
+            QTest::keyClicks(D.edAddress, QStringLiteral("boss@firm.ru"));
+            D.cbTypeExport->setCurrentIndex(Type);
+            QTest::mouseClick(D.btnOk, Qt::LeftButton);
+        });
+        window->tbEmail->trigger();
+    };
+
+    sendAs(0);
+    const QString pdf = ProgramFolder() + QStringLiteral("/Mail/Out/С параметрами.pdf");
+    ASSERT_EQ(balloons(), QStringList{QStringLiteral("Отправлено / Письмо отправлено \r\n по адресу boss@firm.ru\r\nФайл ")
+                                      + pdf.left(60)})
+        << ui->messages().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(heard.recipients, QStringList{QStringLiteral("<boss@firm.ru>")});
+    EXPECT_TRUE(heard.data.contains("Content-Disposition: attachment")) << heard.data.left(2000).toStdString();
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from reports")).toInt(), 1);
+    EXPECT_EQ(valueOf(QStringLiteral("select oper from reports")).toString(), QStringLiteral("Экспорт в PDF"));
+    EXPECT_EQ(valueOf(QStringLiteral("select name from reports")).toString(), QStringLiteral("С параметрами"));
+    const QString kept = valueOf(QStringLiteral("select file_name from reports")).toString();
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Params_")) && kept.endsWith(QStringLiteral(".fp3"))) << kept.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(archive).filePath(kept)));
+
+    // No format: the texts alone, nothing archived, no file line.
+    sendAs(-1);
+    EXPECT_EQ(balloons(), QStringList{QStringLiteral("Отправлено / Письмо отправлено \r\n по адресу boss@firm.ru")});
+    EXPECT_FALSE(heard.data.contains("Content-Disposition: attachment"));
+    EXPECT_FALSE(heard.data.isEmpty());
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from reports")).toInt(), 1);
+    SetReportsFolderSave(QString());
+    session->Commit();
 }

@@ -41,6 +41,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -633,6 +635,16 @@ TEST_F(AdminToolsTest, WebUpdateRunsSignedScriptsInOrderAndAllOrNothing)
               QStringLiteral("Адрес обновлений должен начинаться с https://: http://updates.example/db/"));
     StoreConstValue(QStringLiteral("OLD_VER_NUM"), program);
     MainSession()->Commit();
+
+    // Each database kind has its own list; MS SQL Server has none.
+    fetched.clear();
+    std::unique_ptr<TSDSession> ora(static_cast<TSDSession *>(TSDOraObjectFactory::Instance()->CreateSession()));
+    EXPECT_FALSE(CheckDatabaseUpdates(ora.get(), base, fetch));
+    EXPECT_EQ(fetched, QStringList{base + QStringLiteral("upgrade_ora.inf")});
+    fetched.clear();
+    std::unique_ptr<TSDSession> ms(static_cast<TSDSession *>(TSDMSObjectFactory::Instance()->CreateSession()));
+    EXPECT_FALSE(CheckDatabaseUpdates(ms.get(), base, fetch));
+    EXPECT_TRUE(fetched.isEmpty());
 }
 
 TEST_F(AdminToolsTest, UpdateFolderRunsTheStoresBetweenTheVersions)
@@ -750,6 +762,50 @@ TEST_F(AdminToolsTest, MonitorRecordsCommitsAndHidesPasswords)
     monitor.close();
 }
 
+// The toggle only pauses the recording; closing the monitor empties it and
+// nothing more is reported to it.
+TEST_F(AdminToolsTest, MonitorPausesWithItsToggleAndHearsNothingOnceClosed)
+{
+    ScriptedUi ui;
+    auto w = start(ui);
+    TFormMonitor monitor(nullptr, QStringLiteral("MDI"));
+    monitor.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(monitor.btStartStop->isChecked());
+    MainSession()->Commit();
+    const int heard = monitor.Log->topLevelItemCount();
+    ASSERT_GT(heard, 0);
+
+    QTest::mouseClick(monitor.btStartStop, Qt::LeftButton);
+    EXPECT_FALSE(monitor.btStartStop->isChecked());
+    MainSession()->Commit();
+    MainSession()->Rollback();
+    EXPECT_EQ(monitor.Log->topLevelItemCount(), heard);
+
+    QTest::mouseClick(monitor.btStartStop, Qt::LeftButton);
+    MainSession()->Rollback();
+    ASSERT_EQ(monitor.Log->topLevelItemCount(), heard + 1);
+    EXPECT_EQ(monitor.Log->topLevelItem(heard)->text(0), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(monitor.Memo->toPlainText(), QStringLiteral("ROLLBACK\n"));
+    // The caret's place in the memo, read before a key moves it.
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Строка: 0,  столбец: 0"));
+    monitor.Memo->setFocus();
+    QTextCursor at = monitor.Memo->textCursor();
+    at.setPosition(3);
+    monitor.Memo->setTextCursor(at);
+    QTest::keyClick(monitor.Memo, Qt::Key_Down);
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Строка: 1,  столбец: 4"));
+    monitor.btClear->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(monitor.lbCaret->text(), QStringLiteral("Строка: 0,  столбец: 0"));
+
+    monitor.close();
+    QApplication::processEvents();
+    EXPECT_EQ(monitor.Log->topLevelItemCount(), 0);
+    MainSession()->Commit();
+    EXPECT_EQ(monitor.Log->topLevelItemCount(), 0);
+}
+
 TEST_F(AdminToolsTest, BranchCarriedThroughTheExchangeArchive)
 {
     qint64 a = 0, target = 0;
@@ -794,6 +850,24 @@ TEST_F(AdminToolsTest, BranchCarriedThroughTheExchangeArchive)
                        << valueOf(QStringLiteral("select max(name) from tree where parent_id = %1").arg(target)).toString().toStdString()
                        << " " << valueOf(QStringLiteral("select count(*) from tree where name = 'Ц-Обмен'")).toInt();
     EXPECT_EQ(valueOf(QStringLiteral("select num from tree where parent_id = %1").arg(copy)).toLongLong(), 91011);
+
+    // An archive without nodes is refused and adds nothing.
+    const int nodesBefore = valueOf(QStringLiteral("select count(*) from tree")).toInt();
+    ui.clear();
+    ui.files.push_back(emptyZip);
+    w->miImport->trigger();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Ошибка импорта.")});
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from tree")).toInt(), nodesBefore);
+
+    // Without a chosen node nothing is exported.
     QFile::remove(archive);
+    w->TreeView->setCurrentItem(nullptr);
+    w->TreeView->clearSelection();
+    ui.clear();
+    w->miExport->trigger();
+    archives = QDir(DataFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    for (const QString &old : before)
+        archives.removeAll(old);
+    EXPECT_TRUE(archives.isEmpty()) << archives.join(QLatin1Char('|')).toStdString();
     QFile::remove(emptyZip);
 }

@@ -254,6 +254,31 @@ TEST_F(SchedulerTest, AFailingJobIsLoggedAndThePassGoesOn)
     EXPECT_EQ(g_runs, (QStringList{QStringLiteral("сбой"), QStringLiteral("после")}));
 }
 
+// Jobs at login and at exit run in list order, each of its kind only; a
+// failing one is logged and the next still runs; closing the program runs
+// the exit jobs.
+TEST_F(SchedulerTest, JobsAtLoginAndAtExitRunOnAfterAFailure)
+{
+    start();
+    job(QStringLiteral("вход сбой"), TpdVeltraUpdate::toAtLogin, QStringLiteral("SchedThrow"));
+    job(QStringLiteral("вход"), TpdVeltraUpdate::toAtLogin);
+    job(QStringLiteral("выход сбой"), TpdVeltraUpdate::toAtExit, QStringLiteral("SchedThrow"));
+    job(QStringLiteral("выход"), TpdVeltraUpdate::toAtExit);
+    ScriptedUi ui;
+    w->StartScheduler();
+    w->RunStartJobs();
+    EXPECT_EQ(g_runs, (QStringList{QStringLiteral("вход сбой"), QStringLiteral("вход")}));
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Сбой задания вход сбой")});
+    EXPECT_TRUE(timerLog().contains(QStringLiteral("Ошибка проц-ры: вход сбой(SchedThrow)")));
+
+    g_runs.clear();
+    ui.clear();
+    w->CloseWithoutQuestions();
+    EXPECT_EQ(g_runs, (QStringList{QStringLiteral("выход сбой"), QStringLiteral("выход")}));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('\n').toStdString();
+    EXPECT_TRUE(timerLog().contains(QStringLiteral("Ошибка проц-ры: выход сбой(SchedThrow)")));
+}
+
 // Jobs for everybody, for the user and for a group of his are loaded; a job
 // of another user is not. Without a job marked for the menu, "Прочее" goes;
 // a marked one is listed with the date of its last run and runs from there.

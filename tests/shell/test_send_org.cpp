@@ -43,6 +43,9 @@ TEST(SendOrg, OnlyAPlainRegistrationAnswerNamesARecordState)
 #include "login_frames.h"
 #include "form_class_browser.h"
 #include "main_form.h"
+#include "modal_driver.h"
+#include "flow_proc_factory.h"
+#include "sprstd_form_org_dlg.h"
 #include "fw_main_session.h"
 #include "fw_sd_session.h"
 #include "refbooks_constants.h"
@@ -54,7 +57,10 @@ TEST(SendOrg, OnlyAPlainRegistrationAnswerNamesARecordState)
 #include "sys_rights.h"
 #include "sys_user_group.h"
 #include "ui_service.h"
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 #include <QMutex>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -260,4 +266,45 @@ TEST_F(SendOrgRun, MissingSettingsAndAnUnreachableServiceSendNothing)
     ASSERT_EQ(ui.records.size(), 1);
     EXPECT_EQ(ui.records[0].what, QStringLiteral("balloon"));
     EXPECT_EQ(ui.records[0].caption, QStringLiteral("Регистрация контрагента"));
+}
+
+// "FirstRun" opens the own organisation's card once for each user; a user
+// whose FIRST_RUN is set sees nothing.
+TEST_F(SendOrgRun, FirstRunShowsTheOwnOrganisationOnce)
+{
+    const TObjectID own = org(QStringLiteral("РЕГ Своя"), QStringLiteral("OWN1"));
+    std::unique_ptr<TpdOrg> o(TPDObject::CreateById<TpdOrg>(session, own));
+    ASSERT_TRUE(SetCurrentOrg(session, o.get()));
+    ASSERT_TRUE(StoreUserConstValue(QStringLiteral("FIRST_RUN"), QString()));
+    session->Commit();
+    TFlowTimerArgs args;
+    args.Session = session;
+    TObjectID shown = 0;
+    testfx::driveModal<TFormOrgDlg>([&shown](TFormOrgDlg &D) {
+        shown = D.EditObject ? D.EditObject->GetID() : -1;
+        D.reject();
+    });
+    EXPECT_TRUE(TFlowUpdateFactory::Instance()->RunProc(QStringLiteral("FirstRun"), args));
+    EXPECT_EQ(shown, own);
+    EXPECT_EQ(GetUserConstValue(QStringLiteral("FIRST_RUN")), QStringLiteral("False"));
+
+    // Once is enough: whatever comes up now is closed and counted.
+    int modals = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&modals] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            ++modals;
+            d->reject();
+        }
+    });
+    closer.start(10);
+    EXPECT_FALSE(TFlowUpdateFactory::Instance()->RunProc(QStringLiteral("FirstRun"), args));
+    QApplication::processEvents();
+    EXPECT_EQ(modals, 0);
+    // The cancelled card left nothing for a later commit to keep.
+    session->Commit();
+    QSqlQuery links(static_cast<TSDSession *>(session)->DataConnection());
+    ASSERT_TRUE(links.exec(QStringLiteral("select count(*) from org_tree_ref where org_id = %1").arg(own)) && links.next());
+    EXPECT_EQ(links.value(0).toInt(), 0);
+    links.finish();
 }
