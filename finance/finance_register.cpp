@@ -2,6 +2,9 @@
 #include "docflow_register.h"
 #include "fin_dm_sql_analitica.h"
 #include "fin_dm_sql_article.h"
+#include "fin_dm_sql_balance.h"
+#include "fin_dm_sql_primary_doc.h"
+#include "fin_export_flow_process.h"
 #include "fin_dm_sql_balance_article.h"
 #include "fin_dm_sql_bank_serv.h"
 #include "fin_dm_sql_contract.h"
@@ -46,6 +49,8 @@ void registerFinanceModule()
     registerClass<TpdArticle, TpdArticleList, TSQLArticle>(QStringLiteral("Финансовые статьи"));
     registerClass<TpdRaboty, TpdRabotyList, TSQLRaboty>(QStringLiteral("Услуги"));
     registerClass<TpdContract, TpdContractList, TSQLContract>(QStringLiteral("Договор"));
+    registerClass<TpdPrimaryDocArticle, TpdPrimaryDocArticleList, TdmPrimaryDocArticle>(
+        QStringLiteral("Статьи первичного документа"));
     registerClass<TpdFinTypeCalc, TpdFinTypeCalcList, TdmFinTypeCalc>(
         QStringLiteral("Типы финансовых расчётов (учетные операции)"));
     registerClass<TpdBalanceSetting, TpdBalanceSettingList, TSQLBalanceSetting>(
@@ -78,6 +83,15 @@ void registerFinanceModule()
     registerKind<TpdFinMoneyConv, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации"));
     registerKind<TpdFinMoneyConv2, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации2"));
     registerClass<TpdFinMoneyLine2Org, TpdFinMoneyLine2OrgList, TdmFinMoneyLine2Org>(QStringLiteral("Линия разноски"));
+    // Primary documents, their lines, and the balance records on the lines.
+    registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
+    registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
+        QStringLiteral("Линии первичного документа"));
+    registerClass<TpdBalance, TpdBalanceList, TdmBalance>(QStringLiteral("Фин баланс"));
+    registerKind<TpdBalanceExt, TdmBalance>(QStringLiteral("Фин баланс"));
+    registerClass<TpdBalanceRule, TpdBalanceRuleList, TdmBalanceRule>(QStringLiteral("!"));
+    registerClass<TpdConnectedFilter, TpdConnectedFilterList, TdmConnectedFilter>(QStringLiteral("!"));
+    RegisterPDClass<TPutDoc>(QStringLiteral("!"));
     // The finance document base has a mapper but no table of its own: only
     // its descendants are classes users and the structure update see.
     RegisterFactory<TpdFinDoc>();
