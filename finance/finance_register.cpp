@@ -10,6 +10,8 @@
 #include "fin_dm_sql_contract.h"
 #include "fin_dm_sql_employes_salary.h"
 #include "fin_dm_sql_fin_doc.h"
+#include "fin_dm_sql_bank_docs.h"
+#include "fin_dm_sql_kassa.h"
 #include "fin_dm_sql_kassir_doc.h"
 #include "fin_dm_sql_money_control.h"
 #include "fin_dm_sql_money_doc.h"
@@ -67,6 +69,27 @@ void registerFinanceModule()
     registerClass<TpdFinMoneyDoc, TpdFinMoneyDocList, TdmFinMoneyDoc>(QStringLiteral("Банковская выписка"));
     registerClass<TpdFinMoneyDocContract, TpdFinMoneyDocContractList, TdmFinMoneyDocContract>(
         QStringLiteral("Линии банковской выписки"));
+    // The bank kinds of the money document.
+    registerKind<TpdBank, TdmFinMoneyDoc>(QStringLiteral("Банк"));
+    registerClass<TpdFinBankContract, TpdFinBankContractList, TdmFinMoneyDocContract>(QStringLiteral("Линия банка"));
+    registerKind<TpdBankSrc, TdmFinMoneyDoc>(
+        QStringLiteral("PD-класс по банковской выписке выбытия денежных средств"));
+    registerClass<TpdBankSrcContract, TpdBankSrcContractList, TdmFinMoneyDocContract>(
+        QStringLiteral("Линии банковской выписки"));
+    registerKind<TpdBankDK, TdmBankDK>(QStringLiteral("PD-класс по банковской выписке выбытия денежных средств"));
+    registerKind<TpdBankDKContract, TdmBankDKContract>(QStringLiteral("Линии банковской выписки"));
+    // The salary, cash-desk and advance kinds of the money document.
+    registerClass<TpdFinKassa, TpdFinKassaList, TdmFinMoneyDoc>(QStringLiteral("Зарплата"));
+    registerKind<TpdAvansReport, TdmFinMoneyDoc>(QStringLiteral("Авансовый отчёт"));
+    registerKind<TpdAvansReportContract, TdmFinMoneyDocContract>(QStringLiteral("Линия авансового отчета"));
+    registerClass<TpdKassa, TpdKassaList, TdmFinMoneyDoc>(QStringLiteral("Касса пост. выб. мол."));
+    registerClass<TpdKassaDK, TpdKassaDKList, TdmKassaDK>(QStringLiteral("Касса пост. выб. мол. (дебет/кредит)"));
+    registerKind<TpdKassaDKContract, TdmKassaDKContract>(QStringLiteral("Линия кассовых операций"));
+    registerKind<TpdKassaDKOrder, TdmKassaDK>(QStringLiteral("Касса пост. выб. мол. (дебет/кредит) для отчета"));
+    registerKind<TpdKassaInOutOrg, TdmFinMoneyDoc>(QStringLiteral("Касса пост. выб. орг."));
+    registerKind<TpdKassaInOutOrgContract, TdmFinMoneyDocContract>(QStringLiteral("Линия по кассе пост. выб. орг."));
+    registerKind<TpdAvansReportNew, TdmAvansReportNew>(QStringLiteral("PD-класс по авансовым документам"));
+    registerKind<TpdAvansReportNewContract, TdmAvansReportNewContract>(QStringLiteral("Линия авансового документа"));
     // Cashier reports, then the allocation documents they count, their kinds and lines.
     registerClass<TpdFinKassirDoc, TpdFinKassirDocList, TdmFinKassirDoc>(QStringLiteral("Отчет кассира"));
     registerKind<TpdFinKassirLine, TdmFinKassirLine>(QStringLiteral("Линия отчета кассира"));

@@ -1,7 +1,9 @@
 #include "fin_fixture.h"
 #include "fin_pd_analitica.h"
 #include "fin_pd_balance.h"
+#include "fin_pd_bank_docs.h"
 #include "fin_pd_bank_serv.h"
+#include "fin_pd_kassa.h"
 #include "fin_pd_employes_salary.h"
 #include "fin_pd_money_doc.h"
 #include "fin_pd_kassir_doc.h"
@@ -56,7 +58,10 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinMoneyConv::staticMetaObject,   &TpdFinMoneyLine2Org::staticMetaObject,
             &TpdPrimaryDocArticle::staticMetaObject, &TpdPrimaryDoc::staticMetaObject,
             &TpdPrimaryDocDetail::staticMetaObject, &TpdBalance::staticMetaObject,
-            &TpdBalanceRule::staticMetaObject,    &TpdConnectedFilter::staticMetaObject};
+            &TpdBalanceRule::staticMetaObject,    &TpdConnectedFilter::staticMetaObject,
+            &TpdKassaDK::staticMetaObject,        &TpdKassaDKContract::staticMetaObject,
+            &TpdAvansReportNew::staticMetaObject, &TpdAvansReportNewContract::staticMetaObject,
+            &TpdBankDK::staticMetaObject,         &TpdBankDKContract::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
