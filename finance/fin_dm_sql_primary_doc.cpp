@@ -1,5 +1,6 @@
 #include "fin_dm_sql_primary_doc.h"
 #include "codepage.h"
+#include "fin_sql_lists.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -54,6 +55,21 @@ TdmPrimaryDocDetail::TdmPrimaryDocDetail(TDMSession *Session) : TSQLObject3(Sess
     MapProperty(c, S("Psum2Nde"), 0, 0, QString(), S("psum2_nde"));
     MapProperty(c, S("Psum3"), 0, 0, QString(), S("psum3"));
     MapProperty(c, S("Psum3Nde"), 0, 0, QString(), S("psum3_nde"));
+}
+
+void TdmPrimaryDocDetail::OpenForReport(TDateTime DatTo, const QString &FormulaOrg)
+{
+    TQueryParams extra(this);
+    QString sql = S(" select l.* from fin_primary_doc_detail l, fin_primary_doc d, fin_contract c "
+                    " where     l.primary_doc_id = d.primary_doc_id and     d.contract_id is not null and"
+                    "     c.contract_id = d.contract_id and     d.dat_reg <= '") +
+                  Session()->FormatSQLDate(DatTo) + S("'");
+    // The role is a user's text: bound, never written into the statement.
+    if (!FormulaOrg.isEmpty()) {
+        SetParamString(S("formula_org_find"), upperWin1251(FormulaOrg));
+        sql += S(" and UPPER( c.formula_org ) = :formula_org_find");
+    }
+    RunSQL(sql, nullptr, S("OpenForReport"));
 }
 
 TdmPrimaryDocArticle::TdmPrimaryDocArticle(TDMSession *Session) : TdmFinTreeBook(Session, false)

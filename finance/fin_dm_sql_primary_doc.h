@@ -14,10 +14,11 @@ public:
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("primary_doc_id"); }
 };
 
-class TdmPrimaryDocDetail : public TSQLObject3
+class TdmPrimaryDocDetail : public TSQLObject3, public IDMPrimaryDocDetail
 {
     Q_OBJECT
 public:
+    void OpenForReport(TDateTime DatTo, const QString &FormulaOrg) override;
     Q_INVOKABLE explicit TdmPrimaryDocDetail(TDMSession *Session);
     void GetTableName(QString &Name) const override { Name = QStringLiteral("fin_primary_doc_detail"); }
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("primary_doc_detail_id"); }

@@ -209,3 +209,44 @@ TpdPrimaryDocDetailList *TpdPrimaryDocDetailList::CreateByPrimaryDoc(TFWObject *
 {
     return TPDListCreate<TpdPrimaryDocDetailList>::Where(AOwner, S(" primary_doc_id=") + IDToStr(PrimaryDocID));
 }
+
+// ---- report lines
+
+bool TpdPrimaryDocDetailRep::sideIs(bool Matches)
+{
+    TpdPrimaryDoc *d = PrimaryDoc();
+    const QString role = d->Contract()->Parent()->FormulaOrg();
+    const bool rec = (role == S("Покупатель")) == Matches;
+    const bool sup = (role == S("Поставщик")) == Matches;
+    return (d->OrgRecID() != 0 && rec) || (d->OrgSupID() != 0 && sup);
+}
+
+double TpdPrimaryDocDetailRep::SumDelive() { return sideIs(true) ? PSum() : 0; }
+
+double TpdPrimaryDocDetailRep::SumPay() { return sideIs(false) ? PSum() : 0; }
+
+double TpdPrimaryDocDetailRep::Peni()
+{
+    const double rate = DeliveDayRate() != 0 ? DeliveDayRate() : RecipeDayRate();
+    return rate * m_pretenzSum / 100;
+}
+
+QString TpdPrimaryDocDetailRep::WholeInfoContract()
+{
+    TpdContract *c = PrimaryDoc()->Contract()->Parent();
+    return c->Name() + S(" № ") + c->NumContract() + S(" от ") + DateTimeToStr(c->Dat());
+}
+
+QString TpdPrimaryDocDetailRep::WholeInfoEnclosure()
+{
+    TpdContract *c = PrimaryDoc()->Contract();
+    return c->Name() + S(" № ") + c->NumContract() + S(" от ") + DateTimeToStr(c->Dat()) + S(" в валюте: ") +
+           c->Currency()->Kod() + S(" на сумму: ") + FloatToStr(c->PSum());
+}
+
+TpdPrimaryDocDetailRepList *TpdPrimaryDocDetailRepList::CreateForReport(TFWObject *AOwner, TDateTime DatTo, TDateTime,
+                                                                        const QString &FormulaOrg)
+{
+    return TPDListCreate<TpdPrimaryDocDetailRepList>::Opened<IDMPrimaryDocDetail>(
+        AOwner, "IDMPrimaryDocDetail", [&](IDMPrimaryDocDetail *q) { q->OpenForReport(DatTo, FormulaOrg); });
+}

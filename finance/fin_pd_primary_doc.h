@@ -16,6 +16,15 @@
 
 class TpdPrimaryDocDetailList;
 
+class IDMPrimaryDocDetail
+{
+public:
+    virtual ~IDMPrimaryDocDetail() = default;
+    // The lines of documents with a contract registered up to DatTo, of
+    // contracts of the role FormulaOrg (empty: any).
+    virtual void OpenForReport(TDateTime DatTo, const QString &FormulaOrg) = 0;
+};
+
 class TpdPrimaryDoc : public TpdFlowDoc
 {
     Q_OBJECT
@@ -162,4 +171,72 @@ class TpdPrimaryDocDetailList : public TPDListT<TpdPrimaryDocDetail>
 public:
     Q_INVOKABLE explicit TpdPrimaryDocDetailList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
     static TpdPrimaryDocDetailList *CreateByPrimaryDoc(TFWObject *AOwner, TObjectID PrimaryDocID);
+};
+
+// A line seen by the penalty and claim reports, with the figures of its
+// document's contract (the enclosure) and of the contract above it.
+class TpdPrimaryDocDetailRep : public TpdPrimaryDocDetail
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 ContractID READ ContractID)
+    Q_PROPERTY(qint64 EnclosureID READ EnclosureID)
+    Q_PROPERTY(QString FlowProcessName READ FlowProcessName)
+    Q_PROPERTY(QString TypeDoc READ TypeDoc)
+    Q_CLASSINFO("Type.DatOperation", "TDate")
+    Q_PROPERTY(double DatOperation READ DatOperation)
+    Q_PROPERTY(double SumDelive READ SumDelive)
+    Q_PROPERTY(double SumPay READ SumPay)
+    Q_CLASSINFO("Type.DatOperationByContract", "TDateTime")
+    Q_PROPERTY(double DatOperationByContract READ DatOperationByContract)
+    Q_PROPERTY(double DeliveDayRate READ DeliveDayRate)
+    Q_PROPERTY(double RecipeDayRate READ RecipeDayRate)
+    Q_PROPERTY(double PretenzSum READ PretenzSum WRITE SetPretenzSum)
+    Q_PROPERTY(double Peni READ Peni)
+    Q_PROPERTY(QString OrgName READ OrgName)
+    Q_PROPERTY(QString WholeInfoContract READ WholeInfoContract)
+    Q_PROPERTY(QString WholeInfoEnclosure READ WholeInfoEnclosure)
+public:
+    Q_INVOKABLE explicit TpdPrimaryDocDetailRep(TFWObject *AOwner = nullptr) : TpdPrimaryDocDetail(AOwner) {}
+    qint64 ContractID() { return PrimaryDoc()->Contract()->ParentId(); }
+    qint64 EnclosureID() { return PrimaryDoc()->ContractID(); }
+    QString FlowProcessName() { return PrimaryDoc()->FlowProcessName(); }
+    QString TypeDoc() { return PrimaryDoc()->FlowProcessIn()->FlowTypeName(); }
+    double DatOperation() { return PrimaryDoc()->DatReg(); }
+    // The amount when the document's side matches the contract's role.
+    double SumDelive();
+    double SumPay();
+    double DatOperationByContract() { return PrimaryDoc()->Contract()->Dat(); }
+    double DeliveDayRate() { return (DatOperationByContract() - DatOperation()) * PrimaryDoc()->Contract()->DeliveShtraf(); }
+    double RecipeDayRate() { return (DatOperationByContract() - DatOperation()) * PrimaryDoc()->Contract()->PayShtraf(); }
+    double PretenzSum() const { return m_pretenzSum; }
+    void SetPretenzSum(double Value) { m_pretenzSum = Value; }
+    double Peni();
+    QString OrgName() { return PrimaryDoc()->OrgKontrName(); }
+    QString WholeInfoContract();
+    QString WholeInfoEnclosure();
+
+private:
+    // A recipient on a buyer's contract or a supplier on a supplier's (with
+    // Matches false: on a contract of another role).
+    bool sideIs(bool Matches);
+    double m_pretenzSum = 0;
+};
+
+class TpdPrimaryDocDetailRepList : public TpdPrimaryDocDetailList
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdPrimaryDocDetailRepList(TFWObject *AOwner = nullptr) : TpdPrimaryDocDetailList(AOwner)
+    {
+        SetPDClass(&TpdPrimaryDocDetailRep::staticMetaObject);
+    }
+    const QMetaObject *DefaultPDClass() const override { return &TpdPrimaryDocDetailRep::staticMetaObject; }
+    TpdPrimaryDocDetailRep *Items(int Index) override
+    {
+        return static_cast<TpdPrimaryDocDetailRep *>(TPDList::Items(Index));
+    }
+    // The lines of every document with a contract registered up to DatTo,
+    // of contracts of the role FormulaOrg (letter case aside; empty: any).
+    static TpdPrimaryDocDetailRepList *CreateForReport(TFWObject *AOwner, TDateTime DatTo, TDateTime Unused,
+                                                       const QString &FormulaOrg);
 };

@@ -110,6 +110,8 @@ void registerFinanceModule()
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
         QStringLiteral("Линии первичного документа"));
+    registerKind<TpdPrimaryDocDetailRep, TdmPrimaryDocDetail>(QStringLiteral("Линии первичного документа"));
+    RegisterFactory<TpdPrimaryDocDetailRepList>();
     registerClass<TpdBalance, TpdBalanceList, TdmBalance>(QStringLiteral("Фин баланс"));
     registerKind<TpdBalanceExt, TdmBalance>(QStringLiteral("Фин баланс"));
     registerClass<TpdBalanceRule, TpdBalanceRuleList, TdmBalanceRule>(QStringLiteral("!"));

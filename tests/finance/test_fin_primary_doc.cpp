@@ -294,6 +294,104 @@ TEST_F(PrimaryDoc, OpeningSumsCountTheEntriesBeforeTheDate)
         EXPECT_NE(qobject_cast<TpdBalanceExt *>(rows->Items(i)), nullptr);
 }
 
+TEST_F(PrimaryDoc, ReportLinesCarryTheirContractsRatesAndRoles)
+{
+    // A buyer's contract with a dated enclosure, and a supplier's contract.
+    auto contractOf = [&](const QString &Role, TObjectID Parent, TDateTime Dat, double Delive, double Pay) {
+        TpdContract c(session);
+        c.SetParentId(Parent);
+        c.InitNew(QVariant());
+        c.SetOrgKontrID(buyer);
+        c.SetNumContract(Role.isEmpty() ? QStringLiteral("1-П") : QStringLiteral("1"));
+        c.SetName(Role.isEmpty() ? QStringLiteral("Приложение") : QStringLiteral("Договор ") + Role);
+        c.SetFormulaOrg(Role);
+        c.SetDat(Dat);
+        c.SetDeliveShtraf(Delive);
+        c.SetPayShtraf(Pay);
+        c.Save();
+        return c.GetID();
+    };
+    const TObjectID buyers = contractOf(QStringLiteral("Покупатель"), 0, day(1), 0, 0);
+    const TObjectID sellers = contractOf(QStringLiteral("Поставщик"), 0, day(1), 0, 0);
+    const TObjectID delivery = contractOf(QString(), buyers, day(10), 2, 3);
+    const TObjectID payment = contractOf(QString(), sellers, day(1), 0, 0.5);
+    auto docOn = [&](TObjectID Contract, TObjectID Sup, TObjectID Rec, double Sum) {
+        std::unique_ptr<TpdPrimaryDoc> d = doc(Sup, Rec);
+        d->SetContractID(Contract);
+        d->Save();
+        line(d.get(), Sum);
+    };
+    docOn(delivery, 0, buyer, 100);  // to the buyer: a delivery
+    docOn(payment, 0, buyer, 40);    // to a supplier's contract's counterparty: a payment
+    docOn(0, buyer, own, 999);       // no contract: never reported
+
+    std::unique_ptr<TpdPrimaryDocDetailRepList> all(
+        TpdPrimaryDocDetailRepList::CreateForReport(session, day(5), 0, QString()));
+    all->Sort(QStringLiteral("PSum"));
+    ASSERT_EQ(all->Count(), 2);
+    TpdPrimaryDocDetailRep *pay = all->Items(0), *delive = all->Items(1);
+    EXPECT_DOUBLE_EQ(delive->SumDelive(), 100);
+    EXPECT_DOUBLE_EQ(delive->SumPay(), 0);
+    EXPECT_DOUBLE_EQ(pay->SumDelive(), 0);
+    EXPECT_DOUBLE_EQ(pay->SumPay(), 40);
+    EXPECT_EQ(delive->ContractID(), buyers);
+    EXPECT_EQ(delive->EnclosureID(), delivery);
+    // Enclosure dated 5 days after the operation: the delivery rate wins
+    // while it is not 0; an earlier enclosure gives a negative rate.
+    delive->SetPretenzSum(1000);
+    EXPECT_DOUBLE_EQ(delive->DeliveDayRate(), 10);
+    EXPECT_DOUBLE_EQ(delive->Peni(), 100);
+    pay->SetPretenzSum(1000);
+    EXPECT_DOUBLE_EQ(pay->RecipeDayRate(), -2);
+    EXPECT_DOUBLE_EQ(pay->Peni(), -20);
+    EXPECT_TRUE(delive->WholeInfoContract().startsWith(QStringLiteral("Договор Покупатель № 1 от ")));
+
+    // The role of the document's own contract counts, letter case aside, and
+    // reaches the statement as a value.
+    exec(QStringLiteral("update fin_contract set formula_org = 'Покупатель' where contract_id = ") +
+         QString::number(delivery));
+    for (const auto &[role, count] : QList<std::pair<QString, int>>{
+             {QStringLiteral("покупатель"), 1}, {QStringLiteral("x' or '1'='1"), 0}}) {
+        std::unique_ptr<TpdPrimaryDocDetailRepList> some(
+            TpdPrimaryDocDetailRepList::CreateForReport(session, day(5), 0, role));
+        EXPECT_EQ(some->Count(), count) << role.toStdString();
+    }
+    std::unique_ptr<TpdPrimaryDocDetailRepList> before(
+        TpdPrimaryDocDetailRepList::CreateForReport(session, day(4), 0, QString()));
+    EXPECT_EQ(before->Count(), 0);
+}
+
+TEST_F(PrimaryDoc, TheConnectedFilterChoosesTheBalancesAccounts)
+{
+    const TObjectID a = typedAccount(QStringLiteral("01"), 1), b = typedAccount(QStringLiteral("02"), 1),
+                    c = typedAccount(QStringLiteral("03"), 2);
+    for (const auto &[acc, tree] : QList<std::pair<TObjectID, int>>{{a, 12024}, {b, 12024}, {c, 999}}) {
+        TpdConnectedFilter f(session);
+        f.SetArticleId(acc);
+        f.SetNumTree(tree);
+        f.Save();
+    }
+    std::unique_ptr<TpdBalanceArticleList> rest(TpdBalanceArticleList::CreateNotInFilter(session, {a}));
+    ASSERT_EQ(rest->Count(), 1);
+    EXPECT_EQ(rest->Items(0)->GetID(), b);
+    rest.reset(TpdBalanceArticleList::CreateNotInFilter(session, {}));
+    EXPECT_EQ(rest->Count(), 2);
+
+    std::unique_ptr<TpdPrimaryDoc> d = doc(buyer, own);
+    const TObjectID l = line(d.get(), 10);
+    entry(l, a, c, 10, 3);
+    entry(l, c, c, 20, 3);
+    entry(l, b, c, 30, 9);
+    auto byAccounts = [&](const QList<TObjectID> &Accounts) {
+        std::unique_ptr<TpdBalanceList> r(TPDListCreate<TpdBalanceList>::Opened<IDMBalance>(
+            session, "IDMBalance", [&](IDMBalance *q) { q->OpenForPeriodByAccounts(Accounts, QString(), day(1), day(5)); }));
+        return r->Count();
+    };
+    // Without accounts, those of the filter; the period holds.
+    EXPECT_EQ(byAccounts({}), 1);
+    EXPECT_EQ(byAccounts({c}), 2);
+}
+
 TEST(BalanceTexts, TheOracleTurnoverJoinsTheArticleWithPlus)
 {
     registerFrameworkModule();
