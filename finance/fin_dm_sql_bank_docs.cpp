@@ -6,7 +6,15 @@ TdmBankDK::TdmBankDK(TDMSession *Session) : TdmFinMoneyDoc(Session)
                 QStringLiteral("FIN_BALANCE_ARTICLE"), QStringLiteral("balance_article_id"));
 }
 
-TdmBankDKContract::TdmBankDKContract(TDMSession *Session) : TdmFinMoneyDocContract(Session)
+void TDMBankSrcContract::OpenByMoneyControl(TObjectID MoneyControlId, TObjectID ExcludeLineId)
+{
+    RunSQL(SelectSQL() + QStringLiteral(" where MONEY_CONTROL_ID = ") + QString::number(MoneyControlId) +
+               QStringLiteral(" and money_doc_contract_id <> ") + QString::number(ExcludeLineId) +
+               QStringLiteral(" order by money_doc_contract_id desc "),
+           nullptr, QStringLiteral("OpenByMoneyControl"));
+}
+
+TdmBankDKContract::TdmBankDKContract(TDMSession *Session) : TDMBankSrcContract(Session)
 {
     MapProperty(&TpdBankDKContract::staticMetaObject, QStringLiteral("BalanceArticleId"), 0, 0,
                 QStringLiteral("FIN_BALANCE_ARTICLE"), QStringLiteral("balance_article_id"));

@@ -1,6 +1,7 @@
 #pragma once
-// Mappers of the statement with correspondent accounts and of its lines: the
-// money document's and its lines' mappers with the account column.
+// Mappers of the outgoing statements' lines (the lines that pay a debt
+// record) and of the statement with correspondent accounts, whose document
+// and lines keep an account column.
 #include "fin_dm_sql_money_doc.h"
 #include "fin_pd_bank_docs.h"
 
@@ -11,7 +12,15 @@ public:
     Q_INVOKABLE explicit TdmBankDK(TDMSession *Session);
 };
 
-class TdmBankDKContract : public TdmFinMoneyDocContract
+class TDMBankSrcContract : public TdmFinMoneyDocContract, public IdmBankSrcContract
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TDMBankSrcContract(TDMSession *Session) : TdmFinMoneyDocContract(Session) {}
+    void OpenByMoneyControl(TObjectID MoneyControlId, TObjectID ExcludeLineId) override;
+};
+
+class TdmBankDKContract : public TDMBankSrcContract
 {
     Q_OBJECT
 public:

@@ -99,6 +99,31 @@ void TpdBankSrcContract::CloseLine()
     doc->Save();
 }
 
+TpdBankSrcContractList *TpdBankSrcContractList::CreateByMoneyControl(const QMetaObject *ListClass, TFWObject *AOwner,
+                                                                     TObjectID MoneyControlId, TObjectID ExcludeLineId)
+{
+    std::unique_ptr<TPDList> l(TPDList::CreateFor(ListClass ? ListClass : &TpdBankSrcContractList::staticMetaObject,
+                                                  AOwner, &TpdBankSrcContract::staticMetaObject, nullptr));
+    auto *q = dynamic_cast<IdmBankSrcContract *>(l->DMObject());
+    if (!q)
+        throw EVeltraError(S("TpdBankSrcContractList: the mapper has no IdmBankSrcContract"));
+    q->OpenByMoneyControl(MoneyControlId, ExcludeLineId);
+    l->LoadFrom(l->PDClass(), l->DMObject());
+    return static_cast<TpdBankSrcContractList *>(l.release());
+}
+
+TpdBankSrcContract *TpdBankSrcContract::CreateLastByMoneyControl(const QMetaObject *LineClass, TFWObject *AOwner,
+                                                                 TObjectID MoneyControlId, TObjectID ExcludeLineId)
+{
+    std::unique_ptr<TPDObject> line(TPDObject::Create(LineClass ? LineClass : &staticMetaObject, AOwner));
+    auto *q = dynamic_cast<IdmBankSrcContract *>(line->DMObject());
+    if (!q)
+        throw EVeltraError(S("TpdBankSrcContract: the mapper has no IdmBankSrcContract"));
+    q->OpenByMoneyControl(MoneyControlId, ExcludeLineId);
+    line->DMObject()->Fetch(line.get());
+    return static_cast<TpdBankSrcContract *>(line.release());
+}
+
 void TpdBankSrc::Delete()
 {
     if (HasID() && !AllLinesDeletable())

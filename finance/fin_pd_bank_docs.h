@@ -7,6 +7,15 @@
 #include "fin_pd_money_doc.h"
 
 class TpdBank;
+class TpdBankSrcContractList;
+
+class IdmBankSrcContract
+{
+public:
+    virtual ~IdmBankSrcContract() = default;
+    // The other lines that pay the record, newest first.
+    virtual void OpenByMoneyControl(TObjectID MoneyControlId, TObjectID ExcludeLineId) = 0;
+};
 
 class TpdFinBankContract : public TpdFinMoneyDocContract
 {
@@ -63,6 +72,9 @@ public:
     // a debt record makes one of its own.
     virtual void CloseLine();
     virtual bool CanOpenLine() { return true; }
+    // The newest other line of LineClass that pays the record (an empty line when none does).
+    static TpdBankSrcContract *CreateLastByMoneyControl(const QMetaObject *LineClass, TFWObject *AOwner,
+                                                        TObjectID MoneyControlId, TObjectID ExcludeLineId);
 
     TObjectID GetMoneyControlIDValue() override { return MoneyControlId(); }
     TpdMoneyControl *GetMoneyControlValue() override { return MoneyControl(); }
@@ -80,6 +92,8 @@ class TpdBankSrcContractList : public TPDListT<TpdBankSrcContract>
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TpdBankSrcContractList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+    static TpdBankSrcContractList *CreateByMoneyControl(const QMetaObject *ListClass, TFWObject *AOwner,
+                                                        TObjectID MoneyControlId, TObjectID ExcludeLineId);
 };
 
 class TpdBankSrc : public TpdBank

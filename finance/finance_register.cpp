@@ -74,7 +74,7 @@ void registerFinanceModule()
     registerClass<TpdFinBankContract, TpdFinBankContractList, TdmFinMoneyDocContract>(QStringLiteral("Линия банка"));
     registerKind<TpdBankSrc, TdmFinMoneyDoc>(
         QStringLiteral("PD-класс по банковской выписке выбытия денежных средств"));
-    registerClass<TpdBankSrcContract, TpdBankSrcContractList, TdmFinMoneyDocContract>(
+    registerClass<TpdBankSrcContract, TpdBankSrcContractList, TDMBankSrcContract>(
         QStringLiteral("Линии банковской выписки"));
     registerKind<TpdBankDK, TdmBankDK>(QStringLiteral("PD-класс по банковской выписке выбытия денежных средств"));
     registerKind<TpdBankDKContract, TdmBankDKContract>(QStringLiteral("Линии банковской выписки"));

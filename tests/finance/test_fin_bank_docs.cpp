@@ -122,6 +122,29 @@ TEST_F(BankDocs, LinkingALineToADebtTakesItsContractAndRest)
     EXPECT_DOUBLE_EQ(line->SumSrc(), 0);
 }
 
+TEST_F(BankDocs, TheRecordFindsTheOtherLinesThatPayItNewestFirst)
+{
+    const TObjectID r = debt(tdkDebet, -300, buyer, rub);
+    QList<TObjectID> lines;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TpdBankSrc> d = statement<TpdBankSrc>({{50, 0}});
+        auto *line = static_cast<TpdBankSrcContract *>(d->MoneyDocContractList()->Items(0));
+        line->SetMoneyControlId(r);
+        d->Save();
+        lines << line->GetID();
+    }
+    std::unique_ptr<TpdBankSrcContractList> others(
+        TpdBankSrcContractList::CreateByMoneyControl(nullptr, session, r, lines.at(2)));
+    ASSERT_EQ(others->Count(), 2);
+    EXPECT_EQ(others->Items(0)->GetID(), lines.at(1));
+    EXPECT_EQ(others->Items(1)->GetID(), lines.at(0));
+    std::unique_ptr<TpdBankSrcContract> last(TpdBankSrcContract::CreateLastByMoneyControl(nullptr, session, r, 0));
+    EXPECT_EQ(last->GetID(), lines.at(2));
+    std::unique_ptr<TpdBankSrcContract> none(
+        TpdBankSrcContract::CreateLastByMoneyControl(nullptr, session, debt(tdkDebet, -5, buyer, rub), 0));
+    EXPECT_EQ(none->GetID(), 0);
+}
+
 TEST_F(BankDocs, TheCorrespondentStatementIsFoundByNumberAndKeepsItsAccount)
 {
     const TObjectID acc = account(QStringLiteral("62.1"));
