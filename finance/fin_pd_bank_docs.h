@@ -101,6 +101,12 @@ class TpdBankSrc : public TpdBank
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TpdBankSrc(TFWObject *AOwner = nullptr) : TpdBank(AOwner) {}
+    // Another statement read into the object brings its own lines.
+    void Load(TObjectID ID) override
+    {
+        FreeLines();
+        TpdBank::Load(ID);
+    }
     // Refused while a line may not be deleted.
     void Delete() override;
     bool CanOpen() override;

@@ -642,6 +642,12 @@ double TpdFinMoneyDoc::MolRest(TDateTime Date, TObjectID MolId, TObjectID Curren
     return Mapper()->MolRestBefore(Date, MolId, CurrencyId) + Mapper()->MolRestSameDay(Date, MolId, CurrencyId, GetID());
 }
 
+void TpdFinMoneyDoc::FreeLines()
+{
+    delete m_lines;
+    m_lines = nullptr;
+}
+
 bool TpdFinMoneyDoc::AllLinesDeletable()
 {
     TpdFinMoneyDocContractList *lines = MoneyDocContractList();

@@ -374,6 +374,8 @@ public:
     // The person's cash in the currency just before this document.
     double MolRest(TDateTime Date, TObjectID MolId, TObjectID CurrencyId);
     bool AllLinesDeletable();
+    // Drops the line list read so far; the next use reads it afresh.
+    void FreeLines();
 
     // ---- life cycle
     // The lines' amounts go to their contracts' paid totals, then the flow

@@ -163,6 +163,10 @@ TEST_F(BankDocs, TheCorrespondentStatementIsFoundByNumberAndKeepsItsAccount)
     EXPECT_EQ(found.GetID(), d->GetID());
     EXPECT_EQ(found.BalanceArticleId(), acc);
     EXPECT_EQ(static_cast<TpdBankDKContract *>(found.MoneyDocContractList()->Items(0))->BalanceArticleId(), acc);
+    // Read into the same object, another statement brings its own lines.
+    std::unique_ptr<TpdBankDK> second = statement<TpdBankDK>({{1, 0}, {2, 0}});
+    found.Load(second->GetID());
+    EXPECT_EQ(found.MoneyDocContractList()->Count(), 2);
     TpdBankDK none(session);
     EXPECT_FALSE(none.LoadByKodValue(QStringLiteral("18")));
     EXPECT_FALSE(none.LoadByKodValue(QStringLiteral("семнадцать")));
