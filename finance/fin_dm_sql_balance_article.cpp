@@ -112,6 +112,15 @@ void TSQLBalanceArticle::SelectByCashCurrency(TObjectID CurrencyID)
            nullptr, S("SelectByCashCurrency"));
 }
 
+void TSQLBalanceArticle::SelectInFilterNotInIds(int NumTree, const QList<TObjectID> &IDs)
+{
+    RunSQL(SelectSQL() + S(" where balance_article_id in (select balance_article_id from fin_connected_filter"
+                           " where num_tree = ") +
+               QString::number(NumTree) + S(") and ") + IDListCondition(S("balance_article_id"), IDs, false) +
+               S(" order by kod "),
+           nullptr, S("SelectInFilterNotInIds"));
+}
+
 void TSQLBalanceArticle::SelectNotInIds(const QList<TObjectID> &IDs, bool WithKR)
 {
     RunSQL(SelectSQL() + S(" where ") + IDListCondition(S("balance_article_id"), IDs, false) + S(" and type_zap = 0") +

@@ -22,6 +22,7 @@ public:
     bool SelectByFinArticle(TObjectID ArticleID, TObjectID ParentID) override;
     void SelectByCashCurrency(TObjectID CurrencyID) override;
     void SelectNotInIds(const QList<TObjectID> &IDs, bool WithKR) override;
+    void SelectInFilterNotInIds(int NumTree, const QList<TObjectID> &IDs) override;
 
 private:
     void bindKod(const QString &Kod);

@@ -161,6 +161,11 @@ TpdBalanceArticleList *TpdBalanceArticleList::CreateNotInIds(TFWObject *AOwner, 
     return chart(AOwner, Class, [&](IDMBalanceArticle *dm) { dm->SelectNotInIds(IDs, false); });
 }
 
+TpdBalanceArticleList *TpdBalanceArticleList::CreateNotInFilter(TFWObject *AOwner, const QList<TObjectID> &IDs)
+{
+    return chart(AOwner, nullptr, [&](IDMBalanceArticle *dm) { dm->SelectInFilterNotInIds(12024, IDs); });
+}
+
 TpdBalanceArticleList *TpdBalanceArticleList::CreateNotInIdsWithKR(TFWObject *AOwner, const QMetaObject *Class,
                                                                    const QList<TObjectID> &IDs)
 {

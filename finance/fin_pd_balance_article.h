@@ -23,6 +23,9 @@ public:
     virtual bool SelectByFinArticle(TObjectID ArticleID, TObjectID ParentID) = 0;
     virtual void SelectByCashCurrency(TObjectID CurrencyID) = 0;
     virtual void SelectNotInIds(const QList<TObjectID> &IDs, bool WithKR) = 0;
+    // The accounts chosen under the tree number NumTree of the connected
+    // filter, outside the identifiers.
+    virtual void SelectInFilterNotInIds(int NumTree, const QList<TObjectID> &IDs) = 0;
 };
 
 class TpdBalanceArticle : public TpdObjectParented
@@ -104,4 +107,6 @@ public:
                                                  const QList<TObjectID> &IDs);
     static TpdBalanceArticleList *CreateNotInIdsWithKR(TFWObject *AOwner, const QMetaObject *Class,
                                                        const QList<TObjectID> &IDs);
+    // The accounts of the balance's connected filter (tree 12024) outside the identifiers.
+    static TpdBalanceArticleList *CreateNotInFilter(TFWObject *AOwner, const QList<TObjectID> &IDs);
 };

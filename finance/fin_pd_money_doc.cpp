@@ -14,24 +14,6 @@ bool blank(const QString &Text) { return Text.trimmed().isEmpty(); }
 // The date and, when it is not midnight, the time.
 QString dateText(TDateTime Date) { return DateTimeToStr(Date); }
 
-// A code typed into a reference: an empty text clears it, a code that finds
-// nothing changes nothing, another code re-points it. Nothing happens while
-// the holder is read.
-template <class T, class Load, class SetID>
-void repointByCode(TPDObject *Holder, const QString &Value, const QString &Shown, Load &&LoadByCode, SetID &&Set)
-{
-    if (!Holder->IsIdle())
-        return;
-    if (Value.isEmpty()) {
-        Set(0);
-        return;
-    }
-    if (Value == Shown)
-        return;
-    T found(Holder);
-    if (LoadByCode(found, Value))
-        Set(found.GetID());
-}
 } // namespace
 
 // ======================================================================
@@ -658,6 +640,12 @@ double TpdFinMoneyDoc::BankAccRest(TDateTime Date, TObjectID BankAccId)
 double TpdFinMoneyDoc::MolRest(TDateTime Date, TObjectID MolId, TObjectID CurrencyId)
 {
     return Mapper()->MolRestBefore(Date, MolId, CurrencyId) + Mapper()->MolRestSameDay(Date, MolId, CurrencyId, GetID());
+}
+
+void TpdFinMoneyDoc::FreeLines()
+{
+    delete m_lines;
+    m_lines = nullptr;
 }
 
 bool TpdFinMoneyDoc::AllLinesDeletable()

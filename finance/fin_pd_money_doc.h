@@ -374,6 +374,8 @@ public:
     // The person's cash in the currency just before this document.
     double MolRest(TDateTime Date, TObjectID MolId, TObjectID CurrencyId);
     bool AllLinesDeletable();
+    // Drops the line list read so far; the next use reads it afresh.
+    void FreeLines();
 
     // ---- life cycle
     // The lines' amounts go to their contracts' paid totals, then the flow
@@ -429,3 +431,23 @@ double SumPsumOut(TpdFinMoneyDocContractList *Lines);
 // False when the date lies outside the user's work period (a bound that is
 // not set lets every date through).
 bool IsInWorkPeriod(TFWObject *SessionObject, TDateTime Date);
+
+// A code typed into a reference: an empty text clears it, a code that finds
+// nothing changes nothing, another code re-points it. With IdleOnly nothing
+// happens while the holder is read.
+template <class T, class Load, class SetID>
+void repointByCode(TPDObject *Holder, const QString &Value, const QString &Shown, Load &&LoadByCode, SetID &&Set,
+                   bool IdleOnly = true)
+{
+    if (IdleOnly && !Holder->IsIdle())
+        return;
+    if (Value.isEmpty()) {
+        Set(0);
+        return;
+    }
+    if (Value == Shown)
+        return;
+    T found(Holder);
+    if (LoadByCode(found, Value))
+        Set(found.GetID());
+}

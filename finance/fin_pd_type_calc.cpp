@@ -83,6 +83,12 @@ void TpdBalanceSetting::SetFormulaSr(const QString &Value)
         deriveTypeDK();
 }
 
+void TpdBalanceSetting::SetPrimaryDocArticleShortName(const QString &Value)
+{
+    if (Value.isEmpty())
+        SetPrimaryDocArticleID(0);
+}
+
 void TpdBalanceSetting::SetBalanceArticleObShortName(const QString &Value)
 {
     if (Value.isEmpty())

@@ -3,6 +3,7 @@
 // settings: which debit and credit accounts of the chart an operation of the
 // type moves, for which primary-document line type, by which sum formulas.
 #include "fin_pd_balance_article.h"
+#include "fin_pd_primary_doc_article.h"
 #include "fin_pd_types.h"
 #include "fw_pd_list.h"
 
@@ -70,9 +71,8 @@ class TpdBalanceSetting : public TPDObject
     V_INT(Kod)
     V_STR(Name)
     V_STR(ShortName)
-    // The primary-document line types come with the primary documents; until
-    // then the row keeps the identifier only.
-    V_ID(PrimaryDocArticleID)
+    V_LINK(TpdPrimaryDocArticle, PrimaryDocArticle)
+    Q_PROPERTY(QString PrimaryDocArticleShortName READ PrimaryDocArticleShortName WRITE SetPrimaryDocArticleShortName)
     Q_PROPERTY(QString BalanceArticleObShortName READ BalanceArticleObShortName WRITE SetBalanceArticleObShortName)
     Q_PROPERTY(QString BalanceArticleSrShortName READ BalanceArticleSrShortName WRITE SetBalanceArticleSrShortName)
     Q_PROPERTY(QString BalanceArticleObKod READ BalanceArticleObKod)
@@ -97,6 +97,8 @@ public:
     QString FormulaSr() const { return m_formulaSr; }
     void SetFormulaSr(const QString &Value);
 
+    QString PrimaryDocArticleShortName() { return PrimaryDocArticle()->ShortName(); }
+    void SetPrimaryDocArticleShortName(const QString &Value);
     QString BalanceArticleObShortName() { return BalanceArticleOb()->ShortName(); }
     QString BalanceArticleSrShortName() { return BalanceArticleSr()->ShortName(); }
     // An empty text clears the account; any other text is ignored.

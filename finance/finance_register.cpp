@@ -2,11 +2,16 @@
 #include "docflow_register.h"
 #include "fin_dm_sql_analitica.h"
 #include "fin_dm_sql_article.h"
+#include "fin_dm_sql_balance.h"
+#include "fin_dm_sql_primary_doc.h"
+#include "fin_export_flow_process.h"
 #include "fin_dm_sql_balance_article.h"
 #include "fin_dm_sql_bank_serv.h"
 #include "fin_dm_sql_contract.h"
 #include "fin_dm_sql_employes_salary.h"
 #include "fin_dm_sql_fin_doc.h"
+#include "fin_dm_sql_bank_docs.h"
+#include "fin_dm_sql_kassa.h"
 #include "fin_dm_sql_kassir_doc.h"
 #include "fin_dm_sql_money_control.h"
 #include "fin_dm_sql_money_doc.h"
@@ -46,6 +51,8 @@ void registerFinanceModule()
     registerClass<TpdArticle, TpdArticleList, TSQLArticle>(QStringLiteral("Финансовые статьи"));
     registerClass<TpdRaboty, TpdRabotyList, TSQLRaboty>(QStringLiteral("Услуги"));
     registerClass<TpdContract, TpdContractList, TSQLContract>(QStringLiteral("Договор"));
+    registerClass<TpdPrimaryDocArticle, TpdPrimaryDocArticleList, TdmPrimaryDocArticle>(
+        QStringLiteral("Статьи первичного документа"));
     registerClass<TpdFinTypeCalc, TpdFinTypeCalcList, TdmFinTypeCalc>(
         QStringLiteral("Типы финансовых расчётов (учетные операции)"));
     registerClass<TpdBalanceSetting, TpdBalanceSettingList, TSQLBalanceSetting>(
@@ -62,6 +69,27 @@ void registerFinanceModule()
     registerClass<TpdFinMoneyDoc, TpdFinMoneyDocList, TdmFinMoneyDoc>(QStringLiteral("Банковская выписка"));
     registerClass<TpdFinMoneyDocContract, TpdFinMoneyDocContractList, TdmFinMoneyDocContract>(
         QStringLiteral("Линии банковской выписки"));
+    // The bank kinds of the money document.
+    registerKind<TpdBank, TdmFinMoneyDoc>(QStringLiteral("Банк"));
+    registerClass<TpdFinBankContract, TpdFinBankContractList, TdmFinMoneyDocContract>(QStringLiteral("Линия банка"));
+    registerKind<TpdBankSrc, TdmFinMoneyDoc>(
+        QStringLiteral("PD-класс по банковской выписке выбытия денежных средств"));
+    registerClass<TpdBankSrcContract, TpdBankSrcContractList, TDMBankSrcContract>(
+        QStringLiteral("Линии банковской выписки"));
+    registerKind<TpdBankDK, TdmBankDK>(QStringLiteral("PD-класс по банковской выписке выбытия денежных средств"));
+    registerKind<TpdBankDKContract, TdmBankDKContract>(QStringLiteral("Линии банковской выписки"));
+    // The salary, cash-desk and advance kinds of the money document.
+    registerClass<TpdFinKassa, TpdFinKassaList, TdmFinMoneyDoc>(QStringLiteral("Зарплата"));
+    registerKind<TpdAvansReport, TdmFinMoneyDoc>(QStringLiteral("Авансовый отчёт"));
+    registerKind<TpdAvansReportContract, TdmFinMoneyDocContract>(QStringLiteral("Линия авансового отчета"));
+    registerClass<TpdKassa, TpdKassaList, TdmFinMoneyDoc>(QStringLiteral("Касса пост. выб. мол."));
+    registerClass<TpdKassaDK, TpdKassaDKList, TdmKassaDK>(QStringLiteral("Касса пост. выб. мол. (дебет/кредит)"));
+    registerKind<TpdKassaDKContract, TdmKassaDKContract>(QStringLiteral("Линия кассовых операций"));
+    registerKind<TpdKassaDKOrder, TdmKassaDK>(QStringLiteral("Касса пост. выб. мол. (дебет/кредит) для отчета"));
+    registerKind<TpdKassaInOutOrg, TdmFinMoneyDoc>(QStringLiteral("Касса пост. выб. орг."));
+    registerKind<TpdKassaInOutOrgContract, TdmFinMoneyDocContract>(QStringLiteral("Линия по кассе пост. выб. орг."));
+    registerKind<TpdAvansReportNew, TdmAvansReportNew>(QStringLiteral("PD-класс по авансовым документам"));
+    registerKind<TpdAvansReportNewContract, TdmAvansReportNewContract>(QStringLiteral("Линия авансового документа"));
     // Cashier reports, then the allocation documents they count, their kinds and lines.
     registerClass<TpdFinKassirDoc, TpdFinKassirDocList, TdmFinKassirDoc>(QStringLiteral("Отчет кассира"));
     registerKind<TpdFinKassirLine, TdmFinKassirLine>(QStringLiteral("Линия отчета кассира"));
@@ -78,6 +106,17 @@ void registerFinanceModule()
     registerKind<TpdFinMoneyConv, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации"));
     registerKind<TpdFinMoneyConv2, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации2"));
     registerClass<TpdFinMoneyLine2Org, TpdFinMoneyLine2OrgList, TdmFinMoneyLine2Org>(QStringLiteral("Линия разноски"));
+    // Primary documents, their lines, and the balance records on the lines.
+    registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
+    registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
+        QStringLiteral("Линии первичного документа"));
+    registerKind<TpdPrimaryDocDetailRep, TdmPrimaryDocDetail>(QStringLiteral("Линии первичного документа"));
+    RegisterFactory<TpdPrimaryDocDetailRepList>();
+    registerClass<TpdBalance, TpdBalanceList, TdmBalance>(QStringLiteral("Фин баланс"));
+    registerKind<TpdBalanceExt, TdmBalance>(QStringLiteral("Фин баланс"));
+    registerClass<TpdBalanceRule, TpdBalanceRuleList, TdmBalanceRule>(QStringLiteral("!"));
+    registerClass<TpdConnectedFilter, TpdConnectedFilterList, TdmConnectedFilter>(QStringLiteral("!"));
+    RegisterPDClass<TPutDoc>(QStringLiteral("!"));
     // The finance document base has a mapper but no table of its own: only
     // its descendants are classes users and the structure update see.
     RegisterFactory<TpdFinDoc>();

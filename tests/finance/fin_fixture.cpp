@@ -1,6 +1,9 @@
 #include "fin_fixture.h"
 #include "fin_pd_analitica.h"
+#include "fin_pd_balance.h"
+#include "fin_pd_bank_docs.h"
 #include "fin_pd_bank_serv.h"
+#include "fin_pd_kassa.h"
 #include "fin_pd_employes_salary.h"
 #include "fin_pd_money_doc.h"
 #include "fin_pd_kassir_doc.h"
@@ -52,7 +55,13 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKassirDoc::staticMetaObject,   &TpdFinKassirLine::staticMetaObject,
             &TpdFinMoneyDoc2::staticMetaObject,   &TpdFinMoneyDoc2Bank::staticMetaObject,
             &TpdFinMoneyDoc2CrCheck::staticMetaObject, &TpdFinMoneyDoc2Transfer::staticMetaObject,
-            &TpdFinMoneyConv::staticMetaObject,   &TpdFinMoneyLine2Org::staticMetaObject};
+            &TpdFinMoneyConv::staticMetaObject,   &TpdFinMoneyLine2Org::staticMetaObject,
+            &TpdPrimaryDocArticle::staticMetaObject, &TpdPrimaryDoc::staticMetaObject,
+            &TpdPrimaryDocDetail::staticMetaObject, &TpdBalance::staticMetaObject,
+            &TpdBalanceRule::staticMetaObject,    &TpdConnectedFilter::staticMetaObject,
+            &TpdKassaDK::staticMetaObject,        &TpdKassaDKContract::staticMetaObject,
+            &TpdAvansReportNew::staticMetaObject, &TpdAvansReportNewContract::staticMetaObject,
+            &TpdBankDK::staticMetaObject,         &TpdBankDKContract::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -98,7 +107,9 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update fin_balance_article set parent_id = null"));
     exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
     exec(QStringLiteral("update fin_money_doc set money_doc_parent_id = null"));
-    wipe({"flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
+    exec(QStringLiteral("update fin_primary_doc_article set parent_id = null"));
+    wipe({"fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
+          "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
