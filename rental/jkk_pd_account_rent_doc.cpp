@@ -1,5 +1,6 @@
 #include "jkk_pd_account_rent_doc.h"
 #include "conventions.h"
+#include "fin_pd_primary_doc.h"
 #include "fin_locks.h"
 #include "fw_dm_object.h"
 #include "refbooks_constants.h"
@@ -222,6 +223,8 @@ void TpdJkkAccountRentDoc::Open()
         Save();
         if (!record->DeleteByDoc(ContractId() != 0 ? Contract() : nullptr))
             throw EVeltraError(QStringLiteral("По счёту была оплата. Возобновить работу с документом невозможно"));
+        // Its primary documents go with it, unless one has moved on.
+        TpdPrimaryDocList::DeleteBySourceDoc(Session(), GetID());
         TpdFlowDocDatNum::Open();
     } catch (...) {
         {

@@ -2,6 +2,7 @@
 // contract that covers its room in the month, and its amount contains the
 // VAT; the month picks the invoice date; closing opens the debt record that
 // payments close; reopening withdraws it unless it was paid.
+#include "fin_pd_primary_doc.h"
 #include "rental_fixture.h"
 
 namespace {
@@ -183,15 +184,32 @@ TEST_F(RentInvoice, ClosingOpensTheDebtAndReopeningWithdrawsItUnlessPaid)
                          .toDouble(),
                      109.68);
 
-    // Without the payment the record goes, with the contract's total.
+    // Without the payment, a primary document made from the invoice that has
+    // moved on still keeps it closed, the record with it.
     exec(QStringLiteral("delete from fin_money_doc_contract"));
     exec(QStringLiteral("delete from fin_money_doc"));
+    session->Commit();
+    TpdPrimaryDoc made(session);
+    made.SetDocID(d->GetID());
+    made.SetProcessStatusID(TpdFlowDoc::psClosed);
+    made.Save();
+    session->Commit();
+    EXPECT_EQ(errorOf([&] { d->Open(); }),
+              QStringLiteral("Возобновление работы невозможно. \r\n Созданный первичный документ имеет статус "
+                             "отличный от импортирован."));
+    session->Commit();
+    EXPECT_EQ(d->MoneyControlId(), id);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control")).toInt(), 1);
+
+    // Imported, it goes with the record and the contract's total.
+    exec(QStringLiteral("update fin_primary_doc set status = 5"));
     session->Commit();
     d->Open();
     session->Commit();
     EXPECT_EQ(d->ProcessStatusID(), TpdFlowDoc::psInWork);
     EXPECT_EQ(d->MoneyControlId(), 0);
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control")).toInt(), 0);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_primary_doc")).toInt(), 0);
     EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("select psum_doc from fin_contract where contract_id = ") +
                              QString::number(c->ContractId()))
                          .toDouble(),
