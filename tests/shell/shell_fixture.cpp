@@ -22,6 +22,7 @@
 #include "shell_settings.h"
 #include "sys_constants.h"
 #include "sys_user_group.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -154,6 +155,10 @@ TempProgram &sharedInstallation()
 {
     static TempProgram *folder = [] {
         auto *f = new TempProgram(true);
+        // The folder goes with the application object once the tests have
+        // run: every run of a test program otherwise leaves its copy of the
+        // installation in the temporary folder.
+        qAddPostRoutine([] { delete folder; });
         use(*f);
         copyInstallationDatabase();
         return f;
