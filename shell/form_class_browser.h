@@ -50,6 +50,7 @@ public:
     static int GetTreeNum() { return 1002; }
     static QString GetPackageName() { return QStringLiteral("veltra_.bpl"); }
     static QString GetRevision();
+    static QList<int> GetListModes() { return {1, 2}; }
     void CreateListForMode() override;
     // The nodes are nobody's records: a chooser in list mode 0 lists them all too.
     void CreateListByFilter() override;

@@ -20,6 +20,7 @@ public:
     // 1 [typed number, bank]: the bank's accounts whose number begins with
     // it; 2 the accounts at the bank of the mode value; 3 [bank, beneficiary's
     // account].
+    static QList<int> GetListModes() { return TFormBaseCxGridNSI::GetListModes() + QList<int>{1, 2, 3}; }
     void CreateListForMode() override;
     TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
 

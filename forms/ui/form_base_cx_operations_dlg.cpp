@@ -269,7 +269,9 @@ TCxOperationsDlg *TStdBookDialogs::Ops()
 
 void TStdBookDialogs::run(int Mode)
 {
-    if (Mode != emView && m_window->ReadOnly())
+    // A read-only window, or a list made read-only for who may only look at
+    // it (which leaves "Копировать" enabled), only shows its rows.
+    if (Mode != emView && (m_window->ReadOnly() || m_window->ListReadOnly()))
         return;
     try {
         if (BeforeRun && !BeforeRun(Mode))

@@ -78,8 +78,9 @@ protected:
 
 // The dialog commands of a list window: add, copy, edit and view (the form
 // command) open the list's dialog through dialog operations made on first
-// use. Older: the copy dialog opens as an insert. RefreshAfter: after a
-// command the list is read again and the row found by its ID.
+// use; a read-only window or list only views. Older: the copy dialog opens
+// as an insert. RefreshAfter: after a command the list is read again and the
+// row found by its ID.
 class TStdBookDialogs
 {
 public:

@@ -23,6 +23,7 @@
 #include "sys_tree.h"
 #include "ui_service.h"
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace flowfx;
@@ -566,6 +567,16 @@ TEST_F(DefaultProcs, TheProcessOfANewDocumentIsChosenOnlyWhenThereIsAChoice)
 {
     TpdTree *node = FindTreeNode(6049);
     ASSERT_TRUE(node);
+    // The choice goes through the book's window while the program's own
+    // processes window is not there: a suite before may have registered it.
+    const TFormClass *program = FindFormClass(QStringLiteral("TFormProcessIn"));
+    const QString programCaption = program ? GetFormClassCaption(QStringLiteral("TFormProcessIn")) : QString();
+    if (program)
+        UnregisterFormClass(program);
+    const auto back = qScopeGuard([&] {
+        if (program)
+            RegisterFormClass(program, programCaption);
+    });
     const QString filter = ProcessInNodeFilter(node);
     EXPECT_EQ(filter, QStringLiteral(" tree_id in ( %1 ) and (is_auto is null or is_auto<>1)").arg(node->GetPathIDs()));
     // A process of the node is offered when its flag is off or was never set, never when it runs by itself.

@@ -6,6 +6,7 @@
 #include "fb_fixture.h"
 #include "form_settings.h"
 #include "fw_bin.h"
+#include "fw_dm_object.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
 #include "fw_main_session.h"
@@ -134,20 +135,22 @@ void buildDatabase(const QString &Path)
     s->Commit();
     s->Disconnect();
 }
-} // namespace
 
-QString database()
+QString &databasePath()
 {
     static QString path;
-    if (path.isEmpty())
-        path = testfx::TempFirebird::shared().createFromTemplate(QStringLiteral("forms.fdb"),
-                                                                 QStringLiteral("forms"), buildDatabase);
     return path;
 }
 
-void makeTables(const QList<const QMetaObject *> &Classes)
+// The classes whose tables makeTables added: a fresh copy gets them too.
+QList<const QMetaObject *> &madeClasses()
 {
-    database();
+    static QList<const QMetaObject *> classes;
+    return classes;
+}
+
+void syncTables(const QList<const QMetaObject *> &Classes)
+{
     std::unique_ptr<TSDSession> s(connect());
     for (const QMetaObject *c : Classes) {
         QStringList statements, descriptions;
@@ -157,6 +160,44 @@ void makeTables(const QList<const QMetaObject *> &Classes)
     }
     s->Commit();
     s->Disconnect();
+}
+} // namespace
+
+QString database()
+{
+    if (databasePath().isEmpty())
+        databasePath() = testfx::TempFirebird::shared().createFromTemplate(QStringLiteral("forms.fdb"),
+                                                                           QStringLiteral("forms"), buildDatabase);
+    return databasePath();
+}
+
+void freshDatabase()
+{
+    if (databasePath().isEmpty()) {
+        database();
+        return;
+    }
+    logout();
+    // A file of its own, so that nothing still attached to the old one
+    // (which goes once the last attachment does) meets the new one.
+    static int copies = 0;
+    const QString old = databasePath();
+    databasePath() = testfx::TempFirebird::shared().createFromTemplate(
+        QStringLiteral("forms-%1.fdb").arg(++copies), QStringLiteral("forms"), buildDatabase);
+    QFile::remove(old);
+    // Identifiers as a new program hands them out, on the new file.
+    IDAllocation() = TIDAllocation();
+    if (!madeClasses().isEmpty())
+        syncTables(madeClasses());
+}
+
+void makeTables(const QList<const QMetaObject *> &Classes)
+{
+    database();
+    syncTables(Classes);
+    for (const QMetaObject *c : Classes)
+        if (!madeClasses().contains(c))
+            madeClasses().append(c);
 }
 
 void login(const QString &Name)
@@ -331,7 +372,12 @@ QImage look(QWidget *Window, const QString &Name)
 
 } // namespace formsfx
 
-void FormsTest::SetUp() { formsfx::login(QStringLiteral("Ann")); }
+void FormsTest::SetUp()
+{
+    // The packed store on, as the program starts: a suite before may have switched it off.
+    SetUseVeltraStore(true);
+    formsfx::login(QStringLiteral("Ann"));
+}
 
 void FormsTest::TearDown()
 {

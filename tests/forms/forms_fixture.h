@@ -49,6 +49,10 @@ namespace formsfx {
 // Registers the modules and the test class; window state into a temporary store.
 void init();
 QString database();
+// The shared database as a new copy of its template, with the tables
+// makeTables added since: each suite starts on one, as it does when ctest
+// runs its tests one program each. Logs out first.
+void freshDatabase();
 // The tables of the mappers of Classes on the shared database (registered
 // before), made or widened and committed.
 void makeTables(const QList<const QMetaObject *> &Classes);
@@ -87,11 +91,16 @@ void clickRowAndOk(const QString &Field, const QString &Value, const std::functi
 
 } // namespace formsfx
 
-// Each test logs in as Ann and out afterwards; the window state store is emptied.
+// Each suite starts on a fresh database; each test logs in as Ann and out
+// afterwards; the window state store is emptied.
 class FormsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { formsfx::init(); }
+    static void SetUpTestSuite()
+    {
+        formsfx::init();
+        formsfx::freshDatabase();
+    }
     void SetUp() override;
     void TearDown() override;
 };

@@ -137,11 +137,21 @@ protected:
         RegisterFormClass(TFormClassOf<TFormChooseNoList>(), QStringLiteral("Не список"));
         if (!FindFormClass(QStringLiteral("TFormBaseNSI2")))
             RegisterFormClass(TFormClassOf<TFormBaseNSI2>(), QStringLiteral("Справочник"));
+        ownGenericBook = FindFormClass(QStringLiteral("TFormBaseNSI2")) == TFormClassOf<TFormBaseNSI2>();
         RegisterBaseDialogForm(TFormClassOf<TdlgChooseItem>(), QStringLiteral("Запись для выбора"));
         RegisterPDClass<TpdChooseImported>(QStringLiteral("Запись книги"));
         for (auto [name, kod] : {std::pair{"Вяз", 601}, {"Граб", 602}, {"Вяз", 603}, {"Липа", 604}})
             ids.append(formsfx::addItem(QString::fromUtf8(name), kod));
     }
+    // The stand-in of the program's generic book goes with the suite, so
+    // that the suites after it register the program's own.
+    static void TearDownTestSuite()
+    {
+        if (ownGenericBook)
+            UnregisterFormClass(TFormClassOf<TFormBaseNSI2>());
+        ownGenericBook = false;
+    }
+    inline static bool ownGenericBook = false;
     void SetUp() override
     {
         FormsTest::SetUp();

@@ -246,12 +246,13 @@ TEST_F(ListRowLocksTest, ADeleteOfScriptRowsThatFailsOnTheWayKeepsEveryRowAndSay
     std::unique_ptr<TSDSession> ddl(formsfx::connect());
     ddl->ExecDDL(QStringLiteral("create exception formt_kept 'kept by the database'"));
     ddl->ExecDDL(QStringLiteral("create trigger formt_item_kept for formt_item before delete as "
-                                "begin if (old.kod = 2153) then exception formt_kept; end"));
+                                "begin if (old.kod = 2193) then exception formt_kept; end"));
+    // Codes beyond those the suite's other tests add.
     QList<TObjectID> ids;
-    for (int k = 2151; k <= 2153; ++k)
+    for (int k = 2191; k <= 2193; ++k)
         ids << formsfx::addItem(QStringLiteral("Строка %1").arg(k), k);
     TParamsCxGrid params;
-    params.Filter = QStringLiteral("kod between 2151 and 2153");
+    params.Filter = QStringLiteral("kod between 2191 and 2193");
     auto w = open(ScriptList, params);
     select(w.get(), ids);
     ScriptedUi ui;

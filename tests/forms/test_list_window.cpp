@@ -411,12 +411,12 @@ TEST_F(ListWindowTest, SqlRowsReadBackAsTheDriverGivesThem)
 
 TEST_F(ListWindowTest, EachSheetKeepsItsLayoutAndACorruptLayoutGivesWayToTheDefaults)
 {
-    formsfx::addItem(QStringLiteral("Строка листа"), 701);
+    formsfx::addItem(QStringLiteral("Строка листа"), 791); // a code no other test of the suite adds
     const QString form = QStringLiteral("TFormListT");
     store(form, form + QStringLiteral(".column"),
           QStringLiteral("1\tНаименование\tNAME\t220\t\t0\t1\n2\tКод\tKOD\t60\t\t0\t2\n3\tИд\tID\t60\t\t0\t3\n"));
     store(form, QStringLiteral("0.sql"),
-          QStringLiteral("begin Result := 'select id, name, kod from formt_item where kod = 701'; end."));
+          QStringLiteral("begin Result := 'select id, name, kod from formt_item where kod = 791'; end."));
     ScriptedUi ui;
     TParamsCxGrid params;
     auto open = [&] {

@@ -21,6 +21,9 @@ protected:
     static void SetUpTestSuite() { formsfx::init(); }
     void SetUp() override
     {
+        // The lists are read from the packed store, as the program does by
+        // default, whatever a suite before switched.
+        SetUseVeltraStore(true);
         VeltraStore().Clear();
         session = std::make_unique<TDMSession>();
         session->UserName = QStringLiteral("ann");

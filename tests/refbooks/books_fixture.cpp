@@ -1,4 +1,5 @@
 #include "books_fixture.h"
+#include "fw_dm_object.h"
 #include "sys_constants.h"
 #include "sys_rights.h"
 #include "sys_tree.h"
@@ -34,6 +35,9 @@ void makeSystemDatabase(TSDSession *Session, const QStringList &Users)
 
 void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
 {
+    // Identifiers as a new program hands them out: a suite before may have
+    // switched the kind of identifiers (the settings window does).
+    IDAllocation() = TIDAllocation();
     registerFrameworkModule();
     registerSystemObjects();
     registerRefbooksModule();
@@ -78,7 +82,11 @@ TSDSession *BooksTest::open()
     return s;
 }
 
-void BooksTest::SetUp() { login(); }
+void BooksTest::SetUp()
+{
+    IDAllocation() = TIDAllocation();
+    login();
+}
 
 void BooksTest::login(const QString &Name)
 {

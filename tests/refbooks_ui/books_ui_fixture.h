@@ -5,6 +5,7 @@
 #include "form_registry.h"
 #include "form_services.h"
 #include <QApplication>
+#include <QSqlQuery>
 #include "sys_tree.h"
 #include "sys_user_group.h"
 
@@ -25,10 +26,20 @@ inline void addAdministrator(TSDSession *Session)
     members->AddMember(admins.get(), chief.get(), true);
 }
 
-// A node under the root with the window class, as the initial tree has it.
+// The node with Num under the root, opening the window class, as the
+// initial tree has it. A node of that number that a suite before added (the
+// suites of one program share the database) is taken over, so that the
+// number never opens another window in its place.
 inline void addNode(TSDSession *Session, int Num, const QString &Form)
 {
     std::unique_ptr<TpdTree> n(new TpdTree(Session));
+    {
+        QSqlQuery q(Session->DataConnection());
+        q.prepare(QStringLiteral("select min(tree_id) from tree where num = ?"));
+        q.addBindValue(Num);
+        if (q.exec() && q.next() && !q.value(0).isNull())
+            n->Load(q.value(0).toLongLong());
+    }
     n->SetParentID(-1);
     n->SetName(Form);
     n->SetNum(Num);

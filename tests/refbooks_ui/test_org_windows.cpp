@@ -66,11 +66,14 @@ protected:
         back.SetMemberID(all->FindByName(S("G3"))->GetID());
         back.Save();
         for (const auto &[num, form] : {std::pair{6001, "TFormOrg"}, std::pair{6004, "TFormOrgTree"}, std::pair{6046, "TFormOrgBankAcc"}}) {
+            testfx::addNode(s.get(), num, S(form)); // or the node a suite before added, taken over
             TpdTree node(s.get());
-            node.SetParentID(-1);
-            node.SetNum(num);
-            node.SetName(S(form));
-            node.SetForm(S(form));
+            {
+                QSqlQuery q(s->DataConnection());
+                ASSERT_TRUE(q.exec(QStringLiteral("select min(tree_id) from tree where num = %1").arg(num)) && q.next());
+                node.Load(q.value(0).toLongLong());
+            }
+            node.SetDll(QString());
             node.Save();
             for (const char *who : {"Ann", "Bob"}) {
                 TpdTreeRights rights(s.get());

@@ -22,6 +22,7 @@
 #include "shell_settings.h"
 #include "sys_constants.h"
 #include "sys_user_group.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

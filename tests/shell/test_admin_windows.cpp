@@ -1258,11 +1258,18 @@ TEST_F(RightsWindow, CopyingAnotherUsersRightsGoesThroughTheUsersBookAndCanBeDec
         GridView *g = c->Grid;
         GridDataController *ctl = g->controller();
         const int name = g->columns()->indexOf(QStringLiteral("Name"));
+        bool clicked = false;
         for (int p = 0; p < ctl->dataRowCount(); ++p)
             if (ctl->sourceDisplayText(ctl->sourceRowAt(p), name) == QLatin1String("RUSER")) {
-                const QRect cell = g->cellRect(ctl->visibleRowOfSource(ctl->sourceRowAt(p)), name);
+                // Scrolled to as a user would, when the users the tests before
+                // added push it below the window's edge.
+                const int row = ctl->visibleRowOfSource(ctl->sourceRowAt(p));
+                g->scrollToRow(row);
+                const QRect cell = g->cellRect(row, name);
+                clicked = cell.isValid();
                 QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
             }
+        EXPECT_TRUE(clicked) << "RUSER is listed and on screen";
         QTest::mouseClick(c->btnOk, Qt::LeftButton);
         if (c->isVisible())
             c->CloseWith(mrCancel);
