@@ -13,7 +13,9 @@
 // queries run the first time an output page is shown, and again after a
 // setting changed (MarkChanged) or on "Обновить" (Ctrl+R).
 #include "form_base_report.h"
+#include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class GridView;
@@ -85,6 +87,21 @@ public:
     virtual void AddWebVariables(TfsScript &Script);
     // Report-specific fields of an archive record before it is saved.
     virtual void FillArchiveRecord(TpdReports *Record) { (void)Record; }
+
+    // ---- the archive of prepared reports (REPORTS_FOLDER_SAVE)
+    // Before a print, export or mail: the prepared report goes to the
+    // archive folder with a row naming the operation; nothing when no folder is set.
+    void SaveToArchive(const QString &Oper);
+    // "В папку": the row is described in the dialog "Отчет" first; a
+    // cancelled dialog leaves neither row nor file.
+    void btSaveRepClick();
+    // "<FormName>_yyyy_mm_dd_hh_nn_ss.fp3"
+    static QString ArchiveFileName(const QString &FormName, const QDateTime &At);
+    // The moment an archive file is named after (the clock; tests set it).
+    static std::function<QDateTime()> ArchiveClock;
+    // The name of the variable that holds the client's mail address
+    // ("Client" + /root/org/Email of PrintReport.xml), set by SetPrintVariables.
+    static QString ClientEmailVariable;
 
     // The report's record: found once; null when the report is not
     // configured (the balloon has been shown then).
@@ -168,6 +185,7 @@ public:
     QAction *ToolButtonSaveScript, *ToolButtonSaveAs, *ToolButtonAdd, *ToolButtonCompile, *ToolButtonRun;
     QComboBox *cbMailFrom;
     QAction *tbEmail;
+    QAction *tbExcel, *tbPdf, *tbJpeg, *btSaveRep;
 
 protected:
     void FormShow() override;
@@ -182,8 +200,12 @@ protected:
     void RunQuery(bool Detail, int Number, bool FromEditor = false);
     // The files of the report (after GetReportInfo found it).
     const TPatternReportFiles &Files();
-    // Loads the template of the printed form; false when there is none.
+    // Loads the template of the printed form; false when there is none
+    // (MissingTemplate then names the last path looked for).
     bool LoadTemplate();
+    QString MissingTemplate;
+    // The red "FILE NOT FOUND:" text on the pages of a shown window without template.
+    void ShowTemplateMissing();
     // Prepares the printed form from the datasets and shows it.
     void ShowPrintedForm();
 
@@ -192,6 +214,11 @@ private:
     void createWebPage();
     void createEditorPage();
     void createMailBox();
+    void createSaveActions();
+    // Archives with Oper, then exports the prepared report through the filter of Extension.
+    void exportWithArchive(const QString &Extension, const QString &Oper);
+    // The client's category from PrintReport.xml (only with master queries).
+    void setClientVariables();
     // The editor's query: detail or master and its number, by position in QueryFiles.
     bool editorQuery(bool &Detail, int &Number) const;
     void loadEditorFile(int Index);

@@ -136,6 +136,8 @@ void TFormBaseReportPatternInt::tbEmailClick()
                 attached = folder + name + QLatin1Char('.') + filter->extension;
                 if (frReport->prepared().pageCount() == 0)
                     ShowPrintedForm();
+                static const char *const opers[] = {"Экспорт в PDF", "Экспорт в Excel", "Экспорт в Word", "Экспорт в GPEG"};
+                SaveToArchive(QString::fromUtf8(opers[type]));
                 frPreview->setLocked(true);
                 struct Unlock
                 {

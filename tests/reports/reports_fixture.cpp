@@ -1,6 +1,7 @@
 #include "reports_fixture.h"
 #include "docflow_register.h"
 #include "flow_pd_mail_export.h"
+#include "flow_pd_reports.h"
 #include "codepage.h"
 #include "forms_register.h"
 #include "form_services_ui.h"
@@ -44,7 +45,7 @@ void ReportsTest::SetUpTestSuite()
     }
     // The mailing lists a report is sent through.
     registerDocflowModule();
-    makeDatabase({&TpdFlowMailExport::staticMetaObject, &TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+    makeDatabase({&TpdFlowMailExport::staticMetaObject, &TpdReports::staticMetaObject, &TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
                   &TpdCity::staticMetaObject, &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
                   &TpdOrgParams::staticMetaObject, &TpdOrgTree::staticMetaObject, &TpdOrg::staticMetaObject,
                   &TpdOrgParamsValues::staticMetaObject, &TpdBanks::staticMetaObject,
