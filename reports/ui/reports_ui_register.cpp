@@ -1,6 +1,7 @@
 #include "reports_ui_register.h"
 #include "flow_base_report_pattern.h"
 #include "flow_base_report_pattern_int.h"
+#include "flow_reports.h"
 #include "flow_reports_dlg.h"
 #include "form_registry.h"
 
@@ -15,4 +16,5 @@ void registerReportsUiModule()
     // and by the print launcher (print entries "-<code>").
     RegisterFormClass(TFormClassOf<TFormBaseReportPattern>(), QStringLiteral("Отчет с параметрами"));
     RegisterBaseDialogForm(TFormClassOf<TFormFlowReportsDlg>(), QStringLiteral("Отчет"));
+    RegisterFormClass(TFormClassOf<TFormFlowReports>(), QStringLiteral("Архив печатных форм"));
 }

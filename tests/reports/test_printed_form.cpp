@@ -2,7 +2,11 @@
 // client's values from PrintReport.xml, the text of a missing template, and
 // the archive of prepared reports with its dialog "Отчет".
 #include "flow_base_report_pattern_int.h"
+#include "flow_reports.h"
 #include "flow_reports_dlg.h"
+#include "error_of.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
 #include "frx_preview.h"
 #include "frx_report.h"
 #include "fw_bin.h"
@@ -311,6 +315,57 @@ TEST_F(PrintedFormTest, SavingToTheFolderGoesThroughTheDialogAndACancelLeavesNei
                                      "where file_name = 'Act March.fp3'"))
                   .toString(),
               QStringLiteral("Печать|March|0"));
+    SetUserConstValue(QStringLiteral("REPORTS_FOLDER_SAVE"), QString());
+    session->Commit();
+}
+
+TEST_F(PrintedFormTest, TheArchiveListsThePreparedReportsAndShowsOneAsItWasPrepared)
+{
+    act(QString(), 1);
+    storeBytes(QStringLiteral("Rep\\Act\\Act.fr3"), templateTitled(QStringLiteral("Акт печать"), QStringLiteral("Акт № 7 от [DateWork]")));
+    const QString dir = files.filePath(QStringLiteral("shelf"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    SetUserConstValue(QStringLiteral("REPORTS_FOLDER_SAVE"), dir);
+    SetDateWork(QDate(2025, 3, 3).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+    session->Commit();
+    ASSERT_TRUE(openPrinted());
+    const QStringList printed = window->frReport->prepared().pages.value(0).texts();
+    // The work date as bare date text.
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Акт № 7 от 03.03.2025")});
+    ui->files = {files.filePath(QStringLiteral("shelf.pdf"))};
+    window->tbPdf->trigger();
+    ASSERT_EQ(archived(dir).size(), 1);
+    window.reset();
+
+    std::unique_ptr<QObject> made(TFormClassOf<TFormFlowReports>()->CreateMDI(nullptr, node(1025, QStringLiteral("Архив печатных форм")), QString()));
+    auto *w = qobject_cast<TFormFlowReports *>(made.get());
+    ASSERT_TRUE(w);
+    w->show();
+    QApplication::processEvents();
+    GridDataController *c = w->Grid->controller();
+    const int row = c->findSourceRow(QStringLiteral("FileName"), archived(dir).first(), false, false);
+    ASSERT_GE(row, 0);
+    c->locateSourceRow(row);
+    const QStringList visible = [&] {
+        QStringList v;
+        for (const GridColumn &col : w->Grid->columns()->columns())
+            if (col.visible && !col.isRowNumber())
+                v << col.caption;
+        return v;
+    }();
+    EXPECT_EQ(visible, (QStringList{QStringLiteral("Название"), QStringLiteral("Операция"), QStringLiteral("Описание 1"),
+                                    QStringLiteral("Описание 2"), QStringLiteral("Описание 3"), QStringLiteral("Создатель"),
+                                    QStringLiteral("Время создания"), QStringLiteral("Фильтр (для отчетов)")}));
+    look(w, QStringLiteral("report_archive"));
+    w->TableView1CellDblClick();
+    ASSERT_TRUE(w->PreviewWindow);
+    ASSERT_TRUE(w->Preview->preview()->report());
+    EXPECT_EQ(w->Preview->preview()->report()->pages.value(0).texts(), printed);
+    look(w->PreviewWindow, QStringLiteral("report_archive_preview"));
+
+    // The file went away: its error, and nothing shown in its place.
+    QFile::remove(QDir(dir).filePath(archived(dir).first()));
+    EXPECT_TRUE(errorOf([&] { w->OpenReport(); }).startsWith(QStringLiteral("Не удалось открыть файл")));
     SetUserConstValue(QStringLiteral("REPORTS_FOLDER_SAVE"), QString());
     session->Commit();
 }
