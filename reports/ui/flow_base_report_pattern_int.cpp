@@ -17,6 +17,9 @@
 #include "fw_pd_object.h"
 #include "fw_sql_object.h"
 #include "grid_view.h"
+#include "pivot_chart_view.h"
+#include "pivot_grid.h"
+#include "pivot_grid_view.h"
 #include "list_sql_model.h"
 #include "path_resolver.h"
 #include "program_folder.h"
@@ -37,7 +40,9 @@
 #include <QToolButton>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSignalBlocker>
@@ -149,6 +154,27 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     fastLay->addWidget(frPreview);
     PageControl->addTab(TabSheetFastReport, QStringLiteral("Типовой отчет"));
 
+    TabSheetPivot = new QWidget(PageControl);
+    TabSheetPivot->setObjectName(QStringLiteral("TabSheetPivot"));
+    auto *pivotLay = new QVBoxLayout(TabSheetPivot);
+    pivotLay->setContentsMargins(0, 0, 0, 0);
+    PivotTitle = new QLabel(TabSheetPivot);
+    PivotTitle->setObjectName(QStringLiteral("PivotTitle"));
+    pivotLay->addWidget(PivotTitle);
+    auto *pivotSplit = new QSplitter(Qt::Vertical, TabSheetPivot);
+    cxPivot = new PivotGridView(pivotSplit);
+    cxPivot->setObjectName(QStringLiteral("cxPivot"));
+    PivotChart = new PivotChartView(pivotSplit);
+    PivotChart->setObjectName(QStringLiteral("PivotChart"));
+    PivotChart->hide();
+    pivotSplit->addWidget(cxPivot);
+    pivotSplit->addWidget(PivotChart);
+    PivotChart->setMinimumHeight(220);
+    pivotSplit->setStretchFactor(0, 3);
+    pivotSplit->setStretchFactor(1, 2);
+    pivotLay->addWidget(pivotSplit, 1);
+    PageControl->addTab(TabSheetPivot, QStringLiteral("Анализ"));
+
     const auto action = [this](const char *Name, const QString &Caption, const QKeySequence &Key) {
         auto *a = new QAction(Caption, this);
         a->setObjectName(QLatin1String(Name));
@@ -259,6 +285,14 @@ void TFormBaseReportPatternInt::PrepareReport()
             level.model = DetailDatasets.first();
             level.columns = m_detailColumns.get();
             cxGrid->addDetailLevel(level);
+        }
+    }
+    if (GetOutputs() & 32) {
+        cxPivot->pivot()->setSourceModel(nullptr);
+        SetupPivotFields();
+        if (GetOutputs() & 8) {
+            PivotChart->setPivot(cxPivot->pivot());
+            PivotChart->show();
         }
     }
     fillEditorDatasets();
@@ -671,6 +705,14 @@ bool TFormBaseReportPatternInt::Refresh()
             break;
         case pgFastReport: ShowPrintedForm(); break;
         default:
+            if (PageControl->currentWidget() == TabSheetPivot && !MasterDatasets.isEmpty()) {
+                PivotTitle->setText(m_info ? m_info->Name() : QString());
+                // Cells are made again from the rows just read.
+                cxPivot->pivot()->setSourceModel(nullptr);
+                cxPivot->pivot()->setSourceModel(MasterDatasets.first());
+                if (PivotChart->isVisibleTo(TabSheetPivot))
+                    PivotChart->refresh();
+            }
             if (PageControl->currentWidget() == TabSheetWeb)
                 WriteReportXml(false);
             break;
@@ -705,6 +747,44 @@ void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListMod
     }
     if (Columns == cxGrid->columns())
         cxGrid->bestFitAll();
+}
+
+// ---- the pivot
+
+TpdReportColumnList *TFormBaseReportPatternInt::GetColumnList()
+{
+    if (!m_columns) {
+        TpdReportInfo *info = GetReportInfo();
+        const QString name = info && !info->FormSettings().isEmpty() ? info->FormSettings() : (info ? info->FormName() : QString());
+        const QString file = ReportFilePath(Files().Folder() + name + QStringLiteral(".column"));
+        m_columns.reset(StoreFileExists(file)
+                            ? TpdListTxt::CreateFromFile<TpdReportColumnList>(nullptr, &TpdReportColumn::staticMetaObject, file)
+                            : new TpdReportColumnList(nullptr));
+        m_columns->Sort(QStringLiteral("Num"));
+    }
+    return m_columns.get();
+}
+
+void TFormBaseReportPatternInt::SetupPivotFields()
+{
+    if (m_pivotReady)
+        return;
+    m_pivotReady = true;
+    TpdReportColumnList *columns = GetColumnList();
+    for (int i = 0; i < columns->Count(); ++i) {
+        TpdReportColumn *c = columns->Items(i);
+        if (c->AddToPivot() != 1)
+            continue;
+        PivotField f;
+        f.fieldName = c->FieldName();
+        f.caption = c->Name();
+        f.visible = c->ShowInPivot() == 1;
+        const int area = c->PivotColumnType()->ValueIndex();
+        f.area = area >= 1 && area <= 4 ? PivotArea(area) : PivotArea::None;
+        if (c->ColumnType()->ValueIndex() == 1)
+            f.displayFormat = QStringLiteral(",0.######");
+        cxPivot->pivot()->addField(f);
+    }
 }
 
 // ---- the printed form
@@ -802,6 +882,7 @@ void TFormBaseReportPatternInt::FormShow()
     const int outputs = GetOutputs();
     PageControl->setTabVisible(pgReport, outputs & 2);
     PageControl->setTabVisible(pgFastReport, outputs & 4);
+    PageControl->setTabVisible(PageControl->indexOf(TabSheetPivot), outputs & 32);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetWeb), outputs & 16);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetEditor), DeveloperMode());
     PrepareReport();

@@ -19,6 +19,9 @@
 #include <memory>
 
 class GridView;
+class PivotChartView;
+class PivotGridView;
+class TpdReportColumnList;
 class GridColumnSet;
 class QAction;
 class QCheckBox;
@@ -156,6 +159,17 @@ public:
     void ToolButtonRunClick();
     bool ScriptChanged = false;
 
+    // ---- the page "Анализ": a pivot over master query 0, with its chart below
+    // when the report has the chart bit too
+    // The columns of F + (FormSettings or FormName) + ".column", by Num; read once.
+    TpdReportColumnList *GetColumnList();
+    // The pivot's fields from the columns marked AddToPivot.
+    void SetupPivotFields();
+    QWidget *TabSheetPivot;
+    QLabel *PivotTitle;
+    PivotGridView *cxPivot;
+    PivotChartView *PivotChart;
+
     // ---- mail: the printed form as an attachment from the chosen sender
     void tbEmailClick();
 
@@ -236,6 +250,8 @@ private:
                                                                const QString &TemplateFile);
 
     std::unique_ptr<TpdReportInfoList> m_list;
+    std::unique_ptr<TpdReportColumnList> m_columns;
+    bool m_pivotReady = false;
     TpdReportInfo *m_info = nullptr;
     bool m_infoLooked = false;
     int m_outputs = 0;
