@@ -1,4 +1,5 @@
 #include "flow_base_report_pattern_int.h"
+#include "form_services_ui.h"
 #include "conventions.h"
 #include "flow_pd_reports.h"
 #include "flow_report_files.h"
@@ -16,6 +17,7 @@
 #include "fw_main_session.h"
 #include "fw_pd_object.h"
 #include "fw_sql_object.h"
+#include "grid_export.h"
 #include "grid_view.h"
 #include "pivot_chart_view.h"
 #include "pivot_grid.h"
@@ -33,7 +35,9 @@
 #include "veltra_error.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QDomDocument>
 #include <QFile>
 #include <QMenu>
@@ -187,6 +191,16 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     ActionPageUp = action("ActionPageUp", QStringLiteral("Следующая страница"), QKeySequence(QStringLiteral("Alt+PgUp")));
     ActionPageDown = action("ActionPageDown", QStringLiteral("Предыдущая страница"), QKeySequence(QStringLiteral("Alt+PgDown")));
     ReportBar->addAction(ActRefresh);
+    ActSave = action("ActSave", QStringLiteral("Сохранить"), QKeySequence());
+    ReportBar->addAction(ActSave);
+    connect(ActSave, &QAction::triggered, this, [this] {
+        try {
+            SaveGridToFile();
+        } catch (const EAbort &) {
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        }
+    });
     frPreview->toolBar()->insertAction(frPreview->toolBar()->actions().value(0), ActRefresh);
     connect(ActRefresh, &QAction::triggered, this, [this] {
         if (PageControl->currentIndex() != pgSetting)
@@ -733,10 +747,19 @@ void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListMod
         fields << Model->headerData(c, Qt::Horizontal, DataRole::FieldName).toString();
     QStringList have;
     for (const GridColumn &c : Columns->columns())
-        have << c.fieldName;
+        if (!c.isRowNumber())
+            have << c.fieldName;
     if (have == fields)
         return;
     Columns->clearColumns();
+    GridColumn pp;
+    pp.name = QStringLiteral("ColumnPP");
+    pp.caption = QStringLiteral("№пп");
+    pp.width = 35;
+    pp.editorKind = GridEditorKind::RowNumber;
+    pp.readOnly = true;
+    pp.tabStop = pp.sortable = pp.groupable = pp.filterable = false;
+    Columns->addColumn(pp);
     for (const QString &f : std::as_const(fields)) {
         GridColumn c;
         c.name = QStringLiteral("col") + f;
@@ -747,6 +770,44 @@ void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListMod
     }
     if (Columns == cxGrid->columns())
         cxGrid->bestFitAll();
+}
+
+// ---- the grid to a file
+
+void TFormBaseReportPatternInt::SaveGridToFile()
+{
+    QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить в файл"), m_info ? m_info->Name() : QString(),
+                                       QStringLiteral("Excel файл (*.xls);;HTML файл (*.html);;XML файл (*.xml);;"
+                                                      "Текстовый файл (*.txt)"));
+    if (file.isEmpty())
+        return;
+    QString ext = QFileInfo(file).suffix();
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("xls");
+        file += QStringLiteral(".xls");
+    }
+    // All rows, the groups open.
+    cxGrid->controller()->expandAll();
+    const GridExportTable table = makeGridExportTable(*cxGrid);
+    QString error;
+    bool ok = false;
+    if (ext == QLatin1String("txt")) {
+        GridTextOptions o;
+        o.lineBegin = o.lineEnd = QStringLiteral("|");
+        ok = exportGridToText(table, file, o, &error);
+    } else if (ext == QLatin1String("xls")) {
+        file = excelExportFileName(file);
+        ok = exportGridToXlsx(table, file, &error);
+    } else if (ext == QLatin1String("html")) {
+        ok = exportGridToHtml(table, file, &error);
+    } else if (ext == QLatin1String("xml")) {
+        ok = exportGridToXml(table, file, &error);
+    } else {
+        throw EVeltraError(QStringLiteral("Неизвестный формат файла: ") + ext);
+    }
+    if (!ok)
+        throw EVeltraError(error);
+    OfferToOpenFile(file);
 }
 
 // ---- the pivot

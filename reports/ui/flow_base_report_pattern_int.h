@@ -159,6 +159,11 @@ public:
     void ToolButtonRunClick();
     bool ScriptChanged = false;
 
+    // "Сохранить" on the grid page: Excel, HTML, XML or text ("|a\tb|" lines)
+    // by the chosen name's extension, then "Открыть файл ?".
+    void SaveGridToFile();
+    QAction *ActSave;
+
     // ---- the page "Анализ": a pivot over master query 0, with its chart below
     // when the report has the chart bit too
     // The columns of F + (FormSettings or FormName) + ".column", by Num; read once.

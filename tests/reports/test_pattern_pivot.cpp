@@ -1,11 +1,14 @@
 // The page "Анализ" of a pattern report: the pivot's fields from the report's
-// ".column" file and, with the chart bit, the chart under the pivot.
+// ".column" file and, with the chart bit, the chart under the pivot; the grid page's
+// numbering column and its saving to files.
 #include "flow_base_report_pattern_int.h"
 #include "pivot_chart_view.h"
 #include "pivot_grid.h"
 #include "pivot_grid_view.h"
+#include "grid_view.h"
 #include "reports_fixture.h"
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTabWidget>
 #include <QtCharts/QChart>
@@ -103,4 +106,57 @@ TEST_F(PatternPivotTest, TheColumnFilePlacesThePivotsFieldsAndTheChartFollowsThe
     window->PivotChart->refresh();
     EXPECT_FALSE(window->PivotChart->chart()->series().isEmpty());
     look(window.get(), QStringLiteral("pattern_pivot_chart"));
+}
+
+TEST_F(PatternPivotTest, TheGridIsNumberedAndSavedByTheChosenNamesExtension)
+{
+    store(QStringLiteral("Reports.list"),
+          reportLine(51, QStringLiteral("Rel"), QStringLiteral("Таблицы"), QStringLiteral("REL"), QStringLiteral("Rep"), 1, 0)
+              + QStringLiteral("\r\n"));
+    store(QStringLiteral("Rep\\Rel\\Rel.sqlib"),
+          QStringLiteral("begin\r\n  Result := 'select r.rdb$relation_id as ID, trim(r.rdb$relation_name) as NAME "
+                         "from rdb$relations r where r.rdb$relation_id < 3 order by 1';\r\nend.\r\n"));
+    TPattern::RunReportOf(TFormClassOf<TPattern>(), QVariant(), false, nullptr, QStringLiteral("REL"), 0, QVariant(),
+                          QString(), QString(), QString(), QString());
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TPattern *>(t); p && p->isVisible())
+            window.reset(p);
+    ASSERT_TRUE(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->PageControl->setCurrentWidget(window->TabSheetReport);
+    QApplication::processEvents();
+    ASSERT_EQ(window->cxGrid->columns()->at(0).caption, QStringLiteral("№пп"));
+
+    struct Case
+    {
+        const char *name, *written, *contains;
+    };
+    const Case cases[] = {
+        {"grid.txt", "grid.txt", "|1\t0\tRDB$PAGES|"},
+        {"grid.html", "grid.html", "RDB$PAGES"},
+        {"grid.xml", "grid.xml", "RDB$PAGES"},
+        {"grid", "grid.xlsx", nullptr}, // no extension: the first filter's
+    };
+    for (const Case &c : cases) {
+        ui->clear();
+        ui->files = {files.filePath(QLatin1String(c.name))};
+        ui->answers = {UiButton::No};
+        window->ActSave->trigger();
+        EXPECT_EQ(ui->questions(), QStringList{QStringLiteral("Открыть файл ?")}) << c.name;
+        QFile f(files.filePath(QLatin1String(c.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.written;
+        if (c.contains)
+            EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QString::fromUtf8(c.contains))) << c.written;
+    }
+    // Text lines run between bars.
+    QFile text(files.filePath(QStringLiteral("grid.txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    for (const QString &l : QString::fromUtf8(text.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(l.startsWith(QLatin1Char('|')) && l.trimmed().endsWith(QLatin1Char('|'))) << l.toStdString();
+    // A name of another kind writes nothing and says so.
+    ui->clear();
+    ui->files = {files.filePath(QStringLiteral("grid.doc"))};
+    window->ActSave->trigger();
+    EXPECT_EQ(ui->messages(), QStringList{QStringLiteral("Неизвестный формат файла: doc")});
+    EXPECT_FALSE(QFile::exists(files.filePath(QStringLiteral("grid.doc"))));
 }
