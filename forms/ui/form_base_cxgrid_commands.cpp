@@ -2,6 +2,7 @@
 // shows, the filter row and column chooser, the transfer of rows to and from
 // the exchange database, and the administrator's commands.
 #include "form_ask_type.h"
+#include "form_services_ui.h"
 #include "form_base_cxgrid.h"
 #include "form_base_dbgrid.h"
 #include "form_base_report_info.h"
@@ -113,13 +114,7 @@ QString exportGridFile(GridView *Grid, const ExportRules &Rules)
     if (!ok)
         throw EVeltraError(error);
     exportStorage().SetValue(QStringLiteral("Folder"), QFileInfo(file).absolutePath());
-    UiQuestion q;
-    q.text = QStringLiteral("Открыть файл ?");
-    q.caption = QStringLiteral("Вопрос");
-    q.withCancel = true;
-    q.defaultButton = UiButton::Yes;
-    if (Ui().ask(q) == UiButton::Yes)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    OfferToOpenFile(file);
     return file;
 }
 

@@ -18,6 +18,8 @@
 #include "qdl_controls.h"
 #include "sprstd_pd_currency.h"
 #include "ui_service.h"
+#include <QDesktopServices>
+#include <QUrl>
 #include "vertical_grid.h"
 #include <QAbstractItemView>
 #include <QAction>
@@ -442,4 +444,15 @@ void registerFormsUiModule()
     registerFilterValuesForm();
     registerConstantsForms();
     registerExpDbfForm();
+}
+
+void OfferToOpenFile(const QString &File)
+{
+    UiQuestion q;
+    q.text = QStringLiteral("Открыть файл ?");
+    q.caption = QStringLiteral("Вопрос");
+    q.withCancel = true;
+    q.defaultButton = UiButton::Yes;
+    if (Ui().ask(q) == UiButton::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(File));
 }

@@ -123,5 +123,8 @@ void SetCxCurrencyColumnFormat(GridColumnSet *Columns, int Column, const TpdCurr
 // "qrc:/...") in Browser; nothing when it is missing or empty.
 void ShowResourceInBrowser(const QString &ResourceName, QTextBrowser *Browser);
 
+// After a file was saved: "Открыть файл ?" (Yes, No, Cancel); Yes opens it with the shell.
+void OfferToOpenFile(const QString &File);
+
 // Installs the lookup procedures of the framework.
 void registerFormsUiModule();

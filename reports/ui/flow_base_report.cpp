@@ -1,4 +1,5 @@
 #include "flow_base_report.h"
+#include "form_services_ui.h"
 #include "dataset_model.h"
 #include "flow_report_files.h"
 #include "fw_dm_object.h"
@@ -814,13 +815,7 @@ void TFormBaseReport::SaveToFile()
     }
     if (!ok)
         throw EVeltraError(error);
-    UiQuestion q;
-    q.text = QStringLiteral("Открыть файл ?");
-    q.caption = QStringLiteral("Вопрос");
-    q.withCancel = true;
-    q.defaultButton = UiButton::Yes;
-    if (Ui().ask(q) == UiButton::Yes)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    OfferToOpenFile(file);
 }
 
 void TFormBaseReport::ShowPD()

@@ -1,6 +1,10 @@
 #include "flow_base_report_pattern_int.h"
+#include "form_services_ui.h"
 #include "conventions.h"
+#include "flow_pd_reports.h"
 #include "flow_report_files.h"
+#include "flow_reports_dlg.h"
+#include "form_base_db.h"
 #include "flow_report_query.h"
 #include "form_report_info.h"
 #include "frx_dataset.h"
@@ -13,7 +17,11 @@
 #include "fw_main_session.h"
 #include "fw_pd_object.h"
 #include "fw_sql_object.h"
+#include "grid_export.h"
 #include "grid_view.h"
+#include "pivot_chart_view.h"
+#include "pivot_grid.h"
+#include "pivot_grid_view.h"
 #include "list_sql_model.h"
 #include "path_resolver.h"
 #include "program_folder.h"
@@ -27,10 +35,18 @@
 #include "veltra_error.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
+#include <QDomDocument>
+#include <QFile>
+#include <QMenu>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSignalBlocker>
@@ -142,6 +158,27 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     fastLay->addWidget(frPreview);
     PageControl->addTab(TabSheetFastReport, QStringLiteral("Типовой отчет"));
 
+    TabSheetPivot = new QWidget(PageControl);
+    TabSheetPivot->setObjectName(QStringLiteral("TabSheetPivot"));
+    auto *pivotLay = new QVBoxLayout(TabSheetPivot);
+    pivotLay->setContentsMargins(0, 0, 0, 0);
+    PivotTitle = new QLabel(TabSheetPivot);
+    PivotTitle->setObjectName(QStringLiteral("PivotTitle"));
+    pivotLay->addWidget(PivotTitle);
+    auto *pivotSplit = new QSplitter(Qt::Vertical, TabSheetPivot);
+    cxPivot = new PivotGridView(pivotSplit);
+    cxPivot->setObjectName(QStringLiteral("cxPivot"));
+    PivotChart = new PivotChartView(pivotSplit);
+    PivotChart->setObjectName(QStringLiteral("PivotChart"));
+    PivotChart->hide();
+    pivotSplit->addWidget(cxPivot);
+    pivotSplit->addWidget(PivotChart);
+    PivotChart->setMinimumHeight(220);
+    pivotSplit->setStretchFactor(0, 3);
+    pivotSplit->setStretchFactor(1, 2);
+    pivotLay->addWidget(pivotSplit, 1);
+    PageControl->addTab(TabSheetPivot, QStringLiteral("Анализ"));
+
     const auto action = [this](const char *Name, const QString &Caption, const QKeySequence &Key) {
         auto *a = new QAction(Caption, this);
         a->setObjectName(QLatin1String(Name));
@@ -154,6 +191,16 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     ActionPageUp = action("ActionPageUp", QStringLiteral("Следующая страница"), QKeySequence(QStringLiteral("Alt+PgUp")));
     ActionPageDown = action("ActionPageDown", QStringLiteral("Предыдущая страница"), QKeySequence(QStringLiteral("Alt+PgDown")));
     ReportBar->addAction(ActRefresh);
+    ActSave = action("ActSave", QStringLiteral("Сохранить"), QKeySequence());
+    ReportBar->addAction(ActSave);
+    connect(ActSave, &QAction::triggered, this, [this] {
+        try {
+            SaveGridToFile();
+        } catch (const EAbort &) {
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        }
+    });
     frPreview->toolBar()->insertAction(frPreview->toolBar()->actions().value(0), ActRefresh);
     connect(ActRefresh, &QAction::triggered, this, [this] {
         if (PageControl->currentIndex() != pgSetting)
@@ -166,6 +213,7 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     createWebPage();
     createEditorPage();
     createMailBox();
+    createSaveActions();
 }
 
 TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
@@ -251,6 +299,14 @@ void TFormBaseReportPatternInt::PrepareReport()
             level.model = DetailDatasets.first();
             level.columns = m_detailColumns.get();
             cxGrid->addDetailLevel(level);
+        }
+    }
+    if (GetOutputs() & 32) {
+        cxPivot->pivot()->setSourceModel(nullptr);
+        SetupPivotFields();
+        if (GetOutputs() & 8) {
+            PivotChart->setPivot(cxPivot->pivot());
+            PivotChart->show();
         }
     }
     fillEditorDatasets();
@@ -361,6 +417,191 @@ void TFormBaseReportPatternInt::SetPrintVariables()
                                                  {"CountryNameLat", "Country.NameLat"}};
     for (const auto &f : placeFields)
         set(own, QLatin1String(f[0]), org && org->HasID() ? PropPathValue(org, QLatin1String(f[1])) : QVariant());
+    setClientVariables();
+}
+
+void TFormBaseReportPatternInt::setClientVariables()
+{
+    if (MasterDatasets.isEmpty() || !m_info)
+        return;
+    QString text;
+    if (!ReadStoreFileText(GetPrintReportFile(m_info), text))
+        return;
+    QDomDocument doc;
+    if (!doc.setContent(text))
+        return;
+    const QDomElement org = doc.documentElement().firstChildElement(QStringLiteral("org"));
+    const QString column = org.firstChildElement(QStringLiteral("Sql")).text().trimmed();
+    TSqlListModel *master = MasterDatasets.first();
+    if (column.isEmpty() || master->FieldIndex(column) < 0 || master->rowCount() == 0)
+        return;
+    // The row the user stands on in the grid, else the first.
+    int row = 0;
+    if (cxGrid->model() == master && cxGrid->focusedRow() >= 0)
+        row = qMax(0, cxGrid->controller()->sourceRow(cxGrid->focusedRow()));
+    bool number = false;
+    const TObjectID id = master->Value(row, column).toString().trimmed().toLongLong(&number);
+    if (!number || id == 0)
+        return;
+    std::unique_ptr<TpdOrg> client;
+    try {
+        client.reset(TPDObject::CreateById<TpdOrg>(GetSession(), id));
+    } catch (const EVeltraError &) {
+        return;
+    }
+    if (!client || !client->HasID())
+        return;
+    const QString category = QStringLiteral(" Параметры клиента");
+    const auto set = [this, &category](const QString &Name, const QVariant &Value) {
+        frReport->setValueVariable(category, Name, Value.isValid() ? Value : QVariant(QString()));
+    };
+    TpdOrgParamsValuesList *values = client->ParamsValues();
+    for (int i = 0; i < values->Count(); ++i) {
+        const QString code = values->Items(i)->OrgParams()->Kod();
+        if (!code.isEmpty())
+            set(QStringLiteral("Client") + code, values->Items(i)->Fvalue());
+    }
+    static const char *const placeFields[][2] = {{"ClientCityName", "City.Name"},
+                                                 {"ClientCityNameLat", "City.NameLat"},
+                                                 {"ClientCountryName", "Country.Name"},
+                                                 {"ClientCountryNameLat", "Country.NameLat"}};
+    for (const auto &f : placeFields)
+        set(QLatin1String(f[0]), PropPathValue(client.get(), QLatin1String(f[1])));
+    const QString email = org.firstChildElement(QStringLiteral("Email")).text().trimmed();
+    ClientEmailVariable = email.isEmpty() ? QString() : QStringLiteral("Client") + email;
+}
+
+// ---- the archive of prepared reports
+
+std::function<QDateTime()> TFormBaseReportPatternInt::ArchiveClock = [] { return QDateTime::currentDateTime(); };
+QString TFormBaseReportPatternInt::ClientEmailVariable;
+
+QString TFormBaseReportPatternInt::ArchiveFileName(const QString &FormName, const QDateTime &At)
+{
+    return FormName + QLatin1Char('_') + At.toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".fp3");
+}
+
+namespace {
+
+QString archivePath(const QString &Dir, const QString &FileName)
+{
+    QString dir = Dir;
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (dir.endsWith(QLatin1Char('/')) && dir.size() > 1)
+        dir.chop(1);
+    return resolveFile(dir + QLatin1Char('/') + FileName);
+}
+
+// A second archiving within the same second keeps the first file: the name
+// gets "_2", "_3" ... before its extension.
+QString freeArchiveName(const QString &Dir, const QString &FileName)
+{
+    QString name = FileName;
+    for (int n = 2; QFileInfo::exists(archivePath(Dir, name)); ++n)
+        name = FileName.chopped(4) + QLatin1Char('_') + QString::number(n) + QStringLiteral(".fp3");
+    return name;
+}
+
+} // namespace
+
+// The file first, then the row: a write that fails leaves neither, and a
+// row that cannot be saved takes its file back.
+static void writeArchive(TDMSession *Session, TpdReports *Record, const TfrxPreparedReport &Prepared)
+{
+    const QString file = archivePath(Record->ReportDir(), Record->FileName());
+    try {
+        Prepared.saveToFile(file);
+        Record->Save();
+        Session->Commit();
+    } catch (...) {
+        QFile::remove(file);
+        Session->Rollback();
+        throw;
+    }
+}
+
+void TFormBaseReportPatternInt::SaveToArchive(const QString &Oper)
+{
+    const QString folder = GetReportsFolderSave();
+    TpdReportInfo *info = GetReportInfo();
+    if (folder.isEmpty() || !info)
+        return;
+    TDMSession *s = GetSession();
+    std::unique_ptr<TpdReports> record(new TpdReports(s));
+    record->SetFileName(freeArchiveName(folder, ArchiveFileName(info->FormName(), ArchiveClock())));
+    record->SetReportDir(folder);
+    record->SetName(info->Name());
+    record->SetOper(Oper);
+    if (!ReportCode.isEmpty()) {
+        // Several documents: the first names the row.
+        const QVariant first = isArray(DocIds) ? DocIds.toList().value(0) : DocIds;
+        record->SetDocID(first.toLongLong());
+    }
+    FillArchiveRecord(record.get());
+    writeArchive(s, record.get(), frReport->prepared());
+}
+
+void TFormBaseReportPatternInt::btSaveRepClick()
+{
+    const QString folder = GetReportsFolderSave();
+    if (folder.isEmpty())
+        throw EVeltraError(QStringLiteral("Не заполнена константа для сохранения отчетов"));
+    TpdReportInfo *info = GetReportInfo();
+    if (!info)
+        return;
+    TDMSession *s = GetSession();
+    std::unique_ptr<TpdReports> record(new TpdReports(s));
+    record->SetFileName(freeArchiveName(folder, ArchiveFileName(info->FormName(), ArchiveClock())));
+    record->SetReportDir(folder);
+    record->SetName(info->Name());
+    record->SetOper(QStringLiteral("Печать"));
+    FillArchiveRecord(record.get());
+    record->Save();
+    const int result = ExecEditDialog(TFormClassOf<TFormFlowReportsDlg>(), record.get(), emEdit, QVariant(), 0, Tree);
+    if (result != mrOk && result != mrSavedCancel) {
+        s->Rollback();
+        return;
+    }
+    writeArchive(s, record.get(), frReport->prepared());
+}
+
+void TFormBaseReportPatternInt::exportWithArchive(const QString &Extension, const QString &Oper)
+{
+    SaveToArchive(Oper);
+    frPreview->exportAs(Extension, false);
+}
+
+void TFormBaseReportPatternInt::createSaveActions()
+{
+    const auto guarded = [this](const std::function<void()> &Do) {
+        return [this, Do] {
+            try {
+                Do();
+            } catch (const EAbort &) {
+            } catch (const EVeltraError &e) {
+                Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+            }
+        };
+    };
+    const auto action = [this](const char *Name, const QString &Caption) {
+        auto *a = new QAction(Caption, this);
+        a->setObjectName(QLatin1String(Name));
+        frPreview->toolBar()->addAction(a);
+        return a;
+    };
+    // Every output of the preview is archived first.
+    frPreview->setBeforeOutput([this](const QString &Oper) { SaveToArchive(Oper); });
+    tbExcel = action("tbExcel", QStringLiteral("Сохранить в Excel"));
+    tbPdf = action("tbPdf", QStringLiteral("Сохранить в PDF"));
+    tbJpeg = action("tbJpeg", QStringLiteral("Сохранить в JPEG"));
+    btSaveRep = action("btSaveRep", QStringLiteral("В папку"));
+    connect(tbExcel, &QAction::triggered, this,
+            guarded([this] { exportWithArchive(QStringLiteral("xlsx"), QStringLiteral("Экспорт в Excel")); }));
+    connect(tbPdf, &QAction::triggered, this,
+            guarded([this] { exportWithArchive(QStringLiteral("pdf"), QStringLiteral("Экспорт в PDF")); }));
+    connect(tbJpeg, &QAction::triggered, this,
+            guarded([this] { exportWithArchive(QStringLiteral("jpg"), QStringLiteral("Экспорт в JPEG")); }));
+    connect(btSaveRep, &QAction::triggered, this, guarded([this] { btSaveRepClick(); }));
 }
 
 QString TFormBaseReportPatternInt::RunScriptFile(const QString &FileName)
@@ -478,6 +719,14 @@ bool TFormBaseReportPatternInt::Refresh()
             break;
         case pgFastReport: ShowPrintedForm(); break;
         default:
+            if (PageControl->currentWidget() == TabSheetPivot && !MasterDatasets.isEmpty()) {
+                PivotTitle->setText(m_info ? m_info->Name() : QString());
+                // Cells are made again from the rows just read.
+                cxPivot->pivot()->setSourceModel(nullptr);
+                cxPivot->pivot()->setSourceModel(MasterDatasets.first());
+                if (PivotChart->isVisibleTo(TabSheetPivot))
+                    PivotChart->refresh();
+            }
             if (PageControl->currentWidget() == TabSheetWeb)
                 WriteReportXml(false);
             break;
@@ -498,10 +747,19 @@ void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListMod
         fields << Model->headerData(c, Qt::Horizontal, DataRole::FieldName).toString();
     QStringList have;
     for (const GridColumn &c : Columns->columns())
-        have << c.fieldName;
+        if (!c.isRowNumber())
+            have << c.fieldName;
     if (have == fields)
         return;
     Columns->clearColumns();
+    GridColumn pp;
+    pp.name = QStringLiteral("ColumnPP");
+    pp.caption = QStringLiteral("№пп");
+    pp.width = 35;
+    pp.editorKind = GridEditorKind::RowNumber;
+    pp.readOnly = true;
+    pp.tabStop = pp.sortable = pp.groupable = pp.filterable = false;
+    Columns->addColumn(pp);
     for (const QString &f : std::as_const(fields)) {
         GridColumn c;
         c.name = QStringLiteral("col") + f;
@@ -512,6 +770,82 @@ void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListMod
     }
     if (Columns == cxGrid->columns())
         cxGrid->bestFitAll();
+}
+
+// ---- the grid to a file
+
+void TFormBaseReportPatternInt::SaveGridToFile()
+{
+    QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить в файл"), m_info ? m_info->Name() : QString(),
+                                       QStringLiteral("Excel файл (*.xls);;HTML файл (*.html);;XML файл (*.xml);;"
+                                                      "Текстовый файл (*.txt)"));
+    if (file.isEmpty())
+        return;
+    QString ext = QFileInfo(file).suffix();
+    if (ext.isEmpty()) {
+        ext = QStringLiteral("xls");
+        file += QStringLiteral(".xls");
+    }
+    // All rows, the groups open.
+    cxGrid->controller()->expandAll();
+    const GridExportTable table = makeGridExportTable(*cxGrid);
+    QString error;
+    bool ok = false;
+    if (ext == QLatin1String("txt")) {
+        GridTextOptions o;
+        o.lineBegin = o.lineEnd = QStringLiteral("|");
+        ok = exportGridToText(table, file, o, &error);
+    } else if (ext == QLatin1String("xls")) {
+        file = excelExportFileName(file);
+        ok = exportGridToXlsx(table, file, &error);
+    } else if (ext == QLatin1String("html")) {
+        ok = exportGridToHtml(table, file, &error);
+    } else if (ext == QLatin1String("xml")) {
+        ok = exportGridToXml(table, file, &error);
+    } else {
+        throw EVeltraError(QStringLiteral("Неизвестный формат файла: ") + ext);
+    }
+    if (!ok)
+        throw EVeltraError(error);
+    OfferToOpenFile(file);
+}
+
+// ---- the pivot
+
+TpdReportColumnList *TFormBaseReportPatternInt::GetColumnList()
+{
+    if (!m_columns) {
+        TpdReportInfo *info = GetReportInfo();
+        const QString name = info && !info->FormSettings().isEmpty() ? info->FormSettings() : (info ? info->FormName() : QString());
+        const QString file = ReportFilePath(Files().Folder() + name + QStringLiteral(".column"));
+        m_columns.reset(StoreFileExists(file)
+                            ? TpdListTxt::CreateFromFile<TpdReportColumnList>(nullptr, &TpdReportColumn::staticMetaObject, file)
+                            : new TpdReportColumnList(nullptr));
+        m_columns->Sort(QStringLiteral("Num"));
+    }
+    return m_columns.get();
+}
+
+void TFormBaseReportPatternInt::SetupPivotFields()
+{
+    if (m_pivotReady)
+        return;
+    m_pivotReady = true;
+    TpdReportColumnList *columns = GetColumnList();
+    for (int i = 0; i < columns->Count(); ++i) {
+        TpdReportColumn *c = columns->Items(i);
+        if (c->AddToPivot() != 1)
+            continue;
+        PivotField f;
+        f.fieldName = c->FieldName();
+        f.caption = c->Name();
+        f.visible = c->ShowInPivot() == 1;
+        const int area = c->PivotColumnType()->ValueIndex();
+        f.area = area >= 1 && area <= 4 ? PivotArea(area) : PivotArea::None;
+        if (c->ColumnType()->ValueIndex() == 1)
+            f.displayFormat = QStringLiteral(",0.######");
+        cxPivot->pivot()->addField(f);
+    }
 }
 
 // ---- the printed form
@@ -541,6 +875,7 @@ bool TFormBaseReportPatternInt::LoadTemplate()
             name.replace(QLatin1String("\\\\"), QLatin1String("\\"));
         if (name.startsWith(QLatin1Char('\\')))
             name.remove(0, 1);
+        MissingTemplate = fromStore || name == TemplateFile ? name : InReportsFolder(name);
         if (fromStore) {
             if (!VeltraStore().Exists(name))
                 continue;
@@ -552,9 +887,29 @@ bool TFormBaseReportPatternInt::LoadTemplate()
             frReport->loadFromFile(file);
         }
         BindReport(frReport.get());
+        MissingTemplate.clear();
         return true;
     }
     return false;
+}
+
+void TFormBaseReportPatternInt::ShowTemplateMissing()
+{
+    // Our templates have no data page: every page carries the text.
+    if (frReport->pages().isEmpty())
+        frReport->addPage(QStringLiteral("Page1"));
+    for (TfrxReportPage *page : frReport->pages()) {
+        TfrxBand *band = page->addBand(TfrxBandType::ReportTitle, QStringLiteral("FileNotFoundBand"), 200);
+        auto *memo = new TfrxMemoView(band);
+        memo->setName(QStringLiteral("FileNotFound"));
+        memo->m_width = page->contentWidth();
+        memo->m_height = 200;
+        memo->m_text = QStringLiteral("FILE NOT FOUND:\r\n") + MissingTemplate;
+        memo->m_fontStyle = TfrxMemoView::fsBold;
+        memo->m_fontColor = Qt::red;
+        memo->m_fontSize = 25;
+        memo->m_allowExpressions = false;
+    }
 }
 
 void TFormBaseReportPatternInt::ShowPrintedForm()
@@ -562,7 +917,7 @@ void TFormBaseReportPatternInt::ShowPrintedForm()
     if (!m_templateLoaded)
         LoadTemplate();
     SetPrintVariables();
-    frPreview->setExportName(m_info ? m_info->Name() + FileSuffix : FileSuffix);
+    frPreview->setExportName(QString((m_info ? m_info->Name() : QString()) + FileSuffix).remove(QLatin1Char('\\')));
     frxPrepareToPreview(*frReport, frPreview);
 }
 
@@ -588,13 +943,16 @@ void TFormBaseReportPatternInt::FormShow()
     const int outputs = GetOutputs();
     PageControl->setTabVisible(pgReport, outputs & 2);
     PageControl->setTabVisible(pgFastReport, outputs & 4);
+    PageControl->setTabVisible(PageControl->indexOf(TabSheetPivot), outputs & 32);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetWeb), outputs & 16);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetEditor), DeveloperMode());
     PrepareReport();
     if (outputs & 4) {
-        LoadTemplate();
+        if (!LoadTemplate())
+            ShowTemplateMissing();
         frPreview->setPdfOptions(ReportPdfOptions(info));
         frPreview->setLocked(info->IsCanEdit() == 1);
+        tbExcel->setEnabled(info->IsCanEdit() != 1);
     }
     // The sender last used.
     const QString sender = GetUserConstValue(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"));

@@ -13,10 +13,15 @@
 // queries run the first time an output page is shown, and again after a
 // setting changed (MarkChanged) or on "Обновить" (Ctrl+R).
 #include "form_base_report.h"
+#include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class GridView;
+class PivotChartView;
+class PivotGridView;
+class TpdReportColumnList;
 class GridColumnSet;
 class QAction;
 class QCheckBox;
@@ -85,10 +90,21 @@ public:
     virtual void AddWebVariables(TfsScript &Script);
     // Report-specific fields of an archive record before it is saved.
     virtual void FillArchiveRecord(TpdReports *Record) { (void)Record; }
-    // Keeps the prepared printed form in the archive folder
-    // (REPORTS_FOLDER_SAVE) with a row naming the operation; nothing when
-    // the folder is not set. The file is written before the row is saved.
+
+    // ---- the archive of prepared reports (REPORTS_FOLDER_SAVE)
+    // Before a print, export or mail: the prepared report goes to the
+    // archive folder with a row naming the operation; nothing when no folder is set.
     void SaveToArchive(const QString &Oper);
+    // "В папку": the row is described in the dialog "Отчет" first; a
+    // cancelled dialog leaves neither row nor file.
+    void btSaveRepClick();
+    // "<FormName>_yyyy_mm_dd_hh_nn_ss.fp3"
+    static QString ArchiveFileName(const QString &FormName, const QDateTime &At);
+    // The moment an archive file is named after (the clock; tests set it).
+    static std::function<QDateTime()> ArchiveClock;
+    // The name of the variable that holds the client's mail address
+    // ("Client" + /root/org/Email of PrintReport.xml), set by SetPrintVariables.
+    static QString ClientEmailVariable;
 
     // The report's record: found once; null when the report is not
     // configured (the balloon has been shown then).
@@ -143,6 +159,22 @@ public:
     void ToolButtonRunClick();
     bool ScriptChanged = false;
 
+    // "Сохранить" on the grid page: Excel, HTML, XML or text ("|a\tb|" lines)
+    // by the chosen name's extension, then "Открыть файл ?".
+    void SaveGridToFile();
+    QAction *ActSave;
+
+    // ---- the page "Анализ": a pivot over master query 0, with its chart below
+    // when the report has the chart bit too
+    // The columns of F + (FormSettings or FormName) + ".column", by Num; read once.
+    TpdReportColumnList *GetColumnList();
+    // The pivot's fields from the columns marked AddToPivot.
+    void SetupPivotFields();
+    QWidget *TabSheetPivot;
+    QLabel *PivotTitle;
+    PivotGridView *cxPivot;
+    PivotChartView *PivotChart;
+
     // ---- mail: the printed form as an attachment from the chosen sender
     void tbEmailClick();
 
@@ -172,6 +204,7 @@ public:
     QAction *ToolButtonSaveScript, *ToolButtonSaveAs, *ToolButtonAdd, *ToolButtonCompile, *ToolButtonRun;
     QComboBox *cbMailFrom;
     QAction *tbEmail;
+    QAction *tbExcel, *tbPdf, *tbJpeg, *btSaveRep;
 
 protected:
     void FormShow() override;
@@ -186,8 +219,12 @@ protected:
     void RunQuery(bool Detail, int Number, bool FromEditor = false);
     // The files of the report (after GetReportInfo found it).
     const TPatternReportFiles &Files();
-    // Loads the template of the printed form; false when there is none.
+    // Loads the template of the printed form; false when there is none
+    // (MissingTemplate then names the last path looked for).
     bool LoadTemplate();
+    QString MissingTemplate;
+    // The red "FILE NOT FOUND:" text on the pages of a shown window without template.
+    void ShowTemplateMissing();
     // Prepares the printed form from the datasets and shows it.
     void ShowPrintedForm();
 
@@ -196,6 +233,11 @@ private:
     void createWebPage();
     void createEditorPage();
     void createMailBox();
+    void createSaveActions();
+    // Archives with Oper, then exports the prepared report through the filter of Extension.
+    void exportWithArchive(const QString &Extension, const QString &Oper);
+    // The client's category from PrintReport.xml (only with master queries).
+    void setClientVariables();
     // The editor's query: detail or master and its number, by position in QueryFiles.
     bool editorQuery(bool &Detail, int &Number) const;
     void loadEditorFile(int Index);
@@ -213,6 +255,8 @@ private:
                                                                const QString &TemplateFile);
 
     std::unique_ptr<TpdReportInfoList> m_list;
+    std::unique_ptr<TpdReportColumnList> m_columns;
+    bool m_pivotReady = false;
     TpdReportInfo *m_info = nullptr;
     bool m_infoLooked = false;
     int m_outputs = 0;

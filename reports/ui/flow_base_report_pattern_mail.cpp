@@ -80,38 +80,6 @@ void TFormBaseReportPatternInt::createMailBox()
     cbMailFrom->setCurrentIndex(-1);
 }
 
-void TFormBaseReportPatternInt::SaveToArchive(const QString &Oper)
-{
-    const QString folder = GetReportsFolderSave();
-    TpdReportInfo *info = GetReportInfo();
-    if (folder.isEmpty() || !info)
-        return;
-    TDMSession *s = GetSession();
-    std::unique_ptr<TpdReports> record(new TpdReports(s));
-    record->SetFileName(info->FormName() + QLatin1Char('_')
-                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".fp3"));
-    record->SetReportDir(folder);
-    record->SetName(info->Name());
-    record->SetOper(Oper);
-    if (!ReportCode.isEmpty())
-        record->SetDocID(DocIds.toLongLong());
-    FillArchiveRecord(record.get());
-    const QString dir = resolveFile(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!QDir().mkpath(dir))
-        throw EVeltraError(QStringLiteral("Невозможно создать директорию ") + dir);
-    const QString file = QDir(dir).filePath(record->FileName());
-    // A row never names a file that was not written.
-    frReport->prepared().saveToFile(file);
-    try {
-        record->Save();
-        s->Commit();
-    } catch (...) {
-        s->Rollback();
-        QFile::remove(file);
-        throw;
-    }
-}
-
 void TFormBaseReportPatternInt::tbEmailClick()
 {
     TpdReportInfo *info = GetReportInfo();

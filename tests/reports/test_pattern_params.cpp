@@ -451,7 +451,9 @@ TEST_F(PatternParamsTest, MailSendsTheArchivedPrintedFormOrTheTextsAlone)
     </TfrxReportPage>
 </TfrxReport>
 )");
+    // The archive folder is the administrator's to make: a missing one is a write error.
     const QString archive = files.filePath(QStringLiteral("Archive"));
+    ASSERT_TRUE(QDir().mkpath(archive));
     SetReportsFolderSave(archive);
     flowfx::Heard heard;
     LocalPeer smtp(flowfx::smtpServer(heard));

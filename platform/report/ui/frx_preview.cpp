@@ -420,6 +420,8 @@ void TfrxPreviewForm::print()
 {
     if (!m_preview->report())
         return;
+    if (m_before)
+        m_before(QStringLiteral("Печать"));
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, m_preview->pageCount());
@@ -438,13 +440,15 @@ void TfrxPreviewForm::save()
         m_preview->report()->saveToFile(file);
 }
 
-void TfrxPreviewForm::exportAs(const QString &kind)
+void TfrxPreviewForm::exportAs(const QString &kind, bool tell)
 {
     if (!m_preview->report())
         return;
     const TfrxExportFilter *filter = frxFindExportFilter(kind);
     if (!filter)
         return;
+    if (tell && m_before)
+        m_before(filter->description + QStringLiteral("..."));
     QString file = Ui().chooseSaveFile(QStringLiteral("Экспорт отчета"), m_exportName + QLatin1Char('.') + kind,
                                        QStringLiteral("%1 (*.%2)").arg(filter->description, kind));
     if (file.isEmpty())

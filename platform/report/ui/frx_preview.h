@@ -6,6 +6,7 @@
 #include "frx_prepared.h"
 #include <QAbstractScrollArea>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -100,9 +101,14 @@ public:
     // The base of the export file names ("Name" + FileSuffix).
     void setExportName(const QString &name) { m_exportName = name; }
 
+    // Told before every print ("Печать") and export (the export menu's
+    // caption) with that text; an exception it raises stops the output.
+    void setBeforeOutput(std::function<void(const QString &operation)> hook) { m_before = std::move(hook); }
+
     void print();          // with the print dialog
     void save();           // the prepared report (.fp3)
-    void exportAs(const QString &extension); // of one of frxExportFilters()
+    // Through one of frxExportFilters(); Tell: whether the hook is told first.
+    void exportAs(const QString &extension, bool tell = true);
 
 private:
     void updateLabel();
@@ -114,4 +120,5 @@ private:
     QList<QAction *> m_lockable;
     TfrxPdfOptions m_pdf;
     QString m_exportName;
+    std::function<void(const QString &)> m_before;
 };
