@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libqt6sql6-ibase libqt6opengl6-dev
   qt6-charts-dev qt6-l10n-tools libqt6svg6
   firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
