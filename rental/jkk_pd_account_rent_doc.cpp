@@ -119,16 +119,8 @@ void TpdJkkAccountRentDoc::SetAccDat(TDateTime Value)
 
 TPickObject *TpdJkkAccountRentDoc::Month()
 {
-    if (!m_month) {
-        m_month = TPickObject::CreateByNames(this, jkk::MonthNames());
-        m_month->SetValueIndex(m_accDat > 0 ? jkk::dateOf(m_accDat).month() - 1 : 0);
-        m_month->OnSetName = [this](int, int NewIndex) {
-            if (!IsIdle())
-                return;
-            const QDate d = QDate(Year(), NewIndex + 1, 1);
-            SetAccDat(dt::encodeDate(d.year(), d.month(), d.daysInMonth()));
-        };
-    }
+    if (!m_month)
+        m_month = jkk::monthPick(this, m_accDat, [this](int Index) { SetAccDat(jkk::lastDayOf(Year(), Index + 1)); });
     return m_month;
 }
 
@@ -136,8 +128,7 @@ void TpdJkkAccountRentDoc::SetYear(int Value)
 {
     if (!IsIdle() || Value == Year())
         return;
-    const QDate d(Value, m_accDat > 0 ? jkk::dateOf(m_accDat).month() : Month()->ValueIndex() + 1, 1);
-    SetAccDat(dt::encodeDate(d.year(), d.month(), d.daysInMonth()));
+    SetAccDat(jkk::lastDayOf(Value, m_accDat > 0 ? jkk::dateOf(m_accDat).month() : Month()->ValueIndex() + 1));
 }
 
 void TpdJkkAccountRentDoc::SetOrgId(qint64 Value)

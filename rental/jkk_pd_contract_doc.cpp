@@ -41,6 +41,19 @@ QString MonthDate(TDateTime Value)
     return QStringLiteral("%1 ").arg(m, 2, 10, QLatin1Char('0')) + MonthNames().value(m - 1);
 }
 
+TDateTime lastDayOf(int Year, int Month) { return lastOfMonth(dt::encodeDate(Year, Month, 1)); }
+
+TPickObject *monthPick(TPDObject *Obj, TDateTime Dat, std::function<void(int)> OnPick)
+{
+    TPickObject *m = TPickObject::CreateByNames(Obj, MonthNames());
+    m->SetValueIndex(Dat > 0 ? dateOf(Dat).month() - 1 : 0);
+    m->OnSetName = [Obj, OnPick = std::move(OnPick)](int, int NewIndex) {
+        if (Obj->IsIdle())
+            OnPick(NewIndex);
+    };
+    return m;
+}
+
 } // namespace jkk
 
 // ---- services

@@ -6,6 +6,7 @@
 #include "fin_pd_contract.h"
 #include "flow_pd_doc_numdat.h"
 #include "jkk_pd_building.h"
+#include <functional>
 
 class TpdJkkContractDoc;
 
@@ -166,4 +167,9 @@ int daysInMonth(TDateTime Value);
 const QStringList &MonthNames();
 // "03 Март".
 QString MonthDate(TDateTime Value);
+// The last day of Month (1-12) of Year.
+TDateTime lastDayOf(int Year, int Month);
+// A month picker of Obj starting at Dat's month; a month chosen while Obj is
+// idle goes to OnPick as its index (0-11).
+TPickObject *monthPick(TPDObject *Obj, TDateTime Dat, std::function<void(int)> OnPick);
 } // namespace jkk

@@ -5,26 +5,6 @@
 #include "refbooks_constants.h"
 #include <memory>
 
-namespace {
-// A month picker that hands the chosen month index to OnPick while Obj is idle.
-TPickObject *monthPick(TPDObject *Obj, TDateTime Dat, std::function<void(int)> OnPick)
-{
-    TPickObject *m = TPickObject::CreateByNames(Obj, jkk::MonthNames());
-    m->SetValueIndex(Dat > 0 ? jkk::dateOf(Dat).month() - 1 : 0);
-    m->OnSetName = [Obj, OnPick = std::move(OnPick)](int, int NewIndex) {
-        if (Obj->IsIdle())
-            OnPick(NewIndex);
-    };
-    return m;
-}
-
-TDateTime lastDayOf(int Year, int Month)
-{
-    const QDate d(Year, Month, 1);
-    return dt::encodeDate(d.year(), d.month(), d.daysInMonth());
-}
-} // namespace
-
 // ---- cost lines
 
 const QMetaObject *TpdJkkCostsLine::GetDocClass() const { return &TpdJkkCostsDoc::staticMetaObject; }
@@ -144,7 +124,7 @@ void TpdJkkCostsDoc::SetDat(TDateTime Value)
 TPickObject *TpdJkkCostsDoc::Month()
 {
     if (!m_month)
-        m_month = monthPick(this, Dat(), [this](int Index) { SetDat(dt::encodeDate(Year(), Index + 1, 1)); });
+        m_month = jkk::monthPick(this, Dat(), [this](int Index) { SetDat(dt::encodeDate(Year(), Index + 1, 1)); });
     return m_month;
 }
 
@@ -339,7 +319,7 @@ void TpdJkkAccountCostsDoc::SetAccDat(TDateTime Value)
 TPickObject *TpdJkkAccountCostsDoc::Month()
 {
     if (!m_month)
-        m_month = monthPick(this, m_accDat, [this](int Index) { SetAccDat(lastDayOf(Year(), Index + 1)); });
+        m_month = jkk::monthPick(this, m_accDat, [this](int Index) { SetAccDat(jkk::lastDayOf(Year(), Index + 1)); });
     return m_month;
 }
 
@@ -347,7 +327,7 @@ void TpdJkkAccountCostsDoc::SetYear(int Value)
 {
     if (!IsIdle() || Value == Year())
         return;
-    SetAccDat(lastDayOf(Value, m_accDat > 0 ? jkk::dateOf(m_accDat).month() : Month()->ValueIndex() + 1));
+    SetAccDat(jkk::lastDayOf(Value, m_accDat > 0 ? jkk::dateOf(m_accDat).month() : Month()->ValueIndex() + 1));
 }
 
 TpdOrg *TpdJkkAccountCostsDoc::CurrentOrg()

@@ -14,14 +14,8 @@ void TpdJkkGeneratorAccRentDoc::SetDat(TDateTime Value)
 
 TPickObject *TpdJkkGeneratorAccRentDoc::Month()
 {
-    if (!m_month) {
-        m_month = TPickObject::CreateByNames(this, jkk::MonthNames());
-        m_month->SetValueIndex(m_dat > 0 ? jkk::dateOf(m_dat).month() - 1 : 0);
-        m_month->OnSetName = [this](int, int NewIndex) {
-            if (IsIdle())
-                SetDat(dt::encodeDate(Year(), NewIndex + 1, 1));
-        };
-    }
+    if (!m_month)
+        m_month = jkk::monthPick(this, m_dat, [this](int Index) { SetDat(dt::encodeDate(Year(), Index + 1, 1)); });
     return m_month;
 }
 
