@@ -4,6 +4,7 @@
 #include "docflow_register.h"
 #include "docflow_ui_register.h"
 #include "finance_register.h"
+#include "finance_ui_register.h"
 #include "flow_pd_processes.h"
 #include "flow_process_defs.h"
 #include "form_class_browser.h"
@@ -15,6 +16,7 @@
 #include "refbooks_register.h"
 #include "refbooks_ui_register.h"
 #include "rental_register.h"
+#include "rental_ui_register.h"
 #include "reports_register.h"
 #include "reports_ui_register.h"
 #include "shell_first_start.h"
@@ -32,6 +34,8 @@ void registerProgramModules()
     registerFormsUiModule();
     registerRefbooksUiModule();
     registerBankUiModule();
+    registerFinanceUiModule();
+    registerRentalUiModule();
     registerDocflowModule();
     registerDocflowUiModule();
     registerReportsModule();

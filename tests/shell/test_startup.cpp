@@ -91,9 +91,9 @@ TEST_F(StartupTest, FirstStartBuildsTheDatabaseAndTheAdministratorLogsInUnattend
     QStringList top;
     for (int i = 0; i < root->childCount(); ++i)
         top << root->child(i)->text(0);
-    EXPECT_EQ(top, QStringList({QStringLiteral("Справочники"), QStringLiteral("Отчеты"),
-                                QStringLiteral("Настройки"), QStringLiteral("Администрирование"),
-                                QStringLiteral("Документы")}))
+    EXPECT_EQ(top, QStringList({QStringLiteral("Справочники"), QStringLiteral("Документы"),
+                                QStringLiteral("Отчеты"), QStringLiteral("Настройки"),
+                                QStringLiteral("Администрирование")}))
         << "folders with nodes first, then the others";
     EXPECT_FALSE(w.aCheckProgram->isEnabled());
     EXPECT_FALSE(w.aCheckBase->isEnabled());
