@@ -7,8 +7,9 @@ void registerFinanceUiModule()
     if (done)
         return;
     done = true;
-    // The task tree names the finance windows' module by this name.
-    RegisterModuleName(QStringLiteral("finance"));
+    // The task tree names the finance windows' modules by these names.
+    RegisterModuleName(QStringLiteral("fin"));
+    RegisterModuleName(QStringLiteral("sprstd_fin"));
     registerFinanceRefWindows();
     registerFinanceMoneyWindows();
 }

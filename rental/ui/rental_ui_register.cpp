@@ -8,7 +8,7 @@ void registerRentalUiModule()
         return;
     done = true;
     // The task tree names the rental windows' module by this name.
-    RegisterModuleName(QStringLiteral("rental"));
+    RegisterModuleName(QStringLiteral("jkk"));
     registerRentalRefWindows();
     registerRentalDocWindows();
 }
