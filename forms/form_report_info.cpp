@@ -5,8 +5,11 @@
 #include "fw_main_session.h"
 #include "path_resolver.h"
 #include "refbooks_constants.h"
+#include "form_settings.h"
 #include "sys_functions.h"
+#include "veltra_error.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <memory>
 
@@ -361,6 +364,40 @@ QString GetPrintReportFile(const TpdReportInfo *ReportInfo)
     const QString onDisk = inReportsFolder(folder);
     QDir().mkpath(resolveFile(onDisk));
     return inReportsFolder(relative);
+}
+
+QString ReportSettingsFile(int ListMode, const QVariant &ModeValue, const QString &Extension, bool LocaleFirst)
+{
+    QString folder, name;
+    if (ListMode == 3) {
+        const QString file = ModeValue.toString();
+        const QString dir = QFileInfo(resolveFile(file)).absolutePath();
+        if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
+            throw EVeltraError(QStringLiteral("Не удалось создать папку ") + dir);
+        return file;
+    }
+    if (ListMode == 2) {
+        name = ModeValue.toString();
+        folder = QStringLiteral("FormSettings\\") + name;
+    } else {
+        const QVariantList pair = ModeValue.toList();
+        const QString parent = pair.value(0).toString();
+        name = pair.value(1).toString();
+        folder = parent.isEmpty() ? name : parent + QLatin1Char('\\') + name;
+    }
+    if (!UseVeltraStore()) {
+        folder = inReportsFolder(folder);
+        const QString onDisk = resolveFile(folder);
+        if (!QFileInfo(onDisk).isDir() && !QDir().mkpath(onDisk))
+            throw EVeltraError(QStringLiteral("Не удалось создать папку ") + onDisk);
+    }
+    const QString file = folder + QLatin1Char('\\') + name + Extension;
+    if (LocaleFirst) {
+        const QString local = file + QString::number(CurrentLocale());
+        if (StoreFileExists(local))
+            return local;
+    }
+    return file;
 }
 
 QString GetConstListFile()

@@ -294,6 +294,15 @@ QString GetNsiListFile(TDMSession *Session);
 // the store while it serves the files and the developer mode is off, else
 // under the reports folder (whose report folder is then created).
 QString GetPrintReportFile(const TpdReportInfo *ReportInfo);
+// The settings file (Extension ".column", ".vcolumn" or ".band") that a
+// settings window edits. List mode 1: ModeValue is [Folder, Name] and the
+// folder Folder\Name (just Name without a Folder); mode 2: ModeValue is a
+// window's settings name and the folder FormSettings\Name; both in the store
+// while it serves the files, else under the reports folder, where the folder
+// is made. Mode 3: ModeValue is the whole file name (its folder is made).
+// With LocaleFirst the file of the current locale (Name + ".column1049")
+// wins when it exists.
+QString ReportSettingsFile(int ListMode, const QVariant &ModeValue, const QString &Extension, bool LocaleFirst);
 // "Const.list": in the store while the store serves the files, else in the reports folder.
 QString GetConstListFile();
 // Reads "Const.list" again into ConstList (in the main session).

@@ -4,6 +4,7 @@
 #include "form_base_dbgrid.h"
 #include "form_base_filter.h"
 #include "form_base_report_info.h"
+#include "form_base_report_settings.h"
 #include "form_base_exp_dbf.h"
 #include "form_browser.h"
 #include "form_registry.h"
@@ -440,6 +441,7 @@ void registerFormsUiModule()
     LoadLookupEditListProc() = LoadLookupEditList;
     registerBrowserForms();
     registerReportInfoForms();
+    registerReportSettingsForms();
     registerUserGroupsForm();
     registerFilterValuesForm();
     registerConstantsForms();

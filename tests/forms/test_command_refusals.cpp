@@ -55,13 +55,13 @@ public:
     static const QMetaObject *GetPDListClass() { return &TpdFormTItemList::staticMetaObject; }
 };
 
-// The books the administrator's commands open, as a new installation's tree
-// names them, before any module registered their windows.
+// The books the administrator's commands open, their nodes naming window
+// classes no module registered.
 const struct
 {
     int num;
     const char *form;
-} kUnregisteredBooks[] = {{6113, "TFormVeltraPdInfo"}, {6115, "TFormBaseReportColumn"}, {6123, "TFormBaseReportVColumn"}};
+} kUnregisteredBooks[] = {{6113, "TFormVeltraPdInfo"}, {6115, "TFormLostColumnsT"}, {6123, "TFormLostVColumnsT"}};
 
 QList<TpdTree *> treeNodes(const std::function<bool(TpdTree *)> &Which)
 {
@@ -231,8 +231,8 @@ TEST_F(CommandRefusalsTest, AdministratorsCommandsOfBooksWithoutTheirWindowSayWh
         const char *message;
     } cases[] = {
         {"aShowPD", "Класс TFormVeltraPdInfo не найден"},
-        {"btColumnSet", "Класс TFormBaseReportColumn не найден"},
-        {"btVColumnSet", "Класс TFormBaseReportVColumn не найден"},
+        {"btColumnSet", "Класс TFormLostColumnsT не найден"},
+        {"btVColumnSet", "Класс TFormLostVColumnsT не найден"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
