@@ -53,6 +53,8 @@ void TFormJkkConstants::LoadConstants(TDMSession *) { showName(); }
 void TFormJkkConstants::write(TObjectID ID)
 {
     SetJkkRaboty(MainSession(), ID);
+    // Written at once: nothing waits for the save command.
+    MainSession()->Commit();
     SetModified(true);
     showName();
 }

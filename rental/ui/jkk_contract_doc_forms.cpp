@@ -123,6 +123,10 @@ TFormJkkContractDoc::TFormJkkContractDoc(QWidget *AOwner, const QString &Section
     cols->setShowBands(true);
     cols->changed(false);
     cols->endUpdate();
+    // The linked records' columns are paths, which the dataset shows only when declared.
+    for (const char *f : {"NormSpace", "RentSpace", "PsumCurr"})
+        FDataset->AddField(S(f), FieldType::Float);
+    declareColumnFields(this);
     Grid->setContentStyle([this](int Row, int) { return RowStyle(Row); });
     resize(1000, 460);
 }

@@ -5,7 +5,9 @@
 // window as the task tree does.
 #include "books_ui_fixture.h"
 #include "docflow_ui_register.h"
+#include "flow_pd_process_update.h"
 #include "flow_pd_processes.h"
+#include "flow_pd_update.h"
 #include "form_base_cxgrid.h"
 #include "form_services_ui.h"
 #include "forms_register.h"
@@ -57,6 +59,9 @@ protected:
         VeltraStore().Clear();
         testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
         std::unique_ptr<TSDSession> s(open());
+        // What a process runs when its documents are saved.
+        testfx::createMapperTables(s.get(), {&TpdVeltraUpdate::staticMetaObject, &TpdFlowProcessUpdate::staticMetaObject},
+                                   false);
         for (const auto &[num, form] : {std::pair{8001, "TFormJkkBuilding"}, std::pair{8002, "TFormJKKRoom"},
                                         std::pair{8003, "TFormJkkServiceRabot"}, std::pair{8004, "TFormJkkObjectRent"},
                                         std::pair{8005, "TFormJkkContractDoc"}, std::pair{8010, "TFormJkkConstants"},
