@@ -57,6 +57,7 @@ TEST_F(RentContractWindows, AContractOfATenantWithTwoRoomsIsMadeThroughTheDialog
     const TObjectID house = building(S("ул. Садовая, 5"), 1.2);
     const TObjectID r1 = room(house, S("101"), 20), r2 = room(house, S("102"), 30);
     const TObjectID office = purpose(S("Офис"), 10), shop = purpose(S("Магазин"), 15);
+    const TObjectID water = service(S("Вода"), unit(S("м3")));
     session->Commit();
     ScriptedUi ui;
     auto list = testfx::openNode<TFormJkkContractDoc>(8005);
@@ -121,6 +122,18 @@ TEST_F(RentContractWindows, AContractOfATenantWithTwoRoomsIsMadeThroughTheDialog
                               "Расчет/Доп. к-т", "Расчет/Сумма"})
             EXPECT_TRUE(lineBands.contains(S(c))) << c;
         saveLook(&d, S("rent_contract_dialog"));
+
+        d.PageControl->setCurrentIndex(1);
+        TFrameJkkServiceContract *services = d.FrameJkkServiceContract;
+        services->aInsert->trigger();
+        ui.choices = {QVariant(qint64(water))};
+        emit services->DBGrid->editButtonClicked(services->DBGrid->controller()->focusedRow(),
+                                                 col(services->DBGrid, "FinRaboty.ShortName"), 0);
+        ASSERT_EQ(ui.chooserCalls.size(), 8);
+        EXPECT_EQ(ui.chooserCalls.at(7).book, 12063);
+        services->FDataset->FieldByName(S("Quantity"))->SetValue(3.0);
+        services->FDataset->Post();
+        EXPECT_EQ(services->FDataset->FieldByName(S("FinRaboty.EDIZ.NameShort"))->Value().toString(), S("м3"));
         QTest::mouseClick(d.btnOk, Qt::LeftButton);
     });
     list->aInsert->trigger();
@@ -140,6 +153,10 @@ TEST_F(RentContractWindows, AContractOfATenantWithTwoRoomsIsMadeThroughTheDialog
     EXPECT_NEAR(valueOf(S("select psum_curr from jkk_contract_doc")).toDouble(),
                 valueOf(S("select sum(psum) from jkk_contract_line")).toDouble(), 0.005);
     EXPECT_GT(valueOf(S("select psum_curr from jkk_contract_doc")).toDouble(), 0);
+    EXPECT_EQ(count(S("jkk_service_contract s join jkk_contract_doc c on c.jkk_contract_doc_id = s.jkk_contract_doc_id"),
+                    S("s.fin_raboty_id = %1 and s.quantity = 3").arg(water)),
+              1)
+        << "the service taken belongs to the contract";
     EXPECT_EQ(shown(list.get(), "Org.Name").join(S("")).toUpper(), S("ПОКУПАТЕЛЬ")) << "the list shows the new contract";
     saveLook(list.get(), S("rent_contract_list"));
 }
@@ -247,6 +264,34 @@ TEST_F(RentContractWindows, AUserWhoOnlyReadsTheNodeAddsNoContractByAnyCommand)
         EXPECT_TRUE(ui.messages().contains(S("Нет прав на добавление записи"))) << path << ": "
                                                                                  << ui.messages().join(S("|")).toStdString();
     }
+}
+
+TEST_F(RentContractWindows, TheListKeepsItsLayoutWhenOpenedAgain)
+{
+    stored("долгий", date(1, 1), date(31, 12));
+    // A folder of this test's own, so that the layout it leaves changes no other test's window.
+    const QString forms = QDir(testfx::TempFirebird::shared().folder()).filePath(S("forms-layout"));
+    QDir().mkpath(forms);
+    SetFormFolder(forms);
+    session->Commit();
+    auto list = testfx::openNode<TFormJkkContractDoc>(8005);
+    ASSERT_TRUE(list);
+    GridColumnSet *cols = list->Grid->columns();
+    const int info = cols->indexOfField(S("Info"));
+    cols->edit(info).width = 321;
+    cols->edit(cols->indexOfField(S("DatBeg"))).visible = false;
+    cols->changed(false);
+    list->close();
+    list.reset();
+
+    list = testfx::openNode<TFormJkkContractDoc>(8005);
+    ASSERT_TRUE(list);
+    cols = list->Grid->columns();
+    EXPECT_EQ(cols->at(cols->indexOfField(S("Info"))).width, 321);
+    EXPECT_FALSE(cols->at(cols->indexOfField(S("DatBeg"))).visible);
+    EXPECT_TRUE(cols->showBands());
+    list.reset();
+    QDir(forms).removeRecursively();
 }
 
 } // namespace

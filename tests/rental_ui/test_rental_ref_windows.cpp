@@ -148,6 +148,7 @@ TEST_F(RentalRefWindows, ListModesGiveTheRoomsAndBuildingsThePickersAskFor)
         {8002, 3, QVariantList{qint64(buyer), qint64(fin), qint64(b2)}, "Num", {}},
         {8001, 2, QVariantList{qint64(buyer), qint64(fin)}, "Adress", {S("Корпус 1")}},
         {8001, 2, QVariantList{qint64(own), qint64(fin)}, "Adress", {}},
+        {8001, 100, qint64(b1), "Adress", {S("Корпус 2")}},
     };
     for (const Case &k : cases) {
         TParamsCxGrid params;
