@@ -236,8 +236,8 @@ TFormJkkContractDocDlg::TFormJkkContractDocDlg(QWidget *AOwner, const QString &S
     cols->addColumn(column("JkkRoom.NormSpace", "Нормир.", 70));
     cols->addColumn(column("JkkRoom.RentSpace", "Аренды", 70));
     cols->addColumn(column("JkkRoom.Floor", "Этаж", 50));
-    cols->addColumn(column("JkkRoom.Info", "Описание комнаты", 160));
-    cols->addColumn(buttonColumn("JkkObjectRent.Name", "Целевое назначение", 160));
+    cols->addColumn(column("JkkRoom.Info", "Описание комнаты", 110));
+    cols->addColumn(buttonColumn("JkkObjectRent.Name", "Целевое назначение", 120));
     cols->addColumn(column("JkkObjectRent.Cost1m2", "Ставка за 1 м2", 90));
     cols->addColumn(column("JkkRoom.JkkBuilding.KoefBuilding", "Коэф. здания", 80));
     cols->addColumn(column("DopKoef", "Доп. к-т", 70, false));

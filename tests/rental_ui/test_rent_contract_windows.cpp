@@ -205,17 +205,18 @@ TEST_F(RentContractWindows, TheSheetsFollowTheClosingDateAndEndingContractsAreCo
     stored("истёк", date(1, 1), date(1, 3));
     stored("долгий", date(1, 1), date(31, 12));
     stored("закрыт", date(1, 1), date(31, 12), date(1, 3));
+    stored("бессрочный", date(1, 1), 0);
     session->Commit();
     auto list = testfx::openNode<TFormJkkContractDoc>(8005);
     ASSERT_TRUE(list);
-    EXPECT_EQ(shown(list.get(), "Info"), (QStringList{S("долгий"), S("истёк"), S("скоро")}));
+    EXPECT_EQ(shown(list.get(), "Info"), (QStringList{S("бессрочный"), S("долгий"), S("истёк"), S("скоро")}));
     struct Look
     {
         const char *info;
         QColor background, text;
     };
     for (const Look &l : {Look{"скоро", Qt::red, Qt::white}, Look{"истёк", QColor(192, 192, 192), Qt::black},
-                          Look{"долгий", Qt::white, Qt::black}}) {
+                          Look{"долгий", Qt::white, Qt::black}, Look{"бессрочный", Qt::white, Qt::black}}) {
         const int row = rowOf(list.get(), l.info);
         ASSERT_GE(row, 0) << l.info;
         const GridCellStyle s = list->Grid->cellStyle(row, col(list->Grid, "Info"));
@@ -229,7 +230,7 @@ TEST_F(RentContractWindows, TheSheetsFollowTheClosingDateAndEndingContractsAreCo
     EXPECT_EQ(shown(list.get(), "Info"), QStringList{S("закрыт")});
     list->ListSet->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_EQ(shown(list.get(), "Info").size(), 4);
+    EXPECT_EQ(shown(list.get(), "Info").size(), 5);
     EXPECT_EQ(list->Grid->cellStyle(rowOf(list.get(), "скоро"), col(list->Grid, "Info")).background, QColor(Qt::white))
         << "only the first sheet is coloured";
 }

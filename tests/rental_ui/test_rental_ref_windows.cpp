@@ -58,6 +58,7 @@ TEST_F(RentalRefWindows, ABuildingIsEnteredInItsGridAndItsRoomsThroughTheRoomDia
     ASSERT_NE(b, 0) << ui.messages().join(S("|")).toStdString();
     EXPECT_EQ(valueOf(S("select ediz_id from jkk_building where jkk_building_id = %1").arg(b)).toLongLong(), m2);
     EXPECT_DOUBLE_EQ(valueOf(S("select koef_building from jkk_building where jkk_building_id = %1").arg(b)).toDouble(), 1.5);
+    saveLook(buildings.get(), S("buildings"));
     buildings.reset();
 
     auto rooms = testfx::openNode<TFormJKKRoom>(8002);
@@ -75,6 +76,7 @@ TEST_F(RentalRefWindows, ABuildingIsEnteredInItsGridAndItsRoomsThroughTheRoomDia
             type(d.edNum, S(Num));
             type(d.edNormSpace, S(Norm));
             type(d.edDopKoef, S("2"));
+            saveLook(&d, S("room_dialog"));
             QTest::mouseClick(d.btnOk, Qt::LeftButton);
         });
     };
