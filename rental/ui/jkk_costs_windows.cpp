@@ -231,7 +231,7 @@ TFormJkkAccountCostDocDlg::TFormJkkAccountCostDocDlg(QWidget *AOwner, const QStr
     QFormLayout *contract = group(head, QStringLiteral("Договор"), "gbContract");
     edContract = jkkui::headField<TqdlDBLookupEdit>(this, contract, "edContract", QString(), QStringLiteral("ContractId"));
     edContract->SelectPDClass = QStringLiteral("TpdContract");
-    edContract->SelectFieldList = QStringLiteral("NumContract");
+    edContract->SelectFieldList = QStringLiteral("num_contract");
     edContract->DataFieldName = QStringLiteral("Contract.NumContract");
     edJkkBuildingAdress = jkkui::headField<TJkkModePicker>(this, head, "edJkkBuildingAdress", QStringLiteral("Адрес"),
                                                            QStringLiteral("JkkBuilding.Adress"));
@@ -278,11 +278,14 @@ TFormJkkAccountCostDocDlg::TFormJkkAccountCostDocDlg(QWidget *AOwner, const QStr
     resize(780, 600);
 }
 
-QString TFormJkkAccountCostDocDlg::ContractFilter(qint64 OrgID)
+QString TFormJkkAccountCostDocDlg::ContractFilter(qint64 OrgID, bool Changed)
 {
     if (OrgID == 0)
         return QStringLiteral(" 0<>0 ");
     const QString org = QString::number(OrgID);
+    if (Changed)
+        return QStringLiteral("  (parent_id = 0 or parent_id is null)   and ( org_id =") + org +
+               QStringLiteral(" or  org_kontr_id =") + org + QStringLiteral(")");
     return QStringLiteral(" (parent_id = 0 or parent_id is null) and ( org_id =") + org +
            QStringLiteral(" or org_kontr_id =") + org + QStringLiteral(")");
 }
@@ -306,14 +309,18 @@ void TFormJkkAccountCostDocDlg::InitDialog()
     }
     edOrg->SetupLookup();
     edOrg->ReloadList();
-    DatasetHeadOrgIDChange();
+    m_orgID = d->OrgId();
+    edContract->SelectFilter = ContractFilter(m_orgID, false);
+    edContract->InsertValue = id(m_orgID);
+    edContract->SetupLookup();
+    edContract->ReloadList();
 }
 
 void TFormJkkAccountCostDocDlg::DatasetHeadOrgIDChange()
 {
     TpdJkkAccountCostsDoc *d = Invoice();
     m_orgID = d ? d->OrgId() : 0;
-    edContract->SelectFilter = ContractFilter(m_orgID);
+    edContract->SelectFilter = ContractFilter(m_orgID, true);
     edContract->InsertValue = id(m_orgID);
     edContract->SetupLookup();
     edContract->ReloadList();

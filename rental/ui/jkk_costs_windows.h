@@ -100,8 +100,9 @@ public:
     static QString GetPackageName() { return QStringLiteral("jkk_.bpl"); }
     static QString GetRevision() { return TFormFlowCxDocCurDlg::GetRevision() + QStringLiteral("$Revision:1.2$"); }
     TpdJkkAccountCostsDoc *Invoice() const { return qobject_cast<TpdJkkAccountCostsDoc *>(EditObject); }
-    // The contracts a cost invoice of the organisation may name.
-    static QString ContractFilter(qint64 OrgID);
+    // The contracts a cost invoice of the organisation may name: the
+    // dialog's first filter, or the one after the organisation changed.
+    static QString ContractFilter(qint64 OrgID, bool Changed);
 
     void InitDialog() override;
     bool CheckBeforeSave() override;

@@ -161,7 +161,9 @@ protected:
         QTimer::singleShot(0, [&] {
             auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
             if (!w) {
-                ADD_FAILURE() << "no " << W::staticMetaObject.className();
+                QWidget *shown = QApplication::activeModalWidget();
+                ADD_FAILURE() << "no " << W::staticMetaObject.className() << ", shown: "
+                              << (shown ? shown->metaObject()->className() : "nothing");
                 if (QWidget *other = QApplication::activeModalWidget())
                     other->close();
                 return;
