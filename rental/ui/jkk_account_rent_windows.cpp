@@ -42,7 +42,7 @@ QFormLayout *fineGroup(QFormLayout *Head)
 void refreshOnActivation(TFormBaseCxGrid *Form, QAction *Item, QEvent *Event)
 {
     if (Event->type() == QEvent::ActivationChange && Form->isActiveWindow() && Item->isChecked() && Form->Ready)
-        RunGuarded([Form] { Form->RefreshList(); });
+        RunGuarded([Form] { Form->RefreshExecute(true); });
 }
 } // namespace
 

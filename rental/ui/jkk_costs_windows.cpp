@@ -211,7 +211,7 @@ void TFormAccountCostDoc::changeEvent(QEvent *Event)
 {
     TFormFlowcxDoc2::changeEvent(Event);
     if (Event->type() == QEvent::ActivationChange && isActiveWindow() && btRefresh->isChecked() && Ready)
-        RunGuarded([this] { RefreshList(); });
+        RunGuarded([this] { RefreshExecute(true); });
 }
 
 // ---- the cost invoice dialog

@@ -243,4 +243,49 @@ TEST_F(RentInvoiceWindows, ANewInvoiceEndsWithItsMonthAndIsNotSavedWithoutAContr
     EXPECT_DOUBLE_EQ(valueOf(S("select psum_s_nds_curr from jkk_account_rent_doc")).toDouble(), 300);
 }
 
+TEST_F(RentInvoiceWindows, TheListIsReadAgainWhenItComesToTheFrontAndAGeneratorNumberIsItsOwn)
+{
+    generated();
+    ScriptedUi ui;
+    auto list = testfx::openNode<TFormAccountRentDoc>(8007);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(columnTexts(list.get(), S("Org.Name")).size(), 1);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    // A second tenant's invoice made meanwhile shows once the list is back in front.
+    const TObjectID lodger = org(S("T2"), S("ИП Второй"));
+    rentContract(lodger, house, date(1, 1), date(31, 12), {{room(house, S("103"), 10), office}});
+    session->Commit();
+    exec(S("delete from jkk_account_rent_line"));
+    exec(S("delete from jkk_account_rent_doc"));
+    session->Commit();
+    generated();
+    QApplication::setActiveWindow(list.get());
+    QApplication::processEvents();
+    EXPECT_EQ(columnTexts(list.get(), S("Org.Name")).size(), 2);
+    // Switched off, it keeps what it shows.
+    list->btRefresh->trigger();
+    EXPECT_FALSE(list->btRefresh->isChecked());
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    exec(S("delete from jkk_account_rent_line"));
+    exec(S("delete from jkk_account_rent_doc"));
+    session->Commit();
+    QApplication::setActiveWindow(list.get());
+    QApplication::processEvents();
+    EXPECT_EQ(columnTexts(list.get(), S("Org.Name")).size(), 2);
+
+    // A generator may not take a number another one has.
+    auto gens = testfx::openNode<TFormJkkGeneratorAccDoc>(8009);
+    ASSERT_TRUE(gens);
+    modal<TFormJkkGeneratorAccRentDocDlg>([&] { gens->aInsert->trigger(); }, [&](TFormJkkGeneratorAccRentDocDlg *d) {
+        type(d->edNum, S("7"));
+        d->btnOk->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ui.messages(), QStringList{S("Номер документа должен быть уникален")});
+    });
+}
+
 } // namespace

@@ -33,6 +33,7 @@ protected:
         bankAcc(tenant, rub, S("BY00TENANT0000000002"));
         param(tenant, S("UNN"), S("190000001"));
         param(own, S("UNN"), S("100000009"));
+        param(own, S("OrgName"), S("ООО Наймодатель"));
         TpdJkkGeneratorAccRentDoc g(session);
         g.SetProcessStatusID(TpdFlowDoc::psInWork);
         g.SetNum(1);
@@ -133,6 +134,7 @@ TEST_F(RentalPrint, InvoicesPrintInTheOrderGivenWithTheirBankDetailsAndTotalsInW
         EXPECT_GT(second, first) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Р/с плательщика: Договор"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Р/с плательщика: BY00TENANT0000000002 в Договор"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Поставщик: ООО Наймодатель УНП 100000009"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Р/с BY00OWN0000000000001 в Банк Один"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Всего к оплате: 400 (Четыреста"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Всего к оплате: 500 (Пятьсот"))) << text.toStdString();
