@@ -741,8 +741,10 @@ void TfrxEngine::compileAll()
             if (m_script->hasVariable(name))
                 continue;
             QVariant v;
-            if (m_report.m_resolver(name, v))
+            if (m_report.m_resolver(name, v)) {
                 m_script->addVariable(name, QStringLiteral("Variant"), v);
+                m_resolvedNames << name;
+            }
         }
     }
     m_script->setText(script);
@@ -1217,6 +1219,13 @@ void TfrxEngine::refreshVariables()
 {
     for (size_t i : m_dynamicVariables)
         m_script->setVariable(m_report.variables().at(qsizetype(i)).name, variableValue(int(i)));
+    // The program's values may follow the data's current rows (a document's
+    // bank details, its totals), as they are asked each time they print.
+    for (const QString &name : std::as_const(m_resolvedNames)) {
+        QVariant v;
+        if (m_report.m_resolver(name, v))
+            m_script->setVariable(name, v);
+    }
 }
 
 void TfrxEngine::showBand(TfrxBand *band, bool accumulateRow)

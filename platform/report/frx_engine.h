@@ -103,6 +103,8 @@ private:
     QHash<QString, QVariant> m_setValues; // Set(name, value) of the script
     std::unordered_map<QString, std::unique_ptr<Text>> m_texts; // by band pointer + text
     QSet<QString> m_identifiers;
+    // The names the program's resolver answered, asked again before each band.
+    QStringList m_resolvedNames;
     bool m_usesTotalPagesInExpressions = false;
     std::vector<std::unique_ptr<Expr>> m_groupConditions;
     QHash<TfrxBand *, Expr *> m_conditionOf;
