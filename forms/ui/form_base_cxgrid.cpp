@@ -413,11 +413,10 @@ void setColumnKind(GridColumn &C, int Type, const QList<QIcon> &Images)
 
 } // namespace
 
-void TFormBaseCxGrid::BuildGridColumns()
+void BuildColumnsFromList(GridView *Grid, TpdReportColumnList *list, TpdReportBandList *Bands, bool mayAdmin,
+                          const std::function<GridColumnSet *(int View)> &ViewColumns)
 {
     GridColumnSet *main = Grid->columns();
-    TpdReportColumnList *list = GetColumnList();
-    const bool mayAdmin = IsAdministrator() || (Tree && IsNodeTreeAdmin(LoginContext().Rights, Tree));
     auto visibleTo = [mayAdmin](TpdReportColumn *e) { return e->OnlyAdmin() != 1 || mayAdmin; };
     QString bandText;
     if (list->Count() > 0) {
@@ -482,7 +481,7 @@ void TFormBaseCxGrid::BuildGridColumns()
             main->moveColumn(c, col.bandIndex, col.rowIndex, e->Num());
         }
     }
-    if (TpdReportBandList *bands = GetBandList()) {
+    if (TpdReportBandList *bands = Bands) {
         for (int i = 0; i < bands->Count(); ++i)
             for (int b = 0; b < main->bandCount(); ++b)
                 if (main->band(b).caption == bands->Items(i)->Name()) {
@@ -500,6 +499,13 @@ void TFormBaseCxGrid::BuildGridColumns()
         cols->addFooterItem(SummaryItem{cols->at(cols->indexOfField(e->FieldName())).name, e->FieldName(),
                                         SummaryKind::Sum, QStringLiteral(",0.######"), false});
     }
+}
+
+void TFormBaseCxGrid::BuildGridColumns()
+{
+    BuildColumnsFromList(Grid, GetColumnList(), GetBandList(),
+                         IsAdministrator() || (Tree && IsNodeTreeAdmin(LoginContext().Rights, Tree)),
+                         [this](int View) { return ViewColumns(View); });
 }
 
 TpdReportBandList *TFormBaseCxGrid::GetBandList()

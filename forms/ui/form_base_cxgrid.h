@@ -371,6 +371,13 @@ void BuildVGridRows(VerticalGrid *Grid, TpdReportVColumnList *VColumnList);
 // user's documents.
 QString ExportGrid(QWidget *Window, GridView *Grid);
 
+// The bands and columns of a grid from a ".column" list, with the band
+// list's hidden bands: ViewColumns gives the columns of a view (0 the main
+// one, n detail level n; null skips the row). Columns only for
+// administrators are left out unless MayAdmin.
+void BuildColumnsFromList(GridView *Grid, TpdReportColumnList *List, TpdReportBandList *Bands, bool MayAdmin,
+                          const std::function<GridColumnSet *(int View)> &ViewColumns);
+
 // Object mode with a ".column" file: the designed columns bound to its
 // fields take its captions and hide as it says.
 void ApplyColumnCaptions(GridView *Grid, TpdReportColumnList *ColumnList);

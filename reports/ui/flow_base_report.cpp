@@ -18,6 +18,7 @@
 #include "grid_view.h"
 #include "path_resolver.h"
 #include "refbooks_constants.h"
+#include "report_grid_page.h"
 #include "report_windows.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
@@ -92,11 +93,12 @@ TFormBaseReport::TFormBaseReport(QWidget *AOwner, const QString &Section)
     setObjectName(QStringLiteral("FormBaseReport"));
     setWindowTitle(QStringLiteral("Базовая форма для отчетов"));
     Session = MainSession();
-    PageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12.7, 12.7, 12.7, 12.7),
-                             QPageLayout::Millimeter);
     buildPages();
     buildActions();
-    setUpSheets();
+    Sheets = new TReportSheets(ListSet, this);
+    Sheets->Storage = [this] { return Storage(); };
+    Sheets->SaveLayout = [this](const QString &Sheet) { SaveLayout(Sheet); };
+    Sheets->LoadLayout = [this](const QString &Sheet) { LoadLayout(Sheet); };
     DefaultTitle = MemoPanel1->toPlainText();
     SetTitle(DefaultTitle);
     Changed = true;
@@ -251,23 +253,20 @@ void TFormBaseReport::buildActions()
         }
         return a;
     };
-    ActPreview = action("ActPreview", QStringLiteral("Просмотр"), QKeySequence(Qt::Key_F9));
-    ActFilter = action("ActFilter", QStringLiteral("Фильтр"), QKeySequence(Qt::Key_F11));
-    ActFilter->setCheckable(true);
+    GridCommands = new TReportGridCommands(this, DBGrid);
+    GridCommands->Title = [this] { return MemoPanel1->toPlainText(); };
+    ActPreview = GridCommands->ActPreview;
+    ActFilter = GridCommands->ActFilter;
+    ActPageSetup = GridCommands->ActPageSetup;
+    ActPrintSetup = GridCommands->ActPrintSetup;
+    ActionBestFit = GridCommands->ActionBestFit;
+    ActFullCollaps = GridCommands->ActFullCollaps;
+    ActFullExpand = GridCommands->ActFullExpand;
+    ToolButtonGrouping = GridCommands->ToolButtonGrouping;
+    ToolButtonFooter = GridCommands->ToolButtonFooter;
     ActRefresh = action("ActRefresh", QStringLiteral("Обновить"), QKeySequence(QStringLiteral("Ctrl+R")));
     ActSave = action("ActSave", QStringLiteral("Сохранить"));
     ActSave->setToolTip(QStringLiteral("Сохранить в файл"));
-    ActPageSetup = action("ActPageSetup", QStringLiteral("Настойка страниц"));
-    ActPrintSetup = action("ActPrintSetup", QStringLiteral("Настройка принтера"));
-    ActionBestFit = action("ActionBestFit", QStringLiteral("Автоподбор всех колонок"));
-    ActFullCollaps = action("ActFullCollaps", QStringLiteral("Свернуть таблицу"));
-    ActFullExpand = action("ActFullExpand", QStringLiteral("Развернуть таблицу"));
-    ToolButtonGrouping = action("ToolButtonGrouping", QStringLiteral("Группировка"));
-    ToolButtonFooter = action("ToolButtonFooter", QStringLiteral("Итоги"));
-    for (QAction *a : {ToolButtonGrouping, ToolButtonFooter}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
     pmShowPD = action("pmShowPD", QStringLiteral("Показать ПД"));
     ActionPageUp = action("ActionPageUp", QStringLiteral("Следующая страница"), QKeySequence(QStringLiteral("Alt+PgUp")));
     ActionPageDown = action("ActionPageDown", QStringLiteral("Предыдущая страница"), QKeySequence(QStringLiteral("Alt+PgDown")));
@@ -290,41 +289,7 @@ void TFormBaseReport::buildActions()
         };
     };
     connect(ActRefresh, &QAction::triggered, this, guarded([this] { Refresh(); }));
-    connect(ActPreview, &QAction::triggered, this, guarded([this] {
-                GridPrintOptions o;
-                o.title = MemoPanel1->toPlainText();
-                o.pageFooter = LoginContext().User ? LoginContext().User->Name() : QString();
-                o.pageLayout = PageLayout;
-                showGridPrintPreview(this, makeGridExportTable(*DBGrid), o);
-            }));
-    connect(ActFilter, &QAction::triggered, this, [this](bool On) { DBGrid->setShowFilterRow(On); });
     connect(ActSave, &QAction::triggered, this, guarded([this] { SaveToFile(); }));
-    connect(ActPageSetup, &QAction::triggered, this, [this] {
-        QPrinter printer;
-        printer.setPageLayout(PageLayout);
-        QPageSetupDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Настройка страниц"));
-        if (dialog.exec() == QDialog::Accepted)
-            PageLayout = printer.pageLayout();
-    });
-    connect(ActPrintSetup, &QAction::triggered, this, guarded([this] {
-                QPrinter printer;
-                printer.setPageLayout(PageLayout);
-                QPrintDialog dialog(&printer, this);
-                dialog.setWindowTitle(QStringLiteral("Принтер"));
-                if (dialog.exec() != QDialog::Accepted)
-                    return;
-                GridPrintOptions o;
-                o.title = MemoPanel1->toPlainText();
-                o.pageFooter = LoginContext().User ? LoginContext().User->Name() : QString();
-                o.pageLayout = printer.pageLayout();
-                GridPrinter(makeGridExportTable(*DBGrid), o).print(&printer);
-            }));
-    connect(ToolButtonGrouping, &QAction::triggered, this, [this](bool On) { DBGrid->columns()->setShowGroupPanel(On); });
-    connect(ToolButtonFooter, &QAction::triggered, this, [this](bool On) { DBGrid->columns()->setShowFooter(On); });
-    connect(ActionBestFit, &QAction::triggered, this, [this] { DBGrid->bestFitAll(); });
-    connect(ActFullCollaps, &QAction::triggered, this, [this] { DBGrid->controller()->collapseAll(); });
-    connect(ActFullExpand, &QAction::triggered, this, [this] { DBGrid->controller()->expandAll(); });
     connect(pmShowPD, &QAction::triggered, this, guarded([this] { ShowPD(); }));
     connect(ActionPageUp, &QAction::triggered, this, [this] { StepPage(PageControl, 1); });
     connect(ActionPageDown, &QAction::triggered, this, [this] { StepPage(PageControl, -1); });
@@ -359,202 +324,44 @@ void TFormBaseReport::buildActions()
 
 // ---- sheets
 
-void TFormBaseReport::setUpSheets()
-{
-    ListSet->addTab(QStringLiteral("Все"));
-    m_sheet = QStringLiteral("Все");
-    connect(ListSet, &QTabBar::currentChanged, this, [this](int i) { ListSetChange(i); });
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmList"));
-    menu->addAction(QStringLiteral("Новый лист"), this, [this] { NewSheet(); })->setObjectName(QStringLiteral("pmListNew"));
-    menu->addAction(QStringLiteral("Переименовать"), this, [this] { RenameSheet(); })
-        ->setObjectName(QStringLiteral("pmListRename"));
-    menu->addAction(QStringLiteral("Удалить"), this, [this] { DeleteSheet(); })
-        ->setObjectName(QStringLiteral("pmListDelete"));
-    ListSet->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListSet, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &At) { menu->popup(ListSet->mapToGlobal(At)); });
-}
-
-QString TFormBaseReport::sheetKey(const QString &Sheet, const QString &Name) const
-{
-    return QStringLiteral("Config\\") + Sheet + QLatin1Char('\\') + Name;
-}
-
-QString TFormBaseReport::sheetListKey(const QString &Name) const
-{
-    return (SheetSetName.isEmpty() ? QString() : SheetSetName + QLatin1Char('\\')) + QStringLiteral("ListSet.") + Name;
-}
-
-void TFormBaseReport::loadSheetList()
-{
-    if (!Storage())
-        return;
-    const QStringList tabs = Storage()->Value(sheetListKey(QStringLiteral("Tabs"))).toStringList();
-    const QSignalBlocker block(ListSet);
-    while (ListSet->count() > 0)
-        ListSet->removeTab(0);
-    for (const QString &t : tabs.isEmpty() ? QStringList{QStringLiteral("Все")} : tabs)
-        ListSet->addTab(t);
-    ListSet->setCurrentIndex(qBound(0, Storage()->Value(sheetListKey(QStringLiteral("TabIndex")), 0).toInt(),
-                                    ListSet->count() - 1));
-    m_sheet = ListSet->tabText(ListSet->currentIndex());
-}
-
-void TFormBaseReport::saveSheetList()
-{
-    if (!Storage())
-        return;
-    QStringList tabs;
-    for (int i = 0; i < ListSet->count(); ++i)
-        tabs << ListSet->tabText(i);
-    Storage()->SetValue(sheetListKey(QStringLiteral("Tabs")), tabs);
-    Storage()->SetValue(sheetListKey(QStringLiteral("TabIndex")), ListSet->currentIndex());
-}
-
-void TFormBaseReport::SelectSheetSet(const QString &Name)
-{
-    if (Name == SheetSetName)
-        return;
-    saveSheetList();
-    SheetSetName = Name;
-    loadSheetList();
-}
-
-void TFormBaseReport::ListSetChange(int Index)
-{
-    if (Index < 0)
-        return;
-    const QString name = ListSet->tabText(Index);
-    // A tab dragged to another place stays the same sheet.
-    if (name == m_sheet)
-        return;
-    if (!m_sheet.isEmpty())
-        SaveLayout(m_sheet);
-    m_sheet = name;
-    LoadLayout(name);
-}
-
-bool TFormBaseReport::validSheetName(const QString &Name, int Except) const
-{
-    if (Name.trimmed().isEmpty())
-        return false;
-    for (int i = 0; i < ListSet->count(); ++i)
-        if (i != Except && ListSet->tabText(i) == Name) {
-            Ui().message(QStringLiteral("Лист с таким названием уже существует"), UiMessageKind::Error,
-                         QStringLiteral("Ошибка"));
-            return false;
-        }
-    return true;
-}
-
-void TFormBaseReport::NewSheet()
-{
-    QString name;
-    do {
-        name.clear();
-        if (!Ui().inputBox(QStringLiteral("Новый лист"), QStringLiteral("Название нового листа"), name))
-            return;
-    } while (!validSheetName(name, -1));
-    ListSet->setCurrentIndex(ListSet->addTab(name));
-}
-
-void TFormBaseReport::RenameSheet()
-{
-    const int i = ListSet->currentIndex();
-    if (i < 0)
-        return;
-    QString name = ListSet->tabText(i);
-    do {
-        if (!Ui().inputBox(QStringLiteral("Изменение названия листа"), QStringLiteral("Новое название листа"), name))
-            return;
-    } while (!validSheetName(name, i));
-    // The layouts stay under the old name until the sheet is saved under the new one.
-    ListSet->setTabText(i, name);
-    m_sheet = name;
-}
-
-void TFormBaseReport::DeleteSheet()
-{
-    const int i = ListSet->currentIndex();
-    // The only sheet stays: a list always has one.
-    if (i < 0 || ListSet->count() < 2)
-        return;
-    UiQuestion q;
-    q.text = QStringLiteral("Удалить лист?");
-    q.caption = QStringLiteral("Вопрос");
-    q.defaultButton = UiButton::Yes;
-    if (Ui().ask(q) != UiButton::Yes)
-        return;
-    if (Storage())
-        Storage()->EraseSection(QStringLiteral("Config\\") + ListSet->tabText(i));
-    m_sheet.clear();
-    ListSet->removeTab(i);
-    if (ListSet->currentIndex() >= 0 && m_sheet.isEmpty()) {
-        m_sheet = ListSet->tabText(ListSet->currentIndex());
-        LoadLayout(m_sheet);
-    }
-}
+void TFormBaseReport::SelectSheetSet(const QString &Name) { Sheets->SelectSet(Name); }
+void TFormBaseReport::NewSheet() { Sheets->NewSheet(); }
+void TFormBaseReport::RenameSheet() { Sheets->RenameSheet(); }
+void TFormBaseReport::DeleteSheet() { Sheets->DeleteSheet(); }
 
 // ---- layouts
 
-namespace {
-QString pageLayoutText(const QPageLayout &L)
-{
-    const QMarginsF m = L.margins(QPageLayout::Millimeter);
-    return QStringLiteral("%1;%2;%3;%4;%5;%6")
-        .arg(int(L.orientation()))
-        .arg(int(L.pageSize().id()))
-        .arg(m.left())
-        .arg(m.top())
-        .arg(m.right())
-        .arg(m.bottom());
-}
-
-bool pageLayoutFromText(const QString &Text, QPageLayout &L)
-{
-    const QStringList p = Text.split(QLatin1Char(';'));
-    if (p.size() != 6)
-        return false;
-    L = QPageLayout(QPageSize(QPageSize::PageSizeId(p.at(1).toInt())), QPageLayout::Orientation(p.at(0).toInt()),
-                    QMarginsF(p.at(2).toDouble(), p.at(3).toDouble(), p.at(4).toDouble(), p.at(5).toDouble()),
-                    QPageLayout::Millimeter);
-    return true;
-}
-} // namespace
 
 void TFormBaseReport::SaveLayout(const QString &Sheet)
 {
     if (!Storage() || !FDataset->Active() || Sheet.isEmpty())
         return;
     if (PageControl->currentIndex() == pgReport)
-        Storage()->SetValue(sheetKey(Sheet, QStringLiteral("DBGrid")),
+        Storage()->SetValue(TReportSheets::Key(Sheet, QStringLiteral("DBGrid")),
                             gridLayoutToBlob(captureGridLayout(*DBGrid->columns())));
-    Storage()->SetValue(sheetKey(Sheet, QStringLiteral("dxComponentPrinter")), pageLayoutText(PageLayout));
+    Storage()->SetValue(TReportSheets::Key(Sheet, QStringLiteral("dxComponentPrinter")), PageLayoutText(GridCommands->PageLayout));
     SetTitleEditing(false);
-    Storage()->SetValue(sheetKey(Sheet, QStringLiteral("DBGridTitle")), TitleTemplate);
-    Storage()->SetValue(sheetKey(Sheet, QStringLiteral("PanelTitleHeight")), MemoPanel1->height());
+    Storage()->SetValue(TReportSheets::Key(Sheet, QStringLiteral("DBGridTitle")), TitleTemplate);
+    Storage()->SetValue(TReportSheets::Key(Sheet, QStringLiteral("PanelTitleHeight")), MemoPanel1->height());
 }
 
 void TFormBaseReport::LoadLayout(const QString &Sheet)
 {
     if (!Storage() || !FDataset->Active() || Sheet.isEmpty())
         return;
-    const QByteArray blob = Storage()->Value(sheetKey(Sheet, QStringLiteral("DBGrid"))).toByteArray();
+    const QByteArray blob = Storage()->Value(TReportSheets::Key(Sheet, QStringLiteral("DBGrid"))).toByteArray();
     GridLayout layout;
     if (!blob.isEmpty() && gridLayoutFromBlob(blob, layout)) {
         applyGridLayout(*DBGrid->columns(), layout, DBGrid->controller());
-        ActFilter->setChecked(DBGrid->showFilterRow());
-        ToolButtonGrouping->setChecked(DBGrid->columns()->showGroupPanel());
-        ToolButtonFooter->setChecked(DBGrid->columns()->showFooter());
+        GridCommands->FollowGrid();
     }
     DBGrid->controller()->expandAll();
     QPageLayout page;
-    if (pageLayoutFromText(Storage()->Value(sheetKey(Sheet, QStringLiteral("dxComponentPrinter"))).toString(), page))
-        PageLayout = page;
+    if (PageLayoutFromText(Storage()->Value(TReportSheets::Key(Sheet, QStringLiteral("dxComponentPrinter"))).toString(), page))
+        GridCommands->PageLayout = page;
     SetTitleEditing(false);
-    SetTitle(Storage()->Value(sheetKey(Sheet, QStringLiteral("DBGridTitle")), TitleTemplate).toString());
-    const int height = Storage()->Value(sheetKey(Sheet, QStringLiteral("PanelTitleHeight")), MemoPanel1->height()).toInt();
+    SetTitle(Storage()->Value(TReportSheets::Key(Sheet, QStringLiteral("DBGridTitle")), TitleTemplate).toString());
+    const int height = Storage()->Value(TReportSheets::Key(Sheet, QStringLiteral("PanelTitleHeight")), MemoPanel1->height()).toInt();
     if (height > 0)
         MemoPanel1->setFixedHeight(height);
 }
@@ -736,7 +543,7 @@ void TFormBaseReport::PageControlChange(int Index)
     if (!m_shown || Index == previous)
         return;
     if (previous == pgReport)
-        SaveLayout(m_sheet);
+        SaveLayout(Sheets->Current());
     if (previous == pgSetting && byUser) {
         // A pending edit is posted before the settings are judged.
         focusNextChild();
@@ -755,7 +562,7 @@ void TFormBaseReport::PageControlChange(int Index)
         else if (Index == pgChart)
             RefreshChart();
         if (Index == pgReport)
-            LoadLayout(m_sheet);
+            LoadLayout(Sheets->Current());
     } catch (const EAbort &) {
     } catch (const EVeltraError &e) {
         Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
@@ -766,7 +573,7 @@ void TFormBaseReport::FormShow()
 {
     TFormBaseReportBase::FormShow();
     ApplyReportPages();
-    loadSheetList();
+    Sheets->LoadList();
     if ((GetReportPages() & 4) && !TemplateLoaded)
         LoadDefaultTemplate();
     TemplateLoaded = true;
@@ -784,8 +591,8 @@ void TFormBaseReport::FormShow()
 void TFormBaseReport::FormClose()
 {
     if (m_page == pgReport)
-        SaveLayout(m_sheet);
-    saveSheetList();
+        SaveLayout(Sheets->Current());
+    Sheets->SaveList();
     TFormBaseReportBase::FormClose();
 }
 
@@ -849,7 +656,7 @@ void TFormBaseReport::RefreshChart()
 void TFormBaseReport::PrintChart()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(PageLayout);
+    printer.setPageLayout(GridCommands->PageLayout);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Принтер"));
     if (dialog.exec() != QDialog::Accepted)

@@ -35,6 +35,8 @@ class QChartView;
 class QLabel;
 class QPlainTextEdit;
 class QTabBar;
+class TReportGridCommands;
+class TReportSheets;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -149,12 +151,11 @@ public:
     // ---- state
     QVariant DocIds;
     TReportListHolder ReportList;
-    QString DefaultTitle, TitleTemplate, SheetSetName;
+    QString DefaultTitle, TitleTemplate;
     bool TemplateLoaded = false;
     // The template file loaded (the designer saves there).
     QString TemplateFileName;
     int ChartPage = 1, ChartPageCount = 1;
-    QPageLayout PageLayout;
 
     // ---- components
     QTabWidget *PageControl;
@@ -164,6 +165,8 @@ public:
     QPlainTextEdit *MemoPanel1;
     GridView *DBGrid;
     QTabBar *ListSet;
+    TReportSheets *Sheets;
+    TReportGridCommands *GridCommands;
     TPDListDataset *FDataset;
     TDataSetModel *DataSource;
     std::shared_ptr<TfrxDataSource> frDBDataSet;
@@ -195,17 +198,9 @@ protected:
 private:
     void buildPages();
     void buildActions();
-    void setUpSheets();
-    void loadSheetList();
-    void saveSheetList();
-    void ListSetChange(int Index);
-    bool validSheetName(const QString &Name, int Except) const;
     void ensureColumns();
-    QString sheetKey(const QString &Sheet, const QString &Name) const;
-    QString sheetListKey(const QString &Name) const;
 
     int m_page = 0;
-    QString m_sheet;
     bool m_titleEditing = false;
     bool m_changingPage = false;
     bool m_shown = false;

@@ -17,6 +17,7 @@
 #include "fw_main_session.h"
 #include "fw_pd_object.h"
 #include "fw_sql_object.h"
+#include "form_base_cxgrid.h"
 #include "grid_export.h"
 #include "grid_view.h"
 #include "pivot_chart_view.h"
@@ -26,6 +27,7 @@
 #include "path_resolver.h"
 #include "program_folder.h"
 #include "refbooks_constants.h"
+#include "report_grid_page.h"
 #include "report_windows.h"
 #include "sprstd_pd_org.h"
 #include "sys_functions.h"
@@ -214,6 +216,7 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     createEditorPage();
     createMailBox();
     createSaveActions();
+    createGridPage();
 }
 
 TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
@@ -715,6 +718,7 @@ bool TFormBaseReportPatternInt::Refresh()
                 if (m_detailColumns && !DetailDatasets.isEmpty())
                     buildColumns(m_detailColumns.get(), DetailDatasets.first());
                 cxGrid->controller()->expandAll();
+                LoadLayout(Sheets->Current());
             }
             break;
         case pgFastReport: ShowPrintedForm(); break;
@@ -740,18 +744,10 @@ bool TFormBaseReportPatternInt::Refresh()
     return true;
 }
 
-void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListModel *Model)
+namespace {
+// "№пп": the row's position + 1, neither filtered nor sorted.
+GridColumn rowNumberColumn()
 {
-    QStringList fields;
-    for (int c = 0; c < Model->columnCount(); ++c)
-        fields << Model->headerData(c, Qt::Horizontal, DataRole::FieldName).toString();
-    QStringList have;
-    for (const GridColumn &c : Columns->columns())
-        if (!c.isRowNumber())
-            have << c.fieldName;
-    if (have == fields)
-        return;
-    Columns->clearColumns();
     GridColumn pp;
     pp.name = QStringLiteral("ColumnPP");
     pp.caption = QStringLiteral("№пп");
@@ -759,7 +755,40 @@ void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListMod
     pp.editorKind = GridEditorKind::RowNumber;
     pp.readOnly = true;
     pp.tabStop = pp.sortable = pp.groupable = pp.filterable = false;
-    Columns->addColumn(pp);
+    return pp;
+}
+} // namespace
+
+void TFormBaseReportPatternInt::buildColumns(GridColumnSet *Columns, TSqlListModel *Model)
+{
+    QStringList fields;
+    for (int c = 0; c < Model->columnCount(); ++c)
+        fields << Model->headerData(c, Qt::Horizontal, DataRole::FieldName).toString();
+    if (Columns == cxGrid->columns()) {
+        // The rows' documents open only where the rows name them.
+        aShowDoc->setVisible(fields.contains(QStringLiteral("DOC_ID"), Qt::CaseInsensitive)
+                             && fields.contains(QStringLiteral("FLOW_PROC_IN_ID"), Qt::CaseInsensitive));
+        aEditDoc->setEnabled(Tree && IsTreeAdmin(Tree));
+        // With a column list the grid's bands and columns are the list's, made once.
+        if (GetColumnList()->Count() > 0) {
+            if (m_listColumns)
+                return;
+            Columns->clearColumns();
+            Columns->addColumn(rowNumberColumn());
+            BuildColumnsFromList(cxGrid, GetColumnList(), nullptr, IsAdministrator() || (Tree && IsTreeAdmin(Tree)),
+                                 [this](int View) { return View == 0 ? cxGrid->columns() : nullptr; });
+            m_listColumns = true;
+            return;
+        }
+    }
+    QStringList have;
+    for (const GridColumn &c : Columns->columns())
+        if (!c.isRowNumber())
+            have << c.fieldName;
+    if (have == fields)
+        return;
+    Columns->clearColumns();
+    Columns->addColumn(rowNumberColumn());
     for (const QString &f : std::as_const(fields)) {
         GridColumn c;
         c.name = QStringLiteral("col") + f;
@@ -812,12 +841,17 @@ void TFormBaseReportPatternInt::SaveGridToFile()
 
 // ---- the pivot
 
+QString TFormBaseReportPatternInt::ColumnFile()
+{
+    TpdReportInfo *info = GetReportInfo();
+    const QString name = info && !info->FormSettings().isEmpty() ? info->FormSettings() : (info ? info->FormName() : QString());
+    return ReportFilePath(Files().Folder() + name + QStringLiteral(".column"));
+}
+
 TpdReportColumnList *TFormBaseReportPatternInt::GetColumnList()
 {
     if (!m_columns) {
-        TpdReportInfo *info = GetReportInfo();
-        const QString name = info && !info->FormSettings().isEmpty() ? info->FormSettings() : (info ? info->FormName() : QString());
-        const QString file = ReportFilePath(Files().Folder() + name + QStringLiteral(".column"));
+        const QString file = ColumnFile();
         m_columns.reset(StoreFileExists(file)
                             ? TpdListTxt::CreateFromFile<TpdReportColumnList>(nullptr, &TpdReportColumn::staticMetaObject, file)
                             : new TpdReportColumnList(nullptr));
@@ -926,6 +960,7 @@ void TFormBaseReportPatternInt::ShowPrintedForm()
 void TFormBaseReportPatternInt::FormShow()
 {
     TFormBaseReportBase::FormShow();
+    Sheets->LoadList();
     TpdReportInfo *info = GetReportInfo();
     if (!info) {
         // Not configured: the balloon said so, and nothing else runs.
@@ -971,6 +1006,9 @@ void TFormBaseReportPatternInt::PageControlChange(int Index)
         PageControl->setCurrentIndex(from);
         return;
     }
+    // The grid page's layout is kept as the user leaves it.
+    if (from == pgReport && from != Index && m_prepared)
+        SaveLayout(Sheets->Current());
     m_page = Index;
     if (!m_prepared || Index == pgSetting || PageControl->widget(Index) == TabSheetEditor)
         return;
@@ -984,8 +1022,11 @@ void TFormBaseReportPatternInt::PageControlChange(int Index)
             Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
         }
     }
-    if (Index == pgReport)
+    if (Index == pgReport) {
         showTitle();
+        if (!Changed)
+            LoadLayout(Sheets->Current());
+    }
 }
 
 void TFormBaseReportPatternInt::showTitle()

@@ -34,7 +34,11 @@ class QTableView;
 class QTextBrowser;
 class TpdReports;
 class QSyntaxHighlighter;
+class QTabBar;
 class QTabWidget;
+class TReportGridCommands;
+class TReportSheets;
+class QMenu;
 class QToolBar;
 class TfrxDataSource;
 class TfrxPreviewForm;
@@ -164,6 +168,24 @@ public:
     void SaveGridToFile();
     QAction *ActSave;
 
+    // ---- the grid page's sheets, commands and the rows' documents
+    // A sheet's grid layout lies in the user's form folder
+    // (FORM_FOLDER\Form\<user>\<FormName>\<sheet>.grid); its page setup in
+    // the window's storage under "Config\<sheet>".
+    void SaveLayout(const QString &Sheet) override;
+    void LoadLayout(const QString &Sheet) override;
+    // The row's document (columns DOC_ID and FLOW_PROC_IN_ID, both set) in
+    // the dialog of its process: for viewing, or for editing.
+    void OpenRowDocument(bool Edit);
+    // The administrator's settings of the report's columns and bands.
+    void ColumnSettingsExecute();
+    void BandSettingsExecute();
+    QTabBar *ListSet;
+    TReportSheets *Sheets;
+    TReportGridCommands *GridCommands;
+    QAction *aShowDoc, *aEditDoc, *pmColumnsSettings, *pmBands;
+    QMenu *pmAdmin;
+
     // ---- the page "Анализ": a pivot over master query 0, with its chart below
     // when the report has the chart bit too
     // The columns of F + (FormSettings or FormName) + ".column", by Num; read once.
@@ -209,6 +231,7 @@ public:
 protected:
     void FormShow() override;
     bool FormKeyDown(QKeyEvent *Event) override;
+    void FormClose() override;
     // Whether the user may leave page From for page To; a refusal keeps From.
     virtual bool PageChanging(int From, int To) { (void)From; (void)To; return true; }
 
@@ -227,6 +250,8 @@ protected:
     void ShowTemplateMissing();
     // Prepares the printed form from the datasets and shows it.
     void ShowPrintedForm();
+    // The column file of the grid: F + (FormSettings or FormName) + ".column".
+    QString ColumnFile();
 
 private:
     void PageControlChange(int Index);
@@ -234,6 +259,9 @@ private:
     void createEditorPage();
     void createMailBox();
     void createSaveActions();
+    void createGridPage();
+    // The row of the grid's current record and the value of a field there; 0 without one.
+    qint64 rowValue(const QString &Field) const;
     // Archives with Oper, then exports the prepared report through the filter of Extension.
     void exportWithArchive(const QString &Extension, const QString &Oper);
     // The client's category from PrintReport.xml (only with master queries).
@@ -257,6 +285,7 @@ private:
     std::unique_ptr<TpdReportInfoList> m_list;
     std::unique_ptr<TpdReportColumnList> m_columns;
     bool m_pivotReady = false;
+    bool m_listColumns = false;
     TpdReportInfo *m_info = nullptr;
     bool m_infoLooked = false;
     int m_outputs = 0;

@@ -1,4 +1,5 @@
 #include "reports_fixture.h"
+#include "refbooks_constants.h"
 #include "docflow_register.h"
 #include "flow_pd_mail_export.h"
 #include "flow_pd_reports.h"
@@ -62,12 +63,17 @@ void ReportsTest::SetUp()
     ui = std::make_unique<ScriptedUi>();
     VeltraStore().Clear();
     SetUseVeltraStore(true);
+    // The users' layouts and saved values go to the test's own folder, as an installation's go to its form folder.
+    SetFormFolder(files.path());
+    session->Commit();
 }
 
 void ReportsTest::TearDown()
 {
     qDeleteAll(m_nodes);
     m_nodes.clear();
+    SetFormFolder(QString());
+    session->Commit();
     ui.reset();
     VeltraStore().Clear();
     BooksTest::TearDown();

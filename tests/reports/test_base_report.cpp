@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -362,8 +363,10 @@ TEST_F(BaseReportTest, TheGridIsSavedAsTextLinesBetweenBars)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // Every row, the row number first, with the name as stored (upper case).
-    EXPECT_TRUE(lines.contains(QStringLiteral("|3\tГАММА O'NEIL\tC3|")))
+    // Every row, the row number first, with the name as stored (upper case);
+    // the rows come in the database's order.
+    EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\|[1-3]\tГАММА O'NEIL\tC3\\|$"))).size(), 1)
         << lines.join(QLatin1Char('\n')).toStdString();
     for (const QString &l : lines)
         EXPECT_TRUE(l.startsWith(QLatin1Char('|')) && l.trimmed().endsWith(QLatin1Char('|'))) << l.toStdString();

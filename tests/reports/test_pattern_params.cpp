@@ -63,17 +63,8 @@ QString sqlScript(const QString &Sql)
 class PatternParamsTest : public ReportsTest
 {
 protected:
-    void SetUp() override
-    {
-        ReportsTest::SetUp();
-        // The users' saved values go to this test's own folder.
-        SetFormFolder(files.path());
-        session->Commit();
-    }
     void TearDown() override
     {
-        SetFormFolder(QString());
-        session->Commit();
         window.reset();
         SetDeveloperMode(false);
         ReportsTest::TearDown();

@@ -11,19 +11,25 @@
 #include "fw_bin.h"
 #include "fw_main_session.h"
 #include "fw_sql_object.h"
+#include "form_base_report_settings.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
+#include "modal_driver.h"
+#include "report_grid_page.h"
 #include "refbooks_constants.h"
 #include "reports_fixture.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_org.h"
 #include "sys_rights.h"
+#include "sys_functions.h"
 #include "sys_tree.h"
 #include "sys_user_group.h"
 #include <QApplication>
 #include <QRegularExpression>
 #include <QDir>
+#include <QDirIterator>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -483,4 +489,133 @@ TEST_F(PatternReportTest, TheShippedCounterpartiesReportGroupsByCountryWithTheAc
     EXPECT_TRUE(text.contains(QStringLiteral("Страница 1 из 1")));
     EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('\n')).toStdString();
     look(window.get(), QStringLiteral("pattern_report_counterparties"));
+}
+
+namespace {
+// The grid files of a report's sheets under the user's form folder.
+QStringList gridFiles(const QString &Root, const QString &FormName)
+{
+    QStringList names;
+    QDirIterator it(Root, {QStringLiteral("*.grid")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        if (f.dir().dirName() == FormName)
+            names << f.fileName();
+    }
+    names.sort();
+    return names;
+}
+
+int columnWidth(GridView *Grid, const QString &Field)
+{
+    const int i = Grid->columns()->indexOfField(Field);
+    return i < 0 ? -1 : Grid->columns()->at(i).width;
+}
+
+void setColumnWidth(GridView *Grid, const QString &Field, int Width)
+{
+    Grid->columns()->edit(Grid->columns()->indexOfField(Field)).width = Width;
+    Grid->columns()->changed();
+}
+
+const char kTwelveColumns[] = "1\tНомер\tID\t60\tОтчет\t0\t1\t0\t0\t0\t\t\t0\t0\t0\t0\t0\t0\t0\t\t0\t0\r\n"
+                              "2\tТаблица\tNAME\t150\tОтчет\t0\t2\t0\t0\t0\t\t\t0\t0\t0\t0\t0\t0\t0\t\t0\t0\r\n";
+} // namespace
+
+TEST_F(PatternReportTest, TheGridTakesTheColumnListAndEachSheetKeepsItsOwnLayout)
+{
+    reports({reportLine(12, QStringLiteral("Twelve"), QStringLiteral("Двенадцатый"), QStringLiteral("T12"), QStringLiteral("Rep"))},
+            {QStringLiteral("Twelve")});
+    store(QStringLiteral("Rep\\Twelve\\Twelve.column"), QString::fromUtf8(kTwelveColumns));
+    open(-12);
+    nextPage();
+    GridView *grid = window->cxGrid;
+    QStringList captions;
+    for (const GridColumn &c : grid->columns()->columns())
+        captions << c.caption;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("№пп"), QStringLiteral("Номер"), QStringLiteral("Таблица")}));
+    EXPECT_EQ(grid->columns()->band(grid->columns()->at(1).bandIndex).caption, QStringLiteral("Отчет"));
+    setColumnWidth(grid, QStringLiteral("NAME"), 333);
+
+    // A new sheet: a taken name is refused and asked again.
+    ui->inputs = {QStringLiteral("Все"), QStringLiteral("Узкий")};
+    window->findChild<QAction *>(QStringLiteral("pmListNew"))->trigger();
+    EXPECT_EQ(ui->messages(), QStringList{QStringLiteral("Лист с таким названием уже существует")});
+    EXPECT_EQ(window->ListSet->count(), 2);
+    EXPECT_EQ(window->Sheets->Current(), QStringLiteral("Узкий"));
+    EXPECT_EQ(gridFiles(files.path(), QStringLiteral("Twelve")), QStringList{QStringLiteral("Все.grid")})
+        << "the sheet left keeps its layout in the user's form folder";
+    setColumnWidth(grid, QStringLiteral("NAME"), 50);
+    look(window.get(), QStringLiteral("pattern_report_sheets"));
+    window->ListSet->setCurrentIndex(0);
+    EXPECT_EQ(columnWidth(grid, QStringLiteral("NAME")), 333);
+    window->ListSet->setCurrentIndex(1);
+    EXPECT_EQ(columnWidth(grid, QStringLiteral("NAME")), 50);
+    window->close();
+    EXPECT_EQ(gridFiles(files.path(), QStringLiteral("Twelve")), (QStringList{QStringLiteral("Все.grid"), QStringLiteral("Узкий.grid")}));
+
+    // Opened again: the sheets and the current one come back with their layouts.
+    open(-12);
+    nextPage();
+    ASSERT_EQ(window->ListSet->count(), 2);
+    EXPECT_EQ(window->ListSet->currentIndex(), 1);
+    EXPECT_EQ(columnWidth(window->cxGrid, QStringLiteral("NAME")), 50);
+    // Deleting asks; the only sheet left is not deleted and nothing is asked.
+    ui->clear();
+    ui->answers = {UiButton::Yes};
+    window->findChild<QAction *>(QStringLiteral("pmListDelete"))->trigger();
+    EXPECT_EQ(ui->questions(), QStringList{QStringLiteral("Удалить лист?")});
+    EXPECT_EQ(window->ListSet->count(), 1);
+    EXPECT_EQ(columnWidth(window->cxGrid, QStringLiteral("NAME")), 333);
+    ui->clear();
+    window->findChild<QAction *>(QStringLiteral("pmListDelete"))->trigger();
+    EXPECT_TRUE(ui->questions().isEmpty());
+    EXPECT_EQ(window->ListSet->count(), 1);
+}
+
+TEST_F(PatternReportTest, TheAdministratorEditsTheReportsColumnsAndRowsWithoutDocumentsOpenNothing)
+{
+    reports({reportLine(12, QStringLiteral("Twelve"), QStringLiteral("Двенадцатый"), QStringLiteral("T12"), QStringLiteral("Rep"))},
+            {QStringLiteral("Twelve")});
+    store(QStringLiteral("Rep\\Twelve\\Twelve.column"), QString::fromUtf8(kTwelveColumns));
+    open(-12);
+    nextPage();
+    // The rows name no documents: the view command is hidden and F3 does nothing.
+    EXPECT_FALSE(window->aShowDoc->isVisible());
+    QTest::keyClick(window->cxGrid, Qt::Key_F3);
+    EXPECT_TRUE(ui->records.isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The column settings are the administrators': Ann becomes one for this test.
+    window->pmColumnsSettings->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a user who is no administrator opens nothing";
+    const auto membership = [this](bool Admin) {
+        TpdUserGroup admins(session), ann(session);
+        admins.LoadByKodValue(QStringLiteral("ADMINISTRATORS"));
+        ann.LoadByKodValue(QStringLiteral("Ann"));
+        std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(session));
+        if (Admin)
+            members->AddMember(&admins, &ann, true);
+        else
+            members->RemoveMember(&admins, &ann, true);
+        session->Commit();
+    };
+    membership(true);
+    login(QStringLiteral("Ann"));
+    struct Demote
+    {
+        std::function<void()> undo;
+        ~Demote() { undo(); }
+    } demote{[&membership] { membership(false); }};
+    ASSERT_TRUE(IsAdministrator());
+    // The column settings open over the report's own column file.
+    bool seen = false;
+    testfx::driveModal<TFormBaseReportColumn>([&](TFormBaseReportColumn &w) {
+        seen = true;
+        EXPECT_EQ(w.ListMode, 3);
+        EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("Rep\\Twelve\\Twelve.column"))) << w.windowTitle().toStdString();
+        EXPECT_EQ(w.List ? w.List->Count() : 0, 2);
+        w.CloseWith(mrCancel);
+    });
+    window->pmColumnsSettings->trigger();
+    EXPECT_TRUE(seen) << ui->messages().join(QLatin1Char('\n')).toStdString();
 }
