@@ -18,6 +18,7 @@
 #include "grid_view.h"
 #include "rental_fixture.h"
 #include "rental_ui_register.h"
+#include "rental_ui_text.h"
 #include "reports_register.h"
 #include "reports_ui_register.h"
 #include "shipped_store.h"
@@ -41,8 +42,6 @@ public:
 };
 
 namespace rentuifx {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class RentDocWindows : public rentfx::RentalTest
 {

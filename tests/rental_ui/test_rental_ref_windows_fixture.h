@@ -19,6 +19,7 @@
 #include "refbooks_ui_register.h"
 #include "rental_fixture.h"
 #include "rental_ui_register.h"
+#include "rental_ui_text.h"
 #include "shipped_store.h"
 #include "sprstd_pd_sequences.h"
 #include "sys_rights.h"
@@ -40,8 +41,6 @@ public:
 };
 
 namespace rentuifx {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class RentalWindows : public rentfx::RentalTest
 {
