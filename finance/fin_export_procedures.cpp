@@ -3,11 +3,14 @@
 #include "fin_pd_analitica.h"
 #include "fin_pd_bank_docs.h"
 #include "fin_pd_kassa.h"
+#include "fin_pd_kassir_doc.h"
+#include "fin_pd_money_doc2_kinds.h"
 #include "fin_pd_money_doc2.h"
 #include "fin_settings.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
 #include "refbooks_constants.h"
+#include "sprstd_pd_pdr.h"
 #include <memory>
 
 namespace {
@@ -335,6 +338,151 @@ template <class E> TObjectID exportAllocationLines(TFlowExportArgs &A)
     TExportFlowProcess::RunExport<E>(A.Session, d->Lines(), S("ID"), S("MoneyControlID"), A.TargetID, false);
     return A.DocID;
 }
+// ---- money documents made from money documents
+
+// A cash order copied from a bank document, lines and all. Its lines pay no
+// debt: the bank document's lines already do.
+TObjectID exportBankToCash(TFlowExportArgs &A)
+{
+    if (A.TargetID == 0)
+        throw EVeltraError(S("Неправильно задан код бизнес-процесса"));
+    std::unique_ptr<TpdFinMoneyDoc2Out> src(TPDObject::CreateById<TpdFinMoneyDoc2Out>(A.Session, A.DocID));
+    TpdFinMoneyDoc2 d(A.Session);
+    d.Assign(src.get());
+    d.SetFinKassirLineId(0);
+    if (!A.Info.isEmpty()) {
+        TpdBalanceArticle acc(A.Session);
+        d.SetFinBalanceID(acc.LoadByKod(A.Info) ? acc.GetID() : 0);
+    }
+    d.SetFlowProcessInID(A.TargetID);
+    d.SetParentDocId(A.DocID);
+    d.SetProcessStatusID(TpdFlowDoc::psImported);
+    d.SetTypeOplIndex(0);
+    d.Save();
+    d.LineMode = 3;
+    TpdFlowLineDatNumList *from = src->Lines();
+    for (int i = 0; i < from->Count(); ++i) {
+        TpdFinMoneyLine2Org *l = d.NewLine();
+        l->Assign(item<TpdFinMoneyLine2Org>(from, i));
+        l->SetStoredMoneyControlId(0);
+        l->SetDocId(d.GetID());
+        d.Save();
+    }
+    d.Save();
+    return d.GetID();
+}
+
+// The incoming mirror of an outgoing cash move: cashiers and organisations
+// change places; no lines. Made in the procedure's own session.
+TObjectID exportCashIn2Out(TFlowExportArgs &A)
+{
+    std::unique_ptr<TpdFinMoneyDoc2Out> src(TPDObject::CreateById<TpdFinMoneyDoc2Out>(A.Session, A.DocID));
+    TpdFinMoneyDoc2 d(A.Session);
+    d.SetRem(src->Rem());
+    d.SetCurrencyId(src->CurrencyId());
+    d.SetDat(src->Dat());
+    d.SetNum(src->Num());
+    d.SetMolTgtId(src->MolSrcId());
+    d.SetMolSrcId(src->MolTgtId());
+    d.SetOrgSobstvID(src->OrgId());
+    d.SetOrgId(src->OrgSobstvID());
+    d.SetCourse(src->Course());
+    d.SetPsum(src->Psum());
+    d.CalcSums();
+    d.SetFlowProcessInID(A.TargetID);
+    d.SetParentDocId(A.DocID);
+    d.SetProcessStatusID(TpdFlowDoc::psImported);
+    d.Save();
+    return d.GetID();
+}
+
+// The report of the document's period, opened when there is none.
+std::unique_ptr<TpdFinKassirDoc> reportFor(TFlowExportArgs &A, TpdFinMoneyDoc2 *D, int Kind, TObjectID Holder)
+{
+    std::unique_ptr<TpdFinKassirDocList> reports(
+        TpdFinKassirDocList::CreateByDate(A.Session, Kind, D->Dat(), D->CurrencyId(), Holder));
+    if (reports->Count() == 0) {
+        TpdFinKassirDoc r(A.Session);
+        r.SetCurrencyId(D->CurrencyId());
+        r.SetTypeOplIndex(D->TypeOplIndex());
+        if (D->TypeOplIndex() == 1)
+            r.SetBankAccOrgId(Holder);
+        else
+            r.SetMolId(D->MolTgtId());
+        if (const TObjectID pdr = GetUserConstID(QStringLiteral("PDR")); pdr != 0) {
+            TpdPdr p(A.Session);
+            p.Load(pdr);
+            if (p.HasID())
+                r.SetOrgSobstvID(p.OrgId());
+        }
+        r.SetNum(r.GetNextNum());
+        r.SetProcessStatusID(TpdFlowDoc::psInWork);
+        r.SetFlowProcessInID(A.TargetID);
+        r.SetPeriodByDate(D->Dat());
+        r.Save();
+        reports.reset(TpdFinKassirDocList::CreateByDate(A.Session, Kind, D->Dat(), D->CurrencyId(), Holder));
+    }
+    if (reports->Count() == 0)
+        throw EVeltraError(S("Кассовый отчёт на данный период не открыт"));
+    if (reports->Items(0)->ProcessStatusID() == TpdFlowDoc::psClosed)
+        throw EVeltraError(S("Дата попадает в период закрытого отчета"));
+    return std::unique_ptr<TpdFinKassirDoc>(TPDObject::CreateById<TpdFinKassirDoc>(A.Session, reports->Items(0)->GetID()));
+}
+
+// The report's line of the currency; a new one carries the previous report's rest.
+TpdFinKassirLine *lineFor(TpdFinKassirDoc *R, int Kind, TObjectID Holder, TObjectID Currency)
+{
+    TpdFlowLineDatNumList *lines = R->Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        if (auto *l = qobject_cast<TpdFinKassirLine *>(lines->Items(i)); l && l->CurrencyId() == Currency)
+            return l;
+    auto *l = static_cast<TpdFinKassirLine *>(lines->New());
+    l->SetCurrencyId(Currency);
+    l->SetMolId(R->MolId());
+    std::unique_ptr<TpdFinKassirDoc> prev(TpdFinKassirDoc::CreatePrevReport(R, Kind, false, R->Dat(), Currency, Holder));
+    double rest = 0;
+    if (prev->HasID()) {
+        TpdFlowLineDatNumList *pl = prev->Lines();
+        for (int i = pl->Count() - 1; i >= 0; --i)
+            if (auto *p = qobject_cast<TpdFinKassirLine *>(pl->Items(i)); p && p->CurrencyId() == Currency) {
+                rest = p->PsumCurrOut();
+                break;
+            }
+    }
+    l->SetPsumCurrIn(rest);
+    std::unique_ptr<TpdFinKassirLine> last(TpdFinKassirLine::CreateLastBefore(R, R->Dat(), Currency, R->MolId()));
+    l->SetNum(last->HasID() ? last->Num() + 1 : 1);
+    l->SetDat(R->Dat());
+    l->Save();
+    return l;
+}
+
+TObjectID exportToKassirDoc(TFlowExportArgs &A)
+{
+    std::unique_ptr<TpdFinMoneyDoc2> d(TPDObject::CreateById<TpdFinMoneyDoc2>(A.Session, A.DocID));
+    if (d->X() == 1) {
+        d->SetFinKassirLineId(0);
+        d->Save();
+        return A.DocID;
+    }
+    const int kind = d->TypeOplIndex() == 0 ? 0 : 1;
+    TObjectID holder = d->MolTgtId();
+    if (kind == 1) {
+        std::unique_ptr<TpdFinMoneyDoc2Bank> bank(TPDObject::CreateById<TpdFinMoneyDoc2Bank>(A.Session, A.DocID));
+        holder = bank->BankAccId();
+    }
+    std::unique_ptr<TpdFinKassirDoc> r = reportFor(A, d.get(), kind, holder);
+    TpdFinKassirLine *l = lineFor(r.get(), kind, holder, d->CurrencyId());
+    if (d->PsumDoc() > 0)
+        l->SetPsumCurrOborotIn(l->PsumCurrOborotIn() + d->PsumDoc());
+    else
+        l->SetPsumCurrOborotOut(l->PsumCurrOborotOut() - d->PsumDoc());
+    l->SetPsumCurrOut(l->PsumCurrIn() + l->PsumCurrOborotIn() - l->PsumCurrOborotOut());
+    l->Save();
+    d->SetFinKassirLineId(l->GetID());
+    d->Save();
+    return r->GetID();
+}
 } // namespace
 
 void registerFinExportProcedures()
@@ -347,6 +495,8 @@ void registerFinExportProcedures()
     const QMetaObject *bank = &TpdBank::staticMetaObject, *bankDK = &TpdBankDK::staticMetaObject,
                       *kassaDK = &TpdKassaDK::staticMetaObject, *avans = &TpdAvansReport::staticMetaObject,
                       *doc2 = &TpdFinMoneyDoc2::staticMetaObject;
+    reg("ExportBankToCash", exportBankToCash, doc2, "Создание касс. ордера из банковского документа");
+    reg("ExportCashIn2Out", exportCashIn2Out, &TpdFinMoneyDoc2Out::staticMetaObject, "Движение наличных денежных средств");
     reg("ExportBankIn", exportWithNds<TpdBank, TExportBankIn>, bank, "Создание п/д для разноски банка");
     reg("ExportBankOut", exportWithNds<TpdBank, TExportBankOut>, bank, "Создание п/д для разноски банка");
     reg("ExportBankInNew", exportWithNds<TpdBankDK, TExportBankInNew>, bankDK, "Создание п/д для разноски банка");
@@ -362,4 +512,5 @@ void registerFinExportProcedures()
         "Создание п/д для авансового отчета");
     reg("ExportBank", exportAllocationLines<TExportBank>, doc2, "Проводки по денежным документам");
     reg("ExportCheck", exportAllocationLines<TExportCheck>, doc2, "Создание первичного документа по банковскому чеку");
+    reg("ExportFinMoneyDoc2ToKassirDoc", exportToKassirDoc, doc2, "Включить в отчет кассира");
 }
