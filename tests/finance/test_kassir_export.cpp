@@ -61,6 +61,31 @@ protected:
         last.clear();
         return d->GetID();
     }
+    // A process of the outgoing documents exporting through Proc into the
+    // cash documents' process, the route's Info given.
+    TObjectID outProcess(const QString &Kod, const QString &Proc, const QString &Info = QString())
+    {
+        TpdFinProcessIn c(session);
+        c.SetKod(Kod);
+        c.SetName(Kod);
+        c.SetPDSClass(QStringLiteral("TpdFinMoneyDoc2Out"));
+        TpdProcessOut *e = c.ProcessList()->New();
+        e->TypeObject()->SetValueIndex(ekExport);
+        e->SetProcExport(Proc);
+        e->SetName(Kod);
+        e->SetInExt(1);
+        e->SetInfo(Info);
+        e->SetKodNextProcess(QStringLiteral("CASH"));
+        c.Save();
+        return c.GetID();
+    }
+    std::unique_ptr<TpdFinMoneyDoc2> madeFrom(TObjectID Source)
+    {
+        const TObjectID id =
+            value(QStringLiteral("select money_doc_id from fin_money_doc where parent_doc_id = %1").arg(Source)).toLongLong();
+        EXPECT_NE(id, 0);
+        return std::unique_ptr<TpdFinMoneyDoc2>(TPDObject::CreateById<TpdFinMoneyDoc2>(session, id));
+    }
     TObjectID tiedTo(TObjectID Doc)
     {
         return value(QStringLiteral("select fin_kassir_line_id from fin_money_doc where money_doc_id = %1").arg(Doc))
@@ -129,6 +154,70 @@ TEST_F(KassirExport, ACashDocumentEntersTheReportOfItsDayOpenedWithTheCarriedRes
     EXPECT_EQ(last, QStringLiteral("Дата попадает в период закрытого отчета"));
     EXPECT_EQ(lineOf(line), QStringLiteral("500/140/30/610 #5"));
     EXPECT_EQ(count(QStringLiteral("fin_money_doc"), QStringLiteral("status = 2 and psum = 9")), 0);
+}
+
+TEST_F(KassirExport, ABankDocumentGivesACashOrderWithItsLinesWhichPayNoDebtAgain)
+{
+    const TObjectID acc = account(QStringLiteral("50")), bankAcc = account(QStringLiteral("51"));
+    const TObjectID record = invoiceDebt(rubContract(QStringLiteral("7")), 100, tdkCredit);
+    struct Case
+    {
+        const char *what, *info;
+        TObjectID balance;
+    } cases[] = {{"no code keeps the account", "", bankAcc}, {"a code takes its account", "50", acc}, {"an unknown code none", "99", 0}};
+    int n = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::unique_ptr<TpdFinMoneyDoc2Out> d = doc<TpdFinMoneyDoc2Out>(QStringLiteral("F"), 1, 60);
+        d->SetFlowProcessInID(outProcess(QStringLiteral("BANK%1").arg(++n), QStringLiteral("ExportBankToCash"), QString::fromUtf8(k.info)));
+        d->SetFinBalanceID(bankAcc);
+        TpdFinMoneyLine2Org *l = payLine(d.get(), record);
+        l->SetPsumOut(60);
+        d->Save();
+        session->Commit();
+        ASSERT_EQ(errorOf([&] { d->Close(); }), QString());
+        session->Commit();
+        std::unique_ptr<TpdFinMoneyDoc2> made = madeFrom(d->GetID());
+        EXPECT_EQ(made->FinBalanceID(), k.balance);
+        EXPECT_EQ(made->ProcessStatusID(), TpdFlowDoc::psImported);
+        EXPECT_EQ(made->TypeOplIndex(), 0);
+        EXPECT_DOUBLE_EQ(made->Psum(), 60);
+        ASSERT_EQ(made->Lines()->Count(), 1);
+        auto *copy = static_cast<TpdFinMoneyLine2Org *>(made->Lines()->Items(0));
+        EXPECT_DOUBLE_EQ(copy->PsumOut(), 60);
+        EXPECT_EQ(value(QStringLiteral("select money_control_id from fin_money_doc_contract where money_doc_contract_id = %1")
+                            .arg(copy->GetID()))
+                      .toLongLong(),
+                  0);
+    }
+    EXPECT_DOUBLE_EQ(rest(record), 100 - 3 * 60) << "paid by the bank documents only";
+}
+
+TEST_F(KassirExport, AnOutgoingCashMoveGetsItsIncomingMirror)
+{
+    const TObjectID second = employee(QStringLiteral("Второй"));
+    std::unique_ptr<TpdFinMoneyDoc2Out> d = doc<TpdFinMoneyDoc2Out>(QStringLiteral("F"), 0, 250);
+    d->SetFlowProcessInID(outProcess(QStringLiteral("MOVE"), QStringLiteral("ExportCashIn2Out")));
+    d->SetMolSrcId(cashier);
+    d->SetMolTgtId(second);
+    d->SetOrgSobstvID(own);
+    d->SetRem(QStringLiteral("Передача"));
+    TpdFinMoneyLine2Org *l = d->NewLine();
+    l->SetPsumOut(250);
+    d->Save();
+    session->Commit();
+    ASSERT_EQ(errorOf([&] { d->Close(); }), QString());
+    session->Commit();
+    std::unique_ptr<TpdFinMoneyDoc2> m = madeFrom(d->GetID());
+    EXPECT_EQ(m->MolTgtId(), cashier);
+    EXPECT_EQ(m->MolSrcId(), second);
+    EXPECT_EQ(m->OrgSobstvID(), buyer);
+    EXPECT_EQ(m->OrgId(), own);
+    EXPECT_DOUBLE_EQ(m->Psum(), 250);
+    EXPECT_DOUBLE_EQ(m->PsumDoc(), 250) << "incoming";
+    EXPECT_EQ(m->Rem(), QStringLiteral("Передача"));
+    EXPECT_EQ(m->ProcessStatusID(), TpdFlowDoc::psImported);
+    EXPECT_EQ(m->Lines()->Count(), 0);
 }
 
 } // namespace
