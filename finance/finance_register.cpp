@@ -2,6 +2,7 @@
 #include "docflow_register.h"
 #include "fin_dm_sql_analitica.h"
 #include "fin_export_procedures.h"
+#include "fin_flow_procedures.h"
 #include "fin_dm_sql_article.h"
 #include "fin_dm_sql_balance.h"
 #include "fin_dm_sql_primary_doc.h"
@@ -136,4 +137,5 @@ void registerFinanceModule()
     RegisterSchemaObject(QStringLiteral("FIN_MONEY_OBOROT_DOC"), QStringLiteral("MoneyOborotDoc.sql"),
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
+    registerFinFlowProcedures();
 }

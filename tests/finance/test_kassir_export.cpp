@@ -36,6 +36,8 @@ protected:
         e->SetName(QStringLiteral("В отчёт кассира"));
         e->SetInExt(1);
         e->SetKodNextProcess(QStringLiteral("KR"));
+        // The report is not made from the document: a reopen leaves it.
+        e->SetNotStartAntiExport(1);
         c.Save();
         cashProcess = c.GetID();
     }
