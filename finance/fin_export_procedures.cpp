@@ -68,7 +68,8 @@ public:
     void FillBalanceLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
     {
         auto *first = item<TpdFinMoneyDocContract>(Run, 0);
-        std::unique_ptr<TpdArticle> nds(GetFinArticleNds(Detail));
+        // The settings keep the article.
+        TpdArticle *nds = GetFinArticleNds(Detail);
         SetDetail(Detail, first->CurrencyID(), nds->GetID(), 0, ndsOf(Run), GetNdsTypeLinePd(Detail), 0, 0, 0);
     }
 
@@ -313,8 +314,7 @@ template <class Doc, class E> TObjectID exportMoneyDocLines(TFlowExportArgs &A, 
     std::unique_ptr<Doc> d(TPDObject::CreateById<Doc>(A.Session, A.DocID));
     bool withNds = false;
     if (Nds) {
-        std::unique_ptr<TpdArticle> nds(GetFinArticleNds(A.Session));
-        withNds = nds->GetID() != 0;
+        withNds = GetFinArticleNds(A.Session)->GetID() != 0;
     }
     TExportFlowProcess::RunExport<E>(A.Session, d->MoneyDocContractList(), S("OrgID;ContractId"),
                                      S("CurrencyID;FinArticleID"), A.TargetID, withNds);

@@ -4,6 +4,8 @@
 #include "fin_pd_kassir_doc.h"
 #include "fin_pd_money_doc.h"
 #include "fin_pd_money_doc2.h"
+#include "fin_pd_money_doc2_kinds.h"
+#include "fin_settings.h"
 #include "fin_pd_money_oborot.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
@@ -195,6 +197,72 @@ bool checkContract(TFlowCloseArgs &A)
     return true;
 }
 
+// ---- card checks and card statements
+
+// The VAT and commission lines after each line the document had.
+bool closeCreditCheckNds(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    QList<TObjectID> own;
+    for (int i = 0; i < lines->Count(); ++i)
+        own << lines->Items(i)->GetID();
+    for (TObjectID id : own)
+        if (lines->LocateByID(id))
+            d->AddNdsLine(true);
+    return true;
+}
+
+void openCreditCheckNds(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
+    QList<TObjectID> special;
+    for (TpdArticle *a : {GetFinArticleNds(d), GetFinArticleNdsIn(d), GetArticleBankKom(d)})
+        if (a->GetID() != 0)
+            special << a->GetID();
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = lines->Count() - 1; i >= 0; --i)
+        if (special.contains(static_cast<TpdFinMoneyLine2Org *>(lines->Items(i))->FinArticleID()))
+            lines->DeleteAt(i);
+    lines->Save();
+}
+
+// Each line finds the debt of its transaction number.
+bool closeWebPay(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        std::unique_ptr<TpdMoneyControlList> found(TpdMoneyControlList::CreateByFlowProcIn(
+            d->Session(), tdkDebet, d->OrgId(), 0, d->CurrencyId(), 0, 0, l->Info(), 0));
+        if (found->Count() == 0)
+            throw EVeltraError(S("Не найдены данные в таблице баланса транз №") + l->Info());
+        TpdMoneyControl *r = found->Items(0);
+        l->SetMoneyControlId(r->GetID());
+        const double in = l->PsumIn();
+        l->SetPsumIn(0);
+        l->SetPsumIn(in);
+        l->SetPsumMoneyControlIn(r->PsumOst());
+        l->Save();
+    }
+    return true;
+}
+
+// The balance before the payment, as the line met it.
+void openWebPay(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        if (l->MoneyControlId() == 0)
+            continue;
+        l->SetPsumMoneyControlIn(l->MoneyControl()->PsumOst() - l->PsumIn());
+        l->Save();
+    }
+}
+
 // ---- invoices and proformas
 
 // A refusal keeps the invoice closed and says why: an exception the user
@@ -255,6 +323,9 @@ void registerFinFlowProcedures()
     open->RegisterProc(S("OpenKassaDocMol"), openKassaDocMol, S("Возобновление работы с отчетом кассира"), money, openRev);
     open->RegisterProc(S("OpenFinDoc"), openFinDoc, S("Возобновление работы с банковской выпиской"), money, openRev);
     open->RegisterProc(S("OpenFinMoneyDoc2ToKassirDoc"), openToKassirDoc, S("Удалить из отчета кассира "), doc2, openRev);
+    const QMetaObject *crCheck = &TpdFinMoneyDoc2CrCheck::staticMetaObject;
+    open->RegisterProc(S("OpenCreditCheckNds"), openCreditCheckNds, S("Удалить доп линии "), crCheck, openRev);
+    open->RegisterProc(S("OpenWebPay"), openWebPay, S("Возобновление работы с выпиской WebPay"), crCheck, openRev);
     open->RegisterProc(S("OpenAccountDoc"), openAccountDoc, S("Снять с баланса инвойс"), fin, openRev);
     open->RegisterProc(S("OpenAccountProforma"), openAccountProforma, S("Снять с баланса проформу"), fin, openRev);
 
@@ -265,7 +336,10 @@ void registerFinFlowProcedures()
     close->RegisterProc(S("CloseKassaInOrg"), closeInByLines, S("Закрытие работы с касса (пост) орг."), money, closeRev);
     close->RegisterProc(S("CloseKassaOutMol"), closeKassaOutMol, S("Закрытие работы с касса (выб) МОЛ"), money, closeRev);
     close->RegisterProc(S("CloseKassaInMol"), closeKassaInMol, S("Закрытие работы с касса (пост) МОЛ"), money, closeRev);
+    close->RegisterProc(S("CloseCreditCheckNds"), closeCreditCheckNds, S("Добавить линии комиссия банка и НДС"),
+                        &TpdFinMoneyDoc2CrCheck::staticMetaObject, closeRev);
     close->RegisterProc(S("CreatePrepayment"), createPrepayment, S("Создавать линии предоплаты"), doc2, closeRev);
     close->RegisterProc(S("CheckSumInLines"), checkSumInLines, S("Проверять суммы в линиях"), doc2, closeRev);
     close->RegisterProc(S("CheckContract"), checkContract, S("Проверять договор в линиях"), doc2, closeRev);
+    close->RegisterProc(S("CloseWebPay"), closeWebPay, S("Закрытие работы с выпиской WebPay"), doc2, closeRev);
 }

@@ -230,4 +230,65 @@ TEST_F(FinProcs, TheChecksAndTheInvoiceReleaseRefuseWithAMessageAndChangeNothing
     }
 }
 
+TEST_F(FinProcs, ACardCheckGetsItsVatAndCommissionLinesOnceAndAStatementLineFindsItsTransaction)
+{
+    TpdArticle vat(session), kom(session);
+    vat.SetKod(QStringLiteral("НДС"));
+    vat.Save();
+    kom.SetKod(QStringLiteral("КОМ"));
+    kom.Save();
+    ASSERT_TRUE(SetFinArticleNdsIn(session, &vat));
+    ASSERT_TRUE(SetArticleBankKom(session, &kom));
+    std::unique_ptr<TpdFinMoneyDoc2CrCheck> d = doc<TpdFinMoneyDoc2CrCheck>(QStringLiteral("F"), 1, 100);
+    d->SetFlowProcessInID(procProcess({QStringLiteral("CloseCreditCheckNds")}, {QStringLiteral("OpenCreditCheckNds")}));
+    TpdFinMoneyLine2Org *l = d->NewLine();
+    l->SetPsumIn(100);
+    l->SetPsumNds(20);
+    l->SetPsumBankPercent(3);
+    d->Save();
+    session->Commit();
+    auto lines = [&] {
+        return value(QStringLiteral("select list(cast(psum_in as integer), ' ') from (select psum_in from "
+                                    "fin_money_doc_contract where money_doc_id = %1 order by money_doc_contract_id)")
+                         .arg(d->GetID()))
+            .toString();
+    };
+    closeIt(d.get());
+    EXPECT_EQ(lines(), QStringLiteral("100 -20 -3"));
+    reopen(d.get());
+    EXPECT_EQ(lines(), QStringLiteral("100"));
+    closeIt(d.get());
+    EXPECT_EQ(lines(), QStringLiteral("100 -20 -3")) << "close, reopen, close: the extra lines once";
+
+    // A card statement: each line's transaction number names its debt.
+    const TObjectID record = invoiceDebt(0, 100);
+    const TObjectID web = procProcess({QStringLiteral("CloseWebPay")}, {});
+    for (const QString &number : {QStringLiteral("С-999"), QStringLiteral("С-100")}) {
+        SCOPED_TRACE(number.toStdString());
+        std::unique_ptr<TpdFinMoneyDoc2> s = doc<TpdFinMoneyDoc2>(QStringLiteral("F"), 1, 40);
+        s->SetFlowProcessInID(web);
+        TpdFinMoneyLine2Org *w = s->NewLine();
+        w->SetPsumIn(40);
+        w->SetInfo(number);
+        s->Save();
+        session->Commit();
+        const QString error = errorOf([&] { s->Close(); });
+        if (number == QStringLiteral("С-999")) {
+            EXPECT_EQ(error, QStringLiteral("Не найдены данные в таблице баланса транз №С-999"));
+            session->Rollback();
+            continue;
+        }
+        ASSERT_EQ(error, QString());
+        session->Commit();
+        auto stored = [&](const char *Column) {
+            return value(QStringLiteral("select %1 from fin_money_doc_contract where money_doc_id = %2")
+                             .arg(QLatin1String(Column))
+                             .arg(s->GetID()));
+        };
+        EXPECT_EQ(stored("money_control_id").toLongLong(), record);
+        EXPECT_DOUBLE_EQ(rest(record), -60);
+        EXPECT_DOUBLE_EQ(stored("psum_money_control_in").toDouble(), -100) << "the balance the line met";
+    }
+}
+
 } // namespace
