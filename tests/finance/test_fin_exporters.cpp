@@ -2,7 +2,7 @@
 // document per counterparty and contract with a detail per currency and
 // article, a VAT detail only under FIN_ARTICLE_NDS, and the accounts of the
 // statements with correspondent accounts on the right sides.
-#include "fin_money_fixture.h"
+#include "fin_alloc_fixture.h"
 #include "fin_pd_bank_docs.h"
 #include "fin_pd_primary_doc.h"
 #include "fin_pd_primary_doc_article.h"
@@ -12,14 +12,14 @@
 
 namespace {
 
-using finfx::MoneyTest;
+using finfx::AllocTest;
 
-class FinExporters : public MoneyTest
+class FinExporters : public AllocTest
 {
 protected:
     void SetUp() override
     {
-        MoneyTest::SetUp();
+        AllocTest::SetUp();
         TpdFinProcessIn p(session);
         p.SetKod(QStringLiteral("PD"));
         p.SetName(QStringLiteral("Первичные документы"));
@@ -33,10 +33,13 @@ protected:
         docAccount = account(QStringLiteral("51"));
         lineAccount = account(QStringLiteral("62"));
     }
-    // The statements' process, exporting through Proc.
-    TObjectID statementProcess(const QString &Proc)
+    // The statements' process, exporting through Proc; its documents of PDClass.
+    TObjectID statementProcess(const QString &Proc, const QString &PDClass = QString())
     {
-        std::unique_ptr<TpdFinProcessIn> p(TPDObject::CreateById<TpdFinProcessIn>(session, process(Proc)));
+        std::unique_ptr<TpdFinProcessIn> p(
+            TPDObject::CreateById<TpdFinProcessIn>(session, process(QStringLiteral("S%1").arg(++processes))));
+        if (!PDClass.isEmpty())
+            p->SetPDSClass(PDClass);
         TpdProcessOut *r = p->ProcessList()->New();
         r->TypeObject()->SetValueIndex(ekExport);
         r->SetProcExport(Proc);
@@ -117,7 +120,7 @@ protected:
     }
     QString accountName(TObjectID ID)
     {
-        return ID == docAccount ? QStringLiteral("51") : ID == lineAccount ? QStringLiteral("62") : QString::number(ID);
+        return ID == docAccount ? QStringLiteral("51") : ID == lineAccount ? QStringLiteral("62") : ID == 0 ? QStringLiteral("-") : QStringLiteral("50");
     }
     void useVat()
     {
@@ -133,6 +136,7 @@ protected:
         ASSERT_TRUE(SetNdsTypeLinePd(session, vatType));
     }
 
+    int processes = 0;
     TObjectID c1 = 0, c2 = 0, x = 0, y = 0, ownAcc = 0, docAccount = 0, lineAccount = 0, nds = 0, vatType = 0;
 };
 
@@ -170,6 +174,65 @@ TEST_F(FinExporters, TheStatementsWithAccountsBookTheLineAgainstTheStatementsAcc
     EXPECT_DOUBLE_EQ(l->Items(0)->PSum(), 40);
     EXPECT_EQ(accountName(l->Items(0)->BalanceArticleSrID()) + QLatin1Char('>') + accountName(l->Items(0)->BalanceArticleObID()),
               QStringLiteral("62>51"));
+}
+
+TEST_F(FinExporters, AnAllocationLineGetsItsOwnDocumentBookedByTheDocumentsDirection)
+{
+    const TObjectID giver = employee(QStringLiteral("Кассир")), taker = employee(QStringLiteral("Получатель"));
+    struct Case
+    {
+        const char *cls;
+        TObjectID sup, rec, molTgt, molSrc;
+        const char *accounts;
+    } cases[] = {
+        {"TpdFinMoneyDoc2", buyer, own, taker, giver, "51>62"},
+        {"TpdFinMoneyDoc2Out", own, buyer, giver, taker, "62>50"},
+    };
+    const TObjectID molAccount = account(QStringLiteral("50"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.cls);
+        const bool out = QLatin1String(k.cls) == QLatin1String("TpdFinMoneyDoc2Out");
+        std::unique_ptr<TpdFinMoneyDoc2> d = out ? std::unique_ptr<TpdFinMoneyDoc2>(doc<TpdFinMoneyDoc2Out>(QStringLiteral("F"), 1, 80))
+                                                 : doc<TpdFinMoneyDoc2>(QStringLiteral("F"), 1, 80);
+        d->SetFlowProcessInID(statementProcess(QStringLiteral("ExportBank"), QString::fromLatin1(k.cls)));
+        d->SetFinBalanceID(docAccount);
+        d->SetFinBalanceMolID(molAccount);
+        d->SetMolSrcId(giver);
+        d->SetMolTgtId(taker);
+        for (double sum : {50.0, 30.0}) {
+            TpdFinMoneyLine2Org *l = d->NewLine();
+            l->SetFinArticleID(x);
+            l->SetFinBalanceID(lineAccount);
+            if (out)
+                l->SetPsumOut(sum);
+            else
+                l->SetPsumIn(sum);
+            l->SetPsumBankPercent(sum == 50 ? 2 : 0);
+        }
+        d->Save();
+        session->Commit();
+        ASSERT_TRUE(d->Close());
+        session->Commit();
+        std::unique_ptr<TpdPrimaryDocList> docs(TpdPrimaryDocList::CreateByDocID(session, d->GetID()));
+        ASSERT_EQ(docs->Count(), 2) << "one per line";
+        docs->Sort(QStringLiteral("ID"));
+        QStringList got;
+        for (int i = 0; i < docs->Count(); ++i) {
+            TpdPrimaryDoc *p = docs->Items(i);
+            EXPECT_EQ(p->OrgSupID(), k.sup);
+            EXPECT_EQ(p->OrgRecID(), k.rec);
+            EXPECT_EQ(p->MolTgtID(), k.molTgt);
+            EXPECT_EQ(p->MolSrcID(), k.molSrc);
+            EXPECT_DOUBLE_EQ(p->NumReg(), d->Num());
+            ASSERT_EQ(p->PrimaryDocDetail()->Count(), 1);
+            TpdPrimaryDocDetail *e = p->PrimaryDocDetail()->Items(0);
+            EXPECT_EQ(accountName(e->BalanceArticleSrID()) + QLatin1Char('>') + accountName(e->BalanceArticleObID()),
+                      QLatin1String(k.accounts));
+            got << QStringLiteral("%1/%2").arg(e->PSum()).arg(e->Tax1());
+        }
+        got.sort();
+        EXPECT_EQ(got.join(QLatin1Char(' ')), QStringLiteral("30/0 50/2"));
+    }
 }
 
 } // namespace
