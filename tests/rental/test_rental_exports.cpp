@@ -260,4 +260,43 @@ TEST_F(RentalExports, ACostDocumentGivesEachRunningContractAnInvoiceWithItsServi
     EXPECT_EQ(count(QStringLiteral("jkk_account_costs_doc")), 1) << "the parent stays";
 }
 
+TEST_F(RentalExports, ACostPaymentInAnotherCurrencyIsConvertedAsARentPaymentIs)
+{
+    TpdJkkContractDoc *a = lease(50, date(1, 1), {heat});
+    std::unique_ptr<TpdJkkCostsDoc> april(costs(heat, 1200, 250));
+    std::unique_ptr<TpdJkkAccountCostsDoc> inv(invoice(a->ContractId()));
+    lineOf(inv.get(), heat);
+    inv->CalcSums();
+    inv->Save();
+    TMoneyControlTerms t;
+    t.TypeDK = tdkDebet;
+    t.PsumAccount = -inv->PsumSNdsCurr();
+    t.CurrencyID = rub;
+    t.OrgID = buyer;
+    inv->SetMoneyControlId(CreateMoneyControlByDoc(inv->Contract(), inv.get(), t));
+    inv->Save();
+    rate(usd, 10, 80);
+    TpdjkkMoneyDocAccountCost pay(session);
+    const TObjectID payProc = process(QStringLiteral("JKK_PAYC"));
+    exec(QStringLiteral("update flow_process_in set pd_class = 'TpdjkkMoneyDocAccountCost' where id = %1").arg(payProc));
+    routeOf(payProc, QStringLiteral("ExportMoneyCosts"));
+    pay.SetFlowProcessInID(payProc);
+    pay.SetProcessStatusID(TpdFlowDoc::psInWork);
+    pay.SetCurrencyId(usd);
+    pay.SetDat(date(10, 5));
+    pay.SetDatWire(date(10, 5));
+    pay.SetOrgId(buyer);
+    pay.SetNum(8);
+    auto *l = static_cast<TpdjkkMoneyDocAccountCostLine *>(pay.MoneyDocContractList()->New());
+    l->SetAccountID(inv->GetID());
+    l->SetCurrencyID(usd);
+    l->SetPsumIn(3);
+    l->SetPSumCur(3);
+    pay.Save();
+    ASSERT_TRUE(pay.Close());
+    session->Commit();
+    EXPECT_EQ(primaryOf(pay.GetID()), QStringLiteral("%1:240/0/0/240").arg(a->ContractId()))
+        << "3 dollars are 240 roubles, labelled in roubles";
+}
+
 } // namespace
