@@ -30,16 +30,6 @@ template <class T> T *item(TPDList *List, int I)
 class TExportFin : public TExportWithBalance
 {
 public:
-    // The document's own line behind an object of a group: the group's
-    // copies of money-document lines lose their contract on the way.
-    TpdFinMoneyDocContract *lineOf(TPDList *Group, int I)
-    {
-        auto *copy = item<TpdFinMoneyDocContract>(Group, I);
-        if (copy->HasID() && List()->LocateByID(copy->GetID()))
-            if (auto *own = qobject_cast<TpdFinMoneyDocContract *>(List()->Current()))
-                return own;
-        return copy;
-    }
     struct HeaderOrgs
     {
         TObjectID Sup = 0, Rec = 0;
@@ -53,7 +43,7 @@ public:
 
     void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
     {
-        TpdFinMoneyDocContract *line = lineOf(Group, 0);
+        auto *line = item<TpdFinMoneyDocContract>(Group, 0);
         TpdFinMoneyDoc *d = line->MoneyDoc();
         const HeaderOrgs o = GetHeaderOrgs(line);
         FillPrimaryDocHeader(Doc, d->Rem(), d->Dat(), o.DatReg, d->Num(), d->Num(), o.Sup, o.Rec, line->ContractId(),

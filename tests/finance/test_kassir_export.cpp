@@ -161,7 +161,8 @@ TEST_F(KassirExport, ACashDocumentEntersTheReportOfItsDayOpenedWithTheCarriedRes
 TEST_F(KassirExport, ABankDocumentGivesACashOrderWithItsLinesWhichPayNoDebtAgain)
 {
     const TObjectID acc = account(QStringLiteral("50")), bankAcc = account(QStringLiteral("51"));
-    const TObjectID record = invoiceDebt(rubContract(QStringLiteral("7")), 100, tdkCredit);
+    const TObjectID contract = rubContract(QStringLiteral("7"));
+    const TObjectID record = invoiceDebt(contract, 100, tdkCredit);
     struct Case
     {
         const char *what, *info;
@@ -174,6 +175,8 @@ TEST_F(KassirExport, ABankDocumentGivesACashOrderWithItsLinesWhichPayNoDebtAgain
         d->SetFlowProcessInID(outProcess(QStringLiteral("BANK%1").arg(++n), QStringLiteral("ExportBankToCash"), QString::fromUtf8(k.info)));
         d->SetFinBalanceID(bankAcc);
         TpdFinMoneyLine2Org *l = payLine(d.get(), record);
+        l->SetOrgId(buyer);
+        l->SetContractId(contract);
         l->SetPsumOut(60);
         d->Save();
         session->Commit();
@@ -187,6 +190,7 @@ TEST_F(KassirExport, ABankDocumentGivesACashOrderWithItsLinesWhichPayNoDebtAgain
         ASSERT_EQ(made->Lines()->Count(), 1);
         auto *copy = static_cast<TpdFinMoneyLine2Org *>(made->Lines()->Items(0));
         EXPECT_DOUBLE_EQ(copy->PsumOut(), 60);
+        EXPECT_EQ(copy->ContractId(), contract) << "the copy keeps its contract";
         EXPECT_EQ(value(QStringLiteral("select money_control_id from fin_money_doc_contract where money_doc_contract_id = %1")
                             .arg(copy->GetID()))
                       .toLongLong(),
