@@ -279,6 +279,17 @@ double TdmMoneyControl::paid(TpdMoneyControl *Obj, TObjectID ExcludeLineID)
                   paidCondition(Obj) + S(")");
     if (ExcludeLineID != 0)
         sql += S(" and money_doc_contract_id <> ") + N(ExcludeLineID);
+    // Documents that pay only when closed, while they are not: the same
+    // states as the contracts' paid totals (the registered class names).
+    if (const QStringList &classes = TpdMoneyControl::PaidWhenClosed(); !classes.isEmpty()) {
+        QStringList quoted;
+        for (const QString &c : classes)
+            quoted << QLatin1Char('\'') + c.toUpper() + QLatin1Char('\'');
+        sql += S(" and not exists (select 1 from fin_money_doc d, flow_process_in f"
+                 " where d.money_doc_id = fin_money_doc_contract.money_doc_id and f.id = d.flow_process_in_id"
+                 " and coalesce(d.status, 0) not in (2, 3, 4, 6) and upper(f.pd_class) in (") +
+               quoted.join(QLatin1Char(',')) + S("))");
+    }
     return scalar(sql, S("GetPsumOpl")).toDouble();
 }
 

@@ -74,6 +74,22 @@ void addToContract(TDMSession *Session, TpdContract *Given, TObjectID ID, double
 
 } // namespace
 
+namespace {
+QStringList &paidWhenClosed()
+{
+    static QStringList classes;
+    return classes;
+}
+} // namespace
+
+void TpdMoneyControl::RegisterPaidWhenClosed(const QString &ClassName)
+{
+    if (!paidWhenClosed().contains(ClassName, Qt::CaseInsensitive))
+        paidWhenClosed().append(ClassName);
+}
+
+const QStringList &TpdMoneyControl::PaidWhenClosed() { return paidWhenClosed(); }
+
 const QStringList &TpdMoneyControl::TypeOplNames()
 {
     static const QStringList names = {QStringLiteral("касса"), QStringLiteral("банк"), QStringLiteral("зачет")};

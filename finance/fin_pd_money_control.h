@@ -206,6 +206,10 @@ public:
     // A line that paid the record is about to be changed or deleted: the
     // record is held until the transaction ends (users paying it wait).
     static void HoldForLineChange(TDMSession *Session, TObjectID MoneyControlID);
+    // Money-document classes whose lines pay their records only while the
+    // document is closed (as their contracts count them), by class name.
+    static void RegisterPaidWhenClosed(const QString &ClassName);
+    static const QStringList &PaidWhenClosed();
 
     // Follows the newest payment line of the record (not ExcludeLineID):
     // with SetProcess its document's process becomes the record's, with

@@ -199,7 +199,8 @@ QString TpdFinMoneyDocContract::ContractName()
 
 void TpdFinMoneyDocContract::SetContractName(const QString &Value)
 {
-    if (!Value.isEmpty())
+    // A user's edit; a copied or loaded line keeps its contract.
+    if (!Value.isEmpty() || !IsIdle())
         return;
     m_contractName.clear();
     SetContractId(0);

@@ -143,7 +143,7 @@ public:
     void SetCurrencyKod(const QString &Value);
     // "Прил. № 2 от 01.02.2024 Дог. № 15 от 10.01.2024", "Дог. № 15 от ...".
     QString ContractName();
-    // An empty text clears the contract; any other text is ignored.
+    // An empty text clears the contract while idle; any other text is ignored.
     void SetContractName(const QString &Value);
     QString FinArticleShortName() { return FinArticle()->ShortName(); }
     void SetFinArticleShortName(const QString &Value);

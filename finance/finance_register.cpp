@@ -1,6 +1,8 @@
 #include "finance_register.h"
 #include "docflow_register.h"
 #include "fin_dm_sql_analitica.h"
+#include "fin_export_procedures.h"
+#include "fin_flow_procedures.h"
 #include "fin_dm_sql_article.h"
 #include "fin_dm_sql_balance.h"
 #include "fin_dm_sql_primary_doc.h"
@@ -134,4 +136,6 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     RegisterSchemaObject(QStringLiteral("FIN_MONEY_OBOROT_DOC"), QStringLiteral("MoneyOborotDoc.sql"),
                          QStringLiteral("FIN_MONEY_OBOROT"));
+    registerFinExportProcedures();
+    registerFinFlowProcedures();
 }

@@ -1,7 +1,9 @@
 #include "jkk_export_procedures.h"
+#include "fin_export_flow_process.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
 #include "jkk_pd_costs_doc.h"
+#include "jkk_pd_money_doc.h"
 #include "refbooks_constants.h"
 #include "sprstd_script_lists.h"
 #include <memory>
@@ -70,12 +72,146 @@ TObjectID exportJkkCostsDoc(TFlowExportArgs &A)
     }
     return last != 0 ? last : costs->GetID();
 }
+// ---- primary documents of the invoices: one per invoice, a detail per line
+
+template <class Line> void fillInvoiceHeader(TExportFlowProcess *E, TpdPrimaryDoc *Doc, TPDList *Group)
+{
+    auto *inv = static_cast<Line *>(Group->Items(0))->Invoice();
+    E->FillPrimaryDocHeader(Doc, inv->Info(), inv->Dat(), inv->Dat(), inv->Num(), inv->Num(), 0, inv->OrgId(),
+                            inv->ContractId(), inv->GetID());
+}
+
+class TExportAccountCost : public TExportWithBalance
+{
+public:
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        fillInvoiceHeader<TpdJkkAccountCostsLine>(this, Doc, Group);
+    }
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        double sum = 0, nds = 0, net = 0;
+        for (int i = 0; i < Run->Count(); ++i) {
+            auto *l = static_cast<TpdJkkAccountCostsLine *>(Run->Items(i));
+            sum += l->PsumSNdsCurr();
+            nds += l->PsumNdsCurr();
+            net += l->PsumCurr();
+        }
+        auto *inv = static_cast<TpdJkkAccountCostsLine *>(Run->Items(0))->Invoice();
+        SetDetail(Detail, inv->CurrencyId(), 0, sum, nds, 0, net, 0, 0);
+    }
+};
+
+class TExportAccountRent : public TExportWithBalance
+{
+public:
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        fillInvoiceHeader<TpdJkkAccountRentLine>(this, Doc, Group);
+    }
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        double sum = 0, nds = 0;
+        for (int i = 0; i < Run->Count(); ++i) {
+            auto *l = static_cast<TpdJkkAccountRentLine *>(Run->Items(i));
+            sum += l->PsumSNdsCurr();
+            nds += l->PsumNdsCurr();
+        }
+        auto *inv = static_cast<TpdJkkAccountRentLine *>(Run->Items(0))->Invoice();
+        SetDetail(Detail, inv->CurrencyId(), 0, sum, nds, 0, 0, 0, 0);
+        Detail->SetPSumNDSNDE(0);
+    }
+};
+
+template <class Doc, class Exporter> TObjectID exportInvoice(TFlowExportArgs &A)
+{
+    std::unique_ptr<Doc> d(TPDObject::CreateById<Doc>(A.Session, A.DocID));
+    TExportFlowProcess::RunExport<Exporter>(A.Session, d->Lines(), S("DocId"), S("ID"), A.TargetID, false);
+    return A.DocID;
+}
+
+// ---- primary documents of the payments: one per payment and contract
+
+// The invoice paid through the line's debt record (an empty one for none).
+template <class Invoice, class List> std::unique_ptr<Invoice> paidInvoice(TpdFinMoneyDocContract *Line)
+{
+    auto inv = std::make_unique<Invoice>(Line->Session());
+    if (Line->MoneyControlId() == 0)
+        return inv;
+    std::unique_ptr<List> l(
+        TPDListCreate<List>::ByFilterValues(Line->Session(), S("MoneyControlId"), QVariant(qint64(Line->MoneyControlId()))));
+    if (l->Count() > 0)
+        inv->Load(l->Items(0)->GetID());
+    return inv;
+}
+
+template <class Invoice, class InvoiceList> class TExportMoney : public TExportWithBalance
+{
+public:
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        auto *line = static_cast<TpdFinMoneyDocContract *>(Group->Items(0));
+        TpdFinMoneyDoc *pay = line->MoneyDoc();
+        FillPrimaryDocHeader(Doc, pay->Rem(), pay->Dat(), pay->Dat(), pay->Num(), pay->Num(), 0, pay->OrgId(),
+                             paidInvoice<Invoice, InvoiceList>(line)->ContractId(), line->MoneyDocId());
+    }
+    // The amounts in the invoice's currency at the cross rate of the
+    // payment's day, and in the national currency.
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        auto *first = static_cast<TpdFinMoneyDocContract *>(Run->Items(0));
+        const TDateTime day = first->MoneyDoc()->Dat();
+        std::unique_ptr<Invoice> inv = paidInvoice<Invoice, InvoiceList>(first);
+        TpdCurrency *cur = inv->HasID() ? inv->Currency() : nullptr;
+        std::unique_ptr<TpdCurrency> nde(TpdCurrency::CreateNDE(Detail));
+        double sum = 0, nds = 0, sumNde = 0, ndsNde = 0;
+        for (int i = 0; i < Run->Count(); ++i) {
+            auto *l = static_cast<TpdFinMoneyDocContract *>(Run->Items(i));
+            const double k = cur && cur->GetID() != l->CurrencyID() ? l->Currency()->CrossCourse(cur, 2, day) : 1;
+            const double n = nde->GetID() != l->CurrencyID() ? l->Currency()->CrossCourse(nde.get(), 2, day) : 1;
+            sum += l->PsumIn() * k;
+            nds += l->PSumNDS() * k;
+            sumNde += nde->Round(l->PsumIn() * n);
+            ndsNde += nde->Round(l->PSumNDS() * n);
+        }
+        if (cur) {
+            Detail->SetCurrencyID(cur->GetID());
+            sum = cur->Round(sum);
+            nds = cur->Round(nds);
+        }
+        Detail->SetPSum(sum);
+        Detail->SetPSumNDS(nds);
+        Detail->SetPSumNDE(sumNde);
+        Detail->SetPSumNDSNDE(ndsNde);
+    }
+};
+using TExportMoneyRent = TExportMoney<TpdJkkAccountRentDoc, TpdJkkAccountRentDocList>;
+using TExportMoneyCosts = TExportMoney<TpdJkkAccountCostsDoc, TpdJkkAccountCostsDocList>;
+
+template <class Doc, class Exporter> TObjectID exportPayment(TFlowExportArgs &A)
+{
+    std::unique_ptr<Doc> d(TPDObject::CreateById<Doc>(A.Session, A.DocID));
+    TExportFlowProcess::RunExport<Exporter>(A.Session, d->MoneyDocContractList(), S("MoneyDocId;ContractID"), S("ID"),
+                                            A.TargetID, false);
+    return A.DocID;
+}
 } // namespace
 
 void registerJkkExportProcedures()
 {
-    TFlowExportFactory::Instance()->RegisterProc(
-        S("ExportJkkCostsDoc"), exportJkkCostsDoc,
-        S("Создание исполнительного счета для расходов по обслуживанию зданий"),
-        &TpdJkkCostsDoc::staticMetaObject, S("$Revision:1.1$"));
+    TFlowExportFactory *f = TFlowExportFactory::Instance();
+    const QString rev = S("$Revision:1.1$");
+    f->RegisterProc(S("ExportJkkCostsDoc"), exportJkkCostsDoc,
+                    S("Создание исполнительного счета для расходов по обслуживанию зданий"),
+                    &TpdJkkCostsDoc::staticMetaObject, rev);
+    f->RegisterProc(S("ExportAccountCost"), exportInvoice<TpdJkkAccountCostsDoc, TExportAccountCost>,
+                    S("Создание первичных документов по исп. счету"), &TpdJkkAccountCostsDoc::staticMetaObject, rev);
+    f->RegisterProc(S("ExportAccountRent"), exportInvoice<TpdJkkAccountRentDoc, TExportAccountRent>,
+                    S("Создание первичных документов по счетам за аренду"), &TpdJkkAccountRentDoc::staticMetaObject,
+                    rev);
+    f->RegisterProc(S("ExportMoneyRent"), exportPayment<TpdjkkMoneyDocAccountRent, TExportMoneyRent>,
+                    S("Создание первичных документов по банковской выписке счетов за аренду"),
+                    &TpdjkkMoneyDocAccountRent::staticMetaObject, rev);
+    f->RegisterProc(S("ExportMoneyCosts"), exportPayment<TpdjkkMoneyDocAccountCost, TExportMoneyCosts>,
+                    S("Создание первичных документов"), &TpdjkkMoneyDocAccountCost::staticMetaObject, rev);
 }

@@ -11,30 +11,9 @@ void TpdjkkMoneyDocAccountLine::SetAccountID(qint64 Value)
         return;
     m_accountKnown = true;
     accountChanged();
+    // The statement line takes the record's contract and open balance.
     if (IsIdle())
-        linkRecord(Value != 0 ? recordOf(Value) : 0);
-}
-
-TpdMoneyControl *TpdjkkMoneyDocAccountLine::GetMoneyControlValue()
-{
-    const TObjectID id = MoneyControlId();
-    if (m_record.Get() && m_record.Get()->GetID() != id)
-        m_record.Free();
-    return GetLinkedObject(m_record.Ptr(), id);
-}
-
-void TpdjkkMoneyDocAccountLine::linkRecord(TObjectID RecordID)
-{
-    SetMoneyControlId(RecordID);
-    if (!IsIdle())
-        return;
-    if (RecordID == 0) {
-        SetPsumMoneyControlIn(0);
-        return;
-    }
-    std::unique_ptr<TpdMoneyControl> r(TPDObject::CreateById<TpdMoneyControl>(Session(), RecordID));
-    SetContractId(r->ContractId());
-    SetPsumMoneyControlIn(r->PsumOst());
+        SetMoneyControlId(Value != 0 ? recordOf(Value) : 0);
 }
 
 void TpdjkkMoneyDocAccountLine::ReadAccountID()
@@ -105,7 +84,7 @@ TObjectID TpdjkkMoneyDocAccountCostLine::accountOf(TObjectID RecordID)
 
 void TpdjkkMoneyDocAccount::LinesLoaded()
 {
-    TpdFinMoneyDoc::LinesLoaded();
+    TpdBankDK::LinesLoaded();
     TpdFinMoneyDocContractList *lines = LoadedLines();
     if (!lines)
         return;

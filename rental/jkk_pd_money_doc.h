@@ -1,24 +1,21 @@
 #pragma once
-// Rent and cost payments: money documents whose lines each name the invoice
+// Rent and cost payments: bank statements whose lines each name the invoice
 // they pay. Choosing the invoice links the line to the invoice's debt record
 // and takes the record's contract and open balance; what the line stores is
 // the record, from which the invoice is found again when the lines are read.
+// A payment settles its invoices while it is closed: reopened, it gives the
+// invoices their rest back as it gives the contract its balance.
 // Also the rental constant JKK_RABOTY, one entry of the works book.
-#include "fin_pd_money_doc.h"
+#include "fin_pd_bank_docs.h"
 #include "jkk_pd_account_rent_doc.h"
 #include "jkk_pd_costs_doc.h"
 
 // The lines of both payment kinds: the invoice link over the debt link.
-class TpdjkkMoneyDocAccountLine : public TpdFinMoneyDocContract
+class TpdjkkMoneyDocAccountLine : public TpdBankDKContract
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit TpdjkkMoneyDocAccountLine(TFWObject *AOwner = nullptr) : TpdFinMoneyDocContract(AOwner) {}
-
-    bool HasMoneyControl() const override { return true; }
-    TObjectID GetMoneyControlIDValue() override { return MoneyControlId(); }
-    TpdMoneyControl *GetMoneyControlValue() override;
-    void FillMoneyControlID(TObjectID ID) override { SetMoneyControlId(ID); }
+    Q_INVOKABLE explicit TpdjkkMoneyDocAccountLine(TFWObject *AOwner = nullptr) : TpdBankDKContract(AOwner) {}
 
     // The paid invoice; 0 for none.
     qint64 AccountID() const { return m_accountID; }
@@ -38,11 +35,8 @@ protected:
     virtual void accountChanged() {}
 
 private:
-    void linkRecord(TObjectID RecordID);
-
     qint64 m_accountID = 0;
     bool m_accountKnown = false;
-    TLinkCache<TpdMoneyControl> m_record;
 };
 
 class TpdjkkMoneyDocAccountRentLine : public TpdjkkMoneyDocAccountLine
@@ -57,7 +51,7 @@ public:
     TpdJkkAccountRentDoc *Account();
     // The paid invoice's finance contract.
     qint64 ContractID() { return Account()->ContractId(); }
-    QString GetRevision() const override { return TpdFinMoneyDocContract::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
+    QString GetRevision() const override { return TpdBankDKContract::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
 
 protected:
     TObjectID recordOf(TObjectID AccountID) override;
@@ -77,7 +71,7 @@ public:
     Q_INVOKABLE explicit TpdjkkMoneyDocAccountCostLine(TFWObject *AOwner = nullptr) : TpdjkkMoneyDocAccountLine(AOwner) {}
     const QMetaObject *MoneyDocClass() const override;
     TpdJkkAccountCostsDoc *Account();
-    QString GetRevision() const override { return TpdFinMoneyDocContract::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
+    QString GetRevision() const override { return TpdBankDKContract::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
 
 protected:
     TObjectID recordOf(TObjectID AccountID) override;
@@ -89,11 +83,11 @@ private:
 };
 
 // A payment whose lines find their invoices when they are read.
-class TpdjkkMoneyDocAccount : public TpdFinMoneyDoc
+class TpdjkkMoneyDocAccount : public TpdBankDK
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit TpdjkkMoneyDocAccount(TFWObject *AOwner = nullptr) : TpdFinMoneyDoc(AOwner) {}
+    Q_INVOKABLE explicit TpdjkkMoneyDocAccount(TFWObject *AOwner = nullptr) : TpdBankDK(AOwner) {}
     void LinesLoaded() override;
 };
 
@@ -103,7 +97,7 @@ class TpdjkkMoneyDocAccountRent : public TpdjkkMoneyDocAccount
 public:
     Q_INVOKABLE explicit TpdjkkMoneyDocAccountRent(TFWObject *AOwner = nullptr) : TpdjkkMoneyDocAccount(AOwner) {}
     const QMetaObject *LineClass() const override { return &TpdjkkMoneyDocAccountRentLine::staticMetaObject; }
-    QString GetRevision() const override { return TpdFinMoneyDoc::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
+    QString GetRevision() const override { return QStringLiteral("$Revision:1.1$"); }
 };
 
 class TpdjkkMoneyDocAccountCost : public TpdjkkMoneyDocAccount
@@ -112,7 +106,7 @@ class TpdjkkMoneyDocAccountCost : public TpdjkkMoneyDocAccount
 public:
     Q_INVOKABLE explicit TpdjkkMoneyDocAccountCost(TFWObject *AOwner = nullptr) : TpdjkkMoneyDocAccount(AOwner) {}
     const QMetaObject *LineClass() const override { return &TpdjkkMoneyDocAccountCostLine::staticMetaObject; }
-    QString GetRevision() const override { return TpdFinMoneyDoc::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
+    QString GetRevision() const override { return QStringLiteral("$Revision:1.1$"); }
 };
 
 // JKK_RABOTY: the user's value when there is one, else the common one; 0

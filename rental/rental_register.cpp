@@ -6,7 +6,8 @@
 #include "jkk_dm_sql_building.h"
 #include "jkk_dm_sql_contract_doc.h"
 #include "jkk_dm_sql_costs_doc.h"
-#include "fin_dm_sql_money_doc.h"
+#include "fin_dm_sql_bank_docs.h"
+#include "fw_schema_objects.h"
 #include "jkk_dm_sql_generator_acc_rent_doc.h"
 #include "jkk_export_procedures.h"
 #include "jkk_pd_money_doc.h"
@@ -50,15 +51,23 @@ void registerRentalModule()
         QStringLiteral("Исполнительный счет"));
     RegisterPDClass<TpdJkkAccountCostsLine>(QStringLiteral("Линия банковской исполнительного счета"));
     TSQLObjectFactory::Instance()->RegisterClasses<TpdJkkAccountCostsLine, TdmJkkAccountCostsLine>();
-    // The payments live in the money documents' tables, through their mappers.
+    // The payments live in the bank statements' tables, through their mappers.
     RegisterPDClass<TpdjkkMoneyDocAccountRent>(QStringLiteral("Банковская выписка за аренду"));
     RegisterPDClass<TpdjkkMoneyDocAccountRentLine>(QStringLiteral("Линия банковской выписки за аренду"));
     RegisterPDClass<TpdjkkMoneyDocAccountCost>(QStringLiteral("Банковская выписка по исп. счету"));
     RegisterPDClass<TpdjkkMoneyDocAccountCostLine>(QStringLiteral("Линия банковской выписки по исп. счету"));
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRent, TdmFinMoneyDoc>();
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCost, TdmFinMoneyDoc>();
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRentLine, TdmFinMoneyDocContract>();
-    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCostLine, TdmFinMoneyDocContract>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRent, TdmBankDK>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCost, TdmBankDK>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountRentLine, TdmBankDKContract>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdjkkMoneyDocAccountCostLine, TdmBankDKContract>();
+    // A payment settles its invoices while it is closed, as it counts on
+    // the contract: the debt records leave out the lines of the others.
+    for (const QMetaObject *c : {&TpdjkkMoneyDocAccountRent::staticMetaObject, &TpdjkkMoneyDocAccountCost::staticMetaObject})
+        TpdMoneyControl::RegisterPaidWhenClosed(QLatin1String(c->className()));
+    RegisterSchemaObject(QStringLiteral("MONEY_CONTROL_PAID_WHEN_CLOSED"), QStringLiteral("MoneyControlPaidWhenClosed.sql"),
+                         QStringLiteral("FLOW_PROCESS_IN"));
+    RegisterSchemaObject(QStringLiteral("FIN_MONEY_DOC_STATUS_PAID"), QStringLiteral("MoneyDocStatusPaid.sql"),
+                         QStringLiteral("MONEY_CONTROL"));
     registerJkkCloseProcedures();
     registerJkkExportProcedures();
 }

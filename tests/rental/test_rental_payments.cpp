@@ -1,7 +1,8 @@
 // Rent and cost payments on Firebird: a line names the invoice it pays and
 // takes the invoice's debt record, contract and open balance; a saved
 // payment finds its invoices again through the records; the invoice's rest
-// and the tenant's balance on the contract follow the payment.
+// and the tenant's balance on the contract follow the payment while it is
+// closed.
 #include "jkk_pd_money_doc.h"
 #include "rental_costs_fixture.h"
 
@@ -41,7 +42,12 @@ protected:
     template <class Doc> std::unique_ptr<Doc> payment()
     {
         auto d = std::make_unique<Doc>(session);
-        d->SetFlowProcessInID(process(QStringLiteral("JKK_PAY%1").arg(++payments)));
+        // The process names the payment's class, as the engine's do.
+        const TObjectID p = process(QStringLiteral("JKK_PAY%1").arg(++payments));
+        exec(QStringLiteral("update flow_process_in set pd_class = '%1' where id = %2")
+                 .arg(QLatin1String(Doc::staticMetaObject.className()))
+                 .arg(p));
+        d->SetFlowProcessInID(p);
         d->SetProcessStatusID(TpdFlowDoc::psInWork);
         d->SetCurrencyId(rub);
         d->SetDat(date(10, 5));
@@ -57,6 +63,12 @@ protected:
             .toLongLong();
     }
     double rest(TObjectID Record) { return record(Record)->PsumOst(); }
+    // The balance kept in the row, which the lists of records read.
+    double stored(TObjectID Record)
+    {
+        return value(QStringLiteral("select psum_ost from money_control where money_control_id = %1").arg(Record))
+            .toDouble();
+    }
     // Paid less invoiced on the lease's finance contract.
     double balance()
     {
@@ -108,6 +120,7 @@ TEST_F(RentalPayments, APaymentTakesTheInvoicesRestToZeroAndTheTenantsBalanceFol
     ASSERT_TRUE(d->Close());
     session->Commit();
     EXPECT_DOUBLE_EQ(rest(rec), 0);
+    EXPECT_DOUBLE_EQ(stored(rec), 0);
     EXPECT_DOUBLE_EQ(balance(), 0);
     // A paid invoice stays closed.
     session->ClearCache();
@@ -128,18 +141,62 @@ TEST_F(RentalPayments, APaymentTakesTheInvoicesRestToZeroAndTheTenantsBalanceFol
     EXPECT_FALSE(read->GetModified());
     EXPECT_EQ(read->MoneyDoc(), back.get());
 
-    // Reopened, the payment no longer counts on the contract; its line still
-    // pays the invoice until the line goes.
+    // Reopened, the payment counts neither on the contract nor on the
+    // invoice; closed again, on both once.
     back->Open();
     session->Commit();
     EXPECT_EQ(back->ProcessStatusID(), TpdFlowDoc::psInWork);
     EXPECT_DOUBLE_EQ(balance(), -100);
+    EXPECT_DOUBLE_EQ(rest(rec), -100);
+    EXPECT_DOUBLE_EQ(stored(rec), -100);
+    ASSERT_TRUE(back->Close());
+    session->Commit();
     EXPECT_DOUBLE_EQ(rest(rec), 0);
+    EXPECT_DOUBLE_EQ(balance(), 0);
+    EXPECT_EQ(count(QStringLiteral("money_control")), 1) << "the line pays the invoice's record, makes none";
+    back->Open();
     back->MoneyDocContractList()->Clear();
     back->MoneyDocContractList()->Save();
     session->Commit();
     EXPECT_DOUBLE_EQ(rest(rec), -100);
     EXPECT_DOUBLE_EQ(balance(), -100);
+    // With its payment gone the invoice may be reopened.
+    session->ClearCache();
+    invoice.reset(TPDObject::CreateById<TpdJkkAccountRentDoc>(session, inv));
+    EXPECT_EQ(errorOf([&] { invoice->Open(); }), QString());
+}
+
+TEST_F(RentalPayments, AStatementClosesOnlyWithAmountsAndAPaymentWithoutInvoiceMakesItsOwnRecord)
+{
+    std::unique_ptr<TpdjkkMoneyDocAccountRent> d = payment<TpdjkkMoneyDocAccountRent>();
+    auto *l = static_cast<TpdjkkMoneyDocAccountRentLine *>(d->MoneyDocContractList()->New());
+    l->SetContractId(lease1->ContractId());
+    d->Save();
+    session->Commit();
+    EXPECT_EQ(errorOf([&] { d->Close(); }), QStringLiteral("Не введено суммы"));
+    session->Rollback();
+    EXPECT_EQ(count(QStringLiteral("money_control")), 0);
+
+    session->ClearCache();
+    d.reset(TPDObject::CreateById<TpdjkkMoneyDocAccountRent>(session, d->GetID()));
+    l = static_cast<TpdjkkMoneyDocAccountRentLine *>(d->MoneyDocContractList()->Items(0));
+    l->SetPsumIn(70);
+    l->SetPSumCur(70);
+    l->Save();
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+    ASSERT_NE(l->MoneyControlId(), 0) << "a prepayment's own record";
+    EXPECT_DOUBLE_EQ(rest(l->MoneyControlId()), 70);
+    EXPECT_DOUBLE_EQ(balance(), 70);
+    // Reopened and closed again: the same record, counted once.
+    d->Open();
+    session->Commit();
+    EXPECT_DOUBLE_EQ(rest(l->MoneyControlId()), 0);
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("money_control")), 1);
+    EXPECT_DOUBLE_EQ(rest(l->MoneyControlId()), 70);
+    EXPECT_DOUBLE_EQ(balance(), 70);
 }
 
 TEST_F(RentalPayments, ACostPaymentFindsItsCostInvoiceAndTheConstantReadsAsAnIdentifier)
@@ -166,6 +223,9 @@ TEST_F(RentalPayments, ACostPaymentFindsItsCostInvoiceAndTheConstantReadsAsAnIde
     EXPECT_DOUBLE_EQ(l->PsumMoneyControlIn(), -240);
     l->SetPsumIn(240);
     d->Save();
+    session->Commit();
+    EXPECT_DOUBLE_EQ(rest(inv->MoneyControlId()), -240) << "not settled before the payment is closed";
+    ASSERT_TRUE(d->Close());
     session->Commit();
     EXPECT_DOUBLE_EQ(rest(inv->MoneyControlId()), 0);
     session->ClearCache();

@@ -1,0 +1,345 @@
+#include "fin_flow_procedures.h"
+#include "fin_locks.h"
+#include "fin_pd_fin_doc.h"
+#include "fin_pd_kassir_doc.h"
+#include "fin_pd_money_doc.h"
+#include "fin_pd_money_doc2.h"
+#include "fin_pd_money_doc2_kinds.h"
+#include "fin_settings.h"
+#include "fin_pd_money_oborot.h"
+#include "flow_proc_factory.h"
+#include "fw_dm_object.h"
+#include "fw_quiet_errors.h"
+#include "fw_sql_object.h"
+#include <memory>
+
+namespace {
+inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+template <class T> T *docAs(TpdFlowDoc *Doc)
+{
+    auto *d = qobject_cast<T *>(Doc);
+    if (!d)
+        throw EVeltraError(QStringLiteral("The procedure is meant for %1").arg(QLatin1String(T::staticMetaObject.className())));
+    return d;
+}
+
+// ---- turnover rows of cash documents
+
+// The document's rows go, and its lines forget them.
+void dropTurnover(TpdFinMoneyDoc *D, bool Lines)
+{
+    if (Lines) {
+        TpdFinMoneyDocContractList *lines = D->MoneyDocContractList();
+        for (int i = 0; i < lines->Count(); ++i)
+            lines->Items(i)->SetMoneyOborotID(0);
+        lines->Save();
+    }
+    std::unique_ptr<TpdFinMoneyOborotList> rows(TpdFinMoneyOborotList::CreateByDoc(nullptr, D->Session(), D->GetID()));
+    rows->DeleteAll();
+}
+
+void openKassaDocMol(TFlowOpenArgs &A)
+{
+    A.Stop = false;
+    dropTurnover(docAs<TpdFinMoneyDoc>(A.Doc), false);
+}
+
+void openFinDoc(TFlowOpenArgs &A)
+{
+    A.Stop = false;
+    dropTurnover(docAs<TpdFinMoneyDoc>(A.Doc), true);
+}
+
+// A row with the document's common values and one side of it.
+std::unique_ptr<TpdFinMoneyOborot> turnoverRow(TpdFinMoneyDoc *D, bool Source)
+{
+    auto r = std::make_unique<TpdFinMoneyOborot>(D->Session());
+    r->SetPrOborot(TpdFinMoneyOborot::poMovement);
+    r->SetOwner(D->GetOwner());
+    r->SetChangeTime(D->GetChangeTime());
+    r->SetDat(D->DatWire());
+    r->SetCurrencyID(D->CurrencyId());
+    r->SetDocId(D->GetID());
+    r->SetMolId(Source ? D->MolSrcId() : D->MolTgtId());
+    r->SetStatusMol(Source ? D->MolSrcStatus() : D->MolTgtStatus());
+    r->SetPdrId(Source ? D->PdrSrcId() : D->PdrTgtId());
+    return r;
+}
+
+// A row per line, of the lines' outgoing or incoming amount.
+bool closeByLines(TFlowCloseArgs &A, bool Incoming)
+{
+    auto *d = docAs<TpdFinMoneyDoc>(A.Doc);
+    TMoneyStep step(d->Session());
+    dropTurnover(d, true);
+    A.Stop = false;
+    TpdFinMoneyDocContractList *lines = d->MoneyDocContractList();
+    for (int i = 0; i < lines->Count(); ++i) {
+        TpdFinMoneyDocContract *l = lines->Items(i);
+        std::unique_ptr<TpdFinMoneyOborot> r = turnoverRow(d, true);
+        if (Incoming)
+            r->SetPsumIn(l->PsumIn());
+        else
+            r->SetPsumOut(l->PsumOut());
+        r->Save();
+        l->SetMoneyOborotID(r->GetID());
+    }
+    lines->Save();
+    step.Keep();
+    return true;
+}
+bool closeOutByLines(TFlowCloseArgs &A) { return closeByLines(A, false); }
+bool closeInByLines(TFlowCloseArgs &A) { return closeByLines(A, true); }
+
+// Cash handed between responsible persons: the giver's row, and the
+// taker's when the taker holds it on account.
+bool closeByMol(TFlowCloseArgs &A, bool Incoming)
+{
+    auto *d = docAs<TpdFinMoneyDoc>(A.Doc);
+    TMoneyStep step(d->Session());
+    dropTurnover(d, false);
+    A.Stop = false;
+    std::unique_ptr<TpdFinMoneyOborot> src = turnoverRow(d, true);
+    if (Incoming)
+        src->SetPsumIn(d->Psum());
+    else
+        src->SetPsumOut(d->Psum());
+    src->Save();
+    if (d->MolTgtStatus() == 1) {
+        std::unique_ptr<TpdFinMoneyOborot> tgt = turnoverRow(d, false);
+        if (Incoming)
+            tgt->SetPsumOut(d->Psum());
+        else
+            tgt->SetPsumIn(d->Psum());
+        tgt->Save();
+    }
+    step.Keep();
+    return true;
+}
+bool closeKassaOutMol(TFlowCloseArgs &A) { return closeByMol(A, false); }
+bool closeKassaInMol(TFlowCloseArgs &A) { return closeByMol(A, true); }
+
+// ---- the cashier report
+
+// The document's amount leaves the line that counted it, and the link goes
+// too, so that closing again enters it once.
+void openToKassirDoc(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    if (d->FinKassirLineId() == 0)
+        return;
+    TpdFinKassirLine l(d->Session());
+    l.Load(d->FinKassirLineId());
+    if (l.HasID()) {
+        if (d->PsumDoc() > 0)
+            l.SetPsumCurrOborotIn(l.PsumCurrOborotIn() - d->PsumDoc());
+        else
+            l.SetPsumCurrOborotOut(l.PsumCurrOborotOut() + d->PsumDoc());
+        l.SetPsumCurrOut(l.PsumCurrIn() + l.PsumCurrOborotIn() - l.PsumCurrOborotOut());
+        l.Save();
+    }
+    d->SetFinKassirLineId(0);
+    d->Save();
+}
+
+// ---- allocation documents
+
+bool createPrepayment(TFlowCloseArgs &A)
+{
+    auto *doc = docAs<TpdFinMoneyDoc2>(A.Doc);
+    const QMetaObject *cls = FindPDClass(doc->FlowProcessIn()->PDSClass());
+    if (!cls || !cls->inherits(&TpdFinMoneyDoc2::staticMetaObject))
+        cls = doc->metaObject();
+    std::unique_ptr<TPDObject> o(TPDObject::Create(cls, doc->Session()));
+    o->Load(doc->GetID());
+    auto *d = static_cast<TpdFinMoneyDoc2 *>(o.get());
+    const double free = d->GetPsumFree();
+    if (d->Currency()->Round(free) == 0)
+        return true;
+    d->SetDistrib(QStringLiteral("T"));
+    d->SetPSumOst(free);
+    TpdFinMoneyLine2Org *l = d->NewLine();
+    l->SetCurrencyId(d->CurrencyId());
+    l->SetCourse(d->Course());
+    l->SetFinArticleID(d->FinArticleID());
+    if (d->GetDirection() == 2)
+        l->SetPsumOut(free);
+    else
+        l->SetPsumIn(free);
+    d->SetPSumOst(0);
+    d->Save();
+    l->Save();
+    return true;
+}
+
+// In the document's currency: sums that differ only past its decimals agree.
+bool checkSumInLines(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    double sum = 0;
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        sum += static_cast<TpdFinMoneyLine2Org *>(lines->Items(i))->PSumInOut();
+    TpdCurrency *c = d->Currency();
+    if (c->Round(sum) != c->Round(d->Psum()))
+        throw EVeltraError(S("Сумма по линиям не совпадает с суммой документа!"));
+    return true;
+}
+
+bool checkContract(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        if (static_cast<TpdFinMoneyLine2Org *>(lines->Items(i))->ContractId() == 0)
+            throw EVeltraError(S("Не заполнен договор в линии"));
+    return true;
+}
+
+// ---- card checks and card statements
+
+// The VAT and commission lines after each line the document had.
+bool closeCreditCheckNds(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    QList<TObjectID> own;
+    for (int i = 0; i < lines->Count(); ++i)
+        own << lines->Items(i)->GetID();
+    for (TObjectID id : own)
+        if (lines->LocateByID(id))
+            d->AddNdsLine(true);
+    return true;
+}
+
+void openCreditCheckNds(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
+    QList<TObjectID> special;
+    for (TpdArticle *a : {GetFinArticleNds(d), GetFinArticleNdsIn(d), GetArticleBankKom(d)})
+        if (a->GetID() != 0)
+            special << a->GetID();
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = lines->Count() - 1; i >= 0; --i)
+        if (special.contains(static_cast<TpdFinMoneyLine2Org *>(lines->Items(i))->FinArticleID()))
+            lines->DeleteAt(i);
+    lines->Save();
+}
+
+// Each line finds the debt of its transaction number.
+bool closeWebPay(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        std::unique_ptr<TpdMoneyControlList> found(TpdMoneyControlList::CreateByFlowProcIn(
+            d->Session(), tdkDebet, d->OrgId(), 0, d->CurrencyId(), 0, 0, l->Info(), 0));
+        if (found->Count() == 0)
+            throw EVeltraError(S("Не найдены данные в таблице баланса транз №") + l->Info());
+        TpdMoneyControl *r = found->Items(0);
+        l->SetMoneyControlId(r->GetID());
+        const double in = l->PsumIn();
+        l->SetPsumIn(0);
+        l->SetPsumIn(in);
+        l->SetPsumMoneyControlIn(r->PsumOst());
+        l->Save();
+    }
+    return true;
+}
+
+// The balance before the payment, as the line met it.
+void openWebPay(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        if (l->MoneyControlId() == 0)
+            continue;
+        l->SetPsumMoneyControlIn(l->MoneyControl()->PsumOst() - l->PsumIn());
+        l->Save();
+    }
+}
+
+// ---- invoices and proformas
+
+// A refusal keeps the invoice closed and says why: an exception the user
+// sees, not a balloon that no tray may show.
+void openAccountDoc(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinDoc>(A.Doc);
+    const TObjectID id = d->MoneyControlId();
+    if (id == 0)
+        return;
+    TpdMoneyControl record(d->Session());
+    record.Load(id);
+    TMoneyStep step(d->Session());
+    d->SetMoneyControlId(0);
+    d->Save();
+    if (!record.DeleteByDoc(d->ContractId() != 0 ? d->Contract() : nullptr)) {
+        TPDLoadingGuard quiet(d);
+        d->SetMoneyControlId(id);
+        throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
+    }
+    step.Keep();
+}
+
+void openAccountProforma(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinDoc>(A.Doc);
+    const TObjectID id = d->MoneyControlId();
+    if (id == 0)
+        return;
+    TpdMoneyControl record(d->Session());
+    record.Load(id);
+    TMoneyStep step(d->Session());
+    d->SetMoneyControlId(0);
+    d->Save();
+    bool deleted = true;
+    try {
+        TQuietErrors quiet(static_cast<TSQLSession *>(d->Session()));
+        if (record.HasID())
+            record.Delete();
+    } catch (const std::exception &) {
+        deleted = false;
+    }
+    if (!deleted) {
+        TPDLoadingGuard quiet(d);
+        d->SetMoneyControlId(id);
+        throw EVeltraError(S("По данной проформе проведена операция"));
+    }
+    step.Keep();
+}
+} // namespace
+
+void registerFinFlowProcedures()
+{
+    TFlowOpenFactory *open = TFlowOpenFactory::Instance();
+    const QString openRev = S("$Revision:1.2$"), closeRev = S("$Revision:1.5$");
+    const QMetaObject *money = &TpdFinMoneyDoc::staticMetaObject, *doc2 = &TpdFinMoneyDoc2::staticMetaObject,
+                      *fin = &TpdFinDoc::staticMetaObject;
+    open->RegisterProc(S("OpenKassaDocMol"), openKassaDocMol, S("Возобновление работы с отчетом кассира"), money, openRev);
+    open->RegisterProc(S("OpenFinDoc"), openFinDoc, S("Возобновление работы с банковской выпиской"), money, openRev);
+    open->RegisterProc(S("OpenFinMoneyDoc2ToKassirDoc"), openToKassirDoc, S("Удалить из отчета кассира "), doc2, openRev);
+    const QMetaObject *crCheck = &TpdFinMoneyDoc2CrCheck::staticMetaObject;
+    open->RegisterProc(S("OpenCreditCheckNds"), openCreditCheckNds, S("Удалить доп линии "), crCheck, openRev);
+    open->RegisterProc(S("OpenWebPay"), openWebPay, S("Возобновление работы с выпиской WebPay"), crCheck, openRev);
+    open->RegisterProc(S("OpenAccountDoc"), openAccountDoc, S("Снять с баланса инвойс"), fin, openRev);
+    open->RegisterProc(S("OpenAccountProforma"), openAccountProforma, S("Снять с баланса проформу"), fin, openRev);
+
+    TFlowCloseFactory *close = TFlowCloseFactory::Instance();
+    close->RegisterProc(S("CloseSalaryOut"), closeOutByLines, S("Закрытие работы с зарплатой"), money, closeRev);
+    close->RegisterProc(S("CloseAvansReport"), closeOutByLines, S("Закрытие работы с авансовым отчетом"), money, closeRev);
+    close->RegisterProc(S("CloseKassaOutOrg"), closeOutByLines, S("Закрытие работы с касса (выб) орг."), money, closeRev);
+    close->RegisterProc(S("CloseKassaInOrg"), closeInByLines, S("Закрытие работы с касса (пост) орг."), money, closeRev);
+    close->RegisterProc(S("CloseKassaOutMol"), closeKassaOutMol, S("Закрытие работы с касса (выб) МОЛ"), money, closeRev);
+    close->RegisterProc(S("CloseKassaInMol"), closeKassaInMol, S("Закрытие работы с касса (пост) МОЛ"), money, closeRev);
+    close->RegisterProc(S("CloseCreditCheckNds"), closeCreditCheckNds, S("Добавить линии комиссия банка и НДС"),
+                        &TpdFinMoneyDoc2CrCheck::staticMetaObject, closeRev);
+    close->RegisterProc(S("CreatePrepayment"), createPrepayment, S("Создавать линии предоплаты"), doc2, closeRev);
+    close->RegisterProc(S("CheckSumInLines"), checkSumInLines, S("Проверять суммы в линиях"), doc2, closeRev);
+    close->RegisterProc(S("CheckContract"), checkContract, S("Проверять договор в линиях"), doc2, closeRev);
+    close->RegisterProc(S("CloseWebPay"), closeWebPay, S("Закрытие работы с выпиской WebPay"), doc2, closeRev);
+}
