@@ -8,6 +8,7 @@
 #include "veltra_error.h"
 #include <QDomDocument>
 #include <QFile>
+#include <QHash>
 #include <QXmlStreamReader>
 
 #define S QStringLiteral
@@ -110,20 +111,29 @@ bool declaresDtd(const QByteArray &Bytes, bool &WellFormed)
     return false;
 }
 
-void counterpartyAccount(TDMSession *Session, TpdBankMoneyLine *Line, const XmlDocument &D, TObjectID Currency)
+// The counterparty accounts found so far in this file (0: none).
+using TAccountCache = QHash<QString, TObjectID>;
+
+void counterpartyAccount(TDMSession *Session, TpdBankMoneyLine *Line, const XmlDocument &D, TObjectID Currency,
+                         TAccountCache &Cache)
 {
     if (Line->BankAccOrgId() != 0)
         return;
-    TpdOrgBankAcc acc(Session);
-    bool found = acc.LoadByBankAccBankKod(D.Account, D.Bic, Currency);
-    const int slash = D.Account.indexOf(QLatin1Char('/'));
-    if (!found && slash >= 0)
-        found = acc.LoadByBankAccBankKod(D.Account.left(slash), D.Bic, Currency);
-    if (found)
-        Line->SetBankAccOrgId(acc.GetID());
+    const QString key = D.Account + QLatin1Char('\n') + D.Bic + QLatin1Char('\n') + QString::number(Currency);
+    auto it = Cache.find(key);
+    if (it == Cache.end()) {
+        TpdOrgBankAcc acc(Session);
+        bool found = acc.LoadByBankAccBankKod(D.Account, D.Bic, Currency);
+        const int slash = D.Account.indexOf(QLatin1Char('/'));
+        if (!found && slash >= 0)
+            found = acc.LoadByBankAccBankKod(D.Account.left(slash), D.Bic, Currency);
+        it = Cache.insert(key, found ? acc.GetID() : 0);
+    }
+    if (*it != 0)
+        Line->SetBankAccOrgId(*it);
 }
 
-void importStatement(TStatementImport &Imp, const XmlStatement &X)
+void importStatement(TStatementImport &Imp, const XmlStatement &X, TAccountCache &Accounts)
 {
     TDMSession *session = Imp.Session();
     std::unique_ptr<TpdBankMoneyDoc> doc(Imp.NewStatement());
@@ -154,7 +164,7 @@ void importStatement(TStatementImport &Imp, const XmlStatement &X)
         line->SetPsumObKtNde(d.AmountNat);
         if (line->Rem().isEmpty())
             line->SetRem(d.Ground);
-        counterpartyAccount(session, line, d, doc->CurrencyId());
+        counterpartyAccount(session, line, d, doc->CurrencyId(), Accounts);
         Imp.Counterparty(doc.get(), line, d.Account, d.Bic, d.NameBic, d.Unn, d.Name);
         line->Save();
     }
@@ -170,7 +180,7 @@ void importStatement(TStatementImport &Imp, const XmlStatement &X)
         line->SetPsumObDtNde(d.AmountNat);
         if (line->Rem().isEmpty())
             line->SetRem(d.Ground);
-        counterpartyAccount(session, line, d, doc->CurrencyId());
+        counterpartyAccount(session, line, d, doc->CurrencyId(), Accounts);
         Imp.Counterparty(doc.get(), line, d.Account, d.Bic, d.NameBic, d.Unn, d.Name);
         line->Save();
     }
@@ -216,8 +226,9 @@ void ImportBpsStatement(TDMSession *Session, const QString &FileName, TpdBankMon
         const QList<XmlStatement> all = statements(root);
         TStatementImport imp(Session, Current, S("BANK_IMP_BPS_CHOOSE_BP"), S("Не указан бизнес-процесс"),
                              QLatin1Char(','));
+        TAccountCache accounts;
         for (const XmlStatement &x : all)
-            importStatement(imp, x);
+            importStatement(imp, x, accounts);
         Session->Commit();
         Loaded = !all.isEmpty();
     } catch (const EVeltraError &e) {

@@ -9,6 +9,7 @@
 #include "sys_condition.h"
 #include "ui_service.h"
 #include "veltra_error.h"
+#include <cmath>
 
 #define S QStringLiteral
 
@@ -94,15 +95,28 @@ void TStatementImport::FindOwnAccount(TpdBankMoneyDoc *Doc, const QString &Accou
     Doc->SetCurrencyId(currency);
 }
 
+TStatementImport::Known &TStatementImport::known(TObjectID BankAccID, TDateTime DocDat)
+{
+    const std::pair<TObjectID, qint64> key{BankAccID, qint64(std::floor(DocDat))};
+    auto it = m_known.find(key);
+    if (it != m_known.end())
+        return it->second;
+    Known &k = m_known[key];
+    k.Lines.reset(CreateListByBoundScript(&TpdBankMoneyLineList::staticMetaObject, m_session,
+                                          &TpdBankMoneyLine::staticMetaObject, S("CreateByBankAccDat"),
+                                          {S("BankAccID"), S("DocDat")}, {qint64(BankAccID), double(DocDat)}));
+    // Inserted last to first, so that values() gives the oldest first.
+    for (int i = k.Lines->Count() - 1; i >= 0; --i)
+        k.ByNum.insert(static_cast<TpdBankMoneyLine *>(k.Lines->Items(i))->Num(), i);
+    return k;
+}
+
 std::unique_ptr<TpdBankMoneyLine> TStatementImport::ExistingLine(const QString &Num, TDateTime DocDat,
                                                                  TObjectID BankAccID, int Side, double Amount)
 {
-    std::unique_ptr<TPDList> rows(CreateListByBoundScript(
-        &TpdBankMoneyLineList::staticMetaObject, m_session, &TpdBankMoneyLine::staticMetaObject,
-        S("LoadBankMoneyLineByDatNum"), {S("Num"), S("DocDat"), S("BankAccID")},
-        {Num, double(DocDat), qint64(BankAccID)}));
-    for (int i = 0; i < rows->Count(); ++i) {
-        auto *l = static_cast<TpdBankMoneyLine *>(rows->Items(i));
+    Known &k = known(BankAccID, DocDat);
+    for (int i : k.ByNum.values(Num)) {
+        auto *l = static_cast<TpdBankMoneyLine *>(k.Lines->Items(i));
         // A debit is never matched by a credit line, nor a credit by another amount.
         const bool fits = Side > 0 ? l->PsumObDt() == 0
                                    : l->PsumObKt() == 0 && fwRoundTo(5, l->PsumObDt()) == fwRoundTo(5, Amount);
@@ -154,12 +168,19 @@ void TStatementImport::Counterparty(TpdBankMoneyDoc *Doc, TpdBankMoneyLine *Line
                         S(" ") + BankName + S(" УНП - ") + Unn + S(" ") + Name);
         return;
     }
-    TpdOrgBankAcc *acc = Line->BankAccOrg();
-    Line->SetBankKodOrg(acc->Bank()->Kod());
-    Line->SetOrgId(acc->OrgId());
-    std::unique_ptr<TpdBankServList> services(TpdBankServList::CreateByBankAccId(m_session, acc->GetID()));
-    if (services->Count() > 0)
-        Line->SetFinBalanceId(services->Items(0)->BalanceArticleId());
+    auto it = m_parties.find(Line->BankAccOrgId());
+    if (it == m_parties.end()) {
+        TpdOrgBankAcc *acc = Line->BankAccOrg();
+        Party p{acc->Bank()->Kod(), acc->OrgId(), 0};
+        std::unique_ptr<TpdBankServList> services(TpdBankServList::CreateByBankAccId(m_session, acc->GetID()));
+        if (services->Count() > 0)
+            p.FinBalance = services->Items(0)->BalanceArticleId();
+        it = m_parties.insert(acc->GetID(), p);
+    }
+    Line->SetBankKodOrg(it->BankKod);
+    Line->SetOrgId(it->Org);
+    if (it->FinBalance != 0)
+        Line->SetFinBalanceId(it->FinBalance);
 }
 
 void TStatementImport::Check(TpdBankMoneyDoc *Doc, const TStatementTotals &Given, bool Turnovers)

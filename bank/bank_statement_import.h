@@ -8,7 +8,10 @@
 // written.
 #include "bank_pd_money_doc.h"
 #include "bank_pd_money_line.h"
+#include <QHash>
+#include <QMultiHash>
 #include <QSet>
+#include <map>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -41,8 +44,9 @@ public:
     // row of Account in the statement's currency; an account the organisation
     // does not have refuses the import.
     void FindOwnAccount(TpdBankMoneyDoc *Doc, const QString &Account);
-    // A line of the account with that number and date. Side 1 wants a debit
-    // (money out, PsumObKt), side -1 a credit of Amount; the first such row.
+    // A line of the account with that number and date that was there before
+    // this import began and is not taken yet. Side 1 wants a debit (money
+    // out, PsumObKt), side -1 a credit of Amount; the oldest such line.
     std::unique_ptr<TpdBankMoneyLine> ExistingLine(const QString &Num, TDateTime DocDat, TObjectID BankAccID, int Side,
                                                    double Amount);
     // A line that belongs to no statement becomes Doc's; one made from a
@@ -70,6 +74,20 @@ private:
     TpdBankMoneyDoc *m_current;
     QString m_chooseConstant, m_noProcess;
     QChar m_separator;
+    struct Known
+    {
+        std::unique_ptr<TPDList> Lines;
+        QMultiHash<QString, int> ByNum;
+    };
+    // The lines of an account and day, read once per import.
+    Known &known(TObjectID BankAccID, TDateTime DocDat);
+    std::map<std::pair<TObjectID, qint64>, Known> m_known;
+    struct Party
+    {
+        QString BankKod;
+        TObjectID Org = 0, FinBalance = 0;
+    };
+    QHash<TObjectID, Party> m_parties;
     QSet<TObjectID> m_taken;
     std::vector<std::unique_ptr<TpdBankMoneyLine>> m_held;
 };
