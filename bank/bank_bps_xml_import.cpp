@@ -130,7 +130,7 @@ void counterpartyAccount(TDMSession *Session, TpdBankMoneyLine *Line, const XmlD
         it = Cache.insert(key, found ? acc.GetID() : 0);
     }
     if (*it != 0)
-        Line->SetBankAccOrgId(*it);
+        TStatementImport::TakeAccount(Line, *it);
 }
 
 void importStatement(TStatementImport &Imp, const XmlStatement &X, TAccountCache &Accounts)
@@ -160,8 +160,7 @@ void importStatement(TStatementImport &Imp, const XmlStatement &X, TAccountCache
         } else {
             line = Imp.NewLine(doc.get(), d.Num, doc->Dat());
         }
-        line->SetPsumObKt(d.Amount);
-        line->SetPsumObKtNde(d.AmountNat);
+        TStatementImport::SetAmounts(doc.get(), line, 0, 0, d.Amount, d.AmountNat);
         if (line->Rem().isEmpty())
             line->SetRem(d.Ground);
         counterpartyAccount(session, line, d, doc->CurrencyId(), Accounts);
@@ -176,8 +175,7 @@ void importStatement(TStatementImport &Imp, const XmlStatement &X, TAccountCache
             line = Imp.Reuse(doc.get(), std::move(found));
         else
             line = Imp.NewLine(doc.get(), d.Num, doc->Dat());
-        line->SetPsumObDt(d.Amount);
-        line->SetPsumObDtNde(d.AmountNat);
+        TStatementImport::SetAmounts(doc.get(), line, d.Amount, d.AmountNat, 0, 0);
         if (line->Rem().isEmpty())
             line->SetRem(d.Ground);
         counterpartyAccount(session, line, d, doc->CurrencyId(), Accounts);

@@ -150,14 +150,11 @@ void importStatement(TStatementImport &Imp, const PriorFile &F, const PriorState
             line = Imp.NewLine(doc.get(), d.Num, d.Dat);
             line->SetRem(d.Nazn);
         }
-        line->SetPsumObKt(d.DebQ);
-        line->SetPsumObKtNde(d.Deb);
-        line->SetPsumObDt(d.CreQ);
-        line->SetPsumObDtNde(d.Cre);
+        TStatementImport::SetAmounts(doc.get(), line, d.CreQ, d.Cre, d.DebQ, d.Deb);
         if (line->BankAccOrgId() == 0) {
             TpdOrgBankAcc acc(session);
             if (acc.LoadByBankAcc(d.Acc))
-                line->SetBankAccOrgId(acc.GetID());
+                TStatementImport::TakeAccount(line, acc.GetID());
         }
         Imp.Counterparty(doc.get(), line, d.Acc, QString(), QString(), QString(), QString());
         line->Save();

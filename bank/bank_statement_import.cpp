@@ -155,8 +155,38 @@ TpdBankMoneyLine *TStatementImport::NewLine(TpdBankMoneyDoc *Doc, const QString 
     line->SetCurrencyID(Doc->CurrencyId());
     line->SetBankAccId(Doc->BankAccId());
     line->SetNum(Num);
-    line->SetDocDat(DocDat);
+    {
+        // The national amounts come with the file's amounts.
+        TPDLoadingGuard loading(line);
+        line->SetDocDat(DocDat);
+    }
     return line;
+}
+
+void TStatementImport::SetAmounts(TpdBankMoneyDoc *Doc, TpdBankMoneyLine *Line, double Dt, double DtNde, double Kt,
+                                  double KtNde)
+{
+    if (Dt != 0 && Kt != 0)
+        raiseError(S("Документ №") + Line->Num() + S(": не могут быть заполнены две суммы одновременно."));
+    TpdCurrency *currency = Doc->Currency();
+    {
+        // The national amounts come from the file: no rate is looked up.
+        TPDLoadingGuard loading(Line);
+        Line->SetPsumObDt(currency->Round(Dt));
+        Line->SetPsumObDtNde(DtNde);
+        Line->SetPsumObKt(currency->Round(Kt));
+        Line->SetPsumObKtNde(KtNde);
+        Line->SetPsumDoc(Kt != 0 ? Line->PsumObKt() : Line->PsumObDt());
+    }
+    Line->SetModified(true);
+}
+
+void TStatementImport::TakeAccount(TpdBankMoneyLine *Line, TObjectID BankAccOrgID)
+{
+    // Not through the line's own setter, which would look the account up again.
+    TPDLoadingGuard loading(Line);
+    Line->SetBankAccOrgId(BankAccOrgID);
+    Line->SetModified(true);
 }
 
 void TStatementImport::Counterparty(TpdBankMoneyDoc *Doc, TpdBankMoneyLine *Line, const QString &Account,

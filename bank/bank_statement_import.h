@@ -55,6 +55,13 @@ public:
     TpdBankMoneyLine *Reuse(TpdBankMoneyDoc *Doc, std::unique_ptr<TpdBankMoneyLine> Found);
     // A new line of Doc with the number and date.
     TpdBankMoneyLine *NewLine(TpdBankMoneyDoc *Doc, const QString &Num, TDateTime DocDat);
+    // The file's amounts in the statement's currency, rounded by it, and in
+    // the national currency as the file gives them; a line with both sides
+    // is refused.
+    static void SetAmounts(TpdBankMoneyDoc *Doc, TpdBankMoneyLine *Line, double Dt, double DtNde, double Kt,
+                           double KtNde);
+    // The counterparty's account found for the line; what it brings is set by Counterparty.
+    static void TakeAccount(TpdBankMoneyLine *Line, TObjectID BankAccOrgID);
     // The counterparty from the account found for the line, or a log line.
     void Counterparty(TpdBankMoneyDoc *Doc, TpdBankMoneyLine *Line, const QString &Account, const QString &BankKod,
                       const QString &BankName, const QString &Unn, const QString &Name);
