@@ -2,6 +2,7 @@
 #include "bank_close_procedures.h"
 #include "bank_export_procedures.h"
 #include "bank_open_procedures.h"
+#include "bank_primary_doc_export.h"
 #include "bank_dm_sql_doc.h"
 #include "bank_dm_sql_doc_and_fin_contract.h"
 #include "bank_dm_sql_doc_pp_cur.h"
@@ -46,4 +47,5 @@ void registerBankModule()
     registerBankCloseProcedures();
     registerBankOpenProcedures();
     registerBankExportProcedures();
+    registerBankPrimaryDocExports();
 }

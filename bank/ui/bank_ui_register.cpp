@@ -1,5 +1,7 @@
 #include "bank_ui_register.h"
 #include "bank_acc_corr.h"
+#include "bank_statement_import.h"
+#include "form_services.h"
 #include "form_registry.h"
 #include "sys_modules.h"
 
@@ -12,4 +14,7 @@ void registerBankUiModule()
     // The task tree names the bank windows' module by this name.
     RegisterModuleName(QStringLiteral("bank"));
     RegisterFormClass(TFormClassOf<TFormBankAccCorr>(), QString());
+    StatementProcessChooser() = [](QVariant &Value) {
+        return ChooseFromRefBook(QStringLiteral("ID"), Value, 6032, 19, QStringLiteral("TpdBankMoneyDoc"));
+    };
 }

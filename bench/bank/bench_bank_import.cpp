@@ -1,0 +1,360 @@
+// A BPS XML statement of 10,000 documents (half incoming, half outgoing, to
+// 100 known counterparty accounts) imported on an embedded Firebird database
+// through the program's own path (ImportBpsStatement: the file read whole,
+// the day's lines and each counterparty account looked up once, every line
+// saved through its mapper, the statement recalculated and checked),
+// against the raw inserts of the same rows (the statement and its lines)
+// through prepared statements. The ratio program/raw inserts is set against
+// the goal of 2 (judged on CPU time; the embedded engine runs in-process);
+// each figure is the median of the rounds. VELTRA_BENCH_SCALE divides the
+// count for a quick look.
+#include "bank_bps_xml_import.h"
+#include "bank_pd_doc.h"
+#include "bank_pd_money_doc.h"
+#include "bank_pd_money_line.h"
+#include "bank_register.h"
+#include "codepage.h"
+#include "conventions.h"
+#include "fb_database.h"
+#include "fb_driver.h"
+#include "fin_pd_bank_serv.h"
+#include "fin_pd_process_in.h"
+#include "flow_pd_address.h"
+#include "flow_pd_process_status.h"
+#include "flow_pd_program.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
+#include "fw_register.h"
+#include "fw_schema_objects.h"
+#include "fw_sd_session.h"
+#include "mapper_tables.h"
+#include "program_folder.h"
+#include "refbooks_constants.h"
+#include "refbooks_register.h"
+#include "fw_bin.h"
+#include "sprstd_pd_country.h"
+#include "sprstd_pd_currency_kurs.h"
+#include "sprstd_pd_form_base_nsi.h"
+#include "sprstd_pd_kurs_type.h"
+#include "sprstd_pd_sequences.h"
+#include "sys_register.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+const int kScale = qEnvironmentVariableIsSet("VELTRA_BENCH_SCALE") ? qEnvironmentVariableIntValue("VELTRA_BENCH_SCALE") : 1;
+const int kDocs = 10000 / kScale;
+constexpr int kParties = 100;
+constexpr int kRounds = 3;
+constexpr double kGoal = 2.0;
+
+TSDSession *g_session = nullptr;
+TpdBankMoneyDoc *g_current = nullptr;
+TObjectID g_rub = 0, g_acc = 0, g_process = 0, g_balance = 0;
+QString g_file;
+
+struct Timing
+{
+    double wall = 0, cpu = 0;
+};
+Timing g_times[2][kRounds]; // [side][round]: side 0 program, 1 raw inserts
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+template <class F> Timing timed(F f)
+{
+    const double c0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - c0};
+}
+
+[[noreturn]] void fail(const QString &Text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(Text));
+    std::exit(1);
+}
+
+void exec(QSqlQuery &Q)
+{
+    if (!Q.exec())
+        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
+}
+
+void run(const QString &Sql)
+{
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    if (!q.exec(Sql))
+        fail(q.lastError().text() + QStringLiteral(" in ") + Sql);
+}
+
+QString party(int I) { return QStringLiteral("BY%1ALFA3012000000000000").arg(10 + I % kParties, 2, 10, QLatin1Char('0')); }
+bool incoming(int I) { return I % 2 == 0; }
+double amount(int I) { return 10 + I % 97 + 0.25; }
+
+QByteArray statementFile()
+{
+    QString debit, credit;
+    double dt = 0, kt = 0;
+    for (int i = 0; i < kDocs; ++i) {
+        const QString doc = QStringLiteral("<Document><DocumentNumber>%1</DocumentNumber><Amount>%2</Amount>"
+                                           "<AmountNat>%2</AmountNat><%3><Account>%4</Account><BIC>044525225</BIC>"
+                                           "<UNN>7701234567</UNN><NameBIC>Банк</NameBIC><Name>Контрагент %5</Name>"
+                                           "<Ground>Оплата по договору %1</Ground></%3></Document>")
+                                .arg(i + 1)
+                                .arg(amount(i), 0, 'f', 2)
+                                .arg(incoming(i) ? QStringLiteral("Payer") : QStringLiteral("Beneficiar"))
+                                .arg(party(i))
+                                .arg(i % kParties);
+        (incoming(i) ? credit : debit) += doc;
+        (incoming(i) ? dt : kt) += amount(i);
+    }
+    const QString xml = QStringLiteral(
+                            "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Statements><UNN></UNN><Statement>"
+                            "<Account>BY20BPSB30120000000009330000</Account><CurrCodeISO>RUB</CurrCodeISO>"
+                            "<OpeningBalance>0</OpeningBalance><OpeningBalanceNat>0</OpeningBalanceNat>"
+                            "<DatePrevious>14.03.2024</DatePrevious><ClosingBalance>%1</ClosingBalance>"
+                            "<ClosingBalanceNat>%1</ClosingBalanceNat><DateClosing>15.03.2024</DateClosing>"
+                            "<DebetDocuments><Turnover>%2</Turnover><DebetTurnoverNat>%2</DebetTurnoverNat>%3"
+                            "</DebetDocuments><CreditDocuments><Turnover>%4</Turnover>"
+                            "<CreditTurnoverNat>%4</CreditTurnoverNat>%5</CreditDocuments></Statement></Statements>")
+                            .arg(dt - kt, 0, 'f', 2)
+                            .arg(kt, 0, 'f', 2)
+                            .arg(debit)
+                            .arg(dt, 0, 'f', 2)
+                            .arg(credit);
+    return toWin1251(xml);
+}
+
+// ---- the two sides
+
+void program()
+{
+    bool loaded = false;
+    ImportBpsStatement(g_session, g_file, g_current, loaded);
+    if (!loaded)
+        fail(QStringLiteral("the statement was not loaded"));
+}
+
+// The same rows: the statement, then every line with its counterparty as
+// the import finds it, then the statement's turnovers.
+void statements()
+{
+    g_session->CheckTransaction();
+    QSqlDatabase db = g_session->DataConnection();
+    QSqlQuery doc(db), line(db), sums(db);
+    doc.prepare(QStringLiteral("insert into fin_money_bank_doc (fin_money_bank_doc_id, status, flow_process_in_id, "
+                               "currency_id, dat, bank_acc_id, balance_article_id) values (?, 5, ?, ?, ?, ?, ?)"));
+    line.prepare(QStringLiteral(
+        "insert into fin_money_bank_line (fin_money_bank_line_id, fin_money_bank_doc_id, num, doc_dat, rem, org_id, "
+        "bank_acc_org_id, bank_kod_org, bank_acc_id, psum_ob_dt, psum_ob_dt_nde, psum_ob_kt, psum_ob_kt_nde, psum_doc, "
+        "currency_id) values (?, ?, ?, ?, ?, ?, ?, '044525225', ?, ?, ?, ?, ?, ?, ?)"));
+    sums.prepare(QStringLiteral("update fin_money_bank_doc set psum_ob_dt = ?, psum_ob_dt_nde = ?, psum_ob_kt = ?, "
+                                "psum_ob_kt_nde = ? where fin_money_bank_doc_id = ?"));
+    const qint64 id = 900000000;
+    const QDateTime dat = dt::toDateTime(dt::encodeDate(2024, 3, 15));
+    doc.addBindValue(id);
+    doc.addBindValue(qint64(g_process));
+    doc.addBindValue(qint64(g_rub));
+    doc.addBindValue(dat);
+    doc.addBindValue(qint64(g_acc));
+    doc.addBindValue(qint64(g_balance));
+    exec(doc);
+    double dt = 0, kt = 0;
+    for (int i = 0; i < kDocs; ++i) {
+        const double in = incoming(i) ? amount(i) : 0, out = incoming(i) ? 0 : amount(i);
+        line.addBindValue(id + 1 + i);
+        line.addBindValue(id);
+        line.addBindValue(QString::number(i + 1));
+        line.addBindValue(dat);
+        line.addBindValue(QStringLiteral("Оплата по договору %1").arg(i + 1));
+        line.addBindValue(qint64(1000 + i % kParties));
+        line.addBindValue(qint64(2000 + i % kParties));
+        line.addBindValue(qint64(g_acc));
+        line.addBindValue(in);
+        line.addBindValue(in);
+        line.addBindValue(out);
+        line.addBindValue(out);
+        line.addBindValue(in + out);
+        line.addBindValue(qint64(g_rub));
+        exec(line);
+        dt += in;
+        kt += out;
+    }
+    sums.addBindValue(dt);
+    sums.addBindValue(dt);
+    sums.addBindValue(kt);
+    sums.addBindValue(kt);
+    sums.addBindValue(id);
+    exec(sums);
+    g_session->Commit();
+}
+
+// Not measured: the imported statement and its lines go.
+void clear()
+{
+    run(QStringLiteral("delete from fin_money_bank_line"));
+    run(QStringLiteral("delete from fin_money_bank_doc where fin_money_bank_doc_id <> %1").arg(g_current->GetID()));
+    g_session->Commit();
+}
+
+void Import10000(benchmark::State &State)
+{
+    for (auto _ : State) {
+        const int round = int(State.range(0));
+        const bool programFirst = round % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const int side = programFirst ? k : 1 - k;
+            clear();
+            g_times[side][round] = timed([&] { side == 0 ? program() : statements(); });
+        }
+    }
+}
+
+// ---- the database
+
+void setUp(const QString &Path)
+{
+    registerFrameworkModule();
+    registerSystemObjects();
+    registerRefbooksModule();
+    registerBankModule();
+    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
+    g_session->UserName = QStringLiteral("bench");
+    g_session->Connect();
+    for (const QString &ddl : g_session->SequencesTableDDL())
+        g_session->ExecDDL(ddl);
+    CreateSystemTables(g_session);
+    g_session->Commit();
+    testfx::createMapperTables(
+        g_session,
+        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
+         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdOrgParams::staticMetaObject,
+         &TpdOrgParamsValues::staticMetaObject, &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject,
+         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject, &TpdSequences::staticMetaObject,
+         &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
+         &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdBankServ::staticMetaObject,
+         &TpdProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject,
+         &TpdBankMoneyDoc::staticMetaObject, &TpdBankMoneyLine::staticMetaObject},
+        false);
+    g_session->Commit();
+    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
+    CreateSchemaObjects(g_session);
+    g_session->Commit();
+    LoadSessionConstants(g_session, 0);
+    // The program's scripts, as the build packs them.
+    const QString root = QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra");
+    for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile script(it.next());
+        if (!script.open(QIODevice::ReadOnly))
+            fail(script.fileName());
+        VeltraStore().AddEntry(QDir(root).relativeFilePath(script.fileName()).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                               script.readAll());
+    }
+
+    for (int i = 1; i <= 6; ++i)
+        run(QStringLiteral("insert into process_status (ID, name) values (%1, 'С%1')").arg(i));
+    run(QStringLiteral("insert into currency (currency_id, kod, round_to) values (1, 'RUB', 2)"));
+    run(QStringLiteral("insert into org (org_id, kod, name) values (1, 'OWN', 'Своя')"));
+    run(QStringLiteral("insert into bank (bank_id, kod, name) values (1, '044525225', 'Банк')"));
+    run(QStringLiteral("insert into org_bank_acc (bank_acc_id, bank_acc, org_id, currency_id, bank_id) "
+                       "values (1, 'BY20 BPSB 3012 0000 0000 0933 0000', 1, 1, 1)"));
+    run(QStringLiteral("insert into fin_balance_article (balance_article_id, kod, name) values (1, '51', 'Счёт 51')"));
+    run(QStringLiteral("insert into bank_service (bank_service_id, kod, bank_acc_id, currency_id, balance_article_id, "
+                       "type_zap) values (1, 'B', 1, 1, 1, 0)"));
+    for (int p = 0; p < kParties; ++p) {
+        run(QStringLiteral("insert into org (org_id, kod, name) values (%1, 'K%1', 'Контрагент %1')").arg(1000 + p));
+        run(QStringLiteral("insert into org_bank_acc (bank_acc_id, bank_acc, org_id, currency_id, bank_id) "
+                           "values (%1, '%2', %3, 1, 1)")
+                .arg(2000 + p)
+                .arg(party(p))
+                .arg(1000 + p));
+    }
+    g_session->Commit();
+    g_rub = 1;
+    g_acc = 1;
+    g_balance = 1;
+    StoreConstValue(QStringLiteral("ORG"), QStringLiteral("1"));
+    SetCurrencyID(g_rub);
+    TpdProcessIn p(g_session);
+    p.SetKod(QStringLiteral("VB"));
+    p.SetName(QStringLiteral("Выписки"));
+    p.SetPDSClass(QStringLiteral("TpdBankMoneyDoc"));
+    p.Save();
+    g_process = p.GetID();
+    g_current = new TpdBankMoneyDoc(g_session);
+    g_current->SetFlowProcessInID(g_process);
+    g_current->SetProcessStatusID(TpdFlowDoc::psImported);
+    g_current->SetCurrencyId(g_rub);
+    g_current->SetDat(dt::encodeDate(2024, 3, 1));
+    g_current->Save();
+    g_session->Commit();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double medianOf(int Side, bool Cpu)
+{
+    std::vector<double> v;
+    for (int r = 0; r < kRounds; ++r)
+        v.push_back(Cpu ? g_times[Side][r].cpu : g_times[Side][r].wall);
+    return median(v);
+}
+
+} // namespace
+
+BENCHMARK(Import10000)->DenseRange(0, kRounds - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    InitFormatSettings();
+    QTemporaryDir dir;
+    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
+    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
+    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
+    SetProgramFolder(dir.path());
+    fb::registerDriver();
+    setUp(path);
+    g_file = dir.filePath(QStringLiteral("statement.xml"));
+    QFile f(g_file);
+    f.open(QIODevice::WriteOnly);
+    f.write(statementFile());
+    f.close();
+
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    const double pc = medianOf(0, true), sc = medianOf(1, true);
+    std::printf("%d documents: program %.3f s wall / %.3f s CPU, raw inserts %.3f s wall / %.3f s CPU\n", kDocs,
+                medianOf(0, false), pc, medianOf(1, false), sc);
+    const bool met = pc / sc <= kGoal;
+    std::printf("program/raw inserts: %.2f (goal %.1f): %s\n", pc / sc, kGoal, met ? "met" : "MISSED");
+    delete g_current;
+    g_session->Disconnect();
+    delete g_session;
+    return met ? 0 : 1;
+}
