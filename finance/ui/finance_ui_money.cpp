@@ -1,6 +1,8 @@
 #include "finance_ui_register.h"
+#include "fin_money_doc2_org_dlg.h"
 
 // The money-document dialogs, cash dialogs and currency conversions.
 void registerFinanceMoneyWindows()
 {
+    registerFinMoneyDoc2OrgDialogs();
 }
