@@ -1,4 +1,5 @@
 #include "fin_money_doc2_org_dlg.h"
+#include "fin_money_dlg_controls.h"
 #include "flow_dialog_forms.h"
 #include "form_group_tree.h"
 #include "fin_settings.h"
@@ -15,6 +16,7 @@
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
 #include <QAction>
+#include <QScopedValueRollback>
 #include <QCheckBox>
 #include <QApplication>
 #include <QFormLayout>
@@ -26,10 +28,9 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-namespace {
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+using namespace finui;
 
-double round5(double Value) { return std::round(Value * 100000.0) / 100000.0; }
+namespace {
 
 struct LineColumn
 {
@@ -69,30 +70,6 @@ const QStringList kAccountingControls = {S("edpFinBalance"), S("edFinBalanceMol"
                                          S("TableView1FinBalanceKod"), S("edPSumCurr"), S("edWireKurs"),
                                          S("DBFinArticle"), S("edDatWire")};
 
-TqdlDBButtonEdit *chooser(QWidget *Parent, const char *Name, const char *IdField, int Book)
-{
-    auto *e = new TqdlDBButtonEdit(Parent);
-    e->setObjectName(S(Name));
-    e->SelectFieldID = S(IdField);
-    e->SelectTreeNum = Book;
-    return e;
-}
-
-TqdlDBEdit *edit(QWidget *Parent, const char *Name, bool ReadOnly = false)
-{
-    auto *e = new TqdlDBEdit(Parent);
-    e->setObjectName(S(Name));
-    if (ReadOnly)
-        e->SetReadOnly(true);
-    return e;
-}
-
-// The button does what the dialog says instead of the plain chooser.
-template <class F> void onButton(TqdlDBButtonEdit *Edit, QObject *Context, F &&Handler)
-{
-    QObject::disconnect(Edit, &GridButtonEdit::buttonClicked, Edit, nullptr);
-    QObject::connect(Edit, &GridButtonEdit::buttonClicked, Context, [Handler](int) { RunGuarded(Handler); });
-}
 } // namespace
 
 TFormFinMoneyDoc2OrgDlg::TFormFinMoneyDoc2OrgDlg(QWidget *AOwner, const QString &Section)
@@ -458,6 +435,8 @@ void TFormFinMoneyDoc2OrgDlg::RefreshPSumOst()
 
 void TFormFinMoneyDoc2OrgDlg::InsertExecute()
 {
+    // The grid takes the focus for the new line: that is no entering of the lines.
+    const QScopedValueRollback<bool> inserting(m_enteringLines, true);
     if (GetEditMode() == emView)
         return;
     const int before = FDataset->Active() ? FDataset->RecordCount() : 0;
@@ -751,38 +730,40 @@ bool TFormFinMoneyDoc2OrgDlg::KeepControlState(const QString &ControlName) const
     return status != TpdFlowDoc::psInWork && status < 6 && IsTreeAdmin(Tree);
 }
 
+void StartNextMoneyDoc(TFormBaseCxGrid *Form, const std::function<void()> &Shown)
+{
+    auto *doc = qobject_cast<TpdFinMoneyDoc2 *>(Form->EditObject);
+    TParamsEdit *params = Form->EditParams();
+    if (!doc || !params || !params->Object || Form->GetEditMode() == emView)
+        return;
+    Form->PostPendingEdits();
+    Form->PostRow();
+    if (Form->IsModified() || doc->GetModified()) {
+        if (!Form->CheckBeforeSave())
+            return;
+        Form->Save();
+    }
+    Form->GetSession()->Commit();
+    // The saved one is the caller's now; a Cancel later keeps it.
+    params->SavedInDialog = true;
+    doc->Reset();
+    doc->SetID(0);
+    doc->FreeLines();
+    doc->AssignAsNew(params->Object);
+    doc->SetID(0);
+    doc->SetModified(true);
+    doc->Save();
+    Form->SetEditMode(emInsert);
+    Form->InitDialog();
+    doc->SetModified(true);
+    Form->MarkModified();
+    params->RefreshNeeded = true;
+    Shown();
+}
+
 void TFormFinMoneyDoc2OrgDlg::NewDocClick()
 {
-    if (GetEditMode() == emView)
-        return;
-    RunGuarded([this] {
-        TpdFinMoneyDoc2 *doc = MoneyDoc();
-        TParamsEdit *params = EditParams();
-        if (!doc || !params || !params->Object)
-            return;
-        PostPendingEdits();
-        PostRow();
-        if (IsModified() || doc->GetModified()) {
-            if (!CheckBeforeSave())
-                return;
-            Save();
-        }
-        GetSession()->Commit();
-        params->SavedInDialog = true;
-        doc->Reset();
-        doc->SetID(0);
-        doc->FreeLines();
-        doc->AssignAsNew(params->Object);
-        doc->SetID(0);
-        doc->SetModified(true);
-        doc->Save();
-        SetEditMode(emInsert);
-        InitDialog();
-        doc->SetModified(true);
-        MarkModified();
-        params->RefreshNeeded = true;
-        DocumentShown();
-    });
+    RunGuarded([this] { StartNextMoneyDoc(this, [this] { DocumentShown(); }); });
 }
 
 // ---- the kinds

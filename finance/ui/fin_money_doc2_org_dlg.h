@@ -163,4 +163,9 @@ public:
     TqdlDBButtonEdit *edBankAcc;
 };
 
+// "Новый" of the money dialogs: the document is checked, saved and
+// committed, and the dialog goes on with a new one made from it (a new
+// identifier, date and number, the insert defaults); Shown runs last.
+void StartNextMoneyDoc(TFormBaseCxGrid *Form, const std::function<void()> &Shown);
+
 void registerFinMoneyDoc2OrgDialogs();
