@@ -1,4 +1,5 @@
 #include "finance_ui_register.h"
+#include "fin_money_conv_dlg.h"
 #include "fin_money_doc2_cash_dlg.h"
 #include "fin_money_doc2_org_dlg.h"
 
@@ -7,4 +8,5 @@ void registerFinanceMoneyWindows()
 {
     registerFinMoneyDoc2OrgDialogs();
     registerFinMoneyDoc2CashDialogs();
+    registerFinMoneyConvDialogs();
 }
