@@ -57,7 +57,7 @@ protected:
     }
 
     // A node of finance documents Ann may write to; committed.
-    TObjectID documentNode()
+    TObjectID documentNode(bool Admin = false)
     {
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(session));
         TpdTree n(session);
@@ -69,7 +69,7 @@ protected:
         rights.SetTreeId(n.GetID());
         rights.SetGroupId(all->FindByName(S("Ann"))->GetID());
         rights.SetEnabled(S("1"));
-        rights.SetTreeAdmin(S("0"));
+        rights.SetTreeAdmin(Admin ? S("1") : S("0"));
         rights.SetOnlyOwn(S("0"));
         rights.Save();
         TpdTreeRightsAdd add(session);
@@ -108,9 +108,9 @@ protected:
     }
 
     // The process, alone on a node of its own, whose documents of PDClass open in Dialog; committed.
-    TObjectID dialogProcess(const char *Dialog, const char *PDClass)
+    TObjectID dialogProcess(const char *Dialog, const char *PDClass, bool Admin = false)
     {
-        const TObjectID n = documentNode();
+        const TObjectID n = documentNode(Admin);
         m_nodes << n;
         // The money documents' numerator; its count starts over in every test.
         TpdSequences numerator(session);
@@ -148,9 +148,15 @@ protected:
     // A new document of the process through the insert operation; Act drives its dialog.
     template <class Dlg> bool insert(TObjectID Process, std::function<void(Dlg &)> Act)
     {
+        return run<Dlg>(foInsert, Process, 0, std::move(Act));
+    }
+    // The operation on the stored document Doc of the process.
+    template <class Dlg> bool run(int Operation, TObjectID Process, TObjectID Doc, std::function<void(Dlg &)> Act)
+    {
         ops = std::make_unique<TProcOperationsDoc>();
         ops->Session = session;
-        ops->Operation = foInsert;
+        ops->Operation = Operation;
+        ops->DocID = Doc;
         node.reset(TPDObject::CreateById<TpdTree>(session, m_processNodes.value(Process)));
         ops->Tree = node.get();
         ops->AutoCommit = true;

@@ -63,6 +63,8 @@ TEST_F(CashDlg, ANewLineTakesWhatIsLeftAndNoLineTakesTheDocumentPastItsSum)
         D.aInsert->trigger();
         afterRefusal << amounts(D.FDataset, "PsumIn").value(2, -1);
         D.aDelete->trigger();
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/cash_dlg.png"));
         docID = D.MoneyDoc()->GetID();
         ui.clear();
         ok(D);

@@ -65,6 +65,8 @@ TEST_F(ConvDlg, ASaleShowsTheCashBalanceAndAsksBeforeANegativeOneIsSaved)
             D.edCurrTo->click(0);
             type(D.edPsum, S("180"));
             balance = D.edpSumInKassa->text();
+            if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+                D.grab().save(QString::fromLocal8Bit(dir) + S("/conv_dlg.png"));
             ui.clear();
             ui.answers = {answer, UiButton::Yes};
             ok(D);
