@@ -20,8 +20,13 @@ TFormFinMoneyConvDlg::TFormFinMoneyConvDlg(QWidget *AOwner, const QString &Secti
     setWindowTitle(S("Конвертация"));
     auto *head = static_cast<QFormLayout *>(PanelHead->layout());
     // The currency and its rate go into the rows of what leaves and what arrives.
-    head->takeRow(Cur->edCurrency);
-    head->takeRow(Cur->edCourse);
+    for (QWidget *w : {static_cast<QWidget *>(Cur->edCurrency), static_cast<QWidget *>(Cur->edCourse)}) {
+        const QFormLayout::TakeRowResult row = head->takeRow(w);
+        if (row.labelItem)
+            delete row.labelItem->widget();
+        delete row.labelItem;
+        delete row.fieldItem;
+    }
     Cur->edCourse->SetReadOnly(false);
     m_rows = new QWidget(PanelHead);
     auto *grid = new QGridLayout(m_rows);
@@ -74,8 +79,6 @@ TFormFinMoneyConvDlg::TFormFinMoneyConvDlg(QWidget *AOwner, const QString &Secti
     connect(aNewDoc, &QAction::triggered, this, [this] { NewDocClick(); });
     // The document has no lines to show.
     Grid->setVisible(false);
-    for (QWidget *w : findChildren<QWidget *>(QStringLiteral("ListSet")))
-        w->setVisible(false);
     resize(560, 420);
 }
 
@@ -94,6 +97,10 @@ void TFormFinMoneyConvDlg::InitDialog()
 void TFormFinMoneyConvDlg::FormShow()
 {
     TFormFlowDocCurDlg::FormShow();
+    // The document has no lines to show: the list's commands go with the grid.
+    for (const char *name : {"ToolButtonsPanel", "ListSet"})
+        for (QWidget *w : findChildren<QWidget *>(S(name)))
+            w->setVisible(false);
     DocumentShown();
 }
 
