@@ -28,6 +28,7 @@
 #include "ui_service.h"
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace finfx {
@@ -166,11 +167,19 @@ protected:
         return ops->Execute();
     }
 
+    // Typed as a user types it (Cyrillic too, which QTest's key clicks refuse), then Tab.
     static void type(QWidget *Editor, const QString &Text)
     {
         Editor->setFocus();
         QTest::keyClick(Editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(Editor, Text);
+        if (Text.isEmpty())
+            QTest::keyClick(Editor, Qt::Key_Backspace);
+        for (const QChar c : Text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(Editor, &press);
+            QApplication::sendEvent(Editor, &release);
+        }
         QTest::keyClick(Editor, Qt::Key_Tab);
     }
     static void ok(TFormBaseDB &D) { QTest::mouseClick(D.btnOk, Qt::LeftButton); }

@@ -228,3 +228,67 @@ TEST_F(MoneyDlg, ANewDocumentTakesNoAccountOrArticleUntilTheUserSavedSome)
 }
 
 } // namespace
+
+namespace {
+
+using namespace finfx;
+
+class MoneyDlgClient : public MoneyDlgTest
+{
+};
+
+// The client typed by name: one match is taken, several are offered in the
+// counterparty book with the typed text, none is a warning that changes nothing.
+TEST_F(MoneyDlgClient, ATypedNameIsResolvedThroughTheCounterparties)
+{
+    const TObjectID s1 = org(S("S1"), S("Поставщик один")), s2 = org(S("S2"), S("Поставщик два"));
+    session->Commit();
+    const TObjectID in = dialogProcess("TFormFinMoneyDoc2OrgDlg", "TpdFinMoneyDoc2");
+    const struct
+    {
+        const char *typed;
+        QVariant chosen;
+        TObjectID expected;
+        const char *said;
+        int chooserMode;
+    } cases[] = {
+        {"Покуп", QVariant(), buyer, "", 0},
+        {"Поставщик", QVariant(qint64(s2)), s2, "", 9},
+        {"Никто", QVariant(), s2, "Организация Никто не найдена", 0},
+        {"", QVariant(), 0, "", 0},
+    };
+    ScriptedUi ui;
+    QList<TObjectID> got;
+    QStringList said;
+    QList<int> modes;
+    insert<TFormFinMoneyDoc2OrgDlg>(in, [&](TFormFinMoneyDoc2OrgDlg &D) {
+        for (const auto &k : cases) {
+            ui.clear();
+            ui.chooserCalls.clear();
+            if (k.chosen.isValid())
+                ui.choices = {k.chosen};
+            type(D.OrgName->lineEdit(), S(k.typed));
+            got << D.MoneyDoc()->OrgId();
+            said << ui.messages().join(S("; "));
+            modes << (ui.chooserCalls.isEmpty() ? 0 : ui.chooserCalls.last().listMode);
+            if (!ui.chooserCalls.isEmpty()) {
+                EXPECT_EQ(ui.chooserCalls.last().book, 6001);
+                EXPECT_EQ(ui.chooserCalls.last().modeValue.toString(), S(k.typed));
+            }
+        }
+        D.QDialog::done(mrCancel);
+    });
+    QList<TObjectID> expected;
+    QStringList expectedSaid;
+    QList<int> expectedModes;
+    for (const auto &k : cases) {
+        expected << k.expected;
+        expectedSaid << S(k.said);
+        expectedModes << k.chooserMode;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(said, expectedSaid);
+    EXPECT_EQ(modes, expectedModes);
+}
+
+} // namespace
