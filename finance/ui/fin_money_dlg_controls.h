@@ -12,6 +12,17 @@ inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 // The money dialogs compare sums at five decimals.
 inline double round5(double Value) { return std::round(Value * 100000.0) / 100000.0; }
 
+// What the lines leave of the document's sum, counted from the lines as
+// they stand (the document answers its stored rest while it is unchanged).
+template <class Doc> double freeSum(Doc *D)
+{
+    const bool modified = D->GetModified();
+    D->SetModified(true);
+    const double rest = D->GetPsumFree();
+    D->SetModified(modified);
+    return rest;
+}
+
 // The first of the chosen values (a chooser may give an array).
 inline QVariant firstChosen(const QVariant &Value)
 {

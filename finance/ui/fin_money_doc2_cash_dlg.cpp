@@ -158,7 +158,7 @@ TFormFinMoneyDoc2CashDlg::TFormFinMoneyDoc2CashDlg(QWidget *AOwner, const QStrin
         RunGuarded([this] {
             edPsum->PostPending();
             if (TpdFinMoneyDoc2 *doc = MoneyDoc())
-                doc->SetPSumOst(doc->GetPsumFree());
+                doc->SetPSumOst(freeSum(doc));
             Binder->Refresh();
         });
     };
@@ -259,7 +259,7 @@ void TFormFinMoneyDoc2CashDlg::InitDialog()
         doc->SetCurrencyId(0);
         doc->SetCurrencyId(currency);
     }
-    doc->SetPSumOst(doc->GetPsumFree());
+    doc->SetPSumOst(freeSum(doc));
     Binder->Refresh();
     cbAuto->setEnabled(GetEditMode() != emView);
     UpdateHeadReadOnly();
@@ -319,9 +319,9 @@ void TFormFinMoneyDoc2CashDlg::InsertExecute()
     line->InitNew(QVariant());
     // A new line takes what the others left; 0 when nothing is left, for the user to type.
     if (doc->GetDirection() == 1 && line->PsumIn() == 0)
-        line->SetPsumIn(doc->GetPsumFree());
+        line->SetPsumIn(freeSum(doc));
     else if (doc->GetDirection() == 2 && line->PsumOut() == 0)
-        line->SetPsumOut(doc->GetPsumFree());
+        line->SetPsumOut(freeSum(doc));
     line->SetCurrencyId(doc->CurrencyId());
     line->FillArticleDefaults();
     line->SetDat(doc->Dat());
@@ -338,7 +338,7 @@ void TFormFinMoneyDoc2CashDlg::DeleteExecute()
     TFormBaseCxGrid::DeleteExecute();
     UpdateHeadReadOnly();
     if (TpdFinMoneyDoc2 *doc = MoneyDoc())
-        doc->SetPSumOst(doc->GetPsumFree());
+        doc->SetPSumOst(freeSum(doc));
     Binder->Refresh();
 }
 
@@ -417,7 +417,7 @@ bool TFormFinMoneyDoc2CashDlg::Save()
         raiseError(S("Не заполнена сумма по документу"));
     if (doc->MolTgtId() == 0)
         raiseError(S("Не заполнен кассир!"));
-    doc->SetPSumOst(doc->GetPsumFree());
+    doc->SetPSumOst(freeSum(doc));
     const double rest = round5(doc->PSumOst());
     if (rest < 0) {
         // The lines never pay more than the document holds: the sum follows them, or nothing is saved.
@@ -426,7 +426,7 @@ bool TFormFinMoneyDoc2CashDlg::Save()
         if (Ui().ask(q) != UiButton::Yes)
             raiseError(S("Сумма в линиях превышает сумму документа!"));
         doc->SetPsum(doc->Psum() - doc->PSumOst());
-        doc->SetPSumOst(doc->GetPsumFree());
+        doc->SetPSumOst(freeSum(doc));
     } else if (rest > 0 && doc->GetDirection() == 1) {
         UiQuestion q;
         q.text = S("Разнесена не вся сумма!\nВернуться к редактированю?");
@@ -491,7 +491,7 @@ TFormFinMoneyDoc2CashMolDlg::TFormFinMoneyDoc2CashMolDlg(QWidget *AOwner, const 
         RunGuarded([this] {
             edPsum->PostPending();
             if (TpdFinMoneyDoc2 *doc = MoneyDoc())
-                doc->SetPSumOst(doc->GetPsumFree());
+                doc->SetPSumOst(freeSum(doc));
             Binder->Refresh();
             RefreshSumWithoutNds();
         });
@@ -553,9 +553,9 @@ void TFormFinMoneyDoc2CashMolDlg::DBGridMoneyControlTypeDocButtonClick()
     if (line->MoneyControlId() == 0) {
         line->SetCurrencyId(doc->CurrencyId());
         if (doc->GetDirection() == 1)
-            line->SetPsumIn(doc->GetPsumFree());
+            line->SetPsumIn(freeSum(doc));
         else
-            line->SetPsumOut(doc->GetPsumFree());
+            line->SetPsumOut(freeSum(doc));
     }
     line->SetCurrencyId(line->MoneyControlId() ? line->MoneyControl()->CurrencyId() : 0);
     FDataset->Post();
@@ -575,7 +575,7 @@ void TFormFinMoneyDoc2CashMolDlg::BeforePostLine()
 void TFormFinMoneyDoc2CashMolDlg::AfterPostLine()
 {
     if (TpdFinMoneyDoc2 *doc = MoneyDoc()) {
-        doc->SetPSumOst(doc->GetPsumFree());
+        doc->SetPSumOst(freeSum(doc));
         Binder->Refresh();
     }
 }

@@ -365,7 +365,7 @@ void TFormFinMoneyDoc2OrgDlg::InitDialog()
     edSumInKassa->setVisible(ShowSumInKassa());
     if (ShowSumInKassa())
         doc->SetSumInKassa(doc->CalcSumInKassa());
-    doc->SetPSumOst(doc->GetPsumFree());
+    doc->SetPSumOst(freeSum(doc));
     reopenHead();
     UpdateDistribView();
 }
@@ -429,7 +429,7 @@ void TFormFinMoneyDoc2OrgDlg::RefreshPSumOst()
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc)
         return;
-    doc->SetPSumOst(doc->GetPsumFree());
+    doc->SetPSumOst(freeSum(doc));
     reopenHead();
 }
 
@@ -519,6 +519,7 @@ void TFormFinMoneyDoc2OrgDlg::btAddPrePayClick()
     if (!doc || GetEditMode() == emView)
         return;
     PostRow();
+    RefreshPSumOst();
     TpdFinMoneyLine2Org *line = CurrentLine();
     if (!line || line->PsumIn() != 0 || line->PsumOut() != 0)
         line = doc->NewLine();
@@ -530,11 +531,12 @@ void TFormFinMoneyDoc2OrgDlg::btAddPrePayClick()
 void TFormFinMoneyDoc2OrgDlg::MakePrepayLine(TpdFinMoneyLine2Org *Line)
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
+    // The rest as the header shows it, before this line changes.
+    const double rest = doc->PSumOst();
     Line->SetIsPrePay(true);
     Line->InitNew(QVariant());
     Line->SetPsumCur(doc->Psum());
     Line->FillArticleDefaults();
-    const double rest = doc->GetPsumFree();
     if (doc->GetDirection() == 1)
         Line->SetPsumIn(rest);
     else
@@ -664,7 +666,7 @@ bool TFormFinMoneyDoc2OrgDlg::CheckBeforeSave()
     if (!doc || GetEditMode() == emView)
         return true;
     PostRow();
-    doc->SetPSumOst(doc->GetPsumFree());
+    doc->SetPSumOst(freeSum(doc));
     const double rest = round5(doc->PSumOst());
     // More on the lines than the document holds would pay debts with money nobody received.
     if (rest < 0) {

@@ -292,3 +292,51 @@ TEST_F(MoneyDlgClient, ATypedNameIsResolvedThroughTheCounterparties)
 }
 
 } // namespace
+
+namespace {
+
+using namespace finfx;
+
+class MoneyDlgPrepay : public MoneyDlgTest
+{
+};
+
+// "Разнести предоплату" puts the rest on a prepayment line: a new one after
+// a line that carries a sum, the current one when it carries none.
+TEST_F(MoneyDlgPrepay, ThePrepaymentTakesTheRestOnANewOrAnEmptyLine)
+{
+    const TObjectID in = dialogProcess("TFormFinMoneyDoc2OrgDlg", "TpdFinMoneyDoc2");
+    const TObjectID d60 = invoiceDebt(rubContract(S("Д-5")), 60);
+    session->Commit();
+    ScriptedUi ui;
+    QList<double> afterDebt, afterEmpty;
+    insert<TFormFinMoneyDoc2OrgDlg>(in, [&](TFormFinMoneyDoc2OrgDlg &D) {
+        ui.choices = {QVariant(qint64(cashier)), QVariant(qint64(buyer))};
+        D.edpMol->click(0);
+        D.OrgName->click(0);
+        type(D.Psum, S("100"));
+        D.cbAuto->setChecked(true);
+        ui.choices = {QVariantList{qint64(d60)}};
+        D.aInsert->trigger();
+        D.btAddPrePay->trigger();
+        afterDebt = amounts(D.FDataset, "PsumIn");
+        D.QDialog::done(mrCancel);
+    });
+    insert<TFormFinMoneyDoc2OrgDlg>(in, [&](TFormFinMoneyDoc2OrgDlg &D) {
+        ui.choices = {QVariant(qint64(cashier)), QVariant(qint64(buyer))};
+        D.edpMol->click(0);
+        D.OrgName->click(0);
+        type(D.Psum, S("100"));
+        D.Grid->setFocus();
+        D.FDataset->Edit();
+        D.FDataset->FieldByName(S("PsumIn"))->SetValue(0.0);
+        D.FDataset->Post();
+        D.btAddPrePay->trigger();
+        afterEmpty = amounts(D.FDataset, "PsumIn");
+        D.QDialog::done(mrCancel);
+    });
+    EXPECT_EQ(afterDebt, (QList<double>{60, 40}));
+    EXPECT_EQ(afterEmpty, QList<double>{100});
+}
+
+} // namespace
