@@ -1,6 +1,10 @@
 #pragma once
 // The small makers the money dialogs build their heads with.
 #include "form_group_tree.h"
+#include "form_services.h"
+#include "fw_dm_object.h"
+#include "sprstd_script_lists.h"
+#include "ui_service.h"
 #include "qdl_controls.h"
 #include <QVariant>
 #include <cmath>
@@ -53,6 +57,31 @@ template <class F> void onButton(TqdlDBButtonEdit *Edit, QObject *Context, F &&H
 {
     QObject::disconnect(Edit, &GridButtonEdit::buttonClicked, Edit, nullptr);
     QObject::connect(Edit, &GridButtonEdit::buttonClicked, Context, [Handler](int) { RunGuarded(Handler); });
+}
+
+// A name typed into a chooser's box: an empty text clears the record, one
+// match (named query "CreateLikeName" with the text in upper case) is
+// taken, several are offered in Book in ListMode with the text, and none is
+// the warning NotFound with nothing changed. Set receives the identifier.
+template <class F>
+void resolveTypedName(TFWObject *Session, const QString &Text, const QMetaObject *ListClass,
+                      const QMetaObject *Class, const QString &NotFound, int Book, int ListMode, F &&Set)
+{
+    if (Text.trimmed().isEmpty()) {
+        Set(0);
+        return;
+    }
+    std::unique_ptr<TPDList> found(CreateListByBoundScript(ListClass, Session, Class, S("CreateLikeName"), {S("aName")},
+                                                           {Text.toUpper()}));
+    if (found->Count() == 0) {
+        Ui().message(NotFound, UiMessageKind::Warning);
+    } else if (found->Count() == 1) {
+        Set(found->Items(0)->GetID());
+    } else {
+        QVariant id;
+        if (ChooseFromRefBook(S("ID"), id, Book, ListMode, Text))
+            Set(firstChosen(id).toLongLong());
+    }
 }
 
 } // namespace finui

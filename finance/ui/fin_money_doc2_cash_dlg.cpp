@@ -8,6 +8,7 @@
 #include "grid_column.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sprstd_pd_employes.h"
 #include "sprstd_pd_pdr.h"
 #include "sys_functions.h"
 #include "ui_service.h"
@@ -179,6 +180,20 @@ TFormFinMoneyDoc2CashDlg::TFormFinMoneyDoc2CashDlg(QWidget *AOwner, const QStrin
             m_enteringLines = false;
         }
     });
+    // A department or a person may be typed by name.
+    const std::pair<TqdlDBButtonEdit *, std::function<void(const QString &)>> typed[] = {
+        {edPdrSrc, [this](const QString &T) { DatasetHeadPdrSrcNameSetText(T); }},
+        {edMolSrc, [this](const QString &T) { DatasetHeadMolSrcNameSetText(T); }}};
+    for (const auto &[box, resolve] : typed) {
+        box->lineEdit()->setReadOnly(false);
+        box->OnExit = [this, box = box, resolve = resolve] {
+            if (GetEditMode() == emView || box->ReadOnly() || box->DataField() != QLatin1String(box == edPdrSrc ? "PdrSrc.Name" : "MolSrc.Name"))
+                return;
+            const QString text = box->lineEdit()->text();
+            if (text != Binder->FieldValue(box->DataField()).toString())
+                RunGuarded([resolve, text] { resolve(text); });
+        };
+    }
     connect(cbAuto, &QCheckBox::toggled, this, [this](bool On) {
         TpdFinMoneyDoc2 *doc = MoneyDoc();
         if (doc && GetEditMode() != emView)
@@ -375,6 +390,26 @@ void TFormFinMoneyDoc2CashDlg::DBGridEnter()
     reopenLines(CurrentLine() ? CurrentLine()->GetID() : 0);
     if (FDataset->RecordCount() == 0 && !Distributing())
         aInsert->trigger();
+}
+
+void TFormFinMoneyDoc2CashDlg::DatasetHeadPdrSrcNameSetText(const QString &Text)
+{
+    TpdFinMoneyDoc2 *doc = MoneyDoc();
+    if (!doc)
+        return;
+    resolveTypedName(GetSession(), Text, &TpdPdrList::staticMetaObject, &TpdPdr::staticMetaObject,
+                     S("Подразделение ") + Text + S(" не найдено"), 6002, 9, [doc](TObjectID ID) { doc->SetPdrSrcId(ID); });
+    Binder->Refresh();
+}
+
+void TFormFinMoneyDoc2CashDlg::DatasetHeadMolSrcNameSetText(const QString &Text)
+{
+    TpdFinMoneyDoc2 *doc = MoneyDoc();
+    if (!doc)
+        return;
+    resolveTypedName(GetSession(), Text, &TpdEmployesList::staticMetaObject, &TpdEmployes::staticMetaObject,
+                     Text + S(" не найден"), 6039, 8, [doc](TObjectID ID) { doc->SetMolSrcId(ID); });
+    Binder->Refresh();
 }
 
 void TFormFinMoneyDoc2CashDlg::edNumButtonClick()

@@ -39,6 +39,9 @@ public:
     void edSumInKassaButtonClick();
     void edPSumCurrButtonClick();
     void DBGridEnter();
+    // Typed names of the other side.
+    void DatasetHeadPdrSrcNameSetText(const QString &Text);
+    void DatasetHeadMolSrcNameSetText(const QString &Text);
 
     TqdlDBButtonEdit *edOrgSobstv, *edPdrSrc, *edMol, *edMolSrc, *edOrgTgt, *edpFoundation, *DBFinArticle;
     TqdlDBEdit *edPsum, *edPSumOst, *edSumInKassa, *edX;

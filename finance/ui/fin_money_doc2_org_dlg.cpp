@@ -608,23 +608,8 @@ void TFormFinMoneyDoc2OrgDlg::DatasetHeadOrgNameSetText(const QString &Text)
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc)
         return;
-    if (Text.trimmed().isEmpty()) {
-        doc->SetOrgId(0);
-        reopenHead();
-        return;
-    }
-    std::unique_ptr<TPDList> found(CreateListByBoundScript(&TpdOrgList::staticMetaObject, GetSession(),
-                                                           &TpdOrg::staticMetaObject, S("CreateLikeName"),
-                                                           {S("aName")}, {Text.toUpper()}));
-    if (found->Count() == 0) {
-        Ui().message(S("Организация ") + Text + S(" не найдена"), UiMessageKind::Warning);
-    } else if (found->Count() == 1) {
-        doc->SetOrgId(found->Items(0)->GetID());
-    } else {
-        QVariant id = QVariant::fromValue<qint64>(doc->OrgId());
-        if (ChooseFromRefBook(S("ID"), id, 6001, 9, Text))
-            doc->SetOrgId((id.typeId() == QMetaType::QVariantList ? id.toList().value(0) : id).toLongLong());
-    }
+    resolveTypedName(GetSession(), Text, &TpdOrgList::staticMetaObject, &TpdOrg::staticMetaObject,
+                     S("Организация ") + Text + S(" не найдена"), 6001, 9, [doc](TObjectID ID) { doc->SetOrgId(ID); });
     doc->SetModified(true);
     reopenHead();
 }

@@ -53,7 +53,7 @@ protected:
             s->Commit();
         }
         // The books answer through the scripted chooser; a list window stands behind each node.
-        for (int book : {6001, 6009, 6039, 12002, 12003, 12014, 12015, 12032})
+        for (int book : {6001, 6002, 6003, 6009, 6038, 6039, 6046, 12002, 12003, 12014, 12015, 12032, 12039, 12058})
             claimBookNode(book, S("TFormEmployesq"));
     }
 

@@ -4,6 +4,7 @@
 #include "error_of.h"
 #include "fin_money_doc2_cash_dlg.h"
 #include "money_dlg_fixture.h"
+#include "sprstd_pd_pdr.h"
 #include <QAction>
 
 namespace {
@@ -145,6 +146,77 @@ TEST_F(CashDlg, TheSaveQuestionsNeverLeaveTheLinesAboveTheSum)
             EXPECT_DOUBLE_EQ(valueOf(S("select psum from fin_money_doc where money_doc_id = %1").arg(docID)).toDouble(),
                              k.savedPsum);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace finfx;
+
+class CashDlgNames : public MoneyDlgTest
+{
+};
+
+// The department and the person of an internal payment typed by name: one
+// match is taken, several are offered with the text, none is a warning.
+TEST_F(CashDlgNames, TheOtherSideIsTypedByName)
+{
+    const auto pdr = [&](const char *Name) {
+        TpdPdr p(session);
+        p.SetName(S(Name));
+        p.Save();
+        return p.GetID();
+    };
+    const TObjectID store = pdr("Склад"), shop1 = pdr("Магазин 1"), shop2 = pdr("Магазин 2");
+    const TObjectID petrov = employee(S("Петров"));
+    session->Commit();
+    const TObjectID in = dialogProcess("TFormFinMoneyDoc2CashDlg", "TpdFinMoneyDoc2");
+    const struct
+    {
+        bool person;
+        const char *typed;
+        QVariant chosen;
+        TObjectID expected;
+        const char *said;
+        int chooserBook, chooserMode;
+    } cases[] = {
+        {false, "Скл", QVariant(), store, "", 0, 0},
+        {false, "Магазин", QVariant(qint64(shop2)), shop2, "", 6002, 9},
+        {false, "Цех", QVariant(), shop2, "Подразделение Цех не найдено", 0, 0},
+        {false, "", QVariant(), 0, "", 0, 0},
+        {true, "Петр", QVariant(), petrov, "", 0, 0},
+        {true, "Никто", QVariant(), petrov, "Никто не найден", 0, 0},
+    };
+    ScriptedUi ui;
+    QList<TObjectID> got;
+    QStringList said;
+    QList<std::pair<int, int>> choosers;
+    insert<TFormFinMoneyDoc2CashDlg>(in, [&](TFormFinMoneyDoc2CashDlg &D) {
+        for (const auto &k : cases) {
+            ui.clear();
+            ui.chooserCalls.clear();
+            if (k.chosen.isValid())
+                ui.choices = {k.chosen};
+            type((k.person ? D.edMolSrc : D.edPdrSrc)->lineEdit(), S(k.typed));
+            got << (k.person ? D.MoneyDoc()->MolSrcId() : D.MoneyDoc()->PdrSrcId());
+            said << ui.messages().join(S("; "));
+            choosers << (ui.chooserCalls.isEmpty() ? std::pair{0, 0}
+                                                   : std::pair{ui.chooserCalls.last().book, ui.chooserCalls.last().listMode});
+        }
+        D.QDialog::done(mrCancel);
+    });
+    QList<TObjectID> expected;
+    QStringList expectedSaid;
+    QList<std::pair<int, int>> expectedChoosers;
+    for (const auto &k : cases) {
+        expected << k.expected;
+        expectedSaid << S(k.said);
+        expectedChoosers << std::pair{k.chooserBook, k.chooserMode};
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(said, expectedSaid);
+    EXPECT_EQ(choosers, expectedChoosers);
 }
 
 } // namespace
