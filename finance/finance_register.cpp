@@ -16,6 +16,7 @@
 #include "fin_dm_sql_money_control.h"
 #include "fin_dm_sql_money_doc.h"
 #include "fin_dm_sql_money_doc2.h"
+#include "fin_dm_sql_money_fine_doc.h"
 #include "fin_dm_sql_money_oborot.h"
 #include "fin_dm_sql_process_in.h"
 #include "fin_dm_sql_raboty.h"
@@ -106,6 +107,8 @@ void registerFinanceModule()
     registerKind<TpdFinMoneyConv, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации"));
     registerKind<TpdFinMoneyConv2, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации2"));
     registerClass<TpdFinMoneyLine2Org, TpdFinMoneyLine2OrgList, TdmFinMoneyLine2Org>(QStringLiteral("Линия разноски"));
+    registerClass<TpdFinMoneyFineDoc, TpdFinMoneyFineDocList, TdmFinMoneyFineDoc>(QStringLiteral("Пеня"));
+    registerClass<TpdFinMoneyFineLine, TpdFinMoneyFineLineList, TdmFinMoneyFineLine>(QStringLiteral("Линия пени"));
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(

@@ -51,6 +51,7 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_CONTRACT"),
                                  QStringLiteral("FIN_KASSIR_DOC"), QStringLiteral("FIN_KASSIR_LINE"),
                                  QStringLiteral("FIN_MONEY_DOC"), QStringLiteral("FIN_MONEY_DOC_CONTRACT"),
+                                 QStringLiteral("FIN_MONEY_FINE_DOC"), QStringLiteral("FIN_MONEY_FINE_LINE"),
                                  QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_PRIMARY_DOC"),
                                  QStringLiteral("FIN_PRIMARY_DOC_ARTICLE"), QStringLiteral("FIN_PRIMARY_DOC_DETAIL"),
                                  QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_TYPE_CALC")}));
