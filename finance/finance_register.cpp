@@ -1,5 +1,6 @@
 #include "finance_register.h"
 #include "docflow_register.h"
+#include "fin_dm_sql_act_sverki.h"
 #include "fin_dm_sql_analitica.h"
 #include "fin_dm_sql_article.h"
 #include "fin_dm_sql_balance.h"
@@ -109,6 +110,10 @@ void registerFinanceModule()
     registerClass<TpdFinMoneyLine2Org, TpdFinMoneyLine2OrgList, TdmFinMoneyLine2Org>(QStringLiteral("Линия разноски"));
     registerClass<TpdFinMoneyFineDoc, TpdFinMoneyFineDocList, TdmFinMoneyFineDoc>(QStringLiteral("Пеня"));
     registerClass<TpdFinMoneyFineLine, TpdFinMoneyFineLineList, TdmFinMoneyFineLine>(QStringLiteral("Линия пени"));
+    registerClass<TpdActSverkiDoc, TpdActSverkiDocList, TdmActSverkiDoc>(QStringLiteral("Акт сверки"));
+    registerClass<TpdActSverkiLine, TpdActSverkiLineList, TdmActSverkiLine>(QStringLiteral("Линии акта сверки"));
+    registerClass<TpdFinActSverkiDocOborot, TpdFinActSverkiDocOborotList, TdmFinActSverkiDocOborot>(
+        QStringLiteral("Оборотные линии акта сверки"));
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
