@@ -21,6 +21,7 @@
 #include "fin_dm_sql_money_oborot.h"
 #include "fin_dm_sql_process_in.h"
 #include "fin_dm_sql_raboty.h"
+#include "fin_dm_sql_rep_mcosv_saldo.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
@@ -114,6 +115,16 @@ void registerFinanceModule()
     registerClass<TpdActSverkiLine, TpdActSverkiLineList, TdmActSverkiLine>(QStringLiteral("Линии акта сверки"));
     registerClass<TpdFinActSverkiDocOborot, TpdFinActSverkiDocOborotList, TdmFinActSverkiDocOborot>(
         QStringLiteral("Оборотные линии акта сверки"));
+    // The rows of the balance sheet and of the cash balance; the sums have a
+    // mapper and no table.
+    RegisterPDClass<TpdFinRepMCOSVWork>(QStringLiteral("Оборотно-сальдовая ведомость"));
+    RegisterPDClass<TpdFinRepMCOSV>(QStringLiteral("Оборотно-сальдовая ведомость"));
+    RegisterFactory<TpdFinRepMCOSVList>();
+    RegisterFactory<TpdFinRepMCOSVSaldo>();
+    RegisterFactory<TpdFinRepMCOSVSaldoList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFinRepMCOSVSaldo, TdmFinRepMcosvSaldo>();
+    RegisterPDClass<TpdFinRepMoneyRest>(QStringLiteral("Отчет по остаткам"));
+    RegisterFactory<TpdFinRepMoneyRestList>();
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
