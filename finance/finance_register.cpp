@@ -22,6 +22,8 @@
 #include "fin_dm_sql_process_in.h"
 #include "fin_dm_sql_raboty.h"
 #include "fin_dm_sql_rep_mcosv_saldo.h"
+#include "fin_dm_sql_sald.h"
+#include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
@@ -125,6 +127,13 @@ void registerFinanceModule()
     TSQLObjectFactory::Instance()->RegisterClasses<TpdFinRepMCOSVSaldo, TdmFinRepMcosvSaldo>();
     RegisterPDClass<TpdFinRepMoneyRest>(QStringLiteral("Отчет по остаткам"));
     RegisterFactory<TpdFinRepMoneyRestList>();
+    // The account analysis and the grouped sums it reads.
+    RegisterPDClass<TpdRepAnalysis>(QStringLiteral("Анализ счета"));
+    RegisterPDClass<TpdRepAnalysisKart>(QStringLiteral("Анализ счета"));
+    RegisterPDClass<TpdRepAnalysisLine>(QStringLiteral("Линии анализа счета"));
+    RegisterFactory<TpdRepAnalysisList>();
+    RegisterFactory<TpdRepAnalysisLineList>();
+    registerClass<TpdSaldo, TpdSaldoList, TdmSaldo>(QStringLiteral("Сальдо"));
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
