@@ -23,6 +23,7 @@
 #include "fin_dm_sql_raboty.h"
 #include "fin_dm_sql_rep_mcosv_saldo.h"
 #include "fin_dm_sql_sald.h"
+#include "fin_dm_sql_kurs_razn.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
@@ -134,6 +135,17 @@ void registerFinanceModule()
     RegisterFactory<TpdRepAnalysisList>();
     RegisterFactory<TpdRepAnalysisLineList>();
     registerClass<TpdSaldo, TpdSaldoList, TdmSaldo>(QStringLiteral("Сальдо"));
+    // Exchange-rate differences.
+    registerClass<TpdFinKursRaznDoc, TpdFinKursRaznDocList, TdmFinKursRaznDoc>(
+        QStringLiteral("Документ расчёта курсовой разницы"));
+    registerClass<TpdFinKursRaznLine, TpdFinKursRaznLineList, TdmFinKursRaznLine>(
+        QStringLiteral("Линия документа расчета курсовой разницы"));
+    registerClass<TpdFinKursRaznDocCurr, TpdFinKursRaznDocCurrList, TdmFinKursRaznDocCurr>(
+        QStringLiteral("Документ расчёта курсовой разницы"));
+    registerClass<TpdFinKursRaznDocAccount, TpdFinKursRaznDocAccountList, TdmFinKursRaznDocAccount>(
+        QStringLiteral("Документ расчёта курсовой разницы"));
+    registerClass<TpdFinKursRaznService, TpdFinKursRaznServiceList, TdmFinKursRaznService>(
+        QStringLiteral("Сервис курсовой разницы"));
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(
