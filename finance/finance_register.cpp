@@ -24,6 +24,7 @@
 #include "fin_dm_sql_rep_mcosv_saldo.h"
 #include "fin_dm_sql_sald.h"
 #include "fin_dm_sql_kurs_razn.h"
+#include "fin_dm_sql_spravka_doc.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
@@ -146,6 +147,9 @@ void registerFinanceModule()
         QStringLiteral("Документ расчёта курсовой разницы"));
     registerClass<TpdFinKursRaznService, TpdFinKursRaznServiceList, TdmFinKursRaznService>(
         QStringLiteral("Сервис курсовой разницы"));
+    // Accounting certificates.
+    registerClass<TpdFinSpravkaDoc, TpdFinSpravkaDocList, TdmFinSpravkaDoc>(QStringLiteral("Справка"));
+    registerClass<TpdFinSpravkaLine, TpdFinSpravkaLineList, TdmFinSpravkaLine>(QStringLiteral("Линия справки"));
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(

@@ -11,6 +11,7 @@
 #include "fin_pd_act_sverki.h"
 #include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_fine_doc.h"
+#include "fin_pd_spravka_doc.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -71,7 +72,8 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinActSverkiDocOborot::staticMetaObject,
             &TpdFinKursRaznDoc::staticMetaObject, &TpdFinKursRaznLine::staticMetaObject,
             &TpdFinKursRaznDocCurr::staticMetaObject, &TpdFinKursRaznDocAccount::staticMetaObject,
-            &TpdFinKursRaznService::staticMetaObject};
+            &TpdFinKursRaznService::staticMetaObject,
+            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -118,7 +120,7 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
     exec(QStringLiteral("update fin_money_doc set money_doc_parent_id = null"));
     exec(QStringLiteral("update fin_primary_doc_article set parent_id = null"));
-    wipe({"fin_kurs_razn_line", "fin_kurs_razn_doc_curr", "fin_kurs_razn_doc_account", "fin_kurs_razn_service",
+    wipe({"fin_spravka_line", "fin_spravka_doc", "fin_kurs_razn_line", "fin_kurs_razn_doc_curr", "fin_kurs_razn_doc_account", "fin_kurs_razn_service",
           "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc"});

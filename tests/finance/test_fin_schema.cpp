@@ -57,7 +57,8 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_MONEY_FINE_DOC"), QStringLiteral("FIN_MONEY_FINE_LINE"),
                                  QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_PRIMARY_DOC"),
                                  QStringLiteral("FIN_PRIMARY_DOC_ARTICLE"), QStringLiteral("FIN_PRIMARY_DOC_DETAIL"),
-                                 QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_TYPE_CALC")}));
+                                 QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_SPRAVKA_DOC"),
+                                 QStringLiteral("FIN_SPRAVKA_LINE"), QStringLiteral("FIN_TYPE_CALC")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {
