@@ -1,4 +1,7 @@
 #include "fin_dm_sql_kurs_razn.h"
+#include "fw_types.h"
+#include "refbooks_constants.h"
+#include "sprstd_query.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -13,6 +16,15 @@ TdmFinKursRaznDoc::TdmFinKursRaznDoc(TDMSession *Session) : TSQLpdFlowDoc3(Sessi
     MapProperty(c, S("ProcessStatusID"), 0, 0, QString(), S("status_id"));
     MapProperty(c, S("FlowProcessInID"), 0, 0, QString(), S("flow_proces_in_id"));
     MapProperty(c, S("DatAccount"), 0, 0, QString(), S("dat_pereshet"));
+}
+
+void TdmFinKursRaznDoc::OpenInPeriod(const QString &Condition)
+{
+    const TDateTime begin = GetDateWPeriodBegin() > 0 ? GetDateWPeriodBegin() : dt::encodeDate(1000, 1, 1);
+    const TDateTime end = GetDateWPeriodEnd() > 0 ? GetDateWPeriodEnd() : dt::encodeDate(3000, 1, 1);
+    RunSQL(SelectSQL() + S(" where dat between ") + SqlDateLiteral(Session(), begin) + S(" and ") +
+               SqlDateLiteral(Session(), end) + S(" and ") + Condition,
+           nullptr, S("OpenInPeriod"));
 }
 
 TdmFinKursRaznItems::TdmFinKursRaznItems(TDMSession *Session, const QString &Table)

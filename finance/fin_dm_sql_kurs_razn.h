@@ -4,7 +4,7 @@
 #include "fin_pd_kurs_razn_doc.h"
 #include "flow_dm_sql_doc.h"
 
-class TdmFinKursRaznDoc : public TSQLpdFlowDoc3
+class TdmFinKursRaznDoc : public TSQLpdFlowDoc3, public IdmFinKursRaznDoc
 {
     Q_OBJECT
 public:
@@ -14,6 +14,7 @@ public:
     QString GetProcessColumn() const override { return QStringLiteral("flow_proces_in_id"); }
     QString GetNumColumn() const override { return QStringLiteral("num"); }
     QString GetDatColumn() const override { return QStringLiteral("dat"); }
+    void OpenInPeriod(const QString &Condition) override;
 };
 
 // The items of a document, read by its identifier.

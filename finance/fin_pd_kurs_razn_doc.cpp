@@ -206,6 +206,12 @@ void TpdFinKursRaznDoc::Delete()
     TpdFlowDoc::Delete();
 }
 
+TpdFinKursRaznDocList *TpdFinKursRaznDocList::CreateInPeriod(TFWObject *AOwner, const QString &Condition)
+{
+    return TPDListCreate<TpdFinKursRaznDocList>::Opened<IdmFinKursRaznDoc>(
+        AOwner, "IdmFinKursRaznDoc", [&](IdmFinKursRaznDoc *dm) { dm->OpenInPeriod(Condition); });
+}
+
 double SumPsumNdeKursRazn(TpdFinKursRaznLineList *Lines)
 {
     double s = 0;

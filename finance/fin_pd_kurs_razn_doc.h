@@ -19,6 +19,15 @@ class TpdFinKursRaznDoc;
 // The kind of analytics of a service row.
 enum TTypeCalc { tcBrief = 0, tcFull = 1 };
 
+class IdmFinKursRaznDoc
+{
+public:
+    virtual ~IdmFinKursRaznDoc() = default;
+    // The documents dated in the user's work period (an open bound: from
+    // 01.01.1000, up to 01.01.3000) that satisfy Condition, the program's own SQL.
+    virtual void OpenInPeriod(const QString &Condition) = 0;
+};
+
 class IdmFinKursRaznItems
 {
 public:
@@ -229,6 +238,7 @@ class TpdFinKursRaznDocList : public TPDListT<TpdFinKursRaznDoc>
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TpdFinKursRaznDocList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
+    static TpdFinKursRaznDocList *CreateInPeriod(TFWObject *AOwner, const QString &Condition);
 };
 
 // The sum of the lines' differences.

@@ -250,13 +250,19 @@ TpdRepAnalysisList *TpdRepAnalysisList::CreateAnalysis(TDMSession *Session, cons
 
         std::unique_ptr<TpdBalanceList> postings(
             TpdBalanceList::CreateForAccount(Session, DatBeg, DatEnd, AccountID, CurrencyID, {}, {}, l->m_condition));
+        // The correspondent accounts' codes, each account read once.
+        QHash<TObjectID, QString> kods;
         for (int i = 0; i < postings->Count(); ++i) {
             TpdBalance *b = postings->Items(i);
+            const TObjectID cor = b->BalanceArticleCorID();
+            auto kod = kods.find(cor);
+            if (kod == kods.end())
+                kod = kods.insert(cor, b->BalanceArticleCor()->Kod());
             const TAnalysisKey key = {noneAsMinusOne(b->FinArticleID()), noneAsMinusOne(b->OrgID()),
                                       noneAsMinusOne(b->ContractID()),   noneAsMinusOne(b->EnclosureID()),
                                       noneAsMinusOne(b->FinAnaliticaId()), noneAsMinusOne(b->MolID()),
                                       byCurrency ? b->CurrencyID() : 0};
-            l->addTurnover(b, key, b->BalanceArticleCor()->Kod(), byCurrency ? b->CurrencyID() : 0);
+            l->addTurnover(b, key, *kod, byCurrency ? b->CurrencyID() : 0);
         }
         l->Sort(S("FinArticleName;OrgName;ContractInfo;EnclosureInfo;FinAnaliticaName;MolName;CurrencyKod"));
     }

@@ -220,4 +220,31 @@ TEST_F(Act, HeaderIsCheckedAndAGapNeedsTheUsersYes)
     EXPECT_FALSE(a.NumExistsInYear());
 }
 
+TEST_F(Act, PaymentLinesMergePerCurrencyAndMoneyDocument)
+{
+    std::unique_ptr<TpdActSverkiLineList> l(TPDListCreate<TpdActSverkiLineList>::Empty(session));
+    struct Made
+    {
+        TObjectID currency, doc;
+        double sum;
+    };
+    for (const Made m : {Made{rub, 7, 10}, Made{usd, 7, 1}, Made{rub, 7, 5}, Made{rub, 8, 2}}) {
+        auto *line = static_cast<TpdActSverkiLine *>(l->New());
+        line->SetCurrencyDogId(m.currency);
+        line->SetMoneyDocId(m.doc);
+        line->SetPsumAccount(m.sum);
+        line->SetPsumOplCurrDog(m.sum);
+        line->SetPsumOplCurr(m.sum);
+    }
+    l->MergeByMoneyDoc();
+    ASSERT_EQ(l->Count(), 3);
+    QList<double> sums;
+    for (int i = 0; i < l->Count(); ++i) {
+        sums << l->Items(i)->PsumOplCurrDog();
+        EXPECT_DOUBLE_EQ(l->Items(i)->PsumAccount(), l->Items(i)->PsumOplCurr());
+    }
+    std::sort(sums.begin(), sums.end());
+    EXPECT_EQ(sums, QList<double>({1, 2, 15}));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "fin_money_fixture.h"
 #include "fin_pd_balance.h"
 #include "fin_pd_kurs_razn_doc.h"
+#include "refbooks_constants.h"
 #include "ui_service.h"
 
 namespace {
@@ -186,6 +187,17 @@ TEST_F(KursRazn, ChosenItemsFollowTheDocument)
                                    "status_id = 1 and status = 1"))
                   .toInt(),
               1);
+
+    // The documents of the work period.
+    ASSERT_TRUE(SetWorkPeriod(day(20), day(31)));
+    EXPECT_EQ(std::unique_ptr<TpdFinKursRaznDocList>(TpdFinKursRaznDocList::CreateInPeriod(session, QStringLiteral("0=0")))
+                  ->Count(),
+              1);
+    ASSERT_TRUE(SetWorkPeriod(day(1), day(10)));
+    EXPECT_EQ(std::unique_ptr<TpdFinKursRaznDocList>(TpdFinKursRaznDocList::CreateInPeriod(session, QStringLiteral("0=0")))
+                  ->Count(),
+              0);
+    ASSERT_TRUE(SetWorkPeriod(0, 0));
 
     // The service row: its kind of analytics and stored twin.
     TpdFinKursRaznService s(session);
