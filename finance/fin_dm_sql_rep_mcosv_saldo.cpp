@@ -43,11 +43,10 @@ void TdmFinRepMcosvSaldo::bindOwner(const mcosv::TSaldoParam &P)
 }
 
 // Every pass takes the records under the same conditions; the turnover
-// passes add their side.
-QString TdmFinRepMcosvSaldo::DebtsSQL(const mcosv::TSaldoParam &P)
+// passes add their period and side.
+QString TdmFinRepMcosvSaldo::debtConditions(const mcosv::TSaldoParam &P)
 {
-    QString sql = S("select 0 id, org_id, sum(") + (P.Pass == 2 ? QString() : S("-")) + S("psum_account) psum ") +
-                  S(" from money_control where currency_id=") + N(P.CurrencyID);
+    QString sql = S(" from money_control where currency_id=") + N(P.CurrencyID);
     if (P.TaskID != 0)
         sql += S(" and flow_process_in_id in (select id from flow_process_in where task_id=") + N(P.TaskID) + S(")");
     if (P.TypeContract == 1)
@@ -60,11 +59,6 @@ QString TdmFinRepMcosvSaldo::DebtsSQL(const mcosv::TSaldoParam &P)
         sql += S(" and org_id in ") + treeOrgs(P.OrgTreeId);
     if (!P.Owner.isEmpty())
         sql += S(" and owner = :aOwner");
-    if (P.Pass == 0)
-        sql += S(" and ( dat_invoice < ") + SqlDateLiteral(Session(), P.DatBeg) + S(")");
-    else
-        sql += S(" and ( dat_invoice between ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and ") +
-               SqlDateLiteral(Session(), P.DatEnd) + S(")") + S(" and type_dk=") + QString::number(P.Pass);
     if (P.TypeX == 0)
         sql += S(" and (x=0 or x is null)");
     else if (P.TypeX == 1)
@@ -73,19 +67,25 @@ QString TdmFinRepMcosvSaldo::DebtsSQL(const mcosv::TSaldoParam &P)
         sql += S(" and org_id is null");
     else if (P.OrgShow == 2)
         sql += S(" and org_id is not null");
+    return sql;
+}
+
+QString TdmFinRepMcosvSaldo::DebtsSQL(const mcosv::TSaldoParam &P)
+{
+    QString sql = S("select 0 id, org_id, sum(") + (P.Pass == 2 ? QString() : S("-")) + S("psum_account) psum ") +
+                  debtConditions(P);
+    if (P.Pass == 0)
+        sql += S(" and ( dat_invoice < ") + SqlDateLiteral(Session(), P.DatBeg) + S(")");
+    else
+        sql += S(" and ( dat_invoice between ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and ") +
+               SqlDateLiteral(Session(), P.DatEnd) + S(")") + S(" and type_dk=") + QString::number(P.Pass);
     return sql + S(" group by org_id");
 }
 
-QString TdmFinRepMcosvSaldo::PaymentsSQL(const mcosv::TSaldoParam &P)
+QString TdmFinRepMcosvSaldo::paymentConditions(const mcosv::TSaldoParam &P)
 {
-    QString sql = S("select 0 id, b.org_id, sum(") + mcosv::PaymentExpression(P.Pass, IsInterBaseSession()) +
-                  S(") psum ") + S(" from fin_money_doc_contract a, fin_money_doc b where a.money_doc_id=b.money_doc_id and ") +
+    QString sql = S(" from fin_money_doc_contract a, fin_money_doc b where a.money_doc_id=b.money_doc_id and ") +
                   S(" a.money_control_id is not null and a.currency_id=") + N(P.CurrencyID);
-    if (P.Pass == 0)
-        sql += S(" and (b.dat < ") + SqlDateLiteral(Session(), P.DatBeg) + S(")");
-    else
-        sql += S(" and (b.dat between ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and ") +
-               SqlDateLiteral(Session(), P.DatEnd) + S(")");
     if (!P.OrgFilter.isEmpty())
         sql += S(" and ") + IDListCondition(S("b.org_id"), P.OrgFilter, true);
     if (P.OrgTreeId != 0)
@@ -106,7 +106,76 @@ QString TdmFinRepMcosvSaldo::PaymentsSQL(const mcosv::TSaldoParam &P)
         sql += S(" and (b.x=0 or b.x is null)");
     else if (P.TypeX == 1)
         sql += S(" and b.x=1");
+    return sql;
+}
+
+QString TdmFinRepMcosvSaldo::PaymentsSQL(const mcosv::TSaldoParam &P)
+{
+    QString sql = S("select 0 id, b.org_id, sum(") + mcosv::PaymentExpression(P.Pass, IsInterBaseSession()) +
+                  S(") psum ") + paymentConditions(P);
+    if (P.Pass == 0)
+        sql += S(" and (b.dat < ") + SqlDateLiteral(Session(), P.DatBeg) + S(")");
+    else
+        sql += S(" and (b.dat between ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and ") +
+               SqlDateLiteral(Session(), P.DatEnd) + S(")");
     return sql + S(" group by b.org_id");
+}
+
+// Each pass's sum and count of records, for the debts and for the payments.
+QString TdmFinRepMcosvSaldo::SheetSQL(const mcosv::TSaldoParam &P)
+{
+    const QString beg = SqlDateLiteral(Session(), P.DatBeg), end = SqlDateLiteral(Session(), P.DatEnd);
+    const bool fb = IsInterBaseSession();
+    const QString debt[3] = {S("dat_invoice < ") + beg,
+                             S("dat_invoice between ") + beg + S(" and ") + end + S(" and type_dk=1"),
+                             S("dat_invoice between ") + beg + S(" and ") + end + S(" and type_dk=2")};
+    const QString debtSum[3] = {S("-psum_account"), S("-psum_account"), S("psum_account")};
+    const QString pay[3] = {S("b.dat < ") + beg, S("b.dat between ") + beg + S(" and ") + end,
+                            S("b.dat between ") + beg + S(" and ") + end};
+    QString debts = S("select 0 src, org_id"), payments = S(" union all select 1 src, b.org_id");
+    for (int k = 0; k < 3; ++k) {
+        debts += S(", sum(case when ") + debt[k] + S(" then ") + debtSum[k] + S(" else 0 end)");
+        payments += S(", sum(case when ") + pay[k] + S(" then ") + mcosv::PaymentExpression(k, fb) + S(" else 0 end)");
+    }
+    for (int k = 0; k < 3; ++k) {
+        debts += S(", sum(case when ") + debt[k] + S(" then 1 else 0 end)");
+        payments += S(", sum(case when ") + pay[k] + S(" then 1 else 0 end)");
+    }
+    return debts + debtConditions(P) + S(" and dat_invoice <= ") + end + S(" group by org_id") + payments +
+           paymentConditions(P) + S(" and b.dat <= ") + end + S(" group by b.org_id");
+}
+
+QList<TSheetSums> TdmFinRepMcosvSaldo::SheetSums(const mcosv::TSaldoParam &P)
+{
+    TSQLSession *session = SQLSession();
+    session->CheckTransaction();
+    TSQLParams params;
+    if (!P.Owner.isEmpty()) {
+        TSQLParam *o = params.Add(S("aOwner"));
+        o->DataType = ftString;
+        o->Value = P.Owner;
+    }
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    QList<TSheetSums> sums;
+    try {
+        session->ExecSQL(q.get(), SheetSQL(P), &params, nullptr);
+        for (bool row = q->isValid(); row; row = q->next()) {
+            TSheetSums s;
+            s.Payments = q->value(0).toInt() == 1;
+            s.OrgID = q->value(1).toLongLong();
+            for (int k = 0; k < 3; ++k) {
+                s.Pass[k] = q->value(2 + k).toDouble();
+                s.Count[k] = q->value(5 + k).toInt();
+            }
+            sums << s;
+        }
+    } catch (...) {
+        session->ReleaseQuery(q.release());
+        throw;
+    }
+    q->finish();
+    session->ReleaseQuery(q.release());
+    return sums;
 }
 
 void TdmFinRepMcosvSaldo::OpenDebts(const mcosv::TSaldoParam &P)

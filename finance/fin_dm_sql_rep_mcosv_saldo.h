@@ -17,7 +17,12 @@ public:
     // The statements themselves, as they are run.
     QString DebtsSQL(const mcosv::TSaldoParam &P);
     QString PaymentsSQL(const mcosv::TSaldoParam &P);
+    QList<TSheetSums> SheetSums(const mcosv::TSaldoParam &P) override;
+    QString SheetSQL(const mcosv::TSaldoParam &P);
 
 private:
     void bindOwner(const mcosv::TSaldoParam &P);
+    // The conditions every pass shares, after the table.
+    QString debtConditions(const mcosv::TSaldoParam &P);
+    QString paymentConditions(const mcosv::TSaldoParam &P);
 };

@@ -1,6 +1,8 @@
 #include "fin_dm_sql_sald.h"
 #include "fin_sql_lists.h"
 #include "sprstd_query.h"
+#include <QSqlQuery>
+#include <memory>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -58,3 +60,60 @@ QString TdmSaldo::SaldoSQL(const saldo::TSaldoParam &P, int Side)
 void TdmSaldo::OpenDebit(const saldo::TSaldoParam &P) { RunSQL(SaldoSQL(P, 1), nullptr, S("OpenDebit")); }
 
 void TdmSaldo::OpenCredit(const saldo::TSaldoParam &P) { RunSQL(SaldoSQL(P, 2), nullptr, S("OpenCredit")); }
+
+QList<saldo::TTurnover> TdmSaldo::Turnovers(const saldo::TSaldoParam &P, TDateTime DatFrom, TDateTime DatTo)
+{
+    const QString acc = QString::number(P.BalanceArticleID);
+    QString inner =
+        S("select currency_id, org_id, contract_id, enclosure_id, fin_article_id, fin_analitica_id, mol_id,"
+          " case when coalesce(balance_article_ob_id, 0) <> ") +
+        acc + S(" then balance_article_ob_id else balance_article_sr_id end cor,") + S(" case when balance_article_sr_id = ") +
+        acc + S(" then psum_sr else 0 end sr, case when balance_article_ob_id = ") + acc +
+        S(" then psum_ob else 0 end ob, case when balance_article_sr_id = ") + acc +
+        S(" then psum_sr_nde else 0 end sr_nde, case when balance_article_ob_id = ") + acc +
+        S(" then psum_ob_nde else 0 end ob_nde from fin_balance where dat between ") + SqlDateLiteral(Session(), DatFrom) +
+        S(" and ") + SqlDateLiteral(Session(), DatTo) + S(" and (balance_article_ob_id = ") + acc +
+        S(" or balance_article_sr_id = ") + acc + S(")");
+    if (P.CurrencyID != 0)
+        inner += S(" and currency_id=") + QString::number(P.CurrencyID);
+    if (!P.OrgFilter.isEmpty())
+        inner += S(" and ") + IDListCondition(S("org_id"), P.OrgFilter, true);
+    if (!P.FinArticleFilter.isEmpty())
+        inner += S(" and ") + IDListCondition(S("fin_article_id"), P.FinArticleFilter, true);
+    if (!P.MolFilter.isEmpty())
+        inner += S(" and ") + IDListCondition(S("mol_id"), P.MolFilter, true);
+    if (!P.Filter.trimmed().isEmpty())
+        inner += S(" and ") + P.Filter;
+    const QString keys = S("currency_id, org_id, contract_id, enclosure_id, fin_article_id, fin_analitica_id, mol_id, cor");
+    const QString sql = S("select ") + keys + S(", sum(sr), sum(ob), sum(sr_nde), sum(ob_nde) from (") + inner +
+                        S(") group by ") + keys;
+    TSQLSession *session = SQLSession();
+    session->CheckTransaction();
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    QList<saldo::TTurnover> rows;
+    try {
+        session->ExecSQL(q.get(), sql, nullptr, nullptr);
+        for (bool row = q->isValid(); row; row = q->next()) {
+            saldo::TTurnover t;
+            t.CurrencyID = q->value(0).toLongLong();
+            t.OrgID = q->value(1).toLongLong();
+            t.ContractID = q->value(2).toLongLong();
+            t.EnclosureID = q->value(3).toLongLong();
+            t.FinArticleID = q->value(4).toLongLong();
+            t.FinAnaliticaID = q->value(5).toLongLong();
+            t.MolID = q->value(6).toLongLong();
+            t.CorID = q->value(7).toLongLong();
+            t.Sr = q->value(8).toDouble();
+            t.Ob = q->value(9).toDouble();
+            t.SrNde = q->value(10).toDouble();
+            t.ObNde = q->value(11).toDouble();
+            rows << t;
+        }
+    } catch (...) {
+        session->ReleaseQuery(q.release());
+        throw;
+    }
+    q->finish();
+    session->ReleaseQuery(q.release());
+    return rows;
+}

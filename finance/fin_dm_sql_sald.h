@@ -13,6 +13,7 @@ public:
     void WriteParams(TPDObject *) override {}
     void OpenDebit(const saldo::TSaldoParam &P) override;
     void OpenCredit(const saldo::TSaldoParam &P) override;
+    QList<saldo::TTurnover> Turnovers(const saldo::TSaldoParam &P, TDateTime DatFrom, TDateTime DatTo) override;
     // The statement of Side (1 debit, 2 credit).
     QString SaldoSQL(const saldo::TSaldoParam &P, int Side);
 };

@@ -205,16 +205,37 @@ TpdRepAnalysisList *TpdRepAnalysisList::CreateAnalysis(TDMSession *Session, cons
     l->m_debit = TpdSaldoList::CreateDebit(Session, p);
     l->m_credit = TpdSaldoList::CreateCredit(Session, p);
 
-    saldo::TSaldoParam k = p;
-    k.Dat = DatEnd + 1;
-    std::unique_ptr<TpdSaldoList> keys(TpdSaldoList::CreateBoth(Session, k));
-    if (keys->Count() > 0) {
-        const bool byCurrency = CurrencyID != 0;
+    const bool byCurrency = CurrencyID != 0;
+    auto *dm = dynamic_cast<IdmSaldo *>(Session->GetDMObject(&TpdSaldo::staticMetaObject));
+    if (!dm)
+        throw EVeltraError(QStringLiteral("TpdSaldo: the mapper has no IdmSaldo"));
+    // The postings of the period, summed per key and correspondent account by the database.
+    const QList<saldo::TTurnover> turnovers =
+        DatBeg <= DatEnd ? dm->Turnovers(p, DatBeg, DatEnd) : QList<saldo::TTurnover>();
+    // The keys with any posting up to the end date: those of the opening
+    // sums and of the period's postings, or, when the begin date lies
+    // beyond the next day, of the sums up to that day.
+    QList<TAnalysisKey> keys;
+    std::unique_ptr<TpdSaldoList> endSums;
+    if (DatBeg <= DatEnd + 1) {
+        for (TpdSaldoList *list : {l->m_debit, l->m_credit})
+            for (int i = 0; i < list->Count(); ++i)
+                keys << saldoKey(list->Items(i), byCurrency);
+        for (const saldo::TTurnover &t : turnovers)
+            keys << TAnalysisKey{t.FinArticleID, t.OrgID,   t.ContractID, t.EnclosureID, t.FinAnaliticaID,
+                                 t.MolID,        byCurrency ? t.CurrencyID : 0};
+    } else {
+        saldo::TSaldoParam k = p;
+        k.Dat = DatEnd + 1;
+        endSums.reset(TpdSaldoList::CreateBoth(Session, k));
+        for (int i = 0; i < endSums->Count(); ++i)
+            keys << saldoKey(endSums->Items(i), byCurrency);
+    }
+    if (!keys.isEmpty()) {
         const QHash<TAnalysisKey, QPair<double, double>> debit = sumsByKey(l->m_debit, byCurrency);
         const QHash<TAnalysisKey, QPair<double, double>> credit = sumsByKey(l->m_credit, byCurrency);
         const int t = int(l->m_account->TypeBal());
-        for (int i = 0; i < keys->Count(); ++i) {
-            const TAnalysisKey raw = saldoKey(keys->Items(i), byCurrency);
+        for (const TAnalysisKey &raw : keys) {
             TAnalysisKey rowKey = {noneAsMinusOne(raw.FinArticle), noneAsMinusOne(raw.Org),
                                    noneAsMinusOne(raw.Contract),   noneAsMinusOne(raw.Enclosure),
                                    noneAsMinusOne(raw.Analitica),  noneAsMinusOne(raw.Mol),
@@ -248,21 +269,23 @@ TpdRepAnalysisList *TpdRepAnalysisList::CreateAnalysis(TDMSession *Session, cons
             l->m_rows.insert(rowKey, row);
         }
 
-        std::unique_ptr<TpdBalanceList> postings(
-            TpdBalanceList::CreateForAccount(Session, DatBeg, DatEnd, AccountID, CurrencyID, {}, {}, l->m_condition));
         // The correspondent accounts' codes, each account read once.
         QHash<TObjectID, QString> kods;
-        for (int i = 0; i < postings->Count(); ++i) {
-            TpdBalance *b = postings->Items(i);
-            const TObjectID cor = b->BalanceArticleCorID();
-            auto kod = kods.find(cor);
-            if (kod == kods.end())
-                kod = kods.insert(cor, b->BalanceArticleCor()->Kod());
-            const TAnalysisKey key = {noneAsMinusOne(b->FinArticleID()), noneAsMinusOne(b->OrgID()),
-                                      noneAsMinusOne(b->ContractID()),   noneAsMinusOne(b->EnclosureID()),
-                                      noneAsMinusOne(b->FinAnaliticaId()), noneAsMinusOne(b->MolID()),
-                                      byCurrency ? b->CurrencyID() : 0};
-            l->addTurnover(b, key, *kod, byCurrency ? b->CurrencyID() : 0);
+        for (const saldo::TTurnover &tr : turnovers) {
+            auto kod = kods.find(tr.CorID);
+            if (kod == kods.end()) {
+                TpdBalanceArticle cor(Session);
+                if (tr.CorID != 0)
+                    cor.Load(tr.CorID);
+                kod = kods.insert(tr.CorID, cor.Kod());
+            }
+            const TAnalysisKey key = {noneAsMinusOne(tr.FinArticleID), noneAsMinusOne(tr.OrgID),
+                                      noneAsMinusOne(tr.ContractID),   noneAsMinusOne(tr.EnclosureID),
+                                      noneAsMinusOne(tr.FinAnaliticaID), noneAsMinusOne(tr.MolID),
+                                      byCurrency ? tr.CurrencyID : 0};
+            // Seen from the account: a side lowering its natural balance is stored negative.
+            l->addTurnover(key, *kod, t == 2 ? -tr.Sr : tr.Sr, t == 1 ? -tr.Ob : tr.Ob, t == 2 ? -tr.SrNde : tr.SrNde,
+                           t == 1 ? -tr.ObNde : tr.ObNde, byCurrency);
         }
         l->Sort(S("FinArticleName;OrgName;ContractInfo;EnclosureInfo;FinAnaliticaName;MolName;CurrencyKod"));
     }
@@ -270,8 +293,8 @@ TpdRepAnalysisList *TpdRepAnalysisList::CreateAnalysis(TDMSession *Session, cons
     return l.release();
 }
 
-void TpdRepAnalysisList::addTurnover(TpdBalance *Posting, const TAnalysisKey &Key, const QString &CorKod,
-                                     TObjectID Currency)
+void TpdRepAnalysisList::addTurnover(const TAnalysisKey &Key, const QString &CorKod, double Sr, double Ob,
+                                     double SrNde, double ObNde, bool WithCurrency)
 {
     TpdRepAnalysis *row = m_rows.value(Key);
     if (!row)
@@ -287,11 +310,11 @@ void TpdRepAnalysisList::addTurnover(TpdBalance *Posting, const TAnalysisKey &Ke
                                                                      : static_cast<TpdRepAnalysisLine *>(lines->New());
         line->SetCorArticleKod(CorKod);
     }
-    line->SetODNDE(line->ODNDE() + Posting->CurrentPsumSrNde());
-    line->SetOCNDE(line->OCNDE() + Posting->CurrentPsumObNde());
-    if (Currency != 0) {
-        line->SetOD(line->OD() + Posting->CurrentPsumSr());
-        line->SetOC(line->OC() + Posting->CurrentPsumOb());
+    line->SetODNDE(line->ODNDE() + SrNde);
+    line->SetOCNDE(line->OCNDE() + ObNde);
+    if (WithCurrency) {
+        line->SetOD(line->OD() + Sr);
+        line->SetOC(line->OC() + Ob);
     }
 }
 

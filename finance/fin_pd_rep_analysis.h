@@ -153,7 +153,9 @@ public:
 
 private:
     TpdRepAnalysis *findOrAddRow(const TAnalysisKey &Key, const TAnalysisKey &SaldoKey, bool MatchCurrency);
-    void addTurnover(TpdBalance *Posting, const TAnalysisKey &Key, const QString &CorKod, TObjectID Currency);
+    // The turnover of a key with one correspondent account, seen from the account.
+    void addTurnover(const TAnalysisKey &Key, const QString &CorKod, double Sr, double Ob, double SrNde, double ObNde,
+                     bool WithCurrency);
     void dropEmptyRows();
 
     TObjectID m_currencyID = 0;

@@ -67,13 +67,28 @@ TpdFinRepMCOSVList *TpdFinRepMCOSVList::CreateReport(TFWObject *AOwner, TpdFinRe
     p.TypeX = Settings->TypeX();
     p.TaskID = Settings->TaskID();
     std::unique_ptr<TpdFinRepMCOSVList> rows(TPDListCreate<TpdFinRepMCOSVList>::Empty(AOwner));
-    for (int pass = 0; pass <= 2; ++pass) {
-        p.Pass = pass;
-        std::unique_ptr<TpdFinRepMCOSVSaldoList> debts(TpdFinRepMCOSVSaldoList::CreateDebts(rows->Session(), p));
-        rows->AddSums(debts.get(), pass, Settings->Currency());
-        std::unique_ptr<TpdFinRepMCOSVSaldoList> payments(TpdFinRepMCOSVSaldoList::CreatePayments(rows->Session(), p));
-        rows->AddSums(payments.get(), pass, Settings->Currency());
-    }
+    // The three passes of both queries in one statement, added as the passes one by one would add them.
+    const QList<TSheetSums> sums = saldoMapper(rows.get())->SheetSums(p);
+    QHash<TObjectID, TpdFinRepMCOSV *> byOrg;
+    TpdCurrency *currency = Settings->Currency();
+    auto round = [&](double v) { return currency && currency->HasID() ? currency->Round(v) : v; };
+    for (int pass = 0; pass <= 2; ++pass)
+        for (bool payments : {false, true})
+            for (const TSheetSums &s : sums) {
+                if (s.Payments != payments || s.Count[pass] == 0)
+                    continue;
+                TpdFinRepMCOSV *&row = byOrg[s.OrgID];
+                if (!row) {
+                    row = static_cast<TpdFinRepMCOSV *>(rows->New());
+                    row->SetOrgID(s.OrgID);
+                }
+                if (pass == 0)
+                    row->SetPSumBeg(round(row->PSumBeg() + s.Pass[0]));
+                else if (pass == 1)
+                    row->SetPSumDebet(round(row->PSumDebet() + s.Pass[1]));
+                else
+                    row->SetPSumCredit(round(row->PSumCredit() + s.Pass[2]));
+            }
     if (Settings->Debitor() == 1)
         for (int i = rows->Count() - 1; i >= 0; --i)
             if (!(rows->Items(i)->PSumEnd() > 0))

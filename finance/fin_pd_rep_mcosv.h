@@ -68,6 +68,15 @@ struct TMoneyRestGroup
     double PSum = 0;
 };
 
+// The three columns of one organisation from the debts or from the payments.
+struct TSheetSums
+{
+    bool Payments = false;
+    TObjectID OrgID = 0;
+    double Pass[3] = {0, 0, 0};
+    int Count[3] = {0, 0, 0}; // the records each pass took
+};
+
 class IdmFinRepMcosvSaldo
 {
 public:
@@ -77,6 +86,8 @@ public:
     // The money documents posted up to Dat, neither in work nor offsets,
     // summed per own organisation, responsible person, currency and form.
     virtual QList<TMoneyRestGroup> MoneyRests(TDateTime Dat) = 0;
+    // Every pass of the debt and of the payment query in one statement.
+    virtual QList<TSheetSums> SheetSums(const mcosv::TSaldoParam &P) = 0;
 };
 
 class TpdFinRepMCOSVSaldo : public TPDObject

@@ -17,12 +17,26 @@ struct TSaldoParam
 };
 } // namespace saldo
 
+namespace saldo {
+// The postings of a period on the account, summed per key, currency and
+// correspondent account; the sides as stored, where the account stands.
+struct TTurnover
+{
+    TObjectID CurrencyID = 0, OrgID = 0, ContractID = 0, EnclosureID = 0, FinArticleID = 0, FinAnaliticaID = 0,
+              MolID = 0, CorID = 0;
+    double Sr = 0, Ob = 0, SrNde = 0, ObNde = 0;
+};
+} // namespace saldo
+
 class IdmSaldo
 {
 public:
     virtual ~IdmSaldo() = default;
     virtual void OpenDebit(const saldo::TSaldoParam &P) = 0;
     virtual void OpenCredit(const saldo::TSaldoParam &P) = 0;
+    // The records dated DatFrom to DatTo in which the account of P stands on
+    // either side, with the filters of P, summed in the database.
+    virtual QList<saldo::TTurnover> Turnovers(const saldo::TSaldoParam &P, TDateTime DatFrom, TDateTime DatTo) = 0;
 };
 
 class TpdSaldo : public TPDObject

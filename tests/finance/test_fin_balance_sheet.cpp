@@ -140,6 +140,34 @@ TEST_F(BalanceSheet, ClosingBalanceIsTheNextOpeningUnderEveryFilter)
     expectRows(sheet(rub, 1, 31, 0, 1).get(), {{0, 0, 50, 0, 50}});
 }
 
+TEST_F(BalanceSheet, EachPassOfTheQueriesGivesTheSheetsColumn)
+{
+    for (int typeX : {0, 1, 2}) {
+        SCOPED_TRACE(typeX);
+        std::unique_ptr<TpdFinRepMCOSVList> s = sheet(rub, 16, 31, typeX);
+        mcosv::TSaldoParam p;
+        p.DatBeg = day(16);
+        p.DatEnd = day(31);
+        p.CurrencyID = rub;
+        p.TypeX = typeX;
+        QHash<TObjectID, std::array<double, 3>> columns;
+        for (p.Pass = 0; p.Pass <= 2; ++p.Pass) {
+            std::unique_ptr<TpdFinRepMCOSVSaldoList> debts(TpdFinRepMCOSVSaldoList::CreateDebts(session, p));
+            std::unique_ptr<TpdFinRepMCOSVSaldoList> payments(TpdFinRepMCOSVSaldoList::CreatePayments(session, p));
+            for (TpdFinRepMCOSVSaldoList *l : {debts.get(), payments.get()})
+                for (int i = 0; i < l->Count(); ++i)
+                    columns[l->Items(i)->OrgId()][p.Pass] += l->Items(i)->Psum();
+        }
+        ASSERT_EQ(columns.size(), s->Count());
+        for (int i = 0; i < s->Count(); ++i) {
+            const std::array<double, 3> c = columns.value(s->Items(i)->OrgID());
+            EXPECT_DOUBLE_EQ(c[0], s->Items(i)->PSumBeg());
+            EXPECT_DOUBLE_EQ(c[1], s->Items(i)->PSumDebet());
+            EXPECT_DOUBLE_EQ(c[2], s->Items(i)->PSumCredit());
+        }
+    }
+}
+
 TEST_F(BalanceSheet, OnlyDebtorsAreShownWhenAsked)
 {
     std::unique_ptr<TpdFinRepMCOSVList> s = sheet(rub, 1, 15, 0, 0, 1);
