@@ -5,6 +5,9 @@
 #include "fin_money_fixture.h"
 #include "fin_dm_sql_sald.h"
 #include "fin_pd_balance.h"
+#include "fin_pd_primary_doc.h"
+#include "refbooks_constants.h"
+#include "sprstd_pd_pdr.h"
 #include "fin_pd_rep_analysis.h"
 
 namespace {
@@ -141,6 +144,44 @@ TEST_F(Analysis, AnEmptyAccountGivesOneZeroRow)
     EXPECT_EQ(l->Items(0)->OrgName(), QString()) << "no key: no text";
     EXPECT_DOUBLE_EQ(l->Items(0)->Dat(), day(5));
     EXPECT_THROW(analysis(999999, rub, 5, 15), EVeltraError);
+}
+
+TEST_F(Analysis, TheDepartmentSeesThePostingsOfItsOrganisationsDocuments)
+{
+    // Entries of primary documents: one received by the department's organisation, one by another.
+    auto documentEntry = [&](TObjectID Rec, double Sum) {
+        TpdPrimaryDoc d(session);
+        d.SetOrgRecID(Rec);
+        d.SetOrgSupID(s);
+        d.SetProcessStatusID(TpdFlowDoc::psImported);
+        d.Save();
+        TpdPrimaryDocDetail l(session);
+        l.SetPrimaryDocID(d.GetID());
+        l.SetCurrencyID(rub);
+        l.SetPSum(Sum);
+        l.Save();
+        TpdBalance e(session);
+        e.SetPrimaryDocDetailID(l.GetID());
+        e.SetBalanceArticleSrID(goods);
+        e.SetBalanceArticleObID(suppliers);
+        e.SetOrgID(s);
+        e.SetCurrencyID(rub);
+        e.SetDat(day(8));
+        e.SetAmounts(Sum, Sum);
+        e.Save();
+    };
+    documentEntry(own, 70);
+    documentEntry(b, 30);
+    TpdPdr pdr(session);
+    pdr.SetName(QStringLiteral("Отдел"));
+    pdr.SetOrgId(own);
+    pdr.Save();
+    ASSERT_TRUE(SetCurrentPdr(session, &pdr));
+    expectRows(analysis(goods, rub, 5, 15).get(), {{s, 0, 0, 70, 0, 70, 0, 0, 0, 70, 0, 70, 0}});
+    TpdPdr none(session);
+    ASSERT_TRUE(SetCurrentPdr(session, &none));
+    expectRows(analysis(goods, rub, 5, 15).get(), {{s, 1000, 0, 100, 0, 1100, 0, 1000, 0, 100, 0, 1100, 0}});
+    pdr.Delete();
 }
 
 TEST_F(Analysis, CardTotalsBySideOfTheAccount)
