@@ -65,6 +65,8 @@ TObjectID GetNdsTypeLinePd(TFWObject *) { return readID("NDS_TYPE_LINE_PD"); }
 bool SetNdsTypeLinePd(TFWObject *, TObjectID Value) { return write("NDS_TYPE_LINE_PD", QString::number(Value)); }
 bool GetOstByStatus(TFWObject *) { return readBool("OST_BY_STATUS"); }
 bool SetOstByStatus(TFWObject *, bool Value) { return writeBool("OST_BY_STATUS", Value); }
+bool GetFinActNotUseApplyed(TFWObject *) { return readBool("FIN_ACT_NOT_USE_APPLYED"); }
+bool SetFinActNotUseApplyed(TFWObject *, bool Value) { return writeBool("FIN_ACT_NOT_USE_APPLYED", Value); }
 bool GetUseDifNum(TFWObject *) { return readBool("USE_DIF_NUM"); }
 bool SetUseDifNum(TFWObject *, bool Value) { return writeBool("USE_DIF_NUM", Value); }
 bool GetAutoDistrib(TFWObject *) { return readBool("AUTO_DISTRIB"); }

@@ -28,6 +28,9 @@ TObjectID GetNdsTypeLinePd(TFWObject *Owner);
 bool SetNdsTypeLinePd(TFWObject *Owner, TObjectID Value);
 bool GetOstByStatus(TFWObject *Owner);
 bool SetOstByStatus(TFWObject *Owner, bool Value);
+// Reconciliation acts do not follow the previous act: opening balances come from the records.
+bool GetFinActNotUseApplyed(TFWObject *Owner);
+bool SetFinActNotUseApplyed(TFWObject *Owner, bool Value);
 bool GetUseDifNum(TFWObject *Owner);
 bool SetUseDifNum(TFWObject *Owner, bool Value);
 bool GetAutoDistrib(TFWObject *Owner);

@@ -1,5 +1,6 @@
 #include "finance_register.h"
 #include "docflow_register.h"
+#include "fin_dm_sql_act_sverki.h"
 #include "fin_dm_sql_analitica.h"
 #include "fin_export_procedures.h"
 #include "fin_flow_procedures.h"
@@ -18,9 +19,15 @@
 #include "fin_dm_sql_money_control.h"
 #include "fin_dm_sql_money_doc.h"
 #include "fin_dm_sql_money_doc2.h"
+#include "fin_dm_sql_money_fine_doc.h"
 #include "fin_dm_sql_money_oborot.h"
 #include "fin_dm_sql_process_in.h"
 #include "fin_dm_sql_raboty.h"
+#include "fin_dm_sql_rep_mcosv_saldo.h"
+#include "fin_dm_sql_sald.h"
+#include "fin_dm_sql_kurs_razn.h"
+#include "fin_dm_sql_spravka_doc.h"
+#include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
@@ -108,6 +115,43 @@ void registerFinanceModule()
     registerKind<TpdFinMoneyConv, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации"));
     registerKind<TpdFinMoneyConv2, TdmFinMoneyConv>(QStringLiteral("Документ по конвертации2"));
     registerClass<TpdFinMoneyLine2Org, TpdFinMoneyLine2OrgList, TdmFinMoneyLine2Org>(QStringLiteral("Линия разноски"));
+    registerClass<TpdFinMoneyFineDoc, TpdFinMoneyFineDocList, TdmFinMoneyFineDoc>(QStringLiteral("Пеня"));
+    registerClass<TpdFinMoneyFineLine, TpdFinMoneyFineLineList, TdmFinMoneyFineLine>(QStringLiteral("Линия пени"));
+    registerClass<TpdActSverkiDoc, TpdActSverkiDocList, TdmActSverkiDoc>(QStringLiteral("Акт сверки"));
+    registerClass<TpdActSverkiLine, TpdActSverkiLineList, TdmActSverkiLine>(QStringLiteral("Линии акта сверки"));
+    registerClass<TpdFinActSverkiDocOborot, TpdFinActSverkiDocOborotList, TdmFinActSverkiDocOborot>(
+        QStringLiteral("Оборотные линии акта сверки"));
+    // The rows of the balance sheet and of the cash balance; the sums have a
+    // mapper and no table.
+    RegisterPDClass<TpdFinRepMCOSVWork>(QStringLiteral("Оборотно-сальдовая ведомость"));
+    RegisterPDClass<TpdFinRepMCOSV>(QStringLiteral("Оборотно-сальдовая ведомость"));
+    RegisterFactory<TpdFinRepMCOSVList>();
+    RegisterFactory<TpdFinRepMCOSVSaldo>();
+    RegisterFactory<TpdFinRepMCOSVSaldoList>();
+    TSQLObjectFactory::Instance()->RegisterClasses<TpdFinRepMCOSVSaldo, TdmFinRepMcosvSaldo>();
+    RegisterPDClass<TpdFinRepMoneyRest>(QStringLiteral("Отчет по остаткам"));
+    RegisterFactory<TpdFinRepMoneyRestList>();
+    // The account analysis and the grouped sums it reads.
+    RegisterPDClass<TpdRepAnalysis>(QStringLiteral("Анализ счета"));
+    RegisterPDClass<TpdRepAnalysisKart>(QStringLiteral("Анализ счета"));
+    RegisterPDClass<TpdRepAnalysisLine>(QStringLiteral("Линии анализа счета"));
+    RegisterFactory<TpdRepAnalysisList>();
+    RegisterFactory<TpdRepAnalysisLineList>();
+    registerClass<TpdSaldo, TpdSaldoList, TdmSaldo>(QStringLiteral("Сальдо"));
+    // Exchange-rate differences.
+    registerClass<TpdFinKursRaznDoc, TpdFinKursRaznDocList, TdmFinKursRaznDoc>(
+        QStringLiteral("Документ расчёта курсовой разницы"));
+    registerClass<TpdFinKursRaznLine, TpdFinKursRaznLineList, TdmFinKursRaznLine>(
+        QStringLiteral("Линия документа расчета курсовой разницы"));
+    registerClass<TpdFinKursRaznDocCurr, TpdFinKursRaznDocCurrList, TdmFinKursRaznDocCurr>(
+        QStringLiteral("Документ расчёта курсовой разницы"));
+    registerClass<TpdFinKursRaznDocAccount, TpdFinKursRaznDocAccountList, TdmFinKursRaznDocAccount>(
+        QStringLiteral("Документ расчёта курсовой разницы"));
+    registerClass<TpdFinKursRaznService, TpdFinKursRaznServiceList, TdmFinKursRaznService>(
+        QStringLiteral("Сервис курсовой разницы"));
+    // Accounting certificates.
+    registerClass<TpdFinSpravkaDoc, TpdFinSpravkaDocList, TdmFinSpravkaDoc>(QStringLiteral("Справка"));
+    registerClass<TpdFinSpravkaLine, TpdFinSpravkaLineList, TdmFinSpravkaLine>(QStringLiteral("Линия справки"));
     // Primary documents, their lines, and the balance records on the lines.
     registerClass<TpdPrimaryDoc, TpdPrimaryDocList, TdmPrimaryDoc>(QStringLiteral("Первичный документ"));
     registerClass<TpdPrimaryDocDetail, TpdPrimaryDocDetailList, TdmPrimaryDocDetail>(

@@ -8,6 +8,10 @@
 #include "fin_pd_money_doc.h"
 #include "fin_pd_kassir_doc.h"
 #include "fin_pd_money_doc2_kinds.h"
+#include "fin_pd_act_sverki.h"
+#include "fin_pd_kurs_razn_doc.h"
+#include "fin_pd_money_fine_doc.h"
+#include "fin_pd_spravka_doc.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -61,7 +65,15 @@ QList<const QMetaObject *> financeClasses()
             &TpdBalanceRule::staticMetaObject,    &TpdConnectedFilter::staticMetaObject,
             &TpdKassaDK::staticMetaObject,        &TpdKassaDKContract::staticMetaObject,
             &TpdAvansReportNew::staticMetaObject, &TpdAvansReportNewContract::staticMetaObject,
-            &TpdBankDK::staticMetaObject,         &TpdBankDKContract::staticMetaObject};
+            &TpdBankDK::staticMetaObject,         &TpdBankDKContract::staticMetaObject,
+            &TpdFinMoneyFineDoc::staticMetaObject, &TpdFinMoneyFineLine::staticMetaObject,
+            &TpdOrgTree::staticMetaObject,        &TpdOrgTreeRef::staticMetaObject,
+            &TpdActSverkiDoc::staticMetaObject,   &TpdActSverkiLine::staticMetaObject,
+            &TpdFinActSverkiDocOborot::staticMetaObject,
+            &TpdFinKursRaznDoc::staticMetaObject, &TpdFinKursRaznLine::staticMetaObject,
+            &TpdFinKursRaznDocCurr::staticMetaObject, &TpdFinKursRaznDocAccount::staticMetaObject,
+            &TpdFinKursRaznService::staticMetaObject,
+            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -108,7 +120,8 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
     exec(QStringLiteral("update fin_money_doc set money_doc_parent_id = null"));
     exec(QStringLiteral("update fin_primary_doc_article set parent_id = null"));
-    wipe({"fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
+    wipe({"fin_spravka_line", "fin_spravka_doc", "fin_kurs_razn_line", "fin_kurs_razn_doc_curr", "fin_kurs_razn_doc_account", "fin_kurs_razn_service",
+          "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc"});
     exec(QStringLiteral("update money_control set parent_id = null"));

@@ -50,10 +50,15 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONNECTED_FILTER"),
                                  QStringLiteral("FIN_CONTRACT"),
                                  QStringLiteral("FIN_KASSIR_DOC"), QStringLiteral("FIN_KASSIR_LINE"),
+                                 QStringLiteral("FIN_KURS_RAZN_DOC"), QStringLiteral("FIN_KURS_RAZN_DOC_ACCOUNT"),
+                                 QStringLiteral("FIN_KURS_RAZN_DOC_CURR"), QStringLiteral("FIN_KURS_RAZN_LINE"),
+                                 QStringLiteral("FIN_KURS_RAZN_SERVICE"),
                                  QStringLiteral("FIN_MONEY_DOC"), QStringLiteral("FIN_MONEY_DOC_CONTRACT"),
+                                 QStringLiteral("FIN_MONEY_FINE_DOC"), QStringLiteral("FIN_MONEY_FINE_LINE"),
                                  QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_PRIMARY_DOC"),
                                  QStringLiteral("FIN_PRIMARY_DOC_ARTICLE"), QStringLiteral("FIN_PRIMARY_DOC_DETAIL"),
-                                 QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_TYPE_CALC")}));
+                                 QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_SPRAVKA_DOC"),
+                                 QStringLiteral("FIN_SPRAVKA_LINE"), QStringLiteral("FIN_TYPE_CALC")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {
