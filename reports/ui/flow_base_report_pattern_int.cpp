@@ -62,6 +62,29 @@ namespace {
 enum Page { pgSetting = 0, pgReport = 1, pgFastReport = 2 };
 
 const QString kProgressText = QStringLiteral("Выполнение SQL запроса");
+const QString kBuildText = QStringLiteral("Формирование отчета");
+
+// "Формирование отчета" while the printed form is made, "Отчет сформирован" after it, however it ends.
+class BuildProgress
+{
+public:
+    BuildProgress() : m_session(MainSession())
+    {
+        bool cancel = false;
+        if (m_session)
+            m_session->DoProgress(kBuildText, 0, 0, cancel);
+    }
+    ~BuildProgress()
+    {
+        bool cancel = false;
+        if (!m_session)
+            return;
+        m_session->DoProgress(QStringLiteral("Отчет сформирован"), 0, 100, cancel);
+        m_session->DoProgress(QString(), 0, 0, cancel);
+    }
+private:
+    TDMSession *m_session;
+};
 
 QString datasetName(bool Detail, int Number)
 {
@@ -119,6 +142,13 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     Session = ReportSession = MainSession();
     Changed = true;
     BindReport(frReport.get());
+    // The preparation is told on the main session's progress, as the queries are.
+    frReport->setProgress([](int Page) {
+        if (TDMSession *s = MainSession()) {
+            bool cancel = false;
+            s->DoProgress(kBuildText, Page, Page > 100 ? Page % 100 : Page, cancel);
+        }
+    });
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -952,6 +982,7 @@ void TFormBaseReportPatternInt::ShowPrintedForm()
         LoadTemplate();
     SetPrintVariables();
     frPreview->setExportName(QString((m_info ? m_info->Name() : QString()) + FileSuffix).remove(QLatin1Char('\\')));
+    BuildProgress told;
     frxPrepareToPreview(*frReport, frPreview);
 }
 
@@ -1117,7 +1148,10 @@ TFormBaseReportPatternInt::hiddenRun(const TFormClass *Class, const QVariant &Do
     if (!w->runQueries())
         return nullptr;
     w->SetPrintVariables();
-    w->frReport->prepare();
+    {
+        BuildProgress told;
+        w->frReport->prepare();
+    }
     return w;
 }
 
@@ -1145,6 +1179,14 @@ void TFormBaseReportPatternInt::RunReportExOf(const TFormClass *Class, const QVa
     switch (PrintMode) {
     case 1: exportTo(QStringLiteral("pdf")); break;
     case 2: exportTo(QStringLiteral("xlsx")); break;
+    case 3: {
+        // The mail dialog, from the sender last used.
+        const QString sender = GetUserConstValue(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"));
+        if (!sender.isEmpty())
+            w->cbMailFrom->setCurrentIndex(w->cbMailFrom->findData(sender.toLongLong()));
+        w->tbEmailClick();
+        break;
+    }
     default: {
         QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
         frxPrint(prepared, printer);

@@ -66,7 +66,7 @@ public:
                           const QVariant &PrintParams, const QString &TemplateSuffix, const QString &FilterName,
                           const QString &FileSuffix, const QString &TemplateFile);
     // Runs the report without showing it and prints it (PrintMode 0 and any
-    // mode not below), or exports it through the PDF filter (1) or the
+    // mode not below), or exports it through the PDF filter (1), the
     // spreadsheet filter (2).
     static void RunReportExOf(const TFormClass *Class, const QVariant &DocIds, bool Unused, TpdTree *Tree, const QString &ReportCode,
                             int ReportMode, const QVariant &PrintParams, int PrintMode, const QString &TemplateSuffix,

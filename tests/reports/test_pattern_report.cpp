@@ -3,6 +3,7 @@
 // output page is shown, failures shown, progress and cancel, the printed
 // form with the program's values as typed values, and the hidden runs.
 #include "flow_base_report_pattern_int.h"
+#include "flow_mail_export_dlg.h"
 #include "flow_report_files.h"
 #include "form_report_info.h"
 #include "frx_preview.h"
@@ -31,6 +32,7 @@
 #include <QDirIterator>
 #include <QTabBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -454,6 +456,40 @@ TEST_F(PatternReportTest, HiddenRunsExportThePrintedFormWithoutAWindow)
         GTEST_SKIP() << "pdftotext is missing";
     EXPECT_TRUE(pdfText(forNode).contains(QStringLiteral("Фильтр: узел"))) << pdfText(forNode).toStdString();
     EXPECT_TRUE(pdfText(viaEx).contains(QStringLiteral("Фильтр: печать")));
+}
+
+TEST_F(PatternReportTest, MakingThePrintedFormIsToldAndPrintMode3OpensTheMailDialog)
+{
+    reports({reportLine(12, QStringLiteral("Twelve"), QStringLiteral("Двенадцатый"), QStringLiteral("T12"), QStringLiteral("Rep"))},
+            {QStringLiteral("Twelve")});
+    storeBytes(QStringLiteral("Rep\\Twelve\\Twelve.fr3"), kPrintTemplate);
+    QStringList told;
+    MainSession()->OnProgress = [&](TFWObject *, const QString &Text, int, int, bool &) {
+        if (told.isEmpty() || told.last() != Text)
+            told << Text;
+    };
+    // No sender is set up: the mail dialog of a new sender comes first;
+    // cancelling it without saving sends nothing and keeps nothing.
+    ui->answers = {UiButton::No};
+    // Senders the suites before set up are not this user's.
+    exec(QStringLiteral("delete from flow_mail_export"));
+    session->Commit();
+    bool asked = false;
+    testfx::driveModal<TFlowMailExportDlg>([&](TFlowMailExportDlg &d) {
+        asked = true;
+        d.btnCancel->click();
+    });
+    TPattern::RunReportExOf(TFormClassOf<TPattern>(), QVariant(), false, nullptr, QStringLiteral("T12"), 0, QVariant(),
+                            3, QString(), QString(), QString(), QString());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(std::any_of(ui->records.begin(), ui->records.end(), [](const ScriptedUi::Record &r) {
+        return r.what == QLatin1String("balloon") && r.text.startsWith(QStringLiteral("Не настроен справочник \"Адреса для рассылки\""));
+    }));
+    const int made = told.indexOf(QStringLiteral("Формирование отчета"));
+    ASSERT_GE(made, 0) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(told.indexOf(QStringLiteral("Отчет сформирован")), made + 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told.last().isEmpty()) << "the progress ends";
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 0);
 }
 
 TEST_F(PatternReportTest, TheShippedCounterpartiesReportGroupsByCountryWithTheAccounts)
