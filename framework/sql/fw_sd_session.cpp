@@ -867,14 +867,39 @@ int TSDSession::LockCounter(const QString &Name)
     return result;
 }
 
+QSqlQuery *TSDSession::keptStatement(const QString &SQL)
+{
+    QSqlQuery *q = m_kept.value(SQL);
+    if (!q) {
+        // Callers use a few fixed texts; anything beyond is dropped wholesale.
+        if (m_kept.size() >= 64) {
+            for (QSqlQuery *old : std::as_const(m_kept)) {
+                m_queries.remove(old);
+                m_prepared.remove(old);
+                delete old;
+            }
+            m_kept.clear();
+        }
+        q = makeQuery(false);
+        m_kept.insert(SQL, q);
+    }
+    q->finish();
+    const auto prepared = m_prepared.constFind(q);
+    if (prepared == m_prepared.constEnd() || *prepared != SQL) {
+        m_prepared.remove(q);
+        if (!q->prepare(SQL))
+            fail(q, SQL, true);
+        m_prepared.insert(q, SQL);
+    }
+    return q;
+}
+
 void TSDSession::savepointStatement(const QString &SQL)
 {
     if (SQL.isEmpty())
         return;
-    QSqlQuery *q = m_lockQuery;
-    q->finish();
-    m_prepared.remove(q);
-    if (!q->exec(SQL))
+    QSqlQuery *q = keptStatement(SQL);
+    if (!q->exec())
         fail(q, SQL, true);
     q->finish();
 }

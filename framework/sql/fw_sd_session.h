@@ -135,6 +135,9 @@ protected:
     void ReleasePrepared(QSqlQuery *Query) { m_prepared.remove(Query); }
     // Runs a savepoint statement in the open data transaction.
     void savepointStatement(const QString &SQL);
+    // A query of the session on the data connection holding SQL prepared, kept
+    // for the next run of the same text (statements without results).
+    QSqlQuery *keptStatement(const QString &SQL);
     void serviceBegin();
     void serviceCommit();
     void serviceRollback();
@@ -179,6 +182,7 @@ private:
     QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QList<Placeholder>> m_placeholders;
+    QHash<QString, QSqlQuery *> m_kept;       // see keptStatement
 };
 
 class TSDIBSession : public TSDSession

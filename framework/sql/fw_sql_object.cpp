@@ -1,6 +1,7 @@
 #include "fw_sql_object.h"
 #include "fw_pd_list.h"
 #include <QDataStream>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -146,6 +147,9 @@ TSQLObjectBase::~TSQLObjectBase()
 {
     if (m_query)
         m_sqlSession->ReleaseQuery(m_query);
+    for (QSqlQuery *q : m_writes)
+        if (q)
+            m_sqlSession->ReleaseQuery(q);
 }
 
 void TSQLObjectBase::SetNextIDScript(TNextIDScript Script) { nextIDScript() = std::move(Script); }
@@ -239,28 +243,40 @@ bool TSQLObjectBase::InternalLoad(TPDObject *Obj)
     return found;
 }
 
+void TSQLObjectBase::runWrite(TWrite Kind, const QString &SQL, TPDObject *Obj, const QString &Name)
+{
+    QSqlQuery *&q = m_writes[Kind];
+    if (!q)
+        q = m_sqlSession->CreateQuery();
+    QSqlQuery *const target = m_target;
+    const bool external = m_external;
+    auto back = qScopeGuard([&] {
+        q->finish();
+        m_target = target;
+        m_external = external;
+    });
+    RunSQL(SQL, Obj, Name, q);
+}
+
 void TSQLObjectBase::InternalInsert(TPDObject *Obj)
 {
     ClearParams();
     WriteParams(Obj);
-    RunSQL(InsertSQL(), Obj, QStringLiteral("Insert"));
-    m_target->finish();
+    runWrite(wInsert, InsertSQL(), Obj, QStringLiteral("Insert"));
 }
 
 void TSQLObjectBase::InternalUpdate(TPDObject *Obj)
 {
     ClearParams();
     WriteParams(Obj);
-    RunSQL(UpdateSQL(), Obj, QStringLiteral("Update"));
-    m_target->finish();
+    runWrite(wUpdate, UpdateSQL(), Obj, QStringLiteral("Update"));
 }
 
 void TSQLObjectBase::InternalDelete(TPDObject *Obj)
 {
     ClearParams();
     WriteParams(Obj);
-    RunSQL(DeleteSQL(), Obj, QStringLiteral("Delete"));
-    m_target->finish();
+    runWrite(wDelete, DeleteSQL(), Obj, QStringLiteral("Delete"));
 }
 
 TObjectID TSQLObjectBase::GetNextID()
