@@ -798,21 +798,21 @@ void TSDSession::SetSequence(const QString &Name, TObjectID Value)
 
 // ---- row locks
 
-QString TSDSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+QString TSDSession::RowLockSQL(const QString &Table, const QString &KeyColumn) const
 {
-    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QLatin1Char('=') +
-           QString::number(ID) + ForUpdateClause();
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QStringLiteral("=:id") +
+           ForUpdateClause();
 }
 
 int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj)
 {
-    QSqlQuery *q = m_lockQuery;
+    QSqlQuery *q = nullptr;
     int result = lrError;
     try {
         CheckTransaction();
-        q->finish();
-        m_prepared.remove(q);
-        if (!q->exec(RowLockSQL(Table, KeyColumn, Obj->GetID()))) {
+        q = keptStatement(RowLockSQL(Table, KeyColumn));
+        q->bindValue(QStringLiteral(":id"), qint64(Obj->GetID()));
+        if (!q->exec()) {
             // Another open transaction holds the row (the lock does not wait),
             // or the row cannot be read at all.
             result = lrError;
@@ -832,7 +832,8 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
     } catch (const EVeltraError &) {
         result = lrError;
     }
-    q->finish();
+    if (q)
+        q->finish();
     return result;
 }
 
@@ -943,10 +944,10 @@ QString TSDOraSession::SequenceUpdateSQL() const
     return QStringLiteral("update sequences set fvalue=:fvalue where Upper(name)=:name");
 }
 
-QString TSDOraSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+QString TSDOraSession::RowLockSQL(const QString &Table, const QString &KeyColumn) const
 {
-    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QLatin1Char('=') +
-           QString::number(ID) + ForUpdateClause() + QStringLiteral(" nowait");
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QStringLiteral("=:id") +
+           ForUpdateClause() + QStringLiteral(" nowait");
 }
 
 QString TSDOraSession::CounterLockSQL() const
@@ -975,10 +976,10 @@ void TSDOraSession::AfterConnect()
 QString TSDMSSession::SequenceReadSQL() const { return QStringLiteral("select fvalue from sequences where name=:name"); }
 
 // That server has no "for update" on a select: the lock is a table hint.
-QString TSDMSSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+QString TSDMSSession::RowLockSQL(const QString &Table, const QString &KeyColumn) const
 {
     return QStringLiteral("select * from ") + Table + QStringLiteral(" with (updlock, rowlock, nowait) where ") +
-           KeyColumn + QLatin1Char('=') + QString::number(ID);
+           KeyColumn + QStringLiteral("=:id");
 }
 
 QString TSDMSSession::CounterLockSQL() const

@@ -147,7 +147,7 @@ TSQLObjectBase::~TSQLObjectBase()
 {
     if (m_query)
         m_sqlSession->ReleaseQuery(m_query);
-    for (QSqlQuery *q : m_writes)
+    for (QSqlQuery *q : m_statements)
         if (q)
             m_sqlSession->ReleaseQuery(q);
 }
@@ -227,7 +227,11 @@ void TSQLObjectBase::readStamps(TPDObject *Obj)
 
 bool TSQLObjectBase::InternalLoad(TPDObject *Obj)
 {
-    RunSQL(SelectByIDSQL(), Obj, QStringLiteral("Load"));
+    // On a query of its own, kept prepared between the lists the mapper opens.
+    QSqlQuery *&q = m_statements[wLoad];
+    if (!q)
+        q = m_sqlSession->CreateQuery();
+    RunSQL(SelectByIDSQL(), Obj, QStringLiteral("Load"), q);
     bool found = m_target->isValid();
     try {
         if (found) {
@@ -243,9 +247,9 @@ bool TSQLObjectBase::InternalLoad(TPDObject *Obj)
     return found;
 }
 
-void TSQLObjectBase::runWrite(TWrite Kind, const QString &SQL, TPDObject *Obj, const QString &Name)
+void TSQLObjectBase::runWrite(TStatement Kind, const QString &SQL, TPDObject *Obj, const QString &Name)
 {
-    QSqlQuery *&q = m_writes[Kind];
+    QSqlQuery *&q = m_statements[Kind];
     if (!q)
         q = m_sqlSession->CreateQuery();
     QSqlQuery *const target = m_target;

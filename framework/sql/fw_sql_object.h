@@ -221,17 +221,17 @@ protected:
 
 private:
     void readStamps(TPDObject *Obj);
-    enum TWrite { wInsert, wUpdate, wDelete, wCount };
+    enum TStatement { wInsert, wUpdate, wDelete, wLoad, wCount };
     // Runs a write on a query of its own, kept prepared for the next row of
     // that kind; the result being read stays where it is.
-    void runWrite(TWrite Kind, const QString &SQL, TPDObject *Obj, const QString &Name);
+    void runWrite(TStatement Kind, const QString &SQL, TPDObject *Obj, const QString &Name);
 
     TSQLSession *m_sqlSession;
     QString m_updateSQL, m_insertSQL;
     bool m_external = false;
     QSqlQuery *m_query = nullptr;
     QSqlQuery *m_target = nullptr;
-    QSqlQuery *m_writes[wCount] = {};
+    QSqlQuery *m_statements[wCount] = {};
     TSQLParams m_params;
     // Positions of the stamp columns in the current result (-2: not looked up).
     int m_ownerCol = -2, m_changeTimeCol = -2, m_keyCol = -2;
