@@ -150,6 +150,26 @@ TSQLObjectBase::~TSQLObjectBase()
     for (QSqlQuery *q : m_statements)
         if (q)
             m_sqlSession->ReleaseQuery(q);
+    for (const auto &k : std::as_const(m_kept))
+        m_sqlSession->ReleaseQuery(k.second);
+}
+
+void TSQLObjectBase::RunKeptSQL(const QString &SQL, TPDObject *Obj, const QString &Name)
+{
+    constexpr int kTexts = 8;
+    qsizetype at = 0;
+    while (at < m_kept.size() && m_kept.at(at).first != SQL)
+        ++at;
+    if (at == m_kept.size()) {
+        if (m_kept.size() == kTexts) {
+            m_sqlSession->ReleaseQuery(m_kept.last().second);
+            m_kept.removeLast();
+        }
+        m_kept.prepend({SQL, m_sqlSession->CreateQuery()});
+    } else if (at > 0) {
+        m_kept.move(at, 0);
+    }
+    RunSQL(SQL, Obj, Name, m_kept.first().second);
 }
 
 void TSQLObjectBase::SetNextIDScript(TNextIDScript Script) { nextIDScript() = std::move(Script); }

@@ -161,6 +161,10 @@ public:
 
     virtual void ClearParams() { m_params.Clear(); }
     virtual void RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet = nullptr);
+    // RunSQL on a query the mapper keeps for that text (a few texts), so that
+    // statements it runs by turns stay prepared; the result is read through
+    // DataSet() as after RunSQL.
+    void RunKeptSQL(const QString &SQL, TPDObject *Obj, const QString &Name);
     virtual QString SelectSQL();
     virtual QString SelectByIDSQL();
     virtual QString InsertSQL();
@@ -232,6 +236,7 @@ private:
     QSqlQuery *m_query = nullptr;
     QSqlQuery *m_target = nullptr;
     QSqlQuery *m_statements[wCount] = {};
+    QList<QPair<QString, QSqlQuery *>> m_kept; // RunKeptSQL's, the last used first
     TSQLParams m_params;
     // Positions of the stamp columns in the current result (-2: not looked up).
     int m_ownerCol = -2, m_changeTimeCol = -2, m_keyCol = -2;
