@@ -810,9 +810,10 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
     int result = lrError;
     try {
         CheckTransaction();
-        q = keptStatement(RowLockSQL(Table, KeyColumn));
-        q->bindValue(QStringLiteral(":id"), qint64(Obj->GetID()));
-        if (!q->exec()) {
+        q = keptStatement(RowLockSQL(Table, KeyColumn), true);
+        if (q)
+            q->bindValue(QStringLiteral(":id"), qint64(Obj->GetID()));
+        if (!q || !q->exec()) {
             // Another open transaction holds the row (the lock does not wait),
             // or the row cannot be read at all.
             result = lrError;
@@ -868,7 +869,7 @@ int TSDSession::LockCounter(const QString &Name)
     return result;
 }
 
-QSqlQuery *TSDSession::keptStatement(const QString &SQL)
+QSqlQuery *TSDSession::keptStatement(const QString &SQL, bool Quiet)
 {
     QSqlQuery *q = m_kept.value(SQL);
     if (!q) {
@@ -888,8 +889,11 @@ QSqlQuery *TSDSession::keptStatement(const QString &SQL)
     const auto prepared = m_prepared.constFind(q);
     if (prepared == m_prepared.constEnd() || *prepared != SQL) {
         m_prepared.remove(q);
-        if (!q->prepare(SQL))
+        if (!q->prepare(SQL)) {
+            if (Quiet)
+                return nullptr;
             fail(q, SQL, true);
+        }
         m_prepared.insert(q, SQL);
     }
     return q;

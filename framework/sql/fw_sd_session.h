@@ -137,8 +137,9 @@ protected:
     // Runs a savepoint statement in the open data transaction.
     void savepointStatement(const QString &SQL);
     // A query of the session on the data connection holding SQL prepared, kept
-    // for the next run of the same text.
-    QSqlQuery *keptStatement(const QString &SQL);
+    // for the next run of the same text. A text that does not prepare takes
+    // the way of a failed statement, or gives null when Quiet.
+    QSqlQuery *keptStatement(const QString &SQL, bool Quiet = false);
     void serviceBegin();
     void serviceCommit();
     void serviceRollback();
