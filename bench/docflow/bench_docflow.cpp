@@ -1,8 +1,8 @@
 // Closing 10,000 documents of the engine's test class (two lines each) one
 // by one through the program's own path: the documents read as the list the
-// user closes them from holds them, then for each Close (the
-// process's close procedure, its routes read afresh, the export queued, the
-// status written, all as one undoable step) and commit. Against it, the
+// user closes them from holds them, then for each Close (the process's
+// entries checked against the database, its close procedure, the export
+// queued, the status written, all as one undoable step) and commit. Against it, the
 // raw statements the same close writes (the queued export's insert and the
 // document's status update), prepared once and committed per document as
 // the program does. Both sides work on one embedded database in the same
