@@ -41,6 +41,13 @@ bool runNumExists(TSQLObjectBase *Mapper, const QString &Where, const QVariant &
 
 void openByDocID(TSQLObjectBase *Mapper, const QString &Column, TObjectID DocID)
 {
+    // Through the mapped column's parameter, the text stays the same from
+    // one document to the next and the statement stays prepared.
+    if (TSQLParam *p = Mapper->Params().FindParam(Column); p && p->IsID() && DocID != 0) {
+        p->Value = qint64(DocID);
+        Mapper->RunSQL(Mapper->SelectSQL() + S(" where ") + Column + S(" = :") + Column, nullptr, S("OpenByDocID"));
+        return;
+    }
     Mapper->RunSQL(Mapper->SelectSQL() + S(" where ") + Column + S(" = ") + IDToStr(DocID), nullptr, S("OpenByDocID"));
 }
 } // namespace

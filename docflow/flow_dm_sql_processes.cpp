@@ -1,5 +1,6 @@
 #include "flow_dm_sql_processes.h"
 #include "codepage.h"
+#include "flow_entry_cache.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromLatin1(Text); }
@@ -162,6 +163,24 @@ TSQLpdProcessOut::TSQLpdProcessOut(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("ConditionID"), 0, 0, S("flow_condition"), S("condition_id"));
     MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));
     MapProperty(c, S("ChangeTime"), 0, 0, QString(), S("Changetime"));
+}
+
+void TSQLpdProcessOut::InternalInsert(TPDObject *Obj)
+{
+    ProcessEntriesWritten();
+    TSQLObject3::InternalInsert(Obj);
+}
+
+void TSQLpdProcessOut::InternalUpdate(TPDObject *Obj)
+{
+    ProcessEntriesWritten();
+    TSQLObject3::InternalUpdate(Obj);
+}
+
+void TSQLpdProcessOut::InternalDelete(TPDObject *Obj)
+{
+    ProcessEntriesWritten();
+    TSQLObject3::InternalDelete(Obj);
 }
 
 void TSQLpdProcessOut::OpenByProcess(int TypeObject, TObjectID ProcessInID, bool OnlyEnabled,

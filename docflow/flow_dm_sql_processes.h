@@ -39,4 +39,8 @@ public:
 
     void OpenByProcess(int TypeObject, TObjectID ProcessInID, bool OnlyEnabled,
                        const QList<TObjectID> *GroupIDs) override;
+    // Kept copies of the entries go with every write.
+    void InternalInsert(TPDObject *Obj) override;
+    void InternalUpdate(TPDObject *Obj) override;
+    void InternalDelete(TPDObject *Obj) override;
 };

@@ -1,4 +1,5 @@
 #include "flow_pd_doc.h"
+#include "flow_entry_cache.h"
 #include "flow_pd_doc_log.h"
 #include "flow_pd_export.h"
 #include "flow_pd_pattern.h"
@@ -22,17 +23,25 @@ namespace {
 const int kRoutesBook = 6049; // the window of a process's routes
 
 // Close and Open undo their own writes when they fail or are stopped: a
-// savepoint of the open transaction, named uniquely because they nest (a
-// reopen reopens the documents its routes made).
+// savepoint of the open transaction. They nest (a reopen reopens the
+// documents its routes made), so each level has its own name; the same name
+// at the same level lets the session keep the statements prepared.
 class TUndoPoint
 {
 public:
     explicit TUndoPoint(TDMSession *Session) : m_session(Session)
     {
-        static quint64 serial = 0;
-        m_name = QStringLiteral("FLOW_DOC_") + QString::number(++serial);
-        m_session->Savepoint(m_name);
+        m_name = QStringLiteral("FLOW_DOC_") + QString::number(++depth());
+        try {
+            m_session->Savepoint(m_name);
+        } catch (...) {
+            --depth();
+            throw;
+        }
     }
+    ~TUndoPoint() { --depth(); }
+    TUndoPoint(const TUndoPoint &) = delete;
+    TUndoPoint &operator=(const TUndoPoint &) = delete;
     void Keep() { m_session->ReleaseSavepoint(m_name); }
     void Undo()
     {
@@ -41,6 +50,11 @@ public:
     }
 
 private:
+    static int &depth()
+    {
+        thread_local int level = 0;
+        return level;
+    }
     TDMSession *m_session;
     QString m_name;
 };
@@ -160,10 +174,9 @@ bool TpdFlowDoc::Close()
 
 bool TpdFlowDoc::closeSteps()
 {
-    // The process's entries as they stand now, disabled ones included, in one
-    // read: the close procedures and the routes come from it.
-    std::unique_ptr<TpdProcessOutList> entries(
-        TpdProcessOutList::CreateByProcess(Session(), ekAny, FlowProcessInID(), false));
+    // The process's entries as they stand now, disabled ones included: the
+    // close procedures and the routes come from them.
+    const std::shared_ptr<TpdProcessOutList> entries = CachedProcessEntries(Session(), FlowProcessInID());
     for (int i = 0; i < entries->Count(); ++i) {
         TpdProcessOut *e = entries->Items(i);
         if (e->Kind() != ekClose || e->Disable() == 1)
@@ -196,8 +209,13 @@ bool TpdFlowDoc::closeSteps()
     return true;
 }
 
-void TpdFlowDoc::runExportRoute(TpdProcessOut *Route)
+void TpdFlowDoc::runExportRoute(TpdProcessOut *Kept)
 {
+    // The procedure gets the route as the database has it now, with its
+    // address and the rest read afresh, never the close's kept copy.
+    auto fresh = std::make_unique<TpdProcessOut>(Session());
+    fresh->Load(Kept->GetID());
+    TpdProcessOut *Route = fresh->HasID() ? fresh.get() : Kept;
     TObjectID nextID = 0;
     if (!Route->KodNextProcess().isEmpty()) {
         std::unique_ptr<TpdProcessIn> next(TpdProcessIn::CreateByKod(Session(), Route->KodNextProcess()));

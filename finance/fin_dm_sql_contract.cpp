@@ -78,16 +78,22 @@ bool TSQLContract::AddToTotals(TObjectID ContractID, double PSumAccount, double 
     if (!HoldRowLock(SQLSession(), S("fin_Contract"), S("Contract_id"), &held,
                      S("Договор сейчас изменяет другой пользователь: суммы по договору не записаны. Повторите позже.")))
         return false;
-    const QString key = QString::number(ContractID);
+    // Both statements stay prepared from one contract to the next.
     {
         TQueryParams extra(this);
         SetParamFloat(S("delta_account"), PSumAccount);
         SetParamFloat(S("delta_opl"), PSumOpl);
-        RunSQL(S("update fin_Contract set psum_doc = coalesce(psum_doc, 0) + :delta_account, "
-                 "psum_opl = coalesce(psum_opl, 0) + :delta_opl where Contract_id = ") + key,
-               nullptr, S("AddToTotals"));
+        SetParamID(S("totals_contract_id"), ContractID);
+        RunKeptSQL(S("update fin_Contract set psum_doc = coalesce(psum_doc, 0) + :delta_account, "
+                     "psum_opl = coalesce(psum_opl, 0) + :delta_opl where Contract_id = :totals_contract_id"),
+                   nullptr, S("AddToTotals"));
     }
-    RunSQL(S("select psum_doc, psum_opl from fin_Contract where Contract_id = ") + key, nullptr, S("AddToTotals"));
+    {
+        TQueryParams extra(this);
+        SetParamID(S("totals_contract_id"), ContractID);
+        RunKeptSQL(S("select psum_doc, psum_opl from fin_Contract where Contract_id = :totals_contract_id"), nullptr,
+                   S("AddToTotals"));
+    }
     NewAccount = DataSet()->isValid() ? DataSet()->value(0).toDouble() : 0;
     NewOpl = DataSet()->isValid() ? DataSet()->value(1).toDouble() : 0;
     DataSet()->finish();

@@ -10,11 +10,13 @@ inline QString N(TObjectID ID) { return QString::number(ID); }
 
 // The paid sum of a record: its lines and its parent's; a line counts as
 // psum_in - psum_out. The schema triggers keep psum_opl by the same rule.
+// The identifiers travel as parameters (:paid_id, :paid_parent_id, which
+// the caller sets), so that the text is the same from one record to the next.
 QString paidCondition(TpdMoneyControl *Obj)
 {
-    QString c = S("money_control_id=") + N(Obj->GetID());
+    QString c = S("money_control_id=:paid_id");
     if (Obj->ParentID() != 0)
-        c += S(" or money_control_id=") + N(Obj->ParentID());
+        c += S(" or money_control_id=:paid_parent_id");
     return c;
 }
 } // namespace
@@ -80,7 +82,7 @@ QString TdmMoneyControl::date(TDateTime Value) const { return SqlDateLiteral(Ses
 
 QVariant TdmMoneyControl::scalar(const QString &SQL, const QString &Name)
 {
-    RunSQL(SQL, nullptr, Name);
+    RunKeptSQL(SQL, nullptr, Name);
     const QVariant v = DataSet()->isValid() ? DataSet()->value(0) : QVariant();
     DataSet()->finish();
     return v;
@@ -275,10 +277,14 @@ void TdmMoneyControl::OpenByInvoiceDates(TDateTime DatFrom, TDateTime DatTo)
 
 double TdmMoneyControl::paid(TpdMoneyControl *Obj, TObjectID ExcludeLineID)
 {
+    TQueryParams extra(this);
+    SetParamID(S("paid_id"), Obj->GetID());
+    SetParamID(S("paid_parent_id"), Obj->ParentID());
+    SetParamID(S("paid_exclude_id"), ExcludeLineID);
     QString sql = S("Select sum(coalesce(psum_in, 0) - coalesce(psum_out, 0)) from fin_money_doc_contract where (") +
                   paidCondition(Obj) + S(")");
     if (ExcludeLineID != 0)
-        sql += S(" and money_doc_contract_id <> ") + N(ExcludeLineID);
+        sql += S(" and money_doc_contract_id <> :paid_exclude_id");
     // Documents that pay only when closed, while they are not: the same
     // states as the contracts' paid totals (the registered class names).
     if (const QStringList &classes = TpdMoneyControl::PaidWhenClosed(); !classes.isEmpty()) {
@@ -304,8 +310,10 @@ double TdmMoneyControl::PaidWithout(TpdMoneyControl *Obj, TObjectID ExcludeLineI
 
 TDateTime TdmMoneyControl::GetDatOpl(TpdMoneyControl *Obj)
 {
-    return SqlDateValue(
-        scalar(S("Select max(dat) from fin_money_doc_contract where money_control_id=") + N(Obj->GetID()), S("GetDatOpl")));
+    TQueryParams extra(this);
+    SetParamID(S("paid_id"), Obj->GetID());
+    return SqlDateValue(scalar(S("Select max(dat) from fin_money_doc_contract where money_control_id=:paid_id"),
+                               S("GetDatOpl")));
 }
 
 int TdmMoneyControl::CountPaymentLines(TObjectID ID)

@@ -46,16 +46,31 @@ bool HoldRowLock(TSQLSession *Session, const QString &Table, const QString &KeyC
     return waitForLock([&] { return Session->LockRecord(Table, KeyColumn, Obj); }, Busy) != lrMissing;
 }
 
+namespace {
+int &stepDepth()
+{
+    thread_local int depth = 0;
+    return depth;
+}
+} // namespace
+
 TMoneyStep::TMoneyStep(TDMSession *Session) : m_session(Session)
 {
-    // Steps nest (a document's close runs the debt's), so every one has a name of its own.
-    static quint64 serial = 0;
-    m_name = QStringLiteral("FIN_STEP_") + QString::number(++serial);
-    m_session->Savepoint(m_name);
+    // Steps nest (a document's close runs the debt's), so each level has a
+    // name of its own; the same name at the same level keeps the session's
+    // statements prepared.
+    m_name = QStringLiteral("FIN_STEP_") + QString::number(++stepDepth());
+    try {
+        m_session->Savepoint(m_name);
+    } catch (...) {
+        --stepDepth();
+        throw;
+    }
 }
 
 TMoneyStep::~TMoneyStep()
 {
+    --stepDepth();
     if (!m_open)
         return;
     try {

@@ -1,13 +1,16 @@
 // Closing 10,000 documents of the engine's test class (two lines each) one
 // by one through the program's own path: the documents read as the list the
-// user closes them from holds them, then for each Close (the
-// process's close procedure, its routes read afresh, the export queued, the
-// status written, all as one undoable step) and commit. Against it, the
+// user closes them from holds them, then for each Close (the process's
+// entries checked against the database, its close procedure, the export
+// queued, the status written, all as one undoable step) and commit. Against it, the
 // raw statements the same close writes (the queued export's insert and the
 // document's status update), prepared once and committed per document as
 // the program does. Both sides work on one embedded database in the same
-// run, in two passes that alternate which side goes first; each figure is
-// wall time and the process's CPU time (the embedded engine runs in-process).
+// run, in four passes that alternate which side goes first; each figure is
+// wall time and the process's CPU time (the embedded engine runs in-process),
+// the passes' least, median and greatest beside the totals. On a disk both
+// sides wait for forced writes: run it with TMPDIR on a memory file system
+// as well.
 #include "conventions.h"
 #include "docflow_register.h"
 #include "fb_database.h"
@@ -20,6 +23,7 @@
 #include "fw_register.h"
 #include "fw_sd_session.h"
 #include "mapper_tables.h"
+#include "bench_measure.h"
 #include "refbooks_register.h"
 #include "sys_register.h"
 #include <QCoreApplication>
@@ -35,7 +39,7 @@ namespace {
 
 // VELTRA_BENCH_DOCS gives another count for a quick look.
 const int kDocs = qEnvironmentVariableIsSet("VELTRA_BENCH_DOCS") ? qEnvironmentVariableIntValue("VELTRA_BENCH_DOCS") : 10000;
-constexpr int kPasses = 2;
+constexpr int kPasses = 4;
 TSDSession *g_session = nullptr;
 TObjectID g_process = 0, g_route = 0;
 // Per side, the documents still to close; per side and pass, the timings.
@@ -286,6 +290,17 @@ int main(int argc, char **argv)
         std::printf("pass %d (%s first): Close %.1f ms wall %.1f ms cpu, raw %.1f ms wall %.1f ms cpu\n", pass + 1,
                     pass % 2 == 0 ? "Close" : "raw", g_times[0][pass].wall * 1000, g_times[0][pass].cpu * 1000,
                     g_times[1][pass].wall * 1000, g_times[1][pass].cpu * 1000);
+    std::printf("per pass of %d documents, min / median / max in ms:\n", kDocs / kPasses);
+    for (int side = 0; side < 2; ++side) {
+        std::vector<double> wall, cpu;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            wall.push_back(g_times[side][pass].wall * 1000);
+            cpu.push_back(g_times[side][pass].cpu * 1000);
+        }
+        std::printf("%-10s wall %.1f / %.1f / %.1f, cpu %.1f / %.1f / %.1f\n", side == 0 ? "Close" : "raw writes",
+                    benchm::best(wall), benchm::median(wall), benchm::worst(wall), benchm::best(cpu),
+                    benchm::median(cpu), benchm::worst(cpu));
+    }
     std::fflush(stdout);
     g_session->Disconnect();
     delete g_session;

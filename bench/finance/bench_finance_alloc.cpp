@@ -8,6 +8,7 @@
 // engine runs in-process), and the ratio program/statements is set against
 // the goal of 2 (judged on CPU time). After every program round the debts'
 // balances must be what they were. VELTRA_BENCH_SCALE divides the counts.
+#include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -277,6 +278,10 @@ bool report()
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    for (int side = 0; side < 2; ++side)
+        std::printf("%-10s per round, min / median / max: wall %.3f / %.3f / %.3f s, CPU %.3f / %.3f / %.3f s\n",
+                    side == 0 ? "program" : "statements", benchm::best(wall[side]), median(wall[side]),
+                    benchm::worst(wall[side]), benchm::best(cpu[side]), median(cpu[side]), benchm::worst(cpu[side]));
     const double pw = median(wall[0]), sw = median(wall[1]), pc = median(cpu[0]), sc = median(cpu[1]);
     // Judged on CPU time: wall time on a shared machine also counts the others' work.
     const bool met = pc / sc <= kGoal;

@@ -8,6 +8,7 @@
 // program's time per contract at 10,000 against that at 1,000 (linear: at
 // most 1.5 times). Each figure is the median of the rounds. VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
+#include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -395,6 +396,17 @@ int main(int argc, char **argv)
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     bool met = true;
+    for (int s = 0; s < 2; ++s)
+        for (int side = 0; side < 2; ++side) {
+            std::vector<double> wall, cpu;
+            for (int r = 0; r < kRounds; ++r) {
+                wall.push_back(g_times[s][side][r].wall);
+                cpu.push_back(g_times[s][side][r].cpu);
+            }
+            std::printf("%d contracts, %-11s min / median / max: wall %.3f / %.3f / %.3f s, CPU %.3f / %.3f / %.3f s\n",
+                        kSizes[s], side == 0 ? "program" : "raw inserts", benchm::best(wall), median(wall),
+                        benchm::worst(wall), benchm::best(cpu), median(cpu), benchm::worst(cpu));
+        }
     for (int s = 0; s < 2; ++s) {
         const double pc = medianOf(s, 0, true), sc = medianOf(s, 1, true);
         std::printf("%d contracts: program %.3f s wall / %.3f s CPU, raw inserts %.3f s wall / %.3f s CPU; "

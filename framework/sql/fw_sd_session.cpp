@@ -798,21 +798,22 @@ void TSDSession::SetSequence(const QString &Name, TObjectID Value)
 
 // ---- row locks
 
-QString TSDSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+QString TSDSession::RowLockSQL(const QString &Table, const QString &KeyColumn) const
 {
-    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QLatin1Char('=') +
-           QString::number(ID) + ForUpdateClause();
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QStringLiteral("=:id") +
+           ForUpdateClause();
 }
 
 int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj)
 {
-    QSqlQuery *q = m_lockQuery;
+    QSqlQuery *q = nullptr;
     int result = lrError;
     try {
         CheckTransaction();
-        q->finish();
-        m_prepared.remove(q);
-        if (!q->exec(RowLockSQL(Table, KeyColumn, Obj->GetID()))) {
+        q = keptStatement(RowLockSQL(Table, KeyColumn), true);
+        if (q)
+            q->bindValue(QStringLiteral(":id"), qint64(Obj->GetID()));
+        if (!q || !q->exec()) {
             // Another open transaction holds the row (the lock does not wait),
             // or the row cannot be read at all.
             result = lrError;
@@ -832,7 +833,8 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
     } catch (const EVeltraError &) {
         result = lrError;
     }
-    q->finish();
+    if (q)
+        q->finish();
     return result;
 }
 
@@ -867,14 +869,42 @@ int TSDSession::LockCounter(const QString &Name)
     return result;
 }
 
+QSqlQuery *TSDSession::keptStatement(const QString &SQL, bool Quiet)
+{
+    QSqlQuery *q = m_kept.value(SQL);
+    if (!q) {
+        // Callers use a few fixed texts; anything beyond is dropped wholesale.
+        if (m_kept.size() >= 64) {
+            for (QSqlQuery *old : std::as_const(m_kept)) {
+                m_queries.remove(old);
+                m_prepared.remove(old);
+                delete old;
+            }
+            m_kept.clear();
+        }
+        q = makeQuery(false);
+        m_kept.insert(SQL, q);
+    }
+    q->finish();
+    const auto prepared = m_prepared.constFind(q);
+    if (prepared == m_prepared.constEnd() || *prepared != SQL) {
+        m_prepared.remove(q);
+        if (!q->prepare(SQL)) {
+            if (Quiet)
+                return nullptr;
+            fail(q, SQL, true);
+        }
+        m_prepared.insert(q, SQL);
+    }
+    return q;
+}
+
 void TSDSession::savepointStatement(const QString &SQL)
 {
     if (SQL.isEmpty())
         return;
-    QSqlQuery *q = m_lockQuery;
-    q->finish();
-    m_prepared.remove(q);
-    if (!q->exec(SQL))
+    QSqlQuery *q = keptStatement(SQL);
+    if (!q->exec())
         fail(q, SQL, true);
     q->finish();
 }
@@ -918,10 +948,10 @@ QString TSDOraSession::SequenceUpdateSQL() const
     return QStringLiteral("update sequences set fvalue=:fvalue where Upper(name)=:name");
 }
 
-QString TSDOraSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+QString TSDOraSession::RowLockSQL(const QString &Table, const QString &KeyColumn) const
 {
-    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QLatin1Char('=') +
-           QString::number(ID) + ForUpdateClause() + QStringLiteral(" nowait");
+    return QStringLiteral("select * from ") + Table + QStringLiteral(" where ") + KeyColumn + QStringLiteral("=:id") +
+           ForUpdateClause() + QStringLiteral(" nowait");
 }
 
 QString TSDOraSession::CounterLockSQL() const
@@ -950,10 +980,10 @@ void TSDOraSession::AfterConnect()
 QString TSDMSSession::SequenceReadSQL() const { return QStringLiteral("select fvalue from sequences where name=:name"); }
 
 // That server has no "for update" on a select: the lock is a table hint.
-QString TSDMSSession::RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const
+QString TSDMSSession::RowLockSQL(const QString &Table, const QString &KeyColumn) const
 {
     return QStringLiteral("select * from ") + Table + QStringLiteral(" with (updlock, rowlock, nowait) where ") +
-           KeyColumn + QLatin1Char('=') + QString::number(ID);
+           KeyColumn + QStringLiteral("=:id");
 }
 
 QString TSDMSSession::CounterLockSQL() const

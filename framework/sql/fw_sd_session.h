@@ -78,7 +78,8 @@ public:
     // Advances a counter by :step and returns the new value in one statement;
     // empty where the kind reads and updates the row in two.
     virtual QString SequenceIncrementSQL() const;
-    virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const;
+    // The row lock takes the identifier as :id.
+    virtual QString RowLockSQL(const QString &Table, const QString &KeyColumn) const;
     // Locks the counter row named by :name without waiting.
     virtual QString CounterLockSQL() const;
     // The statements that set a savepoint, roll back to it and release it;
@@ -135,6 +136,10 @@ protected:
     void ReleasePrepared(QSqlQuery *Query) { m_prepared.remove(Query); }
     // Runs a savepoint statement in the open data transaction.
     void savepointStatement(const QString &SQL);
+    // A query of the session on the data connection holding SQL prepared, kept
+    // for the next run of the same text. A text that does not prepare takes
+    // the way of a failed statement, or gives null when Quiet.
+    QSqlQuery *keptStatement(const QString &SQL, bool Quiet = false);
     void serviceBegin();
     void serviceCommit();
     void serviceRollback();
@@ -179,6 +184,7 @@ private:
     QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QList<Placeholder>> m_placeholders;
+    QHash<QString, QSqlQuery *> m_kept;       // see keptStatement
 };
 
 class TSDIBSession : public TSDSession
@@ -198,7 +204,7 @@ public:
     QString SequenceReadSQL() const override;
     QString SequenceUpdateSQL() const override;
     QString SequenceIncrementSQL() const override { return QString(); }
-    QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
+    QString RowLockSQL(const QString &Table, const QString &KeyColumn) const override;
     QString CounterLockSQL() const override;
     QString ForUpdateClause() const override { return QStringLiteral(" for update"); }
     // The server forgets savepoints only with the transaction.
@@ -220,7 +226,7 @@ public:
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     QString SequenceReadSQL() const override;
     QString SequenceIncrementSQL() const override { return QString(); }
-    QString RowLockSQL(const QString &Table, const QString &KeyColumn, TObjectID ID) const override;
+    QString RowLockSQL(const QString &Table, const QString &KeyColumn) const override;
     QString CounterLockSQL() const override;
     // That server locks through table hints, not a clause at the end.
     QString ForUpdateClause() const override { return QString(); }

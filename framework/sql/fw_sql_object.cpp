@@ -1,6 +1,7 @@
 #include "fw_sql_object.h"
 #include "fw_pd_list.h"
 #include <QDataStream>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -146,6 +147,29 @@ TSQLObjectBase::~TSQLObjectBase()
 {
     if (m_query)
         m_sqlSession->ReleaseQuery(m_query);
+    for (QSqlQuery *q : m_statements)
+        if (q)
+            m_sqlSession->ReleaseQuery(q);
+    for (const auto &k : std::as_const(m_kept))
+        m_sqlSession->ReleaseQuery(k.second);
+}
+
+void TSQLObjectBase::RunKeptSQL(const QString &SQL, TPDObject *Obj, const QString &Name)
+{
+    constexpr int kTexts = 8;
+    qsizetype at = 0;
+    while (at < m_kept.size() && m_kept.at(at).first != SQL)
+        ++at;
+    if (at == m_kept.size()) {
+        if (m_kept.size() == kTexts) {
+            m_sqlSession->ReleaseQuery(m_kept.last().second);
+            m_kept.removeLast();
+        }
+        m_kept.prepend({SQL, m_sqlSession->CreateQuery()});
+    } else if (at > 0) {
+        m_kept.move(at, 0);
+    }
+    RunSQL(SQL, Obj, Name, m_kept.first().second);
 }
 
 void TSQLObjectBase::SetNextIDScript(TNextIDScript Script) { nextIDScript() = std::move(Script); }
@@ -223,7 +247,11 @@ void TSQLObjectBase::readStamps(TPDObject *Obj)
 
 bool TSQLObjectBase::InternalLoad(TPDObject *Obj)
 {
-    RunSQL(SelectByIDSQL(), Obj, QStringLiteral("Load"));
+    // On a query of its own, kept prepared between the lists the mapper opens.
+    QSqlQuery *&q = m_statements[wLoad];
+    if (!q)
+        q = m_sqlSession->CreateQuery();
+    RunSQL(SelectByIDSQL(), Obj, QStringLiteral("Load"), q);
     bool found = m_target->isValid();
     try {
         if (found) {
@@ -239,28 +267,40 @@ bool TSQLObjectBase::InternalLoad(TPDObject *Obj)
     return found;
 }
 
+void TSQLObjectBase::runWrite(TStatement Kind, const QString &SQL, TPDObject *Obj, const QString &Name)
+{
+    QSqlQuery *&q = m_statements[Kind];
+    if (!q)
+        q = m_sqlSession->CreateQuery();
+    QSqlQuery *const target = m_target;
+    const bool external = m_external;
+    auto back = qScopeGuard([&] {
+        q->finish();
+        m_target = target;
+        m_external = external;
+    });
+    RunSQL(SQL, Obj, Name, q);
+}
+
 void TSQLObjectBase::InternalInsert(TPDObject *Obj)
 {
     ClearParams();
     WriteParams(Obj);
-    RunSQL(InsertSQL(), Obj, QStringLiteral("Insert"));
-    m_target->finish();
+    runWrite(wInsert, InsertSQL(), Obj, QStringLiteral("Insert"));
 }
 
 void TSQLObjectBase::InternalUpdate(TPDObject *Obj)
 {
     ClearParams();
     WriteParams(Obj);
-    RunSQL(UpdateSQL(), Obj, QStringLiteral("Update"));
-    m_target->finish();
+    runWrite(wUpdate, UpdateSQL(), Obj, QStringLiteral("Update"));
 }
 
 void TSQLObjectBase::InternalDelete(TPDObject *Obj)
 {
     ClearParams();
     WriteParams(Obj);
-    RunSQL(DeleteSQL(), Obj, QStringLiteral("Delete"));
-    m_target->finish();
+    runWrite(wDelete, DeleteSQL(), Obj, QStringLiteral("Delete"));
 }
 
 TObjectID TSQLObjectBase::GetNextID()

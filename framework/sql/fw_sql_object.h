@@ -161,6 +161,10 @@ public:
 
     virtual void ClearParams() { m_params.Clear(); }
     virtual void RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet = nullptr);
+    // RunSQL on a query the mapper keeps for that text (a few texts), so that
+    // statements it runs by turns stay prepared; the result is read through
+    // DataSet() as after RunSQL.
+    void RunKeptSQL(const QString &SQL, TPDObject *Obj, const QString &Name);
     virtual QString SelectSQL();
     virtual QString SelectByIDSQL();
     virtual QString InsertSQL();
@@ -221,12 +225,18 @@ protected:
 
 private:
     void readStamps(TPDObject *Obj);
+    enum TStatement { wInsert, wUpdate, wDelete, wLoad, wCount };
+    // Runs a write on a query of its own, kept prepared for the next row of
+    // that kind; the result being read stays where it is.
+    void runWrite(TStatement Kind, const QString &SQL, TPDObject *Obj, const QString &Name);
 
     TSQLSession *m_sqlSession;
     QString m_updateSQL, m_insertSQL;
     bool m_external = false;
     QSqlQuery *m_query = nullptr;
     QSqlQuery *m_target = nullptr;
+    QSqlQuery *m_statements[wCount] = {};
+    QList<QPair<QString, QSqlQuery *>> m_kept; // RunKeptSQL's, the last used first
     TSQLParams m_params;
     // Positions of the stamp columns in the current result (-2: not looked up).
     int m_ownerCol = -2, m_changeTimeCol = -2, m_keyCol = -2;

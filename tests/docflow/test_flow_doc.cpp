@@ -108,6 +108,59 @@ TEST_F(FlowDocs, CloseProceduresRunInOrderAndAStopUndoesTheClose)
     EXPECT_EQ(queue(d->GetID()), QStringList{QStringLiteral("TestExport|Тест 99")});
 }
 
+// The entries are kept between closes: another program's change, new entry
+// or delete (plain statements on a second session, which no mapper of this
+// program sees) shows in the very next close, and so do this session's own
+// writes before it commits.
+TEST_F(FlowDocs, EachCloseRunsTheEntriesAsTheyStandNow)
+{
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("KEPT")));
+    TpdProcessOut *first = entry(p.get(), ekClose, QStringLiteral("TestClose1"));
+    p->Save();
+    session->Commit();
+    double num = 0;
+    auto closeOne = [&] {
+        Stubs::calls.clear();
+        std::unique_ptr<TpdTestDoc> d(savedDoc(p.get(), ++num));
+        EXPECT_TRUE(d->Close());
+        QStringList calls = Stubs::calls;
+        calls.sort();
+        return calls;
+    };
+    std::unique_ptr<TSDSession> other(openSecond());
+    auto elsewhere = [&](const QString &SQL) {
+        std::unique_ptr<QSqlQuery> q(other->CreateQuery());
+        other->CheckTransaction();
+        other->ExecSQL(q.get(), SQL, nullptr, nullptr);
+        other->ReleaseQuery(q.release());
+        other->Commit();
+    };
+    const QString firstID = QString::number(first->GetID());
+    EXPECT_EQ(closeOne(), QStringList{QStringLiteral("close:TestClose1")});
+    session->Commit();
+
+    elsewhere(QStringLiteral("update flow_process_out set proc_export = 'TestClose2' where id = ") + firstID);
+    EXPECT_EQ(closeOne(), QStringList{QStringLiteral("close:TestClose2")});
+    elsewhere(QStringLiteral("insert into flow_process_out (id, process_in_id, type_object, proc_export) "
+                             "values (987654321, %1, 4, 'TestClose3')").arg(p->GetID()));
+    EXPECT_EQ(closeOne(), (QStringList{QStringLiteral("close:TestClose2"), QStringLiteral("close:TestClose3")}));
+    elsewhere(QStringLiteral("delete from flow_process_out where id = ") + firstID);
+    EXPECT_EQ(closeOne(), QStringList{QStringLiteral("close:TestClose3")});
+    session->Commit();
+
+    // Two saves of one entry in one transaction, each followed by a close.
+    std::unique_ptr<TpdTestDoc> d1(savedDoc(p.get(), 10)), d2(savedDoc(p.get(), 11));
+    std::unique_ptr<TpdProcessOut> mine(TPDObject::CreateById<TpdProcessOut>(session, 987654321));
+    for (const auto &[doc, proc] : {std::pair{d1.get(), QStringLiteral("TestClose1")}, std::pair{d2.get(), QStringLiteral("TestClose2")}}) {
+        mine->SetProcExport(proc);
+        mine->Save();
+        Stubs::calls.clear();
+        EXPECT_TRUE(doc->Close());
+        EXPECT_EQ(Stubs::calls, QStringList{QStringLiteral("close:") + proc});
+    }
+    session->Commit();
+}
+
 TEST_F(FlowDocs, SeveralRoutesWithoutInfoAreQueuedAsTheUserChooses)
 {
     std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("ROUTES")));

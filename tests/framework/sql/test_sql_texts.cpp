@@ -163,7 +163,8 @@ TEST(SqlTexts, SessionKindsBuildTheirOwnStatements)
     ora.log->statements.clear();
     ora.log->answer = {};
     EXPECT_EQ(ora.session->LockRecord(QStringLiteral("ORG"), QStringLiteral("ID"), &obj), lrMissing);
-    EXPECT_EQ(ora.log->texts(), QStringList{QStringLiteral("select * from ORG where ID=12 for update nowait")});
+    EXPECT_EQ(ora.log->texts(), QStringList{QStringLiteral("select * from ORG where ID=:id for update nowait")});
+    EXPECT_EQ(ora.log->statements.at(0).binds.value(QStringLiteral(":id")).toLongLong(), 12);
     // Oracle joins with "(+)".
     auto *item = static_cast<TSQLObject3 *>(ora.session->GetDMObject(&TpdSqlTItem::staticMetaObject));
     ora.log->statements.clear();
