@@ -1,6 +1,12 @@
 #include "finance_ui_register.h"
+#include "fin_contract_parented.h"
+#include "fin_debt.h"
+#include "form_registry.h"
 
 // Charts of accounts, the finance reference books, contracts and the balance table.
 void registerFinanceRefWindows()
 {
+    RegisterFormClass(TFormClassOf<TFormFinDebt>(), QStringLiteral("Таблица баланса"));
+    RegisterFormClass(TFormClassOf<TFormFinContractParented>(), QString());
+    RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }
