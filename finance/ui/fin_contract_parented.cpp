@@ -46,10 +46,10 @@ TFormFinContractParented::TFormFinContractParented(QWidget *AOwner, const QStrin
     cols->setShowBands(true);
     cols->changed();
     declareColumnFields(this);
-    for (const char *f : {"Num", "OrgKontrName"})
-        FDataset->AddField(S(f), FieldType::String);
-    for (const char *f : {"TypeZap", "ParentId"})
-        FDataset->AddField(S(f), FieldType::LargeInt);
+    FDataset->AddField(S("Num"), FieldType::Float);
+    FDataset->AddField(S("OrgKontrName"), FieldType::String);
+    FDataset->AddField(S("TypeZap"), FieldType::Integer);
+    FDataset->AddField(S("ParentId"), FieldType::LargeInt);
     // Records are added and edited in the dialog, not in the grid.
     SetListReadOnly(false);
     Dialogs = std::make_unique<TStdBookDialogs>(this, TFormClassOf<TFormFinContractParentedDlg>(), true, true);
@@ -102,8 +102,9 @@ QString TFormFinContractParented::GetFilterSQL()
     case 14: {
         const QString d = QLatin1Char('\'') + GetSession()->FormatSQLDate(v.toList().value(1).toDouble()) + QLatin1Char('\'');
         const QString e = QLatin1Char('\'') + GetSession()->FormatSQLDate(0) + QLatin1Char('\'');
+        // A contract without end keeps no date at all: it is in force as well.
         sql += S(" and (org_id=") + x0 + S(" or org_kontr_id=") + x0 + S(")") + S(" and dat_beg <= ") + d +
-               S(" and (dat_end=") + e + S("   or dat_end >=") + d + S(")");
+               S(" and (dat_end is null or dat_end=") + e + S("   or dat_end >=") + d + S(")");
         break;
     }
     default:
@@ -175,8 +176,10 @@ void TFormFinContractParentedDlg::InitDialog()
         return;
     bool number = false;
     const qint64 org = GetParamValue().toLongLong(&number);
-    if (GetEditMode() == emInsert && number && org != 0)
+    if (GetEditMode() == emInsert && number && org != 0) {
         c->SetOrgKontrID(org);
+        Binder->Refresh();
+    }
     // An enclosure keeps the counterparty of its contract.
     edOrgKontr->SetReadOnly(c->ParentId() != 0 || GetEditMode() == emView);
 }
