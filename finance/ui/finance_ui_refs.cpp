@@ -1,4 +1,6 @@
 #include "finance_ui_register.h"
+#include "fin_article.h"
+#include "fin_balance_article.h"
 #include "fin_contract_parented.h"
 #include "fin_debt.h"
 #include "form_registry.h"
@@ -8,5 +10,7 @@ void registerFinanceRefWindows()
 {
     RegisterFormClass(TFormClassOf<TFormFinDebt>(), QStringLiteral("Таблица баланса"));
     RegisterFormClass(TFormClassOf<TFormFinContractParented>(), QString());
+    RegisterFormClass(TFormClassOf<TFormBalanceArticle>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFinArticle>(), QString());
     RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }

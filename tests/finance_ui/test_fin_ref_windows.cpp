@@ -1,0 +1,212 @@
+// The finance articles (12015) and the chart of accounts (12004) from their
+// task-tree nodes: a new article under a folder, an account with its
+// general-ledger account and the question on a code already used, the
+// general-ledger accounts of others on delete, and the list modes.
+#include "fin_article.h"
+#include "fin_balance_article.h"
+#include "fw_pd_list_dataset.h"
+#include "test_fin_ref_windows_fixture.h"
+#include <QAction>
+#include <QTest>
+#include "tree_list.h"
+
+namespace {
+
+class FinRefWindows : public finuifx::FinWindowsTest
+{
+protected:
+    static void setField(TFormBaseCxGrid *W, const char *Field, const QVariant &Value)
+    {
+        W->FDataset->FieldByName(QString::fromLatin1(Field))->SetValue(Value);
+    }
+    static QStringList sorted(QStringList L)
+    {
+        L.sort();
+        return L;
+    }
+    TObjectID folderAccount(const QString &Kod)
+    {
+        TpdBalanceArticle a(session);
+        a.SetKod(Kod);
+        a.SetName(QStringLiteral("Раздел ") + Kod);
+        a.SetTypeZap(1);
+        a.Save();
+        return a.GetID();
+    }
+    static QString q(const QString &Sql) { return valueOf(Sql).toString(); }
+    // The user clicks the folder in the tree beside the list.
+    static void clickTree(TFormBaseSpr *W, TObjectID Group)
+    {
+        QApplication::setActiveWindow(W);
+        const QModelIndex node = W->dxDBTree->treeModel()->findNodeByData(QVariant::fromValue<qint64>(Group));
+        ASSERT_TRUE(node.isValid());
+        W->dxDBTree->scrollTo(node);
+        const QRect r = W->dxDBTree->visualRect(node);
+        QTest::mouseClick(W->dxDBTree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 8, r.center().y()));
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(FinRefWindows, ANewArticleUnderAFolderTakesItsSignAndNextCode)
+{
+    const TObjectID income = article(QStringLiteral("01"), 0, true, 1);
+    article(QStringLiteral("01:01"), income);
+    const TObjectID expense = article(QStringLiteral("02"), 0, true, -1);
+    article(QStringLiteral("02:03"), expense, false, -1);
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormFinArticle> w = testfx::openNode<TFormFinArticle>(12015);
+    ASSERT_TRUE(w);
+    for (const auto &[folder, sign, kod] : {std::tuple{expense, -1, "02:04"}, std::tuple{income, 1, "01:02"}}) {
+        clickTree(w.get(), folder);
+        w->Grid->setFocus();
+        w->aInsert->trigger();
+        ASSERT_TRUE(w->FDataset->Editing());
+        EXPECT_EQ(w->FDataset->FieldByName(QStringLiteral("Sign"))->Value().toInt(), sign);
+        EXPECT_EQ(w->FDataset->FieldByName(QStringLiteral("Kod"))->Value().toString(), QLatin1String(kod));
+        setField(w.get(), "ShortName", QStringLiteral("Новая ") + QLatin1String(kod));
+        w->aSave->trigger();
+        EXPECT_FALSE(w->FDataset->Editing());
+        EXPECT_EQ(valueOf(QStringLiteral("select znak from fin_article where kod = '%1'").arg(QLatin1String(kod))).toInt(), sign);
+        EXPECT_EQ(valueOf(QStringLiteral("select parent_id from fin_article where kod = '%1'").arg(QLatin1String(kod))).toLongLong(),
+                  folder);
+    }
+    EXPECT_EQ(ui.messages(), QStringList());
+    // An import looking for an article by a word adds none.
+    EXPECT_EQ(w->AddNotFound(QStringLiteral("Реклама"), QVariant()), 0);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Статья с таким словом не найдена")});
+}
+
+TEST_F(FinRefWindows, ArticleModesListByIdentifierAndByName)
+{
+    const TObjectID income = article(QStringLiteral("01"), 0, true, 1);
+    const TObjectID rent = article(QStringLiteral("01:01"), income);
+    article(QStringLiteral("01:02"), income);
+    const TObjectID expense = article(QStringLiteral("02"), 0, true, -1);
+    article(QStringLiteral("02:01"), expense, false, -1);
+    session->Commit();
+    struct Case
+    {
+        int mode;
+        QVariant value;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {4, qint64(rent), {QStringLiteral("01:01")}},
+        {4, qint64(0), {}},
+        {5, QVariantList{QStringLiteral("статья 0"), 1}, {QStringLiteral("01:01"), QStringLiteral("01:02")}},
+        {5, QVariantList{QStringLiteral("статья"), -1}, {QStringLiteral("02:01")}},
+        {5, QVariantList{QStringLiteral("x' or 1=1 --"), 0}, {}},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TFormFinArticle> w = openInMode<TFormFinArticle>(12015, c.mode, c.value);
+        EXPECT_EQ(sorted(column(w.get(), "Kod")), c.expected) << "mode " << c.mode;
+    }
+}
+
+TEST_F(FinRefWindows, AnAccountWithACodeAlreadyUsedIsSavedOnlyWhenTheUserSaysSo)
+{
+    folderAccount(QStringLiteral("6"));
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormBalanceArticle> w = testfx::openNode<TFormBalanceArticle>(12004);
+    ASSERT_TRUE(w);
+    w->pmTreeMode->trigger(); // every account in one list
+    QApplication::processEvents();
+    w->Grid->setFocus();
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    setField(w.get(), "Kod", QStringLiteral("A1"));
+    setField(w.get(), "Name", QStringLiteral("Расчёты с покупателями"));
+    w->aSave->trigger();
+    EXPECT_FALSE(w->FDataset->Editing());
+    EXPECT_EQ(q(QStringLiteral("select account_gl_book from fin_balance_article where kod = 'A1'")), QStringLiteral("A1"));
+    EXPECT_EQ(ui.questions(), QStringList());
+
+    // The same code in other letters: No keeps the row in edit, Yes stores it.
+    w->aInsert->trigger();
+    setField(w.get(), "Kod", QStringLiteral("a1"));
+    setField(w.get(), "Name", QStringLiteral("Второй"));
+    const QString question = QStringLiteral("Данная запись уже сожержится в справочнике. Сохранить её?");
+    ui.answers = {UiButton::No};
+    w->aSave->trigger();
+    EXPECT_TRUE(w->FDataset->Editing());
+    EXPECT_EQ(ui.questions(), QStringList{question});
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_balance_article where upper(kod) = 'A1'")).toInt(), 1);
+    ui.answers = {UiButton::Yes};
+    w->aSave->trigger();
+    EXPECT_FALSE(w->FDataset->Editing());
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_balance_article where upper(kod) = 'A1'")).toInt(), 2);
+    EXPECT_EQ(ui.messages(), QStringList());
+
+    // An account without general-ledger account is refused with the account's message.
+    w->aInsert->trigger();
+    setField(w.get(), "Kod", QStringLiteral("B2"));
+    setField(w.get(), "GlBookAcc", QString());
+    ui.clear();
+    w->aSave->trigger();
+    EXPECT_TRUE(w->FDataset->Editing());
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не заполнен счет главной книги")});
+}
+
+TEST_F(FinRefWindows, DeletingALedgerAccountOthersNameAsksToPointThemAtTheirOwnCodes)
+{
+    const TObjectID cash = account(QStringLiteral("50"));
+    account(QStringLiteral("51"), 0, QStringLiteral("50"));
+    account(QStringLiteral("52"), 0, QStringLiteral("50"));
+    const TObjectID alone = account(QStringLiteral("60"));
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormBalanceArticle> w = testfx::openNode<TFormBalanceArticle>(12004);
+    ASSERT_TRUE(w);
+    w->pmTreeMode->trigger();
+    QApplication::processEvents();
+    const QString question = QStringLiteral("Заменить ли счета главной книги у иных счетов на собственные коды?");
+    const auto glOf = [](const char *Kod) {
+        return q(QStringLiteral("select account_gl_book from fin_balance_article where kod = '%1'").arg(QLatin1String(Kod)));
+    };
+
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(cash)));
+    ui.answers = {UiButton::No};
+    w->aDelete->trigger();
+    EXPECT_EQ(ui.questions(), QStringList{question});
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_balance_article where coalesce(type_zap, 0) = 0")).toInt(), 4);
+    EXPECT_EQ(glOf("51"), QStringLiteral("50"));
+
+    ui.clear();
+    ui.answers = {UiButton::Yes, UiButton::Yes};
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(cash)));
+    w->aDelete->trigger();
+    EXPECT_EQ(ui.questions().value(0), question);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_balance_article where kod = '50'")).toInt(), 0);
+    EXPECT_EQ(glOf("51"), QStringLiteral("51"));
+    EXPECT_EQ(glOf("52"), QStringLiteral("52"));
+
+    // Nobody else names "60": only the base's own question.
+    ui.clear();
+    ui.answers = {UiButton::Yes};
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(alone)));
+    w->aDelete->trigger();
+    EXPECT_FALSE(ui.questions().contains(question));
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_balance_article where kod = '60'")).toInt(), 0);
+}
+
+TEST_F(FinRefWindows, TheExchangeDifferenceColumnsAreReachedOnlyOnCurrencyAccounts)
+{
+    const TObjectID plain = account(QStringLiteral("50"));
+    const TObjectID foreign = account(QStringLiteral("52"));
+    exec(QStringLiteral("update fin_balance_article set currency = 'T' where balance_article_id = %1").arg(foreign));
+    std::unique_ptr<TFormBalanceArticle> w = testfx::openNode<TFormBalanceArticle>(12004);
+    ASSERT_TRUE(w);
+    w->pmTreeMode->trigger();
+    QApplication::processEvents();
+    GridColumnSet *cols = w->Grid->columns();
+    for (const auto &[id, reached] : {std::pair{plain, false}, std::pair{foreign, true}, std::pair{plain, false}}) {
+        ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(id)));
+        QApplication::processEvents();
+        EXPECT_EQ(cols->at(cols->indexOfField(QStringLiteral("KRDebetAcc"))).tabStop, reached);
+        EXPECT_EQ(cols->at(cols->indexOfField(QStringLiteral("KRKreditAcc"))).tabStop, reached);
+    }
+}
+
+} // namespace
