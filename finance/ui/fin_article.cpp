@@ -51,7 +51,9 @@ void TFormFinArticle::CreateListForMode()
     const QVariant value = GetParams() ? GetParams()->ModeValue : QVariant();
     switch (ListMode) {
     case 2:
-        List = TpdArticleList::CreateNotInBudgetService(s);
+        // The budget services keep no rows in this program yet (their table
+        // is never made), so no article is referred to: every one is offered.
+        CreateListByFilter();
         return;
     case 3:
         List = TpdArticleList::CreateIncomeByParent(s, TreeGroup());

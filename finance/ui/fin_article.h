@@ -1,7 +1,7 @@
 #pragma once
 // "Финансовые статьи" (12015): the tree of income and expense articles. A
 // new article under a folder takes the folder's sign and its next code.
-// List modes: 2 the articles no budget-service row names; 3 the income
+// List modes: 2 the articles no budget-service row names (all of them); 3 the income
 // articles directly under the folder chosen in the tree; 4 the one article
 // of the mode value; 5 [name, sign] the articles like the name (script
 // "CreateLikeName", also the lookup by value of imports).

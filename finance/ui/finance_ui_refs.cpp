@@ -3,6 +3,7 @@
 #include "fin_balance_article.h"
 #include "fin_contract_parented.h"
 #include "fin_debt.h"
+#include "fin_ref_books.h"
 #include "form_registry.h"
 
 // Charts of accounts, the finance reference books, contracts and the balance table.
@@ -12,5 +13,9 @@ void registerFinanceRefWindows()
     RegisterFormClass(TFormClassOf<TFormFinContractParented>(), QString());
     RegisterFormClass(TFormClassOf<TFormBalanceArticle>(), QString());
     RegisterFormClass(TFormClassOf<TFormFinArticle>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFinRaboty>(), QStringLiteral("Полученные услуги"));
+    RegisterFormClass(TFormClassOf<TFormFinAnalytics>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFinAnalitica>(), QString());
+    RegisterFormClass(TFormClassOf<TFormBankService>(), QStringLiteral("Настройка банка"));
     RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }

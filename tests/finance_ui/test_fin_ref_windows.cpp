@@ -4,6 +4,7 @@
 // general-ledger accounts of others on delete, and the list modes.
 #include "fin_article.h"
 #include "fin_balance_article.h"
+#include "fin_ref_books.h"
 #include "fw_pd_list_dataset.h"
 #include "test_fin_ref_windows_fixture.h"
 #include <QAction>
@@ -207,6 +208,89 @@ TEST_F(FinRefWindows, TheExchangeDifferenceColumnsAreReachedOnlyOnCurrencyAccoun
         EXPECT_EQ(cols->at(cols->indexOfField(QStringLiteral("KRDebetAcc"))).tabStop, reached);
         EXPECT_EQ(cols->at(cols->indexOfField(QStringLiteral("KRKreditAcc"))).tabStop, reached);
     }
+}
+
+TEST_F(FinRefWindows, ABankServiceRowThatContradictsItselfIsRefusedWithTheFirstFault)
+{
+    const TObjectID acc = bankAcc(buyer, rub, QStringLiteral("40702810900000000001"));
+    const TObjectID ledger = account(QStringLiteral("51"));
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormBankService> w = testfx::openNode<TFormBankService>(1244);
+    ASSERT_TRUE(w);
+    const QVariant none = QVariant::fromValue<qint64>(0);
+    struct Case
+    {
+        const char *type;
+        QVariant account, ledger, currency, org;
+        const char *message; // nullptr: posted
+    };
+    const Case cases[] = {
+        {"Банк", none, qint64(ledger), qint64(rub), qint64(buyer), "Выбран неправильный тип"},
+        {"Касса", qint64(acc), qint64(ledger), qint64(rub), qint64(buyer), "Выбран неправильный тип"},
+        {"Касса", none, none, none, none, "Не заполнено поле Бух.Счет"},
+        {"Банк", qint64(acc), qint64(ledger), qint64(usd), qint64(buyer), "Указанной валюты нет в списке расчетного счета"},
+        {"Касса", none, qint64(ledger), none, none, "Не указана валюта"},
+        {"Касса", none, qint64(ledger), qint64(rub), none, "Не указана организация"},
+        {"Банк", qint64(acc), qint64(ledger), qint64(rub), qint64(buyer), nullptr},
+    };
+    for (const Case &c : cases) {
+        ui.clear();
+        w->Grid->setFocus();
+        w->aInsert->trigger();
+        ASSERT_TRUE(w->FDataset->Editing());
+        // The account first: it brings its currency, which the row may then change.
+        setField(w.get(), "BankAccId", c.account);
+        setField(w.get(), "TypeZapDataSet.Name", QString::fromUtf8(c.type));
+        setField(w.get(), "BalanceArticleID", c.ledger);
+        setField(w.get(), "CurrencyID", c.currency);
+        setField(w.get(), "OrgID", c.org);
+        w->aSave->trigger();
+        if (c.message) {
+            EXPECT_EQ(ui.messages(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(w->FDataset->Editing()) << c.message;
+            w->FDataset->Cancel();
+        } else {
+            EXPECT_EQ(ui.messages(), QStringList());
+            EXPECT_FALSE(w->FDataset->Editing());
+        }
+    }
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from bank_service")).toInt(), 1);
+    EXPECT_EQ(valueOf(QStringLiteral("select type_zap from bank_service where bank_acc_id = %1").arg(acc)).toInt(), 0);
+}
+
+TEST_F(FinRefWindows, ChoosingTheBankAccountOfABankServiceRowMakesItABankRow)
+{
+    const TObjectID acc = bankAcc(buyer, rub, QStringLiteral("40702810900000000002"));
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormBankService> w = testfx::openNode<TFormBankService>(1244);
+    ASSERT_TRUE(w);
+    w->Grid->setFocus();
+    w->aInsert->trigger();
+    auto *row = qobject_cast<TpdBankServ *>(w->FDataset->CurrentObject());
+    ASSERT_TRUE(row);
+    const int col = w->Grid->columns()->indexOfField(QStringLiteral("BankAcc.BankAcc"));
+    const int at = w->Grid->controller()->focusedRow();
+    emit w->Grid->editButtonClicked(at, col, 0);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указана организация")});
+    EXPECT_TRUE(ui.chooserCalls.isEmpty());
+
+    setField(w.get(), "OrgID", qint64(buyer));
+    ui.clear();
+    ui.choices = {QVariant()}; // the user gives up the choice
+    emit w->Grid->editButtonClicked(at, col, 0);
+    EXPECT_EQ(row->TypeZapDataSet()->Name(), QStringLiteral("Касса"));
+    ui.choices = {QVariant(qint64(acc))};
+    emit w->Grid->editButtonClicked(at, col, 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 2);
+    EXPECT_EQ(ui.chooserCalls.at(1).book, 6046);
+    EXPECT_EQ(ui.chooserCalls.at(1).listMode, 1);
+    EXPECT_EQ(ui.chooserCalls.at(1).modeValue.toLongLong(), buyer);
+    EXPECT_EQ(row->BankAccId(), acc);
+    EXPECT_EQ(row->TypeZapDataSet()->Name(), QStringLiteral("Банк"));
+    EXPECT_EQ(row->CurrencyID(), rub) << "the account's currency";
+    EXPECT_EQ(ui.messages(), QStringList());
 }
 
 } // namespace
