@@ -3,11 +3,14 @@
 // from the task tree through the dialog, the refusal of a contract without
 // counterparty, and the pick edit of the client's role.
 #include "fin_contract_parented.h"
+#include "fin_frame_contract.h"
 #include "form_base_parent.h"
 #include "fw_pd_list_dataset.h"
 #include "qdl_cx_db_pick_edit.h"
 #include "test_fin_ref_windows_fixture.h"
 #include <QAction>
+#include <QGroupBox>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QLineEdit>
@@ -190,6 +193,24 @@ TEST_F(ContractTree, ANewContractOfACounterpartysListStartsWithIt)
     });
     // Cancelled: nothing is kept.
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_contract")).toInt(), 4);
+}
+
+TEST_F(ContractTree, TheContractFilterFrameKeepsTheChosenContractsByTheirNames)
+{
+    TFinFrameContract frame;
+    EXPECT_EQ(frame.gbSpr->title(), QStringLiteral("Договора"));
+    ScriptedUi ui;
+    ui.choices = {QVariantList{qint64(cA), qint64(cC)}};
+    frame.pmInsert->trigger();
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 12003);
+    EXPECT_EQ(frame.GetIDList(), QStringLiteral("(%1,%2)").arg(cA).arg(cC));
+    std::unique_ptr<TpdContract> a(TPDObject::CreateById<TpdContract>(session, cA));
+    ASSERT_EQ(frame.dxSpr->topLevelItemCount(), 2);
+    EXPECT_EQ(frame.dxSpr->topLevelItem(0)->text(0), a->ContractName());
+    ui.choices = {QVariant()};
+    frame.pmInsert->trigger();
+    EXPECT_EQ(ui.chooserCalls.at(1).filter, QStringLiteral("contract_id not in (%1,%2)").arg(cA).arg(cC));
 }
 
 TEST(PickEdit, ReadOnlyTakesTheInformationColourAndLeavesTheTabOrder)
