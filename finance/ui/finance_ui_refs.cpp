@@ -4,6 +4,7 @@
 #include "fin_contract_parented.h"
 #include "fin_debt.h"
 #include "fin_ref_books.h"
+#include "fin_wire_windows.h"
 #include "form_registry.h"
 
 // Charts of accounts, the finance reference books, contracts and the balance table.
@@ -12,6 +13,8 @@ void registerFinanceRefWindows()
     RegisterFormClass(TFormClassOf<TFormFinDebt>(), QStringLiteral("Таблица баланса"));
     RegisterFormClass(TFormClassOf<TFormFinContractParented>(), QString());
     RegisterFormClass(TFormClassOf<TFormBalanceArticle>(), QString());
+    RegisterFormClass(TFormClassOf<TFormWireBalanceArticle>(), QString());
+    RegisterFormClass(TFormClassOf<TFormWireNSIDict>(), QStringLiteral("Аналитики "));
     RegisterFormClass(TFormClassOf<TFormFinArticle>(), QString());
     RegisterFormClass(TFormClassOf<TFormFinRaboty>(), QStringLiteral("Полученные услуги"));
     RegisterFormClass(TFormClassOf<TFormFinAnalytics>(), QString());

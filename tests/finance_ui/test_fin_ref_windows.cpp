@@ -5,9 +5,12 @@
 #include "fin_article.h"
 #include "fin_balance_article.h"
 #include "fin_ref_books.h"
+#include "fin_wire_windows.h"
 #include "fw_pd_list_dataset.h"
 #include "test_fin_ref_windows_fixture.h"
 #include <QAction>
+#include "sys_rights.h"
+#include "sys_user_group.h"
 #include <QTest>
 #include "tree_list.h"
 
@@ -35,6 +38,17 @@ protected:
         return a.GetID();
     }
     static QString q(const QString &Sql) { return valueOf(Sql).toString(); }
+    TObjectID node(const QString &Name, TObjectID Parent = 0, int NotActive = 0, const QString &Table = QString())
+    {
+        TpdWireNsi n(session);
+        n.SetName(Name);
+        n.SetKod(Name.left(3).toUpper());
+        n.SetParentId(Parent);
+        n.SetNotActive(NotActive);
+        n.SetTableName(Table);
+        n.Save();
+        return n.GetID();
+    }
     // The user clicks the folder in the tree beside the list.
     static void clickTree(TFormBaseSpr *W, TObjectID Group)
     {
@@ -291,6 +305,111 @@ TEST_F(FinRefWindows, ChoosingTheBankAccountOfABankServiceRowMakesItABankRow)
     EXPECT_EQ(row->TypeZapDataSet()->Name(), QStringLiteral("Банк"));
     EXPECT_EQ(row->CurrencyID(), rub) << "the account's currency";
     EXPECT_EQ(ui.messages(), QStringList());
+}
+
+TEST_F(FinRefWindows, TheAnalyticsDictionaryListsDimensionsAndTheirValuesByMode)
+{
+    const TObjectID org = node(QStringLiteral("Контрагенты"));
+    const TObjectID dep = node(QStringLiteral("Отделы"));
+    node(QStringLiteral("Альфа"), org);
+    node(QStringLiteral("Бета"), org, 1);
+    node(QStringLiteral("Альфа-2"), org, 0, QStringLiteral("ORG"));
+    node(QStringLiteral("Склад"), dep);
+    const TObjectID acc = account(QStringLiteral("62"));
+    exec(QStringLiteral("update fin_balance_article set an2_id = %1 where balance_article_id = %2").arg(dep).arg(acc));
+    const qint64 o = org;
+    struct Case
+    {
+        int mode;
+        QVariant value;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {1, QVariant(), {QStringLiteral("Контрагенты"), QStringLiteral("Отделы")}},
+        {2, QVariantList{o, QString()}, {QStringLiteral("Альфа"), QStringLiteral("Альфа-2")}}, // retired left out
+        {2, QVariantList{o, QStringLiteral("org")}, {QStringLiteral("Альфа-2")}},
+        {3, qint64(acc), {QStringLiteral("Отделы")}},
+        {4, o, {QStringLiteral("Альфа"), QStringLiteral("Альфа-2"), QStringLiteral("Бета")}},
+        {5, QVariantList{QStringLiteral("альф"), o, QString()}, {QStringLiteral("Альфа"), QStringLiteral("Альфа-2")}},
+        {5, QVariantList{QStringLiteral("ск"), 0, QString()}, {QStringLiteral("Склад")}},
+        {5, QVariantList{QStringLiteral("x' or 1=1 --"), 0, QString()}, {}},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TFormWireNSIDict> w = openInMode<TFormWireNSIDict>(1249, c.mode, c.value);
+        EXPECT_EQ(sorted(column(w.get(), "Name")), c.expected) << "mode " << c.mode;
+    }
+}
+
+TEST_F(FinRefWindows, APostingAccountTakesTheDimensionsOfItsAnalyticPositions)
+{
+    const TObjectID org = node(QStringLiteral("Контрагенты"));
+    const TObjectID acc = account(QStringLiteral("62"));
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormWireBalanceArticle> w = testfx::openNode<TFormWireBalanceArticle>(12002);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle().section(QLatin1Char(' '), 0, 3), QStringLiteral("План счетов для проводок"));
+    w->pmTreeMode->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(acc)));
+    auto *a = qobject_cast<TpdWireBalanceArticle *>(w->FDataset->CurrentObject());
+    ASSERT_TRUE(a);
+    const int col = w->Grid->columns()->indexOfField(QStringLiteral("An3.Name"));
+    ui.choices = {QVariant(qint64(org))};
+    emit w->Grid->editButtonClicked(w->Grid->controller()->focusedRow(), col, 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 1249);
+    EXPECT_EQ(ui.chooserCalls.at(0).listMode, 1) << "the dimensions";
+    EXPECT_EQ(a->An3ID(), org);
+    EXPECT_EQ(a->An3()->Name(), QStringLiteral("Контрагенты"));
+    EXPECT_EQ(a->An1()->GetID(), 0) << "an empty position is an empty node";
+    w->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(valueOf(QStringLiteral("select an3_id from fin_balance_article where balance_article_id = %1").arg(acc)).toLongLong(),
+              org);
+    EXPECT_EQ(q(QStringLiteral("select kod from fin_balance_article where balance_article_id = %1").arg(acc)), QStringLiteral("62"));
+
+    // Delete on the position of an edited row clears it.
+    w->aEdit->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->Grid->setFocusedColumn(col);
+    QApplication::setActiveWindow(w.get());
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_Delete);
+    EXPECT_EQ(a->An3ID(), 0);
+}
+
+TEST_F(FinRefWindows, OpenedToChooseByAUserWhoIsNoTreeAdministratorThePostingChartShowsOnlyTheAccounts)
+{
+    account(QStringLiteral("62"));
+    // Ann administers the posting chart's node; Bob may only use it.
+    TpdTree *chart = FindRefBookNode(12002);
+    ASSERT_TRUE(chart);
+    std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(session));
+    for (const auto &[user, admin] : {std::pair{"Ann", "1"}, std::pair{"Bob", "0"}}) {
+        TpdTreeRights r(session);
+        r.SetTreeId(chart->GetID());
+        r.SetGroupId(all->FindByName(QString::fromLatin1(user))->GetID());
+        r.SetEnabled(QStringLiteral("1"));
+        r.SetTreeAdmin(QString::fromLatin1(admin));
+        r.SetOnlyOwn(QStringLiteral("0"));
+        r.Save();
+    }
+    session->Commit();
+    for (const auto &[user, shown] : {std::pair{"Ann", true}, std::pair{"Bob", false}}) {
+        login(QString::fromLatin1(user));
+        LoadTaskTree();
+        LoginAndSetUp(); // the user's rights
+        ASSERT_TRUE(SetFormFolder(m_forms.path()));
+        std::unique_ptr<TFormWireBalanceArticle> w = openInMode<TFormWireBalanceArticle>(12002, 2, QString());
+        GridColumnSet *cols = w->Grid->columns();
+        EXPECT_TRUE(cols->band(0).visible);
+        for (const char *band : {"Описание", "Дооценка", "Аналитики"})
+            for (int b = 0; b < cols->bandCount(); ++b)
+                if (cols->band(b).caption == QString::fromUtf8(band))
+                    EXPECT_EQ(cols->band(b).visible, shown) << user << " " << band;
+        EXPECT_EQ(column(w.get(), "Kod"), QStringList{QStringLiteral("62")});
+    }
 }
 
 } // namespace

@@ -39,7 +39,8 @@ protected:
         for (const auto &[num, form] : {std::pair{12032, "TFormFinDebt"}, std::pair{12003, "TFormFinContractParented"},
                                         std::pair{6001, "TFormOrg"}, std::pair{6009, "TFormCurrency"},
                                         std::pair{12004, "TFormBalanceArticle"}, std::pair{12015, "TFormFinArticle"},
-                                        std::pair{1244, "TFormBankService"}, std::pair{6046, "TFormOrgBankAcc"}})
+                                        std::pair{1244, "TFormBankService"}, std::pair{6046, "TFormOrgBankAcc"},
+                                        std::pair{12002, "TFormWireBalanceArticle"}, std::pair{1249, "TFormWireNSIDict"}})
             claimBookNode(num, QString::fromLatin1(form));
     }
 
