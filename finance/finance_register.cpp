@@ -6,6 +6,7 @@
 #include "fin_dm_sql_primary_doc.h"
 #include "fin_export_flow_process.h"
 #include "fin_dm_sql_balance_article.h"
+#include "fin_dm_sql_services.h"
 #include "fin_dm_sql_wire.h"
 #include "fin_dm_sql_bank_serv.h"
 #include "fin_dm_sql_contract.h"
@@ -51,6 +52,9 @@ void registerFinanceModule()
     registerClass<TpdBalanceArticle, TpdBalanceArticleList, TSQLBalanceArticle>(QStringLiteral("Статьи баланса"));
     registerClass<TpdWireNsi, TpdWireNsiList, TdmWireNsi>(QStringLiteral("Справочники"));
     registerKind<TpdWireBalanceArticle, TdmWireBalanceArticle>(QStringLiteral("Счета для проводок"));
+    registerClass<TpdFinUslugi, TpdFinUslugiList, TdmFinUslugi>(QStringLiteral("Услуги"));
+    registerClass<TpdScsSpUslugi, TpdScsSpUslugiList, TdmScsSpUslugi>(QStringLiteral("Услуга"));
+    registerClass<TpdFinFoundation, TpdFinFoundationList, TdmFinFoundation>(QStringLiteral("Основания"));
     registerClass<TpdArticle, TpdArticleList, TSQLArticle>(QStringLiteral("Финансовые статьи"));
     registerClass<TpdRaboty, TpdRabotyList, TSQLRaboty>(QStringLiteral("Услуги"));
     registerClass<TpdContract, TpdContractList, TSQLContract>(QStringLiteral("Договор"));

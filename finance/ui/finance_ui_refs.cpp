@@ -4,6 +4,7 @@
 #include "fin_contract_parented.h"
 #include "fin_debt.h"
 #include "fin_ref_books.h"
+#include "fin_service_books.h"
 #include "fin_wire_windows.h"
 #include "form_registry.h"
 
@@ -20,5 +21,8 @@ void registerFinanceRefWindows()
     RegisterFormClass(TFormClassOf<TFormFinAnalytics>(), QString());
     RegisterFormClass(TFormClassOf<TFormFinAnalitica>(), QString());
     RegisterFormClass(TFormClassOf<TFormBankService>(), QStringLiteral("Настройка банка"));
+    RegisterFormClass(TFormClassOf<TFormFinUslugi>(), QStringLiteral("Оказанные услуги"));
+    RegisterFormClass(TFormClassOf<TFormScsSpUslugi>(), QString());
+    RegisterFormClass(TFormClassOf<TFormFinFoundation>(), QStringLiteral("Основания"));
     RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }

@@ -5,6 +5,7 @@
 #include "fin_article.h"
 #include "fin_balance_article.h"
 #include "fin_ref_books.h"
+#include "fin_service_books.h"
 #include "fin_wire_windows.h"
 #include "fw_pd_list_dataset.h"
 #include "test_fin_ref_windows_fixture.h"
@@ -410,6 +411,79 @@ TEST_F(FinRefWindows, OpenedToChooseByAUserWhoIsNoTreeAdministratorThePostingCha
                     EXPECT_EQ(cols->band(b).visible, shown) << user << " " << band;
         EXPECT_EQ(column(w.get(), "Kod"), QStringList{QStringLiteral("62")});
     }
+}
+
+TEST_F(FinRefWindows, APricedServiceNeedsItsCurrencyAndADuplicateCodeIsOnlyWarnedAbout)
+{
+    TpdScsSpUslugi first(session);
+    first.SetKod(QStringLiteral("A1"));
+    first.SetName(QStringLiteral("Парковка"));
+    first.Save();
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormScsSpUslugi> w = testfx::openNode<TFormScsSpUslugi>(11001);
+    ASSERT_TRUE(w);
+    w->Grid->setFocus();
+    w->aInsert->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    setField(w.get(), "Name", QStringLiteral("Уборка"));
+    setField(w.get(), "Kod", QStringLiteral("a1"));
+    setField(w.get(), "PSum", 150.0);
+    w->aSave->trigger();
+    EXPECT_TRUE(w->FDataset->Editing());
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Укажите валюту услуги")});
+    ui.clear();
+    setField(w.get(), "CurrencyId", qint64(rub));
+    w->aSave->trigger();
+    EXPECT_FALSE(w->FDataset->Editing());
+    EXPECT_EQ(ui.messages(), QStringList());
+    ASSERT_FALSE(ui.records.isEmpty());
+    EXPECT_EQ(ui.records.back().what, QStringLiteral("balloon"));
+    EXPECT_EQ(ui.records.back().caption, QStringLiteral("Внимание"));
+    EXPECT_EQ(ui.records.back().text, QStringLiteral("Код не уникален."));
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from scs_sp_uslugi where upper(kod) = 'A1'")).toInt(), 2);
+}
+
+TEST_F(FinRefWindows, ServicesAreLookedUpByNameCodeAndCurrencyAndFoundationsAreKeptByName)
+{
+    for (const auto &[kod, name, currency] :
+         {std::tuple{"P1", "Парковка", TObjectID(0)}, std::tuple{"P2", "Пропуск", usd}, std::tuple{"U1", "Уборка", rub}}) {
+        TpdScsSpUslugi u(session);
+        u.SetKod(QString::fromUtf8(kod));
+        u.SetName(QString::fromUtf8(name));
+        u.SetCurrencyId(currency);
+        u.Save();
+    }
+    session->Commit();
+    struct Case
+    {
+        int mode;
+        QVariant value;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {8, QStringLiteral("па"), {QStringLiteral("Парковка")}},
+        {8, QStringLiteral("п"), {QStringLiteral("Парковка"), QStringLiteral("Пропуск")}},
+        {9, QStringLiteral("u"), {QStringLiteral("Уборка")}},
+        {9, QStringLiteral("x' or 1=1 --"), {}},
+        {1, QString::number(usd), {QStringLiteral("Парковка"), QStringLiteral("Пропуск")}}, // and the unpriced
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TFormScsSpUslugi> w = openInMode<TFormScsSpUslugi>(11001, c.mode, c.value);
+        EXPECT_EQ(sorted(column(w.get(), "Name")), c.expected) << "mode " << c.mode;
+    }
+
+    ScriptedUi ui;
+    std::unique_ptr<TFormFinFoundation> f = testfx::openNode<TFormFinFoundation>(12014);
+    ASSERT_TRUE(f);
+    f->Grid->setFocus();
+    f->aInsert->trigger();
+    const QString ground = QStringLiteral("Оплата по договору аренды № 15 от 01.03.2024, в т.ч. НДС");
+    setField(f.get(), "Name", ground);
+    f->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(q(QStringLiteral("select name from fin_foundation")), ground);
+    EXPECT_EQ(column(f.get(), "Name"), QStringList{ground});
 }
 
 } // namespace

@@ -40,7 +40,8 @@ protected:
                                         std::pair{6001, "TFormOrg"}, std::pair{6009, "TFormCurrency"},
                                         std::pair{12004, "TFormBalanceArticle"}, std::pair{12015, "TFormFinArticle"},
                                         std::pair{1244, "TFormBankService"}, std::pair{6046, "TFormOrgBankAcc"},
-                                        std::pair{12002, "TFormWireBalanceArticle"}, std::pair{1249, "TFormWireNSIDict"}})
+                                        std::pair{12002, "TFormWireBalanceArticle"}, std::pair{1249, "TFormWireNSIDict"},
+                                        std::pair{11001, "TFormScsSpUslugi"}, std::pair{12014, "TFormFinFoundation"}})
             claimBookNode(num, QString::fromLatin1(form));
     }
 
