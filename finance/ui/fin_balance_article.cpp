@@ -56,7 +56,7 @@ TFormBalanceArticle::TFormBalanceArticle(QWidget *AOwner, const QString &Section
     for (int i = 0; i < cols->count(); ++i) {
         GridColumn &c = cols->edit(i);
         const QString f = c.fieldName.toUpper();
-        if (f == QLatin1String("KOD") || f == QLatin1String("SHORTNAME") || f == QLatin1String("NAME") ||
+        if (f.isEmpty() || f == QLatin1String("KOD") || f == QLatin1String("SHORTNAME") || f == QLatin1String("NAME") ||
             f == QLatin1String("TYPEZAP"))
             c.bandIndex = 0;
         else if (f == QLatin1String("OWNER") || f == QLatin1String("CHANGETIME") || f == QLatin1String("ID") ||
