@@ -7,6 +7,7 @@
 #include "fin_export_flow_process.h"
 #include "fin_dm_sql_balance_article.h"
 #include "fin_dm_sql_services.h"
+#include "fin_dm_sql_type_pay.h"
 #include "fin_dm_sql_wire.h"
 #include "fin_dm_sql_bank_serv.h"
 #include "fin_dm_sql_contract.h"
@@ -55,6 +56,7 @@ void registerFinanceModule()
     registerClass<TpdFinUslugi, TpdFinUslugiList, TdmFinUslugi>(QStringLiteral("Услуги"));
     registerClass<TpdScsSpUslugi, TpdScsSpUslugiList, TdmScsSpUslugi>(QStringLiteral("Услуга"));
     registerClass<TpdFinFoundation, TpdFinFoundationList, TdmFinFoundation>(QStringLiteral("Основания"));
+    registerClass<TpdTypePay, TpdTypePayList, TSQLpdTypePay>(QStringLiteral("Тип платежа"));
     registerClass<TpdArticle, TpdArticleList, TSQLArticle>(QStringLiteral("Финансовые статьи"));
     registerClass<TpdRaboty, TpdRabotyList, TSQLRaboty>(QStringLiteral("Услуги"));
     registerClass<TpdContract, TpdContractList, TSQLContract>(QStringLiteral("Договор"));

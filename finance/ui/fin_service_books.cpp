@@ -5,6 +5,8 @@
 #include "sprstd_grid_helpers.h"
 #include "sprstd_script_lists.h"
 #include "sprstd_small_lists.h"
+#include "fin_pd_type_pay.h"
+#include "sys_functions.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -80,4 +82,61 @@ TFormFinFoundation::TFormFinFoundation(QWidget *AOwner, const QString &Section) 
     setWindowTitle(S("Основания"));
     Book = new TSmallBook(this, {{"Name", "Наименование", 360, false, true, 500}, {"Kod", "Код", 60, false, false}});
     resize(520, 400);
+}
+
+const QMetaObject *TFormTypePay::GetPDClass() { return &TpdTypePay::staticMetaObject; }
+const QMetaObject *TFormTypePay::GetPDListClass() { return &TpdTypePayList::staticMetaObject; }
+
+TFormTypePay::TFormTypePay(QWidget *AOwner, const QString &Section) : TFormBaseNSI(AOwner, Section)
+{
+    setWindowTitle(S("Типы оплат"));
+    Book = new TSmallBook(this, {{"ShortName", "Кр. назв.", 70},
+                                 {"Code", "Код", 50},
+                                 {"Name", "Название", 180},
+                                 {"TypeAddInfName", "Дополнительная информация", 150, false, true, 0, 0, nullptr, -100, {},
+                                  [] { return TpdTypePay::TypeAddInfNames(); }},
+                                 {"IsCreateInvoice", "Созд. инвойс", 70},
+                                 {"IsConfirmPay", "Не подтв. оплату по типам", 120},
+                                 {"TypeKassaCheck", "Тип чека", 60}});
+    GridColumnSet *cols = Grid->columns();
+    for (const char *f : {"IsCreateInvoice", "IsConfirmPay"}) {
+        GridColumn &c = cols->edit(cols->indexOfField(S(f)));
+        c.editorKind = GridEditorKind::Check;
+        c.checkedValue = 1;
+        c.uncheckedValue = 0;
+    }
+    cols->changed();
+    resize(760, 400);
+}
+
+void TFormTypePay::FormShow()
+{
+    Book->FillPickLists();
+    TFormBaseNSI::FormShow();
+    const bool admin = IsAdministrator();
+    GridColumnSet *cols = Grid->columns();
+    for (const char *f : {"TypeAddInfName", "IsCreateInvoice", "IsConfirmPay", "TypeKassaCheck"}) {
+        const int i = cols->indexOfField(S(f));
+        cols->edit(i).visible = admin;
+        cols->edit(i).readOnly = !admin;
+    }
+    cols->changed();
+    if (QWidget *tools = findChild<QWidget *>(S("ToolButtonsPanel")))
+        tools->hide();
+}
+
+void TFormTypePay::CreateListForMode()
+{
+    if (ListMode == 3)
+        List = CreateListByValue(3, GetParams() ? GetParams()->ModeValue : QVariant());
+    else
+        CreateListByFilter();
+}
+
+TPDList *TFormTypePay::CreateListByValue(int Mode, const QVariant &Value)
+{
+    if (Mode != 3)
+        return TFormBaseNSI::CreateListByValue(Mode, Value);
+    return CreateListByBoundScript(&TpdTypePayList::staticMetaObject, GetSession(), &TpdTypePay::staticMetaObject,
+                                   S("CreateLikeShortName"), {S("aName")}, {Value.toString().toUpper()});
 }

@@ -56,3 +56,28 @@ public:
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.3$"); }
     TSmallBook *Book;
 };
+
+// "Типы оплат" (6037): the invoice, confirmation and cash-receipt switches
+// are an administrator's; others see neither them nor the kind of
+// additional information. List mode 3: the types like a short name
+// ("CreateLikeShortName"), also the lookup by value.
+class TFormTypePay : public TFormBaseNSI
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTypePay)
+public:
+    TFormTypePay(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass();
+    static const QMetaObject *GetPDListClass();
+    static int GetTreeNum() { return 6037; }
+    static QString GetPackageName() { return QStringLiteral("scs_.bpl"); }
+    static QString GetRevision() { return QStringLiteral("1"); }
+    static QList<int> GetListModes() { return {3}; }
+
+    void CreateListForMode() override;
+    TPDList *CreateListByValue(int ListMode, const QVariant &Value) override;
+    TSmallBook *Book;
+
+protected:
+    void FormShow() override;
+};

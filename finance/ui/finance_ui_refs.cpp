@@ -24,5 +24,6 @@ void registerFinanceRefWindows()
     RegisterFormClass(TFormClassOf<TFormFinUslugi>(), QStringLiteral("Оказанные услуги"));
     RegisterFormClass(TFormClassOf<TFormScsSpUslugi>(), QString());
     RegisterFormClass(TFormClassOf<TFormFinFoundation>(), QStringLiteral("Основания"));
+    RegisterFormClass(TFormClassOf<TFormTypePay>(), QString());
     RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }

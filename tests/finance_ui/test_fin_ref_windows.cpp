@@ -6,6 +6,9 @@
 #include "fin_balance_article.h"
 #include "fin_ref_books.h"
 #include "fin_service_books.h"
+#include "fin_debt.h"
+#include "fin_contract_parented.h"
+#include "fin_pd_type_pay.h"
 #include "fin_wire_windows.h"
 #include "fw_pd_list_dataset.h"
 #include "test_fin_ref_windows_fixture.h"
@@ -484,6 +487,89 @@ TEST_F(FinRefWindows, ServicesAreLookedUpByNameCodeAndCurrencyAndFoundationsAreK
     EXPECT_EQ(ui.messages(), QStringList());
     EXPECT_EQ(q(QStringLiteral("select name from fin_foundation")), ground);
     EXPECT_EQ(column(f.get(), "Name"), QStringList{ground});
+}
+
+TEST_F(FinRefWindows, PaymentTypesAreFoundByNameOrCodeAndTheirSwitchesAreTheAdministrators)
+{
+    for (const auto &[code, shortName, name] : {std::tuple{7, "NAL", "Наличные"}, std::tuple{8, "KART", "Карта"},
+                                                std::tuple{9, "NB", "Безналичные"}}) {
+        TpdTypePay t(session);
+        t.SetShortName(QString::fromUtf8(shortName));
+        t.SetCode(code);
+        t.SetName(QString::fromUtf8(name));
+        t.Save();
+    }
+    session->Commit();
+    // By short name or name in any letters, then by a code.
+    for (const auto &[value, expected] : {std::pair{"nal", "NAL"}, std::pair{"карта", "KART"}, std::pair{"9", "NB"},
+                                          std::pair{"x", ""}}) {
+        TpdTypePay t(session);
+        EXPECT_EQ(t.LoadByKodValue(QString::fromUtf8(value)), *expected != 0) << value;
+        EXPECT_EQ(t.ShortName(), QString::fromUtf8(expected)) << value;
+    }
+    TpdTypePay t(session);
+    t.SetTypeAddInfName(QStringLiteral("Банковский чек"));
+    EXPECT_EQ(t.TypeAddInf(), 4);
+    t.SetTypeAddInfName(QStringLiteral("Чек"));
+    EXPECT_EQ(t.TypeAddInf(), 4);
+
+    struct Case
+    {
+        const char *typed;
+        QStringList expected;
+    };
+    for (const Case &c : {Case{"n", {QStringLiteral("NAL"), QStringLiteral("NB")}}, Case{"без", {QStringLiteral("NB")}},
+                          Case{"' or ''='", {}}}) {
+        std::unique_ptr<TFormTypePay> w = openInMode<TFormTypePay>(6037, 3, QString::fromUtf8(c.typed));
+        EXPECT_EQ(sorted(column(w.get(), "ShortName")), c.expected) << c.typed;
+    }
+
+    const QStringList adminOnly = {QStringLiteral("TypeAddInfName"), QStringLiteral("IsCreateInvoice"),
+                                   QStringLiteral("IsConfirmPay"), QStringLiteral("TypeKassaCheck")};
+    for (const auto &[user, admin] : {std::pair{"Chief", true}, std::pair{"Ann", false}}) {
+        login(QString::fromLatin1(user));
+        LoadTaskTree();
+        ASSERT_TRUE(SetFormFolder(m_forms.path()));
+        std::unique_ptr<TFormTypePay> w = testfx::openNode<TFormTypePay>(6037);
+        ASSERT_TRUE(w);
+        GridColumnSet *cols = w->Grid->columns();
+        for (const QString &f : adminOnly)
+            EXPECT_EQ(cols->at(cols->indexOfField(f)).visible, admin) << user << " " << f.toStdString();
+        EXPECT_TRUE(cols->at(cols->indexOfField(QStringLiteral("Name"))).visible);
+        const QWidget *tools = w->findChild<QWidget *>(QStringLiteral("ToolButtonsPanel"));
+        ASSERT_TRUE(tools);
+        EXPECT_FALSE(tools->isVisible());
+    }
+}
+
+// A column made wider by the user keeps its width when the window is opened again.
+template <class W> void keepsWidth(int Num, const char *Field)
+{
+    const auto width = [Field](W *Window) {
+        GridColumnSet *cols = Window->Grid->columns();
+        return cols->at(cols->indexOfField(QString::fromLatin1(Field))).width;
+    };
+    std::unique_ptr<W> w = testfx::openNode<W>(Num);
+    ASSERT_TRUE(w) << Num;
+    const int wider = width(w.get()) + 77;
+    GridColumnSet *cols = w->Grid->columns();
+    cols->setWidth(cols->indexOfField(QString::fromLatin1(Field)), wider);
+    w->close();
+    w.reset();
+    w = testfx::openNode<W>(Num);
+    EXPECT_EQ(width(w.get()), wider) << Num << " " << Field;
+}
+
+TEST_F(FinRefWindows, EachWindowKeepsTheColumnWidthsOfItsUser)
+{
+    ScriptedUi ui;
+    keepsWidth<TFormFinDebt>(12032, "Org.Name");
+    keepsWidth<TFormFinContractParented>(12003, "Name");
+    keepsWidth<TFormBalanceArticle>(12004, "GlBookAcc");
+    keepsWidth<TFormFinArticle>(12015, "ShortName");
+    keepsWidth<TFormBankService>(1244, "Org.Name");
+    keepsWidth<TFormScsSpUslugi>(11001, "Name");
+    EXPECT_EQ(ui.messages(), QStringList());
 }
 
 } // namespace

@@ -41,7 +41,8 @@ protected:
                                         std::pair{12004, "TFormBalanceArticle"}, std::pair{12015, "TFormFinArticle"},
                                         std::pair{1244, "TFormBankService"}, std::pair{6046, "TFormOrgBankAcc"},
                                         std::pair{12002, "TFormWireBalanceArticle"}, std::pair{1249, "TFormWireNSIDict"},
-                                        std::pair{11001, "TFormScsSpUslugi"}, std::pair{12014, "TFormFinFoundation"}})
+                                        std::pair{11001, "TFormScsSpUslugi"}, std::pair{12014, "TFormFinFoundation"},
+                                        std::pair{6037, "TFormTypePay"}})
             claimBookNode(num, QString::fromLatin1(form));
     }
 
