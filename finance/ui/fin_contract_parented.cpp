@@ -8,6 +8,7 @@
 #include "qdl_cx_db_pick_edit.h"
 #include "sprstd_dlg_fields.h"
 #include "sprstd_grid_helpers.h"
+#include "conventions.h"
 #include "ui_service.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,19 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+// The internal number of a contract, shown with its three places of an enclosure.
+class TContractNumEdit : public TqdlDBEdit
+{
+public:
+    using TqdlDBEdit::TqdlDBEdit;
+
+protected:
+    QString FormatValue(const QVariant &Value) const override
+    {
+        return Value.isValid() && !Value.isNull() ? FormatFloat(S(",#########.000"), Value.toDouble()) : QString();
+    }
+};
 } // namespace
 
 TFormFinContractParented::TFormFinContractParented(QWidget *AOwner, const QString &Section)
@@ -136,7 +150,7 @@ TFormFinContractParentedDlg::TFormFinContractParentedDlg(QWidget *AOwner, const 
     edRem = AddBoundField<TqdlDBEdit>(this, doc, "edRem", S("Тип"), S("Rem"));
     edNumContract = AddBoundField<TqdlDBEdit>(this, doc, "edNumContract", S("№"), S("NumContract"));
     edDat = AddBoundField<TqdlDBDateEdit>(this, doc, "edDat", S("Дата"), S("Dat"));
-    edNum = AddBoundField<TqdlDBEdit>(this, doc, "edNum", S("Код"), S("Num"));
+    edNum = AddBoundField<TContractNumEdit>(this, doc, "edNum", S("Код"), S("Num"));
     edNum->SetReadOnly(true);
     auto *head = new QFormLayout;
     lay->addLayout(head);
