@@ -193,6 +193,21 @@ TEST_F(ContractTree, ANewContractOfACounterpartysListStartsWithIt)
     });
     // Cancelled: nothing is kept.
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_contract")).toInt(), 4);
+
+    // Ctrl+Enter in the contents saves, as OK does.
+    ui.answers = {UiButton::Yes};
+    throughDialog(w->Parent->pmAddRoute, [&](TFormFinContractParentedDlg *d) {
+        QApplication::setActiveWindow(d);
+        typeText(d->edContent, QStringLiteral("Поставка оборудования"));
+        QTest::keyClick(d->edContent, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_contract where org_kontr_id = %1").arg(other)).toInt(), 2);
+    EXPECT_EQ(valueOf(QStringLiteral("select text from fin_contract where org_kontr_id = %1 and contract_id <> %2")
+                          .arg(other)
+                          .arg(cB))
+                  .toString(),
+              QStringLiteral("Поставка оборудования"));
 }
 
 TEST_F(ContractTree, TheContractFilterFrameKeepsTheChosenContractsByTheirNames)
