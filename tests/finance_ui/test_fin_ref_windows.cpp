@@ -542,6 +542,35 @@ TEST_F(FinRefWindows, PaymentTypesAreFoundByNameOrCodeAndTheirSwitchesAreTheAdmi
     }
 }
 
+TEST_F(FinRefWindows, DeleteOnTheArticleOfAnEditedAnalyticsRowClearsTheArticleAndNothingElse)
+{
+    const TObjectID rent = article(QStringLiteral("01:01"));
+    TpdFinAnalytics a(session);
+    a.SetKod(QStringLiteral("A7"));
+    a.SetName(QStringLiteral("Аренда склада"));
+    a.SetFinArticleID(rent);
+    a.Save();
+    session->Commit();
+    std::unique_ptr<TFormFinAnalytics> w = testfx::openNode<TFormFinAnalytics>(12039);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(a.GetID())));
+    auto *row = qobject_cast<TpdFinAnalytics *>(w->FDataset->CurrentObject());
+    ASSERT_TRUE(row);
+    QApplication::setActiveWindow(w.get());
+    w->Grid->setFocusedColumn(w->Grid->columns()->indexOfField(QStringLiteral("FinArticle.ShortName")));
+    w->Grid->setFocus();
+    // Outside edit the key is the window's own: the article stays.
+    QTest::keyClick(w->Grid, Qt::Key_Delete);
+    EXPECT_EQ(row->FinArticleID(), rent);
+    w->aEdit->trigger();
+    ASSERT_TRUE(w->FDataset->Editing());
+    w->Grid->setFocus();
+    QTest::keyClick(w->Grid, Qt::Key_Delete);
+    EXPECT_EQ(row->FinArticleID(), 0);
+    EXPECT_EQ(row->Name(), QStringLiteral("Аренда склада"));
+    EXPECT_EQ(row->Kod(), QStringLiteral("A7"));
+}
+
 // A column made wider by the user keeps its width when the window is opened again.
 template <class W> void keepsWidth(int Num, const char *Field)
 {
