@@ -6,6 +6,7 @@
 #include "fin_dm_sql_primary_doc.h"
 #include "fin_export_flow_process.h"
 #include "fin_dm_sql_balance_article.h"
+#include "fin_dm_sql_main_org.h"
 #include "fin_dm_sql_services.h"
 #include "fin_dm_sql_type_pay.h"
 #include "fin_dm_sql_wire.h"
@@ -57,6 +58,7 @@ void registerFinanceModule()
     registerClass<TpdScsSpUslugi, TpdScsSpUslugiList, TdmScsSpUslugi>(QStringLiteral("Услуга"));
     registerClass<TpdFinFoundation, TpdFinFoundationList, TdmFinFoundation>(QStringLiteral("Основания"));
     registerClass<TpdTypePay, TpdTypePayList, TSQLpdTypePay>(QStringLiteral("Тип платежа"));
+    registerClass<TpdMainOrg, TpdMainOrgList, TdmMainOrg>(QStringLiteral("Справочник собственных организаций"));
     registerClass<TpdArticle, TpdArticleList, TSQLArticle>(QStringLiteral("Финансовые статьи"));
     registerClass<TpdRaboty, TpdRabotyList, TSQLRaboty>(QStringLiteral("Услуги"));
     registerClass<TpdContract, TpdContractList, TSQLContract>(QStringLiteral("Договор"));

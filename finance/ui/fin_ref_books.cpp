@@ -1,4 +1,5 @@
 #include "fin_ref_books.h"
+#include "fin_pd_main_org.h"
 #include "form_group_tree.h"
 #include "form_services.h"
 #include "fw_dm_object.h"
@@ -124,4 +125,55 @@ void TFormBankService::CheckRow(TpdBankServ *Row)
         throw EVeltraError(S("Не указана валюта"));
     if (Row->OrgID() == 0)
         throw EVeltraError(S("Не указана организация"));
+}
+
+const QMetaObject *TFormMainOrg::GetPDClass() { return &TpdMainOrg::staticMetaObject; }
+const QMetaObject *TFormMainOrg::GetPDListClass() { return &TpdMainOrgList::staticMetaObject; }
+
+TFormMainOrg::TFormMainOrg(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
+{
+    setWindowTitle(S("Собственные организации"));
+    Book = new TSmallBook(this, {{"Org.Name", "Организация", 180, true, true, 0, 6001, "OrgId"},
+                                 {"StorageNum", "№ склада", 60},
+                                 {"UseNds", "НДС", 40},
+                                 {"Currency.Kod", "Валюта", 50, true, true, 0, 6009, "CurrencyID"},
+                                 {"TypeMessage", "Несовпадение типов Б/Ч", 80},
+                                 {"NumPrice", "Прейскурант", 100, true},
+                                 {"NumPriceOpt", "Прейскурант опт", 100, true},
+                                 {"Course", "Курс", 60},
+                                 {"Dostavka", "Доставка (дней)", 70},
+                                 {"UseVed", "ВЭД", 40},
+                                 {"ID", "ID", 60, true, false},
+                                 {"Owner", "Владелец", 80, true, false},
+                                 {"ChangeTime", "Время изменения", 110, true, false}});
+    GridColumnSet *cols = Grid->columns();
+    for (const char *f : {"NumPrice", "NumPriceOpt"})
+        cols->edit(cols->indexOfField(S(f))).editorKind = GridEditorKind::Button;
+    cols->changed();
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        const QString f = Grid->columns()->at(Column).fieldName;
+        if (f == QLatin1String("NumPrice") || f == QLatin1String("NumPriceOpt"))
+            RunGuarded([&] { ChooseSequence(f); });
+    });
+    const auto post = FDataset->BeforePost;
+    FDataset->BeforePost = [this, post](TDataSet *D) {
+        if (auto *row = qobject_cast<TpdMainOrg *>(FDataset->CurrentObject()))
+            row->CheckUnique();
+        if (post)
+            post(D);
+    };
+    ShowPostRefusals(this);
+    resize(900, 400);
+}
+
+void TFormMainOrg::ChooseSequence(const QString &Field)
+{
+    if (!FDataset->CurrentObject() || ReadOnly())
+        return;
+    QVariant value = FDataset->FieldByName(Field)->Value();
+    if (!ChooseFromRefBook(S("Name"), value, 6040))
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(Field)->SetValue(value.toString());
 }

@@ -77,3 +77,21 @@ public:
 
     TSmallBook *Book;
 };
+
+// "Собственные организации" (12086): one row for each own organisation; the
+// price-list columns take the name of a numbering sequence.
+class TFormMainOrg : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormMainOrg)
+public:
+    TFormMainOrg(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass();
+    static const QMetaObject *GetPDListClass();
+    static int GetTreeNum() { return 12086; }
+    static QString GetPackageName() { return QStringLiteral("sprstd_fin_.bpl"); }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // A numbering sequence's name into NumPrice or NumPriceOpt of the row.
+    void ChooseSequence(const QString &Field);
+    TSmallBook *Book;
+};

@@ -25,5 +25,6 @@ void registerFinanceRefWindows()
     RegisterFormClass(TFormClassOf<TFormScsSpUslugi>(), QString());
     RegisterFormClass(TFormClassOf<TFormFinFoundation>(), QStringLiteral("Основания"));
     RegisterFormClass(TFormClassOf<TFormTypePay>(), QString());
+    RegisterFormClass(TFormClassOf<TFormMainOrg>(), QStringLiteral("Собственные организации"));
     RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }

@@ -17,6 +17,7 @@
 #include "fin_pd_process_in.h"
 #include "fin_pd_raboty.h"
 #include "fin_pd_type_calc.h"
+#include "fin_pd_main_org.h"
 #include "fin_pd_services.h"
 #include "fin_pd_type_pay.h"
 #include "fin_pd_wire.h"
@@ -48,6 +49,7 @@ QList<const QMetaObject *> financeClasses()
             &TpdWireBalanceArticle::staticMetaObject, &TpdWireNsi::staticMetaObject,
             &TpdFinUslugi::staticMetaObject,      &TpdScsSpUslugi::staticMetaObject,
             &TpdFinFoundation::staticMetaObject,  &TpdTypePay::staticMetaObject,
+            &TpdMainOrg::staticMetaObject,
             &TpdArticle::staticMetaObject,        &TpdRaboty::staticMetaObject,
             &TpdContract::staticMetaObject,       &TpdFinTypeCalc::staticMetaObject,
             &TpdBalanceSetting::staticMetaObject, &TpdFinProcessIn::staticMetaObject,
@@ -114,7 +116,7 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update flow_process_in set type_calc_id = null, fin_article_id = null"));
     exec(QStringLiteral("update fin_money_doc set money_doc_parent_id = null"));
     exec(QStringLiteral("update fin_primary_doc_article set parent_id = null"));
-    wipe({"wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
+    wipe({"wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc"});
     exec(QStringLiteral("update money_control set parent_id = null"));

@@ -9,6 +9,7 @@
 #include "fin_debt.h"
 #include "fin_contract_parented.h"
 #include "fin_pd_type_pay.h"
+#include "fin_pd_main_org.h"
 #include "fin_wire_windows.h"
 #include "fw_pd_list_dataset.h"
 #include "test_fin_ref_windows_fixture.h"
@@ -569,6 +570,54 @@ TEST_F(FinRefWindows, DeleteOnTheArticleOfAnEditedAnalyticsRowClearsTheArticleAn
     EXPECT_EQ(row->FinArticleID(), 0);
     EXPECT_EQ(row->Name(), QStringLiteral("Аренда склада"));
     EXPECT_EQ(row->Kod(), QStringLiteral("A7"));
+}
+
+TEST_F(FinRefWindows, AnOwnOrganisationHasOneRowAndItsPriceListsAreSequenceNames)
+{
+    TpdMainOrg first(session);
+    first.SetOrgId(own);
+    first.Save();
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormMainOrg> w = testfx::openNode<TFormMainOrg>(12086);
+    ASSERT_TRUE(w);
+    struct Case
+    {
+        TObjectID org;
+        const char *message; // nullptr: posted
+    };
+    for (const Case &c : {Case{0, "Организация не заполнена"}, Case{own, "Запись не уникальна."}, Case{buyer, nullptr}}) {
+        ui.clear();
+        w->Grid->setFocus();
+        w->aInsert->trigger();
+        ASSERT_TRUE(w->FDataset->Editing());
+        setField(w.get(), "OrgId", qint64(c.org));
+        w->aSave->trigger();
+        if (c.message) {
+            EXPECT_EQ(ui.messages(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(w->FDataset->Editing());
+            w->FDataset->Cancel();
+        } else {
+            EXPECT_EQ(ui.messages(), QStringList());
+            EXPECT_FALSE(w->FDataset->Editing());
+        }
+    }
+    // The row of an organisation posted again is its own, not a second one.
+    ASSERT_TRUE(w->LocateValue(QStringLiteral("ID"), qint64(first.GetID())));
+    w->aEdit->trigger();
+    setField(w.get(), "StorageNum", 3);
+    ui.clear();
+    ui.choices = {QVariant(QStringLiteral("Прейскурант-2024"))};
+    const int col = w->Grid->columns()->indexOfField(QStringLiteral("NumPrice"));
+    emit w->Grid->editButtonClicked(w->Grid->controller()->focusedRow(), col, 0);
+    ASSERT_EQ(ui.chooserCalls.size(), 1);
+    EXPECT_EQ(ui.chooserCalls.at(0).book, 6040);
+    EXPECT_EQ(ui.chooserCalls.at(0).keyField, QStringLiteral("Name"));
+    w->aSave->trigger();
+    EXPECT_EQ(ui.messages(), QStringList());
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from main_org")).toInt(), 2);
+    EXPECT_EQ(q(QStringLiteral("select num_price from main_org where org_id = %1").arg(own)), QStringLiteral("Прейскурант-2024"));
+    EXPECT_EQ(valueOf(QStringLiteral("select storage_num from main_org where org_id = %1").arg(own)).toInt(), 3);
 }
 
 // A column made wider by the user keeps its width when the window is opened again.

@@ -42,7 +42,8 @@ protected:
                                         std::pair{1244, "TFormBankService"}, std::pair{6046, "TFormOrgBankAcc"},
                                         std::pair{12002, "TFormWireBalanceArticle"}, std::pair{1249, "TFormWireNSIDict"},
                                         std::pair{11001, "TFormScsSpUslugi"}, std::pair{12014, "TFormFinFoundation"},
-                                        std::pair{6037, "TFormTypePay"}, std::pair{12039, "TFormFinAnalytics"}})
+                                        std::pair{6037, "TFormTypePay"}, std::pair{12039, "TFormFinAnalytics"},
+                                        std::pair{12086, "TFormMainOrg"}, std::pair{6040, "TFormSequences"}})
             claimBookNode(num, QString::fromLatin1(form));
     }
 
