@@ -9,6 +9,10 @@
 #include "fin_dm_sql_primary_doc.h"
 #include "fin_export_flow_process.h"
 #include "fin_dm_sql_balance_article.h"
+#include "fin_dm_sql_main_org.h"
+#include "fin_dm_sql_services.h"
+#include "fin_dm_sql_type_pay.h"
+#include "fin_dm_sql_wire.h"
 #include "fin_dm_sql_bank_serv.h"
 #include "fin_dm_sql_contract.h"
 #include "fin_dm_sql_employes_salary.h"
@@ -57,6 +61,13 @@ void registerFinanceModule()
     registerDocflowModule();
     // Referenced books first: a new database makes their tables in this order.
     registerClass<TpdBalanceArticle, TpdBalanceArticleList, TSQLBalanceArticle>(QStringLiteral("Статьи баланса"));
+    registerClass<TpdWireNsi, TpdWireNsiList, TdmWireNsi>(QStringLiteral("Справочники"));
+    registerKind<TpdWireBalanceArticle, TdmWireBalanceArticle>(QStringLiteral("Счета для проводок"));
+    registerClass<TpdFinUslugi, TpdFinUslugiList, TdmFinUslugi>(QStringLiteral("Услуги"));
+    registerClass<TpdScsSpUslugi, TpdScsSpUslugiList, TdmScsSpUslugi>(QStringLiteral("Услуга"));
+    registerClass<TpdFinFoundation, TpdFinFoundationList, TdmFinFoundation>(QStringLiteral("Основания"));
+    registerClass<TpdTypePay, TpdTypePayList, TSQLpdTypePay>(QStringLiteral("Тип платежа"));
+    registerClass<TpdMainOrg, TpdMainOrgList, TdmMainOrg>(QStringLiteral("Справочник собственных организаций"));
     registerClass<TpdArticle, TpdArticleList, TSQLArticle>(QStringLiteral("Финансовые статьи"));
     registerClass<TpdRaboty, TpdRabotyList, TSQLRaboty>(QStringLiteral("Услуги"));
     registerClass<TpdContract, TpdContractList, TSQLContract>(QStringLiteral("Договор"));

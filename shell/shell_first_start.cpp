@@ -3,6 +3,8 @@
 #include "log_categories.h"
 #include "fw_schema_objects.h"
 #include "fw_sd_session.h"
+#include "form_registry.h"
+#include "fw_pd_list.h"
 #include "fw_sql_object.h"
 #include "ini_file.h"
 #include "shell_init.h"
@@ -145,6 +147,39 @@ bool RemoveUnfinishedDatabase(const QString &Database)
     return true;
 }
 
+namespace {
+void createRootGroups(TSDSession *Session)
+{
+    QSet<QString> done;
+    for (const TFormClass *c : FormClassList()) {
+        if (!c->InheritsFrom("TFormBaseSpr") || !c->GetPDClass || !c->GetPDListClass)
+            continue;
+        const QMetaObject *pd = c->GetPDClass();
+        const QMetaObject *list = c->GetPDListClass();
+        if (!pd || !list)
+            continue;
+        QSqlQuery q(Session->DataConnection());
+        q.prepare(QStringLiteral("select name from tree where form = ? order by forder, tree_id"));
+        q.addBindValue(c->ClassName());
+        if (!q.exec() || !q.next())
+            continue;
+        const QString name = q.value(0).toString();
+        q.finish();
+        std::unique_ptr<TPDObject> probe(TPDObject::Create(pd, Session));
+        const QString table = probe->DMObjectInstance()->TableName();
+        if (done.contains(table.toUpper()))
+            continue;
+        done.insert(table.toUpper());
+        std::unique_ptr<TPDList> groups(TPDList::CreateWhere(list, Session, pd, QStringLiteral("type_zap = 1")));
+        if (groups->Count() > 0)
+            continue;
+        probe->setProperty("Name", name);
+        probe->setProperty("TypeZap", 1);
+        probe->Save();
+    }
+}
+} // namespace
+
 void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QString &)> &Step)
 {
     TSDSession *s = Session;
@@ -168,6 +203,9 @@ void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QS
         root->SetName(QStringLiteral("Контрагенты"));
         root->Save();
     }
+    // The folder books of the tree get their root group, named after their
+    // node, now: their windows would otherwise write it when first opened.
+    createRootGroups(s);
     // A new database is of the program's own version.
     std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(s));
     common->SetValue(QStringLiteral("OLD_VER_NUM"), TVeltraInit::GetProgramVersion(), 0, 0);

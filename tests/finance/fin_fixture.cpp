@@ -21,6 +21,10 @@
 #include "fin_pd_process_in.h"
 #include "fin_pd_raboty.h"
 #include "fin_pd_type_calc.h"
+#include "fin_pd_main_org.h"
+#include "fin_pd_services.h"
+#include "fin_pd_type_pay.h"
+#include "fin_pd_wire.h"
 #include "flow_pd_address.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
@@ -46,6 +50,10 @@ QList<const QMetaObject *> financeClasses()
             &TpdTask::staticMetaObject,           &TpdFlowType::staticMetaObject,
             &TpdFlowAddress::staticMetaObject,    &TpdProcessIn::staticMetaObject,
             &TpdProcessOut::staticMetaObject,     &TpdBalanceArticle::staticMetaObject,
+            &TpdWireBalanceArticle::staticMetaObject, &TpdWireNsi::staticMetaObject,
+            &TpdFinUslugi::staticMetaObject,      &TpdScsSpUslugi::staticMetaObject,
+            &TpdFinFoundation::staticMetaObject,  &TpdTypePay::staticMetaObject,
+            &TpdMainOrg::staticMetaObject,
             &TpdArticle::staticMetaObject,        &TpdRaboty::staticMetaObject,
             &TpdContract::staticMetaObject,       &TpdFinTypeCalc::staticMetaObject,
             &TpdBalanceSetting::staticMetaObject, &TpdFinProcessIn::staticMetaObject,
@@ -121,7 +129,8 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update fin_money_doc set money_doc_parent_id = null"));
     exec(QStringLiteral("update fin_primary_doc_article set parent_id = null"));
     wipe({"fin_spravka_line", "fin_spravka_doc", "fin_kurs_razn_line", "fin_kurs_razn_doc_curr", "fin_kurs_razn_doc_account", "fin_kurs_razn_service",
-          "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
+          "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc",
+          "wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc"});
     exec(QStringLiteral("update money_control set parent_id = null"));

@@ -48,7 +48,7 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_ARTICLE"), QStringLiteral("FIN_BALANCE"),
                                  QStringLiteral("FIN_BALANCE_ARTICLE"), QStringLiteral("FIN_BALANCE_RULE"),
                                  QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONNECTED_FILTER"),
-                                 QStringLiteral("FIN_CONTRACT"),
+                                 QStringLiteral("FIN_CONTRACT"), QStringLiteral("FIN_FOUNDATION"),
                                  QStringLiteral("FIN_KASSIR_DOC"), QStringLiteral("FIN_KASSIR_LINE"),
                                  QStringLiteral("FIN_KURS_RAZN_DOC"), QStringLiteral("FIN_KURS_RAZN_DOC_ACCOUNT"),
                                  QStringLiteral("FIN_KURS_RAZN_DOC_CURR"), QStringLiteral("FIN_KURS_RAZN_LINE"),
@@ -58,7 +58,8 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_PRIMARY_DOC"),
                                  QStringLiteral("FIN_PRIMARY_DOC_ARTICLE"), QStringLiteral("FIN_PRIMARY_DOC_DETAIL"),
                                  QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_SPRAVKA_DOC"),
-                                 QStringLiteral("FIN_SPRAVKA_LINE"), QStringLiteral("FIN_TYPE_CALC")}));
+                                 QStringLiteral("FIN_SPRAVKA_LINE"), QStringLiteral("FIN_TYPE_CALC"),
+                                 QStringLiteral("FIN_USLUGI")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {

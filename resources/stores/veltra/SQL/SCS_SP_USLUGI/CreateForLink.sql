@@ -1,0 +1,6 @@
+// The rows that may be linked into the row MainId: the others that are not
+// linked into one themselves.
+begin
+  Result := 'select * from scs_sp_uslugi where scs_sp_uslugi_id <> ' + IntToStr(MainId) +
+    ' and coalesce(link_id, 0) = 0 order by name';
+end.
