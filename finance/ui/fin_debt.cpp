@@ -86,14 +86,14 @@ void TFormFinDebt::CreateListForMode()
                                                           ListMode == 3 && v.value(3).toBool());
         return;
     case 4:
-        // The act's period and task are not known here: the script takes every date.
+        // The act's period, task and currency are not known here: the script takes every one.
         List = CreateListByBoundScript(&TpdMoneyControlList::staticMetaObject, s, &TpdMoneyControl::staticMetaObject,
                                        QStringLiteral("CreateToAct"),
                                        {QStringLiteral("OrgId"), QStringLiteral("ContractId"), QStringLiteral("DatBeg"),
                                         QStringLiteral("DatEnd"), QStringLiteral("TaskID"), QStringLiteral("OrgTreeId"),
-                                        QStringLiteral("NotUsePrevious")},
+                                        QStringLiteral("NotUsePrevious"), QStringLiteral("CurrencyId")},
                                        {qint64(idAt(v, 0)), qint64(idAt(v, 1)), 0.0, 0.0, qint64(0), qint64(idAt(v, 3)),
-                                        qint64(v.value(4).toInt())});
+                                        qint64(v.value(4).toInt()), qint64(0)});
         return;
     case 5:
         List = TpdMoneyControlList::CreateForPayment(s, sideAt(v, 3), idAt(v, 0), idAt(v, 1), idAt(v, 2), 0,

@@ -61,8 +61,8 @@ TEST_F(BalanceTable, EachModeOffersTheDebtsOfItsValues)
         {2, {m, b, D}, {QStringLiteral("С-100")}},                                 // settled and allocated left out
         {3, {m, b, K, false}, {QStringLiteral("С-0"), QStringLiteral("С-40")}},
         {3, {m, b, K, true}, {QStringLiteral("С-0")}},                             // prepayments only
-        {4, {b, 0, 0, 0, 0}, {QStringLiteral("С-0"), QStringLiteral("С-100"), QStringLiteral("С-20"), QStringLiteral("С-40"),
-                              QStringLiteral("С-50")}},
+        // What the act takes: records with a sum, of any date and currency.
+        {4, {b, 0, 0, 0, 0}, {QStringLiteral("С-100"), QStringLiteral("С-20"), QStringLiteral("С-40"), QStringLiteral("С-50")}},
         {4, {b, c, 0, 0, 0}, {QStringLiteral("С-100")}},
         {5, {b, 0, 0, 0, 0, 1}, {QStringLiteral("С-100"), QStringLiteral("С-20")}}, // negative balances
         {5, {b, 0, 0, 0, 0, -1}, {QStringLiteral("С-0"), QStringLiteral("С-40")}},  // positive ones

@@ -1,7 +1,7 @@
 // The debt records of a reconciliation act: of the counterparty OrgId and
 // of the organisations of the tree node OrgTreeId, on the contract
 // ContractId, of the processes of the task TaskID (each 0: any), invoiced
-// from DatBeg (0: from the start) to DatEnd, in the currency CurrencyId
+// from DatBeg (0: from the start) to DatEnd (0: to the end), in the currency CurrencyId
 // (0: every one). Every value is bound.
 begin
   if (OrgId <> 0) and (OrgTreeId <> 0) then
@@ -11,7 +11,9 @@ begin
     Result := 'select * from money_control where org_id in (select org_id from org_tree_ref where tree_id = :OrgTreeId)'
   else
     Result := 'select * from money_control where org_id = :OrgId';
-  Result := Result + ' and coalesce(psum_account, 0) <> 0 and cast(dat_invoice as date) <= cast(:DatEnd as date)';
+  Result := Result + ' and coalesce(psum_account, 0) <> 0';
+  if DatEnd <> 0 then
+    Result := Result + ' and cast(dat_invoice as date) <= cast(:DatEnd as date)';
   if DatBeg <> 0 then
     Result := Result + ' and cast(dat_invoice as date) >= cast(:DatBeg as date)';
   if ContractId <> 0 then
