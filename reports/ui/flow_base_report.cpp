@@ -192,42 +192,9 @@ void TFormBaseReport::buildPages()
     fastLay->addWidget(frPreview);
     PageControl->addTab(TabSheetFastReport, QStringLiteral("Типовой отчет"));
 
-    TabSheetChart = new QWidget(PageControl);
-    TabSheetChart->setObjectName(QStringLiteral("TabSheetChart"));
-    auto *chartLay = new QVBoxLayout(TabSheetChart);
-    chartLay->setContentsMargins(0, 0, 0, 0);
-    auto *chartBar = new QHBoxLayout;
-    const auto button = [this, chartBar](const char *Name, const QString &Text) {
-        auto *b = new QToolButton(TabSheetChart);
-        b->setObjectName(QLatin1String(Name));
-        b->setText(Text);
-        chartBar->addWidget(b);
-        return b;
-    };
-    tbChartPrint = button("tbChartPrint", QStringLiteral("Печать"));
-    tbChartFirst = button("tbChartFirst", QStringLiteral("<<"));
-    tbChartPrev = button("tbChartPrev", QStringLiteral("<"));
-    lbChartNumPages = new QLabel(TabSheetChart);
-    lbChartNumPages->setObjectName(QStringLiteral("lbChartNumPages"));
-    chartBar->addWidget(lbChartNumPages);
-    tbChartNext = button("tbChartNext", QStringLiteral(">"));
-    tbChartLast = button("tbChartLast", QStringLiteral(">>"));
-    chartBar->addStretch(1);
-    chartLay->addLayout(chartBar);
-    Chart = new QChartView(TabSheetChart);
-    Chart->setObjectName(QStringLiteral("Chart"));
-    Chart->setRenderHint(QPainter::Antialiasing);
-    chartLay->addWidget(Chart, 1);
+    TabSheetChart = new TReportChartPage(PageControl);
     PageControl->addTab(TabSheetChart, QStringLiteral("График"));
-    const auto toPage = [this](int Page) {
-        ChartPage = qBound(1, Page, qMax(1, ChartPageCount));
-        RefreshChart();
-    };
-    connect(tbChartFirst, &QToolButton::clicked, this, [toPage] { toPage(1); });
-    connect(tbChartPrev, &QToolButton::clicked, this, [this, toPage] { toPage(ChartPage - 1); });
-    connect(tbChartNext, &QToolButton::clicked, this, [this, toPage] { toPage(ChartPage + 1); });
-    connect(tbChartLast, &QToolButton::clicked, this, [this, toPage] { toPage(ChartPageCount); });
-    connect(tbChartPrint, &QToolButton::clicked, this, [this] { PrintChart(); });
+    connect(TabSheetChart->tbChartPrint, &QToolButton::clicked, this, [this] { PrintChart(); });
 
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlChange(i); });
 }
@@ -640,42 +607,9 @@ void TFormBaseReport::ShowPD()
                       QVariantList{QLatin1String(cls->GetPDClass()->className()), cls->ClassName()}, true);
 }
 
-void TFormBaseReport::RefreshChart()
-{
-    if (Chart->chart())
-        Chart->chart()->zoomReset();
-    ChartPageCount = qMax(1, ChartPageCount);
-    ChartPage = qBound(1, ChartPage, ChartPageCount);
-    lbChartNumPages->setText(QStringLiteral("  Страница %1 из %2 ").arg(ChartPage).arg(ChartPageCount));
-    tbChartFirst->setEnabled(ChartPage > 1);
-    tbChartPrev->setEnabled(ChartPage > 1);
-    tbChartNext->setEnabled(ChartPage < ChartPageCount);
-    tbChartLast->setEnabled(ChartPage < ChartPageCount);
-}
+void TFormBaseReport::RefreshChart() { TabSheetChart->Refresh(); }
 
-void TFormBaseReport::PrintChart()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(GridCommands->PageLayout);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Принтер"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw EVeltraError(QStringLiteral("Не удалось начать печать на принтере %1").arg(printer.printerName()));
-    const int shown = ChartPage;
-    for (int p = 1; p <= ChartPageCount; ++p) {
-        if (p > 1)
-            printer.newPage();
-        ChartPage = p;
-        RefreshChart();
-        Chart->render(&painter, printer.pageLayout().paintRectPixels(printer.resolution()));
-    }
-    painter.end();
-    ChartPage = shown;
-    RefreshChart();
-}
+void TFormBaseReport::PrintChart() { TabSheetChart->Print(GridCommands->PageLayout); }
 
 // ---- run entries
 

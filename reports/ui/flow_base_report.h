@@ -35,6 +35,7 @@ class QChartView;
 class QLabel;
 class QPlainTextEdit;
 class QTabBar;
+class TReportChartPage;
 class TReportGridCommands;
 class TReportSheets;
 class QTabWidget;
@@ -155,11 +156,11 @@ public:
     bool TemplateLoaded = false;
     // The template file loaded (the designer saves there).
     QString TemplateFileName;
-    int ChartPage = 1, ChartPageCount = 1;
 
     // ---- components
     QTabWidget *PageControl;
-    QWidget *TabSheetSetting, *TabSheetReport, *TabSheetFastReport, *TabSheetChart;
+    QWidget *TabSheetSetting, *TabSheetReport, *TabSheetFastReport;
+    TReportChartPage *TabSheetChart;
     QToolBar *ReportBar;
     QWidget *PanelTitle;
     QPlainTextEdit *MemoPanel1;
@@ -172,9 +173,6 @@ public:
     std::shared_ptr<TfrxDataSource> frDBDataSet;
     std::unique_ptr<TfrxReport> frReport;
     TfrxPreviewForm *frPreview;
-    QChartView *Chart;
-    QLabel *lbChartNumPages;
-    QToolButton *tbChartFirst, *tbChartPrev, *tbChartNext, *tbChartLast, *tbChartPrint;
     QAction *ActPreview, *ActFilter, *ActRefresh, *ActSave, *ActPageSetup, *ActPrintSetup, *ActionBestFit,
         *ActFullCollaps, *ActFullExpand, *ToolButtonGrouping, *ToolButtonFooter, *pmShowPD, *pmMemoEdit, *mpDefault, *ActionPageUp, *ActionPageDown,
         *ToolButton10;

@@ -1,6 +1,11 @@
 // The grid page of the pattern report: sheets with their layouts, the
 // grid's commands, the rows' documents and the administrator's settings.
 #include "flow_base_report_pattern_int.h"
+#include "form_services_ui.h"
+#include "grid_export.h"
+#include "path_resolver.h"
+#include "refbooks_constants.h"
+#include "sheet_reader.h"
 #include "flow_operations.h"
 #include "flow_report_files.h"
 #include "form_base_cxgrid.h"
@@ -17,6 +22,13 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
 #include <QLayout>
 #include <QMenu>
 #include <QTabBar>
@@ -189,4 +201,94 @@ void TFormBaseReportPatternInt::BandSettingsExecute()
     TFormBaseCxGrid::ChooseInMode(TFormClassOf<TFormBaseReportBand>(), QStringLiteral("ID"), id, Tree, 1,
                                   QVariantList{info->FolderName(), info->FormName()}, QString(), false, false, QString(),
                                   MainSession(), true, nullptr);
+}
+
+// ---------------------------------------------------------------- chart and spreadsheet pages
+
+void TFormBaseReportPatternInt::createChartAndSheetPages()
+{
+    TabSheetChart = new TReportChartPage(PageControl);
+    PageControl->addTab(TabSheetChart, QStringLiteral("График"));
+    connect(TabSheetChart->tbChartPrint, &QToolButton::clicked, this, [this] {
+        try {
+            TabSheetChart->Print(GridCommands->PageLayout);
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        }
+    });
+
+    TabSheetDbf = new QWidget(PageControl);
+    TabSheetDbf->setObjectName(QStringLiteral("TabSheetDbf"));
+    auto *lay = new QVBoxLayout(TabSheetDbf);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(TabSheetDbf);
+    tbSaveExcel = bar->addAction(QStringLiteral("Сохранить"));
+    tbSaveExcel->setObjectName(QStringLiteral("tbSaveExcel"));
+    lay->addWidget(bar);
+    Spreadsheet = new QTableWidget(TabSheetDbf);
+    Spreadsheet->setObjectName(QStringLiteral("Spreadsheet"));
+    Spreadsheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lay->addWidget(Spreadsheet, 1);
+    SpreadsheetStatus = new QLabel(QStringLiteral("Обычный режим"), TabSheetDbf);
+    SpreadsheetStatus->setObjectName(QStringLiteral("SpreadsheetStatus"));
+    lay->addWidget(SpreadsheetStatus);
+    PageControl->addTab(TabSheetDbf, QStringLiteral("Excel"));
+    connect(tbSaveExcel, &QAction::triggered, this, [this] {
+        try {
+            SaveSpreadsheet();
+        } catch (const EAbort &) {
+        } catch (const EVeltraError &e) {
+            Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
+        }
+    });
+}
+
+void TFormBaseReportPatternInt::RefreshChart() { TabSheetChart->Refresh(); }
+
+void TFormBaseReportPatternInt::RefreshSpreadsheet()
+{
+    TpdReportInfo *info = GetReportInfo();
+    if (!info || MasterDatasets.isEmpty())
+        return;
+    buildColumns(cxGrid->columns(), MasterDatasets.first());
+    cxGrid->controller()->expandAll();
+    // On disk whatever serves the other files: the page reads the workbook back.
+    QString folder = resolveFile(GetReportsFolder());
+    if (!info->FolderName().isEmpty())
+        folder = QDir(folder).filePath(QString(info->FolderName()).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!QDir().mkpath(folder))
+        throw EVeltraError(QStringLiteral("Невозможно создать директорию ") + folder);
+    const QString file = excelExportFileName(QDir(folder).filePath(info->FormName() + QStringLiteral(".xls")));
+    QString error;
+    if (!exportGridToXlsx(makeGridExportTable(*cxGrid), file, &error))
+        throw EVeltraError(error);
+    SpreadsheetFile = file;
+    std::unique_ptr<TSheet> sheet = TSheet::Open(file);
+    Spreadsheet->clear();
+    Spreadsheet->setRowCount(sheet->RowCount());
+    Spreadsheet->setColumnCount(sheet->ColumnCount());
+    for (int r = 1; r <= sheet->RowCount(); ++r)
+        for (int c = 1; c <= sheet->ColumnCount(); ++c)
+            Spreadsheet->setItem(r - 1, c - 1, new QTableWidgetItem(sheet->CellText(r, c)));
+    Spreadsheet->resizeColumnsToContents();
+    SpreadsheetStatus->setText(QStringLiteral("Обычный режим"));
+}
+
+void TFormBaseReportPatternInt::SaveSpreadsheet()
+{
+    if (SpreadsheetFile.isEmpty())
+        return;
+    QString file = Ui().chooseSaveFile(QStringLiteral("Сохранить в файл"), m_info ? m_info->Name() : QString(),
+                                       QStringLiteral("Excel файл (*.xls)"));
+    if (file.isEmpty())
+        return;
+    if (!file.contains(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xls");
+    file = excelExportFileName(file);
+    if (QFileInfo(file).absoluteFilePath() != QFileInfo(SpreadsheetFile).absoluteFilePath()) {
+        QFile::remove(file);
+        if (!QFile::copy(SpreadsheetFile, file))
+            throw EVeltraError(QStringLiteral("Не удалось записать файл ") + file);
+    }
+    OfferToOpenFile(file);
 }

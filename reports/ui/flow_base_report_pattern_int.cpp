@@ -247,6 +247,7 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *AOwner, const QStr
     createMailBox();
     createSaveActions();
     createGridPage();
+    createChartAndSheetPages();
 }
 
 TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
@@ -323,7 +324,8 @@ void TFormBaseReportPatternInt::PrepareReport()
         prepareQuery(false, n, masters.at(n));
     for (int n = 1; n < details.size(); ++n)
         prepareQuery(true, n, details.at(n));
-    if (GetOutputs() & 2) {
+    // The spreadsheet page exports what the grid shows.
+    if (GetOutputs() & (2 | 64)) {
         cxGrid->setModel(MasterDatasets.first());
         if (!DetailDatasets.isEmpty() && cxGrid->detailLevelCount() == 0) {
             m_detailColumns = std::make_unique<GridColumnSet>();
@@ -763,6 +765,10 @@ bool TFormBaseReportPatternInt::Refresh()
             }
             if (PageControl->currentWidget() == TabSheetWeb)
                 WriteReportXml(false);
+            if (PageControl->currentWidget() == TabSheetChart)
+                RefreshChart();
+            if (PageControl->currentWidget() == TabSheetDbf)
+                RefreshSpreadsheet();
             break;
         }
     } catch (const EAbort &) {
@@ -1011,6 +1017,8 @@ void TFormBaseReportPatternInt::FormShow()
     PageControl->setTabVisible(pgFastReport, outputs & 4);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetPivot), outputs & 32);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetWeb), outputs & 16);
+    PageControl->setTabVisible(PageControl->indexOf(TabSheetChart), outputs & 8);
+    PageControl->setTabVisible(PageControl->indexOf(TabSheetDbf), outputs & 64);
     PageControl->setTabVisible(PageControl->indexOf(TabSheetEditor), DeveloperMode());
     PrepareReport();
     if (outputs & 4) {
@@ -1045,9 +1053,15 @@ void TFormBaseReportPatternInt::PageControlChange(int Index)
         return;
     if (Changed) {
         Refresh();
-    } else if (Index == pgFastReport) {
+    } else {
+        // The data stand: the page shows them again.
         try {
-            ShowPrintedForm();
+            if (Index == pgFastReport)
+                ShowPrintedForm();
+            else if (PageControl->widget(Index) == TabSheetChart)
+                RefreshChart();
+            else if (PageControl->widget(Index) == TabSheetDbf && SpreadsheetFile.isEmpty())
+                RefreshSpreadsheet();
         } catch (const EAbort &) {
         } catch (const EVeltraError &e) {
             Ui().message(e.message(), UiMessageKind::Error, QStringLiteral("Ошибка"));
@@ -1083,13 +1097,19 @@ bool TFormBaseReportPatternInt::FormKeyDown(QKeyEvent *Event)
 
 QString TFormBaseReportPatternInt::GetHelpURL() const
 {
-    const int page = PageControl->currentIndex();
-    if ((page != pgReport && page != pgFastReport) || !m_info)
+    const QWidget *page = PageControl->currentWidget();
+    const std::pair<const QWidget *, const char *> files[] = {
+        {TabSheetReport, "Report.html"}, {TabSheetPivot, "PivotReport.html"}, {TabSheetFastReport, "FastReport.html"},
+        {TabSheetChart, "Chart.html"},   {TabSheetWeb, "WebBrowser.html"},    {TabSheetDbf, "Dbf.html"}};
+    const char *file = nullptr;
+    for (const auto &[p, f] : files)
+        if (p == page)
+            file = f;
+    if (!file || !m_info)
         return TFormBaseReportBase::GetHelpURL();
     TpdTree *root = LoginContext().Root;
     const QString name = m_info->FormName().isEmpty() ? m_info->Name() : m_info->FormName();
-    return (root ? root->HelpURL() : QString()) + name
-           + (page == pgReport ? QStringLiteral("Report.html") : QStringLiteral("FastReport.html"));
+    return (root ? root->HelpURL() : QString()) + name + QLatin1String(file);
 }
 
 // ---- run entries

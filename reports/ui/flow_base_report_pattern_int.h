@@ -36,6 +36,8 @@ class TpdReports;
 class QSyntaxHighlighter;
 class QTabBar;
 class QTabWidget;
+class QTableWidget;
+class TReportChartPage;
 class TReportGridCommands;
 class TReportSheets;
 class QMenu;
@@ -182,6 +184,21 @@ public:
     void BandSettingsExecute();
     QTabBar *ListSet;
     TReportSheets *Sheets;
+
+    // ---- the pages "График" (the series are the descendants') and "Excel"
+    // (the grid exported as a workbook to <reports folder>\<FolderName>\<FormName>
+    // on disk and shown read-only from that file)
+    void RefreshChart();
+    void RefreshSpreadsheet();
+    // "Сохранить" on the spreadsheet page: the workbook under a name the user chooses, then "Открыть файл ?".
+    void SaveSpreadsheet();
+    // The workbook the spreadsheet page shows; empty before its first refresh.
+    QString SpreadsheetFile;
+    TReportChartPage *TabSheetChart;
+    QWidget *TabSheetDbf;
+    QTableWidget *Spreadsheet;
+    QLabel *SpreadsheetStatus;
+    QAction *tbSaveExcel;
     TReportGridCommands *GridCommands;
     QAction *aShowDoc, *aEditDoc, *pmColumnsSettings, *pmBands;
     QMenu *pmAdmin;
@@ -260,6 +277,7 @@ private:
     void createMailBox();
     void createSaveActions();
     void createGridPage();
+    void createChartAndSheetPages();
     // The row of the grid's current record and the value of a field there; 0 without one.
     qint64 rowValue(const QString &Field) const;
     // Archives with Oper, then exports the prepared report through the filter of Extension.

@@ -8,7 +8,13 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QAction>
+#include <QBoxLayout>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -292,4 +298,83 @@ void TReportGridCommands::PrintSetup()
     o.pageFooter = userName();
     o.pageLayout = printer.pageLayout();
     GridPrinter(makeGridExportTable(*m_grid), o).print(&printer);
+}
+
+// ---------------------------------------------------------------- chart
+
+TReportChartPage::TReportChartPage(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("TabSheetChart"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    const auto button = [this, bar](const char *Name, const QString &Text) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(Name));
+        b->setText(Text);
+        bar->addWidget(b);
+        return b;
+    };
+    tbChartPrint = button("tbChartPrint", QStringLiteral("Печать"));
+    tbChartFirst = button("tbChartFirst", QStringLiteral("<<"));
+    tbChartPrev = button("tbChartPrev", QStringLiteral("<"));
+    lbChartNumPages = new QLabel(this);
+    lbChartNumPages->setObjectName(QStringLiteral("lbChartNumPages"));
+    bar->addWidget(lbChartNumPages);
+    tbChartNext = button("tbChartNext", QStringLiteral(">"));
+    tbChartLast = button("tbChartLast", QStringLiteral(">>"));
+    bar->addStretch(1);
+    lay->addLayout(bar);
+    Chart = new QChartView(this);
+    Chart->setObjectName(QStringLiteral("Chart"));
+    Chart->setRenderHint(QPainter::Antialiasing);
+    lay->addWidget(Chart, 1);
+    connect(tbChartFirst, &QToolButton::clicked, this, [this] { ShowPage(1); });
+    connect(tbChartPrev, &QToolButton::clicked, this, [this] { ShowPage(Page - 1); });
+    connect(tbChartNext, &QToolButton::clicked, this, [this] { ShowPage(Page + 1); });
+    connect(tbChartLast, &QToolButton::clicked, this, [this] { ShowPage(PageCount); });
+    Refresh();
+}
+
+void TReportChartPage::ShowPage(int Value)
+{
+    Page = qBound(1, Value, qMax(1, PageCount));
+    if (OnPageChanged)
+        OnPageChanged();
+    Refresh();
+}
+
+void TReportChartPage::Refresh()
+{
+    if (Chart->chart())
+        Chart->chart()->zoomReset();
+    PageCount = qMax(1, PageCount);
+    Page = qBound(1, Page, PageCount);
+    lbChartNumPages->setText(QStringLiteral("  Страница %1 из %2 ").arg(Page).arg(PageCount));
+    tbChartFirst->setEnabled(Page > 1);
+    tbChartPrev->setEnabled(Page > 1);
+    tbChartNext->setEnabled(Page < PageCount);
+    tbChartLast->setEnabled(Page < PageCount);
+}
+
+void TReportChartPage::Print(const QPageLayout &Layout)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(Layout);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Принтер"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EVeltraError(QStringLiteral("Не удалось начать печать на принтере %1").arg(printer.printerName()));
+    const int shown = Page;
+    for (int p = 1; p <= PageCount; ++p) {
+        if (p > 1)
+            printer.newPage();
+        ShowPage(p);
+        Chart->render(&painter, printer.pageLayout().paintRectPixels(printer.resolution()));
+    }
+    painter.end();
+    ShowPage(shown);
 }

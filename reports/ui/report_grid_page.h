@@ -5,11 +5,15 @@
 // box and the footer).
 #include <QObject>
 #include <QPageLayout>
+#include <QWidget>
 #include <QString>
 #include <functional>
 
 class GridView;
 class QAction;
+class QChartView;
+class QLabel;
+class QToolButton;
 class QTabBar;
 class QWidget;
 class TFormStorage;
@@ -81,4 +85,27 @@ public:
 private:
     QWidget *m_window;
     GridView *m_grid;
+};
+
+// The chart page of a report window: the chart a page at a time, with its
+// navigation ("  Страница n из m ") and the print of every page.
+class TReportChartPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TReportChartPage(QWidget *Parent);
+
+    // Undoes a zoom, keeps Page within 1..PageCount and sets the navigation.
+    void Refresh();
+    // Prints every page from the first on a printer the user chooses, then shows the page shown before.
+    void Print(const QPageLayout &Layout);
+    // Shows page Page (kept within the pages) and tells OnPageChanged.
+    void ShowPage(int Page);
+
+    int Page = 1, PageCount = 1;
+    // The window draws its series for Page.
+    std::function<void()> OnPageChanged;
+    QChartView *Chart;
+    QLabel *lbChartNumPages;
+    QToolButton *tbChartFirst, *tbChartPrev, *tbChartNext, *tbChartLast, *tbChartPrint;
 };

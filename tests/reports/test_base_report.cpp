@@ -3,6 +3,7 @@
 // settings check as a user changes them, titles, sheets with their layouts,
 // the refresh, the template over the list, the grid saved to a file.
 #include "flow_base_report.h"
+#include "report_grid_page.h"
 #include "flow_base_report_period_dat.h"
 #include "form_registry.h"
 #include "frx_objects.h"
@@ -382,15 +383,15 @@ TEST_F(BaseReportTest, OnlyAnAdministratorSeesTheClassDescription)
 TEST_F(BaseReportTest, TheChartIsShownAPageAtATime)
 {
     open<TFormTestOrgReport>();
-    w->ChartPageCount = 3;
+    w->TabSheetChart->PageCount = 3;
     w->SetPage(TFormBaseReport::pgChart);
-    EXPECT_EQ(w->lbChartNumPages->text(), QStringLiteral("  Страница 1 из 3 "));
-    EXPECT_FALSE(w->tbChartPrev->isEnabled());
-    EXPECT_TRUE(w->tbChartNext->isEnabled());
-    QTest::mouseClick(w->tbChartLast, Qt::LeftButton);
-    EXPECT_EQ(w->lbChartNumPages->text(), QStringLiteral("  Страница 3 из 3 "));
-    EXPECT_FALSE(w->tbChartNext->isEnabled());
-    EXPECT_TRUE(w->tbChartFirst->isEnabled());
+    EXPECT_EQ(w->TabSheetChart->lbChartNumPages->text(), QStringLiteral("  Страница 1 из 3 "));
+    EXPECT_FALSE(w->TabSheetChart->tbChartPrev->isEnabled());
+    EXPECT_TRUE(w->TabSheetChart->tbChartNext->isEnabled());
+    QTest::mouseClick(w->TabSheetChart->tbChartLast, Qt::LeftButton);
+    EXPECT_EQ(w->TabSheetChart->lbChartNumPages->text(), QStringLiteral("  Страница 3 из 3 "));
+    EXPECT_FALSE(w->TabSheetChart->tbChartNext->isEnabled());
+    EXPECT_TRUE(w->TabSheetChart->tbChartFirst->isEnabled());
 }
 
 #include "test_base_report.moc"

@@ -33,6 +33,9 @@
 #include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -654,4 +657,41 @@ TEST_F(PatternReportTest, TheAdministratorEditsTheReportsColumnsAndRowsWithoutDo
     });
     window->pmColumnsSettings->trigger();
     EXPECT_TRUE(seen) << ui->messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PatternReportTest, TheChartShowsItsOnlyPageAndTheSpreadsheetShowsTheGridsWorkbook)
+{
+    // A report with the grid, the chart (field 13) and the spreadsheet (field 18).
+    QStringList line = reportLine(12, QStringLiteral("Twelve"), QStringLiteral("Двенадцатый"), QStringLiteral("T12"),
+                                  QStringLiteral("Rep"), 1, 0)
+                           .split(QLatin1Char('\t'));
+    line[13] = line[18] = QStringLiteral("1");
+    reports({line.join(QLatin1Char('\t'))}, {QStringLiteral("Twelve")});
+    SetUserConstValue(QStringLiteral("REPORTS_FOLDER"), files.path());
+    open(-12);
+    ASSERT_TRUE(window->PageControl->isTabVisible(window->PageControl->indexOf(window->TabSheetChart)));
+    ASSERT_TRUE(window->PageControl->isTabVisible(window->PageControl->indexOf(window->TabSheetDbf)));
+    window->PageControl->setCurrentWidget(window->TabSheetChart);
+    QApplication::processEvents();
+    EXPECT_EQ(window->TabSheetChart->lbChartNumPages->text(), QStringLiteral("  Страница 1 из 1 "));
+    for (QToolButton *b : {window->TabSheetChart->tbChartFirst, window->TabSheetChart->tbChartPrev,
+                           window->TabSheetChart->tbChartNext, window->TabSheetChart->tbChartLast})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+
+    // The spreadsheet: the grid's rows in the report's workbook on disk, shown as they are.
+    window->PageControl->setCurrentWidget(window->TabSheetDbf);
+    QApplication::processEvents();
+    const QString book = QDir(files.path()).filePath(QStringLiteral("Rep/Twelve.xlsx"));
+    EXPECT_EQ(QDir::cleanPath(window->SpreadsheetFile), QDir::cleanPath(book));
+    ASSERT_TRUE(QFile::exists(book));
+    ASSERT_EQ(window->Spreadsheet->rowCount(), 4) << "the captions and three rows";
+    EXPECT_EQ(window->Spreadsheet->item(0, 1)->text(), QStringLiteral("ID"));
+    EXPECT_EQ(window->SpreadsheetStatus->text(), QStringLiteral("Обычный режим"));
+    // Saved under the user's name: ".xls" added, the workbook written as ".xlsx", then the question.
+    ui->files = {QDir(files.path()).filePath(QStringLiteral("копия"))};
+    ui->answers = {UiButton::No};
+    window->tbSaveExcel->trigger();
+    EXPECT_TRUE(QFile::exists(QDir(files.path()).filePath(QStringLiteral("копия.xlsx"))));
+    EXPECT_EQ(ui->questions(), QStringList{QStringLiteral("Открыть файл ?")});
+    EXPECT_TRUE(ui->messages().isEmpty()) << ui->messages().join(QLatin1Char('\n')).toStdString();
 }
