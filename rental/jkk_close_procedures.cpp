@@ -8,6 +8,7 @@
 #include "jkk_pd_costs_doc.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -148,7 +149,7 @@ void dropPenaltyDocs(TpdFlowDoc *D)
     std::vector<std::unique_ptr<TpdFinMoneyFineDoc>> chain;
     for (TObjectID source = D->GetID(); source != 0;) {
         std::unique_ptr<TpdFinMoneyFineDoc> d(TpdFinMoneyFineDoc::FindByDoc(s, source));
-        if (!d)
+        if (!d || std::any_of(chain.begin(), chain.end(), [&](const auto &c) { return c->GetID() == d->GetID(); }))
             break;
         if (d->ProcessStatusID() == TpdFlowDoc::psClosed || d->ProcessStatusID() == TpdFlowDoc::psExported)
             throw EVeltraError(S("Документ по пени закрыт. Возобновление невозможно."));
