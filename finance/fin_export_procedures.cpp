@@ -1,4 +1,5 @@
 #include "fin_export_procedures.h"
+#include "conventions.h"
 #include "fin_export_flow_process.h"
 #include "fin_pd_analitica.h"
 #include "fin_pd_bank_docs.h"
@@ -6,6 +7,7 @@
 #include "fin_pd_kassir_doc.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "fin_pd_money_doc2.h"
+#include "fin_pd_money_fine_doc.h"
 #include "fin_settings.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
@@ -328,6 +330,34 @@ template <class E> TObjectID exportAllocationLines(TFlowExportArgs &A)
     TExportFlowProcess::RunExport<E>(A.Session, d->Lines(), S("ID"), S("MoneyControlID"), A.TargetID, false);
     return A.DocID;
 }
+// ---- penalty documents: one primary document each, a detail per line
+
+class TExportFinMoneyFine : public TExportWithBalance
+{
+public:
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        TpdFinMoneyFineDoc *d = item<TpdFinMoneyFineLine>(Group, 0)->DocFine();
+        const QString rem = S("Пеня по счету (") + d->FlowProcessName() + S(") №") + d->NumInvoice() + S(" от ") +
+                            dt::dateToStr(d->DatInvoice()) + S(" на сумму ") + FloatToStr(d->PsumInvoice()) +
+                            S(". Дата начала пени ") + dt::dateToStr(d->FineDat());
+        FillPrimaryDocHeader(Doc, rem, d->DatInvoice(), d->Dat(), d->Num(), d->Num(), d->OrgId(), d->OrgId(),
+                             d->ContractId(), d->GetID());
+    }
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        auto *l = item<TpdFinMoneyFineLine>(Run, 0);
+        SetDetail(Detail, l->CurrencyId(), 0, l->PsumFine(), 0, 0, 0, 0, 0);
+    }
+};
+
+TObjectID exportFinMoneyFine(TFlowExportArgs &A)
+{
+    std::unique_ptr<TpdFinMoneyFineDoc> d(TPDObject::CreateById<TpdFinMoneyFineDoc>(A.Session, A.DocID));
+    TExportFlowProcess::RunExport<TExportFinMoneyFine>(A.Session, d->Lines(), S("DocId"), S("ID"), A.TargetID, false);
+    return A.DocID;
+}
+
 // ---- money documents made from money documents
 
 // A cash order copied from a bank document, lines and all. Its lines pay no
@@ -500,6 +530,7 @@ void registerFinExportProcedures()
     reg("ExportAvansReport", exportNoNds<TpdAvansReport, TExportAvansReport>, avans, "Создание п/д для авансового отчета");
     reg("ExportAvansReportNew", exportNoNds<TpdAvansReportNew, TExportAvansReportNew>, avans,
         "Создание п/д для авансового отчета");
+    reg("ExportFinMoneyFine", exportFinMoneyFine, &TpdFinMoneyFineDoc::staticMetaObject, "Создание п/д для пени");
     reg("ExportBank", exportAllocationLines<TExportBank>, doc2, "Проводки по денежным документам");
     reg("ExportCheck", exportAllocationLines<TExportCheck>, doc2, "Создание первичного документа по банковскому чеку");
     reg("ExportFinMoneyDoc2ToKassirDoc", exportToKassirDoc, doc2, "Включить в отчет кассира");

@@ -5,12 +5,14 @@
 #include "fin_pd_money_doc.h"
 #include "fin_pd_money_doc2.h"
 #include "fin_pd_money_doc2_kinds.h"
+#include "fin_pd_money_fine_doc.h"
 #include "fin_settings.h"
 #include "fin_pd_money_oborot.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
 #include "fw_quiet_errors.h"
 #include "fw_sql_object.h"
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -119,6 +121,105 @@ bool closeByMol(TFlowCloseArgs &A, bool Incoming)
 }
 bool closeKassaOutMol(TFlowCloseArgs &A) { return closeByMol(A, false); }
 bool closeKassaInMol(TFlowCloseArgs &A) { return closeByMol(A, true); }
+
+// ---- penalties of late payments
+
+// The penalty lines made for an allocation line.
+std::unique_ptr<TpdFinMoneyFineLineList> fineLinesOf(TDMSession *Ses, TObjectID AllocationLine)
+{
+    return std::unique_ptr<TpdFinMoneyFineLineList>(TPDListCreate<TpdFinMoneyFineLineList>::ByFilterValues(
+        Ses, QStringLiteral("MoneyDocContractId"), QVariant(qint64(AllocationLine))));
+}
+
+bool fineDocClosed(TpdFinMoneyFineDoc &D)
+{
+    return D.HasID() &&
+           (D.ProcessStatusID() == TpdFlowDoc::psClosed || D.ProcessStatusID() == TpdFlowDoc::psExported);
+}
+
+// The penalty lines of an allocation line go and their documents are summed
+// again; refused while one of those documents is closed or exported.
+// Answers false when such a line was left standing.
+bool dropFineLines(TDMSession *Ses, TObjectID AllocationLine, bool RefuseClosed)
+{
+    std::unique_ptr<TpdFinMoneyFineLineList> found = fineLinesOf(Ses, AllocationLine);
+    bool all = true;
+    for (int i = 0; i < found->Count(); ++i) {
+        TpdFinMoneyFineLine *l = found->Items(i);
+        TpdFinMoneyFineDoc fine(Ses);
+        if (l->DocId() != 0)
+            fine.Load(l->DocId());
+        if (fineDocClosed(fine)) {
+            if (RefuseClosed)
+                throw EVeltraError(S("Документ по пени закрыт. Возобновление невозможно."));
+            all = false;
+            continue;
+        }
+        l->Delete();
+        if (fine.HasID()) {
+            fine.CalcSums();
+            fine.Save();
+        }
+    }
+    return all;
+}
+
+// Each line that pays an invoice with a penalty document is charged there
+// for the days it came late, capped by the record's ceiling rate.
+bool closeFineLines(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TDMSession *s = d->Session();
+    TMoneyStep step(s);
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *pay = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        if (pay->MoneyControlId() == 0)
+            continue;
+        TpdMoneyControl *record = pay->MoneyControl();
+        if (record->IdAccount() == 0)
+            continue;
+        std::unique_ptr<TpdFinMoneyFineDoc> fine(TpdFinMoneyFineDoc::FindByDoc(s, record->IdAccount()));
+        if (!fine)
+            continue;
+        // A close after a reopen that kept the lines charges the payment once.
+        if (!dropFineLines(s, pay->GetID(), false))
+            continue;
+        auto *l = static_cast<TpdFinMoneyFineLine *>(fine->Lines()->New());
+        l->SetOrgId(pay->OrgId());
+        l->SetCurrencyId(pay->CurrencyId());
+        l->SetContractId(pay->ContractId() != 0 ? pay->ContractId() : record->ContractId());
+        l->SetMoneyControlId(record->GetID());
+        l->SetMoneyDocContractId(pay->GetID());
+        l->SetDatFineBeg(record->FineDatEnd());
+        l->SetFine(record->Fine());
+        l->SetDatOpl(d->Dat());
+        l->SetPsumOpl(pay->PsumCur());
+        const double days =
+            record->FineDatEnd() != 0 ? std::max(0.0, std::floor(d->Dat()) - std::floor(record->FineDatEnd())) : 0.0;
+        l->SetFineDay(days);
+        l->SetPsumFineMax(record->FineMax() * l->PsumOpl() * days / 100);
+        l->SetPsumFine(l->PsumOpl() * l->Fine() * days / 100);
+        if (l->PsumFineMax() != 0 && l->PsumFine() > l->PsumFineMax())
+            l->SetPsumFine(l->PsumFineMax());
+        l->Save();
+        fine->CalcSums();
+        fine->Save();
+    }
+    step.Keep();
+    return true;
+}
+
+void openFineLines(TFlowOpenArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    TMoneyStep step(d->Session());
+    TpdFlowLineDatNumList *lines = d->Lines();
+    for (int i = 0; i < lines->Count(); ++i)
+        if (lines->Items(i)->HasID())
+            dropFineLines(d->Session(), lines->Items(i)->GetID(), true);
+    step.Keep();
+}
 
 // ---- the cashier report
 
@@ -322,6 +423,8 @@ void registerFinFlowProcedures()
                       *fin = &TpdFinDoc::staticMetaObject;
     open->RegisterProc(S("OpenKassaDocMol"), openKassaDocMol, S("Возобновление работы с отчетом кассира"), money, openRev);
     open->RegisterProc(S("OpenFinDoc"), openFinDoc, S("Возобновление работы с банковской выпиской"), money, openRev);
+    open->RegisterProc(S("OpenFinMoneyDoc2Org4FineLine"), openFineLines, S("Возобновление работы с пеней для орг."), doc2,
+                       openRev);
     open->RegisterProc(S("OpenFinMoneyDoc2ToKassirDoc"), openToKassirDoc, S("Удалить из отчета кассира "), doc2, openRev);
     const QMetaObject *crCheck = &TpdFinMoneyDoc2CrCheck::staticMetaObject;
     open->RegisterProc(S("OpenCreditCheckNds"), openCreditCheckNds, S("Удалить доп линии "), crCheck, openRev);
@@ -336,6 +439,8 @@ void registerFinFlowProcedures()
     close->RegisterProc(S("CloseKassaInOrg"), closeInByLines, S("Закрытие работы с касса (пост) орг."), money, closeRev);
     close->RegisterProc(S("CloseKassaOutMol"), closeKassaOutMol, S("Закрытие работы с касса (выб) МОЛ"), money, closeRev);
     close->RegisterProc(S("CloseKassaInMol"), closeKassaInMol, S("Закрытие работы с касса (пост) МОЛ"), money, closeRev);
+    close->RegisterProc(S("CloseFinMoneyDoc2Org4FineLine"), closeFineLines, S("Закрытие работы с разноской"), doc2,
+                        closeRev);
     close->RegisterProc(S("CloseCreditCheckNds"), closeCreditCheckNds, S("Добавить линии комиссия банка и НДС"),
                         &TpdFinMoneyDoc2CrCheck::staticMetaObject, closeRev);
     close->RegisterProc(S("CreatePrepayment"), createPrepayment, S("Создавать линии предоплаты"), doc2, closeRev);

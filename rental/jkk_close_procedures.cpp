@@ -1,13 +1,17 @@
 #include "jkk_close_procedures.h"
 #include "conventions.h"
+#include "fin_locks.h"
+#include "fin_pd_money_fine_doc.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
 #include "jkk_pd_account_rent_doc.h"
 #include "jkk_pd_costs_doc.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -135,14 +139,41 @@ template <class Doc> void withdrawDebt(Doc *D, TpdContract *Contract)
     }
 }
 
+// The invoice's penalty documents go with their lines, found by the
+// invoice's own id: a rent invoice's record is gone by now. Newest first, as
+// each document continues the one before it. A closed or exported one is a
+// claim made already: the reopen is refused.
+void dropPenaltyDocs(TpdFlowDoc *D)
+{
+    TDMSession *s = D->Session();
+    std::vector<std::unique_ptr<TpdFinMoneyFineDoc>> chain;
+    for (TObjectID source = D->GetID(); source != 0;) {
+        std::unique_ptr<TpdFinMoneyFineDoc> d(TpdFinMoneyFineDoc::FindByDoc(s, source));
+        if (!d || std::any_of(chain.begin(), chain.end(), [&](const auto &c) { return c->GetID() == d->GetID(); }))
+            break;
+        if (d->ProcessStatusID() == TpdFlowDoc::psClosed || d->ProcessStatusID() == TpdFlowDoc::psExported)
+            throw EVeltraError(S("Документ по пени закрыт. Возобновление невозможно."));
+        source = d->GetID();
+        chain.push_back(std::move(d));
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->Delete();
+}
+
 void openAccount(TFlowOpenArgs &A)
 {
-    if (auto *cost = qobject_cast<TpdJkkAccountCostsDoc *>(A.Doc))
+    TMoneyStep step(A.Doc->Session());
+    if (auto *cost = qobject_cast<TpdJkkAccountCostsDoc *>(A.Doc)) {
+        // Before the record: the penalty lines refer to it.
+        dropPenaltyDocs(cost);
         withdrawDebt(cost, contractOf(cost));
-    else if (auto *rent = qobject_cast<TpdJkkAccountRentDoc *>(A.Doc))
+    } else if (auto *rent = qobject_cast<TpdJkkAccountRentDoc *>(A.Doc)) {
+        dropPenaltyDocs(rent);
         withdrawDebt(rent, rent->ContractId() != 0 ? rent->Contract() : nullptr);
-    else
+    } else {
         throw EVeltraError(S("The procedure is meant for rent and cost invoices"));
+    }
+    step.Keep();
 }
 } // namespace
 

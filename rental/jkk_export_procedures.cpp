@@ -1,5 +1,7 @@
 #include "jkk_export_procedures.h"
+#include "conventions.h"
 #include "fin_export_flow_process.h"
+#include "fin_pd_money_fine_doc.h"
 #include "flow_proc_factory.h"
 #include "fw_dm_object.h"
 #include "jkk_pd_costs_doc.h"
@@ -195,6 +197,32 @@ template <class Doc, class Exporter> TObjectID exportPayment(TFlowExportArgs &A)
                                             A.TargetID, false);
     return A.DocID;
 }
+
+// ---- an empty penalty document for an invoice, filled later by the
+// penalty runs of the payments
+
+template <class Invoice> TObjectID exportForFine(TFlowExportArgs &A)
+{
+    std::unique_ptr<Invoice> inv(TPDObject::CreateById<Invoice>(A.Session, A.DocID));
+    TpdFinMoneyFineDoc d(A.Session);
+    d.SetFlowProcessInID(A.TargetID);
+    d.SetProcessStatusID(TpdFlowDoc::psImported);
+    d.SetContractId(inv->ContractId());
+    d.SetOrgId(inv->OrgId());
+    d.SetCurrencyId(inv->CurrencyId());
+    d.SetInfo(inv->FlowProcessName() + QLatin1Char(' ') + inv->Info() + S(" от ") + dt::dateToStr(inv->Dat()));
+    d.SetPsumInvoice(inv->PsumSNdsCurr());
+    d.SetDatInvoice(inv->Dat());
+    d.SetFine(inv->Fine());
+    d.SetFineDat(inv->FineDat());
+    d.SetFineMax(inv->FineMax());
+    d.SetDocId(inv->GetID());
+    d.SetNumInvoice(FloatToStr(inv->Num()));
+    d.SetPrDocIndex(TpdFinMoneyFineDoc::pdEmpty);
+    d.CalcSums();
+    d.Save();
+    return d.GetID();
+}
 } // namespace
 
 void registerJkkExportProcedures()
@@ -214,4 +242,8 @@ void registerJkkExportProcedures()
                     &TpdjkkMoneyDocAccountRent::staticMetaObject, rev);
     f->RegisterProc(S("ExportMoneyCosts"), exportPayment<TpdjkkMoneyDocAccountCost, TExportMoneyCosts>,
                     S("Создание первичных документов"), &TpdjkkMoneyDocAccountCost::staticMetaObject, rev);
+    f->RegisterProc(S("ExportJkkAccountCost4Fine"), exportForFine<TpdJkkAccountCostsDoc>,
+                    S("Созданием пени за коммунальных услуг"), &TpdJkkAccountCostsDoc::staticMetaObject, rev);
+    f->RegisterProc(S("ExportJkkAccountRent4Fine"), exportForFine<TpdJkkAccountRentDoc>, S("Созданием пени за аренду"),
+                    &TpdJkkAccountRentDoc::staticMetaObject, rev);
 }

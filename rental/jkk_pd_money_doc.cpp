@@ -1,4 +1,6 @@
 #include "jkk_pd_money_doc.h"
+#include "fin_locks.h"
+#include "fin_pd_money_fine_doc.h"
 #include "fw_dm_object.h"
 #include "refbooks_constants.h"
 #include <memory>
@@ -22,6 +24,33 @@ void TpdjkkMoneyDocAccountLine::ReadAccountID()
     const TObjectID record = MoneyControlId();
     m_accountID = record != 0 ? accountOf(record) : 0;
     accountChanged();
+}
+
+bool TpdjkkMoneyDocAccountLine::CanOpenLine()
+{
+    if (!HasID())
+        return true;
+    TMoneyStep step(Session());
+    std::unique_ptr<TpdFinMoneyFineLineList> charged(TPDListCreate<TpdFinMoneyFineLineList>::ByFilterValues(
+        Session(), QStringLiteral("MoneyDocContractId"), QVariant(qint64(GetID()))));
+    for (int i = 0; i < charged->Count(); ++i) {
+        TpdFinMoneyFineLine *l = charged->Items(i);
+        TpdFinMoneyFineDoc fine(Session());
+        if (l->DocId() != 0)
+            fine.Load(l->DocId());
+        if (fine.HasID() &&
+            (fine.ProcessStatusID() == TpdFlowDoc::psClosed || fine.ProcessStatusID() == TpdFlowDoc::psExported))
+            throw EVeltraError(QStringLiteral("Документ по пени закрыт. Возобновление невозможно."));
+        l->Delete();
+        if (fine.HasID()) {
+            fine.CalcSums();
+            fine.Save();
+        }
+    }
+    if (MoneyControlId() != 0 && MoneyControl()->HasID())
+        MoneyControl()->Save();
+    step.Keep();
+    return true;
 }
 
 namespace {

@@ -26,6 +26,9 @@ public:
     // The invoice found again through the stored record, written directly.
     void ReadAccountID();
     bool AccountKnown() const { return m_accountKnown; }
+    // The penalty line charged for this payment goes with the reopen;
+    // refused while its penalty document is closed or exported.
+    bool CanOpenLine() override;
 
 protected:
     // The debt record of an invoice, the invoice of a debt record; each

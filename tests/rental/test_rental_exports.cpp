@@ -3,6 +3,7 @@
 // cost invoice with the services of the tenant's contract; invoices and
 // their payments give primary documents.
 #include "fin_pd_process_in.h"
+#include "fin_pd_money_fine_doc.h"
 #include "fin_pd_primary_doc.h"
 #include "jkk_pd_money_doc.h"
 #include "flow_pd_processes.h"
@@ -297,6 +298,87 @@ TEST_F(RentalExports, ACostPaymentInAnotherCurrencyIsConvertedAsARentPaymentIs)
     session->Commit();
     EXPECT_EQ(primaryOf(pay.GetID()), QStringLiteral("%1:240/0/0/240").arg(a->ContractId()))
         << "3 dollars are 240 roubles, labelled in roubles";
+}
+
+TEST_F(RentalExports, AnInvoiceOpensAnEmptyPenaltyDocumentOfItsOwn)
+{
+    TpdJkkContractDoc *a = lease(50, date(1, 1), {heat});
+    TpdFinProcessIn fines(session);
+    fines.SetKod(QStringLiteral("FINE"));
+    fines.SetName(QStringLiteral("Пеня"));
+    fines.SetPDSClass(QStringLiteral("TpdFinMoneyFineDoc"));
+    fines.Save();
+    auto routeToFines = [&](TObjectID Process, const QString &Proc) {
+        std::unique_ptr<TpdFinProcessIn> p(TPDObject::CreateById<TpdFinProcessIn>(session, Process));
+        p->SetName(QStringLiteral("Счета"));
+        TpdProcessOut *r = p->ProcessList()->New();
+        r->TypeObject()->SetValueIndex(ekExport);
+        r->SetProcExport(Proc);
+        r->SetName(QStringLiteral("Пеня"));
+        r->SetInExt(1);
+        r->SetKodNextProcess(QStringLiteral("FINE"));
+        p->Save();
+    };
+    for (bool rent : {true, false}) {
+        SCOPED_TRACE(rent ? "rent invoice" : "cost invoice");
+        std::unique_ptr<TpdFlowDoc> inv;
+        if (rent) {
+            const TObjectID proc = rentProcess();
+            routeToFines(proc, QStringLiteral("ExportJkkAccountRent4Fine"));
+            auto *d = new TpdJkkAccountRentDoc(session);
+            inv.reset(d);
+            d->SetProcessStatusID(TpdFlowDoc::psInWork);
+            d->SetFlowProcessInID(proc);
+            d->SetCurrencyId(rub);
+            d->SetAccDat(date(30, 4));
+            d->SetDat(date(1, 5));
+            d->SetNum(31);
+            d->SetOrgId(buyer);
+            d->SetContractId(a->ContractId());
+            d->SetInfo(QStringLiteral("Аренда"));
+            d->SetPsumSNdsCurr(1200);
+            d->SetFine(0.1);
+            d->SetFineMax(0.05);
+            d->SetFineDat(date(10, 5));
+        } else {
+            std::unique_ptr<TpdJkkCostsDoc> april(costs(heat, 1200, 250));
+            TpdJkkAccountCostsDoc *d = invoice(a->ContractId());
+            inv.reset(d);
+            d->SetFlowProcessInID(invoiceProcess(QStringLiteral("JKK_FINE")));
+            routeToFines(d->FlowProcessInID(), QStringLiteral("ExportJkkAccountCost4Fine"));
+            d->SetInfo(QStringLiteral("Тепло"));
+            d->SetNum(31);
+            d->SetFine(0.1);
+            d->SetFineMax(0.05);
+            d->SetFineDat(date(10, 5));
+            lineOf(d, heat);
+            d->CalcSums();
+        }
+        inv->Save();
+        ASSERT_TRUE(inv->Close());
+        session->Commit();
+
+        std::unique_ptr<TpdFinMoneyFineDoc> f(TpdFinMoneyFineDoc::FindByDoc(session, inv->GetID()));
+        ASSERT_TRUE(f);
+        const double total = inv->property("PsumSNdsCurr").toDouble();
+        ASSERT_GT(total, 0);
+        EXPECT_EQ(f->FlowProcessInID(), fines.GetID());
+        EXPECT_EQ(f->ProcessStatusID(), TpdFlowDoc::psImported);
+        EXPECT_EQ(f->ContractId(), a->ContractId());
+        EXPECT_EQ(f->OrgId(), buyer);
+        EXPECT_EQ(f->CurrencyId(), rub);
+        EXPECT_EQ(f->Info(), QStringLiteral("Счета ") + inv->property("Info").toString() + QStringLiteral(" от ") +
+                                 dt::dateToStr(inv->property("Dat").toDouble()));
+        EXPECT_DOUBLE_EQ(f->PsumInvoice(), total);
+        EXPECT_DOUBLE_EQ(f->DatInvoice(), inv->property("Dat").toDouble());
+        EXPECT_DOUBLE_EQ(f->Fine(), 0.1);
+        EXPECT_DOUBLE_EQ(f->FineMax(), 0.05);
+        EXPECT_DOUBLE_EQ(f->FineDat(), date(10, 5));
+        EXPECT_EQ(f->NumInvoice(), QStringLiteral("31"));
+        EXPECT_EQ(f->PrDoc()->Name(), QStringLiteral("Пусто"));
+        EXPECT_EQ(f->Lines()->Count(), 0);
+        EXPECT_DOUBLE_EQ(f->PsumFine(), 0);
+    }
 }
 
 } // namespace

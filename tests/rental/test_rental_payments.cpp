@@ -3,6 +3,7 @@
 // payment finds its invoices again through the records; the invoice's rest
 // and the tenant's balance on the contract follow the payment while it is
 // closed.
+#include "fin_pd_money_fine_doc.h"
 #include "jkk_pd_money_doc.h"
 #include "rental_costs_fixture.h"
 
@@ -240,6 +241,58 @@ TEST_F(RentalPayments, ACostPaymentFindsItsCostInvoiceAndTheConstantReadsAsAnIde
     ASSERT_TRUE(SetJkkRaboty(session, 0));
     StoreConstValue(QStringLiteral("JKK_RABOTY"), QStringLiteral("abc"));
     EXPECT_EQ(GetJkkRaboty(session), 0) << "not a number";
+}
+
+TEST_F(RentalPayments, AReopenedPaymentTakesBackThePenaltyChargedForItsLine)
+{
+    for (bool claimed : {false, true}) {
+        SCOPED_TRACE(claimed ? "its penalty document closed" : "its penalty document in work");
+        const TObjectID inv = rentInvoice(100, true);
+        const TObjectID rec = recordOf(inv);
+        std::unique_ptr<TpdjkkMoneyDocAccountRent> d = payment<TpdjkkMoneyDocAccountRent>();
+        auto *l = static_cast<TpdjkkMoneyDocAccountRentLine *>(d->MoneyDocContractList()->New());
+        l->SetAccountID(inv);
+        l->SetPsumIn(100);
+        l->SetPSumCur(100);
+        d->Save();
+        ASSERT_TRUE(d->Close());
+
+        // The penalty of the payment's lateness, charged for its line.
+        std::unique_ptr<TpdFinMoneyFineDoc> f(TpdFinMoneyFineDoc::CreateForDebt(session, record(rec).get()));
+        f->SetNum(1);
+        auto *fl = static_cast<TpdFinMoneyFineLine *>(f->Lines()->New());
+        fl->SetCurrencyId(rub);
+        fl->SetOrgId(buyer);
+        fl->SetContractId(lease1->ContractId());
+        fl->SetMoneyControlId(rec);
+        fl->SetMoneyDocContractId(l->GetID());
+        fl->SetPsumOpl(100);
+        fl->SetPsumFine(3);
+        f->CalcSums();
+        if (claimed)
+            f->SetProcessStatusID(TpdFlowDoc::psClosed);
+        f->Save();
+        session->Commit();
+        const QString charged = QStringLiteral("money_doc_contract_id = %1").arg(l->GetID());
+        ASSERT_EQ(count(QStringLiteral("fin_money_fine_line"), charged), 1);
+
+        session->ClearCache();
+        std::unique_ptr<TpdjkkMoneyDocAccountRent> back(
+            TPDObject::CreateById<TpdjkkMoneyDocAccountRent>(session, d->GetID()));
+        EXPECT_EQ(errorOf([&] { back->Open(); }),
+                  claimed ? QStringLiteral("Документ по пени закрыт. Возобновление невозможно.") : QString());
+        if (claimed)
+            session->Rollback();
+        else
+            session->Commit();
+        EXPECT_EQ(value(QStringLiteral("select status from fin_money_doc where money_doc_id = %1").arg(d->GetID())).toInt(),
+                  claimed ? TpdFlowDoc::psClosed : TpdFlowDoc::psInWork);
+        EXPECT_EQ(count(QStringLiteral("fin_money_fine_line"), charged), claimed ? 1 : 0);
+        session->ClearCache();
+        std::unique_ptr<TpdFinMoneyFineDoc> after(TPDObject::CreateById<TpdFinMoneyFineDoc>(session, f->GetID()));
+        EXPECT_DOUBLE_EQ(after->PsumFine(), claimed ? 3 : 0);
+        EXPECT_DOUBLE_EQ(rest(rec), claimed ? 0 : -100);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // engine from the invoices' processes on Firebird: a zero line stops the
 // close, closing opens one debt record, reopening withdraws it unless paid,
 // and a second close leaves one record with the contract's total counted once.
+#include "fin_pd_money_fine_doc.h"
 #include "flow_pd_processes.h"
 #include "rental_costs_fixture.h"
 #include "ui_service.h"
@@ -226,6 +227,104 @@ TEST_F(RentalProcs, APaidCostInvoiceIsNotReopened)
     std::unique_ptr<TpdJkkAccountCostsDoc> stored(TPDObject::CreateById<TpdJkkAccountCostsDoc>(session, d->GetID()));
     EXPECT_EQ(stored->MoneyControlId(), id);
     EXPECT_EQ(stored->ProcessStatusID(), TpdFlowDoc::psClosed);
+}
+
+TEST_F(RentalProcs, AReopenedInvoiceTakesItsPenaltyDocumentsAndTheirLinesAlong)
+{
+    struct Case
+    {
+        const char *name;
+        bool rent;
+    };
+    const Case cases[] = {{"cost invoice", false}, {"rent invoice", true}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TpdFlowDoc> doc;
+        if (c.rent) {
+            const TObjectID p = rentProcess();
+            entries(p, {}, {QStringLiteral("OpenJkkAccountRent")});
+            auto *r = new TpdJkkAccountRentDoc(session);
+            doc.reset(r);
+            r->SetProcessStatusID(TpdFlowDoc::psInWork);
+            r->SetFlowProcessInID(p);
+            r->SetCurrencyId(rub);
+            r->SetAccDat(date(30, 4));
+            r->SetDat(date(1, 5));
+            r->SetNum(9);
+            r->SetOrgId(buyer);
+            r->SetContractId(lease1->ContractId());
+            r->SetPsumSNdsCurr(100);
+            r->Save();
+        } else {
+            doc.reset(costInvoice(costProcess(QStringLiteral("JKK_F%1").arg(++n), {QStringLiteral("CloseJkkAccountCostsDoc")},
+                                              {QStringLiteral("OpenJkkAccountCost")})));
+        }
+        ASSERT_TRUE(doc->Close());
+        session->Commit();
+        const TObjectID id = doc->GetID();
+        std::unique_ptr<TpdMoneyControl> r = record(doc->property("MoneyControlId").toLongLong());
+        r->SetFine(0.1);
+        r->Save();
+
+        // The invoice's penalty document, and a newer one continuing it.
+        std::unique_ptr<TpdFinMoneyFineDoc> first(TpdFinMoneyFineDoc::CreateForDebt(session, r.get()));
+        first->SetNum(1);
+        first->Save();
+        std::unique_ptr<TpdFinMoneyFineDoc> next(TpdFinMoneyFineDoc::CreateForDebt(session, r.get()));
+        next->SetNum(2);
+        next->SetDocId(first->GetID());
+        next->SetDat(date(20, 5));
+        next->Save();
+        // The cost invoice's unpaid rest is charged there; a rent invoice's
+        // record is gone before its open procedure, so its documents carry
+        // no line of the record.
+        if (!c.rent)
+            ASSERT_GE(next->ChargeRests(), 1);
+        session->Commit();
+        const QString docs = QStringLiteral("fin_money_fine_doc_id in (%1, %2)").arg(first->GetID()).arg(next->GetID());
+        ASSERT_EQ(count(QStringLiteral("fin_money_fine_doc"), docs), 2);
+        ASSERT_EQ(count(QStringLiteral("fin_money_fine_line")) > 0, !c.rent);
+
+        ASSERT_EQ(errorOf([&] { doc->Open(); }), QString());
+        session->Commit();
+        EXPECT_EQ(doc->ProcessStatusID(), TpdFlowDoc::psInWork);
+        EXPECT_EQ(count(QStringLiteral("fin_money_fine_doc"), docs), 0);
+        EXPECT_EQ(count(QStringLiteral("fin_money_fine_line")), 0) << "no line left without its document";
+        EXPECT_EQ(records(id), 0);
+        EXPECT_FALSE(TpdFinMoneyFineDoc::FindByDoc(session, id));
+
+        ASSERT_TRUE(doc->Close());
+        session->Commit();
+        EXPECT_EQ(records(id), 1);
+        exec(QStringLiteral("update jkk_account_costs_doc set money_control_id = null"));
+        exec(QStringLiteral("update jkk_account_rent_doc set money_control_id = null"));
+        exec(QStringLiteral("delete from money_control"));
+        exec(QStringLiteral("update fin_contract set psum_doc = 0"));
+        session->Commit();
+    }
+}
+
+TEST_F(RentalProcs, AClosedPenaltyDocumentKeepsTheInvoiceClosed)
+{
+    std::unique_ptr<TpdJkkAccountCostsDoc> d(costInvoice(costProcess(
+        QStringLiteral("JKK_COST"), {QStringLiteral("CloseJkkAccountCostsDoc")}, {QStringLiteral("OpenJkkAccountCost")})));
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+    const TObjectID rec = d->MoneyControlId();
+    std::unique_ptr<TpdFinMoneyFineDoc> f(TpdFinMoneyFineDoc::CreateForDebt(session, record(rec).get()));
+    f->SetNum(1);
+    f->SetProcessStatusID(TpdFlowDoc::psClosed);
+    f->Save();
+    session->Commit();
+    EXPECT_EQ(errorOf([&] { d->Open(); }), QStringLiteral("Документ по пени закрыт. Возобновление невозможно."));
+    session->Rollback();
+    session->ClearCache();
+    std::unique_ptr<TpdJkkAccountCostsDoc> stored(TPDObject::CreateById<TpdJkkAccountCostsDoc>(session, d->GetID()));
+    EXPECT_EQ(stored->ProcessStatusID(), TpdFlowDoc::psClosed);
+    EXPECT_EQ(stored->MoneyControlId(), rec);
+    EXPECT_EQ(records(d->GetID()), 1);
+    EXPECT_EQ(count(QStringLiteral("fin_money_fine_doc"), QStringLiteral("fin_money_fine_doc_id = %1").arg(f->GetID())), 1);
 }
 
 } // namespace
