@@ -314,8 +314,13 @@ bool TFormFinMoneyDoc2VzDlg::Save()
     PostRow();
     const double closing = ClosingSum();
     // Closing more than is owed would pay a debt that does not exist.
-    if (closing > round5(std::abs(debt->PsumMoneyControlIn())))
+    const auto past = [](TpdFinMoneyLine2Org *L, double Sum) { return Sum > round5(std::abs(L->PsumMoneyControlIn())); };
+    if (past(debt, closing))
         raiseError(S("Сумма закрытия задолженности больше остатка задолженности!"));
+    TPDList *lines = doc->Lines();
+    for (int i = 1; i < lines->Count(); ++i)
+        if (auto *l = qobject_cast<TpdFinMoneyLine2Org *>(lines->Items(i)); l && past(l, round5(l->PsumCur())))
+            raiseError(S("Сумма закрытия больше остатка записи %1!").arg(l->MoneyControlInfo().trimmed()));
     if (round5(doc->Psum()) == closing) {
         doc->CalcSums();
         return TFormFlowDocNumDatDlg::Save();
@@ -347,9 +352,17 @@ TFormFinMoneyDoc2VzTransferDlg::TFormFinMoneyDoc2VzTransferDlg(QWidget *AOwner, 
 {
     setWindowTitle(S("Переброска денег"));
     edOrgSobstv = chooser(Dlg->PanelHead, "edOrgSobstv", "OrgSobstvID", 6001);
-    edOrgSobstv->SelectFieldRefresh = S("*");
     static_cast<QFormLayout *>(Dlg->PanelHead->layout())->addRow(S("Организация"), edOrgSobstv);
     Bind(edOrgSobstv, S("OrgSobstv.Name"));
+    // The own organisation changes what the whole header shows.
+    onButton(edOrgSobstv, this, [this] {
+        TpdFinMoneyDoc2 *doc = MoneyDoc();
+        QVariant chosen = id(doc->OrgSobstvID());
+        if (GetEditMode() == emView || !ChooseFromRefBook(S("ID"), chosen, 6001))
+            return;
+        doc->SetOrgSobstvID(firstChosen(chosen).toLongLong());
+        reopenHead();
+    });
 }
 
 qint64 TFormFinMoneyDoc2VzTransferDlg::GetDebtOwnerId() { return MoneyDoc()->OrgSobstvID(); }

@@ -77,6 +77,8 @@ TEST_F(OffsetDlg, ADebtOf500ClosedBy300And400TakesOnly200OfTheSecondAndSaves)
         psum = D.MoneyDoc()->Psum();
         ost = D.MoneyDoc()->PSumOst();
         docID = D.MoneyDoc()->GetID();
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/offset_dlg.png"));
         ui.clear();
         ok(D);
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
@@ -120,7 +122,11 @@ TEST_F(OffsetDlg, ClosingLinesChangedByHandBringTheDebtIntoLineAndTheSecondOkSav
     ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
         fill(D, ui);
         docID = D.MoneyDoc()->GetID();
-        // More than the debt holds is refused and changes nothing.
+        // More than a record or the debt holds is refused and changes nothing.
+        setPsumCur(D, 1, 350);
+        setPsumCur(D, 2, 100);
+        okAndSee(D);
+        setPsumCur(D, 1, 300);
         setPsumCur(D, 2, 300);
         okAndSee(D);
         setPsumCur(D, 2, 150);
@@ -132,7 +138,9 @@ TEST_F(OffsetDlg, ClosingLinesChangedByHandBringTheDebtIntoLineAndTheSecondOkSav
             okAndSee(D);
     }));
     EXPECT_DOUBLE_EQ(ostAfterEdit, 50);
-    EXPECT_EQ(openAfter, (QList<bool>{true, true, false}));
+    EXPECT_EQ(openAfter, (QList<bool>{true, true, true, false}));
+    ASSERT_EQ(said.size(), 3);
+    EXPECT_TRUE(said.takeFirst().startsWith(S("Сумма закрытия больше остатка записи"))) << "350 against a record of 300";
     EXPECT_EQ(said, (QStringList{S("Сумма закрытия задолженности больше остатка задолженности!"),
                                  S("Сумма задолженности не равна сумме закрытия задолженности!")}));
     EXPECT_DOUBLE_EQ(psumAfterRefusal, 450);
@@ -173,6 +181,40 @@ TEST_F(OffsetDlg, TheDebtLineStaysWhileClosingLinesExist)
                                  S("Удалите сначала линии закрытия задолженности!")}));
     EXPECT_EQ(counts, (QList<int>{2, 0, 0}));
     EXPECT_DOUBLE_EQ(psumAfter, 0);
+}
+
+// Each kind asks the debt list for its owner's debts and for its closing kind.
+TEST_F(OffsetDlg, EachKindChoosesItsOwnersDebtsAndItsClosingKind)
+{
+    struct Kind
+    {
+        const char *dialog;
+        QString caption;
+        qint64 owner;
+        int closingKind;
+    };
+    const Kind kinds[] = {{"TFormFinMoneyDoc2VzDlg", S("Взаимозачет"), buyer, 2},
+                          {"TFormFinMoneyDoc2VzPrepayDlg", S("Разноска авансов"), buyer, 1},
+                          {"TFormFinMoneyDoc2VzTransferDlg", S("Переброска денег"), own, 1}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.dialog);
+        const TObjectID p = dialogProcess(k.dialog, "TpdFinMoneyDoc2");
+        ScriptedUi ui;
+        QString caption;
+        int typeOpl = -1;
+        insert<Dlg>(p, [&](Dlg &D) {
+            caption = D.windowTitle();
+            typeOpl = D.MoneyDoc()->TypeOplIndex();
+            D.MoneyDoc()->SetOrgSobstvID(own);
+            fill(D, ui);
+            D.QDialog::done(mrCancel);
+        });
+        EXPECT_TRUE(caption.contains(k.caption + S(" - ") + S(k.dialog))) << caption.toStdString();
+        EXPECT_EQ(typeOpl, int(TpdFinMoneyDoc2::toOffset));
+        ASSERT_GE(ui.chooserCalls.size(), 3);
+        EXPECT_EQ(ui.chooserCalls.at(1).modeValue.toList().value(0).toLongLong(), k.owner);
+        EXPECT_EQ(ui.chooserCalls.at(2).modeValue.toList().value(3).toInt(), k.closingKind);
+    }
 }
 
 } // namespace
