@@ -12,4 +12,5 @@ void registerFinanceUiModule()
     RegisterModuleName(QStringLiteral("sprstd_fin"));
     registerFinanceRefWindows();
     registerFinanceMoneyWindows();
+    registerFinanceOffsetWindows();
 }

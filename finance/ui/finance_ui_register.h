@@ -6,3 +6,4 @@ void registerFinanceUiModule();
 // Each group of finance windows registers its own classes.
 void registerFinanceRefWindows();
 void registerFinanceMoneyWindows();
+void registerFinanceOffsetWindows();
