@@ -139,11 +139,26 @@ template <class Doc> void withdrawDebt(Doc *D, TpdContract *Contract)
     }
 }
 
-// The invoice's penalty documents go with their lines, found by the
-// invoice's own id: a rent invoice's record is gone by now. Newest first, as
-// each document continues the one before it. A closed or exported one is a
-// claim made already: the reopen is refused.
-void dropPenaltyDocs(TpdFlowDoc *D)
+void openAccount(TFlowOpenArgs &A)
+{
+    TMoneyStep step(A.Doc->Session());
+    if (auto *cost = qobject_cast<TpdJkkAccountCostsDoc *>(A.Doc)) {
+        // Before the record: the penalty lines refer to it.
+        DropPenaltyDocs(cost);
+        withdrawDebt(cost, contractOf(cost));
+    } else if (auto *rent = qobject_cast<TpdJkkAccountRentDoc *>(A.Doc)) {
+        DropPenaltyDocs(rent);
+        withdrawDebt(rent, rent->ContractId() != 0 ? rent->Contract() : nullptr);
+    } else {
+        throw EVeltraError(S("The procedure is meant for rent and cost invoices"));
+    }
+    step.Keep();
+}
+} // namespace
+
+// Newest first, as each document continues the one before it. A closed or
+// exported one is a claim made already: the reopen is refused.
+void DropPenaltyDocs(TpdFlowDoc *D)
 {
     TDMSession *s = D->Session();
     std::vector<std::unique_ptr<TpdFinMoneyFineDoc>> chain;
@@ -159,23 +174,6 @@ void dropPenaltyDocs(TpdFlowDoc *D)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         (*it)->Delete();
 }
-
-void openAccount(TFlowOpenArgs &A)
-{
-    TMoneyStep step(A.Doc->Session());
-    if (auto *cost = qobject_cast<TpdJkkAccountCostsDoc *>(A.Doc)) {
-        // Before the record: the penalty lines refer to it.
-        dropPenaltyDocs(cost);
-        withdrawDebt(cost, contractOf(cost));
-    } else if (auto *rent = qobject_cast<TpdJkkAccountRentDoc *>(A.Doc)) {
-        dropPenaltyDocs(rent);
-        withdrawDebt(rent, rent->ContractId() != 0 ? rent->Contract() : nullptr);
-    } else {
-        throw EVeltraError(S("The procedure is meant for rent and cost invoices"));
-    }
-    step.Keep();
-}
-} // namespace
 
 void registerJkkCloseProcedures()
 {

@@ -1,4 +1,5 @@
 #include "jkk_pd_account_rent_doc.h"
+#include "jkk_close_procedures.h"
 #include "conventions.h"
 #include "fin_pd_primary_doc.h"
 #include "fin_locks.h"
@@ -216,6 +217,8 @@ void TpdJkkAccountRentDoc::Open()
         std::unique_ptr<TpdMoneyControl> record(new TpdMoneyControl(Session()));
         if (recordID != 0)
             record->Load(recordID);
+        // The penalty lines refer to the record: its penalty documents go first.
+        DropPenaltyDocs(this);
         // The record may go only once the invoice no longer names it.
         SetMoneyControlId(0);
         Save();

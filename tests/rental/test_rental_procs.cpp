@@ -276,15 +276,12 @@ TEST_F(RentalProcs, AReopenedInvoiceTakesItsPenaltyDocumentsAndTheirLinesAlong)
         next->SetDocId(first->GetID());
         next->SetDat(date(20, 5));
         next->Save();
-        // The cost invoice's unpaid rest is charged there; a rent invoice's
-        // record is gone before its open procedure, so its documents carry
-        // no line of the record.
-        if (!c.rent)
-            ASSERT_GE(next->ChargeRests(), 1);
+        // The invoice's unpaid rest is charged there: its lines refer to the record.
+        ASSERT_GE(next->ChargeRests(), 1);
         session->Commit();
         const QString docs = QStringLiteral("fin_money_fine_doc_id in (%1, %2)").arg(first->GetID()).arg(next->GetID());
         ASSERT_EQ(count(QStringLiteral("fin_money_fine_doc"), docs), 2);
-        ASSERT_EQ(count(QStringLiteral("fin_money_fine_line")) > 0, !c.rent);
+        ASSERT_GT(count(QStringLiteral("fin_money_fine_line")), 0);
 
         ASSERT_EQ(errorOf([&] { doc->Open(); }), QString());
         session->Commit();
