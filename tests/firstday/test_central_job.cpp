@@ -413,3 +413,42 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
 }
 
 } // namespace
+
+namespace {
+
+// Payments marked X stay out of "Денежные операции" until Ctrl+Alt+P shows
+// them, and a second Ctrl+Alt+P hides them again.
+TEST_F(CentralJob, MarkedPaymentsShowOnlyWhileCtrlAltPIsOn)
+{
+    configure();
+    const TObjectID process = scalar(S("select id from flow_process_in where kod = 'MONEY_IN'")).toLongLong();
+    {
+        auto s = otherSession();
+        for (const char *rem : {"обычный", "помеченный"}) {
+            TpdFinMoneyDoc2 d(s.get());
+            d.SetFlowProcessInID(process);
+            d.SetProcessStatusID(TpdFlowDoc::psInWork);
+            d.SetNum(1);
+            d.SetDat(dt::encodeDate(year, 1, 10));
+            d.SetCurrencyId(rubID);
+            d.SetRem(S(rem));
+            d.SetX(rem == std::string("обычный") ? 0 : 1);
+            d.Save();
+        }
+        s->Commit();
+        s->Disconnect();
+    }
+    auto *money = open<TFormFinMoneyDocAll>(12085);
+    ASSERT_TRUE(money);
+    EXPECT_EQ(shown(money, "Rem"), QStringList{S("обычный")});
+    money->Grid->setFocus();
+    key(money->Grid, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    QStringList both = shown(money, "Rem");
+    both.sort();
+    EXPECT_EQ(both, (QStringList{S("обычный"), S("помеченный")}));
+    key(money->Grid, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(shown(money, "Rem"), QStringList{S("обычный")});
+    EXPECT_EQ(ui->messages(), QStringList());
+}
+
+} // namespace
