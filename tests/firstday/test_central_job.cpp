@@ -446,6 +446,7 @@ TEST_F(CentralJob, MarkedPaymentsShowOnlyWhileCtrlAltPIsOn)
     QStringList both = shown(money, "Rem");
     both.sort();
     EXPECT_EQ(both, (QStringList{S("обычный"), S("помеченный")}));
+    look(money->window(), S("money_operations"));
     key(money->Grid, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(shown(money, "Rem"), QStringList{S("обычный")});
     EXPECT_EQ(ui->messages(), QStringList());
