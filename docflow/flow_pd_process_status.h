@@ -12,3 +12,8 @@ public:
     Q_INVOKABLE explicit TpdProcessStatus(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     void GetDisplayName(QString &Name) const override { Name = m_Name; }
 };
+
+class TDMSession;
+// The rows of statuses 1 to 6 a new database starts with (documents refer to
+// them); a status already there keeps its name.
+void CreateProcessStatuses(TDMSession *Session);

@@ -1,5 +1,6 @@
 #include "shell_first_start.h"
 #include "fb_database.h"
+#include "flow_pd_process_status.h"
 #include "log_categories.h"
 #include "fw_schema_objects.h"
 #include "fw_sd_session.h"
@@ -190,6 +191,7 @@ void BuildProgramDatabase(TSDSession *Session, const std::function<void(const QS
     if (Step)
         Step(QStringLiteral("Загрузка начальных данных"));
     CreateSystemRows(s);
+    CreateProcessStatuses(s);
     LoadInitialConstants(s, initFile(QStringLiteral("constants.ini")));
     LoadConditionsFile(s, initFile(QStringLiteral("conditions.txt")));
     LoadIconsFile(s, initFile(QStringLiteral("icons/icons.txt")));

@@ -2,6 +2,7 @@
 #include "fin_money_conv_dlg.h"
 #include "fin_money_doc2_cash_dlg.h"
 #include "fin_money_doc2_org_dlg.h"
+#include "fin_money_lists.h"
 
 // The money-document dialogs, cash dialogs and currency conversions.
 void registerFinanceMoneyWindows()
@@ -9,4 +10,5 @@ void registerFinanceMoneyWindows()
     registerFinMoneyDoc2OrgDialogs();
     registerFinMoneyDoc2CashDialogs();
     registerFinMoneyConvDialogs();
+    registerFinMoneyListWindows();
 }
