@@ -107,7 +107,12 @@ protected:
     }
 };
 
-TEST_F(BankProcedures, ClosingAnOrderMakesItsLooseLineAndReopeningTakesItBack)
+// The order's loose line, made by its close and taken back by its reopening.
+class OrderCloseLine : public BankProcedures
+{
+};
+
+TEST_F(OrderCloseLine, ClosingAnOrderMakesItsLooseLineAndReopeningTakesItBack)
 {
     const TObjectID process = processWith(QStringLiteral("PP"), QStringLiteral("TpdBankPdDoc"),
                                           {{ekClose, "CreateMoneyBankLine"}, {ekOpen, "DeleteMoneyBankLine"}});
