@@ -1,7 +1,9 @@
 #include "bank_export_procedures.h"
+#include "bank_pd_doc_and_fin_contract.h"
 #include "bank_pd_doc_cur.h"
 #include "bank_pd_money_line.h"
 #include "fin_locks.h"
+#include "fin_pd_bank_docs.h"
 #include "fin_pd_bank_serv.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "flow_proc_factory.h"
@@ -85,11 +87,48 @@ TObjectID exportOrder(TFlowExportArgs &A)
     return m.GetID();
 }
 
+// The order into an outgoing bank document of the older kind, with a line
+// per contract it pays. Everything in the export's session: a rollback of the
+// export leaves no document without its lines and no order pointing at none.
+TObjectID exportOrderToBankDoc(TFlowExportArgs &A)
+{
+    std::unique_ptr<TpdBankPdDocCur> order(TPDObject::CreateById<TpdBankPdDocCur>(A.Session, A.DocID));
+    TMoneyStep step(A.Session);
+    TpdBankDK m(A.Session);
+    m.SetDat(order->Dat());
+    m.SetNum(order->GetNumValue());
+    m.SetPsum(order->Summa());
+    m.SetRateNds(order->PercentNds());
+    m.SetRem(order->Description());
+    m.SetOrgId(order->OrgId());
+    m.SetFlowProcessInID(A.TargetID);
+    m.SetProcessStatusID(TpdFlowDoc::psImported);
+    m.SetBankAccId(order->BankSrcId());
+    m.SetBankAccOrgId(order->BankTgtId());
+    m.Save();
+    order->SetDocID(m.GetID());
+    order->Save();
+    std::unique_ptr<TpdBankDocAndFinContractList> links(TpdBankDocAndFinContractList::CreateByPdDoc(A.Session, order->GetID()));
+    for (int i = 0; i < links->Count(); ++i) {
+        TpdBankDocAndFinContract *link = links->Items(i);
+        TpdBankDKContract line(A.Session);
+        line.SetContractId(link->ContractId());
+        line.SetPsumOut(link->PsumCur());
+        line.SetRateNDS(link->PercentNds());
+        line.SetPSumNDS(link->PsumNds());
+        line.SetMoneyDocId(m.GetID());
+        line.Save();
+    }
+    step.Keep();
+    return m.GetID();
+}
+
 } // namespace
 
 void registerBankExportProcedures()
 {
     TFlowExportFactory *f = TFlowExportFactory::Instance();
+    f->RegisterProc(QStringLiteral("ExportDocPP"), exportOrderToBankDoc);
     f->RegisterProc(QStringLiteral("ExportDoc2PP"), exportOrder, QStringLiteral("Экспорт платежного поручения"),
                     &TpdBankPdDoc::staticMetaObject, kRevision);
     f->RegisterProc(QStringLiteral("ExportBankToMoneyDoc2In"), exportIn,

@@ -1,13 +1,19 @@
 // A BPS XML statement of 10,000 documents (half incoming, half outgoing, to
-// 100 known counterparty accounts) imported on an embedded Firebird database
-// through the program's own path (ImportBpsStatement: the file read whole,
-// the day's lines and each counterparty account looked up once, every line
-// saved through its mapper, the statement recalculated and checked),
-// against the raw inserts of the same rows (the statement and its lines)
-// through prepared statements. The ratio program/raw inserts is set against
-// the goal of 2 (judged on CPU time; the embedded engine runs in-process);
-// each figure is the median of the rounds. VELTRA_BENCH_SCALE divides the
-// count for a quick look.
+// 100 known counterparty accounts) on an embedded Firebird database, through
+// the program's own path against the raw inserts of the same rows through
+// prepared statements:
+//   - the import (ImportBpsStatement: the file read whole, the day's lines
+//     and each counterparty account looked up once, every line saved through
+//     its mapper, the statement recalculated and checked) against the inserts
+//     of the statement and its lines;
+//   - the import and the routing: the imported statement closed, its process's
+//     In and Out routes making a bank money document of every line through the
+//     engine (TpdBankMoneyLine.CreateMoneyDoc, the line marked exported),
+//     against the same inserts and then one money document a line, the
+//     lines' marks and the statement's status.
+// The ratio program/raw inserts is set against the goal of 2 (judged on CPU
+// time; the embedded engine runs in-process); each figure is the median of
+// the rounds. VELTRA_BENCH_SCALE divides the count for a quick look.
 #include "bank_bps_xml_import.h"
 #include "bank_pd_doc.h"
 #include "bank_pd_money_doc.h"
@@ -18,6 +24,20 @@
 #include "fb_database.h"
 #include "fb_driver.h"
 #include "fin_pd_bank_serv.h"
+#include "fin_pd_analitica.h"
+#include "fin_pd_contract.h"
+#include "fin_pd_kassir_doc.h"
+#include "fin_pd_money_control.h"
+#include "fin_pd_money_doc.h"
+#include "fin_pd_money_doc2_kinds.h"
+#include "fin_pd_money_oborot.h"
+#include "fin_pd_type_calc.h"
+#include "flow_pd_export.h"
+#include "flow_pd_processes.h"
+#include "sprstd_pd_employes.h"
+#include "sprstd_pd_pdr.h"
+#include "sprstd_pd_people.h"
+#include "ui_service.h"
 #include "fin_pd_process_in.h"
 #include "flow_pd_address.h"
 #include "flow_pd_process_status.h"
@@ -62,14 +82,15 @@ constexpr double kGoal = 2.0;
 
 TSDSession *g_session = nullptr;
 TpdBankMoneyDoc *g_current = nullptr;
-TObjectID g_rub = 0, g_acc = 0, g_process = 0, g_balance = 0;
+TObjectID g_rub = 0, g_acc = 0, g_process = 0, g_balance = 0, g_target = 0, g_mol = 0;
 QString g_file;
 
 struct Timing
 {
     double wall = 0, cpu = 0;
 };
-Timing g_times[2][kRounds]; // [side][round]: side 0 program, 1 raw inserts
+enum Bench { bImport, bRoute };
+Timing g_times[2][2][kRounds]; // [bench][side][round]: side 0 program, 1 raw inserts
 
 double cpuSeconds()
 {
@@ -146,12 +167,31 @@ QByteArray statementFile()
 
 // ---- the two sides
 
+const qint64 kRawStatement = 900000000;
+
 void program()
 {
     bool loaded = false;
     ImportBpsStatement(g_session, g_file, g_current, loaded);
     if (!loaded)
         fail(QStringLiteral("the statement was not loaded"));
+}
+
+// The statement the import made, closed: its routes make the documents.
+void route()
+{
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    if (!q.exec(QStringLiteral("select max(fin_money_bank_doc_id) from fin_money_bank_doc")) || !q.next())
+        fail(q.lastError().text());
+    std::unique_ptr<TpdBankMoneyDoc> doc(TPDObject::CreateById<TpdBankMoneyDoc>(g_session, q.value(0).toLongLong()));
+    q.finish();
+    ScriptedUi ui; // the balloons of the made documents
+    if (!doc->Close())
+        fail(QStringLiteral("the statement was not closed"));
+    g_session->Commit();
+    if (ui.records.size() != kDocs)
+        fail(QStringLiteral("%1 money documents made of %2 lines").arg(ui.records.size()).arg(kDocs));
 }
 
 // The same rows: the statement, then every line with its counterparty as
@@ -169,7 +209,7 @@ void statements()
         "currency_id) values (?, ?, ?, ?, ?, ?, ?, '044525225', ?, ?, ?, ?, ?, ?, ?)"));
     sums.prepare(QStringLiteral("update fin_money_bank_doc set psum_ob_dt = ?, psum_ob_dt_nde = ?, psum_ob_kt = ?, "
                                 "psum_ob_kt_nde = ? where fin_money_bank_doc_id = ?"));
-    const qint64 id = 900000000;
+    const qint64 id = kRawStatement;
     const QDateTime dat = dt::toDateTime(dt::encodeDate(2024, 3, 15));
     doc.addBindValue(id);
     doc.addBindValue(qint64(g_process));
@@ -208,15 +248,61 @@ void statements()
     g_session->Commit();
 }
 
-// Not measured: the imported statement and its lines go.
+// One money document a line as the routes make it, the line marked, the
+// statement closed and marked exported.
+void moneyDocs()
+{
+    g_session->CheckTransaction();
+    QSqlDatabase db = g_session->DataConnection();
+    QSqlQuery doc(db), mark(db), close(db);
+    doc.prepare(QStringLiteral(
+        "insert into fin_money_doc (money_doc_id, num, dat, currency_id, course, psum, psum_curr, psum_doc, psum_ost, "
+        "balance_article_id, balance_article_mol_id, flow_process_in_id, status, type_opl, org_sobstv_id, bank_acc_id, "
+        "bank_acc_org_id, org_id, parent_doc_id, foundation, distrib, mol_tgt_id, rem) "
+        "values (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, 5, 1, 1, ?, ?, ?, ?, '', 'T', ?, ?)"));
+    mark.prepare(QStringLiteral("update fin_money_bank_line set is_exported = 1 where fin_money_bank_line_id = ?"));
+    close.prepare(QStringLiteral("update fin_money_bank_doc set status = 3, is_exported = 1 where fin_money_bank_doc_id = ?"));
+    const QDateTime dat = dt::toDateTime(dt::encodeDate(2024, 3, 15));
+    for (int i = 0; i < kDocs; ++i) {
+        const bool in = incoming(i);
+        const double sum = amount(i);
+        const qint64 line = kRawStatement + 1 + i;
+        doc.addBindValue(qint64(800000000 + i));
+        doc.addBindValue(QString::number(i + 1));
+        doc.addBindValue(dat);
+        doc.addBindValue(qint64(g_rub));
+        doc.addBindValue(sum);
+        doc.addBindValue(sum);
+        doc.addBindValue(in ? sum : -sum);
+        doc.addBindValue(sum);
+        doc.addBindValue(in ? qint64(g_balance) : QVariant(QMetaType(QMetaType::LongLong)));
+        doc.addBindValue(in ? QVariant(QMetaType(QMetaType::LongLong)) : qint64(g_balance));
+        doc.addBindValue(qint64(g_target));
+        doc.addBindValue(qint64(g_acc));
+        doc.addBindValue(qint64(2000 + i % kParties));
+        doc.addBindValue(qint64(1000 + i % kParties));
+        doc.addBindValue(line);
+        doc.addBindValue(qint64(g_mol));
+        doc.addBindValue(QStringLiteral("Оплата по договору %1").arg(i + 1));
+        exec(doc);
+        mark.addBindValue(line);
+        exec(mark);
+    }
+    close.addBindValue(kRawStatement);
+    exec(close);
+    g_session->Commit();
+}
+
+// Not measured: the imported statement, its lines and their documents go.
 void clear()
 {
+    run(QStringLiteral("delete from fin_money_doc"));
     run(QStringLiteral("delete from fin_money_bank_line"));
     run(QStringLiteral("delete from fin_money_bank_doc where fin_money_bank_doc_id <> %1").arg(g_current->GetID()));
     g_session->Commit();
 }
 
-void Import10000(benchmark::State &State)
+template <class Program, class Raw> void rounds(benchmark::State &State, Bench B, Program P, Raw R)
 {
     for (auto _ : State) {
         const int round = int(State.range(0));
@@ -224,9 +310,25 @@ void Import10000(benchmark::State &State)
         for (int k = 0; k < 2; ++k) {
             const int side = programFirst ? k : 1 - k;
             clear();
-            g_times[side][round] = timed([&] { side == 0 ? program() : statements(); });
+            g_times[B][side][round] = timed([&] { side == 0 ? P() : R(); });
         }
     }
+}
+
+void Import10000(benchmark::State &State) { rounds(State, bImport, program, statements); }
+
+void ImportAndRoute10000(benchmark::State &State)
+{
+    rounds(
+        State, bRoute,
+        [] {
+            program();
+            route();
+        },
+        [] {
+            statements();
+            moneyDocs();
+        });
 }
 
 // ---- the database
@@ -254,7 +356,14 @@ void setUp(const QString &Path)
          &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
          &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdBankServ::staticMetaObject,
          &TpdProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject,
-         &TpdBankMoneyDoc::staticMetaObject, &TpdBankMoneyLine::staticMetaObject},
+         &TpdBankMoneyDoc::staticMetaObject, &TpdBankMoneyLine::staticMetaObject, &TpdPdr::staticMetaObject,
+         &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject,
+         &TpdArticle::staticMetaObject, &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject,
+         &TpdContract::staticMetaObject, &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject,
+         &TpdExport::staticMetaObject, &TpdFinAnalitica::staticMetaObject, &TpdFinAnalytics::staticMetaObject,
+         &TpdFinMoneyDoc::staticMetaObject, &TpdFinMoneyDocContract::staticMetaObject, &TpdFinKassirDoc::staticMetaObject,
+         &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject, &TpdFinMoneyDoc2Bank::staticMetaObject,
+         &TpdFinMoneyLine2Org::staticMetaObject},
         false);
     g_session->Commit();
     SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
@@ -295,12 +404,32 @@ void setUp(const QString &Path)
     g_balance = 1;
     StoreConstValue(QStringLiteral("ORG"), QStringLiteral("1"));
     SetCurrencyID(g_rub);
+    // The money documents' process, and the statements' with its two routes.
+    TpdFinProcessIn target(g_session);
+    target.SetKod(QStringLiteral("MD"));
+    target.SetName(QStringLiteral("Разноска банка"));
+    target.SetPDSClass(QStringLiteral("TpdFinMoneyDoc2Bank"));
+    target.Save();
+    g_target = target.GetID();
     TpdProcessIn p(g_session);
     p.SetKod(QStringLiteral("VB"));
     p.SetName(QStringLiteral("Выписки"));
     p.SetPDSClass(QStringLiteral("TpdBankMoneyDoc"));
+    for (const char *proc : {"ExportBankToMoneyDoc2In", "ExportBankToMoneyDoc2Out"}) {
+        TpdProcessOut *r = p.ProcessList()->New();
+        r->TypeObject()->SetValueIndex(ekExport);
+        r->SetProcExport(QString::fromLatin1(proc));
+        r->SetName(QString::fromLatin1(proc));
+        r->SetKodNextProcess(QStringLiteral("MD"));
+        r->SetInExt(1);
+    }
     p.Save();
     g_process = p.GetID();
+    TpdEmployes mol(g_session);
+    mol.SetTabNum(QStringLiteral("7"));
+    mol.Save();
+    SetCurrentMol(g_session, &mol);
+    g_mol = mol.GetID();
     g_current = new TpdBankMoneyDoc(g_session);
     g_current->SetFlowProcessInID(g_process);
     g_current->SetProcessStatusID(TpdFlowDoc::psImported);
@@ -316,17 +445,18 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double medianOf(int Side, bool Cpu)
+double medianOf(Bench B, int Side, bool Cpu)
 {
     std::vector<double> v;
     for (int r = 0; r < kRounds; ++r)
-        v.push_back(Cpu ? g_times[Side][r].cpu : g_times[Side][r].wall);
+        v.push_back(Cpu ? g_times[B][Side][r].cpu : g_times[B][Side][r].wall);
     return median(v);
 }
 
 } // namespace
 
 BENCHMARK(Import10000)->DenseRange(0, kRounds - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportAndRoute10000)->DenseRange(0, kRounds - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -348,11 +478,17 @@ int main(int argc, char **argv)
 
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
-    const double pc = medianOf(0, true), sc = medianOf(1, true);
-    std::printf("%d documents: program %.3f s wall / %.3f s CPU, raw inserts %.3f s wall / %.3f s CPU\n", kDocs,
-                medianOf(0, false), pc, medianOf(1, false), sc);
-    const bool met = pc / sc <= kGoal;
-    std::printf("program/raw inserts: %.2f (goal %.1f): %s\n", pc / sc, kGoal, met ? "met" : "MISSED");
+    bool met = true;
+    for (Bench b : {bImport, bRoute}) {
+        const double pc = medianOf(b, 0, true), sc = medianOf(b, 1, true);
+        if (pc == 0 && sc == 0)
+            continue; // filtered out
+        const char *what = b == bImport ? "import" : "import and routing";
+        std::printf("%s of %d documents: program %.3f s wall / %.3f s CPU, raw inserts %.3f s wall / %.3f s CPU\n", what,
+                    kDocs, medianOf(b, 0, false), pc, medianOf(b, 1, false), sc);
+        std::printf("%s, program/raw inserts: %.2f (goal %.1f): %s\n", what, pc / sc, kGoal, pc / sc <= kGoal ? "met" : "MISSED");
+        met = met && pc / sc <= kGoal;
+    }
     delete g_current;
     g_session->Disconnect();
     delete g_session;

@@ -2,6 +2,8 @@
 // procedures of statements, payment orders and bank credit documents, run by
 // the engine from the processes that list them.
 #include "bank_fixture.h"
+#include "bank_pd_doc_and_fin_contract.h"
+#include "fin_pd_bank_docs.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
@@ -105,7 +107,12 @@ protected:
     }
 };
 
-TEST_F(BankProcedures, ClosingAnOrderMakesItsLooseLineAndReopeningTakesItBack)
+// The order's loose line, made by its close and taken back by its reopening.
+class OrderCloseLine : public BankProcedures
+{
+};
+
+TEST_F(OrderCloseLine, ClosingAnOrderMakesItsLooseLineAndReopeningTakesItBack)
 {
     const TObjectID process = processWith(QStringLiteral("PP"), QStringLiteral("TpdBankPdDoc"),
                                           {{ekClose, "CreateMoneyBankLine"}, {ekOpen, "DeleteMoneyBankLine"}});
@@ -435,6 +442,66 @@ TEST_F(StatementUnload, AnExportedOrderBecomesABankMoneyDocument)
                                    "from fin_money_doc where money_doc_id = %1").arg(made)).toString(),
               QStringLiteral("%1:5:250.000000:-250.000000:%2").arg(o).arg(buyer));
     EXPECT_EQ(value(QStringLiteral("select doc_id from bank_pd_doc where pd_doc_id = %1").arg(o)).toLongLong(), made);
+}
+
+TEST_F(StatementUnload, AnOrderBecomesAnOutgoingBankDocumentWithALinePerContract)
+{
+    const TObjectID process = bankProcess(QStringLiteral("PP"), QStringLiteral("TpdBankPdDoc"));
+    const TObjectID o = order(QStringLiteral("12"), 300, process);
+    const TObjectID tgt = bankAcc(buyer, rub, QStringLiteral("BY22BUY"));
+    const TObjectID contracts[] = {contract(buyer, QStringLiteral("К-1")), contract(buyer, QStringLiteral("К-2"))};
+    {
+        std::unique_ptr<TpdBankPdDoc> d(TPDObject::CreateById<TpdBankPdDoc>(session, o));
+        d->SetBankSrcId(ownAcc);
+        d->SetBankTgtId(tgt);
+        d->SetPercentNds(20);
+        d->SetDescription(QStringLiteral("Оплата по договорам"));
+        d->Save();
+        const double sums[] = {100, 200};
+        for (int i = 0; i < 2; ++i) {
+            TpdBankDocAndFinContract link(session);
+            link.SetPdDocId(o);
+            link.SetContractId(contracts[i]);
+            link.SetRndTo(2);
+            link.SetPercentNds(20);
+            link.SetPsumCur(sums[i]);
+            link.Save();
+        }
+    }
+    session->Commit();
+    TFlowExportArgs args;
+    args.Session = session;
+    args.DocID = o;
+    args.TargetID = targets[0];
+
+    // The caller's rollback takes the document, its lines and the order's mark together.
+    TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportDocPP"), args);
+    session->Rollback();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from fin_money_doc")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from fin_money_doc_contract")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select coalesce(doc_id, 0) from bank_pd_doc where pd_doc_id = %1").arg(o)).toLongLong(), 0);
+
+    const TObjectID made = TFlowExportFactory::Instance()->RunProc(QStringLiteral("ExportDocPP"), args);
+    ASSERT_NE(made, 0);
+    session->Commit();
+    EXPECT_EQ(value(QStringLiteral("select doc_id from bank_pd_doc where pd_doc_id = %1").arg(o)).toLongLong(), made);
+    std::unique_ptr<TpdBankDK> m(TPDObject::CreateById<TpdBankDK>(session, made));
+    EXPECT_EQ(m->GetNumValue(), 12);
+    EXPECT_EQ(m->Dat(), day(4));
+    EXPECT_DOUBLE_EQ(m->Psum(), 300);
+    EXPECT_DOUBLE_EQ(m->RateNds(), 20);
+    EXPECT_EQ(m->Rem(), QStringLiteral("Оплата по договорам"));
+    EXPECT_EQ(m->OrgId(), buyer);
+    EXPECT_EQ(m->FlowProcessInID(), targets[0]);
+    EXPECT_EQ(m->ProcessStatusID(), TpdFlowDoc::psImported);
+    EXPECT_EQ(m->BankAccId(), ownAcc);
+    EXPECT_EQ(m->BankAccOrgId(), tgt);
+    EXPECT_EQ(value(QStringLiteral("select list(contract_id || ':' || psum_out || ':' || percent_nds || ':' || psum_nds, ',') from "
+                                   "(select * from fin_money_doc_contract where money_doc_id = %1 order by psum_out)")
+                        .arg(made))
+                  .toString(),
+              QStringLiteral("%1:100.000000:20.000000:16.670000,%2:200.000000:20.000000:33.330000").arg(contracts[0]).arg(contracts[1]))
+        << "one line a contract, with the VAT of its part";
 }
 
 } // namespace
