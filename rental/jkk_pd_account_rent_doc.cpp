@@ -153,15 +153,8 @@ QString TpdJkkAccountRentDoc::DocInfo() const
 
 TpdOrg *TpdJkkAccountRentDoc::CurrentOrg()
 {
-    // A copy of its own: the constants' organisation is shared by every
-    // document and freed by the constants, not by this one.
-    if (!m_currentOrg.Get()) {
-        const TObjectID id = GetCurrentOrg(Session())->GetID();
-        auto *org = new TpdOrg(Session());
-        if (id != 0)
-            org->Load(id);
-        m_currentOrg.Ptr() = org;
-    }
+    if (!m_currentOrg.Get())
+        m_currentOrg.Ptr() = jkk::currentOrgCopy(Session());
     return m_currentOrg.Get();
 }
 

@@ -4,6 +4,8 @@
 #include "fw_dm_object.h"
 #include "fw_quiet_errors.h"
 #include "fw_sql_object.h"
+#include "refbooks_constants.h"
+#include "sprstd_pd_org.h"
 #include <memory>
 
 // ---- calendar
@@ -52,6 +54,15 @@ TPickObject *monthPick(TPDObject *Obj, TDateTime Dat, std::function<void(int)> O
             OnPick(NewIndex);
     };
     return m;
+}
+
+TpdOrg *currentOrgCopy(TDMSession *Session)
+{
+    const TObjectID id = GetCurrentOrg(Session)->GetID();
+    auto *org = new TpdOrg(Session);
+    if (id != 0)
+        org->Load(id);
+    return org;
 }
 
 } // namespace jkk

@@ -8,6 +8,8 @@
 #include "jkk_pd_building.h"
 #include <functional>
 
+class TpdOrg;
+
 class TpdJkkContractDoc;
 
 class IdmJkkContractDoc
@@ -157,7 +159,7 @@ public:
                                                         TDateTime Dat, TObjectID BuildingID);
 };
 
-// Calendar helpers of the rental documents.
+// Calendar and other helpers of the rental documents.
 namespace jkk {
 QDate dateOf(TDateTime Value);
 TDateTime firstOfMonth(TDateTime Value);
@@ -172,4 +174,7 @@ TDateTime lastDayOf(int Year, int Month);
 // A month picker of Obj starting at Dat's month; a month chosen while Obj is
 // idle goes to OnPick as its index (0-11).
 TPickObject *monthPick(TPDObject *Obj, TDateTime Dat, std::function<void(int)> OnPick);
+// The user's current organisation as an object of its own in Session (the
+// constants' one is shared by every document and freed by the constants).
+TpdOrg *currentOrgCopy(TDMSession *Session);
 } // namespace jkk
