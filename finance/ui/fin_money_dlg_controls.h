@@ -2,7 +2,9 @@
 // The small makers the money dialogs build their heads with.
 #include "form_group_tree.h"
 #include "form_services.h"
+#include "flow_pd_doc.h"
 #include "fw_dm_object.h"
+#include "sys_functions.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
 #include "qdl_controls.h"
@@ -25,6 +27,14 @@ template <class Doc> double freeSum(Doc *D)
     const double rest = D->GetPsumFree();
     D->SetModified(modified);
     return rest;
+}
+
+// The accounting of a closed document is completed by the node's
+// administrators only, and never once postings are formed (status 6 on).
+template <class Doc> bool closedAccountingEditable(Doc *D, TpdTree *Tree)
+{
+    const qint64 status = D->ProcessStatusID();
+    return status != TpdFlowDoc::psInWork && status < 6 && IsTreeAdmin(Tree);
 }
 
 // The first of the chosen values (a chooser may give an array).

@@ -233,11 +233,8 @@ bool TFormFinMoneyDoc2CashDlg::Distributing() const
 
 void TFormFinMoneyDoc2CashDlg::setColumnVisible(const QString &Field, bool Visible)
 {
-    const int i = Grid->columns()->indexOf(Field);
-    if (i >= 0 && Grid->columns()->at(i).visible != Visible) {
-        Grid->columns()->edit(i).visible = Visible;
-        Grid->columns()->changed();
-    }
+    if (const int i = Grid->columns()->indexOf(Field); i >= 0)
+        Grid->columns()->setVisible(i, Visible);
 }
 
 void TFormFinMoneyDoc2CashDlg::reopenLines(TObjectID Locate)
@@ -476,12 +473,7 @@ bool TFormFinMoneyDoc2CashDlg::Save()
 bool TFormFinMoneyDoc2CashDlg::KeepControlState(const QString &ControlName) const
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
-    if (!doc || !kAccountingControls.contains(ControlName))
-        return false;
-    // The accounting of a closed document is completed by the node's
-    // administrators only, and never once postings are formed.
-    const qint64 status = doc->ProcessStatusID();
-    return status != TpdFlowDoc::psInWork && status < 6 && IsTreeAdmin(Tree);
+    return doc && kAccountingControls.contains(ControlName) && finui::closedAccountingEditable(doc, Tree);
 }
 
 // ---- settlements with employees

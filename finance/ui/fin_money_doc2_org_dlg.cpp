@@ -314,11 +314,8 @@ int TFormFinMoneyDoc2OrgDlg::column(const QString &Field) const { return Grid->c
 
 void TFormFinMoneyDoc2OrgDlg::setColumnVisible(const QString &Field, bool Visible)
 {
-    const int i = column(Field);
-    if (i >= 0 && Grid->columns()->at(i).visible != Visible) {
-        Grid->columns()->edit(i).visible = Visible;
-        Grid->columns()->changed();
-    }
+    if (const int i = column(Field); i >= 0)
+        Grid->columns()->setVisible(i, Visible);
 }
 
 void TFormFinMoneyDoc2OrgDlg::reopenLines(TObjectID Locate)
@@ -709,12 +706,7 @@ void TFormFinMoneyDoc2OrgDlg::writeSettings()
 bool TFormFinMoneyDoc2OrgDlg::KeepControlState(const QString &ControlName) const
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
-    if (!doc || !kAccountingControls.contains(ControlName))
-        return false;
-    // The accounting of a closed document is completed by the node's
-    // administrators only, and never once postings are formed.
-    const qint64 status = doc->ProcessStatusID();
-    return status != TpdFlowDoc::psInWork && status < 6 && IsTreeAdmin(Tree);
+    return doc && kAccountingControls.contains(ControlName) && finui::closedAccountingEditable(doc, Tree);
 }
 
 void StartNextMoneyDoc(TFormBaseCxGrid *Form, const std::function<void()> &Shown)
