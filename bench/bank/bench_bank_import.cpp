@@ -14,6 +14,7 @@
 // The ratio program/raw inserts is set against the goal of 2 (judged on CPU
 // time; the embedded engine runs in-process); each figure is the median of
 // the rounds. VELTRA_BENCH_SCALE divides the count for a quick look.
+#include "bench_database.h"
 #include "bank_bps_xml_import.h"
 #include "bank_pd_doc.h"
 #include "bank_pd_money_doc.h"
@@ -92,12 +93,7 @@ struct Timing
 enum Bench { bImport, bRoute };
 Timing g_times[2][2][kRounds]; // [bench][side][round]: side 0 program, 1 raw inserts
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using benchm::cpuSeconds;
 
 template <class F> Timing timed(F f)
 {
@@ -439,11 +435,7 @@ void setUp(const QString &Path)
     g_session->Commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchm::median;
 
 double medianOf(Bench B, int Side, bool Cpu)
 {
@@ -463,12 +455,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InitFormatSettings();
     QTemporaryDir dir;
-    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
-    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
-    SetProgramFolder(dir.path());
-    fb::registerDriver();
+    const QString path = benchm::embeddedDatabase(dir);
     setUp(path);
     g_file = dir.filePath(QStringLiteral("statement.xml"));
     QFile f(g_file);

@@ -8,6 +8,7 @@
 // engine runs in-process), and the ratio program/statements is set against
 // the goal of 2 (judged on CPU time). After every program round the debts'
 // balances must be what they were. VELTRA_BENCH_SCALE divides the counts.
+#include "bench_database.h"
 #include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -68,12 +69,7 @@ Timing g_times[2][kRounds]; // [side][round]: 0 program, 1 statements
 bool g_figuresAgree = true;
 double g_balances = 0;
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using benchm::cpuSeconds;
 
 template <class F> Timing timed(F f)
 {
@@ -300,12 +296,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InitFormatSettings();
     QTemporaryDir dir;
-    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
-    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
-    SetProgramFolder(dir.path());
-    fb::registerDriver();
+    const QString path = benchm::embeddedDatabase(dir);
     setUp(path);
     std::printf("%d payments against %d debts loaded\n", kDocs, kDebts);
     ::benchmark::Initialize(&argc, argv);

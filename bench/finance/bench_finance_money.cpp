@@ -15,6 +15,7 @@
 // (the embedded engine runs in-process), and the ratio program/statement is
 // set against the goal of 1.5 (judged on CPU time). VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
+#include "bench_database.h"
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -70,12 +71,7 @@ struct Timing
 Timing g_times[2][2][kRounds];
 bool g_figuresAgree = true;
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using benchm::cpuSeconds;
 
 template <class F> Timing timed(F f)
 {
@@ -388,11 +384,7 @@ void setUp(const QString &Path)
         g_session->ExecDDL(QStringLiteral("set statistics index ") + index);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchm::median;
 
 // Prints one measure; true when it is within the goal.
 bool report(int Measure, const char *What)
@@ -423,12 +415,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InitFormatSettings();
     QTemporaryDir dir;
-    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
-    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
-    SetProgramFolder(dir.path());
-    fb::registerDriver();
+    const QString path = benchm::embeddedDatabase(dir);
     const auto t0 = std::chrono::steady_clock::now();
     setUp(path);
     std::printf("%d debt records of %d counterparties, %d movements loaded in %.0f s\n", kDebts, kOrgs, kMovements,

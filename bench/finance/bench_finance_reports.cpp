@@ -14,6 +14,7 @@
 // (the embedded engine runs in-process), and the ratio program/statement is
 // set against the goal of 1.5 (judged on CPU time). VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
+#include "bench_database.h"
 #include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -80,12 +81,7 @@ bool g_figuresAgree = true;
 // Per counterparty: opening, debit, credit.
 using Figures = QHash<qint64, std::array<double, 3>>;
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using benchm::cpuSeconds;
 
 template <class F> Timing timed(F f)
 {
@@ -384,12 +380,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InitFormatSettings();
     QTemporaryDir dir;
-    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
-    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
-    SetProgramFolder(dir.path());
-    fb::registerDriver();
+    const QString path = benchm::embeddedDatabase(dir);
     setUp(path);
     std::printf("%d debt records and payment lines, %d balance records loaded\n", kRecords, kRecords);
     ::benchmark::Initialize(&argc, argv);

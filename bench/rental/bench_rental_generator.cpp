@@ -8,6 +8,7 @@
 // program's time per contract at 10,000 against that at 1,000 (linear: at
 // most 1.5 times). Each figure is the median of the rounds. VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
+#include "bench_database.h"
 #include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -71,12 +72,7 @@ struct Timing
 // [size][side][round]: side 0 program, 1 raw inserts.
 Timing g_times[2][2][kRounds];
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+using benchm::cpuSeconds;
 
 template <class F> Timing timed(F f)
 {
@@ -361,11 +357,7 @@ void setUp(const QString &Path)
     g_session->Commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchm::median;
 
 double medianOf(int Size, int Side, bool Cpu)
 {
@@ -385,12 +377,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InitFormatSettings();
     QTemporaryDir dir;
-    qputenv("VELTRA_CONFIG_DIR", dir.filePath(QStringLiteral("config")).toUtf8());
-    fb::prepareEmbedded(dir.filePath(QStringLiteral("lock")));
-    const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    fb::createDatabase(path, QStringLiteral("SYSDBA"), QString(), QStringLiteral("WIN1251"));
-    SetProgramFolder(dir.path());
-    fb::registerDriver();
+    const QString path = benchm::embeddedDatabase(dir);
     setUp(path);
 
     ::benchmark::Initialize(&argc, argv);
