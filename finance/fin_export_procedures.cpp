@@ -1,6 +1,7 @@
 #include "fin_export_procedures.h"
 #include "conventions.h"
 #include "fin_export_flow_process.h"
+#include "fin_locks.h"
 #include "fin_pd_analitica.h"
 #include "fin_pd_bank_docs.h"
 #include "fin_pd_kassa.h"
@@ -569,6 +570,32 @@ TObjectID exportToKassirDoc(TFlowExportArgs &A)
     d->Save();
     return r->GetID();
 }
+TFinTransferEditor &transferEditor()
+{
+    static TFinTransferEditor editor;
+    return editor;
+}
+
+// A transfer between debt records, entered by the user on the document it
+// annuls. A cancelled dialog undoes the new document alone, never the rest
+// of the caller's transaction.
+TObjectID finTransferMoneyControl(TFlowExportArgs &A)
+{
+    TMoneyStep step(A.Session);
+    auto d = std::make_unique<TpdFinMoneyDoc2Transfer>(A.Session);
+    d->SetFlowProcessInID(A.TargetID);
+    d->Save();
+    d->SetMoneyDocParentId(A.DocID);
+    const TObjectID id = d->GetID();
+    const TFinTransferEditor &edit = transferEditor();
+    if (edit && edit(A.Session, d.get(), A.TargetID)) {
+        // The dialog stored the head it edited; the parent's lines come over
+        // with it now, so that the header stayed open to the user meanwhile.
+        d->Save();
+        step.Keep();
+    }
+    return id;
+}
 } // namespace
 
 void registerFinExportProcedures()
@@ -601,4 +628,7 @@ void registerFinExportProcedures()
     reg("ExportBank", exportAllocationLines<TExportBank>, doc2, "Проводки по денежным документам");
     reg("ExportCheck", exportAllocationLines<TExportCheck>, doc2, "Создание первичного документа по банковскому чеку");
     reg("ExportFinMoneyDoc2ToKassirDoc", exportToKassirDoc, doc2, "Включить в отчет кассира");
+    reg("FinTransferMoneyControl", finTransferMoneyControl, doc2, "Переброска денег");
 }
+
+void SetFinTransferEditor(TFinTransferEditor Editor) { transferEditor() = std::move(Editor); }

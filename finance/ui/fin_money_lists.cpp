@@ -1,4 +1,12 @@
 #include "fin_money_lists.h"
+#include "fin_export_procedures.h"
+#include "fin_pd_money_doc2_kinds.h"
+#include "flow_dialog_forms.h"
+#include "flow_pd_processes.h"
+#include "fw_dm_object.h"
+#include "flow_proc_factory.h"
+#include "form_base_db.h"
+#include "ui_service.h"
 #include "form_group_tree.h"
 #include "form_registry.h"
 #include "grid_view.h"
@@ -47,7 +55,57 @@ TFormFinMoneyDocAll::TFormFinMoneyDocAll(QWidget *AOwner, const QString &Section
     aX->setShortcutContext(Qt::WindowShortcut);
     addAction(aX);
     connect(aX, &QAction::triggered, this, [this] { RunGuarded([this] { RefreshExecute(true); }); });
+
+    aAnnul = new QAction(QStringLiteral("Аннулировать"), this);
+    aAnnul->setObjectName(QStringLiteral("aAnnul"));
+    pmMainMenu->addAction(aAnnul);
+    addAction(aAnnul);
+    connect(aAnnul, &QAction::triggered, this, [this] { RunGuarded([this] { AnnulExecute(); }); });
 }
+
+void TFormFinMoneyDocAll::AnnulExecute()
+{
+    TpdFlowDoc *doc = GetCurrentDoc();
+    if (!doc)
+        return;
+    const QString proc = QStringLiteral("FinTransferMoneyControl");
+    TDMSession *s = GetSession();
+    std::unique_ptr<TpdProcessOutList> routes(TpdProcessOutList::CreateByProcess(s, ekExport, doc->FlowProcessInID(), true));
+    for (int i = 0; i < routes->Count(); ++i) {
+        TpdProcessOut *r = routes->Items(i);
+        if (r->ProcExport().compare(proc, Qt::CaseInsensitive) != 0)
+            continue;
+        std::unique_ptr<TpdProcessIn> next(TpdProcessIn::CreateByKod(s, r->KodNextProcess()));
+        TFlowExportArgs a;
+        a.Session = s;
+        a.Info = r->Info();
+        a.Doc = doc;
+        a.DocID = doc->GetID();
+        a.TargetID = next->GetID();
+        a.Route = r;
+        TFlowExportFactory::Instance()->RunProc(proc, a);
+        s->Commit();
+    }
+    RefreshExecute(true);
+}
+
+namespace {
+// The transfer dialog on the new document, under the node of its process.
+bool editTransfer(TDMSession *Session, TpdFinMoneyDoc2Transfer *Doc, TObjectID ProcessID)
+{
+    const TFormClass *dialog = FindDialogForm(QStringLiteral("TFormFinMoneyDoc2DlgTransfer"));
+    if (!Ui().interactive() || !dialog)
+        return false;
+    std::unique_ptr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(Session, ProcessID));
+    TParamsEdit params;
+    params.Object = Doc;
+    params.EditMode = emInsert;
+    params.Session = Session;
+    params.Tree = process->Tree();
+    const int result = ShowEditDialog(dialog, &params);
+    return result == mrOk || result == mrSavedCancel;
+}
+} // namespace
 
 QString TFormFinMoneyDocAll::GetFilterSQL()
 {
@@ -66,4 +124,5 @@ void TFormFinMoneyDocAll::FormShow()
 void registerFinMoneyListWindows()
 {
     RegisterFormClass(TFormClassOf<TFormFinMoneyDocAll>(), QStringLiteral("Денежные операции"));
+    SetFinTransferEditor(editTransfer);
 }

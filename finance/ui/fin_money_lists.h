@@ -2,7 +2,8 @@
 // "Денежные операции" (12085): the money documents with their counterparty.
 // Adding, editing and closing open the money dialogs through the business
 // process of each document. Documents marked X stay out of the list until
-// aX (Ctrl+Alt+P) shows them.
+// aX (Ctrl+Alt+P) shows them. "Аннулировать" moves the current document's
+// payments to a transfer document entered in its dialog.
 #include "fin_pd_money_doc2.h"
 #include "flow_cx_doc.h"
 
@@ -20,7 +21,8 @@ public:
 
     QString GetFilterSQL() override;
 
-    QAction *aX;
+    QAction *aX, *aAnnul;
+    void AnnulExecute();
 
 protected:
     void FormShow() override;
