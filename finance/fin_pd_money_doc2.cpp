@@ -916,9 +916,13 @@ void TpdFinMoneyDoc2::RecalcLineSums()
 
 void TpdFinMoneyDoc2::SyncContractsFromDebts()
 {
+    // The record the line stores, whether or not the document spreads by debts now.
     forLines(this, [&](TpdFinMoneyLine2Org *l) {
-        if (l->MoneyControlId() != 0 && l->ContractId() != l->MoneyControl()->ContractId()) {
-            l->SetContractId(l->MoneyControl()->ContractId());
+        if (l->StoredMoneyControlId() == 0)
+            return;
+        std::unique_ptr<TpdMoneyControl> record(TPDObject::CreateById<TpdMoneyControl>(Session(), l->StoredMoneyControlId()));
+        if (record->HasID() && l->ContractId() != record->ContractId()) {
+            l->SetContractId(record->ContractId());
             l->Save();
         }
     });

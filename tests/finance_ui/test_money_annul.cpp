@@ -85,7 +85,7 @@ TEST_F(MoneyAnnul, ThePaymentsDebtMovesToATransferOnlyWhenTheDialogKeepsIt)
         caption = D.windowTitle();
         D.QDialog::done(mrCancel);
     });
-    w->aAnnul->trigger();
+    w->pmTransfer->trigger();
     EXPECT_TRUE(caption.contains(S("Переброска денег"))) << caption.toStdString();
     EXPECT_EQ(transfers(), 0) << "a cancelled transfer is not kept";
     EXPECT_EQ(holder(), S("payment"));
@@ -99,7 +99,7 @@ TEST_F(MoneyAnnul, ThePaymentsDebtMovesToATransferOnlyWhenTheDialogKeepsIt)
         D.edpMol->click(0);
         ok(D);
     });
-    w->aAnnul->trigger();
+    w->pmTransfer->trigger();
     EXPECT_EQ(transfers(), 1);
     EXPECT_EQ(holder(), S("transfer"));
     EXPECT_DOUBLE_EQ(rest(debt), 0) << "the debt stays paid";
