@@ -35,6 +35,8 @@
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
+#include "fin_dm_sql_salary.h"
+#include "fin_pd_money_doc_pay.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -193,4 +195,9 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
+    // Salary accruals and the payment views of documents.
+    registerClass<TpdFinSalary, TpdFinSalaryList, TdmFinSalary>(QStringLiteral("Начисления з/п"));
+    registerClass<TpdFinSalaryLine, TpdFinSalaryLineList, TdmFinSalaryLine>(QStringLiteral("Линии начисления з/п"));
+    RegisterPDClass<TpdFinMoneyDocPay>(QStringLiteral("Оплата документов"));
+    RegisterPDClass<TpdFinMoneyDocPaySalary>(QString());
 }
