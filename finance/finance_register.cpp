@@ -37,6 +37,9 @@
 #include "fw_sql_object.h"
 #include "fin_dm_sql_salary.h"
 #include "fin_pd_money_doc_pay.h"
+#include "fin_dm_sql_doc_reestr.h"
+#include "fin_dm_sql_dover_doc.h"
+#include "fin_dm_sql_smeta.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -200,4 +203,12 @@ void registerFinanceModule()
     registerClass<TpdFinSalaryLine, TpdFinSalaryLineList, TdmFinSalaryLine>(QStringLiteral("Линии начисления з/п"));
     RegisterPDClass<TpdFinMoneyDocPay>(QStringLiteral("Оплата документов"));
     RegisterPDClass<TpdFinMoneyDocPaySalary>(QString());
+    // Powers of attorney, business trips, expense estimates and the registers of exports.
+    registerClass<TpdFinDoverDoc, TpdFinDoverDocList, TdmFinDoverDoc>(QStringLiteral("Доверенность"));
+    registerClass<TpdFinDoverLine, TpdFinDoverLineList, TdmFinDoverLine>(QStringLiteral("Линия доверенности"));
+    registerClass<TpdFinKomandirovkaDoc, TpdFinKomandirovkaDocList, TdmFinKomandirovkaDoc>(
+        QStringLiteral("Командировка"));
+    registerClass<TpdFinSmeta, TpdFinSmetaList, TdmFinSmeta>(QStringLiteral("Смета расходов"));
+    registerClass<TpdFinDocReestr, TpdFinDocReestrList, TdmFinDocReestr>(
+        QStringLiteral("Экспорт финансовых документов"));
 }
