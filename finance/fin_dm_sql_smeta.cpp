@@ -15,7 +15,7 @@ TdmFinSmeta::TdmFinSmeta(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, S("Owner"), 0, 32, QString(), S("owner"));
     MapProperty(c, S("FinArticleId"), 0, 0, S("FIN_ARTICLE"), S("fin_article_id"));
     MapProperty(c, S("CurrencyId"), 0, 0, S("CURRENCY"), S("currency_id"));
-    MapProperty(c, S("Year"), 0, 0, QString(), S("years"));
+    MapProperty(c, S("Year"), 0, 9, QString(), S("years"));
     MapProperty(c, S("PSum1"), 0, 0, QString(), S("p_sum1"));
     MapProperty(c, S("PSum2"), 0, 0, QString(), S("p_sum2"));
     MapProperty(c, S("PSum3"), 0, 0, QString(), S("p_sum3"));

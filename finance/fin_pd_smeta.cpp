@@ -50,6 +50,28 @@ void TpdFinSmeta::setSum(int Index, double Value)
     SetModified(true);
 }
 
+void TpdFinSmeta::Save()
+{
+    // Out of the children while the row is written, so that the save does not reach them.
+    QList<TPDObject *> books;
+    for (TPDObject *o : {static_cast<TPDObject *>(m_FinArticle.Get()), static_cast<TPDObject *>(m_Currency.Get())})
+        if (o && o->Parent() == this) {
+            RemoveChild(o);
+            books << o;
+        }
+    struct Back
+    {
+        TpdFinSmeta *owner;
+        QList<TPDObject *> &books;
+        ~Back()
+        {
+            for (TPDObject *o : books)
+                o->SetParent(owner);
+        }
+    } back{this, books};
+    TPDObject::Save();
+}
+
 bool TpdFinSmeta::Check()
 {
     return MapperAs<IdmFinSmeta>(this, "IdmFinSmeta")->ExistsOther(Year(), FinArticleId(), CurrencyId(), GetID());

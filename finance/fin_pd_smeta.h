@@ -68,6 +68,9 @@ public:
     // The estimates of the latest year copied into the year after it, each saved at once.
     static void CopyToNextYear(TDMSession *Session);
 
+    // The estimate's own row: the article and the currency it points at are
+    // books of their own, never written through it.
+    void Save() override;
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
 
 private:
