@@ -235,7 +235,8 @@ TEST_F(Salary, RecalculationKeepsManualLinesAndReplacesComputedOnes)
     s->Save();
     EXPECT_DOUBLE_EQ(manual->Psum(), 55.56) << "rounded to the accrual's currency";
 
-    const TObjectID later = money(9, 2000, rent);
+    // Posted at noon of the period's last day: the whole day counts.
+    const TObjectID later = money(30, 2000, rent);
     s->Calculate();
     std::unique_ptr<TpdFinSalary> r = stored(s->GetID());
     ASSERT_EQ(r->Lines()->Count(), 3);
