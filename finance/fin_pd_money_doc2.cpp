@@ -1057,3 +1057,10 @@ TpdFinMoneyDoc2List *TpdFinMoneyDoc2List::CreateByPaidDoc(TFWObject *AOwner, con
     return docsOf(
         AOwner, [&](IdmFinMoneyDoc2 *dm) { dm->OpenByPaidDoc(ByDocIDPay, DocID, FlowProcessInID); }, PDClass);
 }
+
+TpdFinMoneyDoc2List *TpdFinMoneyDoc2List::CreateForSalary(TFWObject *AOwner, TDateTime DatBeg, TDateTime DatEnd,
+                                                          const QList<TObjectID> &Articles, TObjectID OrgID,
+                                                          TObjectID EmployesID)
+{
+    return docsOf(AOwner, [&](IdmFinMoneyDoc2 *dm) { dm->OpenForSalary(DatBeg, DatEnd, Articles, OrgID, EmployesID); });
+}

@@ -35,6 +35,11 @@
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
+#include "fin_dm_sql_salary.h"
+#include "fin_pd_money_doc_pay.h"
+#include "fin_dm_sql_doc_reestr.h"
+#include "fin_dm_sql_dover_doc.h"
+#include "fin_dm_sql_smeta.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -193,4 +198,17 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
+    // Salary accruals and the payment views of documents.
+    registerClass<TpdFinSalary, TpdFinSalaryList, TdmFinSalary>(QStringLiteral("Начисления з/п"));
+    registerClass<TpdFinSalaryLine, TpdFinSalaryLineList, TdmFinSalaryLine>(QStringLiteral("Линии начисления з/п"));
+    RegisterPDClass<TpdFinMoneyDocPay>(QStringLiteral("Оплата документов"));
+    RegisterPDClass<TpdFinMoneyDocPaySalary>(QString());
+    // Powers of attorney, business trips, expense estimates and the registers of exports.
+    registerClass<TpdFinDoverDoc, TpdFinDoverDocList, TdmFinDoverDoc>(QStringLiteral("Доверенность"));
+    registerClass<TpdFinDoverLine, TpdFinDoverLineList, TdmFinDoverLine>(QStringLiteral("Линия доверенности"));
+    registerClass<TpdFinKomandirovkaDoc, TpdFinKomandirovkaDocList, TdmFinKomandirovkaDoc>(
+        QStringLiteral("Командировка"));
+    registerClass<TpdFinSmeta, TpdFinSmetaList, TdmFinSmeta>(QStringLiteral("Смета расходов"));
+    registerClass<TpdFinDocReestr, TpdFinDocReestrList, TdmFinDocReestr>(
+        QStringLiteral("Экспорт финансовых документов"));
 }

@@ -12,6 +12,10 @@
 #include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_spravka_doc.h"
+#include "fin_pd_salary.h"
+#include "fin_pd_doc_reestr.h"
+#include "fin_pd_dover_doc.h"
+#include "fin_pd_smeta.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -81,7 +85,11 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKursRaznDoc::staticMetaObject, &TpdFinKursRaznLine::staticMetaObject,
             &TpdFinKursRaznDocCurr::staticMetaObject, &TpdFinKursRaznDocAccount::staticMetaObject,
             &TpdFinKursRaznService::staticMetaObject,
-            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject};
+            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
+            &TpdEmployesSalaryFrez::staticMetaObject, &TpdFinSalary::staticMetaObject,
+            &TpdFinSalaryLine::staticMetaObject,  &TpdFinDoverDoc::staticMetaObject,
+            &TpdFinDoverLine::staticMetaObject,   &TpdFinKomandirovkaDoc::staticMetaObject,
+            &TpdFinSmeta::staticMetaObject,       &TpdFinDocReestr::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -132,7 +140,9 @@ void FinanceTest::wipeFinance()
           "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc",
           "wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
-          "fin_kassir_line", "fin_kassir_doc"});
+          "fin_kassir_line", "fin_kassir_doc",
+          "fin_salary_line", "fin_salary", "employes_salary_frez", "fin_dover_line", "fin_dover_doc",
+          "fin_komandirovka_doc", "fin_smeta", "fin_doc_reestr"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
