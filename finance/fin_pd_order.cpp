@@ -63,6 +63,8 @@ double TpdFinOrder::PSumDolg() { return fwRoundTo(RoundDigits(), m_psumOpl - m_p
 
 void TpdFinOrder::RecalcDiscount()
 {
+    // The script reads the order's row: it must hold the customer and amounts as edited.
+    SaveKeepModified();
     std::unique_ptr<TPDList> types(CreateListByBoundScript(&TpdFinDiscountTypeList::staticMetaObject, Session(),
                                                            &TpdFinDiscountType::staticMetaObject, S("CreateBySum2"),
                                                            {S("OrderID")}, {qint64(GetID())}));
