@@ -34,6 +34,11 @@
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fw_schema_objects.h"
+#include "fin_dm_sql_discount_type.h"
+#include "fin_dm_sql_ent_price.h"
+#include "fin_dm_sql_ent_works.h"
+#include "fin_dm_sql_order.h"
+#include "fin_dm_sql_tmc.h"
 #include "fw_sql_object.h"
 #include "fin_dm_sql_salary.h"
 #include "fin_pd_money_doc_pay.h"
@@ -211,4 +216,19 @@ void registerFinanceModule()
     registerClass<TpdFinSmeta, TpdFinSmetaList, TdmFinSmeta>(QStringLiteral("Смета расходов"));
     registerClass<TpdFinDocReestr, TpdFinDocReestrList, TdmFinDocReestr>(
         QStringLiteral("Экспорт финансовых документов"));
+    // The goods book, the discount types, the orders, and the works, price
+    // lists and discounts of the enterprise services, referenced ones first.
+    registerClass<TpdTmc, TpdTmcList, TdmTmc>(QStringLiteral("ТМЦ"));
+    registerClass<TpdFinDiscountType, TpdFinDiscountTypeList, TdmFinDiscountType>(QString());
+    registerClass<TpdFinOrder, TpdFinOrderList, TdmFinOrder>(QString());
+    registerClass<TpdFinEntTypeRaboty, TpdFinEntTypeRabotyList, TdmFinEntTypeRaboty>(QStringLiteral("Тип таможенных услуг"));
+    registerClass<TpdFinEntRaboty, TpdFinEntRabotyList, TdmFinEntRaboty>(QStringLiteral("Работа (таможенные услуги)"));
+    registerClass<TpdFinEntTypeCost, TpdFinEntTypeCostList, TdmTovTypeCost>(QStringLiteral("Тип цены"));
+    registerClass<TpdFinEntDiscountRef, TpdFinEntDiscountRefList, TdmFinEntDiscountRef>(QString());
+    registerClass<TpdFinEntOrgDiscount, TpdFinEntOrgDiscountList, TdmFinEntOrgDiscount>(
+        QStringLiteral("Скидки для организации"));
+    registerClass<TpdFinEntPriceDoc, TpdFinEntPriceDocList, TdmFinEntPriceDoc>(QStringLiteral("Прейскурант цен"));
+    registerClass<TpdFinEntPriceLine, TpdFinEntPriceLineList, TdmFinEntPriceLine>(
+        QStringLiteral("Линии прейскуранта цен"));
+    registerClass<TpdFinEntPrice, TpdFinEntPriceList, TdmFinEntPrice>(QStringLiteral("Прайс"));
 }

@@ -29,6 +29,9 @@
 #include "fin_pd_services.h"
 #include "fin_pd_type_pay.h"
 #include "fin_pd_wire.h"
+#include "fin_pd_ent_price.h"
+#include "fin_pd_order.h"
+#include "fin_pd_tmc.h"
 #include "flow_pd_address.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
@@ -89,7 +92,13 @@ QList<const QMetaObject *> financeClasses()
             &TpdEmployesSalaryFrez::staticMetaObject, &TpdFinSalary::staticMetaObject,
             &TpdFinSalaryLine::staticMetaObject,  &TpdFinDoverDoc::staticMetaObject,
             &TpdFinDoverLine::staticMetaObject,   &TpdFinKomandirovkaDoc::staticMetaObject,
-            &TpdFinSmeta::staticMetaObject,       &TpdFinDocReestr::staticMetaObject};
+            &TpdFinSmeta::staticMetaObject,       &TpdFinDocReestr::staticMetaObject,
+            &TpdTmc::staticMetaObject,            &TpdFinDiscountType::staticMetaObject,
+            &TpdFinOrder::staticMetaObject,       &TpdFinEntTypeRaboty::staticMetaObject,
+            &TpdFinEntRaboty::staticMetaObject,   &TpdFinEntTypeCost::staticMetaObject,
+            &TpdFinEntDiscountRef::staticMetaObject, &TpdFinEntOrgDiscount::staticMetaObject,
+            &TpdFinEntPriceDoc::staticMetaObject, &TpdFinEntPriceLine::staticMetaObject,
+            &TpdFinEntPrice::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -146,7 +155,9 @@ void FinanceTest::wipeFinance()
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
-          "org_bank_acc", "org", "currency"});
+          "org_bank_acc", "org", "currency",
+          "fin_ent_price", "fin_ent_price_line", "fin_ent_price_doc", "fin_ent_org_discount", "fin_ent_discount_ref",
+          "fin_ent_raboty", "fin_ent_type_raboty", "fin_ent_type_cost", "fin_order", "fin_discount_type", "tmc"});
 }
 
 TObjectID FinanceTest::org(const QString &Kod, const QString &Name)

@@ -65,7 +65,12 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_SALARY"), QStringLiteral("FIN_SALARY_LINE"),
                                  QStringLiteral("FIN_DOVER_DOC"), QStringLiteral("FIN_DOVER_LINE"),
                                  QStringLiteral("FIN_KOMANDIROVKA_DOC"), QStringLiteral("FIN_SMETA"),
-                                 QStringLiteral("FIN_DOC_REESTR")}));
+                                 QStringLiteral("FIN_DOC_REESTR"),
+                                 QStringLiteral("FIN_DISCOUNT_TYPE"), QStringLiteral("FIN_ORDER"),
+                                 QStringLiteral("FIN_ENT_TYPE_RABOTY"), QStringLiteral("FIN_ENT_RABOTY"),
+                                 QStringLiteral("FIN_ENT_TYPE_COST"), QStringLiteral("FIN_ENT_DISCOUNT_REF"),
+                                 QStringLiteral("FIN_ENT_ORG_DISCOUNT"), QStringLiteral("FIN_ENT_PRICE_DOC"),
+                                 QStringLiteral("FIN_ENT_PRICE_LINE"), QStringLiteral("FIN_ENT_PRICE")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {
