@@ -33,6 +33,7 @@
 #include "fin_dm_sql_spravka_doc.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
+#include "fin_dm_sql_fiscal.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
 
@@ -193,4 +194,10 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
+    // Fiscal checks, their cash reports, and what the registers did with money.
+    registerClass<TpdFinCheckReport, TpdFinCheckReportList, TdmFinCheckReport>(QStringLiteral("Кассовый отчет"));
+    registerClass<TpdFinCheck, TpdFinCheckList, TdmFinCheck>(QStringLiteral("Чеки"));
+    registerClass<TpdFinCheckLine, TpdFinCheckLineList, TdmFinCheckLine>(QStringLiteral("Линии чека"));
+    registerClass<TpdFiscalRest, TpdFiscalRestList, TdmFiscalRest>(QStringLiteral("Остатки денежных средств"));
+    registerClass<TpdFiscalOperations, TpdFiscalOperationsList, TdmFiscalOperations>(QString());
 }
