@@ -13,6 +13,9 @@
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_spravka_doc.h"
 #include "fin_pd_fiscal_ops.h"
+#include "fin_pd_credit_check.h"
+#include "fin_pd_fin_pay.h"
+#include "fin_pd_type_cost.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -85,7 +88,9 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
             &TpdFinCheckReport::staticMetaObject, &TpdFinCheck::staticMetaObject,
             &TpdFinCheckLine::staticMetaObject,   &TpdFiscalRest::staticMetaObject,
-            &TpdFiscalOperations::staticMetaObject};
+            &TpdFiscalOperations::staticMetaObject,
+            &TpdFinTypeCost::staticMetaObject,    &TpdFinUslugiCost::staticMetaObject,
+            &TpdScsSpCreditCheck::staticMetaObject, &TpdFinPay::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -137,7 +142,8 @@ void FinanceTest::wipeFinance()
           "wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc",
-          "fiscal_operations", "fiscal_rest", "fin_check_line", "fin_check", "fin_check_report"});
+          "fiscal_operations", "fiscal_rest", "fin_check_line", "fin_check", "fin_check_report",
+          "fin_uslugi_cost", "fin_type_cost", "scs_sp_credit_check", "fin_pay"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
