@@ -99,6 +99,45 @@ TEST_F(FiscalCheck, TheCardKindReroundsEveryLineToTheCurrencysDecimals)
     EXPECT_DOUBLE_EQ(back->CrossCourse(), 90);
 }
 
+TEST_F(FiscalCheck, TheDateAndTheCurrencyTakeTheRatesAndThePayCurrencyOfTheSettings)
+{
+    for (const bool payNational : {false, true}) {
+        SCOPED_TRACE(payNational);
+        StoreConstValue(QStringLiteral("FIN_CHECK_PAY_NDE"), payNational ? QStringLiteral("True") : QString());
+        TpdFinCheck k(session);
+        k.SetDat(day(2));
+        k.SetCurrencyId(usd);
+        EXPECT_DOUBLE_EQ(k.Course(), 90);
+        EXPECT_EQ(k.CurrencyPayId(), payNational ? rub : usd);
+        EXPECT_DOUBLE_EQ(k.CrossCourse(), payNational ? 90 : 1);
+        rate(usd, 5, 95);
+        k.SetDat(day(6));
+        EXPECT_DOUBLE_EQ(k.Course(), 95);
+        EXPECT_DOUBLE_EQ(k.CrossCourse(), payNational ? 95 : 1);
+        exec(QStringLiteral("delete from currency_kurs where currency_id = %1 and kurs = 95").arg(usd));
+        session->ClearCache();
+    }
+    // A currency without a rate is taken at 1.
+    TpdCurrency eur(session);
+    eur.SetKod(QStringLiteral("EUR"));
+    eur.Save();
+    TpdFinCheck k(session);
+    k.SetDat(day(2));
+    k.SetCurrencyId(eur.GetID());
+    EXPECT_DOUBLE_EQ(k.Course(), 1);
+}
+
+TEST_F(FiscalCheck, ThePayingPersonBringsHisOrganisation)
+{
+    TpdPeople person(session);
+    person.SetKod(QStringLiteral("P1"));
+    person.SetOrgID(buyer);
+    person.Save();
+    TpdFinCheck k(session);
+    k.SetPeopleClientId(person.GetID());
+    EXPECT_EQ(k.OrgId(), buyer);
+}
+
 // A foreign currency at parity is no national currency: its checks convert
 // through the pay currency's rate all the same.
 TEST_F(FiscalCheck, AForeignCurrencyAtRateOneIsConvertedAsForeign)
