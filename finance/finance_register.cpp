@@ -33,6 +33,10 @@
 #include "fin_dm_sql_spravka_doc.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
+#include "fin_dm_sql_credit_check.h"
+#include "fin_dm_sql_fin_pay.h"
+#include "fin_dm_sql_fiscal.h"
+#include "fin_dm_sql_type_cost.h"
 #include "fw_schema_objects.h"
 #include "fin_dm_sql_discount_type.h"
 #include "fin_dm_sql_ent_price.h"
@@ -231,4 +235,16 @@ void registerFinanceModule()
     registerClass<TpdFinEntPriceLine, TpdFinEntPriceLineList, TdmFinEntPriceLine>(
         QStringLiteral("Линии прейскуранта цен"));
     registerClass<TpdFinEntPrice, TpdFinEntPriceList, TdmFinEntPrice>(QStringLiteral("Прайс"));
+    // Fiscal checks, their cash reports, and what the registers did with money.
+    registerClass<TpdFinCheckReport, TpdFinCheckReportList, TdmFinCheckReport>(QStringLiteral("Кассовый отчет"));
+    registerClass<TpdFinCheck, TpdFinCheckList, TdmFinCheck>(QStringLiteral("Чеки"));
+    registerClass<TpdFinCheckLine, TpdFinCheckLineList, TdmFinCheckLine>(QStringLiteral("Линии чека"));
+    registerClass<TpdFiscalRest, TpdFiscalRestList, TdmFiscalRest>(QStringLiteral("Остатки денежных средств"));
+    registerClass<TpdFiscalOperations, TpdFiscalOperationsList, TdmFiscalOperations>(QString());
+    // Price types and service prices; card transactions; service payments.
+    registerClass<TpdFinTypeCost, TpdFinTypeCostList, TdmFinTypeCost>(QStringLiteral("Типы цен"));
+    registerClass<TpdFinUslugiCost, TpdFinUslugiCostList, TdmFinUslugiCost>(QStringLiteral("Расценки за услуги"));
+    registerClass<TpdScsSpCreditCheck, TpdScsSpCreditCheckList, TdmScsSpCreditCheck>(QStringLiteral("Кредитный чек"));
+    registerClass<TpdFinCreditCheck, TpdFinCreditCheckList, TdmFinCreditCheck>(QStringLiteral("Кредитные чеки"));
+    registerClass<TpdFinPay, TpdFinPayList, TdmFinPay>(QString());
 }

@@ -16,6 +16,10 @@
 #include "fin_pd_doc_reestr.h"
 #include "fin_pd_dover_doc.h"
 #include "fin_pd_smeta.h"
+#include "fin_pd_fiscal_ops.h"
+#include "fin_pd_credit_check.h"
+#include "fin_pd_fin_pay.h"
+#include "fin_pd_type_cost.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -98,7 +102,12 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinEntRaboty::staticMetaObject,   &TpdFinEntTypeCost::staticMetaObject,
             &TpdFinEntDiscountRef::staticMetaObject, &TpdFinEntOrgDiscount::staticMetaObject,
             &TpdFinEntPriceDoc::staticMetaObject, &TpdFinEntPriceLine::staticMetaObject,
-            &TpdFinEntPrice::staticMetaObject};
+            &TpdFinEntPrice::staticMetaObject,
+            &TpdFinCheckReport::staticMetaObject, &TpdFinCheck::staticMetaObject,
+            &TpdFinCheckLine::staticMetaObject,   &TpdFiscalRest::staticMetaObject,
+            &TpdFiscalOperations::staticMetaObject,
+            &TpdFinTypeCost::staticMetaObject,    &TpdFinUslugiCost::staticMetaObject,
+            &TpdScsSpCreditCheck::staticMetaObject, &TpdFinPay::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -151,7 +160,9 @@ void FinanceTest::wipeFinance()
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc",
           "fin_salary_line", "fin_salary", "employes_salary_frez", "fin_dover_line", "fin_dover_doc",
-          "fin_komandirovka_doc", "fin_smeta", "fin_doc_reestr"});
+          "fin_komandirovka_doc", "fin_smeta", "fin_doc_reestr",
+          "fiscal_operations", "fiscal_rest", "fin_check_line", "fin_check", "fin_check_report",
+          "fin_uslugi_cost", "fin_type_cost", "scs_sp_credit_check", "fin_pay"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",

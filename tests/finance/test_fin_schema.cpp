@@ -70,7 +70,11 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_ENT_TYPE_RABOTY"), QStringLiteral("FIN_ENT_RABOTY"),
                                  QStringLiteral("FIN_ENT_TYPE_COST"), QStringLiteral("FIN_ENT_DISCOUNT_REF"),
                                  QStringLiteral("FIN_ENT_ORG_DISCOUNT"), QStringLiteral("FIN_ENT_PRICE_DOC"),
-                                 QStringLiteral("FIN_ENT_PRICE_LINE"), QStringLiteral("FIN_ENT_PRICE")}));
+                                 QStringLiteral("FIN_ENT_PRICE_LINE"), QStringLiteral("FIN_ENT_PRICE"),
+                                 // Fiscal checks, service payments and prices.
+                                 QStringLiteral("FIN_CHECK"), QStringLiteral("FIN_CHECK_LINE"),
+                                 QStringLiteral("FIN_CHECK_REPORT"), QStringLiteral("FIN_PAY"),
+                                 QStringLiteral("FIN_TYPE_COST"), QStringLiteral("FIN_USLUGI_COST")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {
