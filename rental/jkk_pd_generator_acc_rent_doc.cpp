@@ -86,10 +86,13 @@ void TpdJkkGeneratorAccRentDoc::Generate()
     std::unique_ptr<TpdJkkContractDocList> contracts(
         TpdJkkContractDocList::CreateActiveInBuilding(s, m_dat, JkkBuildingId()));
     TpdJkkAccountRentDocList *invoices = Lines();
-    for (int i = 0; i < contracts->Count(); ++i) {
-        TpdJkkContractDoc *c = contracts->Items(i);
-        if (!c->IsActiveOn(m_dat))
-            continue;
+    QList<TpdJkkContractDoc *> running;
+    for (int i = 0; i < contracts->Count(); ++i)
+        if (contracts->Items(i)->IsActiveOn(m_dat))
+            running << contracts->Items(i);
+    QList<double> numbers;
+    for (int i = 0; i < running.size(); ++i) {
+        TpdJkkContractDoc *c = running.at(i);
         auto *inv = static_cast<TpdJkkAccountRentDoc *>(invoices->New());
         inv->SetCurrencyId(c->CurrencyId());
         inv->SetAccDat(accDat);
@@ -103,9 +106,12 @@ void TpdJkkGeneratorAccRentDoc::Generate()
         inv->SetFineDat(FineDat());
         inv->SetPsumSNdsCurr(c->PsumCurr());
         inv->SetFlowProcessInID(processID);
-        inv->SetNum(inv->GetNextNum());
+        // The run's numbers in one go, in the order of the invoices.
+        if (i == 0)
+            numbers = inv->TakeNumbers(int(running.size()));
+        inv->SetNum(numbers.at(i));
         inv->SetProcessStatusID(psImported);
-        inv->Save();
+        // The invoice is written once, with its lines and its total.
         for (int j = 0; j < c->Lines()->Count(); ++j) {
             TpdJkkContractLine *cl = c->Line(j);
             auto *line = static_cast<TpdJkkAccountRentLine *>(inv->Lines()->New());
@@ -119,7 +125,6 @@ void TpdJkkGeneratorAccRentDoc::Generate()
             line->SetPercentNds(PercentNds());
             // The month's full rent of the line, whatever days it covers.
             line->SetPsumSNdsCurr(cl->Psum());
-            line->Save();
         }
         inv->RecalcTotal();
         inv->Save();
