@@ -90,6 +90,18 @@ void TpdJkkGeneratorAccRentDoc::Generate()
     for (int i = 0; i < contracts->Count(); ++i)
         if (contracts->Items(i)->IsActiveOn(m_dat))
             running << contracts->Items(i);
+    // The contracts' lines and the building's rooms are read in one go each;
+    // the rooms are kept for the transaction, as a read of each would keep it.
+    std::unique_ptr<TpdJkkContractLineList> contractLines(
+        TpdJkkContractLineList::CreateOfActiveInBuilding(s, m_dat, JkkBuildingId()));
+    QHash<TObjectID, QList<TpdJkkContractLine *>> linesOf;
+    for (int i = 0; i < contractLines->Count(); ++i)
+        linesOf[contractLines->Items(i)->DocId()] << contractLines->Items(i);
+    if (!running.isEmpty()) {
+        std::unique_ptr<TpdJkkRoomList> rooms(TpdJkkRoomList::CreateByBuilding(s, JkkBuildingId()));
+        for (int i = 0; i < rooms->Count(); ++i)
+            rooms->Items(i)->DMObjectInstance()->CacheObject(rooms->Items(i));
+    }
     QList<double> numbers;
     for (int i = 0; i < running.size(); ++i) {
         TpdJkkContractDoc *c = running.at(i);
@@ -112,8 +124,7 @@ void TpdJkkGeneratorAccRentDoc::Generate()
         inv->SetNum(numbers.at(i));
         inv->SetProcessStatusID(psImported);
         // The invoice is written once, with its lines and its total.
-        for (int j = 0; j < c->Lines()->Count(); ++j) {
-            TpdJkkContractLine *cl = c->Line(j);
+        for (TpdJkkContractLine *cl : std::as_const(linesOf[c->GetID()])) {
             auto *line = static_cast<TpdJkkAccountRentLine *>(inv->Lines()->New());
             {
                 // The contract in hand is the one that covers the room: no
