@@ -99,15 +99,18 @@ QList<XmlStatement> statements(const QDomElement &Root)
     return out;
 }
 
-// A document type declaration can hide entity expansions: statements never need one.
-bool declaresDtd(const QByteArray &Bytes, bool &WellFormed)
+// A document type declaration can hide entity expansions: statements never
+// need one. It can stand only before the root element, so the look ends there.
+bool declaresDtd(const QByteArray &Bytes)
 {
     QXmlStreamReader r(Bytes);
     while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::DTD)
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::DTD)
             return true;
+        if (t == QXmlStreamReader::StartElement)
+            break;
     }
-    WellFormed = !r.hasError();
     return false;
 }
 
@@ -195,14 +198,13 @@ void ImportBpsStatement(TDMSession *Session, const QString &FileName, TpdBankMon
     if (!file.open(QIODevice::ReadOnly))
         raiseError(S("Не удалось открыть файл ") + FileName);
     const QByteArray bytes = file.readAll();
-    bool wellFormed = false;
-    if (declaresDtd(bytes, wellFormed)) {
+    if (declaresDtd(bytes)) {
         ShowTrayBalloon(S("Ошибка"), S("Файл выписки содержит объявление типа документа (DTD) и не загружен"),
                         BalloonKind::Error);
         return;
     }
     QDomDocument xml;
-    if (!wellFormed || !xml.setContent(bytes) || xml.documentElement().isNull()) {
+    if (!xml.setContent(bytes) || xml.documentElement().isNull()) {
         ShowTrayBalloon(S("Ошибка"), S("Формат файла не распознан"), BalloonKind::Error);
         return;
     }

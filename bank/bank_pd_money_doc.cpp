@@ -131,6 +131,25 @@ void TpdBankMoneyDoc::AttachAllLines()
     AttachLines(loose.get());
 }
 
+bool TpdBankMoneyDoc::AllLinesExported(const TPDObject *Marked)
+{
+    // The look goes round from where the last one stopped: while a statement
+    // is routed its lines are marked one after another, so it stops at once.
+    TpdFlowLineDatNumList *lines = Lines();
+    const int count = lines->Count();
+    for (int k = 0; k < count; ++k) {
+        const int i = (m_unexportedAt + k) % count;
+        auto *line = static_cast<TpdBankMoneyLine *>(lines->Items(i));
+        // The statement read on its own has its own copy of the marked line.
+        const bool marked = line == Marked || (Marked->HasID() && line->GetID() == Marked->GetID());
+        if (!marked && line->IsExported() != 1) {
+            m_unexportedAt = i;
+            return false;
+        }
+    }
+    return true;
+}
+
 void TpdBankMoneyDoc::DetachOrderLines(TPDList *List)
 {
     for (int i = List->Count() - 1; i >= 0; --i) {

@@ -62,6 +62,8 @@ public:
     void AttachLines(TPDList *List);
     // Every loose line.
     void AttachAllLines();
+    // Whether every line carries the export mark, Marked counted as marked.
+    bool AllLinesExported(const TPDObject *Marked);
     // The lines of List made from other documents go back to being loose and
     // leave List.
     void DetachOrderLines(TPDList *List);
@@ -85,6 +87,8 @@ private:
     static TpdBankMoneyDoc *createNear(TFWObject *AOwner, TObjectID ID, TObjectID BankAccID, TDateTime Dat, bool Next);
     qint64 m_bankAccId = 0;
     TLinkCache<TpdOrgBankAcc> m_bankAcc;
+    // Where the last look found a line without the mark.
+    int m_unexportedAt = 0;
 };
 
 class TpdBankMoneyDocList : public TpdFlowDocCurList

@@ -125,16 +125,8 @@ void TpdBankMoneyLine::SetIsExported(int Value)
         doc->Save();
         return;
     }
-    // From the last line: lines are marked in order, so an unmarked one is
-    // found at once while a statement is being routed.
-    TpdFlowLineDatNumList *lines = doc->Lines();
-    for (int i = lines->Count() - 1; i >= 0; --i) {
-        auto *line = static_cast<TpdBankMoneyLine *>(lines->Items(i));
-        // The statement read on its own has its own copy of this line.
-        const int mark = line->GetID() == GetID() ? Value : line->IsExported();
-        if (mark != 1)
-            return;
-    }
+    if (!doc->AllLinesExported(this))
+        return;
     doc->SetIsExported(1);
     doc->Save();
 }

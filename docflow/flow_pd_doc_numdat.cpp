@@ -120,9 +120,29 @@ void TpdFlowDocDatNum::Load(TObjectID ID)
     FreeLines();
 }
 
+namespace {
+// Whether saving Doc's children may write rows: empty lists and reference
+// objects left as they were read write none, so they need no row of Doc first.
+bool childrenWrite(const TPDObject *Doc)
+{
+    for (TFWObject *c : Doc->ChildList()) {
+        if (auto *l = qobject_cast<TPDList *>(c)) {
+            if (l->Count() > 0 || l->DeletedCount() > 0)
+                return true;
+        } else if (auto *o = qobject_cast<TPDObject *>(c);
+                   o && (o->GetModified() || (!o->HasID() && !o->Linked()))) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 void TpdFlowDocDatNum::Save()
 {
-    if (!GetModified() || HasID()) {
+    // A new document is written first only when its lines (or other
+    // children) are to refer to its row; else the one save writes it.
+    if (!GetModified() || HasID() || !childrenWrite(this)) {
         TpdFlowDoc::Save();
         return;
     }

@@ -829,6 +829,23 @@ void TpdFinMoneyDoc2::AddNdsLine(bool Incoming)
     SetSumInKassa(CalcSumInKassa());
 }
 
+double TpdFinMoneyDoc2::SumInKassa()
+{
+    // Read while the document is loaded, saved or copied, the balance waits:
+    // it is worked out on an idle document only.
+    if (m_sumInKassaDue && IsIdle()) {
+        m_sumInKassaDue = false;
+        m_sumInKassa = fwRoundTo(6, CalcSumInKassa());
+    }
+    return m_sumInKassa;
+}
+
+void TpdFinMoneyDoc2::SetSumInKassa(double Value)
+{
+    m_sumInKassaDue = false;
+    SetFloatField(m_sumInKassa, Value);
+}
+
 double TpdFinMoneyDoc2::CalcSumInKassa()
 {
     if (!IsIdle())

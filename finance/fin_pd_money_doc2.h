@@ -240,7 +240,7 @@ class TpdFinMoneyDoc2 : public TpdFlowDocCur
     V_ID(ParentDocId)
     V_ID(FinKassirLineId)
     Q_PROPERTY(QString ContrAgentName READ ContrAgentName)
-    V_FLOAT(SumInKassa)
+    Q_PROPERTY(double SumInKassa READ SumInKassa WRITE SetSumInKassa)
     Q_PROPERTY(double RateNds READ RateNds WRITE SetRateNds)
     Q_PROPERTY(double PsumNds READ PsumNds WRITE SetPsumNds)
     V_STR(Employes)
@@ -298,6 +298,10 @@ public:
     double PsumNds() const { return m_psumNds; }
     virtual void SetPsumNds(double Value) { SetCurSum(m_psumNds, Value); }
     double WireKurs() const { return m_psum == 0 ? 0 : m_PSumCurr / m_psum; }
+    // Worked out on the first read after a change that asks for it (see
+    // SumInKassaDue); a value written here stands as it is.
+    double SumInKassa();
+    void SetSumInKassa(double Value);
     QString OrgNumDat();
 
     // ---- what the kinds change
@@ -356,11 +360,15 @@ protected:
     bool storeOrgId(qint64 Value) { return SetLinkedID(m_orgId, m_org.Ptr(), Value); }
     // The currency and, on an idle document, its rate (1 where there is none).
     bool storeCurrencyId(qint64 Value);
+    // The cash balance is to be worked out again when next read: it reads the
+    // period's documents, too much for every document a statement's routes make.
+    void SumInKassaDue() { m_sumInKassaDue = true; }
     double m_psum = 0, m_psumNds = 0;
 
 private:
     QString m_distrib;
-    double m_psumDoc = 0, m_rateNds = 0;
+    double m_psumDoc = 0, m_rateNds = 0, m_sumInKassa = 0;
+    bool m_sumInKassaDue = false;
     qint64 m_orgSobstvId = 0, m_finAnalyticsId = 0, m_orgId = 0, m_molSrcId = 0, m_pdrSrcId = 0, m_molTgtId = 0,
            m_pdrTgtId = 0;
     TLinkCache<TpdOrg> m_orgSobstv, m_org;

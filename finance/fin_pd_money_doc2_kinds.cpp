@@ -44,7 +44,7 @@ void TpdFinMoneyDoc2Bank::SetBankAccId(qint64 Value)
     if (!idleChange(SetLinkedID(m_bankAccId, m_bankAcc.Ptr(), Value)))
         return;
     SetCurrencyId(BankAcc()->CurrencyId());
-    SetSumInKassa(CalcSumInKassa());
+    SumInKassaDue();
 }
 
 void TpdFinMoneyDoc2Bank::SetBankAccOrgId(qint64 Value)

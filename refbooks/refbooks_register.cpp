@@ -77,4 +77,8 @@ void registerRefbooksModule()
     RegisterPDClass<TpdOrgParamsValues>(QString());
     RegisterFactory<TpdOrgParamsValuesList>();
     TSQLObjectFactory::Instance()->RegisterClasses<TpdOrgParamsValues, TdmOrgParamsValues>();
+    // The accounts of one organisation: the documents look them up whenever
+    // their organisation or currency changes.
+    RegisterSchemaObject(QStringLiteral("ORG_BANK_ACC_ORG"), QStringLiteral("OrgBankAccOrg.sql"),
+                         QStringLiteral("ORG_BANK_ACC"));
 }

@@ -232,13 +232,25 @@ void TSQLObjectBase::RunSQL(const QString &SQL, TPDObject *Obj, const QString &N
     }
 }
 
+void TSQLObjectBase::locateColumns()
+{
+    const QString sql = m_target->lastQuery();
+    if (sql.isEmpty() || sql != m_columnsSql) {
+        const QSqlRecord r = m_target->record();
+        m_knownOwnerCol = r.indexOf(QStringLiteral("OWNER"));
+        m_knownChangeTimeCol = r.indexOf(QStringLiteral("CHANGETIME"));
+        m_knownKeyCol = r.indexOf(KeyField());
+        m_columnsSql = sql;
+    }
+    m_ownerCol = m_knownOwnerCol;
+    m_changeTimeCol = m_knownChangeTimeCol;
+    m_keyCol = m_knownKeyCol;
+}
+
 void TSQLObjectBase::readStamps(TPDObject *Obj)
 {
-    if (m_ownerCol == -2) {
-        const QSqlRecord r = m_target->record();
-        m_ownerCol = r.indexOf(QStringLiteral("OWNER"));
-        m_changeTimeCol = r.indexOf(QStringLiteral("CHANGETIME"));
-    }
+    if (m_ownerCol == -2)
+        locateColumns();
     if (m_ownerCol >= 0)
         Obj->SetOwner(m_target->value(m_ownerCol).toString());
     if (m_changeTimeCol >= 0)
@@ -345,7 +357,7 @@ bool TSQLObjectBase::InternalFetch(TPDObject *Obj)
         return false;
     }
     if (m_keyCol == -2)
-        m_keyCol = m_target->record().indexOf(KeyField());
+        locateColumns();
     if (m_keyCol >= 0)
         SetID(Obj, m_target->value(m_keyCol).toLongLong());
     readStamps(Obj);
@@ -491,35 +503,58 @@ void TSQLObjectBase::SetParamPicture(const QString &Name, const QByteArray &Pict
 
 // ---- TSQLObject2
 
-void TSQLObject2::InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo)
+namespace {
+// The properties a copy of an object of one class carries over, found once a
+// class: objects are copied out of the identity caches on every load.
+struct TCopiedProperty
 {
-    const QMetaObject *mo = TypeInfo ? TypeInfo : Src->metaObject();
-    for (int i = 0; i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        const int t = p.metaType().id();
+    QMetaProperty Prop;
+    bool Pick = false;
+};
+
+const QList<TCopiedProperty> &copiedProperties(const QMetaObject *Class)
+{
+    thread_local QHash<const QMetaObject *, QList<TCopiedProperty>> known;
+    if (auto it = known.constFind(Class); it != known.constEnd())
+        return *it;
+    QList<TCopiedProperty> copied;
+    for (int i = 0; i < Class->propertyCount(); ++i) {
+        const QMetaProperty p = Class->property(i);
         if (p.metaType().flags() & QMetaType::PointerToQObject) {
             // Only pick values are copied; the getters of references and lists
             // load from the database and must not run while a row is copied.
-            if (!InheritsClass(p.metaType().metaObject(), &TPickObject::staticMetaObject))
-                continue;
-            auto *from = qobject_cast<TPickObject *>(VariantObject(p.read(Src)));
-            auto *to = qobject_cast<TPickObject *>(VariantObject(p.read(Dst)));
-            if (from && to)
-                to->SetValueIndex(from->ValueIndex());
+            if (InheritsClass(p.metaType().metaObject(), &TPickObject::staticMetaObject))
+                copied.append({p, true});
             continue;
         }
         if (!p.isWritable())
             continue;
-        switch (t) {
+        switch (p.metaType().id()) {
         case QMetaType::Int: case QMetaType::UInt: case QMetaType::Bool: case QMetaType::Double:
         case QMetaType::LongLong: case QMetaType::QString: case QMetaType::QStringList:
         case QMetaType::QByteArray:
-            p.write(Dst, p.read(Src));
+            copied.append({p, false});
             break;
         default:
             if (p.isEnumType() || QString::fromLatin1(p.metaType().name()) == QLatin1String("QImage"))
-                p.write(Dst, p.read(Src));
+                copied.append({p, false});
             break;
+        }
+    }
+    return *known.insert(Class, copied);
+}
+} // namespace
+
+void TSQLObject2::InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo)
+{
+    for (const TCopiedProperty &c : copiedProperties(TypeInfo ? TypeInfo : Src->metaObject())) {
+        if (c.Pick) {
+            auto *from = qobject_cast<TPickObject *>(VariantObject(c.Prop.read(Src)));
+            auto *to = qobject_cast<TPickObject *>(VariantObject(c.Prop.read(Dst)));
+            if (from && to)
+                to->SetValueIndex(from->ValueIndex());
+        } else {
+            c.Prop.write(Dst, c.Prop.read(Src));
         }
     }
 }

@@ -243,6 +243,11 @@ private:
     TSQLParams m_params;
     // Positions of the stamp columns in the current result (-2: not looked up).
     int m_ownerCol = -2, m_changeTimeCol = -2, m_keyCol = -2;
+    // The three positions for the statement text they were found in: a row
+    // loaded by its identifier again and again looks them up once.
+    QString m_columnsSql;
+    int m_knownOwnerCol = -1, m_knownChangeTimeCol = -1, m_knownKeyCol = -1;
+    void locateColumns();
 };
 
 class TSQLObject : public TSQLObjectBase

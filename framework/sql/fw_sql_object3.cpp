@@ -160,6 +160,7 @@ TSQLParam *TSQLObject3::CreateParam(const QMetaObject *PDClass, const QString &P
     p->PropType = PropTypeName(owner ? owner : PDClass, prop);
     p->Precision = p->NumericScale = p->Size = 0;
     m_targetsValid = false;
+    m_positionsSql.clear();
 
     const QString &t = p->PropType;
     const int id = prop.metaType().id();
@@ -436,9 +437,16 @@ void TSQLObject3::ReadRow(TPDObject *Obj)
     QSqlQuery *ds = DataSet();
     if (!m_positionsValid) {
         // Column positions are looked up on the first row of a result only.
-        const QSqlRecord rec = ds->record();
-        for (Target &t : m_targets)
-            t.column = t.mapped ? rec.indexOf(t.param->Name) : -1;
+        const QString sql = ds->lastQuery();
+        if (sql.isEmpty() || m_positionsSql != sql || m_positions.size() != m_targets.size()) {
+            const QSqlRecord rec = ds->record();
+            m_positions.resize(m_targets.size());
+            for (size_t i = 0; i < m_targets.size(); ++i)
+                m_positions[i] = m_targets[i].mapped ? rec.indexOf(m_targets[i].param->Name) : -1;
+            m_positionsSql = sql;
+        }
+        for (size_t i = 0; i < m_targets.size(); ++i)
+            m_targets[i].column = m_positions[i];
         m_positionsValid = true;
     }
     for (const Target &t : m_targets)
@@ -473,6 +481,8 @@ void TSQLObject3::InternalCopyRow(TPDObject *Dst, const TPDObject *Src)
 
 void TSQLObject3::SyncTable(QStringList *Statements, QStringList *Descriptions)
 {
+    // A column added to the table changes what "select *" gives.
+    m_positionsSql.clear();
     if (m_tableCheckPending) {
         try {
             SQLSession()->SyncTable(this, Statements, Descriptions);

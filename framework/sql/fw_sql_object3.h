@@ -66,6 +66,11 @@ private:
     std::vector<Target> m_targets;
     bool m_targetsValid = false;
     bool m_positionsValid = false;
+    // The column positions of the last statement whose rows were read: the
+    // same text gives the same columns, so a row loaded by its identifier
+    // again and again looks them up once.
+    QString m_positionsSql;
+    std::vector<int> m_positions;
     bool m_tableCheckPending = false;
     bool m_syncBeforeUse = false;
 };

@@ -205,6 +205,36 @@ TEST_F(BankStatement, TheExportMarkOfAllLinesMarksTheStatement)
     EXPECT_EQ(a->KodExp(), QStringLiteral("60.1")) << "a line no longer exported takes the account's code";
 }
 
+// Marks taken back anywhere, before or after the line marked last, keep the
+// statement unmarked until every line carries the mark again.
+TEST_F(BankStatement, AMarkTakenBackAnywhereKeepsTheStatementUnmarked)
+{
+    std::unique_ptr<TpdBankMoneyDoc> doc(statement(ownAcc, 2));
+    TpdBankMoneyLine *l[4] = {line(doc.get(), 10), line(doc.get(), 20), line(doc.get(), 30), line(doc.get(), 40)};
+    doc->Save();
+    for (TpdBankMoneyLine *x : l)
+        x->SetIsExported(1);
+    ASSERT_EQ(doc->IsExported(), 1);
+    struct Case
+    {
+        int takenBack, markedAgain;
+    };
+    for (const Case c : {Case{0, 3}, Case{3, 1}, Case{1, 2}}) {
+        SCOPED_TRACE(c.takenBack);
+        l[c.takenBack]->SetIsExported(0);
+        EXPECT_EQ(doc->IsExported(), 0);
+        l[c.markedAgain]->SetIsExported(0);
+        l[c.markedAgain]->SetIsExported(1);
+        EXPECT_EQ(doc->IsExported(), 0) << "line " << c.takenBack << " is still unmarked";
+        l[c.takenBack]->SetIsExported(1);
+        EXPECT_EQ(doc->IsExported(), 1);
+        EXPECT_EQ(value(QStringLiteral("select is_exported from fin_money_bank_doc where fin_money_bank_doc_id = %1")
+                            .arg(doc->GetID()))
+                      .toInt(),
+                  1);
+    }
+}
+
 TEST_F(BankStatement, UndoingAnExportDeletesAnImportedMoneyDocumentAndRefusesAProcessedOne)
 {
     const TObjectID process = bankProcess(QStringLiteral("BV"), QStringLiteral("TpdFinMoneyDoc2Bank"));

@@ -219,6 +219,40 @@ TEST_F(AllocKinds, TheCashAfterADocumentStartsFromTheLastClosedReport)
     EXPECT_DOUBLE_EQ(self->CalcSumInKassa(), 1000 + 100 - 30 - 50) << "only closed documents count";
 }
 
+// The balance a new account asks for is worked out when it is read, so it
+// counts what was saved in between; a value written stands, and a statement
+// read from the database asks for none.
+TEST_F(AllocKinds, TheBankBalanceIsWorkedOutWhenRead)
+{
+    const TObjectID ownRub = bankAcc(own, rub, QStringLiteral("40702810"));
+    auto bankDoc = [&](int Day, double Sum) {
+        std::unique_ptr<TpdFinMoneyDoc2Bank> d = doc<TpdFinMoneyDoc2Bank>(QStringLiteral("F"), 1, Sum, Day);
+        d->SetBankAccId(ownRub);
+        d->CalcSums();
+        d->Save();
+        return d;
+    };
+    bankDoc(2, 100);
+    std::unique_ptr<TpdFinMoneyDoc2Bank> d = doc<TpdFinMoneyDoc2Bank>(QStringLiteral("F"), 1, 50, 6);
+    d->SetBankAccId(ownRub);
+    bankDoc(4, 30);
+    EXPECT_DOUBLE_EQ(d->SumInKassa(), 100 + 30 + 50);
+    bankDoc(5, 20);
+    EXPECT_DOUBLE_EQ(d->SumInKassa(), 180) << "worked out once, on the first read";
+    EXPECT_DOUBLE_EQ(d->CalcSumInKassa(), 200);
+
+    std::unique_ptr<TpdFinMoneyDoc2Bank> written = doc<TpdFinMoneyDoc2Bank>(QStringLiteral("F"), 1, 50, 6);
+    written->SetBankAccId(ownRub);
+    written->SetSumInKassa(7);
+    EXPECT_DOUBLE_EQ(written->SumInKassa(), 7) << "a value written stands";
+
+    d->Save();
+    session->ClearCache();
+    std::unique_ptr<TpdFinMoneyDoc2Bank> read(TPDObject::CreateById<TpdFinMoneyDoc2Bank>(session, d->GetID()));
+    EXPECT_EQ(read->BankAccId(), ownRub);
+    EXPECT_DOUBLE_EQ(read->SumInKassa(), 0);
+}
+
 TEST_F(AllocKinds, AMoveTakesTheCashOfThePersonFromTheScript)
 {
     const TObjectID cashier = employee(QStringLiteral("Кассир"));

@@ -154,9 +154,9 @@ TEST(FirstStart, NewDatabaseIsBuiltWhereChosenAfterAKilledStart)
     std::unique_ptr<TSDSession> s(OpenFirebirdSession(chosen, ReadDbAccount()));
     // The rate function came with the tables it reads.
     EXPECT_TRUE(SchemaObjectExists(s.get(), {QStringLiteral("GETCOURSE"), QStringLiteral("GetCourse.sql")}));
-    // And the indexes of the counterparty look-ups came with their table.
-    for (const char *index : {"ORG_KOD_UPPER", "ORG_NAME_UPPER"})
-        EXPECT_TRUE(SchemaObjectExists(s.get(), {QString::fromLatin1(index), QString(), QStringLiteral("ORG")})) << index;
+    // And the indexes of the counterparty and account look-ups came with their tables.
+    for (const char *index : {"ORG_KOD_UPPER", "ORG_NAME_UPPER", "ORG_BANK_ACC_ORG"})
+        EXPECT_TRUE(SchemaObjectExists(s.get(), {QString::fromLatin1(index), QString(), QString()})) << index;
     EXPECT_FALSE(NeedsFirstAdministrator(s.get()));
     {
         std::unique_ptr<TpdUserGroupList> all(TPDListCreate<TpdUserGroupList>::All(s.get()));
