@@ -1,5 +1,7 @@
 #include "bank_ui_register.h"
 #include "bank_acc_corr.h"
+#include "bank_doc_dlg.h"
+#include "bank_pd_doc_forms.h"
 #include "bank_statement_import.h"
 #include "form_services.h"
 #include "form_registry.h"
@@ -17,4 +19,6 @@ void registerBankUiModule()
     StatementProcessChooser() = [](QVariant &Value) {
         return ChooseFromRefBook(QStringLiteral("ID"), Value, 6032, 19, QStringLiteral("TpdBankMoneyDoc"));
     };
+    registerBankPdDocForms();
+    registerBankDocDialogs();
 }
