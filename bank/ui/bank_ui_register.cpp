@@ -2,6 +2,7 @@
 #include "bank_acc_corr.h"
 #include "bank_doc_dlg.h"
 #include "bank_pd_doc_forms.h"
+#include "bank_rep_pp.h"
 #include "bank_statement_import.h"
 #include "form_services.h"
 #include "form_registry.h"
@@ -21,4 +22,5 @@ void registerBankUiModule()
     };
     registerBankPdDocForms();
     registerBankDocDialogs();
+    registerBankRepPP();
 }
