@@ -9,6 +9,7 @@
 #include "form_base_grid_dlg.h"
 
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QTabWidget;
 class QPushButton;
