@@ -3,6 +3,8 @@
 #include "bank_doc_dlg.h"
 #include "bank_pd_doc_forms.h"
 #include "bank_rep_pp.h"
+#include "bank_money_doc_forms.h"
+#include "bank_money_doc_dlg.h"
 #include "bank_statement_import.h"
 #include "form_services.h"
 #include "form_registry.h"
@@ -23,4 +25,6 @@ void registerBankUiModule()
     registerBankPdDocForms();
     registerBankDocDialogs();
     registerBankRepPP();
+    registerBankMoneyDocForms();
+    registerBankMoneyDocDlg();
 }
