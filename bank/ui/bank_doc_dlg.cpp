@@ -80,13 +80,16 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     edDat = make<TqdlDBDateEdit>(head, "edDat");
     edpCurrency = make<TqdlDBButtonEdit>(head, "edpCurrency");
     edSumma = make<TqdlDBEdit>(head, "edSumma");
+    edSumma->setMinimumWidth(140);
     cbExpress = make<QCheckBox>(head, "cbExpress");
     cbExpress->setText(S("Срочный"));
     auto *numRow = new QHBoxLayout;
+    edNum->setMaximumWidth(140);
     numRow->addWidget(edNum);
     numRow->addWidget(new QLabel(S("Дата"), head));
     numRow->addWidget(edDat);
     numRow->addWidget(cbExpress);
+    numRow->addStretch(1);
     HeadLayout->addRow(S("Номер"), numRow);
     auto *sumRow = new QHBoxLayout;
     sumRow->addWidget(new QLabel(S("Валюта"), head));

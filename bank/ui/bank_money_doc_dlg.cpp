@@ -44,43 +44,51 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
     Bind(Doc->edNum, S("NumStr"));
     Doc->btNextNum->setVisible(false);
     Doc->btPrint->setVisible(false);
-    for (auto [field, caption] : {std::pair<QWidget *, const char *>{Doc->edNum->parentWidget(), "№"}, {Doc->edDat, "за"}})
-        if (auto *label = qobject_cast<QLabel *>(lay->labelForField(field)))
-            label->setText(S(caption));
     Cur->edCurrency->SetReadOnly(true);
     edpBankAcc = finui::chooser(head, "edpBankAcc", "BankAccId", 6046, 3);
     edpBankAcc->SelectReadOnly = true;
     edBank = shown(head, "edBank");
     edArticle = finui::chooser(head, "edArticle", "BalArtId", 12002);
     edArticle->SelectFieldRefresh = S("BalArt.Kod");
-    lay->insertRow(0, S("Счет"), edpBankAcc);
-    lay->insertRow(1, S("Банк"), edBank);
-    lay->insertRow(2, S("учет."), edArticle);
     edOstIn = shown(head, "edOstIn");
     edOstInNde = shown(head, "edOstInNde");
-    edDatIn = shown(head, "edDatIn");
+    edDatIn = new TqdlDBDateEdit(head);
+    edDatIn->setObjectName(S("edDatIn"));
+    edDatIn->SetReadOnly(true);
     edObDt = shown(head, "edObDt");
     edObDtNde = shown(head, "edObDtNde");
     edObKt = shown(head, "edObKt");
     edObKtNde = shown(head, "edObKtNde");
-    const auto pair = [head](QWidget *A, QWidget *B, const char *Between = nullptr, QWidget *C = nullptr) {
-        auto *w = new QWidget(head);
-        auto *l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(A);
-        l->addWidget(B);
-        if (Between)
-            l->addWidget(new QLabel(S(Between), w));
-        if (C)
-            l->addWidget(C);
-        return w;
-    };
-    lay->addRow(S("Вх.остаток"), pair(edOstIn, edOstInNde, "за", edDatIn));
-    lay->addRow(S("Приход"), pair(edObDt, edObDtNde));
-    lay->addRow(S("Расход"), pair(edObKt, edObKtNde));
     mInfo = new TqdlDBMemo(head);
     mInfo->setObjectName(S("mInfo"));
     mInfo->setMaximumHeight(44);
+    // The base's number, date, currency and rate rows join the statement's own, two or three to a row.
+    QWidget *num = Doc->edNum->parentWidget();
+    while (lay->rowCount() > 0) {
+        const QFormLayout::TakeRowResult r = lay->takeRow(0);
+        if (r.labelItem) {
+            delete r.labelItem->widget();
+            delete r.labelItem;
+        }
+        delete r.fieldItem;
+    }
+    const auto row = [head, lay](const char *Caption, std::initializer_list<std::pair<const char *, QWidget *>> Parts) {
+        auto *w = new QWidget(head);
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[caption, part] : Parts) {
+            if (caption)
+                l->addWidget(new QLabel(S(caption), w));
+            l->addWidget(part, 1);
+        }
+        lay->addRow(S(Caption), w);
+    };
+    row("Счет", {{nullptr, edpBankAcc}, {"Банк", edBank}});
+    row("учет.", {{nullptr, edArticle}, {"№", num}, {"за", Doc->edDat}});
+    row("Валюта", {{nullptr, Cur->edCurrency}, {"Курс", Cur->edCourse}});
+    row("Вх.остаток", {{nullptr, edOstIn}, {nullptr, edOstInNde}, {"за", edDatIn}});
+    row("Приход", {{nullptr, edObDt}, {nullptr, edObDtNde}});
+    row("Расход", {{nullptr, edObKt}, {nullptr, edObKtNde}});
     lay->addRow(S("Примечание"), mInfo);
 
     edOstOut = shown(BottomPanel, "edOstOut");
@@ -274,6 +282,8 @@ void TFormBankMoneyDocDlg::aInsertExportedExecute()
                 line->Save();
                 TpdBankPdDoc order(GetSession());
                 order.Load(line->ParentID());
+                if (!order.HasID())
+                    throw EVeltraError(S("платёжное поручение не найдено"));
                 order.SetProcessStatusID(TpdFlowDoc::psPosted);
                 order.Save();
                 GetSession()->ReleaseSavepoint(point);

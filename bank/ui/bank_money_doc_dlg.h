@@ -9,6 +9,7 @@
 
 class QPushButton;
 class TqdlDBButtonEdit;
+class TqdlDBDateEdit;
 class TqdlDBEdit;
 class TqdlDBMemo;
 
@@ -45,8 +46,9 @@ public:
     void pmRunUnExportToMoneyDocClick();
 
     TqdlDBButtonEdit *edpBankAcc, *edArticle;
-    TqdlDBEdit *edBank, *edNumStr, *edOstIn, *edOstInNde, *edDatIn, *edObDt, *edObDtNde, *edObKt, *edObKtNde,
+    TqdlDBEdit *edBank, *edOstIn, *edOstInNde, *edObDt, *edObDtNde, *edObKt, *edObKtNde,
         *edOstOut, *edOstOutNde;
+    TqdlDBDateEdit *edDatIn;
     TqdlDBMemo *mInfo;
     QPushButton *btRecalc;
     QAction *aInsertExported, *aDeleteExported, *pmRunExportToMoneyDoc, *pmRunUnExportToMoneyDoc;

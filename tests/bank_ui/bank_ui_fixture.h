@@ -26,6 +26,7 @@ protected:
         testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject}, false);
         s->Commit();
         registerBankUiModule();
+        claimBookNode(6148, S("TFormBankMoneyLine"));
     }
     void SetUp() override
     {

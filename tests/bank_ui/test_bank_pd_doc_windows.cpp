@@ -95,6 +95,8 @@ TEST_F(PaymentOrders, WithoutTransferCostsTheOrderIsRefusedAndADuplicateNumberOn
         D.edpOrgName->click(0);
         EXPECT_EQ(D.Order()->BankTgtId(), payeeAcc);
         type(D.edSumma, S("150"));
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/order_dlg.png"));
         D.edPerevodZaShet->setCurrentIndex(0);
         D.edPerevodZaShet->activated(0);
         ok(D);
