@@ -70,21 +70,7 @@ protected:
         o.Save();
         return o.GetID();
     }
-    // The value of the organisation parameter Code (made when missing) for Org.
-    void orgParam(TObjectID Org, const QString &Code, const QString &Value)
-    {
-        TpdOrgParams p(session);
-        if (!p.LoadByKodValue(Code)) {
-            p.SetKod(Code);
-            p.SetNameRus(Code);
-            p.Save();
-        }
-        TpdOrgParamsValues v(session);
-        v.SetOrgParamsID(p.GetID());
-        v.SetOrgID(Org);
-        v.SetFvalue(Value);
-        v.Save();
-    }
+    void orgParam(TObjectID Org, const QString &Code, const QString &Value) { bankfx::orgParam(session, Org, Code, Value); }
     qint64 statusOf(TObjectID Order)
     {
         return value(S("select status_id from bank_pd_doc where pd_doc_id = %1").arg(Order)).toLongLong();
