@@ -1,7 +1,9 @@
 #include "bank_money_doc_forms.h"
 #include "bank_bps_xml_import.h"
 #include "bank_prior_txt_import.h"
+#include "bank_upload.h"
 #include "conventions.h"
+#include "ini_file.h"
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
 #include "form_group_tree.h"
@@ -14,7 +16,10 @@
 #include "sprstd_grid_helpers.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -306,7 +311,34 @@ void TFormBankMoneyDoc::pmReclcClick()
 
 void TFormBankMoneyDoc::qdlServerSessionClick()
 {
-    throw EVeltraError(S("Сеанс связи с сервисом обмена не настроен"));
+    const QString folder = GetUserConstValueOrCommon(S("XML_ARHIV"));
+    if (folder.isEmpty())
+        throw EVeltraError(S("Не установлена константа \"Архив XML\""));
+    if (!QDir(folder).exists())
+        throw EVeltraError(S("Директория ") + folder + S(" не существует"));
+    const QString url = GetUserConstValueOrCommon(S("BANK_WEBSERVICE_URL"));
+    if (url.isEmpty())
+        throw EVeltraError(S("Не установлена константа \"BANK_WEBSERVICE_URL\""));
+    // The service's namespace is the installation's, beside the executable as for the other exchanges.
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString ns = TIniFile(exe.dir().filePath(exe.completeBaseName() + S(".ini")))
+                           .ReadString(S("WebService"), S("Namespace"), S("http://tempuri.org/"));
+    Ui().showWait(S("Отправка выписки банка"));
+    struct Done
+    {
+        TFormBankMoneyDoc *w;
+        ~Done()
+        {
+            Ui().hideWait();
+            RunGuarded([this] { w->RefreshExecute(true); });
+        }
+    } done{this};
+    try {
+        SendBankStatements(GetSession(), url, folder,
+                           [](const QString &Text, int, int) { Ui().showWait(Text); }, ns);
+    } catch (const EAbort &) {
+        // Reported to the user as a message already.
+    }
 }
 
 // ---- the plain list of lines

@@ -11,6 +11,7 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_employes.h"
+#include <QTemporaryDir>
 
 namespace {
 
@@ -174,6 +175,34 @@ TEST_F(StatementList, ExportAllMarksOnlyTheLinesARouteTookAndRollBackAllUndoesTh
     lines->pmRunUnExportToMoneyDocAll->trigger();
     EXPECT_EQ(marks(s), S("00"));
     EXPECT_EQ(madeFrom(s), QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatementList, TheServiceSessionNeedsTheArchiveFolderAndTheServiceAddressFirst)
+{
+    auto w = openList();
+    QTemporaryDir dir;
+    struct Case
+    {
+        QString folder, url, message;
+    };
+    const Case cases[] = {
+        {QString(), S("https://bank.test/"), S("Не установлена константа \"Архив XML\"")},
+        {dir.filePath(S("none")), S("https://bank.test/"), S("Директория ") + dir.filePath(S("none")) + S(" не существует")},
+        {dir.path(), QString(), S("Не установлена константа \"BANK_WEBSERVICE_URL\"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        StoreConstValue(S("XML_ARHIV"), c.folder);
+        StoreConstValue(S("BANK_WEBSERVICE_URL"), c.url);
+        session->Commit();
+        ScriptedUi ui;
+        w->qdlServerSession->trigger();
+        EXPECT_EQ(ui.messages(), QStringList{c.message});
+    }
 }
 
 } // namespace
