@@ -1,6 +1,7 @@
 #include "bank_money_doc_forms.h"
 #include "bank_bps_xml_import.h"
 #include "bank_prior_txt_import.h"
+#include "bank_ui_columns.h"
 #include "bank_upload.h"
 #include "conventions.h"
 #include "ini_file.h"
@@ -168,8 +169,7 @@ TPDList *TFormFrameAdapterMoneyLine::GetDetailList()
     const TObjectID id = ListForm->CurrentRowID();
     if (id == 0)
         return nullptr;
-    m_doc.reset(TPDObject::CreateById<TpdBankMoneyDoc>(ListForm->GetSession(), id));
-    // The statement's own lines; the adapter must not free them.
+    // A list of its own, as stored now: the adapter frees it on the next reload.
     std::unique_ptr<TPDList> copy(TPDList::CreateWhere(&TpdBankMoneyLineList::staticMetaObject, ListForm->GetSession(),
                                                        &TpdBankMoneyLine::staticMetaObject,
                                                        QStringLiteral("fin_money_bank_doc_id = %1 order by fin_money_bank_line_id").arg(id)));
@@ -181,25 +181,16 @@ TPDList *TFormFrameAdapterMoneyLine::GetDetailList()
 TFormBankMoneyDoc::TFormBankMoneyDoc(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
 {
     setWindowTitle(S("Выписка банка"));
-    GridColumnSet *cols = Grid->columns();
-    const auto add = [cols](const char *Field, const char *Caption, int Width, const char *Format = nullptr) {
-        GridColumn c = BookColumn(Field, Caption, Width, true, true);
-        if (Format)
-            c.displayFormat = QLatin1String(Format);
-        cols->addColumn(c);
-    };
-    add("Dat", "Дата", 80);
-    add("NumStr", "№", 60);
-    add("BankAcc.BankAcc", "Счет", 140);
-    add("BankAcc.Bank.Name", "Банк", 140);
-    add("BalArt.Kod", "учет.", 60);
-    add("PsumOstIn", "Вх.остаток", 90, ",0.##");
-    add("PsumObDt", "Приход", 90, ",0.##");
-    add("PsumObKt", "Расход", 90, ",0.##");
-    add("PsumOstOut", "Исх.остаток", 90, ",0.##");
-    add("IsExported", "Эксп.", 40);
-    cols->changed();
-    declareColumnFields(this);
+    AddBankColumns(this, {{"Dat", "Дата", 80},
+                          {"NumStr", "№", 60},
+                          {"BankAcc.BankAcc", "Счет", 140},
+                          {"BankAcc.Bank.Name", "Банк", 140},
+                          {"BalArt.Kod", "учет.", 60},
+                          {"PsumOstIn", "Вх.остаток", 90, ",0.##"},
+                          {"PsumObDt", "Приход", 90, ",0.##"},
+                          {"PsumObKt", "Расход", 90, ",0.##"},
+                          {"PsumOstOut", "Исх.остаток", 90, ",0.##"},
+                          {"IsExported", "Эксп.", 40}});
 
     const auto item = [this](QMenu *Menu, const char *Name, const char *Caption, std::function<void()> Run) {
         QAction *a = Menu->addAction(S(Caption));
@@ -378,7 +369,9 @@ void TFormBankMoneyLine::CreateListForMode()
     List = CreateListByBoundScript(&TpdBankMoneyLineList::staticMetaObject, GetSession(),
                                    &TpdBankMoneyLine::staticMetaObject, S("CreateByCurrencyIdExport"),
                                    {S("CurrencyId"), S("Dat"), S("BalanceArticle"), S("BankAcc")},
-                                   {v.value(0), v.value(1), v.value(2), v.value(3)});
+                                   {QVariant::fromValue<qint64>(v.value(0).toLongLong()), v.value(1).toDouble(),
+                                    QVariant::fromValue<qint64>(v.value(2).toLongLong()),
+                                    QVariant::fromValue<qint64>(v.value(3).toLongLong())});
 }
 
 void registerBankMoneyDocForms()

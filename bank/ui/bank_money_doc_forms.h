@@ -47,9 +47,6 @@ public:
     // The lines of the current row's statement.
     TPDList *GetDetailList() override;
     TFrameBankMoneyLine *Lines() const { return static_cast<TFrameBankMoneyLine *>(Frame); }
-
-private:
-    std::unique_ptr<TpdBankMoneyDoc> m_doc;
 };
 
 class TFormBankMoneyDoc : public TFormFlowcxDoc2

@@ -1,8 +1,8 @@
 #include "bank_pd_doc_forms.h"
 #include "bank_bps_file.h"
 #include "bank_dm_sql_doc.h"
-#include "bank_pd_reestr.h"
 #include "bank_prior_file.h"
+#include "bank_ui_columns.h"
 #include "form_group_tree.h"
 #include "form_registry.h"
 #include "fw_pd_list_dataset.h"
@@ -40,25 +40,18 @@ QString BankStripRevision(QString Text)
 TFormBankPdDoc::TFormBankPdDoc(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
 {
     setWindowTitle(S("Платежные документы"));
+    AddBankColumns(this, {{"Dat", "Дата", 80},
+                          {"Num", "Номер", 60},
+                          {"Currency.Kod", "Вал.", 40},
+                          {"Summa", "Сумма", 90, ",0.00"},
+                          {"Org.Name", "Получатель", 180},
+                          {"BankTgt.BankAcc", "Счет получателя", 140},
+                          {"Description", "Назначение платежа", 220}});
     GridColumnSet *cols = Grid->columns();
-    const auto add = [cols](const char *Field, const char *Caption, int Width, const char *Format = nullptr) {
-        GridColumn c = BookColumn(Field, Caption, Width, true, true);
-        if (Format)
-            c.displayFormat = QLatin1String(Format);
-        cols->addColumn(c);
-    };
-    add("Dat", "Дата", 80);
-    add("Num", "Номер", 60);
-    add("Currency.Kod", "Вал.", 40);
-    add("Summa", "Сумма", 90, ",0.00");
-    add("Org.Name", "Получатель", 180);
-    add("BankTgt.BankAcc", "Счет получателя", 140);
-    add("Description", "Назначение платежа", 220);
     const int pp = cols->indexOf(S("ColumnPP"));
     if (pp >= 0)
         cols->edit(pp).visible = false;
     cols->changed();
-    declareColumnFields(this);
     FDataset->AddField(S("DescriptionFull"), FieldType::String);
 
     // The whole purpose of the current order below the list.
@@ -113,7 +106,8 @@ TFormBankPdDoc::TFormBankPdDoc(QWidget *AOwner, const QString &Section) : TFormF
 void TFormBankPdDoc::CreateListForMode()
 {
     const QVariantList value = GetParams() ? GetParams()->ModeValue.toList() : QVariantList();
-    List = CreateListByBoundScript(FormClass()->GetPDListClass(), GetSession(), &TpdBankReestr::staticMetaObject,
+    // The rows are payment documents: the script lives with their table.
+    List = CreateListByBoundScript(FormClass()->GetPDListClass(), GetSession(), FormClass()->GetPDClass(),
                                    S("CreateForReestr"), {S("NumAccount"), S("NumTr")},
                                    {value.value(0).toString(), value.value(1).toString()});
 }
