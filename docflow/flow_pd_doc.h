@@ -163,6 +163,8 @@ public:
     // An import copy comes without the process (the importing procedure sets
     // it) and in status 5.
     void CopyChildren(TPDObject *Source, const QMetaObject *TypeInfo, bool SkipLists, bool AsNew) override;
+    // One route run by hand, as the close runs it: into the route's next process.
+    void RunExportRoute(TpdProcessOut *Route) { runExportRoute(Route); }
 
 private:
     bool closeSteps();

@@ -1,5 +1,10 @@
 #include "bank_ui_register.h"
 #include "bank_acc_corr.h"
+#include "bank_doc_dlg.h"
+#include "bank_pd_doc_forms.h"
+#include "bank_rep_pp.h"
+#include "bank_money_doc_forms.h"
+#include "bank_money_doc_dlg.h"
 #include "bank_statement_import.h"
 #include "form_services.h"
 #include "form_registry.h"
@@ -17,4 +22,9 @@ void registerBankUiModule()
     StatementProcessChooser() = [](QVariant &Value) {
         return ChooseFromRefBook(QStringLiteral("ID"), Value, 6032, 19, QStringLiteral("TpdBankMoneyDoc"));
     };
+    registerBankPdDocForms();
+    registerBankDocDialogs();
+    registerBankRepPP();
+    registerBankMoneyDocForms();
+    registerBankMoneyDocDlg();
 }

@@ -67,7 +67,7 @@ public:
     // Russian and English words; IntToText(number, currency id) the whole
     // number in words; PSumToPSumName(amount, currency id) the amount and
     // the currency's unit word. A currency that does not exist gives an empty text.
-    void EvalReportFunction(const QString &Name, const QVariant &P1, const QVariant &P2, const QVariant &P3,
+    virtual void EvalReportFunction(const QString &Name, const QVariant &P1, const QVariant &P2, const QVariant &P3,
                             QVariant &Value);
     // Lets Report's template use the variables and functions above.
     void BindReport(TfrxReport *Report);

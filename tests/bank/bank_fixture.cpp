@@ -7,6 +7,7 @@
 #include "bank_register.h"
 #include "fin_pd_process_in.h"
 #include "shipped_store.h"
+#include "sprstd_pd_org.h"
 
 namespace bankfx {
 
@@ -24,6 +25,21 @@ void createBankDatabase(TSDSession *Session)
     finfx::createFinanceDatabase(Session);
     testfx::createMapperTables(Session, bankClasses(), false);
     Session->Commit();
+}
+
+void orgParam(TSDSession *Session, TObjectID Org, const QString &Code, const QString &Value, const QString &NameRus)
+{
+    TpdOrgParams p(Session);
+    if (!p.LoadByKodValue(Code)) {
+        p.SetKod(Code);
+        p.SetNameRus(NameRus.isEmpty() ? Code : NameRus);
+        p.Save();
+    }
+    TpdOrgParamsValues v(Session);
+    v.SetOrgParamsID(p.GetID());
+    v.SetOrgID(Org);
+    v.SetFvalue(Value);
+    v.Save();
 }
 
 void BankTest::SetUpTestSuite()

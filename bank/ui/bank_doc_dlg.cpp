@@ -1,0 +1,616 @@
+#include "bank_doc_dlg.h"
+#include "bank_dm_sql_doc.h"
+#include "fin_pd_bank_serv.h"
+#include "flow_default_procs.h"
+#include "flow_dialog_forms.h"
+#include "form_group_tree.h"
+#include "form_services.h"
+#include "fw_dm_object.h"
+#include "fw_functions.h"
+#include "qdl_controls.h"
+#include "refbooks_constants.h"
+#include "sprstd_pd_banks.h"
+#include "ui_service.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTextCursor>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+QVariant id(qint64 Value) { return QVariant::fromValue<qint64>(Value); }
+
+template <class W> W *make(QWidget *Parent, const char *Name)
+{
+    auto *w = new W(Parent);
+    w->setObjectName(S(Name));
+    return w;
+}
+
+TqdlDBEdit *readOnly(TqdlDBEdit *Edit)
+{
+    Edit->SetReadOnly(true);
+    return Edit;
+}
+
+// The first of the chosen values (a chooser may give an array).
+qint64 chosenId(const QVariant &Value)
+{
+    return (Value.typeId() == QMetaType::QVariantList ? Value.toList().value(0) : Value).toLongLong();
+}
+
+// The button does Handler instead of the plain chooser.
+template <class F> void onButton(TqdlDBButtonEdit *Edit, QObject *Context, F &&Handler)
+{
+    QObject::disconnect(Edit, &GridButtonEdit::buttonClicked, Edit, nullptr);
+    QObject::connect(Edit, &GridButtonEdit::buttonClicked, Context, [Handler](int) { RunGuarded(Handler); });
+}
+
+TObjectID numberConstant(const QString &Code)
+{
+    bool ok = false;
+    const qint64 v = GetUserConstValueOrCommon(Code).trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+} // namespace
+
+int TFormBankDocDlg::PurposeLength(const QString &Constant)
+{
+    bool ok = false;
+    const int n = GetUserConstValueOrCommon(Constant).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 2000;
+}
+
+TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : TdlgBaseDetailsDB(AOwner, Section)
+{
+    setWindowTitle(S("Платежное поручение"));
+    auto *root = new QVBoxLayout(ClientArea);
+    auto *head = new QWidget(ClientArea);
+    head->setObjectName(S("PanelHead"));
+    HeadLayout = new QFormLayout(head);
+    root->addWidget(head);
+    edNum = make<TqdlDBEdit>(head, "edNum");
+    edDat = make<TqdlDBDateEdit>(head, "edDat");
+    edpCurrency = make<TqdlDBButtonEdit>(head, "edpCurrency");
+    edSumma = make<TqdlDBEdit>(head, "edSumma");
+    edSumma->setMinimumWidth(140);
+    cbExpress = make<QCheckBox>(head, "cbExpress");
+    cbExpress->setText(S("Срочный"));
+    auto *numRow = new QHBoxLayout;
+    edNum->setMaximumWidth(140);
+    numRow->addWidget(edNum);
+    numRow->addWidget(new QLabel(S("Дата"), head));
+    numRow->addWidget(edDat);
+    numRow->addWidget(cbExpress);
+    numRow->addStretch(1);
+    HeadLayout->addRow(S("Номер"), numRow);
+    auto *sumRow = new QHBoxLayout;
+    sumRow->addWidget(new QLabel(S("Валюта"), head));
+    sumRow->addWidget(edpCurrency);
+    sumRow->addWidget(new QLabel(S("Сумма платежа"), head));
+    sumRow->addWidget(edSumma, 1);
+    gbNds = make<QGroupBox>(head, "gbNds");
+    gbNds->setTitle(S("НДС"));
+    auto *nds = new QHBoxLayout(gbNds);
+    edPercentNds = make<TqdlDBEdit>(gbNds, "edPercentNds");
+    edNds = make<TqdlDBEdit>(gbNds, "edNds");
+    nds->addWidget(new QLabel(S("%"), gbNds));
+    nds->addWidget(edPercentNds);
+    nds->addWidget(new QLabel(S("Сумма"), gbNds));
+    nds->addWidget(edNds);
+    sumRow->addWidget(gbNds);
+    HeadLayout->addRow(sumRow);
+
+    PageControl2 = make<QTabWidget>(ClientArea, "PageControl2");
+    root->addWidget(PageControl2, 1);
+    auto *requisites = new QWidget(PageControl2);
+    auto *req = new QVBoxLayout(requisites);
+    PageControl2->addTab(requisites, S("Платежные реквизиты"));
+    gbPayer = make<QGroupBox>(requisites, "gbPayer");
+    gbPayer->setTitle(S("Плательщик"));
+    auto *payer = new QFormLayout(gbPayer);
+    edpOrgCurrentName = make<TqdlDBButtonEdit>(gbPayer, "edpOrgCurrentName");
+    edpSrcOrgAccount = make<TqdlDBButtonEdit>(gbPayer, "edpSrcOrgAccount");
+    edpSrcOrgAccount->setToolTip(S("Введите шаблон номера для поиска"));
+    edBalanceArticle = readOnly(make<TqdlDBEdit>(gbPayer, "edBalanceArticle"));
+    edSrcBankName = make<TqdlDBButtonEdit>(gbPayer, "edSrcBankName");
+    edSrcBankName->SetReadOnly(true);
+    edSrcBankCity = readOnly(make<TqdlDBEdit>(gbPayer, "edSrcBankCity"));
+    edSrcBankKod = readOnly(make<TqdlDBEdit>(gbPayer, "edSrcBankKod"));
+    payer->addRow(S("Плательщик"), edpOrgCurrentName);
+    auto *srcAcc = new QHBoxLayout;
+    srcAcc->addWidget(edpSrcOrgAccount, 1);
+    srcAcc->addWidget(new QLabel(S("Счет (К-т)"), gbPayer));
+    srcAcc->addWidget(edBalanceArticle);
+    payer->addRow(S("Расчетный счет"), srcAcc);
+    payer->addRow(S("Банк"), edSrcBankName);
+    auto *srcCity = new QHBoxLayout;
+    srcCity->addWidget(edSrcBankCity, 1);
+    srcCity->addWidget(new QLabel(S("Код банка"), gbPayer));
+    srcCity->addWidget(edSrcBankKod);
+    payer->addRow(S("В городе"), srcCity);
+    req->addWidget(gbPayer);
+    gbRecipient = make<QGroupBox>(requisites, "gbRecipient");
+    gbRecipient->setTitle(S("Получатель"));
+    auto *recipient = new QFormLayout(gbRecipient);
+    edpOrgName = make<TqdlDBButtonEdit>(gbRecipient, "edpOrgName");
+    edpTgtOrgAccount = make<TqdlDBButtonEdit>(gbRecipient, "edpTgtOrgAccount");
+    edpTgtOrgAccount->setToolTip(S("Введите шаблон номера для поиска"));
+    edUnn = make<TqdlDBEdit>(gbRecipient, "edUnn");
+    edUnn->setMaxLength(20);
+    edTgtBankName = make<TqdlDBButtonEdit>(gbRecipient, "edTgtBankName");
+    edTgtBankName->SetReadOnly(true);
+    edTgtBankCity = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankCity"));
+    edTgtBankKod = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankKod"));
+    recipient->addRow(S("Получатель"), edpOrgName);
+    auto *tgtAcc = new QHBoxLayout;
+    tgtAcc->addWidget(edpTgtOrgAccount, 1);
+    tgtAcc->addWidget(new QLabel(S("УНП"), gbRecipient));
+    tgtAcc->addWidget(edUnn);
+    recipient->addRow(S("Расчетный счет"), tgtAcc);
+    recipient->addRow(S("Банк"), edTgtBankName);
+    auto *tgtCity = new QHBoxLayout;
+    tgtCity->addWidget(edTgtBankCity, 1);
+    tgtCity->addWidget(new QLabel(S("Код банка"), gbRecipient));
+    tgtCity->addWidget(edTgtBankKod);
+    recipient->addRow(S("В городе"), tgtCity);
+    req->addWidget(gbRecipient);
+    req->addStretch(1);
+
+    PageControl3 = PageControl2;
+    PurposeTab = new QWidget(PageControl2);
+    PurposeLayout = new QFormLayout(PurposeTab);
+    PageControl2->addTab(PurposeTab, S("Назначение платежа"));
+    edDescription = make<TqdlDBMemo>(PurposeTab, "edDescription");
+    edDescriptionAdd = make<TqdlDBMemo>(PurposeTab, "edDescriptionAdd");
+    edNumPlat = make<TqdlDBEdit>(PurposeTab, "edNumPlat");
+    edKodPlat = make<TqdlDBEdit>(PurposeTab, "edKodPlat");
+    edTermPlat = make<TqdlDBDateEdit>(PurposeTab, "edTermPlat");
+    edPerevodZaShet = make<TqdlDBPickEdit>(PurposeTab, "edPerevodZaShet");
+    edAcctransfer = make<TqdlDBButtonEdit>(PurposeTab, "edAcctransfer");
+    edFoundation = make<TqdlDBButtonEdit>(PurposeTab, "edFoundation");
+    edUnnThird = make<TqdlDBEdit>(PurposeTab, "edUnnThird");
+    PurposeLayout->addRow(S("Назначение платежа"), edDescription);
+    PurposeLayout->addRow(S("Дополнительно"), edDescriptionAdd);
+    auto *plat = new QHBoxLayout;
+    plat->addWidget(edNumPlat);
+    plat->addWidget(new QLabel(S("Код"), PurposeTab));
+    plat->addWidget(edKodPlat);
+    plat->addWidget(new QLabel(S("Срок"), PurposeTab));
+    plat->addWidget(edTermPlat);
+    PurposeLayout->addRow(S("Очередность"), plat);
+    PurposeLayout->addRow(S("Расходы по переводу"), edPerevodZaShet);
+    PurposeLayout->addRow(S("Комиссию списать со счета"), edAcctransfer);
+    PurposeLayout->addRow(S("Основание"), edFoundation);
+    PurposeLayout->addRow(S("УНП третьего лица"), edUnnThird);
+
+    edMol = readOnly(make<TqdlDBEdit>(BottomPanel, "edMol"));
+    BitBtnPrint = make<QPushButton>(ButtonPanel, "BitBtnPrint");
+    BitBtnPrint->setText(S("Печать"));
+    BitBtnPrint->setAutoDefault(false);
+    auto *bottom = static_cast<QHBoxLayout *>(BottomPanel->layout());
+    bottom->insertWidget(0, new QLabel(S("Добавил"), BottomPanel));
+    bottom->insertWidget(1, edMol);
+    static_cast<QHBoxLayout *>(ButtonPanel->layout())->insertWidget(0, BitBtnPrint);
+    connect(BitBtnPrint, &QPushButton::clicked, this, [this] { RunGuarded([this] { BitBtnPrintClick(); }); });
+    aSave = new QAction(S("Сохранить"), this);
+    aSave->setObjectName(S("aSave"));
+    aSave->setShortcut(QKeySequence(S("Ctrl+S")));
+    aSave->setShortcutContext(Qt::WindowShortcut);
+    addAction(aSave);
+    connect(aSave, &QAction::triggered, this, [this] { RunGuarded([this] { aSaveExecute(); }); });
+
+    const std::pair<QWidget *, const char *> bound[] = {
+        {edNum, "Num"}, {edDat, "Dat"}, {edpCurrency, "Currency.Kod"}, {edSumma, "Summa"},
+        {edPercentNds, "PercentNds"}, {edNds, "Nds"},
+        {edpOrgCurrentName, "OrgCurrent.Name"}, {edpSrcOrgAccount, "BankSrc.BankAcc"},
+        {edBalanceArticle, "BalanceArticle.Kod"}, {edSrcBankName, "BankSrc.Bank.Name"},
+        {edSrcBankCity, "BankSrc.Bank.City.Name"}, {edSrcBankKod, "BankSrc.Bank.Kod"},
+        {edpOrgName, "Org.Name"}, {edpTgtOrgAccount, "BankTgt.BankAcc"}, {edUnn, "Org.UNN"},
+        {edTgtBankName, "BankTgt.Bank.Name"}, {edTgtBankCity, "BankTgt.Bank.City.Name"},
+        {edTgtBankKod, "BankTgt.Bank.Kod"}, {edDescription, "Description"},
+        {edDescriptionAdd, "DescriptionAdd"}, {edNumPlat, "NumPlat"}, {edKodPlat, "KodPlat"},
+        {edTermPlat, "TermPlat"}, {edPerevodZaShet, "PerevodZaShetName"},
+        {edAcctransfer, "AccTransfer.BankAcc"}, {edFoundation, "Foundation"}, {edUnnThird, "UnnThird"},
+        {edMol, "Mol.Name"}};
+    for (const auto &[control, field] : bound)
+        Bind(control, S(field));
+    // "T" checked, "F" not.
+    connect(Binder, &TFormBinder::Changed, this, [this](QObject *) {
+        if (TpdBankPdDoc *d = Order())
+            cbExpress->setChecked(d->Express() == QLatin1String("T"));
+    });
+    connect(cbExpress, &QCheckBox::clicked, this, [this](bool On) {
+        if (TpdBankPdDoc *d = Order())
+            d->SetExpress(On ? S("T") : S("F"));
+    });
+    edpCurrency->SelectFieldID = S("CurrencyId");
+    edpCurrency->SelectTreeNum = 6009;
+
+    onButton(edpOrgCurrentName, this, [this] { edpOrgCurrentNameButtonClick(); });
+    onButton(edpOrgName, this, [this] { edpOrgNameButtonClick(); });
+    onButton(edpSrcOrgAccount, this, [this] { edpSrcOrgAccountButtonClick(); });
+    onButton(edpTgtOrgAccount, this, [this] { edpTgtOrgAccountButtonClick(); });
+    onButton(edAcctransfer, this, [this] { edAcctransferButtonClick(); });
+    onButton(edFoundation, this, [this] { edFoundationButtonClick(); });
+    resize(720, 600);
+}
+
+void TFormBankDocDlg::limitMemo(TqdlDBMemo *Memo, int Length)
+{
+    QObject::disconnect(Memo, &QPlainTextEdit::textChanged, this, nullptr);
+    connect(Memo, &QPlainTextEdit::textChanged, this, [Memo, Length] {
+        const QString text = Memo->toPlainText();
+        if (text.size() <= Length)
+            return;
+        // Cut to the maximum, the caret at the end; the focus moves on.
+        Memo->setPlainText(text.left(Length));
+        QTextCursor c = Memo->textCursor();
+        c.movePosition(QTextCursor::End);
+        Memo->setTextCursor(c);
+        if (QWidget *next = Memo->nextInFocusChain())
+            next->setFocus();
+    });
+}
+
+void TFormBankDocDlg::InitDialog()
+{
+    TdlgBaseDetailsDB::InitDialog();
+    QStringList names;
+    TpdBankPdDoc::PerevodZaShetNames(names);
+    edPerevodZaShet->clear();
+    edPerevodZaShet->addItems(names);
+    m_descriptionLength = PurposeLength(DescriptionConstant());
+    limitMemo(edDescription, m_descriptionLength);
+    edDescription->setToolTip(S("Назначение платежа (макс. размер ") + QString::number(m_descriptionLength) +
+                              S(" символов)"));
+    if (!DescriptionAddConstant().isEmpty()) {
+        m_descriptionAddLength = PurposeLength(DescriptionAddConstant());
+        limitMemo(edDescriptionAdd, m_descriptionAddLength);
+        edDescriptionAdd->setToolTip(S("Дополнительные комментарии (макс. размер ") +
+                                     QString::number(m_descriptionAddLength) + S(" символов)"));
+    }
+    TpdBankPdDoc *d = Order();
+    if (!d)
+        return;
+    const int mode = GetEditMode();
+    if (mode == emInsert || mode == emCopy) {
+        d->SetNum(QString::number(qint64(d->GetNextNum())));
+        d->SetDat(GetDateWork());
+        d->Save();
+        d->SetModified(true);
+    }
+    if (mode != emView) {
+        if (d->OrgCurrentId() == 0)
+            d->SetOrgCurrentId(GetConstID(S("ORG")));
+        if (d->MolId() == 0)
+            d->SetMolId(GetUserConstID(S("MOL")));
+    }
+    if (mode == emInsert) {
+        d->SetCurrencyId(GetBaseCurrencyID());
+        const QVariantList param = GetParamValue().toList();
+        if (!param.isEmpty())
+            d->SetBalanceArticleId(param.value(0).toLongLong());
+        std::unique_ptr<TpdOrgBankAccList> accs(
+            TpdOrgBankAccList::CreateByOrgIdCurrencyId(GetSession(), d->OrgCurrentId(), d->CurrencyId()));
+        if (accs->Count() == 1) {
+            auto *acc = static_cast<TpdOrgBankAcc *>(accs->Items(0));
+            d->SetBankSrcId(acc->GetID());
+            d->SetCurrencyId(acc->CurrencyId());
+        }
+        d->SetPerevodZaShet(1);
+    }
+    Binder->Refresh();
+}
+
+bool TFormBankDocDlg::CheckBeforeSave()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d)
+        return TdlgBaseDetailsDB::CheckBeforeSave();
+    // Only a warning here: the bank takes two orders with one number.
+    if (d->IsNumTaken())
+        Ui().message(S("Документ с этим номером в этом нумераторе за контрольный период уже существует"),
+                     UiMessageKind::Error, S("Ошибка"));
+    if (d->PerevodZaShet() == 0)
+        throw EVeltraError(S("Необходимо указать 'Расходы по переводу'"));
+    return TdlgBaseDetailsDB::CheckBeforeSave();
+}
+
+bool TFormBankDocDlg::Save()
+{
+    if (!CheckContractSums(0))
+        return false;
+    return TdlgBaseDetailsDB::Save();
+}
+
+void TFormBankDocDlg::FormShow()
+{
+    TdlgBaseDetailsDB::FormShow();
+    if (GetEditMode() != emView)
+        edSumma->setFocus();
+}
+
+bool TFormBankDocDlg::FormKeyDown(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F9 && Event->modifiers() == Qt::NoModifier) {
+        RunGuarded([this] { BitBtnPrintClick(); });
+        return true;
+    }
+    return TdlgBaseDetailsDB::FormKeyDown(Event);
+}
+
+void TFormBankDocDlg::BitBtnPrintClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d)
+        return;
+    PostPendingEdits();
+    d->CheckAll();
+    if (GetEditMode() != emView && d->Modified() &&
+        AskYesNo(S("Сохранить изменения в документе?"))) {
+        if (!CheckBeforeSave() || !Save())
+            return;
+        d->Save();
+        d->SetModified(true);
+        Binder->Refresh();
+    }
+    PrintFlowDoc(d, false, false, QVariant(), 0, 0);
+}
+
+void TFormBankDocDlg::aSaveExecute()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || GetEditMode() == emView)
+        return;
+    PostPendingEdits();
+    if (!CheckBeforeSave() || !Save())
+        return;
+    d->Save();
+    GetSession()->Commit();
+    if (TParamsEdit *p = EditParams())
+        p->SavedInDialog = true;
+    Binder->Refresh();
+    Ui().message(S("Документ сохранен."), UiMessageKind::Information);
+}
+
+void TFormBankDocDlg::edpOrgCurrentNameButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    QVariant chosen = id(d->OrgCurrentId());
+    if (!ChooseFromRefBook(S("ID"), chosen, 6001, 1, id(numberConstant(S("TFormBankDocDlg_OrgCurrentID")))))
+        return;
+    d->SetOrgCurrentId(chosenId(chosen));
+    std::unique_ptr<TpdOrgBankAccList> accs(TpdOrgBankAccList::CreateByOrgId(GetSession(), d->OrgCurrentId()));
+    if (accs->Count() == 1)
+        d->SetBankSrcId(accs->Items(0)->GetID());
+    else if (accs->Count() == 0)
+        d->SetBankSrcId(0);
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edpOrgNameButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    QVariant chosen = id(d->OrgId());
+    if (!ChooseFromRefBook(S("ID"), chosen, 6001, 1, id(numberConstant(RecipientConstant()))))
+        return;
+    d->SetOrgId(chosenId(chosen));
+    SetRecipientAccount();
+}
+
+void TFormBankDocDlg::SetRecipientAccount()
+{
+    TpdBankPdDoc *d = Order();
+    std::unique_ptr<TpdOrgBankAccList> accs(
+        TpdOrgBankAccList::CreateByOrgIdCurrencyId(GetSession(), d->OrgId(), d->CurrencyId()));
+    d->SetBankTgtId(accs->Count() == 1 ? accs->Items(0)->GetID() : 0);
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edpSrcOrgAccountButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    QVariant chosen = id(d->BankSrcId());
+    if (!ChooseFromRefBook(S("ID"), chosen, 6046, 2, QVariantList{id(d->OrgCurrentId()), id(d->CurrencyId())}))
+        return;
+    d->SetBankSrcId(chosenId(chosen));
+    ApplyPayerAccount();
+}
+
+void TFormBankDocDlg::ApplyPayerAccount()
+{
+    TpdBankPdDoc *d = Order();
+    if (d->BankSrcId() != 0) {
+        TpdOrgBankAcc acc(GetSession());
+        acc.Load(d->BankSrcId());
+        if (acc.HasID()) {
+            d->SetBankSrcId(acc.GetID());
+            d->SetCurrencyId(acc.CurrencyId());
+            std::unique_ptr<TpdBankServList> rules(TpdBankServList::CreateByBankAccId(GetSession(), acc.GetID()));
+            if (rules->Count() > 0)
+                d->SetBalanceArticleId(static_cast<TpdBankServ *>(rules->Items(0))->BalanceArticleId());
+        }
+    } else {
+        std::unique_ptr<TpdOrgBankAccList> accs(
+            TpdOrgBankAccList::CreateByOrgIdCurrencyId(GetSession(), d->OrgCurrentId(), d->CurrencyId()));
+        if (accs->Count() > 0)
+            d->SetBankSrcId(accs->Items(0)->GetID());
+    }
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edpTgtOrgAccountButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    QVariant chosen = id(d->BankTgtId());
+    if (!ChooseFromRefBook(S("ID"), chosen, 6046, GetAccountListMode(), QVariantList{QString(), QString(), id(d->OrgId())}))
+        return;
+    d->SetBankTgtId(chosenId(chosen));
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edAcctransferButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    QVariant chosen = id(d->AccTransferId());
+    if (!ChooseFromRefBook(S("ID"), chosen, 6046, 1, id(d->OrgCurrentId())))
+        return;
+    d->SetAccTransferId(chosenId(chosen));
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edFoundationButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    QVariant chosen = d->Foundation();
+    if (!ChooseFromRefBook(S("name"), chosen, 12014))
+        return;
+    d->SetFoundation((chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0) : chosen).toString());
+    Binder->Refresh();
+}
+
+// ---- the currency order
+
+TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *AOwner, const QString &Section) : TFormBankDocDlg(AOwner, Section)
+{
+    setWindowTitle(S("Платежное поручение в валюте"));
+    gbNds->setVisible(false);
+    for (QWidget *w : {static_cast<QWidget *>(edNumPlat), static_cast<QWidget *>(edKodPlat),
+                       static_cast<QWidget *>(edTermPlat), static_cast<QWidget *>(edUnnThird)})
+        w->setVisible(false);
+    if (QWidget *l = PurposeLayout->labelForField(edNumPlat->parentWidget()))
+        l->setVisible(false);
+    if (QWidget *l = PurposeLayout->labelForField(edUnnThird))
+        l->setVisible(false);
+    for (QLabel *l : PurposeTab->findChildren<QLabel *>())
+        if (l->text() == S("Код") || l->text() == S("Срок") || l->text() == S("Очередность"))
+            l->setVisible(false);
+    edDocType = make<TqdlDBPickEdit>(ClientArea, "edDocType");
+    edDocLang = make<TqdlDBPickEdit>(ClientArea, "edDocLang");
+    edVidPlat = make<QComboBox>(ClientArea, "edVidPlat");
+    edVidPlat->addItems({S("почта"), S("телеграф"), S("электронно")});
+    auto *kinds = new QHBoxLayout;
+    kinds->addWidget(new QLabel(S("Тип"), ClientArea));
+    kinds->addWidget(edDocType, 1);
+    kinds->addWidget(new QLabel(S("Язык"), ClientArea));
+    kinds->addWidget(edDocLang);
+    kinds->addWidget(edVidPlat);
+    HeadLayout->addRow(kinds);
+    auto *konv = make<QGroupBox>(PurposeTab, "gbKonv");
+    konv->setTitle(S("Конверсия"));
+    auto *kl = new QHBoxLayout(konv);
+    edCurrencyKonv = make<TqdlDBButtonEdit>(konv, "edCurrencyKonv");
+    edCurrencyKonv->SelectFieldID = S("CurrencyKonvID");
+    edCurrencyKonv->SelectTreeNum = 6009;
+    edKursKonv = make<TqdlDBEdit>(konv, "edKursKonv");
+    edPSumKonv = make<TqdlDBEdit>(konv, "edPSumKonv");
+    kl->addWidget(edCurrencyKonv);
+    kl->addWidget(new QLabel(S("Курс"), konv));
+    kl->addWidget(edKursKonv);
+    kl->addWidget(new QLabel(S("Сумма"), konv));
+    kl->addWidget(edPSumKonv);
+    PurposeLayout->addRow(konv);
+    for (const auto &[control, field] :
+         {std::pair<QWidget *, const char *>{edDocType, "DocTypeName"}, {edDocLang, "DocLangName"},
+          {edCurrencyKonv, "CurrencyKonv.Kod"}, {edKursKonv, "KursKonv"}, {edPSumKonv, "PSumKonv"}})
+        Bind(control, S(field));
+    connect(edVidPlat, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
+        if (TpdBankPdDoc *d = Order())
+            d->SetVidPlat(Index + 1);
+    });
+}
+
+void TFormBankDocCurrDlg::InitDialog()
+{
+    QStringList types, langs;
+    TpdBankPdDocCur::DocTypeNames(types);
+    TpdBankPdDocCur::DocLangNames(langs);
+    edDocType->clear();
+    edDocType->addItems(types);
+    edDocLang->clear();
+    edDocLang->addItems(langs);
+    TFormBankDocDlg::InitDialog();
+    TpdBankPdDoc *d = Order();
+    if (d && GetEditMode() == emInsert)
+        d->SetVidPlat(3);
+    if (d)
+        edVidPlat->setCurrentIndex(int(d->VidPlat()) - 1);
+    Binder->Refresh();
+}
+
+// ---- the request
+
+TFormBankDocDlgTr::TFormBankDocDlgTr(QWidget *AOwner, const QString &Section) : TFormBankDocDlg(AOwner, Section)
+{
+    setWindowTitle(S("Платежное требование"));
+    cbExpress->setVisible(false);
+    gbNds->setVisible(false);
+    PageControl2->setTabText(0, S("Получатель"));
+    cbAcept = make<QComboBox>(ClientArea, "cbAcept");
+    cbAcept->addItems({S("предварительный акцепт"), S("последующий акцепт"), S("без акцепта")});
+    HeadLayout->addRow(S("Акцепт"), cbAcept);
+    connect(cbAcept, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
+        if (TpdBankPdDoc *d = Order())
+            d->SetTypeAkcept(Index);
+    });
+}
+
+void TFormBankDocDlgTr::InitDialog()
+{
+    TpdBankPdDoc *d = Order();
+    if (d) {
+        cbAcept->setCurrentIndex(qBound(0, d->TypeAkcept(), 2));
+        // A copied request belongs to no register yet.
+        if (GetEditMode() == emCopy)
+            d->SetBankReestrID(0);
+    }
+    TFormBankDocDlg::InitDialog();
+}
+
+// ---- the application
+
+TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *AOwner, const QString &Section)
+    : TFormBankDocDlg(AOwner, Section)
+{
+    setWindowTitle(S("Заявление"));
+    gbRecipient->setVisible(false);
+    gbNds->setVisible(false);
+    for (QWidget *w : PurposeTab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != edDescription && !w->inherits("QLayout"))
+            w->setVisible(false);
+    if (QWidget *l = PurposeLayout->labelForField(edDescription))
+        l->setVisible(true);
+    edDescription->setVisible(true);
+    PageControl2->setTabText(1, S("Назначение операции"));
+}
+
+void registerBankDocDialogs()
+{
+    RegisterDialogForm(TFormClassOf<TFormBankDocDlg>(), QString());
+    RegisterDialogForm(TFormClassOf<TFormBankDocCurrDlg>(), QString());
+    RegisterDialogForm(TFormClassOf<TFormBankDocDlgTr>(), QString());
+    RegisterDialogForm(TFormClassOf<TFormBankDocRequestDlg>(), QString());
+}

@@ -1,0 +1,342 @@
+#include "bank_money_doc_dlg.h"
+#include "bank_pd_doc.h"
+#include "fin_money_dlg_controls.h"
+#include "flow_dialog_forms.h"
+#include "form_group_tree.h"
+#include "form_services.h"
+#include "fw_dm_object.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_data_controller.h"
+#include "grid_view.h"
+#include "qdl_controls.h"
+#include "ui_service.h"
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+QString S(const char *Text) { return QString::fromUtf8(Text); }
+QVariant id(qint64 Value) { return QVariant::fromValue<qint64>(Value); }
+
+// What stays editable in a closed statement: the accounting of its lines.
+const QStringList kClosedEditable = {S("edArticle"), S("An1.Name"), S("An2.Name"), S("An3.Name"), S("An4.Name"),
+                                     S("An5.Name"), S("FinBalance.Kod"), S("KodExp"), S("DocFoundation"),
+                                     S("DocDat"), S("Rem"), S("DocName"), S("Org.Name")};
+
+TqdlDBEdit *shown(QWidget *Parent, const char *Name)
+{
+    auto *e = new TqdlDBEdit(Parent);
+    e->setObjectName(S(Name));
+    e->SetReadOnly(true);
+    return e;
+}
+} // namespace
+
+TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Section) : TFormFlowDocCurDlg(AOwner, Section)
+{
+    setWindowTitle(S("Выписка банка"));
+    QWidget *head = Dlg->PanelHead;
+    auto *lay = static_cast<QFormLayout *>(head->layout());
+    // The statement's own number is a text: the base's numeric one gives way.
+    Bind(Doc->edNum, S("NumStr"));
+    Doc->btNextNum->setVisible(false);
+    Doc->btPrint->setVisible(false);
+    Cur->edCurrency->SetReadOnly(true);
+    edpBankAcc = finui::chooser(head, "edpBankAcc", "BankAccId", 6046, 3);
+    edpBankAcc->SelectReadOnly = true;
+    edBank = shown(head, "edBank");
+    edArticle = finui::chooser(head, "edArticle", "BalArtId", 12002);
+    edArticle->SelectFieldRefresh = S("BalArt.Kod");
+    edOstIn = shown(head, "edOstIn");
+    edOstInNde = shown(head, "edOstInNde");
+    edDatIn = new TqdlDBDateEdit(head);
+    edDatIn->setObjectName(S("edDatIn"));
+    edDatIn->SetReadOnly(true);
+    edObDt = shown(head, "edObDt");
+    edObDtNde = shown(head, "edObDtNde");
+    edObKt = shown(head, "edObKt");
+    edObKtNde = shown(head, "edObKtNde");
+    mInfo = new TqdlDBMemo(head);
+    mInfo->setObjectName(S("mInfo"));
+    mInfo->setMaximumHeight(44);
+    // The base's number, date, currency and rate rows join the statement's own, two or three to a row.
+    QWidget *num = Doc->edNum->parentWidget();
+    while (lay->rowCount() > 0) {
+        const QFormLayout::TakeRowResult r = lay->takeRow(0);
+        if (r.labelItem) {
+            delete r.labelItem->widget();
+            delete r.labelItem;
+        }
+        delete r.fieldItem;
+    }
+    const auto row = [head, lay](const char *Caption, std::initializer_list<std::pair<const char *, QWidget *>> Parts) {
+        auto *w = new QWidget(head);
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[caption, part] : Parts) {
+            if (caption)
+                l->addWidget(new QLabel(S(caption), w));
+            l->addWidget(part, 1);
+        }
+        lay->addRow(S(Caption), w);
+    };
+    row("Счет", {{nullptr, edpBankAcc}, {"Банк", edBank}});
+    row("учет.", {{nullptr, edArticle}, {"№", num}, {"за", Doc->edDat}});
+    row("Валюта", {{nullptr, Cur->edCurrency}, {"Курс", Cur->edCourse}});
+    row("Вх.остаток", {{nullptr, edOstIn}, {nullptr, edOstInNde}, {"за", edDatIn}});
+    row("Приход", {{nullptr, edObDt}, {nullptr, edObDtNde}});
+    row("Расход", {{nullptr, edObKt}, {nullptr, edObKtNde}});
+    lay->addRow(S("Примечание"), mInfo);
+
+    edOstOut = shown(BottomPanel, "edOstOut");
+    edOstOutNde = shown(BottomPanel, "edOstOutNde");
+    btRecalc = new QPushButton(S("Пересчитать"), BottomPanel);
+    btRecalc->setObjectName(S("btRecalc"));
+    btRecalc->setAutoDefault(false);
+    auto *bottom = static_cast<QHBoxLayout *>(BottomPanel->layout());
+    bottom->insertWidget(0, new QLabel(S("Исходящий остаток"), BottomPanel));
+    bottom->insertWidget(1, edOstOut);
+    bottom->insertWidget(2, new QLabel(S("(в НДЕ)"), BottomPanel));
+    bottom->insertWidget(3, edOstOutNde);
+    bottom->insertWidget(4, btRecalc);
+    connect(btRecalc, &QPushButton::clicked, this, [this] { RunGuarded([this] { btRecalcClick(); }); });
+
+    const std::pair<QWidget *, const char *> bound[] = {
+        {edpBankAcc, "BankAcc.BankAcc"}, {edBank, "BankAcc.Bank.Name"}, {edArticle, "BalArt.Kod"},
+        {edOstIn, "PsumOstIn"},          {edOstInNde, "PsumOstInNde"},  {edDatIn, "Dat"},
+        {edObDt, "PsumObDt"},            {edObDtNde, "PsumObDtNde"},    {edObKt, "PsumObKt"},
+        {edObKtNde, "PsumObKtNde"},      {mInfo, "Info"},               {edOstOut, "PsumOstOut"},
+        {edOstOutNde, "PsumOstOutNde"}};
+    for (const auto &[control, field] : bound)
+        Bind(control, S(field));
+    Doc->edDat->installEventFilter(this);
+
+    // The lines.
+    GridColumnSet *cols = Grid->columns();
+    const std::tuple<const char *, const char *, FieldType, int, bool> columns[] = {
+        {"BankKodOrg", "Код банка", FieldType::String, 0, true},
+        {"BankAccOrg.BankAcc", "Расчетный счет", FieldType::String, 0, true},
+        {"Org.Name", "Организация", FieldType::String, 0, false},
+        {"Num", "Документ", FieldType::String, 0, false},
+        {"PsumObDt", "Дебет", FieldType::Float, 2, false},
+        {"PsumObDtNde", "В НДЕ", FieldType::Float, 3, true},
+        {"PsumObKt", "Кредит", FieldType::Float, 2, false},
+        {"PsumObKtNde", "В НДЕ", FieldType::Float, 3, true},
+        {"FinBalance.Kod", "Сч.", FieldType::String, 0, false},
+        {"Rem", "Назначение", FieldType::String, 0, false},
+        {"DocDat", "Дата", FieldType::DateTime, 0, false},
+        {"DocName", "Название", FieldType::String, 0, false},
+        {"DocFoundation", "Основание", FieldType::String, 0, false},
+        {"KodExp", "Код exp", FieldType::String, 0, false},
+        {"PsumDoc", "Сумма док.", FieldType::Float, 2, true},
+        {"IsExported", nullptr, FieldType::Integer, 0, true},
+        {"ParentID", nullptr, FieldType::LargeInt, 0, true}};
+    for (const auto &[field, caption, type, tag, readOnly] : columns) {
+        FDataset->AddField(S(field), type);
+        if (!caption)
+            continue;
+        GridColumn c;
+        c.name = c.fieldName = S(field);
+        c.caption = S(caption);
+        c.fieldType = type;
+        c.readOnly = readOnly;
+        c.tag = tag;
+        c.width = type == FieldType::String ? 130 : 85;
+        if (type == FieldType::Float)
+            c.displayFormat = S(",0.##");
+        cols->addColumn(c);
+    }
+    cols->changed();
+
+    const auto item = [this](const char *Name, const char *Caption, std::function<void()> Run) {
+        auto *a = new QAction(S(Caption), this);
+        a->setObjectName(S(Name));
+        connect(a, &QAction::triggered, this, [Run] { RunGuarded(Run); });
+        pmGridList->addAction(a);
+        addAction(a);
+        return a;
+    };
+    pmGridList->addSeparator();
+    aInsertExported = item("aInsertExported", "Загрузить платежки", [this] { aInsertExportedExecute(); });
+    aInsertExported->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    aInsertExported->setShortcutContext(Qt::WindowShortcut);
+    aDeleteExported = item("aDeleteExported", "Отменить загрузку", [this] { aDeleteExportedExecute(); });
+    pmRunExportToMoneyDoc = item("pmRunExportToMoneyDoc", "Экспортировать", [this] { pmRunExportToMoneyDocClick(); });
+    pmRunUnExportToMoneyDoc = item("pmRunUnExportToMoneyDoc", "Отменить экспорт", [this] { pmRunUnExportToMoneyDocClick(); });
+    resize(980, 620);
+}
+
+TpdBankMoneyLine *TFormBankMoneyDocDlg::CurrentLine() const
+{
+    return qobject_cast<TpdBankMoneyLine *>(FDataset->CurrentObject());
+}
+
+void TFormBankMoneyDocDlg::InitDialog()
+{
+    TFormFlowDocCurDlg::InitDialog();
+    TpdBankMoneyDoc *d = Statement();
+    if (!d)
+        return;
+    if (GetEditMode() == emInsert)
+        d->TakeOwnBankAcc();
+    Binder->Refresh();
+}
+
+void TFormBankMoneyDocDlg::FormShow()
+{
+    TFormFlowDocCurDlg::FormShow();
+    if (GetEditMode() == emCopy)
+        Doc->edDat->setFocus();
+}
+
+bool TFormBankMoneyDocDlg::Save()
+{
+    if (TpdBankMoneyDoc *d = Statement())
+        d->CheckUniqueDate();
+    return TFormFlowDocCurDlg::Save();
+}
+
+bool TFormBankMoneyDocDlg::KeepControlState(const QString &ControlName) const
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d || d->ProcessStatusID() == TpdFlowDoc::psInWork)
+        return TFormFlowDocCurDlg::KeepControlState(ControlName);
+    if (ControlName == QLatin1String("edpBankAcc"))
+        return d->BankAccId() == 0;
+    // The accounting of a closed statement is completed by the node's
+    // administrators only, and never once postings are formed.
+    return kClosedEditable.contains(ControlName) && finui::closedAccountingEditable(d, Tree);
+}
+
+void TFormBankMoneyDocDlg::InitNewLine(TPDObject *Line)
+{
+    TFormFlowDocCurDlg::InitNewLine(Line);
+    auto *l = qobject_cast<TpdBankMoneyLine *>(Line);
+    TpdBankMoneyDoc *d = Statement();
+    if (!l || !d)
+        return;
+    l->SetBankAccId(d->BankAccId());
+    l->SetCurrencyID(d->CurrencyId());
+}
+
+bool TFormBankMoneyDocDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == Doc->edDat && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        TpdBankMoneyDoc *d = Statement();
+        if (d && !ReadOnly() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            d->SetDat(d->Dat() + (key == Qt::Key_Up ? 1 : -1));
+            Binder->Refresh();
+            return true;
+        }
+    }
+    if (Watched == Doc->edDat && Event->type() == QEvent::FocusOut)
+        RunGuarded([this] { btRecalcClick(); });
+    return TFormFlowDocCurDlg::eventFilter(Watched, Event);
+}
+
+void TFormBankMoneyDocDlg::btRecalcClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d || d->Dat() == 0 || d->BankAccId() == 0)
+        return;
+    d->RecalcOstIn();
+    d->RecalcDatPrev();
+    d->CalcSums();
+    Binder->Refresh();
+}
+
+void TFormBankMoneyDocDlg::reopenLines()
+{
+    Doc->RefreshLines();
+    if (TpdBankMoneyDoc *d = Statement())
+        d->CalcSums();
+    Binder->Refresh();
+}
+
+void TFormBankMoneyDocDlg::aInsertExportedExecute()
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d)
+        return;
+    if (GetEditMode() != emView) {
+        QVariant chosen;
+        if (!ChooseFromRefBook(S("ID"), chosen, 6148, 1,
+                               QVariantList{id(d->CurrencyId()), d->Dat(), id(d->BalArtId()), id(d->BankAccId())},
+                               true, true, QString(), true))
+            return;
+        const QVariantList ids = chosen.typeId() == QMetaType::QVariantList ? chosen.toList() : QVariantList{chosen};
+        std::unique_ptr<TpdBankMoneyLineList> taken(new TpdBankMoneyLineList(GetSession()));
+        QStringList failed;
+        for (const QVariant &v : ids) {
+            // A line that fails leaves nothing of its own behind; the others are taken.
+            const QString point = S("take_line");
+            GetSession()->Savepoint(point);
+            auto *line = static_cast<TpdBankMoneyLine *>(taken->New());
+            try {
+                line->Load(v.toLongLong());
+                line->RecalcNde();
+                line->Save();
+                TpdBankPdDoc order(GetSession());
+                order.Load(line->ParentID());
+                if (!order.HasID())
+                    throw EVeltraError(S("платёжное поручение не найдено"));
+                order.SetProcessStatusID(TpdFlowDoc::psPosted);
+                order.Save();
+                GetSession()->ReleaseSavepoint(point);
+            } catch (const EVeltraError &e) {
+                GetSession()->RollbackToSavepoint(point);
+                failed << S("№") + line->Num() + S(": ") + e.message();
+                delete line;
+            }
+        }
+        d->AttachLines(taken.get());
+        GetSession()->Commit();
+        if (!failed.isEmpty())
+            Ui().message(S("Не загружены линии:\r\n") + failed.join(S("\r\n")), UiMessageKind::Warning);
+    }
+    reopenLines();
+}
+
+void TFormBankMoneyDocDlg::aDeleteExportedExecute()
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d || GetEditMode() == emView)
+        return;
+    d->DetachOrderLines(d->Lines());
+    GetSession()->Commit();
+    reopenLines();
+}
+
+void TFormBankMoneyDocDlg::walk(bool Export)
+{
+    PostRow();
+    QList<TpdBankMoneyLine *> lines;
+    TPDList *list = FDataset->PDList();
+    for (int row : Grid->controller()->selectedSourceRows())
+        if (auto *l = qobject_cast<TpdBankMoneyLine *>(list ? list->Items(row) : nullptr))
+            lines << l;
+    if (lines.isEmpty())
+        if (TpdBankMoneyLine *l = CurrentLine())
+            lines << l;
+    struct Reload
+    {
+        TFormBankMoneyDocDlg *d;
+        ~Reload() { d->reopenLines(); }
+    } reload{this};
+    for (TpdBankMoneyLine *l : lines) {
+        if (Export)
+            l->ExportByRoutes();
+        else
+            l->UndoExport();
+        GetSession()->Commit();
+    }
+}
+
+void TFormBankMoneyDocDlg::pmRunExportToMoneyDocClick() { walk(true); }
+void TFormBankMoneyDocDlg::pmRunUnExportToMoneyDocClick() { walk(false); }
+
+void registerBankMoneyDocDlg() { RegisterDialogForm(TFormClassOf<TFormBankMoneyDocDlg>(), QString()); }
