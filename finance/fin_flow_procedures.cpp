@@ -1,5 +1,6 @@
 #include "fin_flow_procedures.h"
 #include "fin_locks.h"
+#include "fin_pd_credit_check.h"
 #include "fin_pd_fin_doc.h"
 #include "fin_pd_kassir_doc.h"
 #include "fin_pd_money_doc.h"
@@ -9,6 +10,7 @@
 #include "fin_settings.h"
 #include "fin_pd_money_oborot.h"
 #include "flow_proc_factory.h"
+#include "refbooks_constants.h"
 #include "fw_dm_object.h"
 #include "fw_quiet_errors.h"
 #include "fw_sql_object.h"
@@ -350,6 +352,104 @@ bool closeWebPay(TFlowCloseArgs &A)
     return true;
 }
 
+// ---- card transactions from a card statement
+
+struct TCardLineStates
+{
+    TObjectID ok = GetConstID(S("FIN_LINE_OK")), bad = GetConstID(S("FIN_LINE_BAD")),
+              checkBad = GetConstID(S("FIN_CREDIT_CHECK_BAD"));
+    // A line an earlier close of the document already counted keeps its
+    // count: closing again after a reopen must not add it twice.
+    bool counted(TpdFinMoneyLine2Org *L) const
+    {
+        return L->ConditionID() != 0 && (L->ConditionID() == ok || L->ConditionID() == bad);
+    }
+};
+
+// The line's amount as the transaction counts it: a refund lowers it.
+double signedCardSum(TpdFinMoneyLine2Org *L) { return L->PsumOut() != 0 ? -L->PsumCur() : L->PsumCur(); }
+
+void noteNotFound(TpdFinMoneyDoc2 *D, const QString &Text)
+{
+    D->SetRem(D->Rem().isEmpty() ? Text : D->Rem() + S("\n") + Text);
+}
+
+// Each line finds its transaction by number, day and currency, or makes a
+// marked one; either way the transaction takes the line's amount.
+bool createCCChecksWithoutMoney(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    const TCardLineStates st;
+    TpdFlowLineDatNumList *lines = d->Lines();
+    bool noted = false;
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        if (st.counted(l))
+            continue;
+        std::unique_ptr<TpdScsSpCreditCheck> c(
+            TpdScsSpCreditCheck::CreateByDateNumCurrency(d->Session(), l->Info(), l->CurrencyId(), l->Dat()));
+        if (c->HasID()) {
+            l->SetConditionID(st.ok);
+        } else {
+            c->SetDatOper(l->Dat());
+            c->SetNumCreditCheck(l->Info());
+            c->SetCurrencyId(l->CurrencyId());
+            c->SetOrderNumber(l->AddInfo());
+            c->SetConditionID(st.checkBad);
+            l->SetConditionID(st.bad);
+            noteNotFound(d, S("Не найдено продажи по ид транзакции ") + c->NumCreditCheck() + S(" карта ") + l->AddInfo());
+            noted = true;
+        }
+        l->Save();
+        c->SetPsumCurr(c->PsumCurr() + signedCardSum(l));
+        c->SetOrgID(d->OrgId());
+        c->Save();
+    }
+    if (noted)
+        d->Save();
+    return true;
+}
+
+// Each line finds a transaction by number, approval code and day; a line
+// without one makes a marked transaction of its own amount.
+bool createChecksFullInfo(TFlowCloseArgs &A)
+{
+    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    const TCardLineStates st;
+    TpdFlowLineDatNumList *lines = d->Lines();
+    bool noted = false;
+    for (int i = 0; i < lines->Count(); ++i) {
+        auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
+        if (st.counted(l))
+            continue;
+        std::unique_ptr<TpdScsSpCreditCheckList> found(
+            TpdScsSpCreditCheckList::CreateByInfoApprovalCode(d->Session(), l->Info(), l->AddInfo(), l->Dat()));
+        if (found->Count() > 0) {
+            l->SetConditionID(st.ok);
+            l->Save();
+            continue;
+        }
+        TpdScsSpCreditCheck c(d->Session());
+        c.SetDatOper(l->Dat());
+        c.SetNumCreditCheck(l->Info());
+        c.SetApprovalCode(l->AddInfo());
+        c.SetTransactionType(2);
+        c.SetCurrencyId(l->CurrencyId());
+        c.SetOrderNumber(l->AddInfo());
+        c.SetPsumCurr(signedCardSum(l));
+        c.SetOrgID(d->OrgId());
+        c.SetConditionID(st.checkBad);
+        l->SetConditionID(st.bad);
+        l->Save();
+        noteNotFound(d, S("Не найдено продажи по номеру ") + c.NumCreditCheck() + S(" код автор.") + l->AddInfo());
+        c.Save();
+        noted = true;
+    }
+    if (noted)
+        d->Save();
+    return true;
+}
+
 // The balance before the payment, as the line met it.
 void openWebPay(TFlowOpenArgs &A)
 {
@@ -447,4 +547,8 @@ void registerFinFlowProcedures()
     close->RegisterProc(S("CheckSumInLines"), checkSumInLines, S("Проверять суммы в линиях"), doc2, closeRev);
     close->RegisterProc(S("CheckContract"), checkContract, S("Проверять договор в линиях"), doc2, closeRev);
     close->RegisterProc(S("CloseWebPay"), closeWebPay, S("Закрытие работы с выпиской WebPay"), doc2, closeRev);
+    close->RegisterProc(S("CreateCCChecksWithoutMoney"), createCCChecksWithoutMoney,
+                        S("Создание кредитных чеков без постановки на баланс"), doc2, closeRev);
+    close->RegisterProc(S("CreateChecksFullInfo"), createChecksFullInfo,
+                        S("Создание кредитных чеков по номеру и коду авторизации для ненайденных"), doc2, closeRev);
 }

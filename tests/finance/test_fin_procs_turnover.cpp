@@ -5,10 +5,13 @@
 // invoice's debt record.
 #include "error_of.h"
 #include "fin_alloc_fixture.h"
+#include "fin_pd_credit_check.h"
 #include "fin_pd_money_oborot.h"
 #include "fin_pd_process_in.h"
 #include "fin_settings.h"
 #include "flow_pd_processes.h"
+#include "refbooks_constants.h"
+#include "sys_condition.h"
 
 namespace {
 
@@ -288,6 +291,83 @@ TEST_F(FinProcs, ACardCheckGetsItsVatAndCommissionLinesOnceAndAStatementLineFind
         EXPECT_EQ(stored("money_control_id").toLongLong(), record);
         EXPECT_DOUBLE_EQ(rest(record), -60);
         EXPECT_DOUBLE_EQ(stored("psum_money_control_in").toDouble(), -100) << "the balance the line met";
+    }
+}
+
+// A card statement books its transactions: a line whose transaction exists
+// marks itself found and adds to it (a refund subtracts); one without makes
+// a marked transaction and says so in the statement. Closing again after a
+// reopen counts no line twice.
+TEST_F(FinProcs, ACardStatementBooksItsTransactionsOnceHoweverOftenItCloses)
+{
+    std::map<QString, TObjectID> states;
+    for (const char *name : {"FIN_LINE_OK", "FIN_LINE_BAD", "FIN_CREDIT_CHECK_BAD"}) {
+        TpdCondition c(session);
+        c.SetName(QString::fromLatin1(name));
+        c.Save();
+        states[QString::fromLatin1(name)] = c.GetID();
+        ASSERT_TRUE(SetConstValue(QString::fromLatin1(name), QString::number(c.GetID())));
+    }
+    TpdScsSpCreditCheck sale(session);
+    sale.SetNumCreditCheck(QStringLiteral("T-1"));
+    sale.SetApprovalCode(QStringLiteral("A1"));
+    sale.SetDatOper(day(5));
+    sale.SetCurrencyId(rub);
+    sale.SetPsumCurr(10);
+    sale.Save();
+    session->Commit();
+    struct Line
+    {
+        const char *number, *code;
+        double in, out;
+    };
+    const QList<Line> lines = {{"T-1", "A1", 30, 0}, {"T-1", "A1", 0, 5}, {"T-2", "B7", 20, 0}};
+    struct Case
+    {
+        const char *proc;
+        double sale, made;
+        const char *rem;
+    } cases[] = {
+        {"CreateCCChecksWithoutMoney", 35, 20, "Не найдено продажи по ид транзакции T-2 карта B7"},
+        {"CreateChecksFullInfo", 35, 20, "Не найдено продажи по номеру T-2 код автор.B7"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.proc);
+        exec(QStringLiteral("delete from scs_sp_credit_check where num_credit_check <> 'T-1'"));
+        exec(QStringLiteral("update scs_sp_credit_check set psum_curr = 10, psum_ost_curr = 10"));
+        std::unique_ptr<TpdFinMoneyDoc2> d = doc<TpdFinMoneyDoc2>(QStringLiteral("F"), 1, 45);
+        d->SetFlowProcessInID(procProcess({QString::fromLatin1(k.proc)}, {}));
+        for (const Line &l : lines) {
+            TpdFinMoneyLine2Org *w = d->NewLine();
+            w->SetDat(day(5));
+            w->SetInfo(QString::fromUtf8(l.number));
+            w->SetAddInfo(QString::fromUtf8(l.code));
+            w->SetPsumIn(l.in);
+            w->SetPsumOut(l.out);
+        }
+        d->Save();
+        session->Commit();
+        closeIt(d.get());
+        reopen(d.get());
+        closeIt(d.get());
+        auto sum = [&](const char *Num) {
+            return value(QStringLiteral("select sum(psum_curr) from scs_sp_credit_check where num_credit_check = '%1'")
+                             .arg(QLatin1String(Num)))
+                .toDouble();
+        };
+        const bool found = QLatin1String(k.proc) == QLatin1String("CreateCCChecksWithoutMoney");
+        EXPECT_DOUBLE_EQ(sum("T-1"), found ? k.sale : 10) << "only the first procedure adds to a found transaction";
+        EXPECT_DOUBLE_EQ(sum("T-2"), k.made);
+        EXPECT_EQ(value(QStringLiteral("select condition_id from scs_sp_credit_check where num_credit_check = 'T-2'")).toLongLong(),
+                  states[QStringLiteral("FIN_CREDIT_CHECK_BAD")]);
+        EXPECT_EQ(value(QStringLiteral("select list(line_condition_id, ' ') from (select line_condition_id from fin_money_doc_contract "
+                                       "where money_doc_id = %1 order by money_doc_contract_id)")
+                            .arg(d->GetID()))
+                      .toString(),
+                  QStringLiteral("%1 %1 %2").arg(states[QStringLiteral("FIN_LINE_OK")]).arg(states[QStringLiteral("FIN_LINE_BAD")]));
+        EXPECT_EQ(value(QStringLiteral("select rem from fin_money_doc where money_doc_id = %1").arg(d->GetID())).toString(),
+                  QString::fromUtf8(k.rem))
+            << "noted once";
     }
 }
 
