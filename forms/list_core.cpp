@@ -78,7 +78,12 @@ TListScriptEnv CurrentListScriptEnv()
     return env;
 }
 
-QString TListCore::GetOwnerFilter() const { return Tree ? ::GetOwnerFilter(Tree) : QString(); }
+QString TListCore::GetOwnerFilter() const
+{
+    if (!Tree)
+        return QString();
+    return OwnerColumn ? ::GetOwnerFilter(Tree) : Tree->FilterSQL();
+}
 
 QString TListCore::GetTreeFilter() const
 {

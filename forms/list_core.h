@@ -99,8 +99,10 @@ public:
     std::function<TListScriptEnv()> Env;
 
     // ---- the WHERE condition
-    // The owner filter of the node for the logged-in user; empty without a node.
+    // The owner filter of the node for the logged-in user; empty without a
+    // node. A table without an owner column gets the node's condition only.
     QString GetOwnerFilter() const;
+    bool OwnerColumn = true;
     // The ".tree_sql" condition of a node with a FilterName; empty otherwise.
     // A script that does not compile raises its own message.
     QString GetTreeFilter() const;

@@ -6,6 +6,8 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "sprstd_grid_helpers.h"
+#include "sprstd_script_lists.h"
+#include "sys_functions.h"
 #include "sprstd_small_lists.h"
 #include "veltra_error.h"
 
@@ -176,4 +178,111 @@ void TFormMainOrg::ChooseSequence(const QString &Field)
     if (!FDataset->Editing())
         FDataset->Edit();
     FDataset->FieldByName(Field)->SetValue(value.toString());
+}
+
+// ---- goods
+
+TFormTmc::TFormTmc(QWidget *AOwner, const QString &Section) : TFormBaseSpr(AOwner, Section)
+{
+    setWindowTitle(S("ТМЦ"));
+    // The goods book keeps no owners.
+    Core.OwnerColumn = false;
+    FDataset->AddField(S("TypeZap"), FieldType::Integer);
+    Book = new TSmallBook(this, {{"Num", "Артикул", 80},
+                                 {"ShortName", "Краткое наименование", 180},
+                                 {"EdizName", "Ед. изм.", 70, true, true, 0, 7011, "EdizID"},
+                                 {"BalanceArticle.Kod", "Код учета", 80, true, true, 0, 12002, "BalanceArticleID"},
+                                 {"AverageCost", "Среднее", 60}});
+    GridColumnSet *cols = Grid->columns();
+    GridColumn &avg = cols->edit(cols->indexOfField(S("AverageCost")));
+    avg.editorKind = GridEditorKind::Check;
+    avg.checkedValue = S("T");
+    avg.uncheckedValue = S("F");
+    cols->changed();
+    // After the dataset has followed the grid to the row.
+    connect(Grid, &GridView::focusedRowChanged, this, [this] { UpdateAverageCostColumn(); }, Qt::QueuedConnection);
+    const auto inserted = FDataset->AfterInsert;
+    FDataset->AfterInsert = [this, inserted](TDataSet *D) {
+        if (inserted)
+            inserted(D);
+        UpdateAverageCostColumn();
+    };
+    ShowPostRefusals(this);
+    resize(720, 420);
+}
+
+void TFormTmc::FormShow()
+{
+    TFormBaseSpr::FormShow();
+    UpdateAverageCostColumn();
+}
+
+void TFormTmc::UpdateAverageCostColumn()
+{
+    if (FDataset->RecordCount() == 0)
+        return;
+    auto *row = qobject_cast<TpdTmc *>(FDataset->CurrentObject());
+    GridColumnSet *cols = Grid->columns();
+    GridColumn &avg = cols->edit(cols->indexOfField(S("AverageCost")));
+    const bool may = row && row->IsFolder() && row->CanCascadeAverageCost();
+    if (avg.tabStop == may && avg.readOnly == !may)
+        return;
+    avg.tabStop = may;
+    avg.readOnly = !may;
+    cols->changed();
+}
+
+// ---- discount types
+
+TFormFinDiscountType::TFormFinDiscountType(QWidget *AOwner, const QString &Section) : TFormBaseNSI(AOwner, Section)
+{
+    setWindowTitle(S("FormFinDiscountType"));
+    Book = new TSmallBook(this, {{"DiscountType.Name", "Тип", 90, false, true, 0, 0, nullptr, -100, {},
+                                  [] { return TpdFinDiscountType::DiscountTypeNames().mid(1); }},
+                                 {"Description", "Описание", 220, false, true, 250},
+                                 {"PSum", "Сумма", 90},
+                                 {"Percent", "%", 60},
+                                 {"Owner", "Владелец", 80, true},
+                                 {"ChangeTime", "Время изменения", 110, true}});
+    const auto post = FDataset->BeforePost;
+    FDataset->BeforePost = [this, post](TDataSet *D) {
+        if (auto *row = qobject_cast<TpdFinDiscountType *>(FDataset->CurrentObject()); row && row->DiscountTypeIndex() == 0)
+            throw EVeltraError(S("Поле тип не может быть пустым"));
+        if (post)
+            post(D);
+    };
+    ShowPostRefusals(this);
+    resize(640, 400);
+}
+
+void TFormFinDiscountType::FormShow()
+{
+    Book->FillPickLists();
+    TFormBaseNSI::FormShow();
+    const bool admin = IsTreeAdmin(Tree);
+    GridColumnSet *cols = Grid->columns();
+    for (const char *f : {"Owner", "ChangeTime"})
+        cols->edit(cols->indexOfField(S(f))).visible = admin;
+    cols->changed();
+}
+
+void TFormFinDiscountType::CreateListForMode()
+{
+    const QVariant v = GetParams() ? GetParams()->ModeValue : QVariant();
+    const QVariantList a = v.toList();
+    const QMetaObject *list = &TpdFinDiscountTypeList::staticMetaObject, *cls = &TpdFinDiscountType::staticMetaObject;
+    switch (ListMode) {
+    case 2:
+        List = CreateListByBoundScript(list, GetSession(), cls, S("CreateByOrgID"), {S("aOrgID")}, {qint64(v.toLongLong())});
+        return;
+    case 3:
+        List = CreateListByBoundScript(list, GetSession(), cls, S("CreateByRaboty"), {S("TypeID"), S("RabotyID")},
+                                       {qint64(a.value(0).toLongLong()), qint64(a.value(1).toLongLong())});
+        return;
+    case 4:
+        List = TPDList::CreateWhere(list, GetSession(), cls, S("discount_type = %1").arg(v.toInt()));
+        return;
+    default:
+        CreateListByFilter();
+    }
 }

@@ -6,7 +6,9 @@
 // accounts.
 #include "fin_pd_analitica.h"
 #include "fin_pd_bank_serv.h"
+#include "fin_pd_discount_type.h"
 #include "fin_pd_raboty.h"
+#include "fin_pd_tmc.h"
 #include "form_base_grid_dlg.h"
 #include "form_base_nsi.h"
 #include "form_base_spr.h"
@@ -94,4 +96,46 @@ public:
     // A numbering sequence's name into NumPrice or NumPriceOpt of the row.
     void ChooseSequence(const QString &Field);
     TSmallBook *Book;
+};
+
+// Goods and materials, a folder tree. "Среднее" takes part in the tab order
+// only on a folder that may pass its average-cost flag on.
+class TFormTmc : public TFormBaseSpr
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormTmc)
+public:
+    TFormTmc(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdTmc::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdTmcList::staticMetaObject; }
+    static int GetTreeNum() { return 6045; }
+    static QString GetPackageName() { return QStringLiteral("sprstd_fin_.bpl"); }
+    static QString GetRevision() { return TFormBaseSpr::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    // The tab order of "Среднее" for the current row.
+    void UpdateAverageCostColumn();
+    TSmallBook *Book;
+
+protected:
+    void FormShow() override;
+};
+
+// Discount types; a row needs its type. Opened by other windows: 2 [org]
+// the types of an organisation's discounts, 3 [type, work] the types of a
+// work's discounts, 4 [type] the types of one kind.
+class TFormFinDiscountType : public TFormBaseNSI
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormFinDiscountType)
+public:
+    TFormFinDiscountType(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdFinDiscountType::staticMetaObject; }
+    static const QMetaObject *GetPDListClass() { return &TpdFinDiscountTypeList::staticMetaObject; }
+    static int GetTreeNum() { return 19137; }
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QList<int> GetListModes() { return {2, 3, 4}; }
+    void CreateListForMode() override;
+    TSmallBook *Book;
+
+protected:
+    void FormShow() override;
 };

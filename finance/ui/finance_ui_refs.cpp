@@ -26,5 +26,7 @@ void registerFinanceRefWindows()
     RegisterFormClass(TFormClassOf<TFormFinFoundation>(), QStringLiteral("Основания"));
     RegisterFormClass(TFormClassOf<TFormTypePay>(), QString());
     RegisterFormClass(TFormClassOf<TFormMainOrg>(), QStringLiteral("Собственные организации"));
+    RegisterFormClass(TFormClassOf<TFormTmc>(), QStringLiteral("ТМЦ"));
+    RegisterFormClass(TFormClassOf<TFormFinDiscountType>(), QString());
     RegisterBaseDialogForm(TFormClassOf<TFormFinContractParentedDlg>(), QStringLiteral("Договор"));
 }

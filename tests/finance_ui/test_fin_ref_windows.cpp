@@ -650,4 +650,64 @@ TEST_F(FinRefWindows, EachWindowKeepsTheColumnWidthsOfItsUser)
     EXPECT_EQ(ui.messages(), QStringList());
 }
 
+TEST_F(FinRefWindows, ADiscountTypeNeedsItsTypeAndOtherWindowsListItByKind)
+{
+    ScriptedUi ui;
+    std::unique_ptr<TFormFinDiscountType> w = testfx::openNode<TFormFinDiscountType>(19137);
+    ASSERT_TRUE(w);
+    for (const int kind : {0, 2, 3}) {
+        ui.clear();
+        w->Grid->setFocus();
+        w->aInsert->trigger();
+        ASSERT_TRUE(w->FDataset->Editing());
+        setField(w.get(), "Description", QStringLiteral("Вид %1").arg(kind));
+        setField(w.get(), "Percent", 5.0 * kind);
+        if (kind)
+            setField(w.get(), "DiscountType.Name", TpdFinDiscountType::DiscountTypeNames().at(kind));
+        w->aSave->trigger();
+        if (kind == 0) {
+            EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Поле тип не может быть пустым")});
+            EXPECT_TRUE(w->FDataset->Editing());
+            w->FDataset->Cancel();
+        } else {
+            EXPECT_EQ(ui.messages(), QStringList());
+            EXPECT_FALSE(w->FDataset->Editing());
+        }
+    }
+    EXPECT_EQ(q(QStringLiteral("select list(cast(discount_type as integer) || ':' || description, ' ') from fin_discount_type")),
+              QStringLiteral("2:Вид 2 3:Вид 3"));
+    std::unique_ptr<TFormFinDiscountType> byKind = openInMode<TFormFinDiscountType>(19137, 4, 3);
+    EXPECT_EQ(column(byKind.get(), "Description"), QStringList{QStringLiteral("Вид 3")});
+}
+
+TEST_F(FinRefWindows, TheAverageCostIsReachedOnlyOnAFolderThatMayPassItOn)
+{
+    TpdTmc folder(session);
+    folder.SetShortName(QStringLiteral("Бумага"));
+    folder.SetTypeZap(1);
+    folder.Save();
+    TpdTmc good(session);
+    good.SetShortName(QStringLiteral("А4"));
+    good.SetNum(QStringLiteral("100"));
+    good.Save();
+    session->Commit();
+    ScriptedUi ui;
+    std::unique_ptr<TFormTmc> w = testfx::openNode<TFormTmc>(6045);
+    ASSERT_TRUE(w);
+    GridColumnSet *cols = w->Grid->columns();
+    const int avg = cols->indexOfField(QStringLiteral("AverageCost"));
+    GridDataController *c = w->Grid->controller();
+    QStringList seen;
+    for (int p = 0; p < c->dataRowCount(); ++p) {
+        w->Grid->setFocusedRow(p);
+        QApplication::processEvents();
+        const auto *row = qobject_cast<TpdTmc *>(w->FDataset->CurrentObject());
+        ASSERT_TRUE(row);
+        seen << row->ShortName() + (cols->at(avg).tabStop && !cols->at(avg).readOnly ? QStringLiteral(" +") : QStringLiteral(" -"));
+    }
+    EXPECT_EQ(sorted(seen), (QStringList{QStringLiteral("А4 -"), QStringLiteral("Бумага +")}))
+        << "an empty folder may carry the flag, a good never";
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral("; ")).toStdString();
+}
+
 } // namespace

@@ -43,7 +43,8 @@ protected:
                                         std::pair{12002, "TFormWireBalanceArticle"}, std::pair{1249, "TFormWireNSIDict"},
                                         std::pair{11001, "TFormScsSpUslugi"}, std::pair{12014, "TFormFinFoundation"},
                                         std::pair{6037, "TFormTypePay"}, std::pair{12039, "TFormFinAnalytics"},
-                                        std::pair{12086, "TFormMainOrg"}, std::pair{6040, "TFormSequences"}})
+                                        std::pair{12086, "TFormMainOrg"}, std::pair{6040, "TFormSequences"},
+                                        std::pair{6045, "TFormTmc"}, std::pair{19137, "TFormFinDiscountType"}})
             claimBookNode(num, QString::fromLatin1(form));
     }
 
