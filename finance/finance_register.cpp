@@ -33,6 +33,8 @@
 #include "fin_dm_sql_spravka_doc.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
+#include "fin_dm_sql_account.h"
+#include "fin_dm_sql_proforma.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
 
@@ -193,4 +195,13 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
+    // Received and issued invoices, and pro-forma invoices.
+    registerClass<TpdFinAccount, TpdFinAccountList, TdmFinAccount>(QStringLiteral("Счета полученные. Прямой расчёт"));
+    registerKind<TpdFinAccountBy, TdmFinAccount>(QStringLiteral("Счета полученные. Обратный расчёт"));
+    registerKind<TpdFinAccountSale, TdmFinAccountSale>(QStringLiteral("Счета выставленные"));
+    registerClass<TpdFinAccountLine, TpdFinAccountLineList, TdmFinAccountLine>(QStringLiteral("Линия. Прямой расчёт"));
+    registerKind<TpdFinAccountByLine, TdmFinAccountLine>(QStringLiteral("Линия. Обратный расчёт"));
+    RegisterFactory<TpdFinAccountByLineList>();
+    registerClass<TpdFinProforma, TpdFinProformaList, TdmFinProforma>(QStringLiteral("Проформа"));
+    registerClass<TpdFinProformaLine, TpdFinProformaLineList, TdmFinProformaLine>(QStringLiteral("Линия проформы"));
 }

@@ -12,6 +12,8 @@
 #include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_spravka_doc.h"
+#include "fin_pd_account.h"
+#include "fin_pd_proforma.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -81,7 +83,9 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKursRaznDoc::staticMetaObject, &TpdFinKursRaznLine::staticMetaObject,
             &TpdFinKursRaznDocCurr::staticMetaObject, &TpdFinKursRaznDocAccount::staticMetaObject,
             &TpdFinKursRaznService::staticMetaObject,
-            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject};
+            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
+            &TpdFinProforma::staticMetaObject,    &TpdFinProformaLine::staticMetaObject,
+            &TpdFinAccountSale::staticMetaObject, &TpdFinAccountLine::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -132,7 +136,8 @@ void FinanceTest::wipeFinance()
           "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc",
           "wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
-          "fin_kassir_line", "fin_kassir_doc"});
+          "fin_kassir_line", "fin_kassir_doc",
+          "fin_account_line", "fin_account", "fin_proforma_line", "fin_proforma"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
