@@ -85,7 +85,8 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKursRaznService::staticMetaObject,
             &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
             &TpdFinProforma::staticMetaObject,    &TpdFinProformaLine::staticMetaObject,
-            &TpdFinAccountSale::staticMetaObject, &TpdFinAccountLine::staticMetaObject};
+            &TpdFinAccountSale::staticMetaObject, &TpdFinAccountLine::staticMetaObject,
+            &TpdEDIZRecalc::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -137,7 +138,7 @@ void FinanceTest::wipeFinance()
           "wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
           "fin_kassir_line", "fin_kassir_doc",
-          "fin_account_line", "fin_account", "fin_proforma_line", "fin_proforma"});
+          "fin_account_line", "fin_account", "fin_proforma_line", "fin_proforma", "ediz_recalc"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
