@@ -44,7 +44,8 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
     EXPECT_EQ(processes, QStringList({QStringLiteral("2 FIN_ARTICLE_ID NUMERIC(18,0)"),
                                       QStringLiteral("2 TYPE_CALC_ID NUMERIC(18,0)"), QStringLiteral("3 FIN_ARTICLE"),
                                       QStringLiteral("3 FIN_TYPE_CALC")}));
-    EXPECT_EQ(made, QStringList({QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
+    EXPECT_EQ(made, QStringList({QStringLiteral("FIN_ACCOUNT"), QStringLiteral("FIN_ACCOUNT_LINE"),
+                                 QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
                                  QStringLiteral("FIN_ARTICLE"), QStringLiteral("FIN_BALANCE"),
                                  QStringLiteral("FIN_BALANCE_ARTICLE"), QStringLiteral("FIN_BALANCE_RULE"),
                                  QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONNECTED_FILTER"),
@@ -57,6 +58,7 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_MONEY_FINE_DOC"), QStringLiteral("FIN_MONEY_FINE_LINE"),
                                  QStringLiteral("FIN_MONEY_OBOROT"), QStringLiteral("FIN_PRIMARY_DOC"),
                                  QStringLiteral("FIN_PRIMARY_DOC_ARTICLE"), QStringLiteral("FIN_PRIMARY_DOC_DETAIL"),
+                                 QStringLiteral("FIN_PROFORMA"), QStringLiteral("FIN_PROFORMA_LINE"),
                                  QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_SPRAVKA_DOC"),
                                  QStringLiteral("FIN_SPRAVKA_LINE"), QStringLiteral("FIN_TYPE_CALC"),
                                  QStringLiteral("FIN_USLUGI")}));
