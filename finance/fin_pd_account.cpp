@@ -326,19 +326,21 @@ TPutDoc *TpdFinAccountSale::CreatePutDoc() { return TpdFinAccount::CreatePutDoc(
 
 bool TpdFinAccount::Close()
 {
-    const TObjectID before = MoneyControlID();
+    const TObjectID before = MoneyControlID(), parent = ParentRecordID();
     // The debt record and the engine's close are one step.
     TMoneyStep step(Session());
     TMoneyControlTerms t;
     t.TypeDK = DebtSide();
-    t.MoneyControlID = before;
-    const double total = Currency()->Round(Psum() + PsumNds());
-    t.PsumAccount = DebtSide() == tdkDebet ? -total : total;
+    t.CheckTask = true;
+    // A record of its own under the parent's, never the parent's rewritten.
+    t.MoneyControlID = before != parent ? before : 0;
+    t.ParentID = parent;
+    t.PsumAccount = DebtSide() == tdkDebet ? -PsumWithNds() : PsumWithNds();
     t.OrgID = OrgFilter();
     t.CurrencyID = CurrencyId();
     t.DatInvoice = Dat();
-    t.NumDoc = NumReg().isEmpty() ? FloatToStr(Num()) : NumReg();
-    t.Info = FlowProcessName();
+    t.NumDoc = NumReg();
+    t.Info = Rem();
     auto restore = [&] {
         TPDLoadingGuard quiet(this);
         SetMoneyControlID(before);
@@ -372,7 +374,7 @@ void TpdFinAccount::Open()
         // The record may go only once the invoice no longer names it.
         SetMoneyControlID(0);
         Save();
-        if (recordID != 0 && !record->DeleteByDoc(ContractId() != 0 ? Contract() : nullptr))
+        if (recordID != 0 && recordID != ParentRecordID() && !record->DeleteByDoc(ContractId() != 0 ? Contract() : nullptr))
             throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
         TpdFlowDocCur::Open();
     } catch (...) {
@@ -437,6 +439,8 @@ void TpdFinAccountSale::SetProformaId(qint64 Value)
     SetMoneyControlID(Value != 0 ? Proforma()->MoneyControlID() : 0);
     SetContractId(Value != 0 ? Proforma()->ContractId() : 0);
 }
+
+TObjectID TpdFinAccountSale::ParentRecordID() { return ProformaId() != 0 ? Proforma()->MoneyControlID() : 0; }
 
 QString TpdFinAccountSale::ProformaName() { return Proforma()->FlowProcessName(); }
 

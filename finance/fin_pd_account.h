@@ -238,11 +238,14 @@ public:
     // The invoice as counted on its debt record: the side, and the amount
     // with its sign (negative for what the counterparty owes).
     virtual TTypeDK DebtSide() const { return tdkCredit; }
+    // The record the invoice's own debt record continues; 0 for none.
+    virtual TObjectID ParentRecordID() { return 0; }
 
     const QMetaObject *GetLineClass() const override;
     void CalcSums() override;
     // Opens the debt record of the invoice (added to the contract's invoiced
-    // total), then closes as every document.
+    // total; refused while the process has no task), then closes as every
+    // document. An issued invoice's record continues its pro-forma's.
     bool Close() override;
     // Refused with "По счёту была оплата. Возобновить работу с документом
     // невозможно" while something was paid against the debt record.
@@ -310,6 +313,8 @@ public:
 
     qint64 OrgFilter() override { return OrgToId(); }
     TTypeDK DebtSide() const override { return tdkDebet; }
+    // The pro-forma's record: the invoice is put on the balance under it.
+    TObjectID ParentRecordID() override;
     TPutDoc *CreatePutDoc() override;
     bool CanOpen() override { return true; }
     void GetDisplayName(QString &Name) const override;

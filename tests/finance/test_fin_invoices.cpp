@@ -8,6 +8,7 @@
 #include "fin_pd_account.h"
 #include "fin_pd_proforma.h"
 #include "fin_pd_process_in.h"
+#include "flow_pd_task.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_sequences.h"
 
@@ -36,10 +37,14 @@ protected:
             numerator.SetDatEnd(dt::encodeDate(2024, 12, 31));
             numerator.Save();
         }
+        TpdTask task(session);
+        task.SetName(QStringLiteral("Счета"));
+        task.Save();
         TpdFinProcessIn p(session);
         p.SetKod(Kod);
         p.SetName(QStringLiteral("Процесс ") + Kod);
         p.SetSequenceID(numerator.GetID());
+        p.SetTaskID(task.GetID());
         p.Save();
         return p.GetID();
     }
@@ -72,6 +77,27 @@ protected:
         c.SetRoundTo(Decimals);
         c.Save();
         return c.GetID();
+    }
+
+    // A pro-forma of the buyer on the balance: one line of 2 × 100 at 20 %.
+    std::unique_ptr<TpdFinProforma> onBalance()
+    {
+        auto pf = std::make_unique<TpdFinProforma>(session);
+        pf->SetFlowProcessInID(process(QStringLiteral("PF")));
+        pf->SetProcessStatusID(TpdFlowDoc::psInWork);
+        pf->SetCurrencyId(rub);
+        pf->SetDat(day(2));
+        pf->SetOrgId(buyer);
+        pf->SetContractId(rubContract(QStringLiteral("П")));
+        pf->SetMoneyControlID(debt(tdkDebet, -240, buyer));
+        auto *pl = static_cast<TpdFinProformaLine *>(pf->Lines()->New());
+        pl->SetUslugaInfo(QStringLiteral("Уборка помещений"));
+        pl->Sum()->SetNds(20);
+        pl->Sum()->SetKol(2);
+        pl->Sum()->SetPCost(100);
+        pf->Save();
+        session->Commit();
+        return pf;
     }
 
     TObjectID m_process = 0;
@@ -365,20 +391,8 @@ TEST_F(Invoices, TheHandoverCarriesTheInvoicesValues)
 
 TEST_F(Invoices, AnIssuedInvoiceTakesTheProformasLinesOnlyWhenItHasNone)
 {
-    TpdFinProforma pf(session);
-    pf.SetFlowProcessInID(process(QStringLiteral("PF")));
-    pf.SetProcessStatusID(TpdFlowDoc::psInWork);
-    pf.SetCurrencyId(rub);
-    pf.SetDat(day(2));
-    pf.SetContractId(rubContract(QStringLiteral("П")));
-    pf.SetMoneyControlID(debt(tdkDebet, -240, buyer));
-    auto *pl = static_cast<TpdFinProformaLine *>(pf.Lines()->New());
-    pl->SetUslugaInfo(QStringLiteral("Уборка помещений"));
-    pl->Sum()->SetNds(20);
-    pl->Sum()->SetKol(2);
-    pl->Sum()->SetPCost(100);
-    pf.Save();
-    session->Commit();
+    std::unique_ptr<TpdFinProforma> proforma = onBalance();
+    TpdFinProforma &pf = *proforma;
 
     std::unique_ptr<TpdFinAccountSale> d = invoiceOf<TpdFinAccountSale>();
     d->SetProformaId(pf.GetID());
@@ -431,6 +445,46 @@ TEST_F(Invoices, TheExportListTakesQueuedAndExportedInvoicesOfThePostingDates)
         got << l->Items(i)->GetID();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(Invoices, AnIssuedInvoiceOfAProformaIsPutOnTheBalanceUnderTheProformasRecord)
+{
+    std::unique_ptr<TpdFinProforma> pf = onBalance();
+    std::unique_ptr<TpdFinAccountSale> d = invoiceOf<TpdFinAccountSale>();
+    d->SetOrgToId(buyer);
+    d->SetProformaId(pf->GetID());
+    d->SetRem(QStringLiteral("По проформе"));
+    d->Save();
+    d->FillFromProforma(d->GetID());
+    d->CalcSums();
+    d->Save();
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+
+    ASSERT_NE(d->MoneyControlID(), pf->MoneyControlID());
+    std::unique_ptr<TpdMoneyControl> own = record(d->MoneyControlID());
+    EXPECT_EQ(own->ParentID(), pf->MoneyControlID());
+    EXPECT_DOUBLE_EQ(own->PsumAccount(), -240);
+    EXPECT_EQ(own->NumDoc(), QStringLiteral("СФ-7"));
+    EXPECT_EQ(own->Info(), QStringLiteral("По проформе"));
+    EXPECT_DOUBLE_EQ(record(pf->MoneyControlID())->PsumAccount(), -240) << "the pro-forma's record stays as it was";
+
+    d->Open();
+    session->Commit();
+    EXPECT_EQ(count(QStringLiteral("money_control"), QStringLiteral("money_control_id = %1").arg(own->GetID())), 0);
+    EXPECT_EQ(count(QStringLiteral("money_control"), QStringLiteral("money_control_id = %1").arg(pf->MoneyControlID())), 1);
+}
+
+TEST_F(Invoices, AProcessWithoutTaskCannotPutAnInvoiceOnTheBalance)
+{
+    std::unique_ptr<TpdFinAccount> d = invoiceOf<TpdFinAccount>();
+    d->SetFlowProcessInID(process(QStringLiteral("NOTASK")));
+    d->SetOrgFromId(buyer);
+    d->SetPsum(10);
+    d->Save();
+    EXPECT_EQ(errorOf([&] { d->Close(); }), QStringLiteral("Не определена задача в Процесс NOTASK"));
+    EXPECT_EQ(d->MoneyControlID(), 0);
+    EXPECT_EQ(count(QStringLiteral("money_control")), 0);
 }
 
 } // namespace
