@@ -487,4 +487,31 @@ TEST_F(Invoices, AProcessWithoutTaskCannotPutAnInvoiceOnTheBalance)
     EXPECT_EQ(count(QStringLiteral("money_control")), 0);
 }
 
+TEST_F(Invoices, TheInvoicesArticleReachesItsLinesAndIsFoundByCode)
+{
+    const TObjectID rent = article(QStringLiteral("01")), repair = article(QStringLiteral("02"));
+    std::unique_ptr<TpdFinAccount> d = invoiceOf<TpdFinAccount>();
+    d->SetFinArticleID(rent);
+    TpdFinAccountLine *l = line(d.get());
+    EXPECT_EQ(l->FinArticleId(), rent) << "a new line takes the invoice's article";
+    l->SetPsum(5);
+    d->Save();
+    session->Commit();
+
+    std::unique_ptr<TpdFinAccount> s = stored<TpdFinAccount>(d->GetID());
+    ASSERT_EQ(s->AccountLineList()->Count(), 1);
+    s->SetFinArticleShortName(QStringLiteral("02"));
+    EXPECT_EQ(s->FinArticleID(), repair);
+    s->SetFinArticleID(rent);
+    s->SetFinArticleID(repair);
+    EXPECT_EQ(value(QStringLiteral("select fin_article_id from fin_account_line where acc_id = %1").arg(d->GetID()))
+                  .toLongLong(),
+              repair)
+        << "the lines are saved at once";
+    s->SetCurrencyKod(QStringLiteral("USD"));
+    EXPECT_EQ(s->CurrencyId(), usd);
+    s->SetCurrencyKod(QString());
+    EXPECT_EQ(s->CurrencyId(), 0);
+}
+
 } // namespace
