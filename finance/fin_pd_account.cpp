@@ -9,6 +9,22 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+
+// A name typed over a reference of an idle object: an empty text clears the
+// reference; another text than the one shown re-points the referenced object
+// to the record whose code it is.
+template <class T, class Clear>
+void repointTyped(TPDObject *Obj, const QString &Value, const QString &Shown, T *Linked, Clear &&ClearID)
+{
+    if (!Obj->IsIdle() || Value == Shown)
+        return;
+    if (Value.isEmpty()) {
+        ClearID();
+        return;
+    }
+    Linked->LoadByKod(Value);
+    Obj->SetModified(true);
+}
 } // namespace
 
 // ---- lines
@@ -32,14 +48,7 @@ void TpdFinAccountLine::priceFromSum()
 
 void TpdFinAccountLine::SetFinArticleName(const QString &Value)
 {
-    if (!IsIdle() || Value == FinArticleName())
-        return;
-    if (Value.isEmpty()) {
-        SetFinArticleId(0);
-        return;
-    }
-    FinArticle()->LoadByKod(Value);
-    SetModified(true);
+    repointTyped(this, Value, FinArticleName(), FinArticle(), [this] { SetFinArticleId(0); });
 }
 
 void TpdFinAccountLine::RoundAmounts()
@@ -188,26 +197,12 @@ void TpdFinAccount::SetOrgToKod(const QString &Value) { findOrgByKod(Value, fals
 
 void TpdFinAccount::SetOrgFromName(const QString &Value)
 {
-    if (!IsIdle() || Value == OrgFromName())
-        return;
-    if (Value.isEmpty()) {
-        SetOrgFromId(0);
-        return;
-    }
-    OrgFrom()->LoadByKod(Value);
-    SetModified(true);
+    repointTyped(this, Value, OrgFromName(), OrgFrom(), [this] { SetOrgFromId(0); });
 }
 
 void TpdFinAccount::SetOrgToName(const QString &Value)
 {
-    if (!IsIdle() || Value == OrgToName())
-        return;
-    if (Value.isEmpty()) {
-        SetOrgToId(0);
-        return;
-    }
-    OrgTo()->LoadByKod(Value);
-    SetModified(true);
+    repointTyped(this, Value, OrgToName(), OrgTo(), [this] { SetOrgToId(0); });
 }
 
 QString TpdFinAccount::OrgCommonName()
@@ -272,14 +267,7 @@ void TpdFinAccount::SetFinArticleID(qint64 Value)
 
 void TpdFinAccount::SetFinArticleShortName(const QString &Value)
 {
-    if (!IsIdle() || Value == FinArticleShortName())
-        return;
-    if (Value.isEmpty()) {
-        SetFinArticleID(0);
-        return;
-    }
-    FinArticle()->LoadByKod(Value);
-    SetModified(true);
+    repointTyped(this, Value, FinArticleShortName(), FinArticle(), [this] { SetFinArticleID(0); });
 }
 
 void TpdFinAccount::AfterLoadLines()

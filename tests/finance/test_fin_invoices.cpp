@@ -236,6 +236,12 @@ TEST_F(Invoices, ACounterpartyIsFoundByCodeAndAnUnknownCodeIsRefused)
     EXPECT_EQ(d->ContractId(), 0);
     EXPECT_EQ(d->OrgCommonName(), d->OrgFromName()) << "the other side of the own organisation";
     EXPECT_NE(d->OrgCommonName(), d->OrgToName());
+
+    // A name typed is looked up as a code; an empty one clears.
+    d->SetOrgFromName(QStringLiteral("S1"));
+    EXPECT_EQ(d->OrgFromId(), supplier);
+    d->SetOrgFromName(QString());
+    EXPECT_EQ(d->OrgFromId(), 0);
 }
 
 TEST_F(Invoices, ThePostingDateTakesTheRateOnlyWhileTheInvoiceHasNoLines)
