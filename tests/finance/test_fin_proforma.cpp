@@ -130,10 +130,16 @@ TEST_F(Proformas, BankAccountsFollowTheCurrencyAndThePayer)
     const TObjectID payerRub = bankAcc(payer, rub, QStringLiteral("3333"));
     bankAcc(payer, usd, QStringLiteral("4444"));
 
+    TpdPeople contact(session);
+    contact.SetSurname(QStringLiteral("Иванов"));
+    contact.SetOrgID(payer);
+    contact.Save();
+
     auto d = std::make_unique<TpdFinProforma>(session);
     d->SetCurrencyId(rub);
     EXPECT_EQ(d->BankAccInId(), ownRub);
-    d->SetOrgId(payer);
+    d->SetPeopleClientId(contact.GetID());
+    EXPECT_EQ(d->OrgId(), payer) << "the contact person's organisation is the client";
     EXPECT_EQ(d->OrgPlatId(), payer) << "the client pays when no payer is named";
     EXPECT_EQ(d->BankAccOutId(), payerRub);
     EXPECT_EQ(d->BankAccOutBankAcc(), QStringLiteral("3333"));
