@@ -226,8 +226,12 @@ void TpdFinAccount::SetDatWire(TDateTime Value)
 {
     if (!SetDateField(m_datWire, Value) || !IsIdle())
         return;
-    if (Lines()->Count() == 0 && CurrencyId() != 0)
-        SetCourse(Currency()->CourseOnDate(0, m_datWire));
+    if (Lines()->Count() > 0 || CurrencyId() == 0)
+        return;
+    // A day without a rate keeps the course the invoice has.
+    const double course = Currency()->CourseOnDate(0, m_datWire);
+    if (course != 0)
+        SetCourse(course);
 }
 
 void TpdFinAccount::SetPsumNds(double Value)
