@@ -11,6 +11,7 @@
 #include "flow_pd_task.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_sequences.h"
+#include "sys_tree.h"
 
 namespace {
 
@@ -518,6 +519,43 @@ TEST_F(Invoices, TheInvoicesArticleReachesItsLinesAndIsFoundByCode)
     EXPECT_EQ(s->CurrencyId(), usd);
     s->SetCurrencyKod(QString());
     EXPECT_EQ(s->CurrencyId(), 0);
+}
+
+TEST_F(Invoices, TheListOfThePeriodTakesTheConditionOfATreeNode)
+{
+    TpdTree node(session);
+    node.SetParentID(-1);
+    node.SetNum(9101);
+    node.SetName(QStringLiteral("Счета"));
+    node.Save();
+    const TObjectID inNode = process(QStringLiteral("NODE")), elsewhere = process(QStringLiteral("ELSE"));
+    exec(QStringLiteral("update flow_process_in set tree_id = %1 where ID = %2").arg(node.GetID()).arg(inNode));
+    struct Row
+    {
+        TObjectID process;
+        int day;
+        bool listed;
+    };
+    QList<TObjectID> expected;
+    for (const Row &r : {Row{inNode, 5, true}, Row{elsewhere, 5, false}, Row{inNode, 25, false}}) {
+        std::unique_ptr<TpdFinAccount> d = invoiceOf<TpdFinAccount>();
+        d->SetFlowProcessInID(r.process);
+        d->SetDat(day(r.day));
+        d->Save();
+        if (r.listed)
+            expected << d->GetID();
+    }
+    ASSERT_TRUE(SetWorkPeriod(day(1), day(20)));
+    QString condition;
+    TpdFinAccount::TreeFilter(session, condition, node.GetID());
+    std::unique_ptr<TpdFinAccountList> l(TpdFinAccountList::CreateInPeriod(session, QStringLiteral("0=0") + condition));
+    EXPECT_TRUE(TpdFinAccount::IsInWorkPeriod(nullptr, day(20)));
+    EXPECT_FALSE(TpdFinAccount::IsInWorkPeriod(nullptr, day(25)));
+    SetWorkPeriod(0, 0);
+    QList<TObjectID> got;
+    for (int i = 0; i < l->Count(); ++i)
+        got << l->Items(i)->GetID();
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace
