@@ -15,7 +15,7 @@ TdmFinProforma::TdmFinProforma(TDMSession *Session) : TdmFlowDocSum3(Session)
     MapProperty(c, S("MoneyControlID"), 0, 0, S("MONEY_CONTROL"), S("money_control_id"));
     MapProperty(c, S("BankAccInId"), 0, 0, S("ORG_BANK_ACC"), S("bank_acc_in_id"));
     MapProperty(c, S("BankAccOutId"), 0, 0, S("ORG_BANK_ACC"), S("bank_acc_out_id"));
-    MapProperty(c, S("TypeCostId"), 0, 18, QString(), S("fin_type_cost_id"));
+    MapProperty(c, S("TypeCostId"), 0, 0, S("FIN_TYPE_COST"), S("fin_type_cost_id"));
     MapProperty(c, S("PeopleClientId"), 0, 0, S("PEOPLE"), S("people_client_id"));
     MapProperty(c, S("EmployeeId"), 0, 0, S("EMPLOYES"), S("employee_id"));
 }

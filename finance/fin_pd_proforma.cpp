@@ -2,42 +2,11 @@
 #include "conventions.h"
 #include "fin_locks.h"
 #include "fw_dm_object.h"
-#include "fw_sql_object.h"
 #include "refbooks_constants.h"
-#include <QSqlQuery>
 #include <memory>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-// The first service price (fin_uslugi_cost) of the service for the price
-// type and the currency; false when there is none.
-bool firstServicePrice(TPDObject *Obj, TObjectID UslugiID, TObjectID TypeCostID, TObjectID CurrencyID, double &Cost)
-{
-    auto *dm = dynamic_cast<TSQLObjectBase *>(Obj->DMObject());
-    if (!dm)
-        throw EVeltraError(QStringLiteral("TpdFinProformaLine: the mapper is no SQL mapper"));
-    TSQLSession *session = dm->SQLSession();
-    session->CheckTransaction();
-    const QString sql = S("select cost_curr from fin_uslugi_cost where currency_id=") + QString::number(CurrencyID) +
-                        S(" and fin_type_cost_id=") + QString::number(TypeCostID) + S(" and fin_uslugi_id=") +
-                        QString::number(UslugiID) + S(" order by fin_uslugi_cost_id");
-    NotifySQLMonitor(session, sql, S("OpenByKeys"), nullptr);
-    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
-    bool found = false;
-    try {
-        session->ExecSQL(q.get(), sql, nullptr, nullptr);
-        found = q->isValid();
-        if (found)
-            Cost = q->value(0).toDouble();
-    } catch (...) {
-        session->ReleaseQuery(q.release());
-        throw;
-    }
-    q->finish();
-    session->ReleaseQuery(q.release());
-    return found;
-}
 } // namespace
 
 // ---- lines
@@ -65,9 +34,11 @@ void TpdFinProformaLine::priceFromService()
     TpdFinProforma *d = Proforma();
     if (!d)
         return;
-    double cost = 0;
-    if (!firstServicePrice(this, UslugiId(), d->TypeCostId(), d->CurrencyId(), cost))
+    std::unique_ptr<TpdFinUslugiCostList> prices(
+        TpdFinUslugiCostList::Create(Session(), d->CurrencyId(), d->TypeCostId(), UslugiId()));
+    if (prices->Count() == 0)
         return;
+    double cost = prices->Items(0)->CostCur();
     // The service is priced per its own unit: the line's unit first.
     std::unique_ptr<TpdEDIZRecalcList> conversions(
         TpdEDIZRecalcList::CreateByPair(Session(), EdIzId(), Uslugi()->EdIzId()));

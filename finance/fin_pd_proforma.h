@@ -6,6 +6,7 @@
 #include "fin_pd_contract.h"
 #include "fin_pd_money_control.h"
 #include "fin_pd_services.h"
+#include "fin_pd_type_cost.h"
 #include "flow_pd_doc_sum.h"
 #include "sprstd_pd_banks.h"
 #include "sprstd_pd_employes.h"
@@ -79,7 +80,7 @@ class TpdFinProforma : public TpdFlowDocSumNde
     V_LINK_AS(TpdMoneyControl, MoneyControl, MoneyControlID)
     V_LINK_AS(TpdOrgBankAcc, BankAccIn, BankAccInId)
     V_LINK_AS(TpdOrgBankAcc, BankAccOut, BankAccOutId)
-    V_ID(TypeCostId)
+    V_LINK_AS(TpdFinTypeCost, TypeCost, TypeCostId)
     Q_PROPERTY(QString BankAccOutBankAcc READ BankAccOutBankAcc WRITE SetBankAccOutBankAcc)
     Q_PROPERTY(QString PSumWithNdsPropis READ PSumWithNdsPropis)
     Q_PROPERTY(QString PSumNdsPropis READ PSumNdsPropis)

@@ -8,8 +8,13 @@
 QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
                            const QStringList &Names, const QVariantList &Values)
 {
-    const QString file = FindSQLScriptFile(Session, PDClass, SQLName);
-    const QString sql = RunSQLScriptFile(Session, file, QVariant(Names), QVariant(Values));
+    return OpenBoundScriptFile(Session, PDClass, FindSQLScriptFile(Session, PDClass, SQLName), Names, Values);
+}
+
+QSqlQuery *OpenBoundScriptFile(TDMSession *Session, const QMetaObject *PDClass, const QString &File,
+                               const QStringList &Names, const QVariantList &Values)
+{
+    const QString sql = RunSQLScriptFile(Session, File, QVariant(Names), QVariant(Values));
     TDMObject *dm = Session->GetDMObject(PDClass);
     auto *mapper = dynamic_cast<TSQLObjectBase *>(dm);
     if (!mapper)
@@ -36,7 +41,7 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
         default: mapper->SetParamString(Names.at(i), v.toString());
         }
     }
-    return dm->OpenSQL(sql, file);
+    return dm->OpenSQL(sql, File);
 }
 
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,

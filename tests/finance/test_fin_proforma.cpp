@@ -14,32 +14,6 @@ using finfx::MoneyTest;
 class Proformas : public MoneyTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MoneyTest::SetUpTestSuite();
-        // The service prices are a book of their own; their rows are what
-        // the lines read.
-        std::unique_ptr<TSDSession> s(open());
-        std::unique_ptr<QSqlQuery> q(s->CreateQuery());
-        s->ExecSQL(q.get(),
-                   QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FIN_USLUGI_COST'"),
-                   nullptr, nullptr);
-        const bool exists = q->value(0).toInt() > 0;
-        s->ReleaseQuery(q.release());
-        if (!exists)
-            s->ExecDDL(QStringLiteral("create table fin_uslugi_cost (fin_uslugi_cost_id numeric(18,0) not null primary "
-                                      "key, cost_curr double precision, currency_id numeric(18,0), fin_type_cost_id "
-                                      "numeric(18,0), fin_uslugi_id numeric(18,0), owner varchar(32), changetime "
-                                      "timestamp)"));
-        s->Commit();
-    }
-
-    void SetUp() override
-    {
-        MoneyTest::SetUp();
-        wipe({"fin_uslugi_cost"});
-    }
-
     TObjectID numberedProcess()
     {
         // The numerators outlive the tests of the program.
@@ -97,16 +71,23 @@ protected:
         return u.GetID();
     }
 
+    TObjectID typeCost(const QString &Kod)
+    {
+        TpdFinTypeCost t(session);
+        t.SetKod(Kod);
+        t.SetName(QStringLiteral("Цена ") + Kod);
+        t.Save();
+        return t.GetID();
+    }
+
     void price(TObjectID Service, TObjectID TypeCost, TObjectID Currency, double Cost)
     {
-        static int next = 1;
-        exec(QStringLiteral("insert into fin_uslugi_cost (fin_uslugi_cost_id, cost_curr, currency_id, fin_type_cost_id, "
-                            "fin_uslugi_id) values (%1, %2, %3, %4, %5)")
-                 .arg(next++)
-                 .arg(Cost)
-                 .arg(Currency)
-                 .arg(TypeCost)
-                 .arg(Service));
+        TpdFinUslugiCost p(session);
+        p.SetUslugiId(Service);
+        p.SetTypeCostId(TypeCost);
+        p.SetCurrencyId(Currency);
+        p.SetCostCur(Cost);
+        p.Save();
     }
 
     TObjectID m_process = 0;
@@ -159,10 +140,12 @@ TEST_F(Proformas, BankAccountsFollowTheCurrencyAndThePayer)
 TEST_F(Proformas, ALineTakesTheServicesUnitAndPriceInItsOwnUnit)
 {
     const TObjectID piece = unit(QStringLiteral("шт")), pack = unit(QStringLiteral("уп"));
-    const TObjectID typeCost = 7, cleaning = service(QStringLiteral("U1"), piece);
-    price(cleaning, typeCost, rub, 12.5);
-    price(cleaning, typeCost + 1, rub, 99);
-    price(cleaning, typeCost, usd, 4);
+    const TObjectID retail = typeCost(QStringLiteral("R")), bulk = typeCost(QStringLiteral("O")),
+                    unpriced = typeCost(QStringLiteral("N"));
+    const TObjectID cleaning = service(QStringLiteral("U1"), piece);
+    price(cleaning, retail, rub, 12.5);
+    price(cleaning, bulk, rub, 99);
+    price(cleaning, retail, usd, 4);
     TpdEDIZRecalc pcs(session);
     pcs.SetNominatorID(pack);
     pcs.SetDeNominatorID(piece);
@@ -181,7 +164,7 @@ TEST_F(Proformas, ALineTakesTheServicesUnitAndPriceInItsOwnUnit)
                           Case{"a pack of ten", rub, pack, 125, pack},
                           Case{"the price of the pro-forma's currency", usd, 0, 4, piece}}) {
         std::unique_ptr<TpdFinProforma> d = proforma(c.currency);
-        d->SetTypeCostId(typeCost);
+        d->SetTypeCostId(retail);
         auto *l = static_cast<TpdFinProformaLine *>(d->Lines()->New());
         if (c.unit)
             l->SetEdIzId(c.unit);
@@ -196,11 +179,13 @@ TEST_F(Proformas, ALineTakesTheServicesUnitAndPriceInItsOwnUnit)
     }
 
     std::unique_ptr<TpdFinProforma> d = proforma(rub);
-    d->SetTypeCostId(typeCost + 5);
+    d->SetTypeCostId(unpriced);
     auto *l = static_cast<TpdFinProformaLine *>(d->Lines()->New());
     l->Sum()->SetPCost(3);
     l->SetUslugiId(cleaning);
     EXPECT_DOUBLE_EQ(l->Sum()->PCost(), 3) << "without a price of the price type the line keeps its own";
+    d->Save();
+    EXPECT_EQ(stored(d->GetID())->TypeCost()->Name(), QStringLiteral("Цена N"));
 }
 
 TEST_F(Proformas, ACopyIsInWorkWithANewNumberWithoutDebtRecordAndWithCopiesOfTheLines)
