@@ -37,6 +37,8 @@
 #include "fin_dm_sql_fin_pay.h"
 #include "fin_dm_sql_fiscal.h"
 #include "fin_dm_sql_type_cost.h"
+#include "fin_dm_sql_account.h"
+#include "fin_dm_sql_proforma.h"
 #include "fw_schema_objects.h"
 #include "fin_dm_sql_discount_type.h"
 #include "fin_dm_sql_ent_price.h"
@@ -247,4 +249,13 @@ void registerFinanceModule()
     registerClass<TpdScsSpCreditCheck, TpdScsSpCreditCheckList, TdmScsSpCreditCheck>(QStringLiteral("Кредитный чек"));
     registerClass<TpdFinCreditCheck, TpdFinCreditCheckList, TdmFinCreditCheck>(QStringLiteral("Кредитные чеки"));
     registerClass<TpdFinPay, TpdFinPayList, TdmFinPay>(QString());
+    // Received and issued invoices, and pro-forma invoices.
+    registerClass<TpdFinAccount, TpdFinAccountList, TdmFinAccount>(QStringLiteral("Счета полученные. Прямой расчёт"));
+    registerKind<TpdFinAccountBy, TdmFinAccount>(QStringLiteral("Счета полученные. Обратный расчёт"));
+    registerKind<TpdFinAccountSale, TdmFinAccountSale>(QStringLiteral("Счета выставленные"));
+    registerClass<TpdFinAccountLine, TpdFinAccountLineList, TdmFinAccountLine>(QStringLiteral("Линия. Прямой расчёт"));
+    registerKind<TpdFinAccountByLine, TdmFinAccountLine>(QStringLiteral("Линия. Обратный расчёт"));
+    RegisterFactory<TpdFinAccountByLineList>();
+    registerClass<TpdFinProforma, TpdFinProformaList, TdmFinProforma>(QStringLiteral("Проформа"));
+    registerClass<TpdFinProformaLine, TpdFinProformaLineList, TdmFinProformaLine>(QStringLiteral("Линия проформы"));
 }

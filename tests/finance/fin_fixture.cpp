@@ -20,6 +20,8 @@
 #include "fin_pd_credit_check.h"
 #include "fin_pd_fin_pay.h"
 #include "fin_pd_type_cost.h"
+#include "fin_pd_account.h"
+#include "fin_pd_proforma.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -107,7 +109,10 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinCheckLine::staticMetaObject,   &TpdFiscalRest::staticMetaObject,
             &TpdFiscalOperations::staticMetaObject,
             &TpdFinTypeCost::staticMetaObject,    &TpdFinUslugiCost::staticMetaObject,
-            &TpdScsSpCreditCheck::staticMetaObject, &TpdFinPay::staticMetaObject};
+            &TpdScsSpCreditCheck::staticMetaObject, &TpdFinPay::staticMetaObject,
+            &TpdFinProforma::staticMetaObject,    &TpdFinProformaLine::staticMetaObject,
+            &TpdFinAccountSale::staticMetaObject, &TpdFinAccountLine::staticMetaObject,
+            &TpdEDIZRecalc::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -162,7 +167,8 @@ void FinanceTest::wipeFinance()
           "fin_salary_line", "fin_salary", "employes_salary_frez", "fin_dover_line", "fin_dover_doc",
           "fin_komandirovka_doc", "fin_smeta", "fin_doc_reestr",
           "fiscal_operations", "fiscal_rest", "fin_check_line", "fin_check", "fin_check_report",
-          "fin_uslugi_cost", "fin_type_cost", "scs_sp_credit_check", "fin_pay"});
+          "fin_uslugi_cost", "fin_type_cost", "scs_sp_credit_check", "fin_pay",
+          "fin_account_line", "fin_account", "fin_proforma_line", "fin_proforma", "ediz_recalc"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",

@@ -74,7 +74,10 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  // Fiscal checks, service payments and prices.
                                  QStringLiteral("FIN_CHECK"), QStringLiteral("FIN_CHECK_LINE"),
                                  QStringLiteral("FIN_CHECK_REPORT"), QStringLiteral("FIN_PAY"),
-                                 QStringLiteral("FIN_TYPE_COST"), QStringLiteral("FIN_USLUGI_COST")}));
+                                 QStringLiteral("FIN_TYPE_COST"), QStringLiteral("FIN_USLUGI_COST"),
+                                 // Invoices and pro-formas.
+                                 QStringLiteral("FIN_ACCOUNT"), QStringLiteral("FIN_ACCOUNT_LINE"),
+                                 QStringLiteral("FIN_PROFORMA"), QStringLiteral("FIN_PROFORMA_LINE")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {
