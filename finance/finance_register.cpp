@@ -33,6 +33,7 @@
 #include "fin_dm_sql_spravka_doc.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
+#include "fin_dm_sql_ent_contract.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
 
@@ -193,4 +194,8 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
+    // Enterprise services: the service contracts and their agreed prices.
+    registerClass<TpdFinEntContract, TpdFinEntContractList, TdmFinEntContract>(QStringLiteral("Договор на услуги"));
+    registerClass<TpdFinEntAgreementPricing, TpdFinEntAgreementPricingList, TdmFinEntAgreementPricing>(QString());
+    registerKind<TpdFinEntAgreementPricingUslugi, TdmFinEntAgreementPricingUslugi>(QString());
 }

@@ -12,6 +12,7 @@
 #include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_spravka_doc.h"
+#include "fin_pd_ent_contract.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -81,7 +82,9 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKursRaznDoc::staticMetaObject, &TpdFinKursRaznLine::staticMetaObject,
             &TpdFinKursRaznDocCurr::staticMetaObject, &TpdFinKursRaznDocAccount::staticMetaObject,
             &TpdFinKursRaznService::staticMetaObject,
-            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject};
+            &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
+            &TpdFinEntContract::staticMetaObject, &TpdFinEntAgreementPricing::staticMetaObject,
+            &TpdFinEntAgreementPricingUslugi::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -121,6 +124,9 @@ void FinanceTest::TearDown()
 
 void FinanceTest::wipeFinance()
 {
+    // The service contracts first: they point at finance contracts and services.
+    exec(QStringLiteral("update fin_ent_contract set parent_contract_id = null"));
+    wipe({"fin_agreement_pricing", "fin_ent_contract"});
     exec(QStringLiteral("update fin_contract set parent_id = null"));
     exec(QStringLiteral("update fin_article set parent_id = null"));
     exec(QStringLiteral("update fin_raboty set parent_id = null"));
