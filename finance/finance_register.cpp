@@ -34,6 +34,7 @@
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
 #include "fin_dm_sql_ent_contract.h"
+#include "fin_dm_sql_ent_accounts.h"
 #include "fw_schema_objects.h"
 #include "fw_sql_object.h"
 
@@ -198,4 +199,22 @@ void registerFinanceModule()
     registerClass<TpdFinEntContract, TpdFinEntContractList, TdmFinEntContract>(QStringLiteral("Договор на услуги"));
     registerClass<TpdFinEntAgreementPricing, TpdFinEntAgreementPricingList, TdmFinEntAgreementPricing>(QString());
     registerKind<TpdFinEntAgreementPricingUslugi, TdmFinEntAgreementPricingUslugi>(QString());
+    // The orders, works, price lists and discounts the service documents read.
+    registerClass<TpdFinDiscountType, TpdFinDiscountTypeList, TdmFinDiscountType>(QString());
+    registerClass<TpdFinEntTypeRaboty, TpdFinEntTypeRabotyList, TdmFinEntTypeRaboty>(QStringLiteral("Тип таможенных услуг"));
+    registerClass<TpdFinEntRaboty, TpdFinEntRabotyList, TdmFinEntRaboty>(QStringLiteral("Работа (таможенные услуги)"));
+    registerClass<TpdFinEntPriceDoc, TpdFinEntPriceDocList, TdmFinEntPriceDoc>(QStringLiteral("Прейскурант цен"));
+    registerClass<TpdFinEntPriceLine, TpdFinEntPriceLineList, TdmFinEntPriceLine>(QStringLiteral("Линии прейскуранта цен"));
+    registerClass<TpdFinEntOrgDiscount, TpdFinEntOrgDiscountList, TdmFinEntOrgDiscount>(QStringLiteral("Скидки для организации"));
+    registerClass<TpdFinEntDiscountRef, TpdFinEntDiscountRefList, TdmFinEntDiscountRef>(QString());
+    registerClass<TpdFinOrder, TpdFinOrderList, TdmFinOrder>(QString());
+    // The service orders and the accounts documents for works.
+    registerKind<TpdFinEntOrder, TdmFinEntOrder>(QString());
+    registerClass<TpdFinEntAccountsLine, TpdFinEntAccountsLineList, TdmFinEntAccountsLine>(
+        QStringLiteral("Линии счета за работу"));
+    registerClass<TpdFinEntAccountsDoc, TpdFinEntAccountsDocList, TdmFinEntAccountsDoc>(QStringLiteral("Счет за работу"));
+    registerClass<TpdFinEntAccountsDocBn, TpdFinEntAccountsDocBnList, TdmFinEntAccountsDoc>(
+        QStringLiteral("Счет за работу (б/н)"));
+    registerClass<TpdFinEntAccountsDocOpl, TpdFinEntAccountsDocOplList, TdmFinEntAccountsDocOpl>(
+        QStringLiteral("Линии оплаты наличного счета за работу"));
 }

@@ -12,6 +12,7 @@
 #include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_spravka_doc.h"
+#include "fin_pd_ent_accounts.h"
 #include "fin_pd_ent_contract.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
@@ -84,7 +85,13 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKursRaznService::staticMetaObject,
             &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
             &TpdFinEntContract::staticMetaObject, &TpdFinEntAgreementPricing::staticMetaObject,
-            &TpdFinEntAgreementPricingUslugi::staticMetaObject};
+            &TpdFinEntAgreementPricingUslugi::staticMetaObject,
+            &TpdFinDiscountType::staticMetaObject, &TpdFinEntTypeRaboty::staticMetaObject,
+            &TpdFinEntRaboty::staticMetaObject,   &TpdFinEntPriceDoc::staticMetaObject,
+            &TpdFinEntPriceLine::staticMetaObject, &TpdFinEntOrgDiscount::staticMetaObject,
+            &TpdFinEntDiscountRef::staticMetaObject, &TpdFinOrder::staticMetaObject,
+            &TpdFinEntOrder::staticMetaObject,    &TpdFinEntAccountsDoc::staticMetaObject,
+            &TpdFinEntAccountsLine::staticMetaObject, &TpdFinEntAccountsDocOpl::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -126,7 +133,9 @@ void FinanceTest::wipeFinance()
 {
     // The service contracts first: they point at finance contracts and services.
     exec(QStringLiteral("update fin_ent_contract set parent_contract_id = null"));
-    wipe({"fin_agreement_pricing", "fin_ent_contract"});
+    wipe({"fin_agreement_pricing", "fin_ent_contract", "fin_ent_accounts_doc_opl", "fin_ent_accounts_line",
+          "fin_ent_accounts_doc", "fin_order", "fin_ent_discount_ref", "fin_ent_org_discount", "fin_ent_price_line",
+          "fin_ent_price_doc", "fin_ent_raboty", "fin_ent_type_raboty", "fin_discount_type"});
     exec(QStringLiteral("update fin_contract set parent_id = null"));
     exec(QStringLiteral("update fin_article set parent_id = null"));
     exec(QStringLiteral("update fin_raboty set parent_id = null"));
