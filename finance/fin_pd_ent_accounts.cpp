@@ -17,10 +17,11 @@ inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 inline QVariant idv(TObjectID Value) { return QVariant(qint64(Value)); }
 
 template <class L, class PD>
-std::unique_ptr<L> scriptList(TFWObject *Owner, const QString &Name, const QStringList &Names, const QVariantList &Values)
+std::unique_ptr<L> scriptList(TFWObject *Owner, const QString &Name, const QStringList &Names, const QVariantList &Values,
+                              const QStringList &Numbers = {})
 {
     return std::unique_ptr<L>(static_cast<L *>(
-        CreateListByBoundScript(&L::staticMetaObject, Owner, &PD::staticMetaObject, Name, Names, Values)));
+        CreateListByBoundScript(&L::staticMetaObject, Owner, &PD::staticMetaObject, Name, Names, Values, Numbers)));
 }
 
 // A script that changes rows and returns none.
@@ -30,9 +31,6 @@ void execScript(TDMSession *Session, const QMetaObject *PDClass, const QString &
     OpenBoundScript(Session, PDClass, Name, Names, Values);
 }
 
-// A quantity reaches the statement as text in the SQL number format: a bound
-// fractional number would be taken for a date.
-QVariant quantityParam(double Value) { return QVariant(QString::number(Value, 'f', 6)); }
 } // namespace
 
 // ---- work lines
@@ -107,7 +105,8 @@ void TpdFinEntAccountsLine::ApplyDiscounts()
     }
     if (type->Discount2() == 1) {
         auto found = scriptList<TpdFinEntDiscountRefList, TpdFinEntDiscountRef>(
-            this, S("CreatebyRabotyIDKol"), {S("RabotyID"), S("Kol")}, {idv(FinEntRabotyId()), quantityParam(m_kol)});
+            this, S("CreatebyRabotyIDKol"), {S("RabotyID"), S("Kol")}, {idv(FinEntRabotyId()), QVariant(m_kol)},
+            {S("Kol")});
         if (found->Count() > 0) {
             const double p = found->Items(0)->FinDiscountType()->Percent();
             if (OrderDiscount() < p)

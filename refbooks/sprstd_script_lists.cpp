@@ -6,7 +6,7 @@
 #include <memory>
 
 QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
-                           const QStringList &Names, const QVariantList &Values)
+                           const QStringList &Names, const QVariantList &Values, const QStringList &Numbers)
 {
     const QString file = FindSQLScriptFile(Session, PDClass, SQLName);
     const QString sql = RunSQLScriptFile(Session, file, QVariant(Names), QVariant(Values));
@@ -27,6 +27,10 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
         if (!sql.contains(QLatin1Char(':') + Names.at(i), Qt::CaseInsensitive))
             continue;
         const QVariant v = Values.value(i);
+        if (Numbers.contains(Names.at(i))) {
+            mapper->SetParamFloat(Names.at(i), v.toDouble());
+            continue;
+        }
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:
@@ -40,11 +44,12 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
 }
 
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
-                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values)
+                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values,
+                                 const QStringList &Numbers)
 {
     std::unique_ptr<TPDList> l(TPDList::CreateFor(ListClass, Owner, PDClass, nullptr));
     TDMSession *s = l->Session();
-    OpenBoundScript(s, PDClass, SQLName, Names, Values);
+    OpenBoundScript(s, PDClass, SQLName, Names, Values, Numbers);
     l->LoadFrom(PDClass, s->GetDMObject(PDClass));
     return l.release();
 }

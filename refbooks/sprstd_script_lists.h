@@ -8,9 +8,10 @@
 class QSqlQuery;
 
 // Runs script SQLName of the table of PDClass on its mapper and gives the
-// mapper's rows; Names and Values as below.
+// mapper's rows; Names and Values as below, except that the variables named
+// in Numbers are bound as numbers (a quantity, an amount).
 QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
-                           const QStringList &Names, const QVariantList &Values);
+                           const QStringList &Names, const QVariantList &Values, const QStringList &Numbers = {});
 
 // The PDClass objects of script SQLName ("SQL\<table>\<SQLName>.sql") in a
 // new ListClass list under Owner; Names and Values are the script's
@@ -18,4 +19,5 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
 // identifiers, fractional ones as dates, the rest as text, and a variable the
 // script wrote into the text itself is bound to nothing.
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
-                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values);
+                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values,
+                                 const QStringList &Numbers = {});
