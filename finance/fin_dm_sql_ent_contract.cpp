@@ -64,7 +64,7 @@ TdmFinEntAgreementPricing::TdmFinEntAgreementPricing(TDMSession *Session) : TSQL
     MapProperty(c, S("TypeCostId"), 0, 0, QString(), S("fin_ent_type_cost_id"));
     MapProperty(c, S("EdizId"), 0, 0, S("EDIZ"), S("ediz_id"));
     MapProperty(c, S("CurrencyId"), 0, 0, S("CURRENCY"), S("currency_id"));
-    MapProperty(c, S("DiscountTypeId"), 0, 0, QString(), S("fin_discount_type_id"));
+    MapProperty(c, S("DiscountTypeId"), 0, 0, S("FIN_DISCOUNT_TYPE"), S("fin_discount_type_id"));
     MapProperty(c, S("Discount"), 0, 0, QString(), S("Discount"));
     MapProperty(c, S("Price"), 0, 0, QString(), S("Price"));
     MapProperty(c, S("PSum"), 0, 0, QString(), S("Psum"));

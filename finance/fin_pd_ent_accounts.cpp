@@ -321,6 +321,9 @@ void TpdFinEntOrder::RecalcDiscount()
         SetPSumForDiscountCalc(sum);
     if (auto [found, sum] = base("CreateBySumType"); found)
         SetPSumForDiscount(sum);
+    // The discount types are chosen by the sums as stored.
+    if (HasID() && GetModified())
+        SaveKeepModified();
     auto types = scriptList<TpdFinDiscountTypeList, TpdFinDiscountType>(this, S("CreateBySum2"), {S("OrderID")},
                                                                        {idv(GetID())});
     if (types->Count() > 0)

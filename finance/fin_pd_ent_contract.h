@@ -4,6 +4,7 @@
 // documents find them) and adds the client's details for its print forms and
 // its specification of agreed prices.
 #include "fin_pd_contract.h"
+#include "fin_pd_ent_standin.h"
 #include "fin_pd_services.h"
 #include "flow_pd_doc.h"
 #include "sprstd_pd_banks.h"
@@ -153,7 +154,7 @@ class TpdFinEntAgreementPricing : public TPDObject
     V_ID(TypeCostId)
     V_LINK_AS(TpdEDIZ, Ediz, EdizId)
     V_LINK_AS(TpdCurrency, Currency, CurrencyId)
-    V_ID(DiscountTypeId)
+    V_LINK_AS(TpdFinDiscountType, DiscountType, DiscountTypeId)
     V_FLOAT(Discount)
     Q_PROPERTY(double Price READ Price WRITE SetPrice)
     V_FLOAT(PSum)

@@ -195,12 +195,12 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
-    // Enterprise services: the service contracts and their agreed prices.
+    // Enterprise services: the orders, works, price lists and discounts the
+    // service documents read, the service contracts and their agreed prices.
+    registerClass<TpdFinDiscountType, TpdFinDiscountTypeList, TdmFinDiscountType>(QString());
     registerClass<TpdFinEntContract, TpdFinEntContractList, TdmFinEntContract>(QStringLiteral("Договор на услуги"));
     registerClass<TpdFinEntAgreementPricing, TpdFinEntAgreementPricingList, TdmFinEntAgreementPricing>(QString());
     registerKind<TpdFinEntAgreementPricingUslugi, TdmFinEntAgreementPricingUslugi>(QString());
-    // The orders, works, price lists and discounts the service documents read.
-    registerClass<TpdFinDiscountType, TpdFinDiscountTypeList, TdmFinDiscountType>(QString());
     registerClass<TpdFinEntTypeRaboty, TpdFinEntTypeRabotyList, TdmFinEntTypeRaboty>(QStringLiteral("Тип таможенных услуг"));
     registerClass<TpdFinEntRaboty, TpdFinEntRabotyList, TdmFinEntRaboty>(QStringLiteral("Работа (таможенные услуги)"));
     registerClass<TpdFinEntPriceDoc, TpdFinEntPriceDocList, TdmFinEntPriceDoc>(QStringLiteral("Прейскурант цен"));
@@ -210,11 +210,11 @@ void registerFinanceModule()
     registerClass<TpdFinOrder, TpdFinOrderList, TdmFinOrder>(QString());
     // The service orders and the accounts documents for works.
     registerKind<TpdFinEntOrder, TdmFinEntOrder>(QString());
-    registerClass<TpdFinEntAccountsLine, TpdFinEntAccountsLineList, TdmFinEntAccountsLine>(
-        QStringLiteral("Линии счета за работу"));
     registerClass<TpdFinEntAccountsDoc, TpdFinEntAccountsDocList, TdmFinEntAccountsDoc>(QStringLiteral("Счет за работу"));
     registerClass<TpdFinEntAccountsDocBn, TpdFinEntAccountsDocBnList, TdmFinEntAccountsDoc>(
         QStringLiteral("Счет за работу (б/н)"));
+    registerClass<TpdFinEntAccountsLine, TpdFinEntAccountsLineList, TdmFinEntAccountsLine>(
+        QStringLiteral("Линии счета за работу"));
     registerClass<TpdFinEntAccountsDocOpl, TpdFinEntAccountsDocOplList, TdmFinEntAccountsDocOpl>(
         QStringLiteral("Линии оплаты наличного счета за работу"));
 }

@@ -4,6 +4,7 @@
 // and leaving documents, copies, payments, the non-cash debt and deletion.
 #include "fin_ent_fixture.h"
 #include "fin_pd_process_in.h"
+#include "sys_tree.h"
 #include "sprstd_pd_sequences.h"
 
 namespace {
@@ -453,6 +454,84 @@ TEST_F(EntAccounts, APaymentTakesTheRateAndTheBaseAmount)
     session->Commit();
     EXPECT_EQ(count(QStringLiteral("select count(*) from fin_ent_accounts_doc_opl")), 0);
     SetBaseCurrencyID(0);
+}
+
+TEST_F(EntAccounts, AnOrdersDiscountComesFromTheSumOfItsCountedLines)
+{
+    const TObjectID perOrder = discountType(2, 0);
+    const TObjectID counted = work(workType(perOrder, 1), QStringLiteral("C"));
+    const TObjectID other = work(workType(0), QStringLiteral("O"));
+    price(pdrA, day(1), counted, 100);
+    price(pdrA, day(1), other, 40);
+    discountType(2, 5, 200);
+    discountType(2, 8, 500);
+    std::unique_ptr<TpdFinEntOrder> o = order(0, day(10), pdrA);
+    orderLine(o->GetID(), counted, 3);
+    orderLine(o->GetID(), other, 10);
+    session->Commit();
+
+    std::unique_ptr<TpdFinEntOrder> held = loadOrder(o->GetID());
+    held->RecalcDiscount();
+    EXPECT_DOUBLE_EQ(held->PSumForDiscountCalc(), 300) << "the lines of the per-order kind only";
+    EXPECT_DOUBLE_EQ(held->PSumForDiscount(), 300);
+    EXPECT_DOUBLE_EQ(held->Discount(), 5) << "the highest amount the sum reaches";
+    EXPECT_DOUBLE_EQ(held->PSumDiscount(), 15) << "of the sum the discount applies to";
+    session->Commit();
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select discount from fin_order where fin_order_id = %1").arg(o->GetID())).toDouble(), 5);
+}
+
+TEST_F(EntAccounts, ANonCashDocumentFindsItsContractAndPriceListAndClosesWithItsLines)
+{
+    const TObjectID w = work(workType(0), QStringLiteral("W"));
+    price(pdrA, day(1) - 30, w, 90);
+    const TObjectID current = price(pdrA, day(1), w, 100);
+    price(pdrB, day(5), w, 200);
+    TpdFinEntContract service(session);
+    service.SetProcessStatusID(TpdFlowDoc::psInWork);
+    service.Contract()->InitNew(QVariant());
+    service.Contract()->SetOrgKontrID(buyer);
+    service.SetOrgId(buyer);
+    service.Save();
+
+    TpdTree node(session);
+    node.SetParentID(-1);
+    node.SetNum(97601);
+    node.SetName(QStringLiteral("Счета за работу (б/н)"));
+    node.Save();
+    TpdFinProcessIn p(session);
+    p.SetKod(QStringLiteral("BN"));
+    {
+        // Only the node: the window class of a node is the task tree's business.
+        TPDLoadingGuard stored(&p);
+        p.SetTreeID(node.GetID());
+    }
+    p.SetModified(true);
+    p.Save();
+    std::unique_ptr<TpdFinEntAccountsDoc> d = document(day(10), pdrA, true);
+    d->SetFlowProcessInID(p.GetID());
+    d->SetContractId(service.ContractId());
+    auto *bn = static_cast<TpdFinEntAccountsDocBn *>(d.get());
+    EXPECT_EQ(bn->FinEntContract()->GetID(), service.GetID());
+    ASSERT_NE(bn->FinEntPriceDoc(), nullptr);
+    EXPECT_EQ(bn->FinEntPriceDoc()->GetID(), current);
+    EXPECT_EQ(bn->CurrentOrg()->GetID(), own);
+    auto *l = static_cast<TpdFinEntAccountsLine *>(d->Lines()->New());
+    l->SetFinEntRabotyId(w);
+    l->SetKol(1);
+    d->Save();
+    l->SetInfo(QStringLiteral("после сохранения"));
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+    EXPECT_EQ(value(QStringLiteral("select info from fin_ent_accounts_line where fin_ent_accounts_doc_id = %1").arg(d->GetID()))
+                  .toString(),
+              QStringLiteral("после сохранения"));
+
+    std::unique_ptr<TpdFinEntAccountsDocList> byTree(
+        TpdFinEntAccountsDocList::CreateByTree(session, node.GetID(), QStringLiteral("org_id is null")));
+    ASSERT_EQ(byTree->Count(), 1);
+    EXPECT_EQ(byTree->Items(0)->GetID(), d->GetID());
+    byTree.reset(TpdFinEntAccountsDocList::CreateByTree(session, node.GetID() + 1, QString()));
+    EXPECT_EQ(byTree->Count(), 0);
 }
 
 } // namespace
