@@ -201,8 +201,9 @@ bool TpdFlowDoc::closeSteps()
     }
     bool queued = false;
     std::unique_ptr<TpdProcessOutList> holder;
+    // Saved once below, with the new status.
     if (pickRoutes(remaining, holder))
-        queueRoutes(remaining, queued);
+        queueRoutes(remaining, queued, false);
     if (ProcessStatusID() != psPosted)
         SetProcessStatusID(queued ? psQueued : psClosed);
     Save();
@@ -273,7 +274,7 @@ bool TpdFlowDoc::pickRoutes(QList<TpdProcessOut *> &Routes, std::unique_ptr<TpdP
     return true;
 }
 
-void TpdFlowDoc::queueRoutes(const QList<TpdProcessOut *> &Routes, bool &Queued)
+void TpdFlowDoc::queueRoutes(const QList<TpdProcessOut *> &Routes, bool &Queued, bool SaveAfter)
 {
     Queued = false;
     QList<TpdProcessOut *> passed;
@@ -293,7 +294,8 @@ void TpdFlowDoc::queueRoutes(const QList<TpdProcessOut *> &Routes, bool &Queued)
         e.SetDescription(GetExportDescription());
         e.Save();
     }
-    Save();
+    if (SaveAfter)
+        Save();
 }
 
 bool TpdFlowDoc::HasExternalExports()
@@ -429,7 +431,24 @@ bool TpdFlowDoc::RunUpdateProcs(int Type, const QVariant &Param)
 
 // ---- numbers
 
-double TpdFlowDoc::GetNextNum() { return double(Session()->IncSequence(FlowProcessIn()->SequenceName(), 1)); }
+double TpdFlowDoc::GetNextNum() { return TakeNumbers(1).constFirst(); }
+
+QList<double> TpdFlowDoc::TakeNumbers(int Count)
+{
+    QList<double> numbers;
+    if (Count <= 0)
+        return numbers;
+    const QString name = FlowProcessIn()->SequenceName();
+    // The first alone: a counter row made by it starts at 1 whatever the
+    // step. The rest in one move; another user's number may fall between.
+    numbers << double(Session()->IncSequence(name, 1));
+    if (Count > 1) {
+        const TObjectID last = Session()->IncSequence(name, Count - 1);
+        for (int i = Count - 2; i >= 0; --i)
+            numbers << (name.isEmpty() ? double(last) : double(last - i));
+    }
+    return numbers;
+}
 
 void TpdFlowDoc::ReleaseNum()
 {

@@ -126,6 +126,9 @@ public:
 
     // The next number of the process's numerator.
     virtual double GetNextNum();
+    // Count numbers of the process's numerator, one after another, taken in
+    // one counter transaction (a process without a numerator gives 1 each).
+    QList<double> TakeNumbers(int Count);
     // Gives the document's number back when it is still the numerator's last.
     virtual void ReleaseNum();
     // Another document of a process sharing the numerator has the number Num
@@ -168,7 +171,7 @@ private:
     // The routes to queue: Routes, or the ones the user picks when two or more
     // external routes have no Info (then held by Holder); false on cancel.
     bool pickRoutes(QList<TpdProcessOut *> &Routes, std::unique_ptr<TpdProcessOutList> &Holder);
-    void queueRoutes(const QList<TpdProcessOut *> &Routes, bool &Queued);
+    void queueRoutes(const QList<TpdProcessOut *> &Routes, bool &Queued, bool SaveAfter = true);
 
     qint64 m_processID = 0, m_statusID = 0, m_conditionID = 0, m_monitorLineID = 0;
     TLinkCache<TpdProcessIn> m_process;

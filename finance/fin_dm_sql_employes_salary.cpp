@@ -9,9 +9,8 @@ TdmEmployesSalary::TdmEmployesSalary(TDMSession *Session) : TSQLObject3(Session)
     MapProperty(c, QStringLiteral("Percent"), 0, 0, QString(), QStringLiteral("Percent"));
     MapProperty(c, QStringLiteral("MinSalary"), 0, 0, QString(), QStringLiteral("min_salary"));
     MapProperty(c, QStringLiteral("CurrencyId"), 0, 0, QStringLiteral("CURRENCY"), QStringLiteral("currency_id"));
-    // FIN_ARTICLE is made by the finance articles, which are not built yet: a
-    // foreign key to it would stop the first start and the table sync. The
-    // key is named here once that table exists.
+    // No foreign key to FIN_ARTICLE: the staff books make this table in
+    // databases that have no finance articles' table.
     MapProperty(c, QStringLiteral("FinArticleId"), 0, 0, QString(), QStringLiteral("fin_article_id"));
     MapProperty(c, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("owner"));
     MapProperty(c, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("Changetime"));

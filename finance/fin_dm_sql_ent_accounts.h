@@ -2,7 +2,7 @@
 // Mappers of the service orders (fin_order), the work lines
 // (fin_ent_accounts_line), the accounts documents (fin_ent_accounts_doc,
 // both kinds) and their payments (fin_ent_accounts_doc_opl).
-#include "fin_dm_sql_ent_standin.h"
+#include "fin_dm_sql_order.h"
 #include "fin_pd_ent_accounts.h"
 
 class TdmFinEntOrder : public TdmFinOrder

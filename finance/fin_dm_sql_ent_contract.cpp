@@ -61,7 +61,7 @@ TdmFinEntAgreementPricing::TdmFinEntAgreementPricing(TDMSession *Session) : TSQL
     MapProperty(c, S("DateFrom"), 0, 0, QString(), S("date_from"));
     MapProperty(c, S("DateTo"), 0, 0, QString(), S("date_to"));
     MapProperty(c, S("FinEntContractId"), 0, 0, S("FIN_ENT_CONTRACT"), S("fin_ent_contract_id"));
-    MapProperty(c, S("TypeCostId"), 0, 0, QString(), S("fin_ent_type_cost_id"));
+    MapProperty(c, S("TypeCostId"), 0, 0, S("FIN_ENT_TYPE_COST"), S("fin_ent_type_cost_id"));
     MapProperty(c, S("EdizId"), 0, 0, S("EDIZ"), S("ediz_id"));
     MapProperty(c, S("CurrencyId"), 0, 0, S("CURRENCY"), S("currency_id"));
     MapProperty(c, S("DiscountTypeId"), 0, 0, S("FIN_DISCOUNT_TYPE"), S("fin_discount_type_id"));

@@ -1,5 +1,7 @@
 #include "fin_dm_sql_money_doc2.h"
+#include "fin_sql_lists.h"
 #include "sprstd_query.h"
+#include <cmath>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -141,4 +143,24 @@ void TdmFinMoneyLine2Org::ReadRow(TPDObject *Obj)
 {
     TdmFlowLineCur3::ReadRow(Obj);
     static_cast<TpdFinMoneyLine2Org *>(Obj)->RememberStored();
+}
+
+void TdmFinMoneyDoc2::OpenForSalary(TDateTime DatBeg, TDateTime DatEnd, const QList<TObjectID> &Articles,
+                                    TObjectID OrgID, TObjectID EmployesID)
+{
+    // The posting date carries a time: the whole last day counts. A manual
+    // salary line has no document, and NOT IN over a NULL would drop every row.
+    QString where = S(" dat_wire >= ") + SqlDateLiteral(Session(), std::floor(DatBeg)) + S(" and dat_wire < ") +
+                    SqlDateLiteral(Session(), std::floor(DatEnd) + 1);
+    if (!Articles.isEmpty())
+        where += S(" and ") + IDListCondition(S("fin_article_id"), Articles, true);
+    where += S(" and ((org_sobstv_id = ") + N(OrgID) +
+             S(" and org_id not in (select m.org_id from main_org m where m.org_id is not null))"
+               " or org_id = ") +
+             N(OrgID) +
+             S(") and money_doc_id not in (select l.money_doc_id from fin_salary_line l"
+               " join fin_salary s on s.fin_salary_id = l.fin_salary_id where s.employes_id = ") +
+             N(EmployesID) + S(" and l.money_doc_id is not null) and (mol_src_id <> ") + N(EmployesID) +
+             S(" or mol_src_id is null) order by dat_wire, money_doc_id");
+    OpenWhere(where);
 }

@@ -19,6 +19,8 @@ public:
     void OpenByKassirLine(TObjectID KassirLineID) override;
     void OpenNotInKassir(int TypeOpl, TObjectID KassaID, TObjectID CurrencyID, TDateTime DatTo) override;
     void OpenByPaidDoc(bool ByDocIDPay, TObjectID DocID, TObjectID FlowProcessInID) override;
+    void OpenForSalary(TDateTime DatBeg, TDateTime DatEnd, const QList<TObjectID> &Articles, TObjectID OrgID,
+                       TObjectID EmployesID) override;
 };
 
 class TdmFinMoneyDoc2Bank : public TdmFinMoneyDoc2

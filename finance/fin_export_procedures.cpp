@@ -1,10 +1,12 @@
 #include "fin_export_procedures.h"
 #include "conventions.h"
 #include "fin_export_flow_process.h"
+#include "fin_locks.h"
 #include "fin_pd_analitica.h"
 #include "fin_pd_bank_docs.h"
 #include "fin_pd_kassa.h"
 #include "fin_pd_kassir_doc.h"
+#include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "fin_pd_money_doc2.h"
 #include "fin_pd_money_fine_doc.h"
@@ -330,6 +332,71 @@ template <class E> TObjectID exportAllocationLines(TFlowExportArgs &A)
     TExportFlowProcess::RunExport<E>(A.Session, d->Lines(), S("ID"), S("MoneyControlID"), A.TargetID, false);
     return A.DocID;
 }
+// ---- exchange differences: one primary document per counterparty,
+// contract and responsible person, a detail per currency, account pair and
+// analytics. A difference exists in national currency only.
+
+class TExportKursRazn : public TExportWithBalance
+{
+public:
+    struct HeaderOrgs
+    {
+        TObjectID Sup = 0, Rec = 0, Mol = 0;
+        TDateTime DatReg = 0;
+    };
+    HeaderOrgs GetHeaderOrgs(TpdFinKursRaznLine *Line) { return {Line->OrgId(), Line->OrgId(), Line->MolId(), doc(Line)->DatAccount()}; }
+    static double GetLineSum(TPDList *Run)
+    {
+        double s = 0;
+        for (int i = 0; i < Run->Count(); ++i)
+            s += item<TpdFinKursRaznLine>(Run, i)->PsumNdeKursRazn();
+        return s;
+    }
+    static void WriteKursRaznDetail(TpdPrimaryDocDetail *Detail, TpdFinKursRaznLine *Line, double PSumNDE)
+    {
+        Detail->SetCurrencyID(Line->CurrencyId());
+        Detail->SetBalanceArticleSrID(Line->BalanceArticleSrId());
+        Detail->SetBalanceArticleObID(Line->BalanceArticleObId());
+        Detail->SetFinAnaliticaId(Line->FinAnaliticaId());
+        Detail->SetPSumNDE(PSumNDE);
+    }
+
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        auto *line = item<TpdFinKursRaznLine>(Group, 0);
+        const HeaderOrgs o = GetHeaderOrgs(line);
+        TpdFinKursRaznDoc *d = doc(line);
+        FillPrimaryDocHeader(Doc, S("Документ курсовой разницы"), d->Dat(), o.DatReg, d->Num(), d->Num(), o.Sup, o.Rec,
+                             line->EnclosureId(), line->FinKursRaznDocId());
+        Doc->SetMolTgtID(o.Mol);
+        Doc->SetMolSrcID(o.Mol);
+    }
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        WriteKursRaznDetail(Detail, item<TpdFinKursRaznLine>(Run, 0), GetLineSum(Run));
+    }
+    void FillBalanceLine(TpdPrimaryDocDetail *, TPDList *) override {}
+
+private:
+    // The lines are copies outside their document: it is read once by its key.
+    TpdFinKursRaznDoc *doc(TpdFinKursRaznLine *Line)
+    {
+        if (!m_doc || m_doc->GetID() != Line->FinKursRaznDocId())
+            m_doc.reset(TPDObject::CreateById<TpdFinKursRaznDoc>(Owner(), Line->FinKursRaznDocId()));
+        return m_doc.get();
+    }
+    std::unique_ptr<TpdFinKursRaznDoc> m_doc;
+};
+
+TObjectID exportKursRazn(TFlowExportArgs &A)
+{
+    std::unique_ptr<TpdFinKursRaznDoc> d(TPDObject::CreateById<TpdFinKursRaznDoc>(A.Session, A.DocID));
+    TExportFlowProcess::RunExport<TExportKursRazn>(A.Session, d->GetLines(), S("OrgID;EnclosureId;MolID"),
+                                                   S("CurrencyID;BalanceArticleSrID;BalanceArticleObID;FinAnaliticaID"),
+                                                   A.TargetID, false);
+    return A.DocID;
+}
+
 // ---- penalty documents: one primary document each, a detail per line
 
 class TExportFinMoneyFine : public TExportWithBalance
@@ -503,6 +570,32 @@ TObjectID exportToKassirDoc(TFlowExportArgs &A)
     d->Save();
     return r->GetID();
 }
+TFinTransferEditor &transferEditor()
+{
+    static TFinTransferEditor editor;
+    return editor;
+}
+
+// A transfer between debt records, entered by the user on the document it
+// annuls. A cancelled dialog undoes the new document alone, never the rest
+// of the caller's transaction.
+TObjectID finTransferMoneyControl(TFlowExportArgs &A)
+{
+    TMoneyStep step(A.Session);
+    auto d = std::make_unique<TpdFinMoneyDoc2Transfer>(A.Session);
+    d->SetFlowProcessInID(A.TargetID);
+    d->Save();
+    d->SetMoneyDocParentId(A.DocID);
+    const TObjectID id = d->GetID();
+    const TFinTransferEditor &edit = transferEditor();
+    if (edit && edit(A.Session, d.get(), A.TargetID)) {
+        // The dialog stored the head it edited; the parent's lines come over
+        // with it now, so that the header stayed open to the user meanwhile.
+        d->Save();
+        step.Keep();
+    }
+    return id;
+}
 } // namespace
 
 void registerFinExportProcedures()
@@ -517,6 +610,7 @@ void registerFinExportProcedures()
                       *doc2 = &TpdFinMoneyDoc2::staticMetaObject;
     reg("ExportBankToCash", exportBankToCash, doc2, "Создание касс. ордера из банковского документа");
     reg("ExportCashIn2Out", exportCashIn2Out, &TpdFinMoneyDoc2Out::staticMetaObject, "Движение наличных денежных средств");
+    reg("ExportKursRazn", exportKursRazn, &TpdFinKursRaznDoc::staticMetaObject, "Создание п/д для курсовой разницы");
     reg("ExportBankIn", exportWithNds<TpdBank, TExportBankIn>, bank, "Создание п/д для разноски банка");
     reg("ExportBankOut", exportWithNds<TpdBank, TExportBankOut>, bank, "Создание п/д для разноски банка");
     reg("ExportBankInNew", exportWithNds<TpdBankDK, TExportBankInNew>, bankDK, "Создание п/д для разноски банка");
@@ -534,4 +628,7 @@ void registerFinExportProcedures()
     reg("ExportBank", exportAllocationLines<TExportBank>, doc2, "Проводки по денежным документам");
     reg("ExportCheck", exportAllocationLines<TExportCheck>, doc2, "Создание первичного документа по банковскому чеку");
     reg("ExportFinMoneyDoc2ToKassirDoc", exportToKassirDoc, doc2, "Включить в отчет кассира");
+    reg("FinTransferMoneyControl", finTransferMoneyControl, doc2, "Переброска денег");
 }
+
+void SetFinTransferEditor(TFinTransferEditor Editor) { transferEditor() = std::move(Editor); }

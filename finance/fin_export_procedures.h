@@ -3,4 +3,16 @@
 // money document into primary documents through their exporters, and the
 // ones that make another money document from it or enter it into the
 // cashier report of its period.
+#include "fw_types.h"
+#include <functional>
+
+class TDMSession;
+class TpdFinMoneyDoc2Transfer;
+
 void registerFinExportProcedures();
+
+// Lets the user enter a new transfer document of ProcessID in its dialog;
+// true when the user keeps it. The window layer sets it. Without one, or
+// without a user to ask (unattended runs), nothing is entered.
+using TFinTransferEditor = std::function<bool(TDMSession *Session, TpdFinMoneyDoc2Transfer *Doc, TObjectID ProcessID)>;
+void SetFinTransferEditor(TFinTransferEditor Editor);

@@ -2,6 +2,7 @@
 // The pay terms of an employee for one finance article in one organisation:
 // the share of the article's money, and the monthly minimum salary with its
 // currency, which all records of one employee share.
+#include "fin_pd_article.h"
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_employes.h"
 #include "sprstd_pd_org.h"
@@ -24,9 +25,7 @@ class TpdEmployesSalary : public TPDObject
     V_FLOAT(Percent)
     V_FLOAT(MinSalary)
     V_LINK_AS(TpdCurrency, Currency, CurrencyId)
-    // The finance article's own class comes with the finance articles; until
-    // then the record keeps its identifier only.
-    V_ID(FinArticleId)
+    V_LINK_AS(TpdArticle, FinArticle, FinArticleId)
 public:
     Q_INVOKABLE explicit TpdEmployesSalary(TFWObject *AOwner = nullptr) : TPDObject(AOwner) {}
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral("$Revision:1.0$"); }

@@ -288,7 +288,7 @@ void TpdFinEntOrder::SetDiscount(double Value)
         SaveKeepModified();
 }
 
-void TpdFinEntOrder::SetDatFakt(double Value)
+void TpdFinEntOrder::SetDatFakt(TDateTime Value)
 {
     const bool changed = Value != DatFakt();
     TpdFinOrder::SetDatFakt(Value);
@@ -321,13 +321,7 @@ void TpdFinEntOrder::RecalcDiscount()
         SetPSumForDiscountCalc(sum);
     if (auto [found, sum] = base("CreateBySumType"); found)
         SetPSumForDiscount(sum);
-    // The discount types are chosen by the sums as stored.
-    if (HasID() && GetModified())
-        SaveKeepModified();
-    auto types = scriptList<TpdFinDiscountTypeList, TpdFinDiscountType>(this, S("CreateBySum2"), {S("OrderID")},
-                                                                       {idv(GetID())});
-    if (types->Count() > 0)
-        SetDiscount(types->Items(0)->Percent());
+    TpdFinOrder::RecalcDiscount();
 }
 
 void TpdFinEntOrder::AssignAsNew(TPDObject *Source)

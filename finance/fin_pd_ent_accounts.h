@@ -6,7 +6,8 @@
 // discount and writes its order file; a cash accounts document carries its
 // payments, a non-cash one is settled through the client's debts.
 #include "fin_pd_ent_contract.h"
-#include "fin_pd_ent_standin.h"
+#include "fin_pd_ent_price.h"
+#include "fin_pd_order.h"
 #include "fin_pd_money_control.h"
 #include "flow_pd_type.h"
 
@@ -99,8 +100,6 @@ public:
 class TpdFinEntOrder : public TpdFinOrder
 {
     Q_OBJECT
-    Q_CLASSINFO("Type.DatFakt", "TDateTime")
-    Q_PROPERTY(double DatFakt READ DatFakt WRITE SetDatFakt)
     Q_PROPERTY(qint64 AccountsID READ AccountsID WRITE SetAccountsID)
     Q_PROPERTY(int Extra READ Extra WRITE SetExtra)
 public:
@@ -125,7 +124,7 @@ public:
 
     void SetDiscount(double Value) override;
     // Work lines not yet registered are registered on this date by the responsible employee.
-    void SetDatFakt(double Value) override;
+    void SetDatFakt(TDateTime Value) override;
     void RecalcDiscount() override;
     // The copy has the source's works, priced anew at its own date, without quantities.
     void AssignAsNew(TPDObject *Source) override;

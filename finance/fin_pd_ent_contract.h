@@ -4,7 +4,8 @@
 // documents find them) and adds the client's details for its print forms and
 // its specification of agreed prices.
 #include "fin_pd_contract.h"
-#include "fin_pd_ent_standin.h"
+#include "fin_pd_discount_type.h"
+#include "fin_pd_ent_works.h"
 #include "fin_pd_services.h"
 #include "flow_pd_doc.h"
 #include "sprstd_pd_banks.h"
@@ -151,7 +152,7 @@ class TpdFinEntAgreementPricing : public TPDObject
     V_DATE(DateFrom)
     V_DATE(DateTo)
     V_LINK_AS(TpdFinEntContract, FinEntContract, FinEntContractId)
-    V_ID(TypeCostId)
+    V_LINK_AS(TpdFinEntTypeCost, TypeCost, TypeCostId)
     V_LINK_AS(TpdEDIZ, Ediz, EdizId)
     V_LINK_AS(TpdCurrency, Currency, CurrencyId)
     V_LINK_AS(TpdFinDiscountType, DiscountType, DiscountTypeId)

@@ -916,9 +916,13 @@ void TpdFinMoneyDoc2::RecalcLineSums()
 
 void TpdFinMoneyDoc2::SyncContractsFromDebts()
 {
+    // The record the line stores, whether or not the document spreads by debts now.
     forLines(this, [&](TpdFinMoneyLine2Org *l) {
-        if (l->MoneyControlId() != 0 && l->ContractId() != l->MoneyControl()->ContractId()) {
-            l->SetContractId(l->MoneyControl()->ContractId());
+        if (l->StoredMoneyControlId() == 0)
+            return;
+        std::unique_ptr<TpdMoneyControl> record(TPDObject::CreateById<TpdMoneyControl>(Session(), l->StoredMoneyControlId()));
+        if (record->HasID() && l->ContractId() != record->ContractId()) {
+            l->SetContractId(record->ContractId());
             l->Save();
         }
     });
@@ -1052,4 +1056,11 @@ TpdFinMoneyDoc2List *TpdFinMoneyDoc2List::CreateByPaidDoc(TFWObject *AOwner, con
 {
     return docsOf(
         AOwner, [&](IdmFinMoneyDoc2 *dm) { dm->OpenByPaidDoc(ByDocIDPay, DocID, FlowProcessInID); }, PDClass);
+}
+
+TpdFinMoneyDoc2List *TpdFinMoneyDoc2List::CreateForSalary(TFWObject *AOwner, TDateTime DatBeg, TDateTime DatEnd,
+                                                          const QList<TObjectID> &Articles, TObjectID OrgID,
+                                                          TObjectID EmployesID)
+{
+    return docsOf(AOwner, [&](IdmFinMoneyDoc2 *dm) { dm->OpenForSalary(DatBeg, DatEnd, Articles, OrgID, EmployesID); });
 }

@@ -29,6 +29,12 @@ public:
     // (X 1) ones never count.
     virtual void OpenNotInKassir(int TypeOpl, TObjectID KassaID, TObjectID CurrencyID, TDateTime DatTo) = 0;
     virtual void OpenByPaidDoc(bool ByDocIDPay, TObjectID DocID, TObjectID FlowProcessInID) = 0;
+    // What a salary accrual counts: the documents posted DatBeg..DatEnd under
+    // the articles (any article for an empty list) that the own organisation
+    // OrgID received, neither counted by an accrual of the employee nor paid
+    // out by the employee himself.
+    virtual void OpenForSalary(TDateTime DatBeg, TDateTime DatEnd, const QList<TObjectID> &Articles, TObjectID OrgID,
+                               TObjectID EmployesID) = 0;
 };
 
 class TpdFinMoneyLine2Org : public TpdFlowLineCur
@@ -386,4 +392,7 @@ public:
                                                   TObjectID CurrencyID, TDateTime DatTo);
     static TpdFinMoneyDoc2List *CreateByPaidDoc(TFWObject *AOwner, const QMetaObject *PDClass, TObjectID DocID,
                                                 TObjectID FlowProcessInID, bool ByDocIDPay);
+    static TpdFinMoneyDoc2List *CreateForSalary(TFWObject *AOwner, TDateTime DatBeg, TDateTime DatEnd,
+                                                const QList<TObjectID> &Articles, TObjectID OrgID,
+                                                TObjectID EmployesID);
 };

@@ -33,10 +33,24 @@
 #include "fin_dm_sql_spravka_doc.h"
 #include "fin_pd_rep_analysis.h"
 #include "fin_dm_sql_type_calc.h"
+#include "fin_dm_sql_credit_check.h"
+#include "fin_dm_sql_fin_pay.h"
+#include "fin_dm_sql_fiscal.h"
+#include "fin_dm_sql_type_cost.h"
 #include "fin_dm_sql_ent_contract.h"
 #include "fin_dm_sql_ent_accounts.h"
 #include "fw_schema_objects.h"
+#include "fin_dm_sql_discount_type.h"
+#include "fin_dm_sql_ent_price.h"
+#include "fin_dm_sql_ent_works.h"
+#include "fin_dm_sql_order.h"
+#include "fin_dm_sql_tmc.h"
 #include "fw_sql_object.h"
+#include "fin_dm_sql_salary.h"
+#include "fin_pd_money_doc_pay.h"
+#include "fin_dm_sql_doc_reestr.h"
+#include "fin_dm_sql_dover_doc.h"
+#include "fin_dm_sql_smeta.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -195,19 +209,50 @@ void registerFinanceModule()
                          QStringLiteral("FIN_MONEY_OBOROT"));
     registerFinExportProcedures();
     registerFinFlowProcedures();
-    // Enterprise services: the orders, works, price lists and discounts the
-    // service documents read, the service contracts and their agreed prices.
+    // Salary accruals and the payment views of documents.
+    registerClass<TpdFinSalary, TpdFinSalaryList, TdmFinSalary>(QStringLiteral("Начисления з/п"));
+    registerClass<TpdFinSalaryLine, TpdFinSalaryLineList, TdmFinSalaryLine>(QStringLiteral("Линии начисления з/п"));
+    RegisterPDClass<TpdFinMoneyDocPay>(QStringLiteral("Оплата документов"));
+    RegisterPDClass<TpdFinMoneyDocPaySalary>(QString());
+    // Powers of attorney, business trips, expense estimates and the registers of exports.
+    registerClass<TpdFinDoverDoc, TpdFinDoverDocList, TdmFinDoverDoc>(QStringLiteral("Доверенность"));
+    registerClass<TpdFinDoverLine, TpdFinDoverLineList, TdmFinDoverLine>(QStringLiteral("Линия доверенности"));
+    registerClass<TpdFinKomandirovkaDoc, TpdFinKomandirovkaDocList, TdmFinKomandirovkaDoc>(
+        QStringLiteral("Командировка"));
+    registerClass<TpdFinSmeta, TpdFinSmetaList, TdmFinSmeta>(QStringLiteral("Смета расходов"));
+    registerClass<TpdFinDocReestr, TpdFinDocReestrList, TdmFinDocReestr>(
+        QStringLiteral("Экспорт финансовых документов"));
+    // The goods book, the discount types, the orders, and the works, price
+    // lists and discounts of the enterprise services, referenced ones first.
+    registerClass<TpdTmc, TpdTmcList, TdmTmc>(QStringLiteral("ТМЦ"));
     registerClass<TpdFinDiscountType, TpdFinDiscountTypeList, TdmFinDiscountType>(QString());
+    registerClass<TpdFinOrder, TpdFinOrderList, TdmFinOrder>(QString());
+    registerClass<TpdFinEntTypeRaboty, TpdFinEntTypeRabotyList, TdmFinEntTypeRaboty>(QStringLiteral("Тип таможенных услуг"));
+    registerClass<TpdFinEntRaboty, TpdFinEntRabotyList, TdmFinEntRaboty>(QStringLiteral("Работа (таможенные услуги)"));
+    registerClass<TpdFinEntTypeCost, TpdFinEntTypeCostList, TdmTovTypeCost>(QStringLiteral("Тип цены"));
+    registerClass<TpdFinEntDiscountRef, TpdFinEntDiscountRefList, TdmFinEntDiscountRef>(QString());
+    registerClass<TpdFinEntOrgDiscount, TpdFinEntOrgDiscountList, TdmFinEntOrgDiscount>(
+        QStringLiteral("Скидки для организации"));
+    registerClass<TpdFinEntPriceDoc, TpdFinEntPriceDocList, TdmFinEntPriceDoc>(QStringLiteral("Прейскурант цен"));
+    registerClass<TpdFinEntPriceLine, TpdFinEntPriceLineList, TdmFinEntPriceLine>(
+        QStringLiteral("Линии прейскуранта цен"));
+    registerClass<TpdFinEntPrice, TpdFinEntPriceList, TdmFinEntPrice>(QStringLiteral("Прайс"));
+    // Fiscal checks, their cash reports, and what the registers did with money.
+    registerClass<TpdFinCheckReport, TpdFinCheckReportList, TdmFinCheckReport>(QStringLiteral("Кассовый отчет"));
+    registerClass<TpdFinCheck, TpdFinCheckList, TdmFinCheck>(QStringLiteral("Чеки"));
+    registerClass<TpdFinCheckLine, TpdFinCheckLineList, TdmFinCheckLine>(QStringLiteral("Линии чека"));
+    registerClass<TpdFiscalRest, TpdFiscalRestList, TdmFiscalRest>(QStringLiteral("Остатки денежных средств"));
+    registerClass<TpdFiscalOperations, TpdFiscalOperationsList, TdmFiscalOperations>(QString());
+    // Price types and service prices; card transactions; service payments.
+    registerClass<TpdFinTypeCost, TpdFinTypeCostList, TdmFinTypeCost>(QStringLiteral("Типы цен"));
+    registerClass<TpdFinUslugiCost, TpdFinUslugiCostList, TdmFinUslugiCost>(QStringLiteral("Расценки за услуги"));
+    registerClass<TpdScsSpCreditCheck, TpdScsSpCreditCheckList, TdmScsSpCreditCheck>(QStringLiteral("Кредитный чек"));
+    registerClass<TpdFinCreditCheck, TpdFinCreditCheckList, TdmFinCreditCheck>(QStringLiteral("Кредитные чеки"));
+    registerClass<TpdFinPay, TpdFinPayList, TdmFinPay>(QString());
+    // The service contracts and their agreed prices.
     registerClass<TpdFinEntContract, TpdFinEntContractList, TdmFinEntContract>(QStringLiteral("Договор на услуги"));
     registerClass<TpdFinEntAgreementPricing, TpdFinEntAgreementPricingList, TdmFinEntAgreementPricing>(QString());
     registerKind<TpdFinEntAgreementPricingUslugi, TdmFinEntAgreementPricingUslugi>(QString());
-    registerClass<TpdFinEntTypeRaboty, TpdFinEntTypeRabotyList, TdmFinEntTypeRaboty>(QStringLiteral("Тип таможенных услуг"));
-    registerClass<TpdFinEntRaboty, TpdFinEntRabotyList, TdmFinEntRaboty>(QStringLiteral("Работа (таможенные услуги)"));
-    registerClass<TpdFinEntPriceDoc, TpdFinEntPriceDocList, TdmFinEntPriceDoc>(QStringLiteral("Прейскурант цен"));
-    registerClass<TpdFinEntPriceLine, TpdFinEntPriceLineList, TdmFinEntPriceLine>(QStringLiteral("Линии прейскуранта цен"));
-    registerClass<TpdFinEntOrgDiscount, TpdFinEntOrgDiscountList, TdmFinEntOrgDiscount>(QStringLiteral("Скидки для организации"));
-    registerClass<TpdFinEntDiscountRef, TpdFinEntDiscountRefList, TdmFinEntDiscountRef>(QString());
-    registerClass<TpdFinOrder, TpdFinOrderList, TdmFinOrder>(QString());
     // The service orders and the accounts documents for works.
     registerKind<TpdFinEntOrder, TdmFinEntOrder>(QString());
     registerClass<TpdFinEntAccountsDoc, TpdFinEntAccountsDocList, TdmFinEntAccountsDoc>(QStringLiteral("Счет за работу"));

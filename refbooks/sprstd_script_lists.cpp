@@ -8,8 +8,13 @@
 QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
                            const QStringList &Names, const QVariantList &Values, const QStringList &Numbers)
 {
-    const QString file = FindSQLScriptFile(Session, PDClass, SQLName);
-    const QString sql = RunSQLScriptFile(Session, file, QVariant(Names), QVariant(Values));
+    return OpenBoundScriptFile(Session, PDClass, FindSQLScriptFile(Session, PDClass, SQLName), Names, Values, Numbers);
+}
+
+QSqlQuery *OpenBoundScriptFile(TDMSession *Session, const QMetaObject *PDClass, const QString &File,
+                               const QStringList &Names, const QVariantList &Values, const QStringList &Numbers)
+{
+    const QString sql = RunSQLScriptFile(Session, File, QVariant(Names), QVariant(Values));
     TDMObject *dm = Session->GetDMObject(PDClass);
     auto *mapper = dynamic_cast<TSQLObjectBase *>(dm);
     if (!mapper)
@@ -40,7 +45,7 @@ QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, cons
         default: mapper->SetParamString(Names.at(i), v.toString());
         }
     }
-    return dm->OpenSQL(sql, file);
+    return dm->OpenSQL(sql, File);
 }
 
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,

@@ -12,6 +12,9 @@ class QSqlQuery;
 // in Numbers are bound as numbers (a quantity, an amount).
 QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
                            const QStringList &Names, const QVariantList &Values, const QStringList &Numbers = {});
+// The same for the script file File (a store name) run on the mapper of PDClass.
+QSqlQuery *OpenBoundScriptFile(TDMSession *Session, const QMetaObject *PDClass, const QString &File,
+                               const QStringList &Names, const QVariantList &Values, const QStringList &Numbers = {});
 
 // The PDClass objects of script SQLName ("SQL\<table>\<SQLName>.sql") in a
 // new ListClass list under Owner; Names and Values are the script's

@@ -1,8 +1,17 @@
 #include "jkk_dm_sql_contract_doc.h"
+#include "fin_sql_lists.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 inline QString N(TObjectID ID) { return QString::number(ID); }
+
+// The contracts of a building that may run in a month; its first day is
+// the parameter :dat_end.
+QString activeCondition(TObjectID BuildingID)
+{
+    return S(" where jkk_building_id = ") + N(BuildingID) +
+           S(" and dat_beg - 31 <= :dat_end and dat_end >= :dat_end");
+}
 } // namespace
 
 TdmJkkContractDoc::TdmJkkContractDoc(TDMSession *Session) : TdmFlowDocDatNum3(Session)
@@ -25,8 +34,7 @@ QString TdmJkkContractDoc::activeWhere(TDateTime Dat, TObjectID BuildingID)
 {
     // The first of the month is bound: the statement's text never carries a value.
     SetParamDateTime(S("dat_end"), jkk::firstOfMonth(Dat));
-    return S(" where jkk_building_id = ") + N(BuildingID) +
-           S(" and dat_beg - 31 <= :dat_end and dat_end >= :dat_end");
+    return activeCondition(BuildingID);
 }
 
 void TdmJkkContractDoc::OpenActiveInBuilding(TDateTime Dat, TObjectID BuildingID)
@@ -64,6 +72,16 @@ void TdmJkkContractLine::OpenByContractBuildingRoom(TObjectID ContractID, TObjec
                S(" and jkk_contract_doc_id in (select jkk_contract_doc_id from jkk_contract_doc where contract_id = ") +
                N(ContractID) + S(" and jkk_building_id = ") + N(BuildingID) + S(")"),
            nullptr, S("OpenByContractBuildingRoom"));
+}
+
+void TdmJkkContractLine::OpenOfActiveInBuilding(TDateTime Dat, TObjectID BuildingID)
+{
+    // The date is no column of the lines: its parameter lives for the statement.
+    TQueryParams extra(this);
+    SetParamDateTime(S("dat_end"), jkk::firstOfMonth(Dat));
+    RunSQL(SelectSQL() + S(" where jkk_contract_doc_id in (select jkk_contract_doc_id from jkk_contract_doc") +
+               activeCondition(BuildingID) + S(")"),
+           nullptr, S("OpenOfActiveInBuilding"));
 }
 
 TdmJkkServiceContract::TdmJkkServiceContract(TDMSession *Session) : TSQLObject3(Session)

@@ -25,6 +25,7 @@ public:
     void GetTableName(QString &Name) const override { Name = QStringLiteral("jkk_contract_line"); }
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("jkk_contract_line_id"); }
     void OpenByContractBuildingRoom(TObjectID ContractID, TObjectID BuildingID, TObjectID RoomID) override;
+    void OpenOfActiveInBuilding(TDateTime Dat, TObjectID BuildingID) override;
 };
 
 class TdmJkkServiceContract : public TSQLObject3

@@ -119,6 +119,13 @@ TpdJkkContractLineList *TpdJkkContractLineList::CreateByContractBuildingRoom(TFW
         [&](IdmJkkContractLine *dm) { dm->OpenByContractBuildingRoom(ContractID, BuildingID, RoomID); });
 }
 
+TpdJkkContractLineList *TpdJkkContractLineList::CreateOfActiveInBuilding(TFWObject *AOwner, TDateTime Dat,
+                                                                         TObjectID BuildingID)
+{
+    return TPDListCreate<TpdJkkContractLineList>::Opened<IdmJkkContractLine>(
+        AOwner, "IdmJkkContractLine", [&](IdmJkkContractLine *dm) { dm->OpenOfActiveInBuilding(Dat, BuildingID); });
+}
+
 // ---- the contract
 
 const QMetaObject *TpdJkkContractDoc::GetLineClass() const { return &TpdJkkContractLine::staticMetaObject; }

@@ -28,6 +28,9 @@ class IdmJkkContractLine
 public:
     virtual ~IdmJkkContractLine() = default;
     virtual void OpenByContractBuildingRoom(TObjectID ContractID, TObjectID BuildingID, TObjectID RoomID) = 0;
+    // The lines of the contracts OpenActiveInBuilding gives, each contract's
+    // in the order its own lines are read.
+    virtual void OpenOfActiveInBuilding(TDateTime Dat, TObjectID BuildingID) = 0;
 };
 
 class TpdJkkServiceContract : public TPDObject
@@ -100,6 +103,7 @@ public:
     Q_INVOKABLE explicit TpdJkkContractLineList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
     static TpdJkkContractLineList *CreateByContractBuildingRoom(TFWObject *AOwner, TObjectID ContractID,
                                                                 TObjectID BuildingID, TObjectID RoomID);
+    static TpdJkkContractLineList *CreateOfActiveInBuilding(TFWObject *AOwner, TDateTime Dat, TObjectID BuildingID);
 };
 
 class TpdJkkContractDoc : public TpdFlowDocDatNum

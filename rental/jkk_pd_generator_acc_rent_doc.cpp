@@ -86,10 +86,25 @@ void TpdJkkGeneratorAccRentDoc::Generate()
     std::unique_ptr<TpdJkkContractDocList> contracts(
         TpdJkkContractDocList::CreateActiveInBuilding(s, m_dat, JkkBuildingId()));
     TpdJkkAccountRentDocList *invoices = Lines();
-    for (int i = 0; i < contracts->Count(); ++i) {
-        TpdJkkContractDoc *c = contracts->Items(i);
-        if (!c->IsActiveOn(m_dat))
-            continue;
+    QList<TpdJkkContractDoc *> running;
+    for (int i = 0; i < contracts->Count(); ++i)
+        if (contracts->Items(i)->IsActiveOn(m_dat))
+            running << contracts->Items(i);
+    // The contracts' lines and the building's rooms are read in one go each;
+    // the rooms are kept for the transaction, as a read of each would keep it.
+    std::unique_ptr<TpdJkkContractLineList> contractLines(
+        TpdJkkContractLineList::CreateOfActiveInBuilding(s, m_dat, JkkBuildingId()));
+    QHash<TObjectID, QList<TpdJkkContractLine *>> linesOf;
+    for (int i = 0; i < contractLines->Count(); ++i)
+        linesOf[contractLines->Items(i)->DocId()] << contractLines->Items(i);
+    if (!running.isEmpty()) {
+        std::unique_ptr<TpdJkkRoomList> rooms(TpdJkkRoomList::CreateByBuilding(s, JkkBuildingId()));
+        for (int i = 0; i < rooms->Count(); ++i)
+            rooms->Items(i)->DMObjectInstance()->CacheObject(rooms->Items(i));
+    }
+    QList<double> numbers;
+    for (int i = 0; i < running.size(); ++i) {
+        TpdJkkContractDoc *c = running.at(i);
         auto *inv = static_cast<TpdJkkAccountRentDoc *>(invoices->New());
         inv->SetCurrencyId(c->CurrencyId());
         inv->SetAccDat(accDat);
@@ -103,11 +118,13 @@ void TpdJkkGeneratorAccRentDoc::Generate()
         inv->SetFineDat(FineDat());
         inv->SetPsumSNdsCurr(c->PsumCurr());
         inv->SetFlowProcessInID(processID);
-        inv->SetNum(inv->GetNextNum());
+        // The run's numbers in one go, in the order of the invoices.
+        if (i == 0)
+            numbers = inv->TakeNumbers(int(running.size()));
+        inv->SetNum(numbers.at(i));
         inv->SetProcessStatusID(psImported);
-        inv->Save();
-        for (int j = 0; j < c->Lines()->Count(); ++j) {
-            TpdJkkContractLine *cl = c->Line(j);
+        // The invoice is written once, with its lines and its total.
+        for (TpdJkkContractLine *cl : std::as_const(linesOf[c->GetID()])) {
             auto *line = static_cast<TpdJkkAccountRentLine *>(inv->Lines()->New());
             {
                 // The contract in hand is the one that covers the room: no
@@ -119,7 +136,6 @@ void TpdJkkGeneratorAccRentDoc::Generate()
             line->SetPercentNds(PercentNds());
             // The month's full rent of the line, whatever days it covers.
             line->SetPsumSNdsCurr(cl->Psum());
-            line->Save();
         }
         inv->RecalcTotal();
         inv->Save();

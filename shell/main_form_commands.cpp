@@ -46,7 +46,9 @@ QList<QAction *> menuActions(QMenu *Menu, const QString &Name)
 
 QString paramText(const TSQLParam &P)
 {
-    // Passwords in whatever form never reach the log.
+    // Passwords in whatever form never reach the log, nor a person's data.
+    if (P.Private)
+        return QStringLiteral("*");
     if (P.Name.contains(QLatin1String("pass"), Qt::CaseInsensitive) || P.Name.contains(QLatin1String("pw"), Qt::CaseInsensitive))
         return QStringLiteral("*");
     return P.Value.isNull() ? QString() : P.Value.toString();

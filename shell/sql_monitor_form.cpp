@@ -29,6 +29,8 @@ QString paramText(const TSQLParam &p)
 {
     // Passwords are not shown, in whatever form they are stored.
     // A flag such as can_change_pass is no password and shows.
+    if (p.Private)
+        return QStringLiteral("*");
     if ((p.DataType == ftString || p.DataType == ftMemo) &&
         (p.Name.contains(QLatin1String("pass"), Qt::CaseInsensitive) || p.Name.contains(QLatin1String("pw"), Qt::CaseInsensitive)))
         return QStringLiteral("*");

@@ -35,6 +35,8 @@
 #include "mapper_tables.h"
 #include "refbooks_register.h"
 #include "sprstd_pd_country.h"
+#include "sprstd_pd_currency_kurs.h"
+#include "sprstd_pd_kurs_type.h"
 #include "sprstd_pd_form_base_nsi.h"
 #include "sprstd_pd_people.h"
 #include "sprstd_pd_sequences.h"
@@ -280,6 +282,7 @@ void setUp(const QString &Path)
          &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
          &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
          &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdSequences::staticMetaObject,
+         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
          &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
          &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdArticle::staticMetaObject,
          &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdContract::staticMetaObject,

@@ -186,6 +186,28 @@ void statements(int Size)
     g_session->Commit();
 }
 
+// Not measured: both sides must leave the same rows (the invoices closed with
+// their lines, totals and debt records, the contracts' invoiced totals).
+void verify(int Size)
+{
+    g_session->CheckTransaction();
+    QSqlQuery q(g_session->DataConnection());
+    const QString sql = QStringLiteral(
+        "select (select count(*) from jkk_account_rent_doc where status = 2 and money_control_id is not null), "
+        "(select count(*) from jkk_account_rent_line), (select sum(psum_s_nds_curr) from jkk_account_rent_line), "
+        "(select sum(psum_s_nds_curr) from jkk_account_rent_doc), (select sum(psum_account) from money_control), "
+        "(select sum(psum_doc) from fin_contract) from rdb$database");
+    if (!q.exec(sql) || !q.next())
+        fail(q.lastError().text() + QStringLiteral(" in ") + sql);
+    const double n = kSizes[Size], sum = n * 200.0 * kLines;
+    if (q.value(0).toDouble() != n || q.value(1).toDouble() != n * kLines || q.value(2).toDouble() != sum ||
+        q.value(3).toDouble() != sum || q.value(4).toDouble() != -sum || q.value(5).toDouble() != sum)
+        fail(QStringLiteral("the rows differ from the expected ones: %1 %2 %3 %4 %5 %6")
+                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString(), q.value(5).toString()));
+    g_session->Commit();
+}
+
 // Not measured: the month's invoices and debts go, so that the next round
 // starts from the same database.
 void clear()
@@ -207,6 +229,7 @@ void Generate1000(benchmark::State &State)
             const int side = programFirst ? k : 1 - k;
             clear();
             g_times[0][side][round] = timed([&] { side == 0 ? program(0) : statements(0); });
+            verify(0);
         }
     }
 }
@@ -220,6 +243,7 @@ void Generate10000(benchmark::State &State)
             const int side = programFirst ? k : 1 - k;
             clear();
             g_times[1][side][round] = timed([&] { side == 0 ? program(1) : statements(1); });
+            verify(1);
         }
     }
 }

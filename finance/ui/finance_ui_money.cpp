@@ -3,6 +3,7 @@
 #include "fin_money_doc2_cash_dlg.h"
 #include "fin_money_doc2_org_dlg.h"
 #include "fin_money_lists.h"
+#include "fin_money_move_mol_dlg.h"
 
 // The money-document dialogs, cash dialogs and currency conversions.
 void registerFinanceMoneyWindows()
@@ -11,4 +12,5 @@ void registerFinanceMoneyWindows()
     registerFinMoneyDoc2CashDialogs();
     registerFinMoneyConvDialogs();
     registerFinMoneyListWindows();
+    registerFinMoneyMoveMolDialogs();
 }

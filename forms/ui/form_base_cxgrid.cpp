@@ -777,3 +777,13 @@ bool TFormBaseCxGrid::LoadShownList()
     });
     return false;
 }
+
+QAction *AddRefreshOnActivation(TFormBaseCxGrid *Form, const QString &Caption)
+{
+    auto *a = new QAction(Caption, Form);
+    a->setObjectName(QStringLiteral("btRefresh"));
+    a->setCheckable(true);
+    Form->pmMainMenu->addAction(a);
+    Form->addAction(a);
+    return a;
+}

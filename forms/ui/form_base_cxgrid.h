@@ -395,3 +395,7 @@ void DropLayoutsOfOtherRevision(const QString &FormClassName, const QString &Rev
 // deleted and the defaults shown. True when a layout was applied.
 bool RestoreGridLayout(GridView *Grid, const QString &FileName, const QString &FormClassName, const QString &Name,
                        bool IgnoreSaved);
+
+// A checked item of the list's popup menu, "btRefresh": while it is set the
+// window reads its list again whenever it is activated.
+QAction *AddRefreshOnActivation(TFormBaseCxGrid *Form, const QString &Caption);

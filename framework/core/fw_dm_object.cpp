@@ -184,6 +184,17 @@ void TDMObject::Assign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *
     Dst->SetChangeTime(Src->GetChangeTime());
 }
 
+void TDMObject::InternalCopyRow(TPDObject *Dst, const TPDObject *Src) { InternalAssign(Dst, Src, Dst->metaObject()); }
+
+void TDMObject::copyRow(TPDObject *Dst, const TPDObject *Src)
+{
+    FlagGuard g(Dst, &TPDObject::SetAssigning);
+    Dst->SetID(Src->GetID());
+    InternalCopyRow(Dst, Src);
+    Dst->SetOwner(Src->GetOwner());
+    Dst->SetChangeTime(Src->GetChangeTime());
+}
+
 void TDMObject::ClearCache()
 {
     m_cache.Clear();
@@ -195,10 +206,13 @@ void TDMObject::CacheObject(TPDObject *Obj)
     if (Obj->GetChangeTime() == 0)
         Obj->SetChangeTime(dt::now());
     TPDObject *copy = m_cache.Get(Obj->GetID());
-    if (!copy)
-        m_cache.Put(Obj->GetID(), Obj->Clone());
-    else if (Obj->GetChangeTime() > copy->GetChangeTime())
-        Assign(copy, Obj, copy->metaObject());
+    if (!copy) {
+        std::unique_ptr<TPDObject> made(TPDObject::Create(Obj->metaObject(), m_session));
+        copyRow(made.get(), Obj);
+        m_cache.Put(Obj->GetID(), made.release());
+    } else if (Obj->GetChangeTime() > copy->GetChangeTime()) {
+        copyRow(copy, Obj);
+    }
 }
 
 bool TDMObject::LoadFromCache(TPDObject *Obj)
@@ -208,7 +222,7 @@ bool TDMObject::LoadFromCache(TPDObject *Obj)
         return false;
     const TDateTime own = Obj->GetChangeTime(), cached = copy->GetChangeTime();
     if (own < cached || (own == 0 && cached == 0))
-        Assign(Obj, copy, Obj->metaObject());
+        copyRow(Obj, copy);
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
     virtual bool InternalNotEof();
     virtual bool InternalFetch(TPDObject *Obj);
     virtual void InternalAssign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo);
+    // The stored columns of Src into Dst, for the identity cache: a row read
+    // needs no more. The base copies as InternalAssign does.
+    virtual void InternalCopyRow(TPDObject *Dst, const TPDObject *Src);
     virtual void InternalOpenAll();
     virtual void InternalOpenWhere(const QString &Filter);
     virtual void CreateByFilterEx(const QStringList &Fields, const QString &Filter);
@@ -103,6 +106,8 @@ protected:
     [[noreturn]] void abstractError(const char *op) const;
 
 private:
+    void copyRow(TPDObject *Dst, const TPDObject *Src);
+
     TDMSession *m_session;
     TSparseOIDArray<TPDObject> m_cache;
     bool m_cacheComplete = false;

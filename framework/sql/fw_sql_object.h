@@ -55,6 +55,9 @@ public:
     // A log's text is cut to its column rather than refused: the record of a
     // failure must never be lost to its own length.
     bool CutToSize = false;
+    // A person's data (a card holder's name, address, e-mail): the SQL
+    // monitors show "*" in its place.
+    bool Private = false;
 
     // Run-time type information of the mapped property.
     QString PropType;           // PropTypeName: "TObjectID", "TDateTime", "QString", ...

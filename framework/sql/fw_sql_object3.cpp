@@ -2,6 +2,7 @@
 #include "fw_text_too_long.h"
 #include "fw_sd_session.h"
 #include "veltra_error.h"
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace {
@@ -443,6 +444,31 @@ void TSQLObject3::ReadRow(TPDObject *Obj)
     for (const Target &t : m_targets)
         if (t.column >= 0)
             assignValue(Obj, t, ds->value(t.column));
+}
+
+void TSQLObject3::InternalCopyRow(TPDObject *Dst, const TPDObject *Src)
+{
+    // The parameters may be half written by a save whose getters load an
+    // object of this class: they get their values back afterwards.
+    std::vector<QVariant> held;
+    held.reserve(size_t(Params().Count()));
+    for (int i = 0; i < Params().Count(); ++i)
+        held.push_back(Params().Items(i)->Value);
+    const bool reading = m_reading;
+    auto back = qScopeGuard([&] {
+        for (size_t i = 0; i < held.size() && int(i) < Params().Count(); ++i)
+            Params().Items(int(i))->Value = std::move(held[i]);
+        m_reading = reading;
+    });
+    m_reading = false;
+    try {
+        WriteParams(const_cast<TPDObject *>(Src));
+    } catch (const ETextTooLong &) {
+        // A stored text wider than its mapping: copied property by property.
+        TSQLObject2::InternalAssign(Dst, Src, Dst->metaObject());
+        return;
+    }
+    ReadRow(Dst);
 }
 
 void TSQLObject3::SyncTable(QStringList *Statements, QStringList *Descriptions)

@@ -23,6 +23,9 @@ public:
     void RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet = nullptr) override;
     void ReadRow(TPDObject *Obj) override;
     void WriteParams(TPDObject *Obj) override;
+    // The mapped columns, as a row written and read again: what a read of
+    // the row would give, without the getters of references and lists.
+    void InternalCopyRow(TPDObject *Dst, const TPDObject *Src) override;
     void SyncTable(QStringList *Statements, QStringList *Descriptions) override;
     void InternalCreateByFilterValues(const QString &PropNames, const QVariant &Values) override;
     void CreateByFilterEx(const QStringList &Fields, const QString &Filter) override;

@@ -54,8 +54,12 @@ QString RunSQLScriptText(TDMSession *, const QString &ScriptText, const QVariant
 
 QString FindSQLScriptFile(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName)
 {
-    const QString path = QStringLiteral("SQL\\") + Session->GetDMObject(PDClass)->TableName() + QLatin1Char('\\')
-                         + SQLName + QStringLiteral(".sql");
+    return FindSQLScriptFileOfTable(Session, Session->GetDMObject(PDClass)->TableName(), SQLName);
+}
+
+QString FindSQLScriptFileOfTable(TDMSession *Session, const QString &Table, const QString &SQLName)
+{
+    const QString path = QStringLiteral("SQL\\") + Table + QLatin1Char('\\') + SQLName + QStringLiteral(".sql");
     const bool firebird = qstrcmp(Session->metaObject()->className(), "TSDIBSession") == 0;
     const QString candidate = path + (firebird ? QStringLiteral("ib") : QStringLiteral("ora"));
     if (VeltraStore().Exists(candidate))

@@ -17,6 +17,8 @@ QString RunSQLScriptText(TDMSession *Session, const QString &ScriptText, const Q
 
 // The store name of script SQLName of PDClass for the session's kind.
 QString FindSQLScriptFile(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName);
+// The same for the scripts of a table by its name.
+QString FindSQLScriptFileOfTable(TDMSession *Session, const QString &Table, const QString &SQLName);
 
 // With a DataSet the SQL runs on it and the result is null; without, the
 // mapper's own dataset is returned.

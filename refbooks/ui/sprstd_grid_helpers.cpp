@@ -50,10 +50,14 @@ void declareColumnFields(TFormBaseCxGrid *Window)
         if (field.isEmpty() || Window->FDataset->FindField(field))
             continue;
         FieldType type = FieldType::String;
-        const int p = field.contains(QLatin1Char('.')) ? -1 : cls->indexOfProperty(field.toLatin1().constData());
-        if (p >= 0) {
-            const QMetaProperty prop = cls->property(p);
-            const QString kind = PropTypeName(cls, prop);
+        // A path into a referenced record takes the type of the property it ends in.
+        QMetaProperty prop;
+        try {
+            prop = GetPropPathInfo(cls, field);
+        } catch (const EVeltraError &) {
+        }
+        if (prop.isValid()) {
+            const QString kind = PropTypeName(prop.enclosingMetaObject(), prop);
             if (kind == QLatin1String("TDateTime"))
                 type = FieldType::DateTime;
             else if (kind == QLatin1String("TDate"))

@@ -63,7 +63,7 @@ TFormAccountRentDoc::TFormAccountRentDoc(QWidget *AOwner, const QString &Section
                              {"PsumSNdsCurr", "Сумма", 90, FieldType::Float, false, false, ",0.00"},
                              {"Contract.NumContract", "Договор", 90, FieldType::String}});
     jkkui::declareMissingFields(this);
-    btRefresh = jkkui::addRefreshOnActivation(this);
+    btRefresh = AddRefreshOnActivation(this, QStringLiteral("Обновлять по активации"));
 }
 
 void TFormAccountRentDoc::CreateListForMode()

@@ -183,7 +183,7 @@ TFormAccountCostDoc::TFormAccountCostDoc(QWidget *AOwner, const QString &Section
                              {"Dat", "Дата", 80, FieldType::DateTime},
                              {"Num", "Док-т №", 70, FieldType::Float}});
     jkkui::declareMissingFields(this);
-    btRefresh = jkkui::addRefreshOnActivation(this);
+    btRefresh = AddRefreshOnActivation(this, QStringLiteral("Обновлять по активации"));
     btRefresh->setChecked(true);
     SavedProperties << QStringLiteral("btRefresh.checked");
 }

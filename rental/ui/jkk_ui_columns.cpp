@@ -92,14 +92,5 @@ void fillMonths(TqdlDBPickEdit *Edit)
     Edit->LoadValue();
 }
 
-QAction *addRefreshOnActivation(TFormBaseCxGrid *Form)
-{
-    auto *a = new QAction(QStringLiteral("Обновлять по активации"), Form);
-    a->setObjectName(QStringLiteral("btRefresh"));
-    a->setCheckable(true);
-    Form->pmMainMenu->addAction(a);
-    Form->addAction(a);
-    return a;
-}
 
 } // namespace jkkui

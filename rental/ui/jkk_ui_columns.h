@@ -51,7 +51,5 @@ TqdlDBButtonEdit *headPicker(TFormBaseDB *Form, QFormLayout *Lay, const char *Na
 // The twelve month names into a pick list, shown again from the document.
 void fillMonths(TqdlDBPickEdit *Edit);
 
-// "Обновлять по активации" (btRefresh) in the window's popup; checkable.
-QAction *addRefreshOnActivation(TFormBaseCxGrid *Form);
 
 } // namespace jkkui

@@ -53,6 +53,25 @@ TEST_F(FlowNumbers, TheNumeratorGivesTheNextNumberAndTakesBackOnlyItsLast)
     EXPECT_EQ(counter(QStringLiteral("TEST_SEQ")), 1);
 }
 
+TEST_F(FlowNumbers, ARunOfNumbersIsTakenAtOnceAfterTheNumbersGivenBefore)
+{
+    std::unique_ptr<TpdProcessIn> p(process(QStringLiteral("RUN"), QStringLiteral("TEST_RUN")));
+    std::unique_ptr<TpdTestDoc> d(newDoc(p.get()));
+    EXPECT_EQ(d->GetNextNum(), 1);
+    EXPECT_EQ(d->TakeNumbers(3), QList<double>({2, 3, 4}));
+    EXPECT_EQ(counter(QStringLiteral("TEST_RUN")), 4);
+    EXPECT_TRUE(d->TakeNumbers(0).isEmpty());
+    EXPECT_EQ(d->GetNextNum(), 5);
+
+    // Without a numerator every document gets 1, as one by one.
+    p->SetSequenceID(0);
+    p->Save();
+    session->Commit();
+    std::unique_ptr<TpdTestDoc> bare(newDoc(p.get()));
+    EXPECT_EQ(bare->TakeNumbers(2), QList<double>({1, 1}));
+    EXPECT_EQ(counter(QStringLiteral("TEST_RUN")), 5);
+}
+
 TEST_F(FlowNumbers, ANumberIsUniqueAmongTheProcessesOfTheNumeratorWithinItsPeriod)
 {
     std::unique_ptr<TpdProcessIn> a(process(QStringLiteral("A"))), b(process(QStringLiteral("B")));

@@ -12,6 +12,14 @@
 #include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_spravka_doc.h"
+#include "fin_pd_salary.h"
+#include "fin_pd_doc_reestr.h"
+#include "fin_pd_dover_doc.h"
+#include "fin_pd_smeta.h"
+#include "fin_pd_fiscal_ops.h"
+#include "fin_pd_credit_check.h"
+#include "fin_pd_fin_pay.h"
+#include "fin_pd_type_cost.h"
 #include "fin_pd_ent_accounts.h"
 #include "fin_pd_ent_contract.h"
 #include "fin_test_invoice.h"
@@ -27,6 +35,9 @@
 #include "fin_pd_services.h"
 #include "fin_pd_type_pay.h"
 #include "fin_pd_wire.h"
+#include "fin_pd_ent_price.h"
+#include "fin_pd_order.h"
+#include "fin_pd_tmc.h"
 #include "flow_pd_address.h"
 #include "flow_pd_program.h"
 #include "flow_pd_task.h"
@@ -84,14 +95,25 @@ QList<const QMetaObject *> financeClasses()
             &TpdFinKursRaznDocCurr::staticMetaObject, &TpdFinKursRaznDocAccount::staticMetaObject,
             &TpdFinKursRaznService::staticMetaObject,
             &TpdFinSpravkaDoc::staticMetaObject,  &TpdFinSpravkaLine::staticMetaObject,
-            &TpdFinDiscountType::staticMetaObject,
+            &TpdEmployesSalaryFrez::staticMetaObject, &TpdFinSalary::staticMetaObject,
+            &TpdFinSalaryLine::staticMetaObject,  &TpdFinDoverDoc::staticMetaObject,
+            &TpdFinDoverLine::staticMetaObject,   &TpdFinKomandirovkaDoc::staticMetaObject,
+            &TpdFinSmeta::staticMetaObject,       &TpdFinDocReestr::staticMetaObject,
+            &TpdTmc::staticMetaObject,            &TpdFinDiscountType::staticMetaObject,
+            &TpdFinOrder::staticMetaObject,       &TpdFinEntTypeRaboty::staticMetaObject,
+            &TpdFinEntRaboty::staticMetaObject,   &TpdFinEntTypeCost::staticMetaObject,
+            &TpdFinEntDiscountRef::staticMetaObject, &TpdFinEntOrgDiscount::staticMetaObject,
+            &TpdFinEntPriceDoc::staticMetaObject, &TpdFinEntPriceLine::staticMetaObject,
+            &TpdFinEntPrice::staticMetaObject,
+            &TpdFinCheckReport::staticMetaObject, &TpdFinCheck::staticMetaObject,
+            &TpdFinCheckLine::staticMetaObject,   &TpdFiscalRest::staticMetaObject,
+            &TpdFiscalOperations::staticMetaObject,
+            &TpdFinTypeCost::staticMetaObject,    &TpdFinUslugiCost::staticMetaObject,
+            &TpdScsSpCreditCheck::staticMetaObject, &TpdFinPay::staticMetaObject,
             &TpdFinEntContract::staticMetaObject, &TpdFinEntAgreementPricing::staticMetaObject,
-            &TpdFinEntAgreementPricingUslugi::staticMetaObject, &TpdFinEntTypeRaboty::staticMetaObject,
-            &TpdFinEntRaboty::staticMetaObject,   &TpdFinEntPriceDoc::staticMetaObject,
-            &TpdFinEntPriceLine::staticMetaObject, &TpdFinEntOrgDiscount::staticMetaObject,
-            &TpdFinEntDiscountRef::staticMetaObject, &TpdFinOrder::staticMetaObject,
-            &TpdFinEntOrder::staticMetaObject,    &TpdFinEntAccountsDoc::staticMetaObject,
-            &TpdFinEntAccountsLine::staticMetaObject, &TpdFinEntAccountsDocOpl::staticMetaObject};
+            &TpdFinEntAgreementPricingUslugi::staticMetaObject, &TpdFinEntOrder::staticMetaObject,
+            &TpdFinEntAccountsDoc::staticMetaObject, &TpdFinEntAccountsLine::staticMetaObject,
+            &TpdFinEntAccountsDocOpl::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -147,11 +169,17 @@ void FinanceTest::wipeFinance()
           "fin_kurs_razn_doc", "act_sverki_line", "act_sverki_doc_oborot", "act_sverki_doc", "fin_money_fine_line", "fin_money_fine_doc",
           "wire_nsi", "fin_uslugi", "scs_sp_uslugi", "fin_foundation", "scs_type_pay", "main_org", "fin_balance", "fin_balance_rule", "fin_connected_filter", "fin_primary_doc_detail", "fin_primary_doc",
           "fin_primary_doc_article", "flow_export", "fin_money_doc_contract", "fin_money_oborot", "fin_money_doc", "fin_test_invoice",
-          "fin_kassir_line", "fin_kassir_doc"});
+          "fin_kassir_line", "fin_kassir_doc",
+          "fin_salary_line", "fin_salary", "employes_salary_frez", "fin_dover_line", "fin_dover_doc",
+          "fin_komandirovka_doc", "fin_smeta", "fin_doc_reestr",
+          "fiscal_operations", "fiscal_rest", "fin_check_line", "fin_check", "fin_check_report",
+          "fin_uslugi_cost", "fin_type_cost", "scs_sp_credit_check", "fin_pay"});
     exec(QStringLiteral("update money_control set parent_id = null"));
     wipe({"money_control", "currency_kurs", "bank_service", "fin_balance_setting", "fin_type_calc", "fin_analytics", "fin_analitica", "fin_contract",
           "employes_salary", "employes", "people", "fin_article", "fin_raboty", "fin_balance_article", "flow_process_out", "flow_process_in",
-          "org_bank_acc", "org", "currency"});
+          "org_bank_acc", "org", "currency",
+          "fin_ent_price", "fin_ent_price_line", "fin_ent_price_doc", "fin_ent_org_discount", "fin_ent_discount_ref",
+          "fin_ent_raboty", "fin_ent_type_raboty", "fin_ent_type_cost", "fin_order", "fin_discount_type", "tmc"});
 }
 
 TObjectID FinanceTest::org(const QString &Kod, const QString &Name)

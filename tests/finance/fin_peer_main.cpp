@@ -6,6 +6,7 @@
 #include "fin_pd_money_doc.h"
 #include "fin_pd_money_doc2.h"
 #include "fin_test_invoice.h"
+#include "fin_pd_fiscal_ops.h"
 #include "finance_register.h"
 #include "fw_bin.h"
 #include "fw_register.h"
@@ -160,6 +161,20 @@ QString run(const QStringList &w)
         return newContract(w.value(1).toLongLong());
     if (cmd == QLatin1String("commit")) {
         g_session->Commit();
+        return QString();
+    }
+    if (cmd == QLatin1String("receipts")) { // receipts <register> <currency> <amount> <count>: each committed alone
+        for (int i = 1; i <= w.value(4).toInt(); ++i) {
+            TpdFiscalOperations op(g_session.get());
+            op.SetRegisterNum(w.value(1));
+            op.SetCurrencyKod(w.value(2));
+            op.SetPSumm(w.value(3).toDouble());
+            op.SetPSummNde(w.value(3).toDouble());
+            op.TypeOper()->SetValueIndex(1);
+            op.SetNumCheck(i);
+            op.Record();
+            g_session->Commit();
+        }
         return QString();
     }
     throw EVeltraError(QStringLiteral("unknown command ") + cmd);

@@ -4,6 +4,7 @@
 // statements with correspondent accounts on the right sides.
 #include "fin_alloc_fixture.h"
 #include "fin_pd_bank_docs.h"
+#include "fin_pd_kurs_razn_doc.h"
 #include "fin_pd_primary_doc.h"
 #include "fin_pd_primary_doc_article.h"
 #include "fin_pd_process_in.h"
@@ -233,6 +234,65 @@ TEST_F(FinExporters, AnAllocationLineGetsItsOwnDocumentBookedByTheDocumentsDirec
         got.sort();
         EXPECT_EQ(got.join(QLatin1Char(' ')), QStringLiteral("30/0 50/2"));
     }
+}
+
+TEST_F(FinExporters, AnExchangeDifferenceGivesADocumentPerCounterpartyAndADetailPerAccountPair)
+{
+    const TObjectID mol = employee(QStringLiteral("Бухгалтер")), gains = account(QStringLiteral("91.1"));
+    TpdFinKursRaznDoc d(session);
+    d.SetFlowProcessInID(statementProcess(QStringLiteral("ExportKursRazn"), QStringLiteral("TpdFinKursRaznDoc")));
+    d.SetProcessStatusID(TpdFlowDoc::psInWork);
+    d.SetDat(day(10));
+    d.SetDatAccount(day(11));
+    d.SetNum(5);
+    struct L
+    {
+        TObjectID contract, sr, ob;
+        double diff;
+    };
+    for (const L &k : {L{c1, lineAccount, gains, 10}, L{c2, gains, lineAccount, -3}, L{c1, lineAccount, gains, 5},
+                       L{c1, gains, lineAccount, -7}}) {
+        TpdFinKursRaznLine *l = d.GetLines()->New();
+        l->SetOrgId(buyer);
+        l->SetEnclosureId(k.contract);
+        l->SetMolId(mol);
+        l->SetCurrencyId(usd);
+        l->SetBalanceArticleSrId(k.sr);
+        l->SetBalanceArticleObId(k.ob);
+        l->SetPsumNdeKursRazn(k.diff);
+    }
+    d.Save();
+    session->Commit();
+    ASSERT_TRUE(d.Close());
+    session->Commit();
+
+    std::unique_ptr<TpdPrimaryDocList> docs(TpdPrimaryDocList::CreateByDocID(session, d.GetID()));
+    docs->Sort(QStringLiteral("ContractID"));
+    QStringList got;
+    for (int i = 0; i < docs->Count(); ++i) {
+        TpdPrimaryDoc *p = docs->Items(i);
+        EXPECT_EQ(p->OrgSupID(), buyer);
+        EXPECT_EQ(p->OrgRecID(), buyer);
+        EXPECT_EQ(p->MolTgtID(), mol);
+        EXPECT_EQ(p->MolSrcID(), mol);
+        EXPECT_DOUBLE_EQ(p->Dat(), day(10));
+        EXPECT_DOUBLE_EQ(p->DatReg(), day(11)) << "registered on the accounting date";
+        EXPECT_DOUBLE_EQ(p->NumReg(), 5);
+        EXPECT_EQ(p->Rem(), QStringLiteral("Документ курсовой разницы"));
+        TpdPrimaryDocDetailList *l = p->PrimaryDocDetail();
+        l->Sort(QStringLiteral("PSumNDE"));
+        QStringList lines;
+        for (int j = 0; j < l->Count(); ++j) {
+            TpdPrimaryDocDetail *e = l->Items(j);
+            EXPECT_EQ(e->CurrencyID(), usd);
+            EXPECT_DOUBLE_EQ(e->PSum(), 0) << "no currency amount";
+            lines << QStringLiteral("%1%2%3").arg(accountName(e->BalanceArticleSrID()), QStringLiteral(">"),
+                                                  accountName(e->BalanceArticleObID())) +
+                         QStringLiteral(" %1").arg(e->PSumNDE());
+        }
+        got << (p->ContractID() == c1 ? QStringLiteral("1:") : QStringLiteral("2:")) + lines.join(QStringLiteral(", "));
+    }
+    EXPECT_EQ(got.join(QStringLiteral("; ")), QStringLiteral("1:50>62 -7, 62>50 15; 2:50>62 -3"));
 }
 
 } // namespace

@@ -44,7 +44,9 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
     EXPECT_EQ(processes, QStringList({QStringLiteral("2 FIN_ARTICLE_ID NUMERIC(18,0)"),
                                       QStringLiteral("2 TYPE_CALC_ID NUMERIC(18,0)"), QStringLiteral("3 FIN_ARTICLE"),
                                       QStringLiteral("3 FIN_TYPE_CALC")}));
-    QStringList expected({QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
+    // The tables of later modules are listed at the end.
+    const auto sorted = [](QStringList l) { l.sort(); return l; };
+    EXPECT_EQ(made, sorted({QStringLiteral("FIN_ANALITICA"), QStringLiteral("FIN_ANALYTICS"),
                                  QStringLiteral("FIN_ARTICLE"), QStringLiteral("FIN_BALANCE"),
                                  QStringLiteral("FIN_BALANCE_ARTICLE"), QStringLiteral("FIN_BALANCE_RULE"),
                                  QStringLiteral("FIN_BALANCE_SETTING"), QStringLiteral("FIN_CONNECTED_FILTER"),
@@ -59,17 +61,24 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_PRIMARY_DOC_ARTICLE"), QStringLiteral("FIN_PRIMARY_DOC_DETAIL"),
                                  QStringLiteral("FIN_RABOTY"), QStringLiteral("FIN_SPRAVKA_DOC"),
                                  QStringLiteral("FIN_SPRAVKA_LINE"), QStringLiteral("FIN_TYPE_CALC"),
-                                 QStringLiteral("FIN_USLUGI")});
-    // The enterprise services' contracts, orders, accounts documents and the books they read.
-    expected << QStringLiteral("FIN_AGREEMENT_PRICING") << QStringLiteral("FIN_ENT_CONTRACT")
-             << QStringLiteral("FIN_DISCOUNT_TYPE") << QStringLiteral("FIN_ENT_TYPE_RABOTY")
-             << QStringLiteral("FIN_ENT_RABOTY") << QStringLiteral("FIN_ENT_PRICE_DOC")
-             << QStringLiteral("FIN_ENT_PRICE_LINE") << QStringLiteral("FIN_ENT_ORG_DISCOUNT")
-             << QStringLiteral("FIN_ENT_DISCOUNT_REF") << QStringLiteral("FIN_ORDER")
-             << QStringLiteral("FIN_ENT_ACCOUNTS_DOC") << QStringLiteral("FIN_ENT_ACCOUNTS_LINE")
-             << QStringLiteral("FIN_ENT_ACCOUNTS_DOC_OPL");
-    expected.sort();
-    EXPECT_EQ(made, expected);
+                                 QStringLiteral("FIN_USLUGI"),
+                                 QStringLiteral("FIN_SALARY"), QStringLiteral("FIN_SALARY_LINE"),
+                                 QStringLiteral("FIN_DOVER_DOC"), QStringLiteral("FIN_DOVER_LINE"),
+                                 QStringLiteral("FIN_KOMANDIROVKA_DOC"), QStringLiteral("FIN_SMETA"),
+                                 QStringLiteral("FIN_DOC_REESTR"),
+                                 QStringLiteral("FIN_DISCOUNT_TYPE"), QStringLiteral("FIN_ORDER"),
+                                 QStringLiteral("FIN_ENT_TYPE_RABOTY"), QStringLiteral("FIN_ENT_RABOTY"),
+                                 QStringLiteral("FIN_ENT_TYPE_COST"), QStringLiteral("FIN_ENT_DISCOUNT_REF"),
+                                 QStringLiteral("FIN_ENT_ORG_DISCOUNT"), QStringLiteral("FIN_ENT_PRICE_DOC"),
+                                 QStringLiteral("FIN_ENT_PRICE_LINE"), QStringLiteral("FIN_ENT_PRICE"),
+                                 // Fiscal checks, service payments and prices.
+                                 QStringLiteral("FIN_CHECK"), QStringLiteral("FIN_CHECK_LINE"),
+                                 QStringLiteral("FIN_CHECK_REPORT"), QStringLiteral("FIN_PAY"),
+                                 QStringLiteral("FIN_TYPE_COST"), QStringLiteral("FIN_USLUGI_COST"),
+                                 // The service contracts, their agreed prices and the accounts documents for works.
+                                 QStringLiteral("FIN_ENT_CONTRACT"), QStringLiteral("FIN_AGREEMENT_PRICING"),
+                                 QStringLiteral("FIN_ENT_ACCOUNTS_DOC"), QStringLiteral("FIN_ENT_ACCOUNTS_LINE"),
+                                 QStringLiteral("FIN_ENT_ACCOUNTS_DOC_OPL")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {

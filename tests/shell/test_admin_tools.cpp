@@ -759,6 +759,14 @@ TEST_F(AdminToolsTest, MonitorRecordsCommitsAndHidesPasswords)
     EXPECT_EQ(TFormMonitor::DetailLines(QStringLiteral("update x set a = :server_pw, b = :PassWord where kod = :kod"),
                                         QString(), &params, nullptr),
               (QStringList{QStringLiteral("server_pw = *"), QStringLiteral("PassWord = *"), QStringLiteral("kod = secret")}));
+    // A person's data is hidden whatever its column is called.
+    TSQLParam *holder = params.Add(QStringLiteral("last_name"));
+    holder->DataType = ftString;
+    holder->Value = QStringLiteral("Иванов");
+    holder->Private = true;
+    EXPECT_EQ(TFormMonitor::DetailLines(QStringLiteral("update x set last_name = :last_name"), QString(), &params, nullptr)
+                  .last(),
+              QStringLiteral("last_name = *"));
     monitor.close();
 }
 

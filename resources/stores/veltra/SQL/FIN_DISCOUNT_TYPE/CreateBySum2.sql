@@ -1,7 +1,10 @@
-// The discount types of the kind "На заказ" whose amount the order OrderID
-// reaches with the sum its discount is found by, the highest first.
+// The discount types "На заказ" (kind 2) that the order OrderID reaches by
+// its amount for discount, limited to the customer's groups where a type
+// names one; the one of the largest amount first.
 begin
-  Result := 'select d.* from fin_discount_type d, fin_order o where o.fin_order_id = :OrderID' +
-    ' and d.discount_type = 2 and coalesce(d.psum, 0) <= coalesce(o.psum_for_discount_calc, 0)' +
-    ' order by d.psum desc, d.fin_discount_type_id';
+  Result := 'select t.* from fin_discount_type t, fin_order o where o.fin_order_id = :OrderID' +
+    ' and t.discount_type = 2 and coalesce(t.psum, 0) <= coalesce(o.psum_for_discount, 0)' +
+    ' and (t.org_tree_id is null or exists (select 1 from org_tree_ref r' +
+    ' where r.org_id = o.org_id and r.tree_id = t.org_tree_id))' +
+    ' order by t.psum desc, t.fin_discount_type_id';
 end.
