@@ -156,8 +156,7 @@ void FinanceTest::wipeFinance()
     // The service contracts first: they point at finance contracts and services.
     exec(QStringLiteral("update fin_ent_contract set parent_contract_id = null"));
     wipe({"fin_agreement_pricing", "fin_ent_contract", "fin_ent_accounts_doc_opl", "fin_ent_accounts_line",
-          "fin_ent_accounts_doc", "fin_order", "fin_ent_discount_ref", "fin_ent_org_discount", "fin_ent_price_line",
-          "fin_ent_price_doc", "fin_ent_raboty", "fin_ent_type_raboty", "fin_discount_type"});
+          "fin_ent_accounts_doc"});
     exec(QStringLiteral("update fin_contract set parent_id = null"));
     exec(QStringLiteral("update fin_article set parent_id = null"));
     exec(QStringLiteral("update fin_raboty set parent_id = null"));

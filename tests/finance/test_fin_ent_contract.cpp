@@ -263,11 +263,16 @@ TEST_F(EntContracts, ASpecificationRowKeepsItsUnroundedSumAndTheServicesUnit)
     service.SetName(QStringLiteral("Уборка"));
     service.SetEdIzId(unit.GetID());
     service.Save();
+    TpdFinEntTypeCost retail(session);
+    retail.SetKod(QStringLiteral("Р"));
+    retail.SetName(QStringLiteral("Розничная"));
+    retail.Save();
     std::unique_ptr<TpdFinEntContract> k = contract(buyer, QStringLiteral("Уборка"));
 
     TpdFinEntAgreementPricingUslugi row(session);
     row.SetFinEntContractId(k->GetID());
     row.SetFinUslugiId(service.GetID());
+    row.SetTypeCostId(retail.GetID());
     row.SetQuantity(1.5);
     row.SetPrice(10.005);
     EXPECT_DOUBLE_EQ(row.PSum(), 15.0075);
@@ -281,6 +286,7 @@ TEST_F(EntContracts, ASpecificationRowKeepsItsUnroundedSumAndTheServicesUnit)
     EXPECT_DOUBLE_EQ(read->PSum(), 15.0075);
     EXPECT_EQ(read->FinUslugiId(), service.GetID());
     EXPECT_EQ(read->EdizId(), unit.GetID());
+    EXPECT_EQ(read->TypeCost()->Name(), QStringLiteral("Розничная")) << "the price type of the book";
 }
 
 TEST_F(EntContracts, ACopyHasANewNumberFinanceContractAndSpecification)
