@@ -2,6 +2,7 @@
 #include "conventions.h"
 #include "fin_pd_article.h"
 #include "fin_pd_balance_article.h"
+#include "flow_pd_type.h"
 #include "refbooks_constants.h"
 
 namespace {
@@ -96,3 +97,9 @@ bool SetKassirUseMol(TFWObject *, bool Value) { return writeBool("KASSIR_USE_MOL
 bool GetKassirUseAcc(TFWObject *) { return readBool("KASSIR_USE_ACC"); }
 int GetFinEntRoundOrder(TFWObject *) { return readInt("FIN_ENT_ROUND_ORDER"); }
 bool SetFinEntRoundOrder(TFWObject *, int Value) { return write("FIN_ENT_ROUND_ORDER", QString::number(Value)); }
+TpdFlowType *GetFinEntAccountsNal(TFWObject *Owner) { return object<TpdFlowType>(Owner, "FIN_ENT_ACCOUNTS_NAL"); }
+bool SetFinEntAccountsNal(TFWObject *Owner, TpdFlowType *Value) { return storeObject(Owner, "FIN_ENT_ACCOUNTS_NAL", Value); }
+TpdFlowType *GetFinEntAccountsBn(TFWObject *Owner) { return object<TpdFlowType>(Owner, "FIN_ENT_ACCOUNTS_BN"); }
+bool SetFinEntAccountsBn(TFWObject *Owner, TpdFlowType *Value) { return storeObject(Owner, "FIN_ENT_ACCOUNTS_BN", Value); }
+QString GetFinEntOrdersFolder(TFWObject *) { return text("FIN_ENT_ORDERS_FOLDER"); }
+bool SetFinEntOrdersFolder(TFWObject *, const QString &Value) { return write("FIN_ENT_ORDERS_FOLDER", Value); }

@@ -61,3 +61,12 @@ bool SetKassirUseMol(TFWObject *Owner, bool Value);
 bool GetKassirUseAcc(TFWObject *Owner);
 int GetFinEntRoundOrder(TFWObject *Owner);
 bool SetFinEntRoundOrder(TFWObject *Owner, int Value);
+// The process types of the cash and of the non-cash accounts documents.
+class TpdFlowType;
+TpdFlowType *GetFinEntAccountsNal(TFWObject *Owner);
+bool SetFinEntAccountsNal(TFWObject *Owner, TpdFlowType *Value);
+TpdFlowType *GetFinEntAccountsBn(TFWObject *Owner);
+bool SetFinEntAccountsBn(TFWObject *Owner, TpdFlowType *Value);
+// The folder the service orders' text files are written to; empty when not set.
+QString GetFinEntOrdersFolder(TFWObject *Owner);
+bool SetFinEntOrdersFolder(TFWObject *Owner, const QString &Value);

@@ -39,6 +39,8 @@
 #include "fin_dm_sql_type_cost.h"
 #include "fin_dm_sql_account.h"
 #include "fin_dm_sql_proforma.h"
+#include "fin_dm_sql_ent_contract.h"
+#include "fin_dm_sql_ent_accounts.h"
 #include "fw_schema_objects.h"
 #include "fin_dm_sql_discount_type.h"
 #include "fin_dm_sql_ent_price.h"
@@ -258,4 +260,17 @@ void registerFinanceModule()
     RegisterFactory<TpdFinAccountByLineList>();
     registerClass<TpdFinProforma, TpdFinProformaList, TdmFinProforma>(QStringLiteral("Проформа"));
     registerClass<TpdFinProformaLine, TpdFinProformaLineList, TdmFinProformaLine>(QStringLiteral("Линия проформы"));
+    // The service contracts and their agreed prices.
+    registerClass<TpdFinEntContract, TpdFinEntContractList, TdmFinEntContract>(QStringLiteral("Договор на услуги"));
+    registerClass<TpdFinEntAgreementPricing, TpdFinEntAgreementPricingList, TdmFinEntAgreementPricing>(QString());
+    registerKind<TpdFinEntAgreementPricingUslugi, TdmFinEntAgreementPricingUslugi>(QString());
+    // The service orders and the accounts documents for works.
+    registerKind<TpdFinEntOrder, TdmFinEntOrder>(QString());
+    registerClass<TpdFinEntAccountsDoc, TpdFinEntAccountsDocList, TdmFinEntAccountsDoc>(QStringLiteral("Счет за работу"));
+    registerClass<TpdFinEntAccountsDocBn, TpdFinEntAccountsDocBnList, TdmFinEntAccountsDoc>(
+        QStringLiteral("Счет за работу (б/н)"));
+    registerClass<TpdFinEntAccountsLine, TpdFinEntAccountsLineList, TdmFinEntAccountsLine>(
+        QStringLiteral("Линии счета за работу"));
+    registerClass<TpdFinEntAccountsDocOpl, TpdFinEntAccountsDocOplList, TdmFinEntAccountsDocOpl>(
+        QStringLiteral("Линии оплаты наличного счета за работу"));
 }

@@ -6,13 +6,13 @@
 #include <memory>
 
 QSqlQuery *OpenBoundScript(TDMSession *Session, const QMetaObject *PDClass, const QString &SQLName,
-                           const QStringList &Names, const QVariantList &Values)
+                           const QStringList &Names, const QVariantList &Values, const QStringList &Numbers)
 {
-    return OpenBoundScriptFile(Session, PDClass, FindSQLScriptFile(Session, PDClass, SQLName), Names, Values);
+    return OpenBoundScriptFile(Session, PDClass, FindSQLScriptFile(Session, PDClass, SQLName), Names, Values, Numbers);
 }
 
 QSqlQuery *OpenBoundScriptFile(TDMSession *Session, const QMetaObject *PDClass, const QString &File,
-                               const QStringList &Names, const QVariantList &Values)
+                               const QStringList &Names, const QVariantList &Values, const QStringList &Numbers)
 {
     const QString sql = RunSQLScriptFile(Session, File, QVariant(Names), QVariant(Values));
     TDMObject *dm = Session->GetDMObject(PDClass);
@@ -32,6 +32,10 @@ QSqlQuery *OpenBoundScriptFile(TDMSession *Session, const QMetaObject *PDClass, 
         if (!sql.contains(QLatin1Char(':') + Names.at(i), Qt::CaseInsensitive))
             continue;
         const QVariant v = Values.value(i);
+        if (Numbers.contains(Names.at(i))) {
+            mapper->SetParamFloat(Names.at(i), v.toDouble());
+            continue;
+        }
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:
@@ -45,11 +49,12 @@ QSqlQuery *OpenBoundScriptFile(TDMSession *Session, const QMetaObject *PDClass, 
 }
 
 TPDList *CreateListByBoundScript(const QMetaObject *ListClass, TFWObject *Owner, const QMetaObject *PDClass,
-                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values)
+                                 const QString &SQLName, const QStringList &Names, const QVariantList &Values,
+                                 const QStringList &Numbers)
 {
     std::unique_ptr<TPDList> l(TPDList::CreateFor(ListClass, Owner, PDClass, nullptr));
     TDMSession *s = l->Session();
-    OpenBoundScript(s, PDClass, SQLName, Names, Values);
+    OpenBoundScript(s, PDClass, SQLName, Names, Values, Numbers);
     l->LoadFrom(PDClass, s->GetDMObject(PDClass));
     return l.release();
 }

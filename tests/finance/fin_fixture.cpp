@@ -22,6 +22,8 @@
 #include "fin_pd_type_cost.h"
 #include "fin_pd_account.h"
 #include "fin_pd_proforma.h"
+#include "fin_pd_ent_accounts.h"
+#include "fin_pd_ent_contract.h"
 #include "fin_test_invoice.h"
 #include "flow_pd_export.h"
 #include "flow_pd_process_status.h"
@@ -112,7 +114,11 @@ QList<const QMetaObject *> financeClasses()
             &TpdScsSpCreditCheck::staticMetaObject, &TpdFinPay::staticMetaObject,
             &TpdFinProforma::staticMetaObject,    &TpdFinProformaLine::staticMetaObject,
             &TpdFinAccountSale::staticMetaObject, &TpdFinAccountLine::staticMetaObject,
-            &TpdEDIZRecalc::staticMetaObject};
+            &TpdEDIZRecalc::staticMetaObject,
+            &TpdFinEntContract::staticMetaObject, &TpdFinEntAgreementPricing::staticMetaObject,
+            &TpdFinEntAgreementPricingUslugi::staticMetaObject, &TpdFinEntOrder::staticMetaObject,
+            &TpdFinEntAccountsDoc::staticMetaObject, &TpdFinEntAccountsLine::staticMetaObject,
+            &TpdFinEntAccountsDocOpl::staticMetaObject};
 }
 
 void createFinanceDatabase(TSDSession *Session)
@@ -152,6 +158,10 @@ void FinanceTest::TearDown()
 
 void FinanceTest::wipeFinance()
 {
+    // The service contracts first: they point at finance contracts and services.
+    exec(QStringLiteral("update fin_ent_contract set parent_contract_id = null"));
+    wipe({"fin_agreement_pricing", "fin_ent_contract", "fin_ent_accounts_doc_opl", "fin_ent_accounts_line",
+          "fin_ent_accounts_doc"});
     exec(QStringLiteral("update fin_contract set parent_id = null"));
     exec(QStringLiteral("update fin_article set parent_id = null"));
     exec(QStringLiteral("update fin_raboty set parent_id = null"));

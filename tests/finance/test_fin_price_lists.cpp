@@ -5,6 +5,7 @@
 // their VAT in the national currency; a client's discount is checked
 // against the client's turnover.
 #include "fin_money_fixture.h"
+#include "fin_pd_ent_accounts.h"
 #include "fin_pd_ent_price.h"
 #include "sprstd_pd_sequences.h"
 
@@ -243,15 +244,6 @@ protected:
     void SetUp() override
     {
         MoneyTest::SetUp();
-        // The columns of the accounts documents the turnover is taken from,
-        // where that table is not installed yet.
-        if (value(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'FIN_ENT_ACCOUNTS_DOC'"))
-                .toInt() == 0) {
-            session->ExecDDL(QStringLiteral("create table fin_ent_accounts_doc (fin_ent_accounts_doc_id numeric(18,0) "
-                                            "not null primary key, org_id numeric(18,0), dat date, status numeric(18,0), "
-                                            "psum_s_nds numeric(18,6))"));
-            session->Commit();
-        }
         exec(QStringLiteral("delete from fin_ent_accounts_doc"));
         for (const double sum : {0.0, 1000.0, 5000.0})
             types << type(sum);
@@ -278,12 +270,12 @@ protected:
     }
     void accounts(TObjectID Org, double Sum, int Status, TDateTime Dat)
     {
-        exec(QStringLiteral("insert into fin_ent_accounts_doc values (%1, %2, '%3', %4, %5)")
-                 .arg(++m_doc)
-                 .arg(Org)
-                 .arg(dt::dateToStr(Dat))
-                 .arg(Status)
-                 .arg(Sum));
+        TpdFinEntAccountsDoc d(session);
+        d.SetDat(Dat);
+        d.SetOrgId(Org);
+        d.SetPsumSNds(Sum);
+        d.SetProcessStatusID(Status);
+        d.Save();
     }
     TObjectID discount(TObjectID Org, TObjectID Type, int Active)
     {
@@ -297,9 +289,6 @@ protected:
     }
 
     QList<TObjectID> types;
-
-private:
-    int m_doc = 0;
 };
 
 TEST_F(OrgDiscounts, TheCheckComparesTheGrantedTypeWithTheOneTheTurnoverReaches)

@@ -77,7 +77,11 @@ TEST(FinanceTables, MadeByTheStructureUpdateOfAnInstalledDatabase)
                                  QStringLiteral("FIN_TYPE_COST"), QStringLiteral("FIN_USLUGI_COST"),
                                  // Invoices and pro-formas.
                                  QStringLiteral("FIN_ACCOUNT"), QStringLiteral("FIN_ACCOUNT_LINE"),
-                                 QStringLiteral("FIN_PROFORMA"), QStringLiteral("FIN_PROFORMA_LINE")}));
+                                 QStringLiteral("FIN_PROFORMA"), QStringLiteral("FIN_PROFORMA_LINE"),
+                                 // The service contracts, their agreed prices and the accounts documents for works.
+                                 QStringLiteral("FIN_ENT_CONTRACT"), QStringLiteral("FIN_AGREEMENT_PRICING"),
+                                 QStringLiteral("FIN_ENT_ACCOUNTS_DOC"), QStringLiteral("FIN_ENT_ACCOUNTS_LINE"),
+                                 QStringLiteral("FIN_ENT_ACCOUNTS_DOC_OPL")}));
     for (const TStructureUpdate &u : updates) {
         QString script = u.Statement;
         if (u.Kind == kStructureSchemaObject) {
