@@ -47,6 +47,20 @@ void TpdFlowDocCur::SetDat(TDateTime Value)
         recalcCourse();
 }
 
+bool TpdFlowDocCur::SetDatOwnRates(TDateTime Value)
+{
+    if (!IsIdle()) {
+        TpdFlowDocCur::SetDat(Value);
+        return false;
+    }
+    const TDateTime was = Dat();
+    {
+        TPDLoadingGuard quiet(this);
+        TpdFlowDocCur::SetDat(Value);
+    }
+    return Dat() != was;
+}
+
 void TpdFlowDocCur::recalcCourse()
 {
     const double course = GetWorkCourse();

@@ -26,6 +26,10 @@ public:
     virtual void SetCurrencyId(qint64 Value);
     TpdCurrency *Currency() { return GetLinkedObject(m_currency.Ptr(), m_currencyID); }
     void SetDat(TDateTime Value) override;
+    // The date alone, without the course the document would take for it;
+    // true when an idle document's date changed, for the kind to take its
+    // own rates.
+    bool SetDatOwnRates(TDateTime Value);
 
     // The national currency (constant CURRENCY) and the base currency
     // (BASE_CURRENCY), as they were when first used by the document.

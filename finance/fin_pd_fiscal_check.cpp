@@ -167,17 +167,8 @@ void TpdFinCheck::SetPeopleClientId(qint64 Value)
 
 void TpdFinCheck::SetDat(TDateTime Value)
 {
-    if (!IsIdle()) {
-        TpdFlowDocCur::SetDat(Value);
-        return;
-    }
-    const TDateTime was = Dat();
-    {
-        // The rates are taken below, as they come.
-        TPDLoadingGuard quiet(this);
-        TpdFlowDocCur::SetDat(Value);
-    }
-    if (Dat() == was)
+    // The rates are taken below, as they come.
+    if (!SetDatOwnRates(Value))
         return;
     SetModified(true);
     SetCourse(GetWorkCourse());

@@ -667,16 +667,7 @@ void TpdFinMoneyDoc2::SetCurrencyId(qint64 Value)
 
 void TpdFinMoneyDoc2::SetDat(TDateTime Value)
 {
-    if (!IsIdle()) {
-        TpdFlowDocCur::SetDat(Value);
-        return;
-    }
-    const TDateTime was = Dat();
-    {
-        TPDLoadingGuard quiet(this);
-        TpdFlowDocCur::SetDat(Value);
-    }
-    if (Dat() == was)
+    if (!SetDatOwnRates(Value))
         return;
     setWorkCourse();
     SetDatWire(Dat());
