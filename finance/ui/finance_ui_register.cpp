@@ -1,4 +1,5 @@
 #include "finance_ui_register.h"
+#include "fin_ent_contract_list.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -13,4 +14,5 @@ void registerFinanceUiModule()
     registerFinanceRefWindows();
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
+    registerFinEntContractWindows();
 }
