@@ -246,7 +246,7 @@ void TpdFinEntContract::AssignAsNew(TPDObject *Source)
     }
     own->SetModified(true);
     own->Save();
-    // The copy needs its own row before its specification can point at it.
+    // The copy needs its own row before its agreed prices can point at it.
     if (!HasID())
         TpdFlowDoc::Save();
     std::unique_ptr<TpdFinEntAgreementPricingList> rows(
@@ -270,7 +270,7 @@ TpdFinEntContractList *TpdFinEntContractList::CreateInWorkPeriod(TFWObject *AOwn
     return l.release();
 }
 
-// ---- the specification
+// ---- the agreed prices
 
 void TpdFinEntAgreementPricing::SetQuantity(double Value)
 {

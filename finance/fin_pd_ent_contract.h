@@ -2,7 +2,7 @@
 // The service contract of the enterprise services: a flow document that owns
 // a finance contract (name, dates, parties, sums live there, where the money
 // documents find them) and adds the client's details for its print forms and
-// its specification of agreed prices.
+// its list of agreed prices.
 #include "fin_pd_contract.h"
 #include "fin_pd_discount_type.h"
 #include "fin_pd_ent_works.h"
@@ -116,11 +116,11 @@ public:
     QString GetPrintKey() override { return ContractType()->Kod(); }
     // The finance contract is closed no more, then the document closes.
     bool Close() override;
-    // The finance contract, the specification, then the contract; a finance
+    // The finance contract, the agreed prices, then the contract; a finance
     // contract that other records still use refuses the whole deletion.
     void Delete() override;
     // A new number in work, a new finance contract "Копия <name>" and copies
-    // of the specification rows.
+    // of the agreed prices.
     void AssignAsNew(TPDObject *Source) override;
     // The finance contract is stored with the contract.
     void Save() override;
@@ -143,7 +143,7 @@ public:
     static TpdFinEntContractList *CreateInWorkPeriod(TFWObject *AOwner, const QString &Filter);
 };
 
-// One agreed price of a contract's specification.
+// One agreed price of a contract.
 class TpdFinEntAgreementPricing : public TPDObject
 {
     Q_OBJECT
@@ -196,7 +196,7 @@ class TpdFinEntAgreementPricingList : public TPDListT<TpdFinEntAgreementPricing>
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TpdFinEntAgreementPricingList(TFWObject *AOwner = nullptr) : TPDListT(AOwner) {}
-    // The specification rows of a contract (script "CreateByFinEntContractId");
+    // The agreed prices of a contract (script "CreateByFinEntContractId");
     // a non-empty NameFilter keeps the rows whose name contains it.
     static TpdFinEntAgreementPricingList *CreateByFinEntContractId(TFWObject *AOwner, TObjectID ContractID,
                                                                    const QString &NameFilter = QString());

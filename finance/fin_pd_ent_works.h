@@ -1,6 +1,6 @@
 #pragma once
 // The works (services) the enterprise services sell, their types, the price
-// types of the specifications, the quantity discounts of works and the
+// types of the contracts' agreed prices, the quantity discounts of works and the
 // discounts granted to client organisations.
 #include "fin_pd_discount_type.h"
 #include "sprstd_pd_base_nsi.h"

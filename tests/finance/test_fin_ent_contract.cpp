@@ -1,7 +1,7 @@
 // Service contracts on Firebird: the dates and the finance contract that
 // follows them, the client's account, the basis and number texts, a
 // continued contract, the copy with its new finance contract and
-// specification, and a deletion that either removes everything or nothing.
+// agreed prices, and a deletion that either removes everything or nothing.
 #include "fin_money_fixture.h"
 #include "fin_pd_ent_contract.h"
 #include "fin_pd_process_in.h"
@@ -253,7 +253,7 @@ TEST_F(EntContracts, TheLatestOtherContractAndTheWorkingPeriod)
     SetWorkPeriod(0, 0);
 }
 
-TEST_F(EntContracts, ASpecificationRowKeepsItsUnroundedSumAndTheServicesUnit)
+TEST_F(EntContracts, AnAgreedPriceKeepsItsUnroundedSumAndTheServicesUnit)
 {
     TpdEDIZ unit(session);
     unit.SetKod(QStringLiteral("ч"));
@@ -289,7 +289,7 @@ TEST_F(EntContracts, ASpecificationRowKeepsItsUnroundedSumAndTheServicesUnit)
     EXPECT_EQ(read->TypeCost()->Name(), QStringLiteral("Розничная")) << "the price type of the book";
 }
 
-TEST_F(EntContracts, ACopyHasANewNumberFinanceContractAndSpecification)
+TEST_F(EntContracts, ACopyHasANewNumberFinanceContractAndAgreedPrices)
 {
     TpdSequences numerator(session);
     numerator.SetName(QStringLiteral("FIN_ENT_CONTRACT_NUM"));
