@@ -226,6 +226,29 @@ private:
         w.Line(corr()->BankCorr()->Swift());
     }
     // From the four empty lines after KodPlat to the end of the record.
+    // What a sale and a conversion write alike after their amounts: the
+    // accounts, the payee's bank, the purpose and the exchange fields.
+    void sellOrConvTail()
+    {
+        account(o->BankSrc());
+        corrLines();
+        w.Line(o->BankTgt()->Bank()->Country()->KodDigital());
+        w.Line(bankCode());
+        w.Line(QString());
+        w.Line(bankText());
+        w.Line(payeeText());
+        account(o->BankTgt());
+        w.Line("0");
+        w.Line(unnAbroad());
+        w.Line(country());
+        w.Line(TClientFileWriter::OneLine(o->Description()));
+        w.Line(charges());
+        w.Line(o->UnnThird());
+        w.Line(o->NumPlat());
+        w.Line(o->KodPlat());
+        exchangeTail(false);
+    }
+
     void exchangeTail(bool BuyLayout)
     {
         w.Lines(4);
@@ -255,23 +278,7 @@ private:
             w.Line(QString());
         else
             w.Amount(o->KursKonv());
-        account(o->BankSrc());
-        corrLines();
-        w.Line(o->BankTgt()->Bank()->Country()->KodDigital());
-        w.Line(bankCode());
-        w.Line(QString());
-        w.Line(bankText());
-        w.Line(payeeText());
-        account(o->BankTgt());
-        w.Line("0");
-        w.Line(unnAbroad());
-        w.Line(country());
-        w.Line(TClientFileWriter::OneLine(o->Description()));
-        w.Line(charges());
-        w.Line(o->UnnThird());
-        w.Line(o->NumPlat());
-        w.Line(o->KodPlat());
-        exchangeTail(false);
+        sellOrConvTail();
     }
 
     void payDocBuy(int Index)
@@ -313,23 +320,7 @@ private:
         konv();
         w.Code(o->CurrencyKonv()->KodDigital());
         w.Amount(o->KursKonv());
-        account(o->BankSrc());
-        corrLines();
-        w.Line(o->BankTgt()->Bank()->Country()->KodDigital());
-        w.Line(bankCode());
-        w.Line(QString());
-        w.Line(bankText());
-        w.Line(payeeText());
-        account(o->BankTgt());
-        w.Line("0");
-        w.Line(unnAbroad());
-        w.Line(country());
-        w.Line(TClientFileWriter::OneLine(o->Description()));
-        w.Line(charges());
-        w.Line(o->UnnThird());
-        w.Line(o->NumPlat());
-        w.Line(o->KodPlat());
-        exchangeTail(false);
+        sellOrConvTail();
     }
 
     TpdBankPdDocCur *o;
