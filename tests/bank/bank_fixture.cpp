@@ -45,10 +45,8 @@ void orgParam(TSDSession *Session, TObjectID Org, const QString &Code, const QSt
 void BankTest::SetUpTestSuite()
 {
     registerBankModule();
-    finfx::FinanceTest::SetUpTestSuite();
-    std::unique_ptr<TSDSession> s(open());
-    testfx::createMapperTables(s.get(), bankClasses(), false);
-    s->Commit();
+    makeFinanceDatabase(
+        {{QStringLiteral("bank"), [](TSDSession *S) { testfx::createMapperTables(S, bankClasses(), false); }}});
     VeltraStore().Clear();
     testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
 }

@@ -133,12 +133,16 @@ void createFinanceDatabase(TSDSession *Session)
     Session->Commit();
 }
 
-void FinanceTest::SetUpTestSuite()
+void FinanceTest::SetUpTestSuite() { makeFinanceDatabase({}); }
+
+void FinanceTest::makeFinanceDatabase(const QList<Layer> &More)
 {
     registerFinTestInvoice();
-    makeDatabase({});
-    std::unique_ptr<TSDSession> s(open());
-    createFinanceDatabase(s.get());
+    const QString schema = QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema");
+    SetSchemaFolder(schema);
+    QList<Layer> layers{{QStringLiteral("finance ") + testfx::folderHash(schema), createFinanceDatabase}};
+    layers += More;
+    makeDatabase({}, layers);
 }
 
 void FinanceTest::SetUp()

@@ -19,6 +19,8 @@ class FinanceTest : public testfx::BooksTest
 {
 protected:
     static void SetUpTestSuite();
+    // The finance database, then the layers of a fixture built on it.
+    static void makeFinanceDatabase(const QList<Layer> &More);
     void SetUp() override;
     void TearDown() override;
     // Empties the finance tables and the books they refer to; other suites of

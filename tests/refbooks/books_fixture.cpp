@@ -33,7 +33,7 @@ void makeSystemDatabase(TSDSession *Session, const QStringList &Users)
     Session->Commit();
 }
 
-void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
+void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes, const QList<Layer> &Layers)
 {
     // Identifiers as a new program hands them out: a suite before may have
     // switched the kind of identifiers (the settings window does).
@@ -48,9 +48,11 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
         QString shape = QStringLiteral("books with users");
         for (const QMetaObject *c : Classes)
             shape += QLatin1Char(' ') + QLatin1String(c->className());
+        for (const Layer &layer : Layers)
+            shape += QLatin1Char(' ') + layer.Shape;
         const QList<const QMetaObject *> classes(Classes);
         s_path = TempFirebird::shared().createFromTemplate(
-            QStringLiteral("books.fdb"), shape, [&classes](const QString &Path) {
+            QStringLiteral("books.fdb"), shape, [&classes, &Layers](const QString &Path) {
                 s_path = Path;
                 std::unique_ptr<TSDSession> s(open());
                 makeSystemDatabase(s.get(), {QStringLiteral("Ann"), QStringLiteral("Bob")});
@@ -59,12 +61,20 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes)
                 s->Commit();
                 createMapperTables(s.get(), classes, false);
                 s->Commit();
+                for (const Layer &layer : Layers) {
+                    layer.Build(s.get());
+                    s->Commit();
+                }
                 s->Disconnect();
             });
     } else {
         std::unique_ptr<TSDSession> s(open());
         createMapperTables(s.get(), Classes, false);
         s->Commit();
+        for (const Layer &layer : Layers) {
+            layer.Build(s.get());
+            s->Commit();
+        }
     }
     // The scripts the books run (the delete of an imported record asks through one).
     VeltraStore().Clear();
@@ -125,38 +135,74 @@ void BooksTest::exec(const QString &Sql)
 // The rows of Table, with whatever rows of the other tables refer to them:
 // a suite that ran before may have left such rows behind. A table's links to
 // its own rows are cleared first.
+namespace {
+
+// The foreign keys of the database: who refers to a table, and a table's
+// columns that refer to itself. Read once per schema: a wipe before every
+// test asked the system tables twice per table.
+struct ForeignKeys
+{
+    int Count = -1;
+    QHash<QString, QStringList> Referrers;
+    QHash<QString, QStringList> SelfColumns;
+};
+
+ForeignKeys &foreignKeys()
+{
+    static ForeignKeys keys;
+    return keys;
+}
+
+} // namespace
+
 void BooksTest::wipeTable(const QString &Table, QStringList &Done)
 {
     if (Done.contains(Table))
         return;
     Done << Table;
-    const auto names = [this](const QString &Sql) {
-        QStringList out;
-        std::unique_ptr<QSqlQuery> q(session->CreateQuery());
-        session->ExecSQL(q.get(), Sql, nullptr, nullptr);
-        for (; q->isValid(); q->next())
-            out << q->value(0).toString().trimmed();
-        session->ReleaseQuery(q.release());
-        return out;
-    };
-    // The foreign keys that refer to Table, with their table and columns.
-    const QString keys = QStringLiteral(
-        "from rdb$relation_constraints rc join rdb$ref_constraints ref on ref.rdb$constraint_name = rc.rdb$constraint_name "
-        "join rdb$relation_constraints pk on pk.rdb$constraint_name = ref.rdb$const_name_uq "
-        "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
-        "where rc.rdb$constraint_type = 'FOREIGN KEY' and pk.rdb$relation_name = '%1'")
-                             .arg(Table);
-    for (const QString &other : names(QStringLiteral("select distinct rc.rdb$relation_name ") + keys))
-        if (other != Table)
-            wipeTable(other, Done);
-    for (const QString &column :
-         names(QStringLiteral("select seg.rdb$field_name ") + keys + QStringLiteral(" and rc.rdb$relation_name = '%1'").arg(Table)))
+    const ForeignKeys &keys = foreignKeys();
+    for (const QString &other : keys.Referrers.value(Table))
+        wipeTable(other, Done);
+    for (const QString &column : keys.SelfColumns.value(Table))
         exec(QStringLiteral("update %1 set %2 = null").arg(Table, column));
     exec(QStringLiteral("delete from ") + Table);
 }
 
+void BooksTest::readForeignKeys()
+{
+    ForeignKeys &keys = foreignKeys();
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    // A suite of the program may have added tables since the last read.
+    session->ExecSQL(q.get(), QStringLiteral("select count(*) from rdb$ref_constraints"), nullptr, nullptr);
+    const int count = q->isValid() ? q->value(0).toInt() : 0;
+    if (count != keys.Count) {
+        keys = ForeignKeys();
+        keys.Count = count;
+        session->ExecSQL(q.get(),
+                         QStringLiteral("select rc.rdb$relation_name, pk.rdb$relation_name, seg.rdb$field_name "
+                                        "from rdb$relation_constraints rc "
+                                        "join rdb$ref_constraints ref on ref.rdb$constraint_name = rc.rdb$constraint_name "
+                                        "join rdb$relation_constraints pk on pk.rdb$constraint_name = ref.rdb$const_name_uq "
+                                        "join rdb$index_segments seg on seg.rdb$index_name = rc.rdb$index_name "
+                                        "where rc.rdb$constraint_type = 'FOREIGN KEY'"),
+                         nullptr, nullptr);
+        for (; q->isValid(); q->next()) {
+            const QString child = q->value(0).toString().trimmed();
+            const QString parent = q->value(1).toString().trimmed();
+            QStringList &list = child == parent ? keys.SelfColumns[parent] : keys.Referrers[parent];
+            const QString item = child == parent ? q->value(2).toString().trimmed() : child;
+            if (!list.contains(item))
+                list << item;
+        }
+        for (QStringList &list : keys.Referrers)
+            list.sort();
+    }
+    session->ReleaseQuery(q.release());
+}
+
 void BooksTest::wipe(std::initializer_list<const char *> Tables)
 {
+    readForeignKeys();
     QStringList done;
     for (const char *t : Tables)
         wipeTable(QString::fromLatin1(t).toUpper(), done);

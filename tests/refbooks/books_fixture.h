@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <functional>
 #include <memory>
 
 namespace testfx {
@@ -27,8 +28,16 @@ void makeSystemDatabase(TSDSession *Session, const QStringList &Users);
 class BooksTest : public ::testing::Test
 {
 protected:
-    // Makes the database once per program, with the tables of the classes.
-    static void makeDatabase(std::initializer_list<const QMetaObject *> Classes);
+    // What a fixture puts into the database after the books' tables; Shape
+    // names it and everything it reads, for the template kept across runs.
+    struct Layer
+    {
+        QString Shape;
+        std::function<void(TSDSession *)> Build;
+    };
+    // Makes the database once per program, with the tables of the classes
+    // and the layers, from a template when one of the same shape is there.
+    static void makeDatabase(std::initializer_list<const QMetaObject *> Classes, const QList<Layer> &Layers = {});
     static TSDSession *open();
 
     void SetUp() override;
@@ -53,6 +62,7 @@ protected:
 private:
     void retire();
     void wipeTable(const QString &Table, QStringList &Done);
+    void readForeignKeys();
     static QString s_path;
     QList<TSDSession *> m_retired;
 };

@@ -28,9 +28,7 @@ void createRentalTables(TSDSession *Session)
 void RentalTest::SetUpTestSuite()
 {
     registerRentalModule();
-    FinanceTest::SetUpTestSuite();
-    std::unique_ptr<TSDSession> s(open());
-    createRentalTables(s.get());
+    makeFinanceDatabase({{QStringLiteral("rental"), createRentalTables}});
 }
 
 void RentalTest::wipeRental(TSDSession *Session)
