@@ -1,5 +1,6 @@
 #include "fin_server_fixture.h"
 #include "fin_test_invoice.h"
+#include "fw_schema_objects.h"
 
 namespace finfx {
 
@@ -12,11 +13,16 @@ void ServerTest::SetUpTestSuite()
     registerFinTestInvoice();
     try {
         s_server = std::make_unique<testfx::FirebirdServer>();
-        s_database = s_server->createDatabase(QStringLiteral("finance.fdb"));
-        std::unique_ptr<TSDSession> s(open());
-        testfx::makeSystemDatabase(s.get(), {});
-        createFinanceDatabase(s.get());
-        s->Disconnect();
+        const QString schema = QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema");
+        SetSchemaFolder(schema);
+        s_database = s_server->createDatabaseFrom(
+            QStringLiteral("finance.fdb"), QStringLiteral("server finance ") + testfx::folderHash(schema),
+            [](const QString &Path) {
+                std::unique_ptr<TSDSession> s(testfx::openEmbedded(Path));
+                testfx::makeSystemDatabase(s.get(), {});
+                createFinanceDatabase(s.get());
+                s->Disconnect();
+            });
     } catch (const EVeltraError &e) {
         s_failure = e.message();
     }

@@ -81,16 +81,18 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes,
     loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
 }
 
-TSDSession *BooksTest::open()
+TSDSession *openEmbedded(const QString &Path)
 {
     auto *s = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
     s->Params = {QStringLiteral("USER NAME=") + TempFirebird::user(),
                  QStringLiteral("PASSWORD=") + TempFirebird::password(),
-                 QStringLiteral("REMOTE DATABASE=") + s_path};
+                 QStringLiteral("REMOTE DATABASE=") + Path};
     s->UserName = QStringLiteral("tester");
     s->Connect();
     return s;
 }
+
+TSDSession *BooksTest::open() { return openEmbedded(s_path); }
 
 void BooksTest::SetUp()
 {

@@ -24,6 +24,8 @@ namespace testfx {
 // The counters, the system tables and rows, and users of the names (password
 // "pw") in a new database; commits.
 void makeSystemDatabase(TSDSession *Session, const QStringList &Users);
+// A new session of the test user on the database file at Path.
+TSDSession *openEmbedded(const QString &Path);
 
 class BooksTest : public ::testing::Test
 {
