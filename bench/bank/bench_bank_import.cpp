@@ -14,7 +14,7 @@
 // The ratio program/raw inserts is set against the goal of 2 (judged on CPU
 // time; the embedded engine runs in-process); each figure is the median of
 // the rounds. VELTRA_BENCH_SCALE divides the count for a quick look.
-#include "bench_database.h"
+#include "bench_finance_database.h"
 #include "bank_bps_xml_import.h"
 #include "bank_pd_doc.h"
 #include "bank_pd_money_doc.h"
@@ -86,34 +86,17 @@ TpdBankMoneyDoc *g_current = nullptr;
 TObjectID g_rub = 0, g_acc = 0, g_process = 0, g_balance = 0, g_target = 0, g_mol = 0;
 QString g_file;
 
-struct Timing
-{
-    double wall = 0, cpu = 0;
-};
+using benchm::Timing;
 enum Bench { bImport, bRoute };
 Timing g_times[2][2][kRounds]; // [bench][side][round]: side 0 program, 1 raw inserts
 
 using benchm::cpuSeconds;
 
-template <class F> Timing timed(F f)
-{
-    const double c0 = cpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - c0};
-}
+using benchm::timed;
 
-[[noreturn]] void fail(const QString &Text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(Text));
-    std::exit(1);
-}
+using benchm::fail;
 
-void exec(QSqlQuery &Q)
-{
-    if (!Q.exec())
-        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
-}
+using benchm::exec;
 
 void run(const QString &Sql)
 {
@@ -335,36 +318,7 @@ void setUp(const QString &Path)
     registerSystemObjects();
     registerRefbooksModule();
     registerBankModule();
-    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
-    g_session->UserName = QStringLiteral("bench");
-    g_session->Connect();
-    for (const QString &ddl : g_session->SequencesTableDDL())
-        g_session->ExecDDL(ddl);
-    CreateSystemTables(g_session);
-    g_session->Commit();
-    testfx::createMapperTables(
-        g_session,
-        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
-         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdOrgParams::staticMetaObject,
-         &TpdOrgParamsValues::staticMetaObject, &TpdBanks::staticMetaObject, &TpdOrgBankAcc::staticMetaObject,
-         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject, &TpdSequences::staticMetaObject,
-         &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
-         &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdBankServ::staticMetaObject,
-         &TpdProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject,
-         &TpdBankMoneyDoc::staticMetaObject, &TpdBankMoneyLine::staticMetaObject, &TpdPdr::staticMetaObject,
-         &TpdPost::staticMetaObject, &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject,
-         &TpdArticle::staticMetaObject, &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject,
-         &TpdContract::staticMetaObject, &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject,
-         &TpdExport::staticMetaObject, &TpdFinAnalitica::staticMetaObject, &TpdFinAnalytics::staticMetaObject,
-         &TpdFinMoneyDoc::staticMetaObject, &TpdFinMoneyDocContract::staticMetaObject, &TpdFinKassirDoc::staticMetaObject,
-         &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject, &TpdFinMoneyDoc2Bank::staticMetaObject,
-         &TpdFinMoneyLine2Org::staticMetaObject},
-        false);
-    g_session->Commit();
-    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
-    CreateSchemaObjects(g_session);
-    g_session->Commit();
+    g_session = benchm::financeSession(Path, {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject, &TpdBankServ::staticMetaObject, &TpdProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdBankMoneyDoc::staticMetaObject, &TpdBankMoneyLine::staticMetaObject, &TpdExport::staticMetaObject, &TpdFinAnalitica::staticMetaObject, &TpdFinAnalytics::staticMetaObject, &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject, &TpdFinMoneyDoc2Bank::staticMetaObject, &TpdFinMoneyLine2Org::staticMetaObject});
     LoadSessionConstants(g_session, 0);
     // The program's scripts, as the build packs them.
     const QString root = QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra");

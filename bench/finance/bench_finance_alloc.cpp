@@ -8,7 +8,7 @@
 // engine runs in-process), and the ratio program/statements is set against
 // the goal of 2 (judged on CPU time). After every program round the debts'
 // balances must be what they were. VELTRA_BENCH_SCALE divides the counts.
-#include "bench_database.h"
+#include "bench_finance_database.h"
 #include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -61,35 +61,18 @@ constexpr qint64 kFirstDoc = 500000;
 
 TSDSession *g_session = nullptr;
 
-struct Timing
-{
-    double wall = 0, cpu = 0;
-};
+using benchm::Timing;
 Timing g_times[2][kRounds]; // [side][round]: 0 program, 1 statements
 bool g_figuresAgree = true;
 double g_balances = 0;
 
 using benchm::cpuSeconds;
 
-template <class F> Timing timed(F f)
-{
-    const double c0 = cpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - c0};
-}
+using benchm::timed;
 
-[[noreturn]] void fail(const QString &Text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(Text));
-    std::exit(1);
-}
+using benchm::fail;
 
-void exec(QSqlQuery &Q)
-{
-    if (!Q.exec())
-        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
-}
+using benchm::exec;
 
 void run(const QString &Sql)
 {
@@ -163,34 +146,7 @@ void setUp(const QString &Path)
     registerSystemObjects();
     registerRefbooksModule();
     registerFinanceModule();
-    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
-    g_session->UserName = QStringLiteral("bench");
-    g_session->Connect();
-    for (const QString &ddl : g_session->SequencesTableDDL())
-        g_session->ExecDDL(ddl);
-    CreateSystemTables(g_session);
-    g_session->Commit();
-    testfx::createMapperTables(
-        g_session,
-        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
-         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
-         &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
-         &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdSequences::staticMetaObject,
-         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
-         &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
-         &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdArticle::staticMetaObject,
-         &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject,
-         &TpdProcessOut::staticMetaObject, &TpdExport::staticMetaObject, &TpdContract::staticMetaObject,
-         &TpdFinAnalytics::staticMetaObject, &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject,
-         &TpdFinMoneyDoc::staticMetaObject, &TpdFinMoneyDocContract::staticMetaObject,
-         &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject,
-         &TpdFinMoneyLine2Org::staticMetaObject},
-        false);
-    g_session->Commit();
-    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
-    CreateSchemaObjects(g_session);
-    g_session->Commit();
+    g_session = benchm::financeSession(Path, {&TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdExport::staticMetaObject, &TpdFinAnalytics::staticMetaObject, &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject, &TpdFinMoneyLine2Org::staticMetaObject});
 
     QSqlDatabase db = g_session->DataConnection();
     g_session->CheckTransaction();

@@ -15,7 +15,7 @@
 // (the embedded engine runs in-process), and the ratio program/statement is
 // set against the goal of 1.5 (judged on CPU time). VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
-#include "bench_database.h"
+#include "bench_finance_database.h"
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -65,32 +65,16 @@ constexpr double kGoal = 1.5;
 
 TSDSession *g_session = nullptr;
 
-struct Timing
-{
-    double wall = 0, cpu = 0;
-};
+using benchm::Timing;
 // [measure][side][round]: measure 0 debts, 1 turnover; side 0 program, 1 statement.
 Timing g_times[2][2][kRounds];
 bool g_figuresAgree = true;
 
 using benchm::cpuSeconds;
 
-template <class F> Timing timed(F f)
-{
-    const double c0 = cpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    Timing t;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    t.cpu = cpuSeconds() - c0;
-    return t;
-}
+using benchm::timed;
 
-[[noreturn]] void fail(const QString &Text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(Text));
-    std::exit(1);
-}
+using benchm::fail;
 
 TDateTime march(int Day) { return dt::encodeDate(2024, 3, Day); }
 
@@ -254,11 +238,7 @@ void TurnoverStatement(benchmark::State &state)
 
 // ---- the database
 
-void exec(QSqlQuery &Q)
-{
-    if (!Q.exec())
-        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
-}
+using benchm::exec;
 
 void setUp(const QString &Path)
 {
@@ -266,33 +246,7 @@ void setUp(const QString &Path)
     registerSystemObjects();
     registerRefbooksModule();
     registerFinanceModule();
-    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
-    g_session->UserName = QStringLiteral("bench");
-    g_session->Connect();
-    for (const QString &ddl : g_session->SequencesTableDDL())
-        g_session->ExecDDL(ddl);
-    CreateSystemTables(g_session);
-    g_session->Commit();
-    // The tables as a new installation makes them, with the triggers that
-    // keep the debts' balances and the indexes.
-    testfx::createMapperTables(
-        g_session,
-        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
-         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
-         &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
-         &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdSequences::staticMetaObject,
-         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
-         &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
-         &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdArticle::staticMetaObject,
-         &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdContract::staticMetaObject,
-         &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject, &TpdFinMoneyDoc::staticMetaObject,
-         &TpdFinMoneyDocContract::staticMetaObject},
-        false);
-    g_session->Commit();
-    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
-    CreateSchemaObjects(g_session);
-    g_session->Commit();
+    g_session = benchm::financeSession(Path, {});
 
     QSqlDatabase db = g_session->DataConnection();
     g_session->CheckTransaction();

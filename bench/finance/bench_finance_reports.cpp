@@ -14,7 +14,7 @@
 // (the embedded engine runs in-process), and the ratio program/statement is
 // set against the goal of 1.5 (judged on CPU time). VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
-#include "bench_database.h"
+#include "bench_finance_database.h"
 #include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -70,10 +70,7 @@ constexpr qint64 kAccount = 62, kSales = 90, kBank = 51;
 
 TSDSession *g_session = nullptr;
 
-struct Timing
-{
-    double wall = 0, cpu = 0;
-};
+using benchm::Timing;
 enum Case { Sheet, Analysis, Cases };
 Timing g_times[Cases][2][kRounds]; // [case][side][round]: side 0 program, 1 statement
 bool g_figuresAgree = true;
@@ -83,25 +80,11 @@ using Figures = QHash<qint64, std::array<double, 3>>;
 
 using benchm::cpuSeconds;
 
-template <class F> Timing timed(F f)
-{
-    const double c0 = cpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - c0};
-}
+using benchm::timed;
 
-[[noreturn]] void fail(const QString &Text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(Text));
-    std::exit(1);
-}
+using benchm::fail;
 
-void exec(QSqlQuery &Q)
-{
-    if (!Q.exec())
-        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
-}
+using benchm::exec;
 
 TDateTime day(int Month, int Day) { return dt::encodeDate(2024, Month, Day); }
 
@@ -230,37 +213,7 @@ void setUp(const QString &Path)
     registerSystemObjects();
     registerRefbooksModule();
     registerFinanceModule();
-    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
-    g_session->UserName = QStringLiteral("bench");
-    g_session->Connect();
-    for (const QString &ddl : g_session->SequencesTableDDL())
-        g_session->ExecDDL(ddl);
-    CreateSystemTables(g_session);
-    g_session->Commit();
-    testfx::createMapperTables(
-        g_session,
-        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
-         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
-         &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
-         &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdSequences::staticMetaObject,
-         &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
-         &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject, &TpdArticle::staticMetaObject,
-         &TpdFinTypeCalc::staticMetaObject, &TpdFinProcessIn::staticMetaObject, &TpdContract::staticMetaObject,
-         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject, &TpdFinAnalitica::staticMetaObject,
-         &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject,
-         &TpdFinMoneyDoc::staticMetaObject,
-         &TpdFinMoneyDocContract::staticMetaObject, &TpdFinAnalytics::staticMetaObject,
-         &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdExport::staticMetaObject,
-         &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject,
-         &TpdFinMoneyLine2Org::staticMetaObject, &TpdBalanceSetting::staticMetaObject,
-         &TpdPrimaryDocArticle::staticMetaObject, &TpdPrimaryDoc::staticMetaObject,
-         &TpdPrimaryDocDetail::staticMetaObject, &TpdBalance::staticMetaObject},
-        false);
-    g_session->Commit();
-    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
-    CreateSchemaObjects(g_session);
-    g_session->Commit();
+    g_session = benchm::financeSession(Path, {&TpdFinAnalitica::staticMetaObject, &TpdFinAnalytics::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdExport::staticMetaObject, &TpdFinKassirDoc::staticMetaObject, &TpdFinKassirLine::staticMetaObject, &TpdFinMoneyDoc2::staticMetaObject, &TpdFinMoneyLine2Org::staticMetaObject, &TpdBalanceSetting::staticMetaObject, &TpdPrimaryDocArticle::staticMetaObject, &TpdPrimaryDoc::staticMetaObject, &TpdPrimaryDocDetail::staticMetaObject, &TpdBalance::staticMetaObject});
 
     QSqlDatabase db = g_session->DataConnection();
     g_session->CheckTransaction();

@@ -8,7 +8,7 @@
 // program's time per contract at 10,000 against that at 1,000 (linear: at
 // most 1.5 times). Each figure is the median of the rounds. VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
-#include "bench_database.h"
+#include "bench_finance_database.h"
 #include "bench_measure.h"
 #include "conventions.h"
 #include "fb_database.h"
@@ -65,34 +65,17 @@ constexpr qint64 kBuilding[2] = {10, 20};
 TSDSession *g_session = nullptr;
 TObjectID g_process = 0;
 
-struct Timing
-{
-    double wall = 0, cpu = 0;
-};
+using benchm::Timing;
 // [size][side][round]: side 0 program, 1 raw inserts.
 Timing g_times[2][2][kRounds];
 
 using benchm::cpuSeconds;
 
-template <class F> Timing timed(F f)
-{
-    const double c0 = cpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - c0};
-}
+using benchm::timed;
 
-[[noreturn]] void fail(const QString &Text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(Text));
-    std::exit(1);
-}
+using benchm::fail;
 
-void exec(QSqlQuery &Q)
-{
-    if (!Q.exec())
-        fail(Q.lastError().text() + QStringLiteral(" in ") + Q.lastQuery());
-}
+using benchm::exec;
 
 void run(const QString &Sql)
 {
@@ -257,37 +240,7 @@ void setUp(const QString &Path)
     registerRefbooksModule();
     registerFinanceModule();
     registerRentalModule();
-    g_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-    g_session->Params = QStringList{QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("REMOTE DATABASE=") + Path};
-    g_session->UserName = QStringLiteral("bench");
-    g_session->Connect();
-    for (const QString &ddl : g_session->SequencesTableDDL())
-        g_session->ExecDDL(ddl);
-    CreateSystemTables(g_session);
-    g_session->Commit();
-    testfx::createMapperTables(
-        g_session,
-        {&TpdCurrency::staticMetaObject, &TpdFormBaseNsi::staticMetaObject, &TpdCountry::staticMetaObject,
-         &TpdCity::staticMetaObject, &TpdOrg::staticMetaObject, &TpdBanks::staticMetaObject,
-         &TpdOrgBankAcc::staticMetaObject, &TpdPdr::staticMetaObject, &TpdPost::staticMetaObject,
-         &TpdPeople::staticMetaObject, &TpdEmployes::staticMetaObject, &TpdEDIZ::staticMetaObject,
-         &TpdKursType::staticMetaObject, &TpdCurrencyKurs::staticMetaObject,
-         &TpdSequences::staticMetaObject, &TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject,
-         &TpdFlowType::staticMetaObject, &TpdProcessStatus::staticMetaObject, &TpdBalanceArticle::staticMetaObject,
-         &TpdArticle::staticMetaObject, &TpdRaboty::staticMetaObject, &TpdFinTypeCalc::staticMetaObject,
-         &TpdFinProcessIn::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdContract::staticMetaObject,
-         &TpdMoneyControl::staticMetaObject, &TpdFinMoneyOborot::staticMetaObject, &TpdFinMoneyDoc::staticMetaObject,
-         &TpdFinMoneyDocContract::staticMetaObject, &TpdExport::staticMetaObject,
-         &TpdJkkBuilding::staticMetaObject, &TpdJkkRoom::staticMetaObject, &TpdJkkObjectRent::staticMetaObject,
-         &TpdJkkServiceRabot::staticMetaObject, &TpdJkkContractDoc::staticMetaObject,
-         &TpdJkkContractLine::staticMetaObject, &TpdJkkServiceContract::staticMetaObject,
-         &TpdJkkGeneratorAccRentDoc::staticMetaObject, &TpdJkkAccountRentDoc::staticMetaObject,
-         &TpdJkkAccountRentLine::staticMetaObject},
-        false);
-    g_session->Commit();
-    SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
-    CreateSchemaObjects(g_session);
-    g_session->Commit();
+    g_session = benchm::financeSession(Path, {&TpdEDIZ::staticMetaObject, &TpdRaboty::staticMetaObject, &TpdFlowAddress::staticMetaObject, &TpdProcessOut::staticMetaObject, &TpdExport::staticMetaObject, &TpdJkkBuilding::staticMetaObject, &TpdJkkRoom::staticMetaObject, &TpdJkkObjectRent::staticMetaObject, &TpdJkkServiceRabot::staticMetaObject, &TpdJkkContractDoc::staticMetaObject, &TpdJkkContractLine::staticMetaObject, &TpdJkkServiceContract::staticMetaObject, &TpdJkkGeneratorAccRentDoc::staticMetaObject, &TpdJkkAccountRentDoc::staticMetaObject, &TpdJkkAccountRentLine::staticMetaObject});
 
     // Statuses, the national currency, the own organisation, the process of
     // rent invoices with its task and numerator.
