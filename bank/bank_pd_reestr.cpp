@@ -14,6 +14,12 @@ TpdBankPdDocList *TpdBankReestr::Requests()
     return m_requests;
 }
 
+void TpdBankReestr::ReloadRequests()
+{
+    delete m_requests;
+    m_requests = nullptr;
+}
+
 void TpdBankReestr::RecalcTotals()
 {
     TpdBankPdDocList *list = Requests();

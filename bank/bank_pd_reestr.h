@@ -25,6 +25,8 @@ public:
 
     // The requests the register holds, read as payment orders on first use.
     TpdBankPdDocList *Requests();
+    // The requests are read again on next use: they were saved one by one.
+    void ReloadRequests();
     // KolPT and SummaPT from the requests, added in list order.
     void RecalcTotals();
     bool IsNumTaken();

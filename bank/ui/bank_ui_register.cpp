@@ -3,6 +3,7 @@
 #include "bank_doc_dlg.h"
 #include "bank_pd_doc_forms.h"
 #include "bank_rep_pp.h"
+#include "bank_reestr_forms.h"
 #include "bank_money_doc_forms.h"
 #include "bank_money_doc_dlg.h"
 #include "bank_statement_import.h"
@@ -27,4 +28,5 @@ void registerBankUiModule()
     registerBankRepPP();
     registerBankMoneyDocForms();
     registerBankMoneyDocDlg();
+    registerBankReestrForms();
 }
