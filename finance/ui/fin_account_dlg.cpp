@@ -339,10 +339,7 @@ bool TFormAccountDlg::CheckBeforeSave()
         CheckPostingDate();
         if (!TpdFinAccount::IsInWorkPeriod(doc, doc->Dat()))
             Ui().trayBalloon(S("Внимание"), S("Документ не попадает в рабочий период"), BalloonKind::Info);
-        // A registration number that is no number cannot be one of the numerator's.
-        bool numeric = false;
-        const double num = doc->NumReg().trimmed().toDouble(&numeric);
-        if (numeric && doc->NumExists(num, doc->DatWire()))
+        if (doc->NumExists(doc->NumReg(), doc->DatWire()))
             Ui().message(S("Номер документа должен быть уникален"), UiMessageKind::Information);
         if (doc->CurrencyId() == 0)
             throw EVeltraError(S("Не введена валюта"));

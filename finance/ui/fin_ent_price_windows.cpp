@@ -69,7 +69,7 @@ TFormFinEntRaboty::TFormFinEntRaboty(QWidget *AOwner, const QString &Section) : 
                                  {"FinEntTypeRaboty.Name", "Тип услуги", 140, true, true, 0, 18000, "FinEntTypeRabotyId"}});
     Grid->columns()->addColumn(CheckColumn("IsReg", "Регистрация", 70));
     Grid->columns()->changed();
-    declareColumnFields(this);
+    FDataset->AddField(S("IsReg"), FieldType::Integer);
     resize(760, 460);
 }
 
@@ -112,7 +112,6 @@ TFormFinEntDiscountRef::TFormFinEntDiscountRef(QWidget *AOwner, const QString &S
                                  {"FinDiscountType.PSum", "Сумма", 90, true, false}});
     FDataset->AddField(S("FinDiscountTypeId"), FieldType::LargeInt);
     FDataset->AddField(S("FinEntRabotyId"), FieldType::LargeInt);
-    declareColumnFields(this);
     aInsert->disconnect(this);
     connect(aInsert, &QAction::triggered, this, [this] { RunGuarded([this] { InsertRow(); }); });
     // Every change is the user's at once.
@@ -163,7 +162,8 @@ TFormFinEntTypeRaboty::TFormFinEntTypeRaboty(QWidget *AOwner, const QString &Sec
     cols->addColumn(CheckColumn("Discount2", "Скидка за тираж", 90));
     cols->addColumn(CheckColumn("Extra", "Наценка", 70));
     cols->changed();
-    declareColumnFields(this);
+    for (const char *f : {"Discount1", "Discount2", "Extra"})
+        FDataset->AddField(S(f), FieldType::Integer);
 }
 
 void TFormFinEntTypeRaboty::FormShow()
@@ -185,7 +185,7 @@ TFormFinEntTypeCost::TFormFinEntTypeCost(QWidget *AOwner, const QString &Section
                                  {"PercentUp", "% наценки", 70}});
     Grid->columns()->addColumn(CheckColumn("IsBase", "Базовая", 60));
     Grid->columns()->changed();
-    declareColumnFields(this);
+    FDataset->AddField(S("IsBase"), FieldType::Integer);
 }
 
 void TFormFinEntTypeCost::CreateListForMode()

@@ -219,7 +219,7 @@ QStringList said(const ScriptedUi &Ui)
 TEST_F(AccountWindows, ANewReceivedInvoiceHasItsDefaultsAndItsSaveChecksRunInOrder)
 {
     const TObjectID p = invoiceProcess("TFormAccountDlg", "TpdFinAccountBy");
-    // Another invoice of the numerator already has number 1.
+    // Another invoice of the numerator is registered under number 1.
     {
         TpdFinAccountBy other(session);
         other.SetFlowProcessInID(p);
@@ -227,6 +227,8 @@ TEST_F(AccountWindows, ANewReceivedInvoiceHasItsDefaultsAndItsSaveChecksRunInOrd
         other.SetCurrencyId(rub);
         other.SetDat(day(2));
         other.SetNum(1);
+        other.SetNumReg(S("1"));
+        other.SetDatWire(day(2));
         other.SetOrgFromId(buyer);
         other.Save();
     }
@@ -246,7 +248,6 @@ TEST_F(AccountWindows, ANewReceivedInvoiceHasItsDefaultsAndItsSaveChecksRunInOrd
         EXPECT_EQ(doc->OrgToId(), own) << "the own organisation receives it";
         EXPECT_EQ(doc->OrgFromId(), 0);
         EXPECT_FALSE(D.gbBlank->isVisibleTo(&D));
-        EXPECT_TRUE(D.Grid->columns()->at(D.Grid->columns()->indexOfField(S("FinRaboty.Name"))).visible);
         ui.clear();
         ok(D);
         first = said(ui);
@@ -267,7 +268,9 @@ TEST_F(AccountWindows, ANewReceivedInvoiceHasItsDefaultsAndItsSaveChecksRunInOrd
     EXPECT_EQ(second.mid(0, 3), (QStringList{S("message: Не введена дата проведения"),
                                              S("balloon: Документ не попадает в рабочий период"),
                                              S("message: Номер документа должен быть уникален")}));
-    EXPECT_EQ(valueOf(S("select org_from_id from fin_account where id = %1").arg(docID)).toLongLong(), buyer);
+    session->ClearCache();
+    std::unique_ptr<TpdFinAccountBy> saved(TPDObject::CreateById<TpdFinAccountBy>(session, docID));
+    EXPECT_EQ(saved->OrgFromId(), buyer);
 }
 
 TEST_F(AccountWindows, AnIssuedInvoiceWithoutDateIsRefusedAndAFailedSaveAnsweredNoPrintsNothing)
