@@ -1,4 +1,5 @@
 #include "fin_account_rep.h"
+#include "fin_print_rows.h"
 #include "fw_dm_object.h"
 #include "frx_report.h"
 #include "fw_bin.h"
@@ -9,19 +10,6 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-// The value of a property path ("FinRaboty.EDIZ.NameShort") of an object.
-QVariant pathValue(QObject *O, const QString &Path)
-{
-    const QStringList parts = Path.split(QLatin1Char('.'));
-    for (int i = 0; O && i < parts.size(); ++i) {
-        const QVariant v = O->property(parts.at(i).toLatin1().constData());
-        if (i == parts.size() - 1)
-            return v;
-        O = v.value<QObject *>();
-    }
-    return QVariant();
-}
 
 const char *const kMasterFields[] = {
     "ID", "Num", "NumReg", "Dat", "DatWire", "Rem", "Currency.Kod", "Currency.Name", "OrgFrom.Name",
@@ -35,37 +23,13 @@ const char *const kLineFields[] = {"JobName", "FinUslugi.Name", "FinRaboty.EDIZ.
                                    "Psum", "RateNds", "PsumNds", "SumWithNDSInCur"};
 } // namespace
 
-// The lines of the invoice printed now.
-class TAccountLinesSource : public TfrxDataSource
-{
-public:
-    TAccountLinesSource() : TfrxDataSource(QStringLiteral("frDBDataSetLines"))
-    {
-        for (const char *f : kLineFields)
-            m_fields << QString::fromLatin1(f);
-    }
-    void Fill(TpdFinAccount *Invoice)
-    {
-        m_rows.clear();
-        if (!Invoice)
-            return;
-        TPDList *lines = Invoice->AccountLineList();
-        for (int i = 0; i < lines->Count(); ++i)
-            m_rows << lines->Items(i);
-    }
-    int fieldCount() const override { return m_fields.size(); }
-    QString fieldName(int Field) const override { return m_fields.at(Field); }
-    int rowCount() override { return m_rows.size(); }
-    QVariant value(int Row, int Field) override { return pathValue(m_rows.value(Row), m_fields.at(Field)); }
-
-private:
-    QStringList m_fields;
-    QList<QPointer<TPDObject>> m_rows;
-};
-
 TFormAccountReport::TFormAccountReport(QWidget *AOwner, const QString &Section)
-    : TFormBaseReport(AOwner, Section), m_lines(std::make_shared<TAccountLinesSource>())
+    : TFormBaseReport(AOwner, Section)
 {
+    QStringList lineFields;
+    for (const char *f : kLineFields)
+        lineFields << QString::fromLatin1(f);
+    m_lines = std::make_shared<TFinPrintRows>(S("frDBDataSetLines"), lineFields);
     setWindowTitle(S("Счета"));
     for (const char *f : kMasterFields) {
         FieldType type = FieldType::String;
@@ -90,7 +54,11 @@ void TFormAccountReport::FillPrintList()
     if (first.toLongLong() != 0)
         TPDObject::CreateById(GetPDClass(), list.get(), first.toLongLong());
     ReportList.reset(list.release());
-    m_lines->Fill(current());
+    QList<TPDObject *> rows;
+    if (TpdFinAccount *doc = current())
+        for (int i = 0; i < doc->AccountLineList()->Count(); ++i)
+            rows << doc->AccountLineList()->Items(i);
+    m_lines->Fill(rows);
 }
 
 TpdFinAccount *TFormAccountReport::current() const

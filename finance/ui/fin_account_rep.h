@@ -31,5 +31,5 @@ protected:
 private:
     TpdFinAccount *current() const;
     void prepareTemplate();
-    std::shared_ptr<class TAccountLinesSource> m_lines;
+    std::shared_ptr<class TFinPrintRows> m_lines;
 };

@@ -2,6 +2,7 @@
 #include "dataset.h"
 #include "fw_dm_object.h"
 #include "fin_money_dlg_controls.h"
+#include "fin_print_rows.h"
 #include "dataset_model.h"
 #include "flow_dialog_forms.h"
 #include "form_registry.h"
@@ -38,19 +39,6 @@ void removeColumns(TFormBaseCxGrid *W, std::initializer_list<const char *> Field
         if (const int i = cols->indexOfField(S(f)); i >= 0)
             cols->removeColumn(i);
     cols->changed();
-}
-
-// The value of a property path of an object.
-QVariant pathValue(QObject *O, const QString &Path)
-{
-    const QStringList parts = Path.split(QLatin1Char('.'));
-    for (int i = 0; O && i < parts.size(); ++i) {
-        const QVariant v = O->property(parts.at(i).toLatin1().constData());
-        if (i == parts.size() - 1)
-            return v;
-        O = v.value<QObject *>();
-    }
-    return QVariant();
 }
 
 // The current row's object of a list window.
@@ -311,44 +299,15 @@ void TFormFinEntPriceDocDlg::FormShow()
 
 // ---- the price document's print form
 
-// The lines of the printed price document by work code and name.
-class TPriceLinesSource : public TfrxDataSource
-{
-public:
-    TPriceLinesSource() : TfrxDataSource(QStringLiteral("frDBDataSetLines"))
-    {
-        for (const char *f : {"CostNde", "PercentNds", "PsumNds", "PsumSNds", "FinEntRaboty.Kod", "FinEntRaboty.Name",
-                              "FinEntRaboty.Ediz.NameShort", "FinEntRaboty.FinEntTypeRaboty.Kod",
-                              "FinEntRaboty.FinEntTypeRaboty.Name"})
-            m_fields << QString::fromLatin1(f);
-    }
-    void Fill(TpdFinEntPriceDoc *Doc)
-    {
-        m_rows.clear();
-        if (!Doc)
-            return;
-        for (int i = 0; i < Doc->Lines()->Count(); ++i)
-            m_rows << Doc->Lines()->Items(i);
-        const auto key = [](QObject *O) {
-            return std::pair{pathValue(O, S("FinEntRaboty.Kod")).toString(), pathValue(O, S("FinEntRaboty.Name")).toString()};
-        };
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QPointer<TPDObject> &A, const QPointer<TPDObject> &B) {
-            return key(A) < key(B);
-        });
-    }
-    int fieldCount() const override { return m_fields.size(); }
-    QString fieldName(int Field) const override { return m_fields.at(Field); }
-    int rowCount() override { return m_rows.size(); }
-    QVariant value(int Row, int Field) override { return pathValue(m_rows.value(Row), m_fields.at(Field)); }
-
-private:
-    QStringList m_fields;
-    QList<QPointer<TPDObject>> m_rows;
-};
-
 TFormFinEntPriceDocReport::TFormFinEntPriceDocReport(QWidget *AOwner, const QString &Section)
-    : TFormBaseReport(AOwner, Section), m_lines(std::make_shared<TPriceLinesSource>())
+    : TFormBaseReport(AOwner, Section)
 {
+    QStringList fields;
+    for (const char *f : {"CostNde", "PercentNds", "PsumNds", "PsumSNds", "FinEntRaboty.Kod", "FinEntRaboty.Name",
+                          "FinEntRaboty.Ediz.NameShort", "FinEntRaboty.FinEntTypeRaboty.Kod",
+                          "FinEntRaboty.FinEntTypeRaboty.Name"})
+        fields << QString::fromLatin1(f);
+    m_lines = std::make_shared<TFinPrintRows>(S("frDBDataSetLines"), fields);
     setWindowTitle(S("Прейскурант"));
     FDataset->AddField(S("ID"), FieldType::LargeInt);
     FDataset->AddField(S("Dat"), FieldType::DateTime);
@@ -365,7 +324,16 @@ void TFormFinEntPriceDocReport::FillPrintList()
     if (first.toLongLong() != 0)
         doc = qobject_cast<TpdFinEntPriceDoc *>(TPDObject::CreateById(GetPDClass(), list.get(), first.toLongLong()));
     ReportList.reset(list.release());
-    m_lines->Fill(doc);
+    // The lines by work code, then name.
+    QList<TPDObject *> rows;
+    for (int i = 0; doc && i < doc->Lines()->Count(); ++i)
+        rows << doc->Lines()->Items(i);
+    const auto key = [](QObject *O) {
+        return std::pair{TFinPrintRows::PathValue(O, S("FinEntRaboty.Kod")).toString(),
+                         TFinPrintRows::PathValue(O, S("FinEntRaboty.Name")).toString()};
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](TPDObject *A, TPDObject *B) { return key(A) < key(B); });
+    m_lines->Fill(rows);
 }
 
 void TFormFinEntPriceDocReport::FormShow()

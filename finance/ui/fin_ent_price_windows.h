@@ -163,7 +163,7 @@ protected:
     void FormShow() override;
 
 private:
-    std::shared_ptr<class TPriceLinesSource> m_lines;
+    std::shared_ptr<class TFinPrintRows> m_lines;
 };
 
 // "Скидки": list mode 2 the discounts of the organisation of the mode value,

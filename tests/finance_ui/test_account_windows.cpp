@@ -7,6 +7,7 @@
 #include "fin_account_dlg.h"
 #include "fin_account_rep.h"
 #include "fin_pd_money_control.h"
+#include "fin_pd_proforma.h"
 #include "flow_pd_processes.h"
 #include "flow_pd_task.h"
 #include "frx_preview.h"
@@ -360,6 +361,52 @@ TEST_F(AccountWindows, ThePrintFormAnswersTheAverageRateTheWorksAndTheCounterpar
     EXPECT_EQ(resolve(two, "ORGSRC_DIRECTOR").toString(), S("Иванов И. И.")) << "the recipient";
     EXPECT_EQ(resolve(two, "orgtgt.DIRECTOR").toString(), S("Петров П. П.")) << "the issuer, in any case";
     EXPECT_EQ(resolve(two, "ORGSRC_UNKNOWN").toString(), QString());
+}
+
+TEST_F(AccountWindows, AProformaFillsAnIssuedInvoiceWithoutLinesOnly)
+{
+    const TObjectID p = invoiceProcess("TFormAccountSaleDlg", "TpdFinAccountSale");
+    const auto proforma = [&](const char *Service, double Kol) {
+        TpdFinProforma pf(session);
+        pf.SetFlowProcessInID(process(S("PF")));
+        pf.SetProcessStatusID(TpdFlowDoc::psInWork);
+        pf.SetCurrencyId(rub);
+        pf.SetDat(day(2));
+        pf.SetOrgId(buyer);
+        auto *pl = static_cast<TpdFinProformaLine *>(pf.Lines()->New());
+        pl->SetUslugaInfo(S(Service));
+        pl->Sum()->SetNds(20);
+        pl->Sum()->SetKol(Kol);
+        pl->Sum()->SetPCost(100);
+        pf.Save();
+        return pf.GetID();
+    };
+    const TObjectID first = proforma("Уборка помещений", 2), second = proforma("Охрана", 5);
+    session->Commit();
+    ScriptedUi ui;
+    QStringList jobs, after;
+    insert<TFormAccountSaleDlg>(p, [&](TFormAccountSaleDlg &D) {
+        ui.choices = {QVariant(qint64(buyer))};
+        D.edpOrgTo->click(0);
+        EXPECT_TRUE(D.edpProforma->lineEdit()->text().isEmpty());
+        ui.choices = {QVariant(qint64(first))};
+        D.edpProforma->click(0);
+        ASSERT_EQ(ui.chooserCalls.size(), 2);
+        EXPECT_EQ(ui.chooserCalls.at(1).book, 12062);
+        EXPECT_EQ(ui.chooserCalls.at(1).listMode, 2);
+        EXPECT_EQ(ui.chooserCalls.at(1).modeValue.toLongLong(), buyer) << "the customer's pro-formas";
+        for (int r = 0; r < D.FDataset->RecordCount(); ++r)
+            jobs << D.FDataset->FieldValue(r, D.FDataset->FieldByName(S("JobName"))).toString();
+        EXPECT_DOUBLE_EQ(D.Sale()->Psum(), 200);
+        // Another pro-forma on an invoice that has lines adds none.
+        ui.choices = {QVariant(qint64(second))};
+        D.edpProforma->click(0);
+        for (int r = 0; r < D.FDataset->RecordCount(); ++r)
+            after << D.FDataset->FieldValue(r, D.FDataset->FieldByName(S("JobName"))).toString();
+        D.QDialog::done(mrCancel);
+    });
+    EXPECT_EQ(jobs, QStringList{S("Уборка помещений")});
+    EXPECT_EQ(after, QStringList{S("Уборка помещений")});
 }
 
 } // namespace
