@@ -289,6 +289,10 @@ void TpdFinAccount::lineAdded(TPDObject *Line, int Code)
     SetModified(true);
 }
 
+QString TpdFinAccount::PSumPropis() { return Currency()->PSumToText(Psum(), false, false, S(" ")); }
+QString TpdFinAccount::PSumNdsPropis() { return Currency()->PSumToText(PsumNds(), false, false, S(" ")); }
+QString TpdFinAccount::PSumWithNdsPropis() { return Currency()->PSumToText(PsumWithNds(), false, false, S(" ")); }
+
 void TpdFinAccount::CalcSums()
 {
     SetPsum(SumLinesPsum(Lines()));

@@ -189,6 +189,9 @@ class TpdFinAccount : public TpdFlowDocCur
     V_STR(BlankSeries)
     V_STR(BlankNum)
     V_LINK_AS(TpdFinAnalytics, FinAnalytics, FinAnalyticsID)
+    Q_PROPERTY(QString PSumPropis READ PSumPropis)
+    Q_PROPERTY(QString PSumNdsPropis READ PSumNdsPropis)
+    Q_PROPERTY(QString PSumWithNdsPropis READ PSumWithNdsPropis)
 public:
     Q_INVOKABLE explicit TpdFinAccount(TFWObject *AOwner = nullptr) : TpdFlowDocCur(AOwner) {}
 
@@ -229,6 +232,10 @@ public:
     QString FinArticleShortName() { return FinArticle()->ShortName(); }
     void SetFinArticleShortName(const QString &Value);
     TpdOrg *OrgCurrent();
+    // The amounts in words, in the invoice's currency.
+    QString PSumPropis();
+    QString PSumNdsPropis();
+    QString PSumWithNdsPropis();
 
     virtual TpdFlowLineDatNumList *AccountLineList() { return Lines(); }
     TpdFinAccountLine *AccountLine(int Index) { return static_cast<TpdFinAccountLine *>(Lines()->Items(Index)); }

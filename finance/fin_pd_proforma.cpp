@@ -113,7 +113,11 @@ QString TpdFinProforma::PSumWithNdsPropis() { return Currency()->PSumToText(PSum
 
 QString TpdFinProforma::PSumNdsPropis() { return Currency()->PSumToText(PSumNds(), false, false, S(" ")); }
 
-QString TpdFinProforma::DatNum() const { return S("№") + FloatToStr(Num()) + S(" от ") + DateToStr(Dat()); }
+// No pro-forma, no text: an empty link shows as an empty field.
+QString TpdFinProforma::DatNum() const
+{
+    return GetID() == 0 ? QString() : S("№") + FloatToStr(Num()) + S(" от ") + DateToStr(Dat());
+}
 
 void TpdFinProforma::AssignAsNew(TPDObject *Source)
 {
