@@ -1,5 +1,7 @@
 #include "finance_ui_register.h"
 #include "fin_ent_contract_list.h"
+#include "fin_ent_contract_dlg.h"
+#include "fin_ent_order.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -15,4 +17,6 @@ void registerFinanceUiModule()
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
     registerFinEntContractWindows();
+    registerFinEntOrderWindows();
+    registerFinEntContractDialogs();
 }
