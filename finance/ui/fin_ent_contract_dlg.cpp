@@ -141,6 +141,13 @@ bool TFormFinEntContractDlg::CheckBeforeSave()
     return TFormBaseDB::CheckBeforeSave();
 }
 
+bool TFormFinEntContractDlg::Save()
+{
+    if (TpdFinEntContract *c = contract())
+        c->SaveKeepModified();
+    return TFormBaseDB::Save();
+}
+
 void TFormFinEntContractDlg::PrintExecute()
 {
     TpdFinEntContract *c = contract();

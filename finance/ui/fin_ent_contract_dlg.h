@@ -23,6 +23,8 @@ public:
     void InitDialog() override;
     // The number, the dates, the basis and the contact data, in this order.
     bool CheckBeforeSave() override;
+    // Stored in the operation's transaction, as every document dialog does.
+    bool Save() override;
     // Saved first unless viewing; then the print forms of the process.
     void PrintExecute();
 

@@ -2,6 +2,7 @@
 #include "fin_ent_contract_list.h"
 #include "fin_ent_contract_dlg.h"
 #include "fin_ent_order.h"
+#include "fin_ent_order_dlg.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -19,4 +20,5 @@ void registerFinanceUiModule()
     registerFinEntContractWindows();
     registerFinEntOrderWindows();
     registerFinEntContractDialogs();
+    registerFinEntOrderDialogs();
 }
