@@ -1,6 +1,7 @@
 #include "fin_ent_order_dlg.h"
 #include "dataset_model.h"
 #include "fin_settings.h"
+#include "fin_stored_document.h"
 #include "flow_dialog_forms.h"
 #include "form_group_tree.h"
 #include "form_registry.h"
@@ -14,9 +15,7 @@
 #include "sprstd_script_lists.h"
 #include "sys_functions.h"
 #include "ui_service.h"
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
+#include "veltra_error.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +24,6 @@
 #include <QSqlQuery>
 #include <QSplitter>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,26 +48,6 @@ TqdlDBEdit *readOnlyField(TFormBaseDB *Dlg, QFormLayout *F, const char *Name, co
     return e;
 }
 
-// The ticket and other documents an order names: only a document of a known
-// type inside the orders folder, opened after the user agrees; never run.
-bool openOrderDocument(const QString &Folder, const QString &Name)
-{
-    static const QStringList kinds = {S("txt"), S("rtf"), S("pdf"), S("doc"), S("docx"), S("odt")};
-    if (Name.isEmpty())
-        return false;
-    if (Folder.isEmpty())
-        throw EVeltraError(S("Не задана папка файлов заказов."));
-    const QFileInfo file(QDir(Folder).filePath(Name));
-    const QString root = QFileInfo(Folder).canonicalFilePath();
-    const QString path = file.canonicalFilePath();
-    if (path.isEmpty())
-        throw EVeltraError(S("Файл ") + QDir::toNativeSeparators(file.filePath()) + S(" не найден."));
-    if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !kinds.contains(file.suffix().toLower()))
-        throw EVeltraError(S("Открывать можно только документы из папки файлов заказов."));
-    if (!AskYesNo(S("Открыть файл ") + QDir::toNativeSeparators(path) + S("?"), false))
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
 } // namespace
 
 // ---- the lines' frame
@@ -394,8 +372,12 @@ bool TFormFinEntOrderDlg::Save()
 void TFormFinEntOrderDlg::OpenFolder()
 {
     TpdFinEntOrder *o = Order();
-    if (o)
-        openOrderDocument(GetFinEntOrdersFolder(o), o->Folder());
+    if (!o || o->Folder().isEmpty())
+        return;
+    const QString folder = GetFinEntOrdersFolder(o);
+    if (folder.isEmpty())
+        throw EVeltraError(S("Не задана папка файлов заказов."));
+    OpenStoredDocument(folder, o->Folder());
 }
 
 void TFormFinEntOrderDlg::OpenPayment()

@@ -1,6 +1,7 @@
 #include "finance_ui_register.h"
 #include "fin_ent_contract_list.h"
 #include "fin_ent_contract_dlg.h"
+#include "fin_ent_contract_new_dlg.h"
 #include "fin_ent_order.h"
 #include "fin_ent_order_dlg.h"
 #include "sys_modules.h"
@@ -21,4 +22,5 @@ void registerFinanceUiModule()
     registerFinEntOrderWindows();
     registerFinEntContractDialogs();
     registerFinEntOrderDialogs();
+    registerFinEntContractNewDialogs();
 }
