@@ -1,9 +1,9 @@
 // The service order dialog inside the insert operation of its process: the
 // works tree, the work-line dialog it opens and the checks of its save.
 #include "fin_ent_order_dlg.h"
-#include "fin_pd_ent_price.h"
 #include "money_dlg_fixture.h"
 #include "qdl_controls.h"
+#include "service_fixture.h"
 #include <QTreeWidget>
 
 namespace {
@@ -16,38 +16,11 @@ protected:
     void SetUp() override
     {
         MoneyDlgTest::SetUp();
-        TpdPdr p(session);
-        p.SetName(S("Сервис"));
-        p.Save();
-        pdr = p.GetID();
-        TpdFinEntTypeRaboty type(session);
-        type.SetKod(S("01"));
-        type.SetName(S("Шиномонтаж"));
-        type.SetModified(true);
-        type.Save();
-        const auto work = [&](const char *Name, int IsReg) {
-            TpdFinEntRaboty w(session);
-            w.SetFinEntTypeRabotyId(type.GetID());
-            w.SetShortName(S(Name));
-            w.SetName(S(Name));
-            w.SetIsReg(IsReg);
-            w.Save();
-            return w.GetID();
-        };
-        registered = work("Балансировка", 1);
-        work("Правка диска", 0);
-        TpdFinEntPriceDoc d(session);
-        d.SetProcessStatusID(TpdFlowDoc::psClosed);
-        d.SetPdrId(pdr);
-        d.SetDatBeg(day(1));
-        d.SetDat(day(1));
-        d.Save();
-        TpdFinEntPriceLine l(session);
-        l.SetDocId(d.GetID());
-        l.SetFinEntRabotyId(registered);
-        l.SetCostNde(10);
-        l.SetPercentNds(20);
-        l.Save();
+        pdr = servicePdr(session, S("Сервис"));
+        const TObjectID type = serviceType(session, S("01"), S("Шиномонтаж"));
+        registered = serviceWork(session, type, S("Балансировка"), 1);
+        serviceWork(session, type, S("Правка диска"), 0);
+        servicePrice(session, pdr, day(1), registered, 10);
         session->Commit();
     }
     static QStringList works(QTreeWidget *Tree)

@@ -2,9 +2,9 @@
 // a services invoice, recalculating line sums and removing empty lines,
 // every command through its action on a real database.
 #include "fin_ent_order.h"
-#include "fin_pd_ent_price.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
+#include "service_fixture.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ protected:
         MoneyDlgTest::SetUp();
         orderProcess = dialogProcess("TFormFinMoneyDoc2OrgDlg", "TpdFinEntOrder");
         invoiceProcess = process(S("SVC_INV"));
-        TpdPdr p(session);
-        p.SetName(S("Сервис"));
-        p.Save();
-        pdr = p.GetID();
+        pdr = servicePdr(session, S("Сервис"));
         session->Commit();
     }
     void TearDown() override
@@ -214,34 +211,13 @@ TEST_F(ServiceOrderList, AnOrderLeftWithoutAnInvoiceStaysUnbilled)
 
 TEST_F(ServiceOrderList, RecalculationPricesEveryLineAgainAndEmptyLinesGo)
 {
-    TpdFinEntTypeRaboty type(session);
-    type.SetModified(true);
-    type.Save();
-    TpdFinEntRaboty work(session);
-    work.SetFinEntTypeRabotyId(type.GetID());
-    work.SetShortName(S("ТО"));
-    work.SetName(S("Техобслуживание"));
-    work.Save();
-    const auto price = [&](double Cost) {
-        TpdFinEntPriceDoc d(session);
-        d.SetProcessStatusID(TpdFlowDoc::psClosed);
-        d.SetPdrId(pdr);
-        d.SetDatBeg(day(1));
-        d.SetDat(day(1));
-        d.Save();
-        TpdFinEntPriceLine l(session);
-        l.SetDocId(d.GetID());
-        l.SetFinEntRabotyId(work.GetID());
-        l.SetCostNde(Cost);
-        l.SetPercentNds(20);
-        l.Save();
-        return d.GetID();
-    };
+    const TObjectID work = serviceWork(session, serviceType(session, S("02"), S("Ремонт")), S("ТО"));
+    const auto price = [&](double Cost) { return servicePrice(session, pdr, day(1), work, Cost); };
     const TObjectID oldPrice = price(10);
     const TObjectID o = order(org("Клиент"), TpdFlowDoc::psClosed, 31);
-    const TObjectID two = line(o, "два", 2, work.GetID());
-    line(o, "пусто", 0, work.GetID());
-    const TObjectID three = line(o, "три", 3, work.GetID());
+    const TObjectID two = line(o, "два", 2, work);
+    line(o, "пусто", 0, work);
+    const TObjectID three = line(o, "три", 3, work);
     ASSERT_DOUBLE_EQ(value(S("select cost_price from fin_ent_accounts_line where fin_ent_accounts_line_id = %1").arg(two)).toDouble(), 10);
     // The price goes up after the lines were written.
     exec(S("delete from fin_ent_price_line where fin_ent_price_doc_id = %1").arg(oldPrice));
