@@ -173,7 +173,6 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *AOwner, const QStr
     fileLay->addWidget(btAttachment);
     fileLay->addWidget(btOpenAttachment);
     reg->addRow(S("Файл"), file);
-    AddFormPage(Pages, S("Реквизиты контрагента"));
     QFormLayout *info = AddFormPage(Pages, S("Справочная информация"));
     edInfoContact = AddBoundField<TqdlDBMemo>(this, info, "edInfoContact", S("Данные для контакта"), S("InfoContact"));
     AddBoundField<TqdlDBEdit>(this, info, "edMailAddressFact", S("Почтовый адрес"), S("MailAddressFact"));

@@ -92,6 +92,8 @@ TEST_F(ServiceContractDlg, OnceAPriceRowIsPostedTheCounterpartysRoleIsFixed)
         rows->Post();
         QApplication::processEvents();
         roleFixedAfter = D.edFormulaOrg->ReadOnly();
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/service_contract_dlg.png"));
         ok(D);
     }));
     EXPECT_TRUE(pageShown) << "a contract with a finance contract shows its agreed prices";

@@ -79,6 +79,8 @@ TEST_F(ServiceOrderDlg, AWorkClickedAgainInTheTreeBecomesALineAndTheSaveWantsWho
         });
         click(D.TreeWorks, item);
         linesAfterSecond = D.FrameLines->FDataset->RecordCount();
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/service_order_dlg.png"));
         psumPrice = o->PSumPrice();
         linePsum = o->GetAccountsLines()->Count() ? o->GetAccountsLines()->Items(0)->Psum() : -1;
         const auto press = [&] {
