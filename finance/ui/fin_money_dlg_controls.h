@@ -72,10 +72,10 @@ template <class F> void onButton(TqdlDBButtonEdit *Edit, QObject *Context, F &&H
 // A name typed into a chooser's box: an empty text clears the record, one
 // match (named query "CreateLikeName" with the text in upper case) is
 // taken, several are offered in Book in ListMode with the text, and none is
-// the warning NotFound with nothing changed. Set receives the identifier.
-template <class F>
-void resolveTypedName(TFWObject *Session, const QString &Text, const QMetaObject *ListClass,
-                      const QMetaObject *Class, const QString &NotFound, int Book, int ListMode, F &&Set)
+// handed to OnNone. Set receives the identifier.
+template <class F, class G>
+void resolveTypedNameOr(TFWObject *Session, const QString &Text, const QMetaObject *ListClass, const QMetaObject *Class,
+                        int Book, int ListMode, F &&Set, G &&OnNone)
 {
     if (Text.trimmed().isEmpty()) {
         Set(0);
@@ -84,7 +84,7 @@ void resolveTypedName(TFWObject *Session, const QString &Text, const QMetaObject
     std::unique_ptr<TPDList> found(CreateListByBoundScript(ListClass, Session, Class, S("CreateLikeName"), {S("aName")},
                                                            {Text.toUpper()}));
     if (found->Count() == 0) {
-        Ui().message(NotFound, UiMessageKind::Warning);
+        OnNone();
     } else if (found->Count() == 1) {
         Set(found->Items(0)->GetID());
     } else {
@@ -92,6 +92,15 @@ void resolveTypedName(TFWObject *Session, const QString &Text, const QMetaObject
         if (ChooseFromRefBook(S("ID"), id, Book, ListMode, Text))
             Set(firstChosen(id).toLongLong());
     }
+}
+
+// The same, none being the warning NotFound with nothing changed.
+template <class F>
+void resolveTypedName(TFWObject *Session, const QString &Text, const QMetaObject *ListClass,
+                      const QMetaObject *Class, const QString &NotFound, int Book, int ListMode, F &&Set)
+{
+    resolveTypedNameOr(Session, Text, ListClass, Class, Book, ListMode, std::forward<F>(Set),
+                       [&NotFound] { Ui().message(NotFound, UiMessageKind::Warning); });
 }
 
 } // namespace finui

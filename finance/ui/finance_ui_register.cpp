@@ -2,6 +2,10 @@
 #include "fin_ent_contract_list.h"
 #include "fin_account.h"
 #include "fin_ent_price_windows.h"
+#include "fin_ent_contract_dlg.h"
+#include "fin_ent_contract_new_dlg.h"
+#include "fin_ent_order.h"
+#include "fin_ent_order_dlg.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -19,4 +23,8 @@ void registerFinanceUiModule()
     registerFinEntContractWindows();
     registerFinAccountWindows();
     registerFinEntPriceWindows();
+    registerFinEntOrderWindows();
+    registerFinEntContractDialogs();
+    registerFinEntOrderDialogs();
+    registerFinEntContractNewDialogs();
 }
