@@ -1,5 +1,9 @@
 #include "finance_ui_register.h"
 #include "fin_ent_contract_list.h"
+#include "fin_dover_windows.h"
+#include "fin_money_doc_dlg.h"
+#include "fin_salary_windows.h"
+#include "fin_trip_windows.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -15,4 +19,8 @@ void registerFinanceUiModule()
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
     registerFinEntContractWindows();
+    registerFinSalaryWindows();
+    registerFinMoneyDocDialogs();
+    registerFinDoverWindows();
+    registerFinTripWindows();
 }
