@@ -209,7 +209,8 @@ TDateTime TpdFinSalary::LastAccrued(TDMSession *Session, TDateTime Month, TObjec
     QSqlQuery *q = OpenBoundScript(Session, &TpdFinSalary::staticMetaObject, S("GetMaxLastDat"),
                                    {S("Dat"), S("EmpID"), S("OrgID")},
                                    {QVariant(double(Month)), QVariant(qint64(EmployesID)), QVariant(qint64(OrgID))});
-    if (!q || !q->next() || q->value(0).isNull())
+    // The mapper leaves its query on the first row.
+    if (!q || !q->isValid() || q->value(0).isNull())
         return 0;
     return std::floor(dt::fromDateTime(q->value(0).toDateTime()));
 }

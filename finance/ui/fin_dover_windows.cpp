@@ -202,9 +202,9 @@ void TFormFinDoverDocDlg::InitDialog()
     cbBankAcc->setEnabled(mode != emView);
     // Earlier goods texts can be picked again.
     QStringList goods;
-    if (QSqlQuery *q = OpenBoundScript(GetSession(), &TpdFinDoverDoc::staticMetaObject, S("CreateInfoDocList"), {}, {}))
-        while (q->next())
-            goods << q->value(0).toString();
+    QSqlQuery *q = OpenBoundScript(GetSession(), &TpdFinDoverDoc::staticMetaObject, S("CreateInfoDocList"), {}, {});
+    for (bool row = q && q->isValid(); row; row = q->next())
+        goods << q->value(0).toString();
     GridColumnSet *cols = Grid->columns();
     cols->edit(cols->indexOf(S("NameTmc"))).pickItems = goods;
     cols->changed();

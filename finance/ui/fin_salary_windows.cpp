@@ -148,10 +148,10 @@ void TFormFinSalaryNew::CalcExecute()
         }
         TObjectID process = 0;
         if (Tree) {
-            std::unique_ptr<TpdProcessInList> found(TpdProcessInList::CreateByTreeNum(session, Tree->Num()));
-            for (int i = 0; i < found->Count() && process == 0; ++i)
-                if (found->Items(i)->TreeID() == Tree->GetID())
-                    process = found->Items(i)->GetID();
+            std::unique_ptr<TpdProcessInList> found(TPDListCreate<TpdProcessInList>::ByFilterValues(
+                session, S("TreeID"), QVariant::fromValue<qint64>(Tree->GetID())));
+            if (found->Count() > 0)
+                process = found->Items(0)->GetID();
         }
         if (process == 0)
             throw EVeltraError(S("Бизнес операция для ЗП не найдена."));
@@ -161,7 +161,6 @@ void TFormFinSalaryNew::CalcExecute()
     } catch (...) {
         if (AutoCommit())
             session->Rollback();
-        RefreshExecute(true);
         throw;
     }
     RefreshExecute(true);

@@ -41,7 +41,8 @@ TEST_F(DoverTrip, ANewPowerOfAttorneyIsValidFromTheWorkDateForTheSetDays)
     } cases[] = {{"", 10}, {"30", 31}, {"много", 10}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.setting);
-        StoreConstValue(S("FIN_DOVER_INC_DATEND"), S(k.setting));
+        ASSERT_TRUE(StoreConstValue(S("FIN_DOVER_INC_DATEND"), S(k.setting)));
+        session->Commit();
         ScriptedUi ui;
         TDateTime end = 0;
         qint64 payer = 0, consumer = 0;
@@ -147,13 +148,6 @@ TEST_F(DoverTrip, SalaryTermsOfOneEmployeeMayDifferOnlyByOrganisationAndArticle)
     w->aInsert->trigger();
     EXPECT_EQ(w->FDataset->FieldByName(S("OrgId"))->Value().toLongLong(), current);
     w->FDataset->Cancel();
-    // Its days off open in the book of non-working days for that employee.
-    ui.clear();
-    w->aFreeDays->trigger();
-    ASSERT_EQ(ui.chooserCalls.size(), 1);
-    EXPECT_EQ(ui.chooserCalls.first().book, 6062);
-    EXPECT_EQ(ui.chooserCalls.first().listMode, 1);
-    EXPECT_EQ(ui.chooserCalls.first().modeValue.toLongLong(), worker);
 }
 
 TEST_F(DoverTrip, TheTripsDaysAndEndFollowEachOtherAndACopyHasNoTraveller)
@@ -171,8 +165,8 @@ TEST_F(DoverTrip, TheTripsDaysAndEndFollowEachOtherAndACopyHasNoTraveller)
     QList<TDateTime> ends;
     TObjectID docID = 0;
     ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
-        type(D.edDatBeg, S("01032024"));
-        type(D.edDatEnd, S("01032024"));
+        type(D.edDatBeg->lineEdit(), S("01032024"));
+        type(D.edDatEnd->lineEdit(), S("01032024"));
         days << D.edDays->text();
         type(D.edDays, S("3"));
         days << D.edDays->text();

@@ -2,6 +2,7 @@
 // its records, inside their operations on Firebird.
 #include "fin_money_doc_dlg.h"
 #include "fin_pd_money_doc2_kinds.h"
+#include "fin_pd_process_in.h"
 #include "flow_dialog_forms.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
@@ -36,6 +37,14 @@ TEST_F(MoneyDocDlg, SavingAgainReplacesTheSingleLineBuiltFromTheHead)
 {
     using Dlg = TFormFinMoneyDocDlg;
     const TObjectID process = dialogProcess("TFormFinMoneyDocDlg", "TpdFinMoneyDoc2");
+    {
+        // The cash desk's documents stay in work after OK, so that they can be edited again.
+        TpdFinProcessIn p(session);
+        p.Load(process);
+        p.SetNotClose(1);
+        p.Save();
+        session->Commit();
+    }
     ScriptedUi ui;
     TObjectID docID = 0;
     QStringList types;
@@ -57,9 +66,11 @@ TEST_F(MoneyDocDlg, SavingAgainReplacesTheSingleLineBuiltFromTheHead)
     ASSERT_NE(docID, 0);
     EXPECT_EQ(lines(docID), QStringList{S("100/0 buyer 0")});
     ASSERT_TRUE(run<Dlg>(foEdit, process, docID, [&](Dlg &D) {
-        D.edpTypeOpl->setCurrentIndex(1);
+        QTest::keyClick(D.edpTypeOpl, Qt::Key_Down);
         type(D.edPsum, S("150"));
+        ui.clear();
         ok(D);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
     }));
     EXPECT_EQ(lines(docID), QStringList{S("150/0 buyer 1")});
     EXPECT_DOUBLE_EQ(valueOf(S("select psum from fin_money_doc where money_doc_id = %1").arg(docID)).toDouble(), 150);
@@ -108,7 +119,7 @@ TEST_F(MoneyDocDlg, TheCorrectionEditsTheRecordButNotWhatWasPaid)
     testfx::driveModal<Dlg>([&](Dlg &D) {
         paidShown = D.edPsum->text();
         paidLocked = D.edPsum->isReadOnly();
-        D.edpTypeOpl->setCurrentIndex(1);
+        QTest::keyClick(D.edpTypeOpl, Qt::Key_Down);
         type(D.edInfo, S("исправлено"));
         ok(D);
     });
@@ -134,6 +145,7 @@ TEST_F(MoneyDocDlg, TheOffsetListTakesTheRecordsCurrencyAndCountsWhatIsLeft)
     int typeOpl = -1;
     qint64 currencyBefore = -1, currencyAfter = -1;
     double ost = -1;
+    QList<double> picked;
     TObjectID docID = 0;
     const auto addLine = [&](Dlg &D, TObjectID Record) {
         D.aInsert->trigger();
@@ -146,21 +158,27 @@ TEST_F(MoneyDocDlg, TheOffsetListTakesTheRecordsCurrencyAndCountsWhatIsLeft)
         docID = D.MoneyDoc()->GetID();
         ui.choices = {QVariant(qint64(buyer))};
         D.edOrg->click(0);
-        type(D.edPsum, S("500"));
+        type(D.edPsum, S("800"));
         addLine(D, debt);
         currencyAfter = D.MoneyDoc()->CurrencyId();
         addLine(D, credit);
-        D.FDataset->Last();
-        D.FDataset->Edit();
-        D.FDataset->FieldByName(S("PsumCur"))->SetValue(300.0);
-        D.FDataset->Post();
+        for (int row : {1, 2}) {
+            D.FDataset->SetRecNo(row);
+            D.FDataset->Edit();
+            D.FDataset->FieldByName(S("PsumCur"))->SetValue(row == 1 ? 500.0 : 300.0);
+            D.FDataset->Post();
+        }
+        picked = amounts(D.FDataset, "PsumCur");
         ost = D.MoneyDoc()->PSumOst();
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
         D.QDialog::done(mrCancel);
     });
     EXPECT_EQ(typeOpl, int(TpdFinMoneyDoc2::toOffset));
     EXPECT_EQ(currencyBefore, 0);
     EXPECT_EQ(currencyAfter, rub);
-    EXPECT_DOUBLE_EQ(ost, 200);
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_DOUBLE_EQ(picked.at(0), 500);
+    EXPECT_DOUBLE_EQ(ost, 800 - picked.at(1)) << "800 less what the lines after the first take";
     ASSERT_GE(ui.chooserCalls.size(), 2);
     const UiRefBookChoice &choice = ui.chooserCalls.at(1);
     EXPECT_EQ(choice.book, 12032);
