@@ -5,12 +5,16 @@
 #include "flow_dialog_forms.h"
 #include "flow_pd_processes.h"
 #include "form_registry.h"
+#include "dataset_model.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_grid_helpers.h"
 #include "sys_tree.h"
 #include <QAction>
+#include <QApplication>
+#include <cmath>
+#include <tuple>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -362,8 +366,180 @@ bool TFormFinSalatyNewDlg::Save()
     return TFormFlowDocCurDlg::Save();
 }
 
+// ---- the older salary documents
+
+TFormSalary::TFormSalary(QWidget *AOwner, const QString &Section) : TFormFlowDoc2(AOwner, Section)
+{
+    setWindowTitle(S("Зарплата"));
+    GridColumnSet *cols = Grid->columns();
+    const struct
+    {
+        const char *field, *caption;
+        int width;
+    } columns[] = {{"Num", "№", 60},          {"Dat", "Дата", 80},          {"CurrencyKod", "Вал.", 40},
+                   {"Psum", "Сумма", 90},     {"MolSrcName", "Кассир", 140}, {"Rem", "Примечание", 200}};
+    for (const auto &c : columns)
+        cols->addColumn(BookColumn(c.field, c.caption, c.width, true));
+    cols->changed();
+    declareColumnFields(this);
+    resize(900, 460);
+}
+
+TFormSalaryDlg::TFormSalaryDlg(QWidget *AOwner, const QString &Section, bool In) : TFormBaseGridDetailsDB(AOwner, Section)
+{
+    auto *head = qobject_cast<QFormLayout *>(PanelHead->layout());
+    if (!head)
+        head = new QFormLayout(PanelHead);
+    edNum = edit(PanelHead, "edNum");
+    edDat = new TqdlDBDateEdit(PanelHead);
+    edDat->setObjectName(S("edDat"));
+    edCurrency = edit(PanelHead, "edCurrency", true);
+    edCourse = edit(PanelHead, "edCourse");
+    edPdr = edit(PanelHead, "edPdr", true);
+    edMol = edit(PanelHead, "edMol", true);
+    edRem = edit(PanelHead, "edRem");
+    head->addRow(S("№"), edNum);
+    head->addRow(S("Дата"), edDat);
+    head->addRow(S("Вал."), edCurrency);
+    head->addRow(S("Курс"), edCourse);
+    head->addRow(S("Подразделение"), edPdr);
+    head->addRow(S("Кассир"), edMol);
+    head->addRow(S("Примечание"), edRem);
+    Bind(edNum, S("Num"));
+    Bind(edDat, S("Dat"));
+    Bind(edCurrency, S("CurrencyKod"));
+    Bind(edCourse, S("Course"));
+    Bind(edPdr, S("PdrSrcName"));
+    Bind(edMol, S("MolSrcName"));
+    Bind(edRem, S("Rem"));
+
+    GridColumnSet *cols = Grid->columns();
+    GridColumn number = BookColumn("RowNo", "№ п/п", 40, true);
+    number.editorKind = GridEditorKind::RowNumber;
+    cols->addColumn(number);
+    for (const auto &[field, caption, width] : {std::tuple{"OrgName", "Сотрудник", 180},
+                                                std::tuple{"ContractName", "Договор/ приложение", 180},
+                                                std::tuple{"FinArticleShortName", "Статья", 120}}) {
+        GridColumn c = BookColumn(field, caption, width, true);
+        c.editorKind = GridEditorKind::Button;
+        cols->addColumn(c);
+    }
+    GridColumn in = BookColumn("PsumIn", "Начислено", 90);
+    in.visible = In;
+    GridColumn out = BookColumn("PsumOut", "Выдано", 90);
+    out.visible = !In;
+    cols->addColumn(in);
+    cols->addColumn(out);
+    cols->changed();
+    for (const char *f : {"OrgName", "ContractName", "FinArticleShortName"})
+        FDataset->AddField(S(f), FieldType::String);
+    for (const char *f : {"PsumIn", "PsumOut"})
+        FDataset->AddField(S(f), FieldType::Float);
+    for (const char *f : {"ID", "OrgID", "ContractId", "FinArticleId"})
+        FDataset->AddField(S(f), FieldType::LargeInt);
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        const QString field = Grid->columns()->at(Column).fieldName;
+        RunGuarded([this, field] {
+            if (field == QLatin1String("OrgName"))
+                OrgNameButtonClick();
+            else if (field == QLatin1String("ContractName"))
+                ContractNameButtonClick();
+            else if (field == QLatin1String("FinArticleShortName"))
+                ArticleButtonClick();
+        });
+    });
+    resize(820, 560);
+}
+
+void TFormSalaryDlg::InitDialog()
+{
+    TFormBaseGridDetailsDB::InitDialog();
+    TpdFinKassa *k = Kassa();
+    if (!k)
+        return;
+    setWindowTitle(k->FlowProcessName());
+    if (GetEditMode() == emInsert) {
+        k->SetNum(k->GetNextNum());
+        // The currency of the document the salary is made for, else the national one.
+        auto *related = qobject_cast<TpdFinMoneyDoc *>(GetMaster());
+        k->SetCurrencyId(related && related->CurrencyId() ? related->CurrencyId() : GetCurrencyID());
+    }
+    Binder->Refresh();
+    FDataset->Close();
+    FDataset->SetPDList(k->MoneyDocContractList());
+    FDataset->Open();
+    if (Grid->model() != DatasetModel)
+        Grid->setModel(DatasetModel);
+}
+
+void TFormSalaryDlg::chooseInto(const char *IdField, int Book, int ListMode, const QVariant &ModeValue)
+{
+    if (!FDataset->CurrentObject() || GetEditMode() == emView)
+        return;
+    QVariant v = FDataset->FieldByName(S(IdField))->Value();
+    if (!ChooseFromRefBook(S("ID"), v, Book, ListMode, ModeValue))
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(S(IdField))->SetValue(QVariant::fromValue<qint64>(firstChosen(v).toLongLong()));
+}
+
+void TFormSalaryDlg::OrgNameButtonClick()
+{
+    if (!FindRefBookNode(6001))
+        throw EVeltraError(S("Не доступен справочник № ") + S("6001"));
+    chooseInto("OrgID", 6001, -100, QVariant());
+}
+
+void TFormSalaryDlg::ContractNameButtonClick()
+{
+    auto *line = qobject_cast<TpdFinMoneyDocContract *>(FDataset->CurrentObject());
+    TpdFinKassa *k = Kassa();
+    if (!line || !k)
+        return;
+    chooseInto("ContractId", 12003, 4,
+               QVariantList{QVariant::fromValue<qint64>(line->OrgID()), k->FlowProcessName(), double(k->DatWire()),
+                            QVariant::fromValue<qint64>(k->CurrencyId()), k->Num()});
+    // The contract's article comes with it.
+    if (line->ContractId() != 0 && line->Contract()->FinArticleID() != 0)
+        FDataset->FieldByName(S("FinArticleId"))->SetValue(QVariant::fromValue<qint64>(line->Contract()->FinArticleID()));
+}
+
+void TFormSalaryDlg::ArticleButtonClick() { chooseInto("FinArticleId", 12015, -100, QVariant()); }
+
+bool TFormSalaryDlg::CheckBeforeSave()
+{
+    TpdFinKassa *k = Kassa();
+    if (!k || GetEditMode() == emView)
+        return TFormBaseGridDetailsDB::CheckBeforeSave();
+    PostRow();
+    const auto refuse = [](const char *Text) {
+        Ui().message(S(Text), UiMessageKind::Warning, QApplication::applicationName());
+        return false;
+    };
+    if (k->Dat() == 0)
+        return refuse("Не введена дата");
+    const TDateTime from = GetDateWPeriodBegin(), to = GetDateWPeriodEnd();
+    const auto set = [](TDateTime Bound) { return Bound != 0 && Bound != kEmptyPeriodDate; };
+    if ((set(from) && std::floor(k->Dat()) < std::floor(from)) || (set(to) && std::floor(k->Dat()) > std::floor(to)))
+        return refuse("Документ не попадает в рабочий период");
+    if (k->NumExists(k->Num()))
+        return refuse("Номер документа должен быть уникален");
+    return TFormBaseGridDetailsDB::CheckBeforeSave();
+}
+
+bool TFormSalaryDlg::Save()
+{
+    if (TpdFinKassa *k = Kassa(); k && GetEditMode() != emView)
+        k->SetPsumFromLines();
+    return TFormBaseGridDetailsDB::Save();
+}
+
 void registerFinSalaryWindows()
 {
+    RegisterFormClass(TFormClassOf<TFormSalary>(), S("Зарплата"));
+    RegisterDialogForm(TFormClassOf<TFormSalaryDlgIn>(), S("Начисление зарплаты"));
+    RegisterDialogForm(TFormClassOf<TFormSalaryDlgOut>(), S("Выдача зарплаты"));
     RegisterFormClass(TFormClassOf<TFormFinSalaryNew>(), S("Начисление з/п"));
     RegisterDialogForm(TFormClassOf<TFormFinSalatyNewDlg>(), S("Начисление з/п"));
 }

@@ -170,4 +170,46 @@ TEST_F(SalaryWindows, TheDialogMakesFebruary2024OfItsPeriodAndRefusesItTwice)
     EXPECT_EQ(accruals().size(), 1);
 }
 
+// The older payout: captioned by its process, the sum of its lines, and
+// a date outside the work period refused.
+TEST_F(SalaryWindows, AnOlderPayoutTakesTheSumOfItsLinesAndKeepsToTheWorkPeriod)
+{
+    using Old = TFormSalaryDlgOut;
+    const TObjectID payout = dialogProcess("TFormSalaryDlgOut", "TpdFinKassa");
+    SetDateWork(day(5));
+    ASSERT_TRUE(SetWorkPeriod(day(1), day(31)));
+    session->Commit();
+    ScriptedUi ui;
+    QString caption;
+    QStringList said;
+    bool visibleIn = true;
+    TObjectID docID = 0;
+    insert<Old>(payout, [&](Old &D) {
+        caption = D.windowTitle();
+        visibleIn = D.Grid->columns()->at(D.Grid->columns()->indexOf(S("PsumIn"))).visible;
+        for (double sum : {300.0, 200.0}) {
+            D.aInsert->trigger();
+            ui.choices = {QVariant(qint64(worker))};
+            D.OrgNameButtonClick();
+            D.FDataset->FieldByName(S("PsumOut"))->SetValue(sum);
+            D.FDataset->Post();
+        }
+        type(D.edDat->lineEdit(), S("01012020"));
+        ui.clear();
+        ok(D);
+        said = ui.messages();
+        type(D.edDat->lineEdit(), S("05032024"));
+        ui.clear();
+        ok(D);
+        said += ui.messages();
+        docID = D.Kassa()->GetID();
+    });
+    SetWorkPeriod(0, 0);
+    session->Commit();
+    EXPECT_TRUE(caption.contains(S("TFormSalaryDlgOut"))) << "the caption is the process's name";
+    EXPECT_FALSE(visibleIn) << "a payout shows what is paid out";
+    EXPECT_EQ(said, QStringList{S("Документ не попадает в рабочий период")});
+    EXPECT_DOUBLE_EQ(valueOf(S("select psum from fin_money_doc where money_doc_id = %1").arg(docID)).toDouble(), 500);
+}
+
 } // namespace
