@@ -149,7 +149,7 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *AOwner, const QString &Section
             FDataset->FieldByName(S("EdizId"))->SetValue(id(firstChosen(v).toLongLong()));
         });
     });
-    resize(760, 680);
+    resize(760, 820);
 }
 
 int TFormFinDoverDocDlg::ValidDays()

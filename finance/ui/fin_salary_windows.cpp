@@ -222,7 +222,9 @@ TFormFinSalatyNewDlg::TFormFinSalatyNewDlg(QWidget *AOwner, const QString &Secti
     edPeriod = new QLineEdit(Dlg->PanelHead);
     edPeriod->setObjectName(S("edPeriod"));
     edPeriod->setInputMask(S("99.\\2\\099;_"));
-    edDatCalc = edit(Dlg->PanelHead, "edDatCalc", true);
+    edDatCalc = new TqdlDBDateEdit(Dlg->PanelHead);
+    edDatCalc->setObjectName(S("edDatCalc"));
+    edDatCalc->SetReadOnly(true);
     edPsumCalc = edit(Dlg->PanelHead, "edPsumCalc", true);
     edPsumMin = edit(Dlg->PanelHead, "edPsumMin");
     edPSumFin = edit(Dlg->PanelHead, "edPSumFin", true);

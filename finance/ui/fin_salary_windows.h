@@ -78,7 +78,8 @@ public:
 
     TqdlDBButtonEdit *edOrg, *edEmployes, *edOrgSobstv;
     QLineEdit *edPeriod;
-    TqdlDBEdit *edDatCalc, *edPsumCalc, *edPsumMin, *edPSumFin;
+    TqdlDBDateEdit *edDatCalc;
+    TqdlDBEdit *edPsumCalc, *edPsumMin, *edPSumFin;
     QPushButton *btCalc;
 
 private:

@@ -83,6 +83,8 @@ TEST_F(DoverTrip, ACopyIsDatedAndNumberedAnewAndAnotherPayerOffersOnlyHisAccount
         EXPECT_EQ(D.Dover()->BankAccId(), 0) << "the old payer's account goes with him";
         docID = D.Dover()->GetID();
         num = D.Dover()->Num();
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/dover_dlg.png"));
         ok(D);
     }));
     EXPECT_EQ(before, QStringList{S("BY11OWN RUB")});
@@ -182,6 +184,8 @@ TEST_F(DoverTrip, TheTripsDaysAndEndFollowEachOtherAndACopyHasNoTraveller)
         D.Trip()->SetOrgId(buyer);
         D.Trip()->SetInfoDoc(S("паспорт"));
         docID = D.Trip()->GetID();
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/trip_dlg.png"));
         ok(D);
     }));
     EXPECT_EQ(days, (QStringList{S("1"), S("3"), S("1"), S("7")}));

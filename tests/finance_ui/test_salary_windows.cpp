@@ -143,6 +143,8 @@ TEST_F(SalaryWindows, TheDialogMakesFebruary2024OfItsPeriodAndRefusesItTwice)
     ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
         shown = D.edPeriod->text();
         fill(D, ui);
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/salary_dlg.png"));
         ui.clear();
         ok(D);
         closed = !D.isVisible();
