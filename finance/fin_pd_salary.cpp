@@ -179,6 +179,84 @@ QString TpdFinSalary::PeriodText(TDateTime Date, bool YearFirst)
     return YearFirst ? year + QLatin1Char('.') + month : month + QLatin1Char('.') + year;
 }
 
+bool TpdFinSalary::SetPeriod(const QString &Period)
+{
+    const QDate first = QDate::fromString(S("01.") + Period.trimmed(), S("dd.MM.yyyy"));
+    if (!first.isValid())
+        return false;
+    SetDat(dt::fromDate(first));
+    SetDatEnd(dt::fromDate(first.addDays(first.daysInMonth() - 1)));
+    return true;
+}
+
+void TpdFinSalary::BuildMoneyControl()
+{
+    TMoneyControlTerms t;
+    t.TypeDK = tdkCredit;
+    t.CheckTask = true;
+    t.MoneyControlID = MoneyControlID();
+    t.OrgSobstvID = OrgId();
+    t.NumDoc = FloatToStr(Num());
+    t.Info = PeriodText(Dat(), true);
+    t.DatInvoice = DatEnd();
+    t.PsumAccount = PSumFin();
+    t.CurrencyID = CurrencyId();
+    SetMoneyControlID(CreateMoneyControlByDoc(nullptr, this, t));
+}
+
+TDateTime TpdFinSalary::LastAccrued(TDMSession *Session, TDateTime Month, TObjectID EmployesID, TObjectID OrgID)
+{
+    QSqlQuery *q = OpenBoundScript(Session, &TpdFinSalary::staticMetaObject, S("GetMaxLastDat"),
+                                   {S("Dat"), S("EmpID"), S("OrgID")},
+                                   {QVariant(double(Month)), QVariant(qint64(EmployesID)), QVariant(qint64(OrgID))});
+    // The mapper leaves its query on the first row.
+    if (!q || !q->isValid() || q->value(0).isNull())
+        return 0;
+    return std::floor(dt::fromDateTime(q->value(0).toDateTime()));
+}
+
+bool TpdFinSalary::AccrueMonth(TDMSession *Session, TpdEmployesSalary *Terms, TDateTime Month, TObjectID ProcessID)
+{
+    TpdFinSalary s(Session);
+    if (MapperAs<IdmFinSalary>(&s, "IdmFinSalary")->SalaryExists(0, Month, Terms->EmployesId(), Terms->OrgId()))
+        return false;
+    s.InitNew(QVariant());
+    s.SetFlowProcessInID(ProcessID);
+    s.SetProcessStatusID(TpdFlowDoc::psInWork);
+    s.SetPeriod(PeriodText(Month, false));
+    s.SetOrgId(Terms->OrgId());
+    if (TPDObject *own = GetCurrentOrg(Session))
+        s.SetOrgSobstvId(own->GetID());
+    s.SetEmployesId(Terms->EmployesId());
+    s.CalcSums();
+    s.Save();
+    s.Calculate();
+    s.Save();
+    s.BuildMoneyControl();
+    s.Save();
+    if (GetDateWork() > s.DatEnd())
+        s.Close();
+    s.Save();
+    return true;
+}
+
+int TpdFinSalary::AccrueAll(TDMSession *Session, TDateTime WorkDate, TObjectID ProcessID)
+{
+    int y = 0, m = 0, d = 0;
+    dt::decodeDate(WorkDate, y, m, d);
+    const TDateTime month = dt::encodeDate(y, m, 1);
+    std::unique_ptr<TpdEmployesSalaryList> all(TPDListCreate<TpdEmployesSalaryList>::All(Session));
+    int made = 0;
+    for (int i = 0; i < all->Count(); ++i) {
+        TpdEmployesSalary *t = all->Items(i);
+        for (TDateTime last = LastAccrued(Session, month, t->EmployesId(), t->OrgId());
+             last != 0 && dt::incMonth(last, 1) < month; last = dt::incMonth(last, 1))
+            made += AccrueMonth(Session, t, dt::incMonth(last, 1), ProcessID) ? 1 : 0;
+        made += AccrueMonth(Session, t, month, ProcessID) ? 1 : 0;
+    }
+    return made;
+}
+
 void TpdFinSalary::InitNew(const QVariant &Param)
 {
     TpdFlowDocCur::InitNew(Param);

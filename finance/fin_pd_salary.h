@@ -113,6 +113,23 @@ public:
     void CheckUnique();
     // "03.2024", or "2024.03" with YearFirst.
     static QString PeriodText(TDateTime Date, bool YearFirst);
+    // "MM.YYYY" as the period: Dat its first day, DatEnd its last; false
+    // (nothing changed) for a text that names no month.
+    bool SetPeriod(const QString &Period);
+    // The debt to the employee on the balance, built or rewritten: a credit
+    // record of the final pay for the period in the accrual's currency.
+    void BuildMoneyControl();
+
+    // The start of the last month accrued to the employee in the
+    // organisation up to Month (script "GetMaxLastDat"); 0 for none.
+    static TDateTime LastAccrued(TDMSession *Session, TDateTime Month, TObjectID EmployesID, TObjectID OrgID);
+    // The accrual of the month starting on Month for the terms' employee and
+    // organisation in process ProcessID: calculated, on the balance and closed
+    // once the work date is past its end. False when it exists already.
+    static bool AccrueMonth(TDMSession *Session, TpdEmployesSalary *Terms, TDateTime Month, TObjectID ProcessID);
+    // Every employee's accruals up to the month of WorkDate, the missing
+    // months after the last accrued one included. The number made.
+    static int AccrueAll(TDMSession *Session, TDateTime WorkDate, TObjectID ProcessID);
 
     void InitNew(const QVariant &Param) override;
     const QMetaObject *GetLineClass() const override;

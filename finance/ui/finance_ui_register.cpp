@@ -6,6 +6,10 @@
 #include "fin_ent_contract_new_dlg.h"
 #include "fin_ent_order.h"
 #include "fin_ent_order_dlg.h"
+#include "fin_dover_windows.h"
+#include "fin_money_doc_dlg.h"
+#include "fin_salary_windows.h"
+#include "fin_trip_windows.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -27,4 +31,8 @@ void registerFinanceUiModule()
     registerFinEntContractDialogs();
     registerFinEntOrderDialogs();
     registerFinEntContractNewDialogs();
+    registerFinSalaryWindows();
+    registerFinMoneyDocDialogs();
+    registerFinDoverWindows();
+    registerFinTripWindows();
 }
