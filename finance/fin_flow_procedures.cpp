@@ -12,8 +12,6 @@
 #include "flow_proc_factory.h"
 #include "refbooks_constants.h"
 #include "fw_dm_object.h"
-#include "fw_quiet_errors.h"
-#include "fw_sql_object.h"
 #include <cmath>
 #include <memory>
 
@@ -471,47 +469,16 @@ void openWebPay(TFlowOpenArgs &A)
 void openAccountDoc(TFlowOpenArgs &A)
 {
     auto *d = docAs<TpdFinDoc>(A.Doc);
-    const TObjectID id = d->MoneyControlId();
-    if (id == 0)
-        return;
-    TpdMoneyControl record(d->Session());
-    record.Load(id);
-    TMoneyStep step(d->Session());
-    d->SetMoneyControlId(0);
-    d->Save();
-    if (!record.DeleteByDoc(d->ContractId() != 0 ? d->Contract() : nullptr)) {
-        TPDLoadingGuard quiet(d);
-        d->SetMoneyControlId(id);
-        throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
-    }
-    step.Keep();
+    WithdrawDebtRecord(d, d->MoneyControlId(), [d](TObjectID v) { d->SetMoneyControlId(v); },
+                       d->ContractId() != 0 ? d->Contract() : nullptr, true,
+                       S("По счёту была оплата. Возобновить работу с документом невозможно"));
 }
 
 void openAccountProforma(TFlowOpenArgs &A)
 {
     auto *d = docAs<TpdFinDoc>(A.Doc);
-    const TObjectID id = d->MoneyControlId();
-    if (id == 0)
-        return;
-    TpdMoneyControl record(d->Session());
-    record.Load(id);
-    TMoneyStep step(d->Session());
-    d->SetMoneyControlId(0);
-    d->Save();
-    bool deleted = true;
-    try {
-        TQuietErrors quiet(static_cast<TSQLSession *>(d->Session()));
-        if (record.HasID())
-            record.Delete();
-    } catch (const std::exception &) {
-        deleted = false;
-    }
-    if (!deleted) {
-        TPDLoadingGuard quiet(d);
-        d->SetMoneyControlId(id);
-        throw EVeltraError(S("По данной проформе проведена операция"));
-    }
-    step.Keep();
+    WithdrawDebtRecord(d, d->MoneyControlId(), [d](TObjectID v) { d->SetMoneyControlId(v); }, nullptr, false,
+                       S("По данной проформе проведена операция"));
 }
 } // namespace
 
