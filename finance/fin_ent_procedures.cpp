@@ -1,5 +1,6 @@
 #include "fin_ent_procedures.h"
 #include "fin_locks.h"
+#include "fin_proc_doc.h"
 #include "fin_pd_account.h"
 #include "fin_pd_ent_accounts.h"
 #include "fin_pd_ent_contract.h"
@@ -16,14 +17,6 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-template <class T> T *docAs(TpdFlowDoc *Doc)
-{
-    auto *d = qobject_cast<T *>(Doc);
-    if (!d)
-        throw EVeltraError(QStringLiteral("The procedure is meant for %1").arg(QLatin1String(T::staticMetaObject.className())));
-    return d;
-}
 
 QString numText(double Num) { return QString::number(qint64(std::llround(Num))); }
 
@@ -44,17 +37,17 @@ TMoneyControlTerms balanceTerms(TTypeDK Side, TObjectID Existing)
 
 bool closeEntAccount(TFlowCloseArgs &A)
 {
-    docAs<TpdFinAccount>(A.Doc)->PutOnBalance();
+    ProcDocAs<TpdFinAccount>(A.Doc)->PutOnBalance();
     return true;
 }
 
 // A payment against the record keeps the invoice closed: the refusal is an
 // error the user sees (a balloon may have no tray to show in).
-void openEntAccount(TFlowOpenArgs &A) { docAs<TpdFinAccount>(A.Doc)->TakeOffBalance(); }
+void openEntAccount(TFlowOpenArgs &A) { ProcDocAs<TpdFinAccount>(A.Doc)->TakeOffBalance(); }
 
 bool closeChek(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinAccount>(A.Doc);
+    auto *d = ProcDocAs<TpdFinAccount>(A.Doc);
     if (d->DatWire() == 0 || std::floor(d->DatWire()) < std::floor(d->Dat()))
         throw EVeltraError(S("Неправильное заполнение дат"));
     return true;
@@ -62,7 +55,7 @@ bool closeChek(TFlowCloseArgs &A)
 
 bool closeFinSalary(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinSalary>(A.Doc);
+    auto *d = ProcDocAs<TpdFinSalary>(A.Doc);
     TMoneyStep step(d->Session());
     d->Calculate();
     d->Save();
@@ -80,14 +73,14 @@ bool closeFinSalary(TFlowCloseArgs &A)
 
 void openFinSalary(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinSalary>(A.Doc);
+    auto *d = ProcDocAs<TpdFinSalary>(A.Doc);
     WithdrawDebtRecord(d, d->MoneyControlID(), [d](TObjectID v) { d->SetMoneyControlID(v); }, nullptr, true,
                    S("По счёту была оплата. Возобновить работу с документом невозможно"));
 }
 
 bool closeAccountsDocBn(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinEntAccountsDocBn>(A.Doc);
+    auto *d = ProcDocAs<TpdFinEntAccountsDocBn>(A.Doc);
     TMoneyStep step(d->Session());
     TMoneyControlTerms t = balanceTerms(tdkDebet, d->MoneyControlId());
     t.OrgID = d->OrgId();
@@ -106,7 +99,7 @@ bool closeAccountsDocBn(TFlowCloseArgs &A)
 
 void openAccountsDocBn(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinEntAccountsDocBn>(A.Doc);
+    auto *d = ProcDocAs<TpdFinEntAccountsDocBn>(A.Doc);
     WithdrawDebtRecord(d, d->MoneyControlId(), [d](TObjectID v) { d->SetMoneyControlId(v); },
                    contractOr0(d->ContractId(), d->Contract()), true,
                    S("Невозможно возобновить работу с документом. По счету была оплата"));
@@ -115,7 +108,7 @@ void openAccountsDocBn(TFlowOpenArgs &A)
 // The pro-forma's record is its own: no task check and no contract total.
 bool closeProforma(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinProforma>(A.Doc);
+    auto *d = ProcDocAs<TpdFinProforma>(A.Doc);
     TDMSession *s = d->Session();
     TMoneyStep step(s);
     TpdMoneyControl r(s);
@@ -142,7 +135,7 @@ bool closeProforma(TFlowCloseArgs &A)
 
 void openProforma(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinProforma>(A.Doc);
+    auto *d = ProcDocAs<TpdFinProforma>(A.Doc);
     WithdrawDebtRecord(d, d->MoneyControlID(), [d](TObjectID v) { d->SetMoneyControlID(v); }, nullptr, false,
                    S("По данной проформе проведена операция"));
 }
@@ -151,7 +144,7 @@ void openProforma(TFlowOpenArgs &A)
 // order closed.
 void openFinOrder(TFlowOpenArgs &A)
 {
-    auto *order = docAs<TpdFinEntOrder>(A.Doc);
+    auto *order = ProcDocAs<TpdFinEntOrder>(A.Doc);
     order->DropAccountsLines();
     TpdFinEntAccountsLineList *lines = order->GetAccountsLines();
     for (int i = 0; i < lines->Count(); ++i)
@@ -163,7 +156,7 @@ void openFinOrder(TFlowOpenArgs &A)
 
 bool createContractParented(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinEntContract>(A.Doc);
+    auto *d = ProcDocAs<TpdFinEntContract>(A.Doc);
     TMoneyStep step(d->Session());
     // The document's own copy: the document saves it again when it is saved.
     TpdContract *c = d->Contract();
@@ -202,7 +195,7 @@ const QMetaObject *moneyDocClass(TDMSession *Session, TObjectID Process)
 // owes) reaches: the offset amount is spent once on each side.
 bool createMoneyDoc2Vz(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TDMSession *s = d->Session();
     TMoneyStep step(s);
     TpdFlowLineDatNumList *lines = d->Lines();
@@ -298,7 +291,7 @@ bool createMoneyDoc2Vz(TFlowCloseArgs &A)
 
 void openMoneyDoc2Vz(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TDMSession *s = d->Session();
     TMoneyStep step(s);
     std::unique_ptr<TpdFinMoneyDoc2List> made(TPDListCreate<TpdFinMoneyDoc2List>::ByFilterValues(
@@ -329,7 +322,7 @@ void openMoneyDoc2Vz(TFlowOpenArgs &A)
 
 void canOpenFinMoneyDoc(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     if (d->ParentDocId() != 0 || d->DocIDPay() != 0)
         throw EVeltraError(S("Документ не может быть открыт - он создан автоматически"));
 }
