@@ -1,5 +1,6 @@
 #include "fin_flow_procedures.h"
 #include "fin_locks.h"
+#include "fin_proc_doc.h"
 #include "fin_pd_credit_check.h"
 #include "fin_pd_fin_doc.h"
 #include "fin_pd_kassir_doc.h"
@@ -12,21 +13,11 @@
 #include "flow_proc_factory.h"
 #include "refbooks_constants.h"
 #include "fw_dm_object.h"
-#include "fw_quiet_errors.h"
-#include "fw_sql_object.h"
 #include <cmath>
 #include <memory>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-template <class T> T *docAs(TpdFlowDoc *Doc)
-{
-    auto *d = qobject_cast<T *>(Doc);
-    if (!d)
-        throw EVeltraError(QStringLiteral("The procedure is meant for %1").arg(QLatin1String(T::staticMetaObject.className())));
-    return d;
-}
 
 // ---- turnover rows of cash documents
 
@@ -46,13 +37,13 @@ void dropTurnover(TpdFinMoneyDoc *D, bool Lines)
 void openKassaDocMol(TFlowOpenArgs &A)
 {
     A.Stop = false;
-    dropTurnover(docAs<TpdFinMoneyDoc>(A.Doc), false);
+    dropTurnover(ProcDocAs<TpdFinMoneyDoc>(A.Doc), false);
 }
 
 void openFinDoc(TFlowOpenArgs &A)
 {
     A.Stop = false;
-    dropTurnover(docAs<TpdFinMoneyDoc>(A.Doc), true);
+    dropTurnover(ProcDocAs<TpdFinMoneyDoc>(A.Doc), true);
 }
 
 // A row with the document's common values and one side of it.
@@ -74,7 +65,7 @@ std::unique_ptr<TpdFinMoneyOborot> turnoverRow(TpdFinMoneyDoc *D, bool Source)
 // A row per line, of the lines' outgoing or incoming amount.
 bool closeByLines(TFlowCloseArgs &A, bool Incoming)
 {
-    auto *d = docAs<TpdFinMoneyDoc>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc>(A.Doc);
     TMoneyStep step(d->Session());
     dropTurnover(d, true);
     A.Stop = false;
@@ -100,7 +91,7 @@ bool closeInByLines(TFlowCloseArgs &A) { return closeByLines(A, true); }
 // taker's when the taker holds it on account.
 bool closeByMol(TFlowCloseArgs &A, bool Incoming)
 {
-    auto *d = docAs<TpdFinMoneyDoc>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc>(A.Doc);
     TMoneyStep step(d->Session());
     dropTurnover(d, false);
     A.Stop = false;
@@ -170,7 +161,7 @@ bool dropFineLines(TDMSession *Ses, TObjectID AllocationLine, bool RefuseClosed)
 // for the days it came late, capped by the record's ceiling rate.
 bool closeFineLines(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TDMSession *s = d->Session();
     TMoneyStep step(s);
     TpdFlowLineDatNumList *lines = d->Lines();
@@ -214,7 +205,7 @@ bool closeFineLines(TFlowCloseArgs &A)
 
 void openFineLines(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TMoneyStep step(d->Session());
     TpdFlowLineDatNumList *lines = d->Lines();
     for (int i = 0; i < lines->Count(); ++i)
@@ -229,7 +220,7 @@ void openFineLines(TFlowOpenArgs &A)
 // too, so that closing again enters it once.
 void openToKassirDoc(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     if (d->FinKassirLineId() == 0)
         return;
     TpdFinKassirLine l(d->Session());
@@ -250,7 +241,7 @@ void openToKassirDoc(TFlowOpenArgs &A)
 
 bool createPrepayment(TFlowCloseArgs &A)
 {
-    auto *doc = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *doc = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     const QMetaObject *cls = FindPDClass(doc->FlowProcessIn()->PDSClass());
     if (!cls || !cls->inherits(&TpdFinMoneyDoc2::staticMetaObject))
         cls = doc->metaObject();
@@ -279,7 +270,7 @@ bool createPrepayment(TFlowCloseArgs &A)
 // In the document's currency: sums that differ only past its decimals agree.
 bool checkSumInLines(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     double sum = 0;
     TpdFlowLineDatNumList *lines = d->Lines();
     for (int i = 0; i < lines->Count(); ++i)
@@ -292,7 +283,7 @@ bool checkSumInLines(TFlowCloseArgs &A)
 
 bool checkContract(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TpdFlowLineDatNumList *lines = d->Lines();
     for (int i = 0; i < lines->Count(); ++i)
         if (static_cast<TpdFinMoneyLine2Org *>(lines->Items(i))->ContractId() == 0)
@@ -305,7 +296,7 @@ bool checkContract(TFlowCloseArgs &A)
 // The VAT and commission lines after each line the document had.
 bool closeCreditCheckNds(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
     TpdFlowLineDatNumList *lines = d->Lines();
     QList<TObjectID> own;
     for (int i = 0; i < lines->Count(); ++i)
@@ -318,7 +309,7 @@ bool closeCreditCheckNds(TFlowCloseArgs &A)
 
 void openCreditCheckNds(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2CrCheck>(A.Doc);
     QList<TObjectID> special;
     for (TpdArticle *a : {GetFinArticleNds(d), GetFinArticleNdsIn(d), GetArticleBankKom(d)})
         if (a->GetID() != 0)
@@ -333,7 +324,7 @@ void openCreditCheckNds(TFlowOpenArgs &A)
 // Each line finds the debt of its transaction number.
 bool closeWebPay(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TpdFlowLineDatNumList *lines = d->Lines();
     for (int i = 0; i < lines->Count(); ++i) {
         auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
@@ -378,7 +369,7 @@ void noteNotFound(TpdFinMoneyDoc2 *D, const QString &Text)
 // marked one; either way the transaction takes the line's amount.
 bool createCCChecksWithoutMoney(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     const TCardLineStates st;
     TpdFlowLineDatNumList *lines = d->Lines();
     bool noted = false;
@@ -414,7 +405,7 @@ bool createCCChecksWithoutMoney(TFlowCloseArgs &A)
 // without one makes a marked transaction of its own amount.
 bool createChecksFullInfo(TFlowCloseArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     const TCardLineStates st;
     TpdFlowLineDatNumList *lines = d->Lines();
     bool noted = false;
@@ -453,7 +444,7 @@ bool createChecksFullInfo(TFlowCloseArgs &A)
 // The balance before the payment, as the line met it.
 void openWebPay(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinMoneyDoc2>(A.Doc);
+    auto *d = ProcDocAs<TpdFinMoneyDoc2>(A.Doc);
     TpdFlowLineDatNumList *lines = d->Lines();
     for (int i = 0; i < lines->Count(); ++i) {
         auto *l = static_cast<TpdFinMoneyLine2Org *>(lines->Items(i));
@@ -470,48 +461,17 @@ void openWebPay(TFlowOpenArgs &A)
 // sees, not a balloon that no tray may show.
 void openAccountDoc(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinDoc>(A.Doc);
-    const TObjectID id = d->MoneyControlId();
-    if (id == 0)
-        return;
-    TpdMoneyControl record(d->Session());
-    record.Load(id);
-    TMoneyStep step(d->Session());
-    d->SetMoneyControlId(0);
-    d->Save();
-    if (!record.DeleteByDoc(d->ContractId() != 0 ? d->Contract() : nullptr)) {
-        TPDLoadingGuard quiet(d);
-        d->SetMoneyControlId(id);
-        throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
-    }
-    step.Keep();
+    auto *d = ProcDocAs<TpdFinDoc>(A.Doc);
+    WithdrawDebtRecord(d, d->MoneyControlId(), [d](TObjectID v) { d->SetMoneyControlId(v); },
+                       d->ContractId() != 0 ? d->Contract() : nullptr, true,
+                       S("По счёту была оплата. Возобновить работу с документом невозможно"));
 }
 
 void openAccountProforma(TFlowOpenArgs &A)
 {
-    auto *d = docAs<TpdFinDoc>(A.Doc);
-    const TObjectID id = d->MoneyControlId();
-    if (id == 0)
-        return;
-    TpdMoneyControl record(d->Session());
-    record.Load(id);
-    TMoneyStep step(d->Session());
-    d->SetMoneyControlId(0);
-    d->Save();
-    bool deleted = true;
-    try {
-        TQuietErrors quiet(static_cast<TSQLSession *>(d->Session()));
-        if (record.HasID())
-            record.Delete();
-    } catch (const std::exception &) {
-        deleted = false;
-    }
-    if (!deleted) {
-        TPDLoadingGuard quiet(d);
-        d->SetMoneyControlId(id);
-        throw EVeltraError(S("По данной проформе проведена операция"));
-    }
-    step.Keep();
+    auto *d = ProcDocAs<TpdFinDoc>(A.Doc);
+    WithdrawDebtRecord(d, d->MoneyControlId(), [d](TObjectID v) { d->SetMoneyControlId(v); }, nullptr, false,
+                       S("По данной проформе проведена операция"));
 }
 } // namespace
 

@@ -320,11 +320,9 @@ TPutDoc *TpdFinAccount::CreatePutDoc()
 
 TPutDoc *TpdFinAccountSale::CreatePutDoc() { return TpdFinAccount::CreatePutDoc(); }
 
-bool TpdFinAccount::Close()
+TObjectID TpdFinAccount::PutOnBalance()
 {
     const TObjectID before = MoneyControlID(), parent = ParentRecordID();
-    // The debt record and the engine's close are one step.
-    TMoneyStep step(Session());
     TMoneyControlTerms t;
     t.TypeDK = DebtSide();
     t.CheckTask = true;
@@ -337,12 +335,21 @@ bool TpdFinAccount::Close()
     t.DatInvoice = Dat();
     t.NumDoc = NumReg();
     t.Info = Rem();
+    SetMoneyControlID(CreateMoneyControlByDoc(ContractId() != 0 ? Contract() : nullptr, this, t));
+    return MoneyControlID();
+}
+
+bool TpdFinAccount::Close()
+{
+    const TObjectID before = MoneyControlID();
+    // The debt record and the engine's close are one step.
+    TMoneyStep step(Session());
     auto restore = [&] {
         TPDLoadingGuard quiet(this);
         SetMoneyControlID(before);
     };
     try {
-        SetMoneyControlID(CreateMoneyControlByDoc(ContractId() != 0 ? Contract() : nullptr, this, t));
+        PutOnBalance();
         if (TpdFlowDocCur::Close()) {
             step.Keep();
             return true;
@@ -355,6 +362,28 @@ bool TpdFinAccount::Close()
     return false;
 }
 
+void TpdFinAccount::TakeOffBalance()
+{
+    const TObjectID recordID = MoneyControlID();
+    if (recordID == 0)
+        return;
+    TMoneyStep step(Session());
+    try {
+        std::unique_ptr<TpdMoneyControl> record(new TpdMoneyControl(Session()));
+        record->Load(recordID);
+        // The record may go only once the invoice no longer names it.
+        SetMoneyControlID(0);
+        Save();
+        if (recordID != ParentRecordID() && !record->DeleteByDoc(ContractId() != 0 ? Contract() : nullptr))
+            throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
+    } catch (...) {
+        TPDLoadingGuard quiet(this);
+        SetMoneyControlID(recordID);
+        throw;
+    }
+    step.Keep();
+}
+
 void TpdFinAccount::Open()
 {
     if (ProcessStatusID() == psInWork)
@@ -364,14 +393,7 @@ void TpdFinAccount::Open()
     const TObjectID recordID = MoneyControlID();
     TMoneyStep step(Session());
     try {
-        std::unique_ptr<TpdMoneyControl> record(new TpdMoneyControl(Session()));
-        if (recordID != 0)
-            record->Load(recordID);
-        // The record may go only once the invoice no longer names it.
-        SetMoneyControlID(0);
-        Save();
-        if (recordID != 0 && recordID != ParentRecordID() && !record->DeleteByDoc(ContractId() != 0 ? Contract() : nullptr))
-            throw EVeltraError(S("По счёту была оплата. Возобновить работу с документом невозможно"));
+        TakeOffBalance();
         TpdFlowDocCur::Open();
     } catch (...) {
         TPDLoadingGuard quiet(this);

@@ -250,6 +250,15 @@ public:
 
     const QMetaObject *GetLineClass() const override;
     void CalcSums() override;
+    // Opens or rewrites the invoice's own debt record (added to the
+    // contract's invoiced total; refused while the process has no task) and
+    // names it in MoneyControlID; an issued invoice's continues its
+    // pro-forma's record. The invoice is not saved.
+    TObjectID PutOnBalance();
+    // Withdraws the debt record and saves the invoice without it; refused
+    // with "По счёту была оплата. Возобновить работу с документом
+    // невозможно", the record kept, while something was paid against it.
+    void TakeOffBalance();
     // Opens the debt record of the invoice (added to the contract's invoiced
     // total; refused while the process has no task), then closes as every
     // document. An issued invoice's record continues its pro-forma's.

@@ -535,3 +535,33 @@ TObjectID CreateMoneyControlByDoc(TpdContract *Contract, TpdFlowDoc *Doc, const 
     step.Keep();
     return rec->GetID();
 }
+
+void WithdrawDebtRecord(TpdFlowDoc *Doc, TObjectID RecordID, const std::function<void(TObjectID)> &SetRecordID,
+                        TpdContract *Contract, bool ByDoc, const QString &Refusal)
+{
+    if (RecordID == 0)
+        return;
+    TDMSession *s = Doc->Session();
+    TpdMoneyControl record(s);
+    record.Load(RecordID);
+    TMoneyStep step(s);
+    SetRecordID(0);
+    Doc->Save();
+    bool gone = true;
+    if (ByDoc) {
+        gone = record.DeleteByDoc(Contract);
+    } else if (record.HasID()) {
+        try {
+            TQuietErrors quiet(static_cast<TSQLSession *>(s));
+            record.Delete();
+        } catch (const std::exception &) {
+            gone = false;
+        }
+    }
+    if (!gone) {
+        TPDLoadingGuard quiet(Doc);
+        SetRecordID(RecordID);
+        throw EVeltraError(Refusal);
+    }
+    step.Keep();
+}

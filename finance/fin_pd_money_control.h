@@ -18,6 +18,7 @@
 #include "flow_pd_processes.h"
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_org.h"
+#include <functional>
 
 class TpdFlowDoc;
 class TpdMoneyControl;
@@ -303,3 +304,12 @@ struct TMoneyControlTerms
 // parent that does not exist; a refusal leaves the contract, the parent and
 // the record as they were.
 TObjectID CreateMoneyControlByDoc(TpdContract *Contract, TpdFlowDoc *Doc, const TMoneyControlTerms &Terms);
+
+// A reopened document comes off the balance: it stops naming its record
+// (SetRecordID(0), the document saved), then the record is withdrawn,
+// through DeleteByDoc (its amount off Contract's total) with ByDoc, else by
+// a plain delete that the rows referring to it refuse. When the record has
+// to stay, the document names it again and Refusal is raised; the step
+// leaves the database as it was.
+void WithdrawDebtRecord(TpdFlowDoc *Doc, TObjectID RecordID, const std::function<void(TObjectID)> &SetRecordID,
+                        TpdContract *Contract, bool ByDoc, const QString &Refusal);

@@ -53,6 +53,8 @@
 #include "fin_dm_sql_doc_reestr.h"
 #include "fin_dm_sql_dover_doc.h"
 #include "fin_dm_sql_smeta.h"
+#include "fin_ent_procedures.h"
+#include "fin_invoice_exports.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -273,4 +275,7 @@ void registerFinanceModule()
         QStringLiteral("Линии счета за работу"));
     registerClass<TpdFinEntAccountsDocOpl, TpdFinEntAccountsDocOplList, TdmFinEntAccountsDocOpl>(
         QStringLiteral("Линии оплаты наличного счета за работу"));
+    // The enterprise documents' close and open procedures and the invoices' exports.
+    registerFinEntProcedures();
+    registerFinInvoiceExports();
 }

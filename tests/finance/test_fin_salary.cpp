@@ -6,6 +6,10 @@
 #include "fin_pd_money_doc_pay.h"
 #include "fin_pd_salary.h"
 #include "fin_settings.h"
+#include "error_of.h"
+#include "fin_pd_process_in.h"
+#include "flow_pd_processes.h"
+#include "flow_pd_task.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_employes.h"
 
@@ -413,6 +417,54 @@ TEST_F(Salary, PaymentViewAnswersFromTheAccrual)
     EXPECT_EQ(errorOf([&] { base.GetOrg(); }), QStringLiteral("TpdFinMoneyDocPay.Org: Abstract Error"));
     TpdEmployes nobody(session);
     SetCurrentMol(session, &nobody);
+}
+
+TEST_F(Salary, ItsCloseProcedurePutsTheRecalculatedAccrualOnTheBalanceAndAPaidOneStaysClosed)
+{
+    terms(rent, 10, 30000);
+    money(2, 400000, rent);
+    std::unique_ptr<TpdFinSalary> s = accrual();
+    s->Save();
+    std::unique_ptr<TpdFinProcessIn> p(TPDObject::CreateById<TpdFinProcessIn>(session, m_salaryProcess));
+    for (int kind : {int(ekClose), int(ekOpen)}) {
+        TpdProcessOut *e = p->ProcessList()->New();
+        e->TypeObject()->SetValueIndex(kind);
+        e->SetProcExport(kind == ekClose ? QStringLiteral("CloseFinSalary") : QStringLiteral("OpenFinSalary"));
+        e->SetName(e->ProcExport());
+    }
+    p->Save();
+    session->Commit();
+    EXPECT_EQ(errorOf([&] { s->Close(); }), QStringLiteral("Не определена задача в Процесс SALARY"));
+    session->Rollback();
+
+    TpdTask task(session);
+    task.SetName(QStringLiteral("Зарплата"));
+    task.Save();
+    p->SetTaskID(task.GetID());
+    p->Save();
+    session->Commit();
+    s = stored(s->GetID());
+    ASSERT_EQ(errorOf([&] { ASSERT_TRUE(s->Close()); }), QString());
+    session->Commit();
+    const TObjectID id = s->MoneyControlID();
+    ASSERT_NE(id, 0);
+    std::unique_ptr<TpdMoneyControl> r = record(id);
+    EXPECT_DOUBLE_EQ(r->PsumAccount(), 40000) << "the accrual was recalculated first";
+    EXPECT_EQ(r->TypeDKFull(), TypeDKToInt(tdkCredit));
+    EXPECT_EQ(r->NumDoc(), QStringLiteral("1"));
+    EXPECT_EQ(r->Info(), QStringLiteral("2024.03"));
+    EXPECT_DOUBLE_EQ(r->DatInvoice(), day(30));
+    EXPECT_EQ(r->OrgID(), 0);
+
+    pay(id, 0, 100, 30, 40000);
+    session->Commit();
+    EXPECT_EQ(errorOf([&] { s->Open(); }),
+              QStringLiteral("По счёту была оплата. Возобновить работу с документом невозможно"));
+    session->Rollback();
+    std::unique_ptr<TpdFinSalary> kept = stored(s->GetID());
+    EXPECT_EQ(kept->ProcessStatusID(), TpdFlowDoc::psClosed);
+    EXPECT_EQ(kept->MoneyControlID(), id);
+    EXPECT_EQ(count(QStringLiteral("money_control"), QStringLiteral("money_control_id = %1").arg(id)), 1);
 }
 
 } // namespace
