@@ -1,5 +1,6 @@
 #include "finance_ui_register.h"
 #include "fin_ent_contract_list.h"
+#include "fin_ent_accounts_doc.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -15,4 +16,5 @@ void registerFinanceUiModule()
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
     registerFinEntContractWindows();
+    registerFinEntAccountsDocWindows();
 }
