@@ -148,9 +148,8 @@ TFormFinEntAccountsDocDlgBn::TFormFinEntAccountsDocDlgBn(QWidget *AOwner, const 
     edPurpose->setObjectName(S("edPurpose"));
     edPurpose->SelectPDClass = S("TpdFormBaseNsi");
     edPurpose->SelectFieldID = S("BaseNsiPurposeId");
-    edPurpose->SelectFieldName = S("Name");
+    edPurpose->SelectFieldName = S("a.name");
     edPurpose->SelectFilter = S("Upper(a.table_name)='PURPOSE'");
-    edPurpose->SelectFilterOrder = S("name");
     addRow(this, head, edPurpose, S("Цель приобретения"), "BaseNsiPurpose.Name");
     edWarrantyFio = addRow(this, head, edit(p, "edWarrantyFio"), S("Выдано"), "WarrantyFio");
     edWarrantyDoc = addRow(this, head, edit(p, "edWarrantyDoc"), S("переданы док-ты"), "WarrantyDoc");
@@ -223,6 +222,13 @@ TFormFinEntAccountsDocDlgBn::TFormFinEntAccountsDocDlgBn(QWidget *AOwner, const 
             });
         }
     });
+    auto newRecord = FDataset->OnNewRecord;
+    FDataset->OnNewRecord = [this, newRecord](TDataSet *D) {
+        if (newRecord)
+            newRecord(D);
+        if (TPDObject *line = FDataset->CurrentObject())
+            InitNewLine(line);
+    };
     auto beforePost = FDataset->BeforePost;
     FDataset->BeforePost = [beforePost](TDataSet *D) {
         if (beforePost)
@@ -246,7 +252,11 @@ TFormFinEntAccountsDocDlgBn::TFormFinEntAccountsDocDlgBn(QWidget *AOwner, const 
 }
 
 // The base still tells of posts while it is destroyed.
-TFormFinEntAccountsDocDlgBn::~TFormFinEntAccountsDocDlgBn() { FDataset->BeforePost = nullptr; }
+TFormFinEntAccountsDocDlgBn::~TFormFinEntAccountsDocDlgBn()
+{
+    FDataset->BeforePost = nullptr;
+    FDataset->OnNewRecord = nullptr;
+}
 
 void TFormFinEntAccountsDocDlgBn::InitDialog()
 {

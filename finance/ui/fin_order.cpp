@@ -186,7 +186,7 @@ TFormFinOrderDlg::TFormFinOrderDlg(QWidget *AOwner, const QString &Section) : TF
     for (const auto &[field, caption] : tail) {
         GridColumn c = BookColumn(field, caption, 100, true);
         cols->addColumn(c);
-        FDataset->AddField(c.fieldName, FieldType::String);
+        FDataset->AddField(c.fieldName, c.fieldName == QLatin1String("Owner") ? FieldType::String : FieldType::DateTime);
     }
     cols->changed();
     auto afterPost = FDataset->AfterPost;

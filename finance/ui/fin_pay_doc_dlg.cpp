@@ -87,12 +87,13 @@ TFormFinDocPayDlg::TFormFinDocPayDlg(QWidget *AOwner, const QString &Section) : 
             FDataset->FieldByName(S("CurrencyId"))->SetValue(id(firstChosen(chosen).toLongLong()));
         });
     });
-    connect(FDataset, &TDataSet::recordsInserted, this, [this](int First, int Last) {
-        TPDList *list = FDataset->PDList();
-        for (int row = First; list && row <= Last && row < list->Count(); ++row)
-            if (auto *d = qobject_cast<TpdFinMoneyDoc2 *>(list->Items(row)); d && !d->HasID())
-                InitPayment(d);
-    });
+    auto newRecord = FDataset->OnNewRecord;
+    FDataset->OnNewRecord = [this, newRecord](TDataSet *D) {
+        if (newRecord)
+            newRecord(D);
+        if (TpdFinMoneyDoc2 *d = CurrentPayment())
+            InitPayment(d);
+    };
     auto beforePost = FDataset->BeforePost;
     FDataset->BeforePost = [this, beforePost](TDataSet *D) {
         if (beforePost)
@@ -125,6 +126,7 @@ TFormFinDocPayDlg::~TFormFinDocPayDlg()
     FDataset->BeforePost = nullptr;
     FDataset->AfterPost = nullptr;
     FDataset->BeforeDelete = nullptr;
+    FDataset->OnNewRecord = nullptr;
     if (EditObject)
         EditObject->OnChange = nullptr;
 }

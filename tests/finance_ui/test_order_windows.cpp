@@ -2,6 +2,7 @@
 // walk-in client that locks the counterparty, the discount applied, and the
 // list's X filter, ToX and "Выдано" over a selection.
 #include "fin_order.h"
+#include "fin_pd_ent_accounts.h"
 #include "flow_dialog_forms.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
@@ -25,7 +26,14 @@ protected:
     void SetUp() override
     {
         MoneyDlgTest::SetUp();
-        process = dialogProcess("TFormFinOrderDlg", "TpdFinOrder");
+        // The service module's orders, whose work lines the dialog shows.
+        process = dialogProcess("TFormFinOrderDlg", "TpdFinEntOrder");
+        // The stock documents belong to a module of their own: the marker's check reads their table.
+        if (value(S("select count(*) from rdb$relations where rdb$relation_name = 'TMC_DOC'")).toInt() == 0) {
+            session->ExecDDL(S("create table tmc_doc (tmc_doc_id numeric(18,0) not null primary key, "
+                               "fin_ent_order_id numeric(18,0), status numeric(18,0), x integer)"));
+            session->Commit();
+        }
     }
     void TearDown() override
     {
@@ -37,7 +45,7 @@ protected:
     }
     TObjectID order(const QString &Rem, int X = 0)
     {
-        TpdFinOrder o(session);
+        TpdFinEntOrder o(session);
         o.SetFlowProcessInID(process);
         o.SetProcessStatusID(TpdFlowDoc::psInWork);
         o.SetDat(day(3));

@@ -5,6 +5,7 @@
 #include "fin_pay_doc_dlg.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "fin_pd_salary.h"
+#include "fin_pd_employes_salary.h"
 #include "fin_settings.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
@@ -31,9 +32,18 @@ protected:
         TpdFinProcessIn p(session);
         p.SetKod(S("SALARY"));
         p.SetName(S("Зарплата"));
-        p.SetArticleID(article(S("200")));
+        const TObjectID fees = article(S("200"));
+        p.SetArticleID(fees);
         p.Save();
         worker = employee(S("Иванов"));
+        TpdEmployesSalary terms(session);
+        terms.SetEmployesId(worker);
+        terms.SetOrgId(own);
+        terms.SetFinArticleId(fees);
+        terms.SetPercent(10);
+        terms.SetMinSalary(1500);
+        terms.SetCurrencyId(rub);
+        terms.Save();
         TpdEmployes mol(session);
         mol.Load(cashier);
         SetCurrentMol(session, &mol);
@@ -110,14 +120,14 @@ TEST_F(PayDocDlg, APostedPaymentIsClosedTiedToTheAccrualAndPostingItAgainReplace
     QStringList head;
     int rowsAtOpen = -1;
     sheet([&](Dlg &D) {
-        head << D.edMolSrc->text() << D.edMolTgt->text() << D.edCurrency->text();
+        head << D.edMolSrc->text().trimmed() << D.edMolTgt->text().trimmed() << D.edCurrency->text();
         rowsAtOpen = D.FDataset->RecordCount();
         D.aInsert->trigger();
         setRow(D, "Psum", 300.0);
         D.FDataset->Post();
         setRow(D, "Psum", 400.0);
         D.FDataset->Post();
-        D.btnCancel->click();
+        ok(D);
     });
     EXPECT_EQ(rowsAtOpen, 0);
     EXPECT_EQ(head, (QStringList{S("Иванов"), S("Кассир"), S("RUB")}));
@@ -143,7 +153,7 @@ TEST_F(PayDocDlg, APostedPaymentIsClosedTiedToTheAccrualAndPostingItAgainReplace
     int rowsAgain = -1;
     sheet([&](Dlg &D) {
         rowsAgain = D.FDataset->RecordCount();
-        D.btnCancel->click();
+        ok(D);
     });
     EXPECT_EQ(rowsAgain, 1);
 }
@@ -160,7 +170,7 @@ TEST_F(PayDocDlg, APaymentInAnotherCurrencyNotesItsSumAndRateOnTheRecord)
         setRow(D, "Course", 2.5);
         setRow(D, "Psum", 120.0);
         D.FDataset->Post();
-        D.btnCancel->click();
+        ok(D);
     });
     const TObjectID record = ofLine("l.money_control_id").toLongLong();
     ASSERT_NE(record, 0);
@@ -177,7 +187,7 @@ TEST_F(PayDocDlg, ACashPayoutPastTheCashAsksAndNoKeepsThePayment)
         D.aInsert->trigger();
         setRow(D, "Psum", 250.0);
         D.FDataset->Post();
-        D.btnCancel->click();
+        ok(D);
     });
     EXPECT_EQ(ui.questions(), (QStringList{S("Остаток в кассе отрицательный!\nВернуться к редактированю?")}));
     EXPECT_EQ(ofPayment("status").toInt(), TpdFlowDoc::psClosed);
