@@ -244,6 +244,7 @@ void TFormFinDocPayDlg::AfterPostPayment(TpdFinMoneyDoc2 *Doc)
     Doc->Save();
     line->SetModified(true);
     line->Save();
+    Doc->SetSumInKassa(Doc->CalcSumInKassa());
     if (line->TypeOplIndex() == TpdFinMoneyDoc2::toCash && round5(Doc->SumInKassa()) < 0) {
         UiQuestion q;
         q.text = kCashQuestion;

@@ -118,11 +118,13 @@ TEST_F(OrderWindows, AWalkInClientLocksTheCounterpartyUntilTheNameAndPhoneAreEmp
         orgReadOnly << D.edOrg->ReadOnly();
         type(D.edClientPhone, QString());
         orgReadOnly << D.edOrg->ReadOnly();
-        // The price with a 10% discount typed: "Применить" derives what is to pay.
+        // The works' price with a 10% discount typed: "Применить" derives what is to pay.
         D.Order()->SetPSumPrice(250);
-        D.Order()->SetDiscount(10);
+        D.Binder->Refresh();
+        type(D.edDiscount, S("10"));
         QTest::mouseClick(D.btApply, Qt::LeftButton);
         opl = D.Order()->PSumOpl();
+        ui.answers = {UiButton::No};
         D.btnCancel->click();
     }));
     EXPECT_EQ(orgReadOnly, (QList<bool>{true, true, true, false}));

@@ -9,6 +9,7 @@
 #include "fin_settings.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
+#include "conventions.h"
 #include "refbooks_constants.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST_F(PayDocDlg, APaymentInAnotherCurrencyNotesItsSumAndRateOnTheRecord)
     const TObjectID record = ofLine("l.money_control_id").toLongLong();
     ASSERT_NE(record, 0);
     EXPECT_EQ(value(S("select info from money_control where money_control_id = %1").arg(record)).toString(),
-              S("120/2.5"));
+              S("120/") + FloatToStr(2.5));
 }
 
 TEST_F(PayDocDlg, ACashPayoutPastTheCashAsksAndNoKeepsThePayment)
