@@ -122,7 +122,7 @@ TEST_F(OrderWindows, AWalkInClientLocksTheCounterpartyUntilTheNameAndPhoneAreEmp
         D.Order()->SetPSumPrice(250);
         D.Binder->Refresh();
         type(D.edDiscount, S("10"));
-        QTest::mouseClick(D.btApply, Qt::LeftButton);
+        D.btApply->click();
         opl = D.Order()->PSumOpl();
         ui.answers = {UiButton::No};
         D.btnCancel->click();
