@@ -171,6 +171,8 @@ TFormFinEntAccountsDocDlgBn::TFormFinEntAccountsDocDlgBn(QWidget *AOwner, const 
     head->addRow(gbAccountant);
 
     GridColumnSet *columns = Grid->columns();
+    // The row numbers keep the band they have.
+    const int firstBand = columns->bandCount();
     for (const char *band : kBands) {
         GridBand b;
         b.caption = S(band);
@@ -181,7 +183,7 @@ TFormFinEntAccountsDocDlgBn::TFormFinEntAccountsDocDlgBn(QWidget *AOwner, const 
         GridColumn c;
         c.name = c.fieldName = S(lc.field);
         c.caption = S(lc.caption);
-        c.bandIndex = lc.band;
+        c.bandIndex = firstBand + lc.band;
         c.readOnly = lc.readOnly;
         c.width = lc.type == FieldType::Float ? 80 : 140;
         if (lc.idField)

@@ -210,7 +210,7 @@ TFormFinOrderDlg::TFormFinOrderDlg(QWidget *AOwner, const QString &Section) : TF
     aX->setShortcutContext(Qt::WindowShortcut);
     addAction(aX);
     connect(aX, &QAction::triggered, this, [this, head] { head->setRowVisible(edX, !edX->isVisible()); });
-    resize(760, 640);
+    resize(820, 900);
 }
 
 void TFormFinOrderDlg::InitDialog()
