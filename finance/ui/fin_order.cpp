@@ -124,7 +124,22 @@ TFormFinOrderDlg::TFormFinOrderDlg(QWidget *AOwner, const QString &Section) : TF
 
     QFormLayout *client = group(head, gbClient, "gbClient", "Клиент");
     edOrg = addRow(this, client, chooser(p, "edOrg", "OrgID", 6001), S("Орг."), "Org.Name");
-    edOrg->OnExit = [this] { RunGuarded([this] { UpdateCustomerReadOnly(); }); };
+    // A name typed into "Орг." is looked up among the counterparties.
+    edOrg->lineEdit()->setReadOnly(false);
+    edOrg->OnExit = [this] {
+        RunGuarded([this] {
+            TpdFinOrder *o = Order();
+            const QString text = edOrg->lineEdit()->text();
+            if (o && GetEditMode() != emView && !edOrg->ReadOnly() && text != o->Org()->Name()) {
+                resolveTypedName(GetSession(), text, &TpdOrgList::staticMetaObject, &TpdOrg::staticMetaObject,
+                                 S("Организация ") + text + S(" не найдена"), 6001, 9,
+                                 [o](TObjectID ID) { o->SetOrgID(ID); });
+                o->SetModified(true);
+                Binder->Refresh();
+            }
+            UpdateCustomerReadOnly();
+        });
+    };
     edEmployes = addRow(this, client, chooser(p, "edEmployes", "EmployesID", 6038, 1), S("Сотрудник."), "Employes.Name");
     edEmployes->SelectFieldRefresh = S("Employes.Name;Employes.Telephone");
     onButton(edEmployes, this, [this] {

@@ -171,4 +171,38 @@ TEST_F(EntAccountsWindows, MarkedInvoicesStayOutUntilCtrlAltYShowsThemInSilver)
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
 }
 
+TEST_F(EntAccountsWindows, ListMode3ShowsTheClientsInvoicesStillInWork)
+{
+    const TObjectID p = dialogProcess("TFormFinEntAccountsDocDlgBn", "TpdFinEntAccountsDocBn");
+    const TObjectID other = org(S("ДРУГ"), S("Другой"));
+    struct Doc
+    {
+        TObjectID org;
+        int status;
+        const char *num;
+    } docs[] = {{buyer, TpdFlowDoc::psInWork, "1"}, {buyer, TpdFlowDoc::psClosed, "2"}, {other, TpdFlowDoc::psInWork, "3"}};
+    for (const Doc &d : docs) {
+        TpdFinEntAccountsDocBn doc(session);
+        doc.Load(document(p, S("А"), S(d.num), 0, true));
+        doc.SetOrgId(d.org);
+        doc.SetProcessStatusID(d.status);
+        doc.Save();
+    }
+    session->Commit();
+    ScriptedUi ui;
+    params = std::make_unique<TParamsCxGrid>();
+    params->Session = session;
+    params->ListMode = 3;
+    params->ModeValue = QVariant::fromValue<qint64>(buyer);
+    list = std::make_unique<TFormFinEntAccountsDocBN>(nullptr, S("DEF"));
+    list->SetParams(params.get());
+    list->show();
+    QApplication::processEvents();
+    GridDataController *c = list->Grid->controller();
+    const int num = list->Grid->columns()->indexOfField(S("BlankNum"));
+    ASSERT_EQ(c->dataRowCount(), 1);
+    EXPECT_EQ(c->sourceDisplayText(c->sourceRowAt(0), num), S("1"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
+}
+
 } // namespace

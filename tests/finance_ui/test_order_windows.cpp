@@ -110,6 +110,8 @@ TEST_F(OrderWindows, AWalkInClientLocksTheCounterpartyUntilTheNameAndPhoneAreEmp
     ScriptedUi ui;
     QList<bool> orgReadOnly;
     double opl = -1;
+    TObjectID org = 0;
+    const QString buyerName = value(S("select name from org where org_id = %1").arg(buyer)).toString();
     ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
         type(D.edClientName, S("Петров"));
         orgReadOnly << D.edOrg->ReadOnly() << D.edEmployes->ReadOnly();
@@ -118,6 +120,10 @@ TEST_F(OrderWindows, AWalkInClientLocksTheCounterpartyUntilTheNameAndPhoneAreEmp
         orgReadOnly << D.edOrg->ReadOnly();
         type(D.edClientPhone, QString());
         orgReadOnly << D.edOrg->ReadOnly();
+        // Now the counterparty may be typed by name, and the walk-in fields lock.
+        type(D.edOrg->lineEdit(), buyerName);
+        org = D.Order()->OrgID();
+        orgReadOnly << D.edClientName->ReadOnly();
         // The works' price with a 10% discount typed: "Применить" derives what is to pay.
         D.Order()->SetPSumPrice(250);
         D.Binder->Refresh();
@@ -127,7 +133,9 @@ TEST_F(OrderWindows, AWalkInClientLocksTheCounterpartyUntilTheNameAndPhoneAreEmp
         ui.answers = {UiButton::No};
         D.btnCancel->click();
     }));
-    EXPECT_EQ(orgReadOnly, (QList<bool>{true, true, true, false}));
+    EXPECT_EQ(orgReadOnly, (QList<bool>{true, true, true, false, true}));
+    EXPECT_EQ(org, buyer);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
     EXPECT_DOUBLE_EQ(opl, 225);
 }
 
