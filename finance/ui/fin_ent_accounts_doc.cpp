@@ -1,5 +1,6 @@
 #include "fin_ent_accounts_doc.h"
 #include "fin_ent_accounts_doc_dlg.h"
+#include "fin_list_columns.h"
 #include "form_registry.h"
 #include "form_group_tree.h"
 #include "fw_dm_object.h"
@@ -11,25 +12,6 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-struct Col
-{
-    const char *field, *caption;
-    int width;
-    const char *format = nullptr;
-    bool visible = true;
-};
-
-void addColumns(TFormBaseCxGrid *W, std::initializer_list<Col> Cols)
-{
-    GridColumnSet *cols = W->Grid->columns();
-    for (const Col &k : Cols) {
-        GridColumn c = BookColumn(k.field, k.caption, k.width, true, k.visible);
-        if (k.format)
-            c.displayFormat = QLatin1String(k.format);
-        cols->addColumn(c);
-    }
-}
 
 // A condition without the connector it may begin with.
 QString bare(const QString &Condition)
@@ -44,7 +26,7 @@ QString bare(const QString &Condition)
 TFormFinEntAccountsDoc::TFormFinEntAccountsDoc(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
 {
     setWindowTitle(S("Счета за работу"));
-    addColumns(this, {{"Org.Name", "Организация", 180},
+    finui::addListColumns(this, {{"Org.Name", "Организация", 180},
                       {"Contract.ContractInfo", "Договор", 160},
                       {"Discount", "Скидка(%)", 70},
                       {"Info", "Примечание", 160},
@@ -104,7 +86,7 @@ TFormFinEntAccountsDocBN::TFormFinEntAccountsDocBN(QWidget *AOwner, const QStrin
     : TFormFinEntAccountsDoc(AOwner, Section)
 {
     setWindowTitle(S("Счета клиентам"));
-    addColumns(this, {{"Psum", "Сумма", 90, ",##0"},
+    finui::addListColumns(this, {{"Psum", "Сумма", 90, ",##0"},
                       {"PsumNds", "Сумма НДС", 90, ",##0"},
                       {"PsumSNds", "Сумма с НДС", 90, ",##0"},
                       {"BlankSerie", "Серия", 60},
