@@ -5,6 +5,7 @@
 #include "flow_pd_doc.h"
 #include "fw_dm_object.h"
 #include "sys_functions.h"
+#include "sprstd_pd_pdr.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
 #include "qdl_controls.h"
@@ -101,6 +102,21 @@ void resolveTypedName(TFWObject *Session, const QString &Text, const QMetaObject
 {
     resolveTypedNameOr(Session, Text, ListClass, Class, Book, ListMode, std::forward<F>(Set),
                        [&NotFound] { Ui().message(NotFound, UiMessageKind::Warning); });
+}
+
+} // namespace finui
+
+namespace finui {
+
+// The department chosen in the main window's box, 0 when none; one that no
+// longer exists raises its load error.
+inline TObjectID selectedPdrID(TDMSession *Session)
+{
+    const TObjectID selected = CurrentPdrID();
+    if (selected == 0)
+        return 0;
+    std::unique_ptr<TPDObject> p(TPDObject::CreateById<TpdPdr>(Session, selected));
+    return p->GetID();
 }
 
 } // namespace finui

@@ -1,4 +1,5 @@
 #include "fin_money_lists.h"
+#include "fin_list_columns.h"
 #include "fin_export_procedures.h"
 #include "fin_pd_money_doc2_kinds.h"
 #include "fin_settings.h"
@@ -23,25 +24,7 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-struct Col
-{
-    const char *field, *caption;
-    int width;
-    const char *format = nullptr;
-    bool visible = true;
-};
-
-void addColumns(TFormBaseCxGrid *W, std::initializer_list<Col> Cols, int Band = 0)
-{
-    GridColumnSet *cols = W->Grid->columns();
-    for (const Col &k : Cols) {
-        GridColumn c = BookColumn(k.field, k.caption, k.width, true, k.visible);
-        if (k.format)
-            c.displayFormat = QLatin1String(k.format);
-        c.bandIndex = Band;
-        cols->addColumn(c);
-    }
-}
+using finui::addListColumns;
 
 int addBand(TFormBaseCxGrid *W, const char *Caption)
 {
@@ -122,7 +105,7 @@ TFormFinMoneyDocList::TFormFinMoneyDocList(QWidget *AOwner, const QString &Secti
     : TFormFlowcxDoc2(AOwner, Section)
 {
     setWindowTitle(Caption);
-    addColumns(this, {{"Dat", "Дата", 80},
+    addListColumns(this, {{"Dat", "Дата", 80},
                       {"Num", "№", 60},
                       {"TypeOpl.Name", "Тип", 50},
                       {"Currency.Kod", "Вал.", 40},
@@ -321,19 +304,19 @@ TFormFinMoneyDocContract::TFormFinMoneyDocContract(QWidget *AOwner, const QStrin
     : TFormBaseDBGrid(AOwner, Section)
 {
     setWindowTitle(S("Линии банковской выписки"));
-    addColumns(this, {{"ChangeTime", "Время изменения", 110}, {"ID", "Идентификатор", 80},
+    addListColumns(this, {{"ChangeTime", "Время изменения", 110}, {"ID", "Идентификатор", 80},
                       {"Owner", "Владелец", 80, nullptr, false}, {"MoneyDoc.Org.Name", "Организация", 160}},
                addBand(this, "Прочее"));
-    addColumns(this, {{"MoneyDoc.Dat", "Дата", 80}, {"MoneyDoc.Num", "№", 60}, {"MoneyDoc.FlowProcessName", "Процесс", 120}},
+    addListColumns(this, {{"MoneyDoc.Dat", "Дата", 80}, {"MoneyDoc.Num", "№", 60}, {"MoneyDoc.FlowProcessName", "Процесс", 120}},
                addBand(this, "Документ"));
-    addColumns(this, {{"MoneyControl.Info", "№, Дата", 120}, {"SumSrc", "Сумма", 90, ",0.00"}},
+    addListColumns(this, {{"MoneyControl.Info", "№, Дата", 120}, {"SumSrc", "Сумма", 90, ",0.00"}},
                addBand(this, "Зодолженоость"));
-    addColumns(this, {{"ContractName", "Приложение", 120}, {"FinArticleShortName", "Фин. статья", 120}},
+    addListColumns(this, {{"ContractName", "Приложение", 120}, {"FinArticleShortName", "Фин. статья", 120}},
                addBand(this, "Договор"));
-    addColumns(this, {{"Currency.Kod", "Валюта", 50}, {"PsumOut", "Сумма выбытия", 90, ",0.00"},
+    addListColumns(this, {{"Currency.Kod", "Валюта", 50}, {"PsumOut", "Сумма выбытия", 90, ",0.00"},
                       {"PsumIn", "Сумма поступления", 90, ",0.00"}},
                addBand(this, "Разноска в вал. выписки"));
-    addColumns(this, {{"Course", "Курс", 60}, {"MoneyDoc.Currency.Kod", "Валюта", 50}, {"PSumCur", "Сумма", 90, ",0.00"},
+    addListColumns(this, {{"Course", "Курс", 60}, {"MoneyDoc.Currency.Kod", "Валюта", 50}, {"PSumCur", "Сумма", 90, ",0.00"},
                       {"RateNDS", "НДС, %", 50}, {"PSumNDS", "Сумма НДС", 90, ",0.00"}},
                addBand(this, "Разноска в вал. договора"));
     Grid->columns()->changed();
@@ -354,9 +337,9 @@ void TFormFinMoneyDocContract::CreateListForMode()
 TFormFinMoneyLine2Org::TFormFinMoneyLine2Org(QWidget *AOwner, const QString &Section) : TFormBaseDBGrid(AOwner, Section)
 {
     setWindowTitle(S("Список платежей по операциям"));
-    addColumns(this, {{"Currency.Kod", "Вал.", 40}, {"PsumCur", "Разнесено", 90, ",0.00"}, {"Owner", "Владелец", 80}},
+    addListColumns(this, {{"Currency.Kod", "Вал.", 40}, {"PsumCur", "Разнесено", 90, ",0.00"}, {"Owner", "Владелец", 80}},
                addBand(this, "Разноска"));
-    addColumns(this, {{"Doc.TypeOpl.Name", "Тип", 50},
+    addListColumns(this, {{"Doc.TypeOpl.Name", "Тип", 50},
                       {"Doc.Num", "№", 60},
                       {"Doc.DatWire", "Дата", 80},
                       {"Doc.Currency.Kod", "Вал.", 40},
@@ -364,7 +347,7 @@ TFormFinMoneyLine2Org::TFormFinMoneyLine2Org(QWidget *AOwner, const QString &Sec
                       {"MoneyControlInfo", "Примечание", 160},
                       {"PSumInOut", "Разноска", 90, ",0.00"}},
                addBand(this, "Платежка"));
-    addColumns(this, {{"FinArticle.Name", "Фин. статья", 120}, {"Doc.Org.Name", "Организация", 160}}, addBand(this, ""));
+    addListColumns(this, {{"FinArticle.Name", "Фин. статья", 120}, {"Doc.Org.Name", "Организация", 160}}, addBand(this, ""));
     Grid->columns()->changed();
     declareColumnFields(this);
 }

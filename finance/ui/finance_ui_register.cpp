@@ -10,6 +10,7 @@
 #include "fin_money_doc_dlg.h"
 #include "fin_salary_windows.h"
 #include "fin_trip_windows.h"
+#include "fin_ent_accounts_doc.h"
 #include "sys_modules.h"
 
 void registerFinanceUiModule()
@@ -35,4 +36,5 @@ void registerFinanceUiModule()
     registerFinMoneyDocDialogs();
     registerFinDoverWindows();
     registerFinTripWindows();
+    registerFinEntAccountsDocWindows();
 }

@@ -43,7 +43,9 @@ GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool R
 void declareColumnFields(TFormBaseCxGrid *Window)
 {
     const QMetaObject *cls = Window->FormClass()->GetPDClass();
-    Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
+    // A derived window declares its own columns after its base's.
+    if (!Window->FDataset->FindField(QStringLiteral("ID")))
+        Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
     GridColumnSet *cols = Window->Grid->columns();
     for (int i = 0; i < cols->count(); ++i) {
         const QString field = cols->at(i).fieldName;
