@@ -59,14 +59,7 @@ bool closeFinSalary(TFlowCloseArgs &A)
     TMoneyStep step(d->Session());
     d->Calculate();
     d->Save();
-    TMoneyControlTerms t = balanceTerms(tdkCredit, d->MoneyControlID());
-    t.OrgSobstvID = d->OrgId();
-    t.NumDoc = numText(d->Num());
-    t.Info = TpdFinSalary::PeriodText(d->Dat(), true);
-    t.DatInvoice = d->DatEnd();
-    t.PsumAccount = d->PSumFin();
-    t.CurrencyID = d->CurrencyId();
-    d->SetMoneyControlID(CreateMoneyControlByDoc(nullptr, d, t));
+    d->BuildMoneyControl();
     step.Keep();
     return true;
 }
