@@ -15,4 +15,5 @@ void registerFinanceUiModule()
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
     registerFinEntContractWindows();
+    registerFinanceAccountingWindows();
 }
