@@ -40,7 +40,6 @@ TFormPrimaryDoc::TFormPrimaryDoc(QWidget *AOwner, const QString &Section) : TFor
                                  {"ChangeTime", "Время модификации", 110, true, false},
                                  {"Owner", "Владелец", 80, true, false},
                                  {"TypeDoc", "Тип документа", 60, true, false}});
-    SetListReadOnly(true);
     for (QAction *a : {aInsert, aEdit, aDelete, aCopy})
         disconnect(a, &QAction::triggered, this, nullptr);
     connect(aInsert, &QAction::triggered, this, [this] { RunGuarded([this] { AddDoc(); }); });
@@ -127,13 +126,13 @@ void TFormPrimaryDoc::EditDoc()
         ViewDoc();
         return;
     }
-    if (!takeCurrent(current))
-        return;
     if (!IsChangeable(current)) {
         if (AskYesNo(S("Документ закрыт. Редактирование невозможно.\r\nПоказать документ в режиме просмотра?"), false))
             ViewDoc();
         return;
     }
+    if (!takeCurrent(current))
+        return;
     TDMSession *session = GetSession();
     const TObjectID id = current->GetID();
     int result = mrCancel;
@@ -162,12 +161,12 @@ void TFormPrimaryDoc::DeleteDoc()
     auto *current = qobject_cast<TpdPrimaryDoc *>(CurrentObject());
     if (!current || ReadOnly())
         return;
-    if (!takeCurrent(current))
-        return;
     if (!IsChangeable(current)) {
         Ui().message(S("Документ закрыт. Удаление документа невозможно."), UiMessageKind::Information);
         return;
     }
+    if (!takeCurrent(current))
+        return;
     TDMSession *session = GetSession();
     try {
         TFormBaseCxGrid::DeleteExecute();
@@ -219,6 +218,11 @@ TFormPrimaryDocGridDlg::TFormPrimaryDocGridDlg(QWidget *AOwner, const QString &S
     field(head, new TqdlDBEdit(Dlg->PanelHead), "edOrgRec", "Получатель", "OrgRec.Name", true);
     field(head, new TqdlDBEdit(Dlg->PanelHead), "edOrgSup", "Поставщик", "OrgSup.Name", true);
 
+    declareRowFields(this, &TpdPrimaryDocDetail::staticMetaObject,
+                     {S("BalanceArticleSrKod"), S("BalanceArticleObKod"), S("CurrencyKod"), S("Info"), S("PSum"),
+                      S("PSumUch"), S("PrimaryDocArticleShortName"), S("FinArticleShortName"), S("FinAnalitica.Kod"),
+                      S("PSumNDS"), S("Tax1"), S("Tax2"), S("Tax3"), S("Tax4"), S("PSumNDE"), S("PSumUchNDE"),
+                      S("PSumNDSNDE"), S("Tax1NDE"), S("Tax2NDE"), S("Tax3NDE"), S("Tax4NDE")});
     Book = new TSmallBook(this, {{"BalanceArticleSrKod", "Д-т", 70, true},
                                  {"BalanceArticleObKod", "К-т", 70, true},
                                  {"CurrencyKod", "Вал", 45, true},

@@ -69,7 +69,7 @@ void TFormFinRepKassirDoc::SetReport(TObjectID ID)
     PsumCurrIn = report.PsumCurrIn();
     PsumCurrOut = report.PsumCurrOut();
     Dat = report.Dat();
-    MolName = report.Mol()->Name();
+    MolName = report.Mol()->Name().trimmed();
     CurrencyKod = report.Currency()->Kod();
     DatBegText = report.DatBeg() > 0 ? DateToStr(report.DatBeg()) + S("-") : QString();
     edReport->lineEdit()->setText(S("Отчет ") + MolName + S(" № ") + FloatToStr(report.Num()) + S(" за ") + DatBegText +
@@ -123,12 +123,18 @@ TFormFinRepMoneyDoc2CashMolDlg::TFormFinRepMoneyDoc2CashMolDlg(QWidget *AOwner, 
     : TFormBaseReport(AOwner, Section)
 {
     setWindowTitle(S("Кассовый ордер"));
-    QStringList seen;
-    for (const char *f : kOrderFields)
-        if (!seen.contains(S(f))) {
-            seen << S(f);
-            FDataset->AddField(S(f), FieldType::String);
-        }
+    // The field of a path takes the type of its property; dates are marked as such.
+    for (const char *f : kOrderFields) {
+        const QString name = S(f);
+        FieldType type = FieldType::String;
+        if (name == QLatin1String("ID"))
+            type = FieldType::LargeInt;
+        else if (name == QLatin1String("Dat"))
+            type = FieldType::DateTime;
+        else if (QStringList{S("Num"), S("Course"), S("Psum"), S("RateNds"), S("PsumNds")}.contains(name))
+            type = FieldType::Float;
+        FDataset->AddField(name, type);
+    }
 }
 
 void TFormFinRepMoneyDoc2CashMolDlg::FillPrintList()
@@ -165,7 +171,7 @@ bool TFormFinRepMoneyDoc2CashMolDlg::ResolveVariable(const QString &Name, QVaria
     if (!doc)
         return false;
     const auto inWords = [doc](double Sum) {
-        return doc->Currency()->PSumToText(Sum, false, false, S(" "));
+        return doc->Currency()->PSumToText(Sum, false, false, S(" ")).trimmed();
     };
     const QString prefix = Name.left(6).toUpper();
     if (prefix == QLatin1String("ORGSRC") || prefix == QLatin1String("ORGTGT")) {
@@ -186,7 +192,7 @@ bool TFormFinRepMoneyDoc2CashMolDlg::ResolveVariable(const QString &Name, QVaria
         Value = month >= 1 && month <= 12 ? FormatSettings().LongMonthNames.value(month - 1) : QString();
     } else if (Name == QLatin1String("KontragentFull")) {
         if (doc->MolSrcId() != 0)
-            Value = doc->MolSrc()->Name() + S(" ") + doc->MolSrc()->People()->Passport();
+            Value = doc->MolSrc()->Name().trimmed() + S(" ") + doc->MolSrc()->People()->Passport();
         else
             Value = doc->Org()->Name();
     } else

@@ -49,7 +49,7 @@ void chosenPair(const QVariant &Value, TObjectID &ID, QString &Text)
 } // namespace
 
 TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
-    : TFormBaseReport(AOwner, Section), Work(std::make_unique<TpdFinRepMCOSVWork>())
+    : TFormBaseReport(AOwner, Section), Work(new TpdFinRepMCOSVWork(GetSession()))
 {
     setWindowTitle(S("Балансовый отчет"));
     for (const auto &[f, t] : {std::pair{"Org.Name", FieldType::String}, std::pair{"OrgID", FieldType::LargeInt},
@@ -148,6 +148,8 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     resize(760, 560);
 }
 
+TFormFinRepMCOSV::~TFormFinRepMCOSV() { delete Work.data(); }
+
 TDateTime TFormFinRepMCOSV::GetDateFrom() const { return dateOf(edDatBeg); }
 TDateTime TFormFinRepMCOSV::GetDateTo() const { return dateOf(edDatEnd); }
 
@@ -159,7 +161,7 @@ void TFormFinRepMCOSV::FormShow()
             edDatBeg->setValue(dt::toDate(GetDateWPeriodBegin()));
         if (GetDateWPeriodEnd() > 0)
             edDatEnd->setValue(dt::toDate(GetDateWPeriodEnd()));
-        if (const TObjectID national = GetBaseCurrencyID()) {
+        if (const TObjectID national = GetCurrencyID()) {
             TpdCurrency c(GetSession());
             c.Load(national);
             if (c.HasID()) {
@@ -218,10 +220,7 @@ void TFormFinRepMCOSV::RefreshData()
     FDataset->SetPDList(nullptr);
     ReportList.reset();
     ReadSettings(*Work);
-    // The sheet reads the currency it rounds to through the session.
-    TpdFinRepMCOSVWork settings(GetSession());
-    ReadSettings(settings);
-    ReportList.reset(TpdFinRepMCOSVList::CreateReport(GetSession(), &settings));
+    ReportList.reset(TpdFinRepMCOSVList::CreateReport(GetSession(), Work.data()));
     FDataset->SetPDList(ReportList.get());
     FDataset->Open();
 }

@@ -4,6 +4,7 @@
 // closing balance — built from the settings the window holds in a work object.
 #include "fin_pd_rep_mcosv.h"
 #include "flow_base_report.h"
+#include <QPointer>
 
 class GridButtonEdit;
 class GridDateEdit;
@@ -18,6 +19,7 @@ class TFormFinRepMCOSV : public TFormBaseReport
     VELTRA_FORM(TFormFinRepMCOSV)
 public:
     TFormFinRepMCOSV(QWidget *AOwner, const QString &Section);
+    ~TFormFinRepMCOSV() override;
     static const QMetaObject *GetPDClass() { return &TpdFinRepMCOSV::staticMetaObject; }
     static const QMetaObject *GetPDListClass() { return &TpdFinRepMCOSVList::staticMetaObject; }
     static int GetTreeNum() { return 12073; }
@@ -42,7 +44,8 @@ public:
     // Adds organisations to the filter frame, offering the chosen group's.
     void AddOrganisations();
 
-    std::unique_ptr<TpdFinRepMCOSVWork> Work;
+    // Owned by the session as well: freed here while the session lives.
+    QPointer<TpdFinRepMCOSVWork> Work;
     GridDateEdit *edDatBeg, *edDatEnd;
     GridButtonEdit *edCurrency, *edOwner, *edOrgTree, *edTask;
     QCheckBox *cbDebitor;

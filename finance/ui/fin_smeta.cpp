@@ -60,7 +60,6 @@ TFormSmeta::TFormSmeta(QWidget *AOwner, const QString &Section) : TFormBaseEQGri
     year.sortIndex = 0;
     year.groupIndex = 0;
     cols->changed();
-    SetListReadOnly(true);
 
     aEditSmeta = new QAction(S("Редактировать смету"), this);
     aAddSmeta = new QAction(S("Добавить смету"), this);

@@ -47,6 +47,8 @@ public:
     static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
 
     void InitDialog() override;
+    // The handed line stays marked changed: OK always saves the year shown.
+    bool KeepModifiedAfterInit() const override { return true; }
     bool Save() override;
     // The lines of the year in "Год"; "Неправильно заполнен год" for a text that is no year.
     void RefreshExecute();

@@ -30,7 +30,6 @@ TFormTypeCalc::TFormTypeCalc(QWidget *AOwner, const QString &Section) : TFormBas
                                  {"Info", "Описание", 250, true},
                                  {"Owner", "Владелец", 80, true, false},
                                  {"ChangeTime", "Время модификации", 110, true, false}});
-    SetListReadOnly(true);
     for (QAction *a : {aInsert, aEdit, aCopy})
         disconnect(a, &QAction::triggered, this, nullptr);
     connect(aInsert, &QAction::triggered, this, [this] { RunGuarded([this] { AddTypeCalc(); }); });
@@ -60,12 +59,9 @@ void TFormTypeCalc::AddTypeCalc()
     auto type = std::make_unique<TpdFinTypeCalc>(session);
     int result = mrCancel;
     try {
+        // Stored at once: its settings name it. Nobody else sees the row before the commit.
         type->SetModified(true);
         type->Save();
-        if (!CheckLockState(type->Lock())) {
-            finish(mrCancel);
-            return;
-        }
         result = ExecEditDialogSession(TFormClassOf<TFormTypeCalcDlg>(), type.get(), emInsert, session, QVariant(), nullptr);
         if (result == mrOk) {
             type->SetModified(true);
@@ -146,6 +142,10 @@ TFormTypeCalcDlg::TFormTypeCalcDlg(QWidget *AOwner, const QString &Section) : TF
     edInfo = field(new TqdlDBMemo(Dlg->PanelHead), "edInfo", "Описание", "Info");
     edInfo->setMaximumHeight(60);
 
+    declareRowFields(this, &TpdBalanceSetting::staticMetaObject,
+                     {S("TypeDK"), S("BalanceArticleSr.Kod"), S("FormulaSr"), S("BalanceArticleOb.Kod"), S("FormulaOb"),
+                      S("PrimaryDocArticleShortName"), S("BalanceArticleSrID"), S("BalanceArticleObID"),
+                      S("PrimaryDocArticleID")});
     Book = new TSmallBook(this, {{"TypeDK", "Тип", 40, true},
                                  {"BalanceArticleSr.Kod", "Счет", 80, false, true, 0, 12002, "BalanceArticleSrID"},
                                  {"FormulaSr", "Формула", 160},

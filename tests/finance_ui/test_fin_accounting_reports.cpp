@@ -15,6 +15,8 @@
 #include "frx_report.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_editors.h"
+#include "mapper_tables.h"
+#include "sprstd_pd_org.h"
 #include "refbooks_ui_register.h"
 #include "reports_register.h"
 #include "reports_ui_register.h"
@@ -55,6 +57,8 @@ protected:
         testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
         std::unique_ptr<TSDSession> s(open());
         testfx::addAdministrator(s.get());
+        // The own organisation's parameters the templates read.
+        testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject}, false);
         s->Commit();
         s->Disconnect();
         claimBookNode(12073, S("TFormFinRepMCOSV"));
@@ -149,7 +153,7 @@ TEST_F(AccountingReports, TheBalanceSheetOfAQuarterGivesEachCounterpartysTurnove
     type(w->edDatBeg, "01.01.2024");
     type(w->edDatEnd, "31.03.2024");
     EXPECT_EQ(w->edCurrency->lineEdit()->text(), S("RUB"));
-    QTest::keyClick(w->PageControl, Qt::Key_PageUp, Qt::AltModifier);
+    clickTab(w->PageControl, TFormBaseReport::pgFastReport);
     ASSERT_EQ(w->PageControl->currentIndex(), TFormBaseReport::pgFastReport);
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
     ASSERT_TRUE(w->ReportList);
@@ -158,7 +162,7 @@ TEST_F(AccountingReports, TheBalanceSheetOfAQuarterGivesEachCounterpartysTurnove
     {
         TObjectID org;
         double beg, debet, credit, end;
-    } rows[] = {{supplier, 0, 300, 800, -500}, {buyer, 0, 1000, 400, 600}};
+    } rows[] = {{buyer, 0, 1000, 400, 600}, {supplier, 0, 300, 800, -500}};
     for (int i = 0; i < 2; ++i) {
         auto *r = static_cast<TpdFinRepMCOSV *>(w->ReportList->Items(i));
         SCOPED_TRACE(i);

@@ -81,21 +81,27 @@ TEST_F(PrimaryDocWindows, OnlyDocumentsInWorkFromTheClosingDateOnAreChanged)
 
     // Yes shows the closed one read-only.
     select(w.get(), closed);
+    int mode = -1, lines = -1;
     bool readOnly = false;
     testfx::driveModal<TFormPrimaryDocGridDlg>([&](TFormPrimaryDocGridDlg &D) {
-        readOnly = D.GetEditMode() == emView && D.ListReadOnly() && D.FDataset->RecordCount() == 1;
+        mode = D.GetEditMode();
+        readOnly = D.ListReadOnly();
+        lines = qobject_cast<TpdPrimaryDoc *>(D.EditObject)->PrimaryDocDetail()->Count();
         D.btnCancel->click();
     });
     ui.answers = {UiButton::Yes};
     w->aEdit->trigger();
+    EXPECT_EQ(mode, emView);
     EXPECT_TRUE(readOnly);
+    EXPECT_EQ(lines, 1);
 
     // Without a closing date the early one is changed, and Cancel leaves it as it was.
     ASSERT_TRUE(SetDateClose(0));
     session->Commit();
     select(w.get(), early);
     testfx::driveModal<TFormPrimaryDocGridDlg>([&](TFormPrimaryDocGridDlg &D) {
-        D.edNum->setText(S("77"));
+        D.edNum->clear();
+        QTest::keyClicks(D.edNum, S("77"));
         D.edNum->PostPending();
         ui.answers = {UiButton::No};
         D.btnCancel->click();
@@ -108,13 +114,15 @@ TEST_F(PrimaryDocWindows, OnlyDocumentsInWorkFromTheClosingDateOnAreChanged)
     // OK stores it, and No to the close question leaves it in work.
     select(w.get(), early);
     testfx::driveModal<TFormPrimaryDocGridDlg>([&](TFormPrimaryDocGridDlg &D) {
-        D.edNum->setText(S("78"));
+        D.edNum->clear();
+        QTest::keyClicks(D.edNum, S("78"));
         D.edNum->PostPending();
         ui.answers = {UiButton::No};
         D.btnOk->click();
     });
     w->aEdit->trigger();
-    EXPECT_TRUE(ui.questions().contains(S("Завершить работу с документом?"))) << ui.questions().join(S("; ")).toStdString();
+    EXPECT_TRUE(ui.questions().contains(S("Завершить работу с документом?")))
+        << ui.questions().join(S("; ")).toStdString() << " / " << ui.messages().join(S("; ")).toStdString();
     EXPECT_EQ(valueOf(S("select num from fin_primary_doc where primary_doc_id = %1").arg(early)).toInt(), 78);
     EXPECT_EQ(valueOf(S("select status from fin_primary_doc where primary_doc_id = %1").arg(early)).toInt(),
               TpdFlowDoc::psInWork);

@@ -51,7 +51,8 @@ protected:
         D.FDataset->FieldByName(S("FinArticleId"))->SetValue(QVariant::fromValue<qint64>(Article));
         D.FDataset->FieldByName(S("CurrencyId"))->SetValue(QVariant::fromValue<qint64>(Currency));
         D.FDataset->FieldByName(S("PSum1"))->SetValue(5.0);
-        D.PostRow();
+        // As the grid posts a row: a refusal is shown and the row stays in edit.
+        RunGuarded([&] { D.PostRow(); });
     }
 };
 
@@ -139,13 +140,14 @@ TEST_F(SmetaTypeCalcWindows, ACalculationTypeKeepsSettingsWithAFormulaAndRefuses
     ASSERT_TRUE(w);
     QStringList said;
     testfx::driveModal<TFormTypeCalcDlg>([&](TFormTypeCalcDlg &D) {
-        D.edName->setText(S("Реализация"));
-        D.edShortName->setText(S("РЕАЛ"));
-        D.edKod->setText(S("7"));
+        QTest::keyClicks(D.edName, S("Sales"));
+        QTest::keyClicks(D.edShortName, S("SAL"));
+        QTest::keyClicks(D.edKod, S("7"));
+        D.edKod->PostPending();
         // No formula at all: refused.
         D.FDataset->Append();
         D.FDataset->FieldByName(S("BalanceArticleSrID"))->SetValue(QVariant::fromValue<qint64>(debit));
-        D.PostRow();
+        RunGuarded([&] { D.PostRow(); });
         EXPECT_TRUE(D.FDataset->Editing());
         said = ui.messages();
         // Only a credit formula, typed in the editor behind the column's button: accepted.
@@ -157,22 +159,22 @@ TEST_F(SmetaTypeCalcWindows, ACalculationTypeKeepsSettingsWithAFormulaAndRefuses
         D.FormulaButtonClick(2);
         // Another tag is no formula column.
         D.FormulaButtonClick(3);
-        D.PostRow();
+        RunGuarded([&] { D.PostRow(); });
         EXPECT_FALSE(D.FDataset->Editing());
         D.btnOk->click();
     });
     w->aInsert->trigger();
-    EXPECT_EQ(said, QStringList{S("Задайте формулу!")});
+    EXPECT_EQ(said, QStringList{S("Задайте формулу!")}) << ui.messages().join(S("; ")).toStdString();
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_type_calc")).toInt(), 1);
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_balance_setting where formula_ob is not null and "
                                      "coalesce(formula_sr, '') = ''"))
                   .toInt(),
               1);
-    EXPECT_EQ(column(w.get(), "Name"), QStringList{S("Реализация")});
+    EXPECT_EQ(column(w.get(), "Name"), QStringList{S("Sales")});
 
     // A new type cancelled leaves nothing behind.
     testfx::driveModal<TFormTypeCalcDlg>([&](TFormTypeCalcDlg &D) {
-        D.edName->setText(S("Лишний"));
+        QTest::keyClicks(D.edName, S("Extra"));
         ui.answers = {UiButton::No};
         D.btnCancel->click();
     });
