@@ -37,4 +37,5 @@ void registerFinanceUiModule()
     registerFinDoverWindows();
     registerFinTripWindows();
     registerFinEntAccountsDocWindows();
+    registerFinanceAccountingWindows();
 }

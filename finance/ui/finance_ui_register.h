@@ -7,3 +7,4 @@ void registerFinanceUiModule();
 void registerFinanceRefWindows();
 void registerFinanceMoneyWindows();
 void registerFinanceOffsetWindows();
+void registerFinanceAccountingWindows();

@@ -42,20 +42,26 @@ GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool R
 
 void declareColumnFields(TFormBaseCxGrid *Window)
 {
-    const QMetaObject *cls = Window->FormClass()->GetPDClass();
     // A derived window declares its own columns after its base's.
     if (!Window->FDataset->FindField(QStringLiteral("ID")))
         Window->FDataset->AddField(QStringLiteral("ID"), FieldType::LargeInt);
     GridColumnSet *cols = Window->Grid->columns();
-    for (int i = 0; i < cols->count(); ++i) {
-        const QString field = cols->at(i).fieldName;
+    QStringList fields;
+    for (int i = 0; i < cols->count(); ++i)
+        fields << cols->at(i).fieldName;
+    declareRowFields(Window, Window->FormClass()->GetPDClass(), fields);
+}
+
+void declareRowFields(TFormBaseCxGrid *Window, const QMetaObject *RowClass, const QStringList &Fields)
+{
+    for (const QString &field : Fields) {
         if (field.isEmpty() || Window->FDataset->FindField(field))
             continue;
         FieldType type = FieldType::String;
         // A path into a referenced record takes the type of the property it ends in.
         QMetaProperty prop;
         try {
-            prop = GetPropPathInfo(cls, field);
+            prop = GetPropPathInfo(RowClass, field);
         } catch (const EVeltraError &) {
         }
         if (prop.isValid()) {

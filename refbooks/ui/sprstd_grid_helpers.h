@@ -2,6 +2,7 @@
 // What the books' list windows share: their columns and the save command of
 // a book whose own checks can refuse a row's post.
 #include "grid_column.h"
+#include <QStringList>
 
 class TFormBaseCxGrid;
 
@@ -15,6 +16,8 @@ GridColumn CheckColumn(const char *Field, const char *Caption, int Width, bool R
 // field is declared, only declared fields exist: a window that declares one
 // declares all of its columns.
 void declareColumnFields(TFormBaseCxGrid *Window);
+// The same for grids whose rows are of RowClass rather than the window's class (a dialog's lines).
+void declareRowFields(TFormBaseCxGrid *Window, const QMetaObject *RowClass, const QStringList &Fields);
 
 // A silent refusal (EAbort) keeps the row in edit state; a refusal with a
 // message shows it and keeps the row as well.
