@@ -1,6 +1,9 @@
 #include "finance_ui_register.h"
 #include "fin_ent_contract_list.h"
 #include "sys_modules.h"
+#include "fin_settings_windows.h"
+#include "fin_print_forms.h"
+#include "fin_proforma_windows.h"
 
 void registerFinanceUiModule()
 {
@@ -15,4 +18,7 @@ void registerFinanceUiModule()
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
     registerFinEntContractWindows();
+    registerFinanceSettingsWindows();
+    registerFinancePrintForms();
+    registerFinProformaWindows();
 }
