@@ -49,7 +49,9 @@ QFormLayout *group(QFormLayout *Head, const QString &Caption, const char *Name)
     return lay;
 }
 
-void addColumn(TFormBaseCxGrid *Form, const char *Field, const char *Caption, int Width, bool ReadOnly,
+// Tag: 2 an amount in the document's currency, 3 in the national one, 1
+// another field typed through a path (paths are read-only without a tag).
+void addColumn(TFormBaseCxGrid *Form, const char *Field, const char *Caption, int Width, bool ReadOnly, int Tag = 0,
                bool Button = false)
 {
     GridColumn col;
@@ -66,7 +68,7 @@ void addColumn(TFormBaseCxGrid *Form, const char *Field, const char *Caption, in
     }
     Form->Grid->columns()->addColumn(col);
     if (!Form->FDataset->FindField(col.fieldName))
-        Form->FDataset->AddField(col.fieldName, col.fieldType);
+        Form->FDataset->AddField(col.fieldName, col.fieldType, 0, Tag, false, ReadOnly);
 }
 } // namespace
 
@@ -157,7 +159,8 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
     edInfo->setMaximumHeight(48);
     edEmployee = headField<TqdlDBLookupEdit>(this, head, "edEmployee", QStringLiteral("Выписал"), QStringLiteral("EmployeeId"));
     edEmployee->SelectPDClass = QStringLiteral("TpdEmployes");
-    edEmployee->SelectFieldList = QStringLiteral("name");
+    // Employees are named by their person.
+    edEmployee->SelectFieldList = QStringLiteral("(select p.name from people p where p.id = a.people_id) name");
     edEmployee->DataFieldName = QStringLiteral("Employee.Name");
 
     // The pickers choose with the proforma's own filters.
@@ -170,19 +173,19 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
         connect(edit, &GridButtonEdit::buttonClicked, this, [command] { RunGuarded(command); });
     }
 
-    addColumn(this, "Uslugi.Name", "Услуга", 160, true, true);
+    addColumn(this, "Uslugi.Name", "Услуга", 160, true, 0, true);
     addColumn(this, "UslugaInfo", "Описание", 160, false);
-    addColumn(this, "EdIz.NameShort", "Ед. изм.", 50, true, true);
-    addColumn(this, "Sum.Kol", "Кол-во", 60, false);
-    addColumn(this, "Sum.PCost", "Цена", 80, false);
-    addColumn(this, "Sum.Nds", "% НДС", 50, true);
-    addColumn(this, "Sum.PSum", "Без НДС", 80, true);
-    addColumn(this, "Sum.PSumNds", "НДС", 80, true);
-    addColumn(this, "Sum.PSumWithNds", "С НДС", 90, true);
-    addColumn(this, "Sum.PCostNde", "Цена", 80, true);
-    addColumn(this, "Sum.PSumNde", "Без НДС", 80, true);
-    addColumn(this, "Sum.PSumNdsNde", "НДС", 80, true);
-    addColumn(this, "Sum.PSumWithNdsNde", "С НДС", 90, true);
+    addColumn(this, "EdIz.NameShort", "Ед. изм.", 50, true, 0, true);
+    addColumn(this, "Sum.Kol", "Кол-во", 60, false, 1);
+    addColumn(this, "Sum.PCost", "Цена", 80, false, 2);
+    addColumn(this, "Sum.Nds", "% НДС", 50, true, 1);
+    addColumn(this, "Sum.PSum", "Без НДС", 80, true, 2);
+    addColumn(this, "Sum.PSumNds", "НДС", 80, true, 2);
+    addColumn(this, "Sum.PSumWithNds", "С НДС", 90, true, 2);
+    addColumn(this, "Sum.PCostNde", "Цена", 80, true, 3);
+    addColumn(this, "Sum.PSumNde", "Без НДС", 80, true, 3);
+    addColumn(this, "Sum.PSumNdsNde", "НДС", 80, true, 3);
+    addColumn(this, "Sum.PSumWithNdsNde", "С НДС", 90, true, 3);
     for (const char *f : {"UslugiId", "EdIzId"})
         if (!FDataset->FindField(QLatin1String(f)))
             FDataset->AddField(QLatin1String(f), FieldType::LargeInt);
@@ -200,7 +203,16 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
             TpdFinProforma *d = Proforma();
             if (d && d->CurrencyId() == 0)
                 throw EVeltraError(QStringLiteral("Не выбрана валюта!"));
+            const int before = FDataset->Active() ? FDataset->RecordCount() : 0;
             InsertLine(false);
+            auto *line = qobject_cast<TpdFinProformaLine *>(FDataset->CurrentObject());
+            if (line && FDataset->RecordCount() > before) {
+                // Through the dataset, so that the grid shows it.
+                if (!FDataset->Editing())
+                    FDataset->Edit();
+                FDataset->FieldByName(QStringLiteral("Sum.Kol"))->SetValue(1.0);
+                FDataset->Post();
+            }
         });
     });
     connect(Binder, &TFormBinder::Changed, this, [this] {
@@ -251,13 +263,6 @@ void TFormFinProformaDlg::OrgChanged()
     edContract->InsertValue = id(m_orgID);
     edContract->SetupLookup();
     edContract->ReloadList();
-}
-
-void TFormFinProformaDlg::InitNewLine(TPDObject *Line)
-{
-    TFormFlowCxDocCurDlg::InitNewLine(Line);
-    if (auto *line = qobject_cast<TpdFinProformaLine *>(Line))
-        line->Sum()->SetKol(1);
 }
 
 void TFormFinProformaDlg::choose(const QString &Key, int Book, int Mode, const QVariant &ModeValue,
@@ -354,30 +359,31 @@ bool TFormFinProformaDlg::CheckHead()
 
 bool TFormFinProformaDlg::CheckBeforeSave()
 {
-    return TFormFlowCxDocCurDlg::CheckBeforeSave() && CheckHead();
-}
-
-bool TFormFinProformaDlg::Save()
-{
-    TpdFinProforma *d = Proforma();
-    if (!d)
+    if (!TFormFlowCxDocCurDlg::CheckBeforeSave() || !CheckHead())
         return false;
+    TpdFinProforma *d = Proforma();
     if (d->DatEnd() != 0 && std::floor(d->Dat()) > std::floor(d->DatEnd())) {
         Ui().message(QStringLiteral("Дата оплаты не может быть меньше даты выписки!"), UiMessageKind::Warning);
         return false;
     }
     for (int i = 0; i < d->Lines()->Count(); ++i) {
         auto *line = static_cast<TpdFinProformaLine *>(d->Lines()->Items(i));
-        const char *failed = line->Sum()->Kol() == 0                   ? "В линии док-та не указано кол-во"
-                             : line->UslugiId() == 0                   ? "В линии док-та не указан тип услуги"
-                             : line->Sum()->GetPSumWithNds() == 0      ? "В линии док-та сумма равна 0"
-                                                                       : nullptr;
+        const char *failed = line->Sum()->Kol() == 0              ? "В линии док-та не указано кол-во"
+                             : line->UslugiId() == 0              ? "В линии док-та не указан тип услуги"
+                             : line->Sum()->GetPSumWithNds() == 0 ? "В линии док-та сумма равна 0"
+                                                                  : nullptr;
         if (failed) {
             Ui().message(QString::fromUtf8(failed), UiMessageKind::Warning);
             return false;
         }
     }
-    d->CalcSums();
+    return true;
+}
+
+bool TFormFinProformaDlg::Save()
+{
+    if (TpdFinProforma *d = Proforma())
+        d->CalcSums();
     return TFormFlowCxDocCurDlg::Save();
 }
 

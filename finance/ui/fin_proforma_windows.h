@@ -47,8 +47,6 @@ public:
     void InitDialog() override;
     bool CheckBeforeSave() override;
     bool Save() override;
-    // A new line: refused without a currency, else quantity 1.
-    void InitNewLine(TPDObject *Line) override;
     // The head's save checks; the first failing one is shown (false).
     bool CheckHead();
     // Another organisation, other contracts.

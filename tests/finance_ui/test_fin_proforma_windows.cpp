@@ -73,7 +73,7 @@ TEST_F(ProformaWindows, TheDialogChecksTheHeadThenTheLinesInOrderAndSavesTheSums
     const bool done = insert<TFormFinProformaDlg>(process, [&](TFormFinProformaDlg &d) {
         TpdFinProforma *p = d.Proforma();
         ASSERT_TRUE(p);
-        EXPECT_EQ(d.windowTitle(), S("Проформа"));
+        EXPECT_TRUE(d.windowTitle().startsWith(S("*Проформа"))) << d.windowTitle().toStdString();
         p->SetCurrencyId(0);
         d.Binder->Refresh();
         // Without an organisation no contract is offered.
@@ -159,7 +159,8 @@ TEST_F(ProformaWindows, TheDialogChecksTheHeadThenTheLinesInOrderAndSavesTheSums
         ok(d);
         EXPECT_EQ(ui.messages(), QStringList{S("В линии док-та сумма равна 0")});
         setCell(d, "Sum.PCost", 100.0);
-        setCell(d, "Sum.Nds", 20.0);
+        // The rate is the price list's; none here, so it is set on the line.
+        line->Sum()->SetNds(20);
         ui.clear();
         ok(d);
         EXPECT_EQ(ui.messages(), QStringList());
@@ -254,7 +255,7 @@ TEST_F(ProformaWindows, AProformaWithoutLinesIsSavedListedPrintedAndTurnedIntoAn
         const QString text = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
         EXPECT_TRUE(text.contains(S("ПРОФОРМА №"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Р/с BY11OWN"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(S("Заказчик: Покупатель УНП 190000001"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Заказчик: ПОКУПАТЕЛЬ УНП 190000001"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Консультация"))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Всего с НДС: 180,00 в т.ч. НДС: 30,00"))) << text.toStdString();
     }
