@@ -255,7 +255,7 @@ TFormFinEntAccountsDocRepNds::TFormFinEntAccountsDocRepNds(QWidget *AOwner, cons
                         QStringLiteral("PsumSNds")};
     for (const char *f : {"UNN", "WholeName", "MailAddress"})
         head << QStringLiteral("CurrentOrg.") + QLatin1String(f) << QStringLiteral("Org.") + QLatin1String(f);
-    for (const char *f : {"Num", "DatBeg", "Director"})
+    for (const char *f : {"Num", "NumFull", "DatBeg", "Director"})
         head << QStringLiteral("FinEntContract.") + QLatin1String(f);
     Declare(&TpdFinEntAccountsDocBn::staticMetaObject, head,
             {QStringLiteral("FinEntRaboty.Name"), QStringLiteral("Psum"), QStringLiteral("PercentNds"),
@@ -269,7 +269,7 @@ TFormRepFinAccount::TFormRepFinAccount(QWidget *AOwner, const QString &Section) 
     QStringList head = {QStringLiteral("Num"),           QStringLiteral("NumReg"),   QStringLiteral("Dat"),
                         QStringLiteral("DatWire"),       QStringLiteral("FlowProcessName"),
                         QStringLiteral("FlowProcessIn.Form"), QStringLiteral("FinAccountTypeName"),
-                        QStringLiteral("PSum"),          QStringLiteral("PSumNds"),  QStringLiteral("PSumNdsPropis"),
+                        QStringLiteral("Psum"),          QStringLiteral("PsumNds"),  QStringLiteral("PSumNdsPropis"),
                         QStringLiteral("PSumWithNdsPropis")};
     for (const char *f : {"WholeName", "MailAddress", "UNN"})
         head << QStringLiteral("OrgFrom.") + QLatin1String(f) << QStringLiteral("OrgTo.") + QLatin1String(f);

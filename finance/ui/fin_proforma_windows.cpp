@@ -2,6 +2,7 @@
 #include "conventions.h"
 #include "fw_dm_object.h"
 #include "form_group_tree.h"
+#include "form_head_fields.h"
 #include "flow_dialog_forms.h"
 #include "form_registry.h"
 #include "form_services.h"
@@ -29,25 +30,6 @@ TObjectID chosenID(const QVariant &Value)
 
 // An SQL date the program formats itself.
 QString sqlDate(TDateTime Date) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), Date); }
-
-template <class T> T *headField(TFormBaseDB *Form, QFormLayout *Lay, const char *Name, const QString &Caption,
-                                const QString &Field)
-{
-    auto *e = new T(Lay->parentWidget());
-    e->setObjectName(QString::fromLatin1(Name));
-    Lay->addRow(Caption, e);
-    Form->Bind(e, Field);
-    return e;
-}
-
-QFormLayout *group(QFormLayout *Head, const QString &Caption, const char *Name)
-{
-    auto *box = new QGroupBox(Caption, Head->parentWidget());
-    box->setObjectName(QString::fromLatin1(Name));
-    auto *lay = new QFormLayout(box);
-    Head->addRow(box);
-    return lay;
-}
 
 // Tag: 2 an amount in the document's currency, 3 in the national one, 1
 // another field typed through a path (paths are read-only without a tag).
@@ -139,7 +121,7 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
                                               QStringLiteral("BankAccIn.BankAcc"));
     edBankInKod = headField<TqdlDBEdit>(this, head, "edBankInKod", QStringLiteral("Код банка"), QStringLiteral("BankAccIn.Bank.Kod"));
     edBankInName = headField<TqdlDBEdit>(this, head, "edBankInName", QStringLiteral("Банк"), QStringLiteral("BankAccIn.Bank.Name"));
-    QFormLayout *client = group(head, QStringLiteral("Заказчик"), "gbOrg");
+    QFormLayout *client = headGroup(head, QStringLiteral("Заказчик"), "gbOrg");
     edOrg = headField<TqdlDBButtonEdit>(this, client, "edOrg", QString(), QStringLiteral("Org.Name"));
     edContract = headField<TqdlDBLookupEdit>(this, client, "edContract", QStringLiteral("Договор №"), QStringLiteral("ContractId"));
     edContract->SelectPDClass = QStringLiteral("TpdContract");
@@ -147,7 +129,7 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
     edContract->DataFieldName = QStringLiteral("Contract.NumContract");
     edPeopleClient = headField<TqdlDBButtonEdit>(this, client, "edPeopleClient", QStringLiteral("Сотрудник"),
                                                  QStringLiteral("PeopleClient.Name"));
-    QFormLayout *payer = group(head, QStringLiteral("Плательщик"), "gbOrgPlat");
+    QFormLayout *payer = headGroup(head, QStringLiteral("Плательщик"), "gbOrgPlat");
     edOrgPlat = headField<TqdlDBButtonEdit>(this, payer, "edOrgPlat", QString(), QStringLiteral("OrgPlat.Name"));
     edBankAccOut = headField<TqdlDBButtonEdit>(this, payer, "edBankAccOut", QStringLiteral("Р/счёт плательщика"),
                                                QStringLiteral("BankAccOut.BankAcc"));
@@ -378,13 +360,6 @@ bool TFormFinProformaDlg::CheckBeforeSave()
         }
     }
     return true;
-}
-
-bool TFormFinProformaDlg::Save()
-{
-    if (TpdFinProforma *d = Proforma())
-        d->CalcSums();
-    return TFormFlowCxDocCurDlg::Save();
 }
 
 void registerFinProformaWindows()

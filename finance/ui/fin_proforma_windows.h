@@ -45,8 +45,8 @@ public:
     static QString EmployeeFilter();
 
     void InitDialog() override;
+    // The head checks, then the dates and the lines; the base recalculates the sums on saving.
     bool CheckBeforeSave() override;
-    bool Save() override;
     // The head's save checks; the first failing one is shown (false).
     bool CheckHead();
     // Another organisation, other contracts.

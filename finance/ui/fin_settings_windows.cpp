@@ -253,8 +253,7 @@ void TFormFinConstants::LoadConstants(TDMSession *)
     const TDateTime start = GetKassirData(s);
     edpKassirDate->setValue(start != 0 ? QVariant(dt::toDate(start)) : QVariant());
     cbKassirUseMol->setChecked(GetKassirUseMol(s));
-    // Its setting has no editor here: the box is shown as the cash book reads it.
-    cbKassirUseAcc->setChecked(GetKassirUseAcc(s));
+    // cbKassirUseAcc edits no setting: the cash book's KASSIR_USE_ACC has no editor here.
     SetModified(false);
 }
 

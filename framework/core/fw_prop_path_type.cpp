@@ -6,7 +6,11 @@ FieldType PropPathFieldType(const QMetaObject *Cls, const QString &Path, FieldTy
 {
     const QStringList parts = Path.split(QLatin1Char('.'));
     for (int i = 0; Cls && i < parts.size(); ++i) {
-        const int index = Cls->indexOfProperty(parts.at(i).toLatin1().constData());
+        int index = Cls->indexOfProperty(parts.at(i).toLatin1().constData());
+        // The datasets find properties in any letter case.
+        for (int k = 0; index < 0 && k < Cls->propertyCount(); ++k)
+            if (QString::fromLatin1(Cls->property(k).name()).compare(parts.at(i), Qt::CaseInsensitive) == 0)
+                index = k;
         if (index < 0)
             return Fallback;
         const QMetaProperty p = Cls->property(index);

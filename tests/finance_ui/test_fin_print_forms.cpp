@@ -96,6 +96,7 @@ TEST_F(FinPrintForms, AnActPrintsItsWorksSortedWithTheOrganisationsParametersAnd
     EXPECT_TRUE(text.contains(S("АКТ ВЫПОЛНЕННЫХ РАБОТ № 12 от 12.03.2024"))) << text.toStdString();
     EXPECT_TRUE(text.contains(S("Исполнитель: ООО Исполнитель УНП 100000009"))) << text.toStdString();
     EXPECT_TRUE(text.contains(S("Заказчик: ООО Покупатель УНП 190000001"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(S("Договор №"))) << "no contract, no contract line";
     const int p = text.indexOf(S("Покраска")), s = text.indexOf(S("Сборка"));
     EXPECT_GE(p, 0);
     EXPECT_GT(s, p) << text.toStdString();
@@ -150,6 +151,7 @@ TEST_F(FinPrintForms, APowerOfAttorneyNamesItsThreeOrganisationsAndATripCountsIt
     trip.SetDatBeg(day(4));
     trip.SetDatEnd(day(9));
     trip.SetPrikazNum(S("17-к"));
+    trip.SetPrikazDat(day(1));
     trip.Save();
     session->Commit();
 
@@ -187,7 +189,7 @@ TEST_F(FinPrintForms, APowerOfAttorneyNamesItsThreeOrganisationsAndATripCountsIt
     }
     const QString tripText = pdfText(t, S("trip.pdf"));
     EXPECT_TRUE(tripText.contains(S("Срок командировки 5 дн. с 04.03.2024 по 09.03.2024"))) << tripText.toStdString();
-    EXPECT_TRUE(tripText.contains(S("приказ № 17-к"))) << tripText.toStdString();
+    EXPECT_TRUE(tripText.contains(S("приказ № 17-к от 01.03.2024"))) << tripText.toStdString();
 }
 
 TEST_F(FinPrintForms, CashBalancesAreListedOnTheChosenDateWhenTheSettingsAreLeft)

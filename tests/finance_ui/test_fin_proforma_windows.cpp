@@ -124,6 +124,8 @@ TEST_F(ProformaWindows, TheDialogChecksTheHeadThenTheLinesInOrderAndSavesTheSums
         d.edBankAccOut->click(0);
         EXPECT_EQ(ui.chooserCalls.last().modeValue, (QVariant(QVariantList{QVariant(qint64(buyer)), QVariant(qint64(rub))})));
         EXPECT_EQ(p->BankAccOutId(), buyerAcc);
+        if (!qEnvironmentVariable("VELTRA_LOOKS").isEmpty())
+            d.grab().save(QDir(qEnvironmentVariable("VELTRA_LOOKS")).filePath(S("proforma_dlg.png")));
 
         // A payment date before the proforma's date is refused.
         p->SetDat(day(10));
@@ -280,6 +282,28 @@ TEST_F(ProformaWindows, AProformaWithoutLinesIsSavedListedPrintedAndTurnedIntoAn
         total += back->Lines()->Items(i)->property("SumWithNDSInCur").toDouble();
     EXPECT_DOUBLE_EQ(total, 180);
     EXPECT_EQ(back->ProformaId(), id);
+
+    // And prints through the supplier invoice form with the proforma's lines.
+    TFormClassOf<TFormRepFinAccount>()->RunReport(QVariant::fromValue<qint64>(inv.GetID()), false, nullptr, QString(), 1,
+                                                  QVariant(), QString(), QString(), QString(), QString());
+    std::unique_ptr<TFormRepFinAccount> acc;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TFormRepFinAccount *>(t); r && r->isVisible()) {
+            r->setAttribute(Qt::WA_DeleteOnClose, false);
+            acc.reset(r);
+        }
+    ASSERT_TRUE(acc);
+    EXPECT_EQ(acc->windowTitle(), S("Печать исполнительного счета"));
+    ASSERT_EQ(acc->PrintedLines().size(), 2);
+    const QString file = QDir(m_forms).filePath(S("invoice.pdf"));
+    frxExportPdf(acc->frReport->prepared(), file);
+    QProcess pdf;
+    pdf.start(S("pdftotext"), {S("-layout"), file, S("-")});
+    pdf.waitForFinished(60000);
+    const QString text = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(text.contains(S("Первая"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("Вторая"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("120,00"))) << text.toStdString();
 }
 
 } // namespace

@@ -104,6 +104,8 @@ TEST_F(FinSettingsWindows, FinanceConstantsKeepWhatIsUntouchedAndStoreWhatIsChos
     ASSERT_TRUE(w);
     QApplication::setActiveWindow(w.get());
     EXPECT_EQ(w->windowTitle(), S("Константы финансового учёта"));
+    if (!qEnvironmentVariable("VELTRA_LOOKS").isEmpty())
+        w->grab().save(QDir(qEnvironmentVariable("VELTRA_LOOKS")).filePath(S("fin_constants.png")));
     EXPECT_EQ(w->EdFinArticleNDS->Edit->lineEdit()->text(), S("Статья НДС к уплате"));
     EXPECT_EQ(w->edFinBalanceNDSin->Edit->lineEdit()->text(), S("18"));
     EXPECT_EQ(w->edPatternNum->text(), S("7"));
@@ -174,6 +176,8 @@ TEST_F(FinSettingsWindows, BankAndCashBalancesAreComputedOnANewDateAndRemovedOnY
     auto w = testfx::openNode<TFormConstBankKassa>(12042);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), S("Настройка Банк/Касса"));
+    if (!qEnvironmentVariable("VELTRA_LOOKS").isEmpty())
+        w->grab().save(QDir(qEnvironmentVariable("VELTRA_LOOKS")).filePath(S("bank_kassa.png")));
     // No balances yet: nothing to remove, and any date may be computed.
     EXPECT_FALSE(w->BtnDelete->isEnabled());
     w->EdDate->setValue(QDate(2024, 3, 10));
@@ -213,6 +217,8 @@ TEST_F(FinSettingsWindows, ServiceConstantsStoreTheirValuesOrStayOnNo)
     ASSERT_TRUE(w);
     QApplication::setActiveWindow(w.get());
     EXPECT_EQ(w->windowTitle(), S("Настройки"));
+    if (!qEnvironmentVariable("VELTRA_LOOKS").isEmpty())
+        w->grab().save(QDir(qEnvironmentVariable("VELTRA_LOOKS")).filePath(S("fin_ent_constants.png")));
     EXPECT_FALSE(w->BtnSave->isEnabled());
     EXPECT_EQ(w->EdRound->text(), S("0"));
 
