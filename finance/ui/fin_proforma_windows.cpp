@@ -121,16 +121,17 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
                                               QStringLiteral("BankAccIn.BankAcc"));
     edBankInKod = headField<TqdlDBEdit>(this, head, "edBankInKod", QStringLiteral("Код банка"), QStringLiteral("BankAccIn.Bank.Kod"));
     edBankInName = headField<TqdlDBEdit>(this, head, "edBankInName", QStringLiteral("Банк"), QStringLiteral("BankAccIn.Bank.Name"));
-    QFormLayout *client = headGroup(head, QStringLiteral("Заказчик"), "gbOrg");
-    edOrg = headField<TqdlDBButtonEdit>(this, client, "edOrg", QString(), QStringLiteral("Org.Name"));
+    // The client's and the payer's rows follow each other in the head itself:
+    // boxes of their own would squeeze them out of sight.
+    QFormLayout *client = head, *payer = head;
+    edOrg = headField<TqdlDBButtonEdit>(this, client, "edOrg", QStringLiteral("Заказчик"), QStringLiteral("Org.Name"));
     edContract = headField<TqdlDBLookupEdit>(this, client, "edContract", QStringLiteral("Договор №"), QStringLiteral("ContractId"));
     edContract->SelectPDClass = QStringLiteral("TpdContract");
     edContract->SelectFieldList = QStringLiteral("num_contract");
     edContract->DataFieldName = QStringLiteral("Contract.NumContract");
     edPeopleClient = headField<TqdlDBButtonEdit>(this, client, "edPeopleClient", QStringLiteral("Сотрудник"),
                                                  QStringLiteral("PeopleClient.Name"));
-    QFormLayout *payer = headGroup(head, QStringLiteral("Плательщик"), "gbOrgPlat");
-    edOrgPlat = headField<TqdlDBButtonEdit>(this, payer, "edOrgPlat", QString(), QStringLiteral("OrgPlat.Name"));
+    edOrgPlat = headField<TqdlDBButtonEdit>(this, payer, "edOrgPlat", QStringLiteral("Плательщик"), QStringLiteral("OrgPlat.Name"));
     edBankAccOut = headField<TqdlDBButtonEdit>(this, payer, "edBankAccOut", QStringLiteral("Р/счёт плательщика"),
                                                QStringLiteral("BankAccOut.BankAcc"));
     edBankOutName = headField<TqdlDBEdit>(this, payer, "edBankOutName", QStringLiteral("Банк плательщика"),
@@ -201,7 +202,7 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *AOwner, const QString &Section
         if (Proforma() && Proforma()->OrgId() != m_orgID)
             OrgChanged();
     });
-    resize(900, 720);
+    resize(900, 860);
 }
 
 QString TFormFinProformaDlg::ContractFilter(TObjectID OrgID)
