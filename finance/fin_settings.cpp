@@ -103,3 +103,5 @@ TpdFlowType *GetFinEntAccountsBn(TFWObject *Owner) { return object<TpdFlowType>(
 bool SetFinEntAccountsBn(TFWObject *Owner, TpdFlowType *Value) { return storeObject(Owner, "FIN_ENT_ACCOUNTS_BN", Value); }
 QString GetFinEntOrdersFolder(TFWObject *) { return text("FIN_ENT_ORDERS_FOLDER"); }
 bool SetFinEntOrdersFolder(TFWObject *, const QString &Value) { return write("FIN_ENT_ORDERS_FOLDER", Value); }
+QString GetFinEntLicense(TFWObject *) { return ConstValue(QStringLiteral("FIN_ENT_LICENSE")); }
+bool SetFinEntLicense(TFWObject *, const QString &Value) { return write("FIN_ENT_LICENSE", Value); }

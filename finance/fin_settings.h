@@ -70,3 +70,6 @@ bool SetFinEntAccountsBn(TFWObject *Owner, TpdFlowType *Value);
 // The folder the service orders' text files are written to; empty when not set.
 QString GetFinEntOrdersFolder(TFWObject *Owner);
 bool SetFinEntOrdersFolder(TFWObject *Owner, const QString &Value);
+// The text of the organisation's trade licence (service module).
+QString GetFinEntLicense(TFWObject *Owner);
+bool SetFinEntLicense(TFWObject *Owner, const QString &Value);

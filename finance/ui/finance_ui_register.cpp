@@ -12,6 +12,9 @@
 #include "fin_trip_windows.h"
 #include "fin_ent_accounts_doc.h"
 #include "sys_modules.h"
+#include "fin_settings_windows.h"
+#include "fin_print_forms.h"
+#include "fin_proforma_windows.h"
 
 void registerFinanceUiModule()
 {
@@ -38,4 +41,7 @@ void registerFinanceUiModule()
     registerFinTripWindows();
     registerFinEntAccountsDocWindows();
     registerFinanceAccountingWindows();
+    registerFinanceSettingsWindows();
+    registerFinancePrintForms();
+    registerFinProformaWindows();
 }

@@ -168,7 +168,7 @@ void TFormBaseReportBase::EvalReportFunction(const QString &Name, const QVariant
         Value = currency.PSumToPSumName(amount);
 }
 
-void TFormBaseReportBase::BindReport(TfrxReport *Report)
+TfsScript *TFormBaseReportBase::reportFunctions()
 {
     if (!m_functions) {
         m_functions = std::make_unique<TfsScript>(fsGlobalUnit());
@@ -180,7 +180,7 @@ void TFormBaseReportBase::BindReport(TfrxReport *Report)
         const QString category = QStringLiteral("Функции отчета");
         m_functions->addMethod(QStringLiteral("function MONTH(P1: Variant): String"), call, category,
                                QStringLiteral("Месяц даты в родительном падеже"));
-        m_functions->addMethod(QStringLiteral("function ToText(P1: Variant; P2: Variant): String"), call, category,
+        m_functions->addMethod(QStringLiteral("function ToText(P1: Variant; P2: Variant = 0): String"), call, category,
                                QStringLiteral("Сумма прописью в валюте"));
         m_functions->addMethod(QStringLiteral("function ToTextUSD(P1: Variant; P2: Variant): String"), call, category,
                                QStringLiteral("Сумма прописью в валюте по-английски"));
@@ -189,6 +189,23 @@ void TFormBaseReportBase::BindReport(TfrxReport *Report)
         m_functions->addMethod(QStringLiteral("function PSumToPSumName(P1: Variant; P2: Variant): String"), call,
                                category, QStringLiteral("Сумма и название валюты"));
     }
-    Report->setScriptParent(m_functions.get());
+    return m_functions.get();
+}
+
+void TFormBaseReportBase::AddReportFunction(const QString &Declaration, const QString &Description)
+{
+    reportFunctions()->addMethod(
+        Declaration,
+        [this](const QString &Method, const QVariantList &Args) {
+            QVariant value;
+            EvalReportFunction(Method, Args.value(0), Args.value(1), Args.value(2), value);
+            return value;
+        },
+        QStringLiteral("Функции отчета"), Description);
+}
+
+void TFormBaseReportBase::BindReport(TfrxReport *Report)
+{
+    Report->setScriptParent(reportFunctions());
     Report->setValueResolver([this](const QString &Name, QVariant &Value) { return resolveVariable(Name, Value); });
 }

@@ -71,6 +71,9 @@ public:
                             QVariant &Value);
     // Lets Report's template use the variables and functions above.
     void BindReport(TfrxReport *Report);
+    // A function of the window's own for its templates, answered by
+    // EvalReportFunction like those above.
+    void AddReportFunction(const QString &Declaration, const QString &Description);
 
     // The settings changed since the report was last built.
     bool Changed = false;
@@ -91,5 +94,6 @@ public:
 
 private:
     bool resolveVariable(const QString &Name, QVariant &Value);
+    TfsScript *reportFunctions();
     std::unique_ptr<TfsScript> m_functions;
 };

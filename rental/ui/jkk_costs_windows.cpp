@@ -17,15 +17,6 @@ using jkkui::Col;
 namespace {
 QVariant id(qint64 Value) { return QVariant::fromValue<qint64>(Value); }
 
-QFormLayout *group(QFormLayout *Head, const QString &Caption, const char *Name)
-{
-    auto *box = new QGroupBox(Caption, Head->parentWidget());
-    box->setObjectName(QString::fromLatin1(Name));
-    auto *lay = new QFormLayout(box);
-    Head->addRow(box);
-    return lay;
-}
-
 // A service of the works book into the current line's FinRabotyId.
 void chooseService(TFormBaseCxGrid *Form)
 {
@@ -76,7 +67,7 @@ TFormJkkCostDocDlg::TFormJkkCostDocDlg(QWidget *AOwner, const QString &Section) 
     edSpace->SetReadOnly(true);
     edEdiz = jkkui::headField<TqdlDBEdit>(this, head, "edEdiz", QString(), QStringLiteral("JkkBuilding.EDIZ.NameShort"));
     edEdiz->SetReadOnly(true);
-    QFormLayout *fine = group(head, QStringLiteral("Пеня"), "gbFine");
+    QFormLayout *fine = headGroup(head, QStringLiteral("Пеня"), "gbFine");
     edFine = jkkui::headField<TqdlDBEdit>(this, fine, "edFine", QStringLiteral("%"), QStringLiteral("Fine"));
     edFineMax = jkkui::headField<TqdlDBEdit>(this, fine, "edFineMax", QStringLiteral("%ограничения"), QStringLiteral("FineMax"));
     edFineDat = jkkui::headField<TqdlDBDateEdit>(this, fine, "edFineDat", QStringLiteral("Дата начисления"), QStringLiteral("FineDat"));
@@ -228,7 +219,7 @@ TFormJkkAccountCostDocDlg::TFormJkkAccountCostDocDlg(QWidget *AOwner, const QStr
     edOrg->SelectFieldList = QStringLiteral("Name");
     edOrg->DataFieldName = QStringLiteral("Org.Name");
     edOrg->SelectFieldRefresh = QStringLiteral("Org.Name");
-    QFormLayout *contract = group(head, QStringLiteral("Договор"), "gbContract");
+    QFormLayout *contract = headGroup(head, QStringLiteral("Договор"), "gbContract");
     edContract = jkkui::headField<TqdlDBLookupEdit>(this, contract, "edContract", QString(), QStringLiteral("ContractId"));
     edContract->SelectPDClass = QStringLiteral("TpdContract");
     edContract->SelectFieldList = QStringLiteral("num_contract");
@@ -246,12 +237,12 @@ TFormJkkAccountCostDocDlg::TFormJkkAccountCostDocDlg(QWidget *AOwner, const QStr
         FDataset->Close();
         FDataset->Open();
     };
-    QFormLayout *fine = group(head, QStringLiteral("Пеня"), "gbFine");
+    QFormLayout *fine = headGroup(head, QStringLiteral("Пеня"), "gbFine");
     edFine = jkkui::headField<TqdlDBEdit>(this, fine, "edFine", QStringLiteral("%"), QStringLiteral("Fine"));
     edFineDat = jkkui::headField<TqdlDBDateEdit>(this, fine, "edFineDat", QStringLiteral("Дата"), QStringLiteral("FineDat"));
     edFineDat->setToolTip(QStringLiteral("Дата начисления"));
     edFineMax = jkkui::headField<TqdlDBEdit>(this, fine, "edFineMax", QStringLiteral("% ограничения"), QStringLiteral("FineMax"));
-    QFormLayout *info = group(head, QStringLiteral("Примечание"), "gbInfo");
+    QFormLayout *info = headGroup(head, QStringLiteral("Примечание"), "gbInfo");
     edInfo = jkkui::headField<TqdlDBMemo>(this, info, "edInfo", QString(), QStringLiteral("Info"));
     edInfo->setMaximumHeight(48);
     edPsum = jkkui::headField<TqdlDBEdit>(this, head, "edPsum", QStringLiteral("Сумма"), QStringLiteral("PsumSNdsCurr"));

@@ -1,6 +1,7 @@
 #include "jkk_ui_columns.h"
 #include "form_base_cxgrid.h"
 #include "fw_pd_list_dataset.h"
+#include "fw_prop_path_type.h"
 #include "grid_view.h"
 #include "jkk_pd_contract_doc.h"
 #include "qdl_controls.h"
@@ -10,34 +11,9 @@
 
 namespace jkkui {
 
-// The field type of a property path of Cls: what the dataset checks it against.
 FieldType typeOfPath(const QMetaObject *Cls, const QString &Path, FieldType Fallback)
 {
-    const QStringList parts = Path.split(QLatin1Char('.'));
-    for (int i = 0; Cls && i < parts.size(); ++i) {
-        const int index = Cls->indexOfProperty(parts.at(i).toLatin1().constData());
-        if (index < 0)
-            return Fallback;
-        const QMetaProperty p = Cls->property(index);
-        if (i < parts.size() - 1) {
-            Cls = p.metaType().metaObject();
-            continue;
-        }
-        const int info = Cls->indexOfClassInfo(QByteArray("Type.") + p.name());
-        if (info >= 0) {
-            const QByteArray kind = Cls->classInfo(info).value();
-            return kind == "TDate" ? FieldType::Date : kind == "TTime" ? FieldType::Time : FieldType::DateTime;
-        }
-        switch (p.metaType().id()) {
-        case QMetaType::Int: return FieldType::Integer;
-        case QMetaType::LongLong: return FieldType::LargeInt;
-        case QMetaType::Double: return FieldType::Float;
-        case QMetaType::Bool: return FieldType::Boolean;
-        case QMetaType::QString: return FieldType::String;
-        default: return Fallback;
-        }
-    }
-    return Fallback;
+    return PropPathFieldType(Cls, Path, Fallback);
 }
 
 void addColumns(TFormBaseCxGrid *Form, std::initializer_list<Col> Columns)

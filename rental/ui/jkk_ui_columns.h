@@ -3,6 +3,7 @@
 // dataset field with them (a path such as "Org.Name" shows only when
 // declared), head editors in a form layout, the month pick list, and the
 // list command "Обновлять по активации".
+#include "form_head_fields.h"
 #include "data_field.h"
 #include "form_base_db.h"
 #include <QFormLayout>
@@ -36,15 +37,7 @@ void addColumns(TFormBaseCxGrid *Form, std::initializer_list<Col> Columns);
 void declareMissingFields(TFormBaseCxGrid *Form, FieldType Type = FieldType::String);
 
 // An editor of T in the layout under Caption, named Name and bound to Field.
-template <class T> T *headField(TFormBaseDB *Form, QFormLayout *Lay, const char *Name, const QString &Caption,
-                                const QString &Field)
-{
-    auto *e = new T(Lay->parentWidget());
-    e->setObjectName(QString::fromLatin1(Name));
-    Lay->addRow(Caption, e);
-    Form->Bind(e, Field);
-    return e;
-}
+using ::headField;
 // A picker of reference book Book into IdField.
 TqdlDBButtonEdit *headPicker(TFormBaseDB *Form, QFormLayout *Lay, const char *Name, const QString &Caption,
                              const QString &Field, const QString &IdField, int Book);
