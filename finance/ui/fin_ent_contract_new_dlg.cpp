@@ -186,7 +186,7 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *AOwner, const QStr
     reason->addItems(TpdFinEntContract::ReasonNames());
     AddBoundField<TqdlDBEdit>(this, print, "edDocOsnNum", S("Документ №"), S("DocOsnNum"));
     AddBoundField<TqdlDBDateEdit>(this, print, "edDocOsnDat", S("от"), S("DocOsnDat"));
-    pgSpecification = nullptr;
+    pgAgreedPrices = nullptr;
 
     // A typed name is resolved by the counterparty's name.
     edOrg->lineEdit()->setReadOnly(false);
@@ -213,7 +213,7 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *AOwner, const QStr
 void TFormFinEntContractNewDlg::addPricingPage(TFrameFinEntAgrementPricing *Frame)
 {
     FramePricing = Frame;
-    pgSpecification = Frame;
+    pgAgreedPrices = Frame;
     Frame->setObjectName(S("FramePricing"));
     Pages->addTab(Frame, S("Спецификация"));
     Frame->OnNewRow = [this](TpdFinEntAgreementPricing *Row) {

@@ -60,7 +60,7 @@ public:
     TpdFinEntContract *Contract() const { return qobject_cast<TpdFinEntContract *>(EditObject); }
 
     QTabWidget *Pages;
-    QWidget *pgSpecification;
+    QWidget *pgAgreedPrices;
     TqdlDBEdit *edNum, *edNumContract, *edContractName, *edPSum, *edPercentNds, *edDayPay, *edPSumOpl, *edAttachment;
     TqdlDBDateEdit *edDatReg, *edDatBeg, *edDatEnd, *edDeliveDat;
     TqdlDBButtonEdit *edOrg, *edPdr, *edCurrency, *edContractType;
