@@ -1,6 +1,10 @@
 #include "finance_ui_register.h"
 #include "fin_ent_contract_list.h"
 #include "sys_modules.h"
+#include "fin_act_sverki.h"
+#include "fin_balance_org.h"
+#include "fin_doc_reestr.h"
+#include "fin_rep_primary_doc.h"
 
 void registerFinanceUiModule()
 {
@@ -15,4 +19,8 @@ void registerFinanceUiModule()
     registerFinanceMoneyWindows();
     registerFinanceOffsetWindows();
     registerFinEntContractWindows();
+    registerFinActSverkiWindows();
+    registerFinBalanceOrgWindows();
+    registerFinDocReestrWindows();
+    registerFinRepPrimaryDocWindows();
 }
