@@ -638,7 +638,8 @@ TFormFinActSverkiReport::TFormFinActSverkiReport(QWidget *AOwner, const QString 
                           "Employes.Name", "CurrentOrg.WholeName", "CurrentOrg.UNN"})
         FDataset->AddField(S(f), QLatin1String(f).startsWith(QLatin1String("Dat")) || QLatin1String(f).endsWith(QLatin1String(".Dat"))
                                       ? FieldType::DateTime
-                                      : (QLatin1String(f) == QLatin1String("ID") ? FieldType::LargeInt : FieldType::String));
+                                      : (QLatin1String(f) == QLatin1String("ID") ? FieldType::LargeInt
+                                         : QLatin1String(f) == QLatin1String("Num") ? FieldType::Float : FieldType::String));
 }
 
 TFormFinActSverkiReport::~TFormFinActSverkiReport() = default;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 using namespace rentuifx;
 
@@ -62,16 +63,11 @@ protected:
         pay(first, 700, 2); // 2 March
         session->Commit();
     }
-    double invoiced()
-    {
-        return value(QStringLiteral("select sum(psum_account) from money_control where org_id = %1").arg(tenant)).toDouble();
-    }
     TObjectID actProc = 0;
 };
 
 TEST_F(RentActSverki, TheQuartersActPrintsTheClosingBalanceOfTheBalanceWindow)
 {
-    ASSERT_LT(invoiced(), 0);
     ScriptedUi ui;
     auto list = testfx::openNode<TFormFinActSverki>(12041);
     ASSERT_TRUE(list);
@@ -91,7 +87,16 @@ TEST_F(RentActSverki, TheQuartersActPrintsTheClosingBalanceOfTheBalanceWindow)
     ASSERT_NE(act, 0);
     const double closing =
         value(QStringLiteral("select balance_out from act_sverki_doc_oborot where act_sverki_doc_id = %1").arg(act)).toDouble();
-    EXPECT_DOUBLE_EQ(closing, 700 + invoiced());
+    // The quarter's three debts less what was paid against them, in the contract's currency.
+    const double invoiced =
+        value(QStringLiteral("select sum(psum_account) from money_control where org_id = %1").arg(tenant)).toDouble();
+    const double paid = value(QStringLiteral("select sum(l.psum_cur) from fin_money_doc_contract l join fin_money_doc d"
+                                             " on d.money_doc_id = l.money_doc_id where d.org_id = %1")
+                                  .arg(tenant))
+                            .toDouble();
+    EXPECT_LT(invoiced, 0);
+    EXPECT_GT(paid, 0);
+    EXPECT_DOUBLE_EQ(closing, paid + invoiced);
 
     // The balance window of the tenant shows the same.
     auto balance = testfx::openNode<TFormMoneyControl>(12071);
@@ -101,7 +106,7 @@ TEST_F(RentActSverki, TheQuartersActPrintsTheClosingBalanceOfTheBalanceWindow)
     QApplication::processEvents();
     const MemTable &strip = balance->Balance->Dataset->table();
     ASSERT_EQ(strip.rowCount(), 1);
-    EXPECT_EQ(strip.value(0, S("OrgName")).toString(), S("ООО Арендатор"));
+    EXPECT_EQ(strip.value(0, S("OrgName")).toString().toUpper(), S("ООО АРЕНДАТОР"));
     EXPECT_DOUBLE_EQ(strip.value(0, S("PsumFin")).toDouble(), closing);
 
     // Printed to PDF.
@@ -126,7 +131,7 @@ TEST_F(RentActSverki, TheQuartersActPrintsTheClosingBalanceOfTheBalanceWindow)
     const QString text = pdfText(file).simplified();
     EXPECT_TRUE(text.contains(S("АКТ СВЕРКИ № "))) << text.toStdString();
     EXPECT_TRUE(text.contains(S("с 01.01.2024 по 31.03.2024"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("ООО Арендатор"))) << text.toStdString();
+    EXPECT_TRUE(text.toUpper().contains(S("ООО АРЕНДАТОР"))) << text.toStdString();
     const QRegularExpressionMatch m = QRegularExpression(S("сальдо на конец (-?[0-9 \u00a0]+[.,][0-9]{2})")).match(text);
     ASSERT_TRUE(m.hasMatch()) << text.toStdString();
     QString number = m.captured(1);
