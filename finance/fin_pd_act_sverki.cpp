@@ -321,7 +321,7 @@ void TpdActSverkiDoc::LoadLines(bool RecalcOpening)
     QList<QVariantList> rows;
     QSqlQuery *wires = OpenBoundScript(Session(), &TpdActSverkiLine::staticMetaObject, S("CreateToActWire"), names,
                                        values);
-    for (bool row = wires && wires->first(); row; row = wires->next()) {
+    for (bool row = wires && wires->isValid(); row; row = wires->next()) {
         QVariantList r;
         for (int c = 0; c < 7; ++c)
             r << wires->value(c);
@@ -379,7 +379,7 @@ double TpdActSverkiDoc::OpeningBalance(TObjectID CurrencyID, TpdActSverkiDoc *Pr
     }
     QSqlQuery *wires = OpenBoundScript(Session(), &TpdActSverkiLine::staticMetaObject, S("CreateToActWireSaldoIn"),
                                        names, values);
-    for (bool row = wires && wires->first(); row; row = wires->next())
+    for (bool row = wires && wires->isValid(); row; row = wires->next())
         balance += wires->value(5).toDouble();
     return fwRoundTo(6, balance);
 }

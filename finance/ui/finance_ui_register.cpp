@@ -15,6 +15,10 @@
 #include "fin_settings_windows.h"
 #include "fin_print_forms.h"
 #include "fin_proforma_windows.h"
+#include "fin_act_sverki.h"
+#include "fin_balance_org.h"
+#include "fin_doc_reestr.h"
+#include "fin_rep_primary_doc.h"
 
 void registerFinanceUiModule()
 {
@@ -44,4 +48,8 @@ void registerFinanceUiModule()
     registerFinanceSettingsWindows();
     registerFinancePrintForms();
     registerFinProformaWindows();
+    registerFinActSverkiWindows();
+    registerFinBalanceOrgWindows();
+    registerFinDocReestrWindows();
+    registerFinRepPrimaryDocWindows();
 }
