@@ -60,7 +60,7 @@ protected:
         session->Commit();
         const TObjectID first =
             value(QStringLiteral("select min(money_control_id) from money_control where org_id = %1").arg(tenant)).toLongLong();
-        pay(first, 700, 2); // 2 March
+        pay(first, 700, 0, 2); // 700 paid on the 2nd
         session->Commit();
     }
     TObjectID actProc = 0;
@@ -95,7 +95,7 @@ TEST_F(RentActSverki, TheQuartersActPrintsTheClosingBalanceOfTheBalanceWindow)
                                   .arg(tenant))
                             .toDouble();
     EXPECT_LT(invoiced, 0);
-    EXPECT_GT(paid, 0);
+    EXPECT_DOUBLE_EQ(paid, 700);
     EXPECT_DOUBLE_EQ(closing, paid + invoiced);
 
     // The balance window of the tenant shows the same.
