@@ -1,4 +1,5 @@
 #include "fin_account_rep.h"
+#include "report_print_ids.h"
 #include "fin_print_rows.h"
 #include "fw_dm_object.h"
 #include "frx_report.h"
@@ -115,15 +116,7 @@ bool TFormAccountReport::Resolve(const QString &Name, QVariant &Value)
 void TFormAccountReport::prepareTemplate()
 {
     TfrxReport *r = frReport.get();
-    if (r->pages().isEmpty()) {
-        QByteArray data = VeltraStore().GetBytes(S("DocReports\\TFormAccountReport.frf"));
-        if (!data.isEmpty()) {
-            QBuffer in(&data);
-            in.open(QIODevice::ReadOnly);
-            r->load(in);
-            BindReport(r);
-        }
-    }
+    LoadShippedPrintTemplate(this, r);
     if (!r->dataSource(m_lines->name())) {
         if (!r->dataSource(frDBDataSet->name()))
             r->addDataSource(frDBDataSet);

@@ -1,4 +1,5 @@
 #include "fin_act_sverki.h"
+#include "report_print_ids.h"
 #include "conventions.h"
 #include "fin_settings.h"
 #include "flow_dialog_forms.h"
@@ -690,7 +691,7 @@ void TFormFinActSverkiReport::FormShow()
 {
     if (!TemplateLoaded)
         LoadDefaultTemplate();
-    LoadShippedTemplate(this);
+    LoadShippedPrintTemplate(this, frReport.get());
     TfrxReport *r = frReport.get();
     if (!r->dataSource(S("frDBDataSetLines"))) {
         r->addDataSource(frDBDataSet);
@@ -711,20 +712,6 @@ void TFormFinActSverkiReport::FormShow()
         return inherited ? inherited(Name, Value) : false;
     });
     TFormBaseReport::FormShow();
-}
-
-void LoadShippedTemplate(TFormBaseReport *Form)
-{
-    TfrxReport *r = Form->frReport.get();
-    if (!r->pages().isEmpty())
-        return;
-    QByteArray data = VeltraStore().GetBytes(S("DocReports\\") + QLatin1String(Form->metaObject()->className()) + S(".frf"));
-    if (data.isEmpty())
-        return;
-    QBuffer in(&data);
-    in.open(QIODevice::ReadOnly);
-    r->load(in);
-    Form->BindReport(r);
 }
 
 void registerFinActSverkiWindows()

@@ -140,8 +140,5 @@ private:
     std::unique_ptr<TpdActSverkiLineList> m_payments;
 };
 
-// The template of a print form shipped in the store ("DocReports\<class>.frf"),
-// when neither the run nor the reports folder gave one.
-void LoadShippedTemplate(TFormBaseReport *Form);
 
 void registerFinActSverkiWindows();

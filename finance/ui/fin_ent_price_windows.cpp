@@ -1,4 +1,5 @@
 #include "fin_ent_price_windows.h"
+#include "report_print_ids.h"
 #include "dataset.h"
 #include "fw_dm_object.h"
 #include "fin_money_dlg_controls.h"
@@ -341,15 +342,7 @@ void TFormFinEntPriceDocReport::FormShow()
     if (!TemplateLoaded)
         LoadDefaultTemplate();
     TfrxReport *r = frReport.get();
-    if (r->pages().isEmpty()) {
-        QByteArray data = VeltraStore().GetBytes(S("DocReports\\TFormFinEntPriceDocReport.frf"));
-        if (!data.isEmpty()) {
-            QBuffer in(&data);
-            in.open(QIODevice::ReadOnly);
-            r->load(in);
-            BindReport(r);
-        }
-    }
+    LoadShippedPrintTemplate(this, r);
     if (!r->dataSource(m_lines->name())) {
         if (!r->dataSource(frDBDataSet->name()))
             r->addDataSource(frDBDataSet);

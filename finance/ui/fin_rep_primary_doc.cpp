@@ -1,4 +1,5 @@
 #include "fin_rep_primary_doc.h"
+#include "report_print_ids.h"
 #include "fin_act_sverki.h"
 #include "conventions.h"
 #include "form_registry.h"
@@ -221,7 +222,7 @@ void TFormRepPrimaryDoc::FormShow()
 {
     if (!TemplateLoaded)
         LoadDefaultTemplate();
-    LoadShippedTemplate(this);
+    LoadShippedPrintTemplate(this, frReport.get());
     TfrxReport *r = frReport.get();
     const TfrxReport::ValueResolver inherited = r->valueResolver();
     r->setValueResolver([this, inherited](const QString &Name, QVariant &Value) {
