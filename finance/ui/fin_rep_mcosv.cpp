@@ -1,4 +1,5 @@
 #include "fin_rep_mcosv.h"
+#include "fin_rep_controls.h"
 #include "conventions.h"
 #include "form_group_tree.h"
 #include "form_services.h"
@@ -24,29 +25,12 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-TDateTime dateOf(const GridDateEdit *Edit)
-{
-    bool ok = false;
-    const QVariant v = Edit->value(&ok);
-    return ok && !v.isNull() ? dt::fromDate(v.toDate()) : 0;
-}
-
-GridButtonEdit *picker(QWidget *Parent, const char *Name)
-{
-    auto *e = new GridButtonEdit(1, Parent);
-    e->setObjectName(S(Name));
-    e->lineEdit()->setReadOnly(true);
-    return e;
-}
-
-// The key and the shown text of a chooser's answer for a key such as "id;kod".
-void chosenPair(const QVariant &Value, TObjectID &ID, QString &Text)
-{
-    const QVariantList v = Value.toList();
-    ID = (v.isEmpty() ? Value : v.value(0)).toLongLong();
-    Text = v.value(1).toString();
-}
 } // namespace
+
+using finrep::chosenPair;
+using finrep::dateOf;
+using finrep::periodRow;
+using finrep::picker;
 
 TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     : TFormBaseReport(AOwner, Section), Work(new TpdFinRepMCOSVWork(GetSession()))
@@ -58,18 +42,7 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
         FDataset->AddField(S(f), t);
 
     auto *lay = new QFormLayout(TabSheetSetting);
-    auto *period = new QWidget(TabSheetSetting);
-    auto *pl = new QHBoxLayout(period);
-    pl->setContentsMargins(0, 0, 0, 0);
-    edDatBeg = new GridDateEdit(GridEditorKind::Date, false, period);
-    edDatBeg->setObjectName(S("edDatBeg"));
-    edDatEnd = new GridDateEdit(GridEditorKind::Date, false, period);
-    edDatEnd->setObjectName(S("edDatEnd"));
-    pl->addWidget(edDatBeg);
-    pl->addWidget(new QLabel(S("по"), period));
-    pl->addWidget(edDatEnd);
-    pl->addStretch(1);
-    lay->addRow(S("Период     с"), period);
+    lay->addRow(S("Период     с"), periodRow(TabSheetSetting, edDatBeg, edDatEnd, S("по")));
     edCurrency = picker(TabSheetSetting, "edCurrency");
     lay->addRow(S("Вал."), edCurrency);
     cbDebitor = new QCheckBox(S("Вывести только должников"), TabSheetSetting);

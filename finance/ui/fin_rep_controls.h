@@ -1,0 +1,21 @@
+#pragma once
+// Small pieces the finance report windows share: their pickers and the dates
+// of their period edits.
+#include "fw_types.h"
+#include <QString>
+#include <QVariant>
+
+class GridButtonEdit;
+class GridDateEdit;
+class QWidget;
+
+namespace finrep {
+// The edit's date; 0 when it holds none.
+TDateTime dateOf(const GridDateEdit *Edit);
+// A picker edit with one button whose text only the picker writes.
+GridButtonEdit *picker(QWidget *Parent, const char *Name);
+// The key and the shown text of a chooser's answer for a key such as "id;kod".
+void chosenPair(const QVariant &Value, TObjectID &ID, QString &Text);
+// A row with the period edits From and To, the second after the label ToLabel.
+QWidget *periodRow(QWidget *Parent, GridDateEdit *&From, GridDateEdit *&To, const QString &ToLabel);
+} // namespace finrep
