@@ -254,12 +254,12 @@ TEST_F(FinReportWindows, TheBalanceReportOfAMonthGivesOpeningTurnoverAndClosingP
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
     EXPECT_TRUE(balanceRows(w.get()).isEmpty());
 
-    // Without a period or a currency the settings stay.
+    // A period that ends before it begins, or no currency: the settings stay.
     clickTab(w->PageControl, w->PageControl->indexOf(w->TabSheetSetting));
-    w->edDatBeg->lineEdit()->clear();
+    type(w->edDatBeg, "01.04.2024");
     clickTab(w->PageControl, w->PageControl->indexOf(w->TabSheetReport));
     EXPECT_EQ(w->PageControl->currentIndex(), w->PageControl->indexOf(w->TabSheetSetting));
-    EXPECT_EQ(ui.messages(), QStringList{S("Не введена начальная дата")});
+    EXPECT_EQ(ui.messages(), QStringList{S("Начальная дата должна быть меньше конечной")});
     ui.clear();
     type(w->edDatBeg, "01.03.2024");
     w->CurrencyID = 0;
