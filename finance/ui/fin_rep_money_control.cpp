@@ -50,6 +50,8 @@ TFormFinRepMoneyControl::TFormFinRepMoneyControl(QWidget *AOwner, const QString 
     AddColumn("SaldoKCur", "К-т", 90, FieldType::Float, SaldoBand);
     AddColumn("Info", "Примечание", 150, FieldType::String);
     cols->setShowBands(true);
+    DefaultTitle = S("Таблица баланса с [DatBeg] по [DatEnd]");
+    SetTitle(DefaultTitle);
     resize(900, 520);
 }
 

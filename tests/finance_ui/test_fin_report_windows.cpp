@@ -133,9 +133,7 @@ TEST_F(FinReportWindows, TheDebtTableShowsTheRecordsOfThePeriodWithTheirBalances
     using Row = std::tuple<TObjectID, double, double>;
     EXPECT_EQ(saldo(w->ReportList.get()), (QList<Row>{{owed, 600, 0}, {due, 0, 500}, {settled, 0, 0}}));
     EXPECT_EQ(w->DBGrid->model()->rowCount(), 3);
-    QString title;
-    w->GetTitleMacro(S("DatEnd"), title);
-    EXPECT_EQ(title, S("31.03.2024"));
+    EXPECT_EQ(w->ExpandTitle(), S("Таблица баланса с 01.03.2024 по 31.03.2024"));
 
     // The buyer's unclosed records only.
     ui.choices = {QVariantList{QVariant::fromValue<qint64>(buyer), S("Покупатель")}};
