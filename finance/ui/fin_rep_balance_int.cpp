@@ -40,26 +40,11 @@ TFormFinBalanceRepInt::TFormFinBalanceRepInt(QWidget *AOwner, const QString &Sec
     cbDebtor = new QCheckBox(S("Вывести только должников"), TabSheetSetting);
     cbDebtor->setObjectName(S("cbDebtor"));
     lay->addRow(QString(), cbDebtor);
-    cbTypeX = new QComboBox(TabSheetSetting);
-    cbTypeX->setObjectName(S("cbTypeX"));
-    cbTypeX->addItems({S("Белые"), S("Серые"), S("Все")});
-    lbTypeX = new QLabel(S("Записи"), TabSheetSetting);
-    lay->addRow(lbTypeX, cbTypeX);
-    lbTypeX->setVisible(false);
-    cbTypeX->setVisible(false);
+    aX = finrep::hiddenTypeX(this, lay, cbTypeX, lbTypeX);
     OrgFilter = new TFrameOrgFilter(TabSheetSetting);
     OrgFilter->setObjectName(S("OrgFilter"));
     lay->addRow(OrgFilter);
 
-    aX = new QAction(this);
-    aX->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    aX->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(aX);
-    connect(aX, &QAction::triggered, this, [this] {
-        const bool show = !cbTypeX->isVisible();
-        lbTypeX->setVisible(show);
-        cbTypeX->setVisible(show);
-    });
     connect(edCurrency, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseCurrency(); }); });
     connect(edTask, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseTask(); }); });
     connect(edOrgTree, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseOrgTree(); }); });
@@ -133,23 +118,15 @@ void TFormFinBalanceRepInt::AddSystemVariables(TfsScript &Script)
 
 void TFormFinBalanceRepInt::ChooseCurrency()
 {
-    QVariant value = QVariant::fromValue<qint64>(CurrencyID);
-    if (!ChooseFromRefBook(S("id;kod"), value, 6009))
+    if (!finrep::choosePair(S("id;kod"), 6009, CurrencyID, edCurrency))
         return;
-    QString kod;
-    finrep::chosenPair(value, CurrencyID, kod);
-    edCurrency->lineEdit()->setText(kod);
     MarkChanged();
 }
 
 void TFormFinBalanceRepInt::ChooseTask()
 {
-    QVariant value = QVariant::fromValue<qint64>(TaskID);
-    if (!ChooseFromRefBook(S("ID;name"), value, 19003))
+    if (!finrep::choosePair(S("ID;name"), 19003, TaskID, edTask))
         return;
-    QString name;
-    finrep::chosenPair(value, TaskID, name);
-    edTask->lineEdit()->setText(name);
     MarkChanged();
     // A chosen task shows at once.
     if (PageControl->currentWidget() != TabSheetSetting)
@@ -158,12 +135,8 @@ void TFormFinBalanceRepInt::ChooseTask()
 
 void TFormFinBalanceRepInt::ChooseOrgTree()
 {
-    QVariant value = QVariant::fromValue<qint64>(OrgTreeID);
-    if (!ChooseFromRefBook(S("ID;Name"), value, 6004))
+    if (!finrep::choosePair(S("ID;Name"), 6004, OrgTreeID, edOrgTree))
         return;
-    QString name;
-    finrep::chosenPair(value, OrgTreeID, name);
-    edOrgTree->lineEdit()->setText(name);
     MarkChanged();
 }
 

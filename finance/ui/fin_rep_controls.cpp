@@ -1,6 +1,10 @@
 #include "fin_rep_controls.h"
 #include "conventions.h"
+#include "form_services.h"
 #include "grid_editors.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +47,40 @@ QWidget *periodRow(QWidget *Parent, GridDateEdit *&From, GridDateEdit *&To, cons
     pl->addWidget(To);
     pl->addStretch(1);
     return period;
+}
+
+QAction *hiddenTypeX(QWidget *Form, QFormLayout *Layout, QComboBox *&Combo, QLabel *&Label)
+{
+    Combo = new QComboBox(Layout->parentWidget());
+    Combo->setObjectName(QStringLiteral("cbTypeX"));
+    Combo->addItems({QStringLiteral("Белые"), QStringLiteral("Серые"), QStringLiteral("Все")});
+    Label = new QLabel(QStringLiteral("Записи"), Layout->parentWidget());
+    Layout->addRow(Label, Combo);
+    Label->setVisible(false);
+    Combo->setVisible(false);
+    auto *a = new QAction(Form);
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Form->addAction(a);
+    QComboBox *c = Combo;
+    QLabel *l = Label;
+    QObject::connect(a, &QAction::triggered, Form, [c, l] {
+        const bool show = !c->isVisible();
+        l->setVisible(show);
+        c->setVisible(show);
+    });
+    return a;
+}
+
+bool choosePair(const QString &Key, int Book, TObjectID &ID, GridButtonEdit *Edit)
+{
+    QVariant value = QVariant::fromValue<qint64>(ID);
+    if (!ChooseFromRefBook(Key, value, Book))
+        return false;
+    QString text;
+    chosenPair(value, ID, text);
+    Edit->lineEdit()->setText(text);
+    return true;
 }
 
 } // namespace finrep

@@ -6,6 +6,10 @@
 #include <QVariant>
 
 class GridButtonEdit;
+class QAction;
+class QComboBox;
+class QFormLayout;
+class QLabel;
 class GridDateEdit;
 class QWidget;
 
@@ -18,4 +22,10 @@ GridButtonEdit *picker(QWidget *Parent, const char *Name);
 void chosenPair(const QVariant &Value, TObjectID &ID, QString &Text);
 // A row with the period edits From and To, the second after the label ToLabel.
 QWidget *periodRow(QWidget *Parent, GridDateEdit *&From, GridDateEdit *&To, const QString &ToLabel);
+// The hidden choice "Белые", "Серые", "Все" as a row of Layout, and the
+// action (Ctrl+Alt+P) of Form that shows and hides it.
+QAction *hiddenTypeX(QWidget *Form, QFormLayout *Layout, QComboBox *&Combo, QLabel *&Label);
+// Chooses from the book Book by Key ("id;kod" and the like): the key goes to
+// ID, the shown text to Edit; false when nothing was chosen.
+bool choosePair(const QString &Key, int Book, TObjectID &ID, GridButtonEdit *Edit);
 } // namespace finrep

@@ -27,7 +27,6 @@ inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 } // namespace
 
-using finrep::chosenPair;
 using finrep::dateOf;
 using finrep::periodRow;
 using finrep::picker;
@@ -57,13 +56,7 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     cbTypeContract->setObjectName(S("cbTypeContract"));
     cbTypeContract->addItems({S("все"), S("клиентов"), S("поставщиков")});
     lay->addRow(S("Показать"), cbTypeContract);
-    cbTypeX = new QComboBox(TabSheetSetting);
-    cbTypeX->setObjectName(S("cbTypeX"));
-    cbTypeX->addItems({S("Белые"), S("Серые"), S("Все")});
-    lbTypeX = new QLabel(S("Записи"), TabSheetSetting);
-    lay->addRow(lbTypeX, cbTypeX);
-    lbTypeX->setVisible(false);
-    cbTypeX->setVisible(false);
+    aX = finrep::hiddenTypeX(this, lay, cbTypeX, lbTypeX);
     edOwner = picker(TabSheetSetting, "edOwner");
     edOwner->lineEdit()->setReadOnly(false);
     lay->addRow(S("Владелец"), edOwner);
@@ -76,15 +69,6 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     OrgFilter->setObjectName(S("OrgFilter"));
     lay->addRow(OrgFilter);
 
-    aX = new QAction(this);
-    aX->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    aX->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(aX);
-    connect(aX, &QAction::triggered, this, [this] {
-        const bool show = !cbTypeX->isVisible();
-        lbTypeX->setVisible(show);
-        cbTypeX->setVisible(show);
-    });
 
     connect(edCurrency, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseCurrency(); }); });
     connect(edOwner, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseOwner(); }); });
@@ -200,14 +184,10 @@ void TFormFinRepMCOSV::RefreshData()
 
 void TFormFinRepMCOSV::ChooseCurrency()
 {
-    QVariant value = QVariant::fromValue<qint64>(Work->CurrencyID());
-    if (!ChooseFromRefBook(S("id;kod"), value, 6009))
+    TObjectID id = Work->CurrencyID();
+    if (!finrep::choosePair(S("id;kod"), 6009, id, edCurrency))
         return;
-    TObjectID id = 0;
-    QString kod;
-    chosenPair(value, id, kod);
     Work->SetCurrencyID(id);
-    edCurrency->lineEdit()->setText(kod);
     MarkChanged();
 }
 
@@ -222,27 +202,19 @@ void TFormFinRepMCOSV::ChooseOwner()
 
 void TFormFinRepMCOSV::ChooseOrgTree()
 {
-    QVariant value = QVariant::fromValue<qint64>(Work->OrgTreeId());
-    if (!ChooseFromRefBook(S("ID;Name"), value, 6004))
+    TObjectID id = Work->OrgTreeId();
+    if (!finrep::choosePair(S("ID;Name"), 6004, id, edOrgTree))
         return;
-    TObjectID id = 0;
-    QString name;
-    chosenPair(value, id, name);
     Work->SetOrgTreeId(id);
-    edOrgTree->lineEdit()->setText(name);
     MarkChanged();
 }
 
 void TFormFinRepMCOSV::ChooseTask()
 {
-    QVariant value = QVariant::fromValue<qint64>(Work->TaskID());
-    if (!ChooseFromRefBook(S("ID;name"), value, 19003))
+    TObjectID id = Work->TaskID();
+    if (!finrep::choosePair(S("ID;name"), 19003, id, edTask))
         return;
-    TObjectID id = 0;
-    QString name;
-    chosenPair(value, id, name);
     Work->SetTaskID(id);
-    edTask->lineEdit()->setText(name);
     MarkChanged();
 }
 

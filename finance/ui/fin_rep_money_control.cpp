@@ -103,11 +103,6 @@ void TFormFinRepMoneyControl::GetTitleMacro(const QString &Name, QString &Value)
 
 void TFormFinRepMoneyControl::ChooseOrg()
 {
-    QVariant value = QVariant::fromValue<qint64>(OrgID);
-    if (!ChooseFromRefBook(S("id;name"), value, 6001))
-        return;
-    QString name;
-    finrep::chosenPair(value, OrgID, name);
-    edOrg->lineEdit()->setText(name);
-    MarkChanged();
+    if (finrep::choosePair(S("id;name"), 6001, OrgID, edOrg))
+        MarkChanged();
 }
