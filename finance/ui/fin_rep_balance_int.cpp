@@ -71,18 +71,7 @@ void TFormFinBalanceRepInt::FormShow()
 {
     if (!m_bound) {
         m_bound = true;
-        if (GetDateWPeriodBegin() > 0)
-            edDatBeg->setValue(dt::toDate(GetDateWPeriodBegin()));
-        if (GetDateWPeriodEnd() > 0)
-            edDatEnd->setValue(dt::toDate(GetDateWPeriodEnd()));
-        if (const TObjectID national = GetCurrencyID()) {
-            TpdCurrency c(GetSession());
-            c.Load(national);
-            if (c.HasID()) {
-                CurrencyID = national;
-                edCurrency->lineEdit()->setText(c.Kod());
-            }
-        }
+        CurrencyID = finrep::showWorkDefaults(GetSession(), edDatBeg, edDatEnd, edCurrency);
     }
     TFormBaseReportPatternInt::FormShow();
 }
@@ -142,11 +131,8 @@ void TFormFinBalanceRepInt::ChooseOrgTree()
 
 void TFormFinBalanceRepInt::ChooseOwner()
 {
-    QVariant value = edOwner->lineEdit()->text();
-    if (!ChooseFromRefBook(S("Name"), value, 6060))
-        return;
-    edOwner->lineEdit()->setText(value.toString());
-    MarkChanged();
+    if (finrep::chooseOwner(edOwner))
+        MarkChanged();
 }
 
 void TFormFinBalanceRepInt::AddOrganisations()

@@ -1,7 +1,10 @@
 #include "fin_rep_controls.h"
 #include "conventions.h"
 #include "form_services.h"
+#include "fw_dm_object.h"
 #include "grid_editors.h"
+#include "refbooks_constants.h"
+#include "sprstd_pd_currency.h"
 #include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
@@ -80,6 +83,32 @@ bool choosePair(const QString &Key, int Book, TObjectID &ID, GridButtonEdit *Edi
     QString text;
     chosenPair(value, ID, text);
     Edit->lineEdit()->setText(text);
+    return true;
+}
+
+TObjectID showWorkDefaults(TDMSession *Session, GridDateEdit *From, GridDateEdit *To, GridButtonEdit *Currency)
+{
+    if (GetDateWPeriodBegin() > 0)
+        From->setValue(dt::toDate(GetDateWPeriodBegin()));
+    if (GetDateWPeriodEnd() > 0)
+        To->setValue(dt::toDate(GetDateWPeriodEnd()));
+    const TObjectID national = GetCurrencyID();
+    if (!national)
+        return 0;
+    TpdCurrency c(Session);
+    c.Load(national);
+    if (!c.HasID())
+        return 0;
+    Currency->lineEdit()->setText(c.Kod());
+    return national;
+}
+
+bool chooseOwner(GridButtonEdit *Edit)
+{
+    QVariant value = Edit->lineEdit()->text();
+    if (!ChooseFromRefBook(QStringLiteral("Name"), value, 6060))
+        return false;
+    Edit->lineEdit()->setText(value.toString());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class GridButtonEdit;
+class TDMSession;
 class QAction;
 class QComboBox;
 class QFormLayout;
@@ -28,4 +29,9 @@ QAction *hiddenTypeX(QWidget *Form, QFormLayout *Layout, QComboBox *&Combo, QLab
 // Chooses from the book Book by Key ("id;kod" and the like): the key goes to
 // ID, the shown text to Edit; false when nothing was chosen.
 bool choosePair(const QString &Key, int Book, TObjectID &ID, GridButtonEdit *Edit);
+// The user's work period into the edits (each date only when set); the
+// national currency into Edit, its identifier the answer (0 without one).
+TObjectID showWorkDefaults(TDMSession *Session, GridDateEdit *From, GridDateEdit *To, GridButtonEdit *Currency);
+// The owner from the users book (6060) into Edit; false when nothing was chosen.
+bool chooseOwner(GridButtonEdit *Edit);
 } // namespace finrep

@@ -114,18 +114,8 @@ void TFormFinRepMCOSV::FormShow()
 {
     if (!m_bound) {
         m_bound = true;
-        if (GetDateWPeriodBegin() > 0)
-            edDatBeg->setValue(dt::toDate(GetDateWPeriodBegin()));
-        if (GetDateWPeriodEnd() > 0)
-            edDatEnd->setValue(dt::toDate(GetDateWPeriodEnd()));
-        if (const TObjectID national = GetCurrencyID()) {
-            TpdCurrency c(GetSession());
-            c.Load(national);
-            if (c.HasID()) {
-                Work->SetCurrencyID(national);
-                edCurrency->lineEdit()->setText(c.Kod());
-            }
-        }
+        if (const TObjectID national = finrep::showWorkDefaults(GetSession(), edDatBeg, edDatEnd, edCurrency))
+            Work->SetCurrencyID(national);
         if (!TemplateLoaded)
             LoadDefaultTemplate();
         LoadShippedPrintTemplate(this, frReport.get());
@@ -193,11 +183,8 @@ void TFormFinRepMCOSV::ChooseCurrency()
 
 void TFormFinRepMCOSV::ChooseOwner()
 {
-    QVariant value = edOwner->lineEdit()->text();
-    if (!ChooseFromRefBook(S("Name"), value, 6060))
-        return;
-    edOwner->lineEdit()->setText(value.toString());
-    MarkChanged();
+    if (finrep::chooseOwner(edOwner))
+        MarkChanged();
 }
 
 void TFormFinRepMCOSV::ChooseOrgTree()
