@@ -1,4 +1,5 @@
 #include "fin_rep_mcosv.h"
+#include "fin_rep_controls.h"
 #include "conventions.h"
 #include "form_group_tree.h"
 #include "form_services.h"
@@ -24,29 +25,11 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-TDateTime dateOf(const GridDateEdit *Edit)
-{
-    bool ok = false;
-    const QVariant v = Edit->value(&ok);
-    return ok && !v.isNull() ? dt::fromDate(v.toDate()) : 0;
-}
-
-GridButtonEdit *picker(QWidget *Parent, const char *Name)
-{
-    auto *e = new GridButtonEdit(1, Parent);
-    e->setObjectName(S(Name));
-    e->lineEdit()->setReadOnly(true);
-    return e;
-}
-
-// The key and the shown text of a chooser's answer for a key such as "id;kod".
-void chosenPair(const QVariant &Value, TObjectID &ID, QString &Text)
-{
-    const QVariantList v = Value.toList();
-    ID = (v.isEmpty() ? Value : v.value(0)).toLongLong();
-    Text = v.value(1).toString();
-}
 } // namespace
+
+using finrep::dateOf;
+using finrep::periodRow;
+using finrep::picker;
 
 TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     : TFormBaseReport(AOwner, Section), Work(new TpdFinRepMCOSVWork(GetSession()))
@@ -58,18 +41,7 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
         FDataset->AddField(S(f), t);
 
     auto *lay = new QFormLayout(TabSheetSetting);
-    auto *period = new QWidget(TabSheetSetting);
-    auto *pl = new QHBoxLayout(period);
-    pl->setContentsMargins(0, 0, 0, 0);
-    edDatBeg = new GridDateEdit(GridEditorKind::Date, false, period);
-    edDatBeg->setObjectName(S("edDatBeg"));
-    edDatEnd = new GridDateEdit(GridEditorKind::Date, false, period);
-    edDatEnd->setObjectName(S("edDatEnd"));
-    pl->addWidget(edDatBeg);
-    pl->addWidget(new QLabel(S("по"), period));
-    pl->addWidget(edDatEnd);
-    pl->addStretch(1);
-    lay->addRow(S("Период     с"), period);
+    lay->addRow(S("Период     с"), periodRow(TabSheetSetting, edDatBeg, edDatEnd, S("по")));
     edCurrency = picker(TabSheetSetting, "edCurrency");
     lay->addRow(S("Вал."), edCurrency);
     cbDebitor = new QCheckBox(S("Вывести только должников"), TabSheetSetting);
@@ -84,13 +56,7 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     cbTypeContract->setObjectName(S("cbTypeContract"));
     cbTypeContract->addItems({S("все"), S("клиентов"), S("поставщиков")});
     lay->addRow(S("Показать"), cbTypeContract);
-    cbTypeX = new QComboBox(TabSheetSetting);
-    cbTypeX->setObjectName(S("cbTypeX"));
-    cbTypeX->addItems({S("Белые"), S("Серые"), S("Все")});
-    lbTypeX = new QLabel(S("Записи"), TabSheetSetting);
-    lay->addRow(lbTypeX, cbTypeX);
-    lbTypeX->setVisible(false);
-    cbTypeX->setVisible(false);
+    aX = finrep::hiddenTypeX(this, lay, cbTypeX, lbTypeX);
     edOwner = picker(TabSheetSetting, "edOwner");
     edOwner->lineEdit()->setReadOnly(false);
     lay->addRow(S("Владелец"), edOwner);
@@ -103,15 +69,6 @@ TFormFinRepMCOSV::TFormFinRepMCOSV(QWidget *AOwner, const QString &Section)
     OrgFilter->setObjectName(S("OrgFilter"));
     lay->addRow(OrgFilter);
 
-    aX = new QAction(this);
-    aX->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    aX->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(aX);
-    connect(aX, &QAction::triggered, this, [this] {
-        const bool show = !cbTypeX->isVisible();
-        lbTypeX->setVisible(show);
-        cbTypeX->setVisible(show);
-    });
 
     connect(edCurrency, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseCurrency(); }); });
     connect(edOwner, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseOwner(); }); });
@@ -157,18 +114,8 @@ void TFormFinRepMCOSV::FormShow()
 {
     if (!m_bound) {
         m_bound = true;
-        if (GetDateWPeriodBegin() > 0)
-            edDatBeg->setValue(dt::toDate(GetDateWPeriodBegin()));
-        if (GetDateWPeriodEnd() > 0)
-            edDatEnd->setValue(dt::toDate(GetDateWPeriodEnd()));
-        if (const TObjectID national = GetCurrencyID()) {
-            TpdCurrency c(GetSession());
-            c.Load(national);
-            if (c.HasID()) {
-                Work->SetCurrencyID(national);
-                edCurrency->lineEdit()->setText(c.Kod());
-            }
-        }
+        if (const TObjectID national = finrep::showWorkDefaults(GetSession(), edDatBeg, edDatEnd, edCurrency))
+            Work->SetCurrencyID(national);
         if (!TemplateLoaded)
             LoadDefaultTemplate();
         LoadShippedPrintTemplate(this, frReport.get());
@@ -227,49 +174,34 @@ void TFormFinRepMCOSV::RefreshData()
 
 void TFormFinRepMCOSV::ChooseCurrency()
 {
-    QVariant value = QVariant::fromValue<qint64>(Work->CurrencyID());
-    if (!ChooseFromRefBook(S("id;kod"), value, 6009))
+    TObjectID id = Work->CurrencyID();
+    if (!finrep::choosePair(S("id;kod"), 6009, id, edCurrency))
         return;
-    TObjectID id = 0;
-    QString kod;
-    chosenPair(value, id, kod);
     Work->SetCurrencyID(id);
-    edCurrency->lineEdit()->setText(kod);
     MarkChanged();
 }
 
 void TFormFinRepMCOSV::ChooseOwner()
 {
-    QVariant value = edOwner->lineEdit()->text();
-    if (!ChooseFromRefBook(S("Name"), value, 6060))
-        return;
-    edOwner->lineEdit()->setText(value.toString());
-    MarkChanged();
+    if (finrep::chooseOwner(edOwner))
+        MarkChanged();
 }
 
 void TFormFinRepMCOSV::ChooseOrgTree()
 {
-    QVariant value = QVariant::fromValue<qint64>(Work->OrgTreeId());
-    if (!ChooseFromRefBook(S("ID;Name"), value, 6004))
+    TObjectID id = Work->OrgTreeId();
+    if (!finrep::choosePair(S("ID;Name"), 6004, id, edOrgTree))
         return;
-    TObjectID id = 0;
-    QString name;
-    chosenPair(value, id, name);
     Work->SetOrgTreeId(id);
-    edOrgTree->lineEdit()->setText(name);
     MarkChanged();
 }
 
 void TFormFinRepMCOSV::ChooseTask()
 {
-    QVariant value = QVariant::fromValue<qint64>(Work->TaskID());
-    if (!ChooseFromRefBook(S("ID;name"), value, 19003))
+    TObjectID id = Work->TaskID();
+    if (!finrep::choosePair(S("ID;name"), 19003, id, edTask))
         return;
-    TObjectID id = 0;
-    QString name;
-    chosenPair(value, id, name);
     Work->SetTaskID(id);
-    edTask->lineEdit()->setText(name);
     MarkChanged();
 }
 
