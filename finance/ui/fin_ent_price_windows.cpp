@@ -15,7 +15,8 @@
 #include "sys_functions.h"
 #include <QAction>
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSet>
 #include <QFormLayout>
 #include <algorithm>
 
@@ -163,6 +164,24 @@ TFormFinEntDiscountAdapter::TFormFinEntDiscountAdapter(TFormFinEntRaboty *Works)
 {
     Window = static_cast<TFormFinEntDiscountRef *>(OuterPanel->widget(1));
     m_params.reset(Window->GetDBParams());
+    // The catalogue's keys that the discounts window also has give way to
+    // it while the focus is inside it, or neither would answer.
+    QSet<QKeySequence> own;
+    for (QAction *a : Window->actions())
+        for (const QKeySequence &k : a->shortcuts())
+            own.insert(k);
+    for (QAction *a : ListForm->actions())
+        for (const QKeySequence &k : a->shortcuts())
+            if (own.contains(k)) {
+                m_shared.append({a, a->shortcutContext()});
+                break;
+            }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        const bool inside = Now && Window && Window->isAncestorOf(Now);
+        for (const auto &[action, context] : m_shared)
+            if (action)
+                action->setShortcutContext(inside ? Qt::WidgetShortcut : context);
+    });
     // The discounts belong to the catalogue: shown until the user hides them.
     if (!ShowItem->isChecked() && !(ListForm->Storage() && ListForm->Storage()->Value(checkedKey()).isValid()))
         ShowItem->trigger();
@@ -329,6 +348,10 @@ TFormFinEntPriceDocDlg::TFormFinEntPriceDocDlg(QWidget *AOwner, const QString &S
     edpPdr = chooser(Dlg->PanelHead, "edpPdr", "PdrId", 6002);
     head->addRow(S("Подразделение"), edpPdr);
     Bind(edpPdr, S("Pdr.Name"));
+    // The grid's rows are the document's lines: their fields take the lines' types.
+    declareRowFields(this, &TpdFinEntPriceLine::staticMetaObject,
+                     {S("FinEntRaboty.Kod"), S("FinEntRaboty.Name"), S("FinEntRaboty.FinEntTypeRaboty.Name"),
+                      S("FinEntRaboty.Ediz.NameShort"), S("CostNde"), S("PercentNds"), S("PsumNds"), S("PsumSNds")});
     Book = new TSmallBook(this, {{"FinEntRaboty.Kod", "Код", 70, true, true, 0, 18001, "FinEntRabotyId"},
                                  {"FinEntRaboty.Name", "Работа", 220, true},
                                  {"FinEntRaboty.FinEntTypeRaboty.Name", "Тип работы", 140, true},

@@ -209,6 +209,8 @@ public:
 
 private:
     std::unique_ptr<TParamsDBGrid> m_params;
+    // The catalogue's actions whose keys the window shares, with their own context.
+    QList<std::pair<QPointer<QAction>, Qt::ShortcutContext>> m_shared;
 };
 
 void registerFinEntPriceWindows();

@@ -14,6 +14,7 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
+#include "qdl_controls.h"
 #include "reports_register.h"
 #include "reports_ui_register.h"
 #include "shipped_store.h"
@@ -44,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        listParams.clear();
         nodes.clear();
         MoneyDlgTest::TearDown();
     }
@@ -80,17 +82,17 @@ protected:
         return out;
     }
     // A list window of class W on a node of Ann's, shown.
-    template <class W> std::unique_ptr<W> open(bool Admin = true)
+    template <class W> std::unique_ptr<W> open(TObjectID Node = 0)
     {
-        const TObjectID n = documentNode(Admin);
+        const TObjectID n = Node ? Node : documentNode(true);
         LoadTaskTree();
         LoginAndSetUp();
         nodes.emplace_back(TPDObject::CreateById<TpdTree>(session, n));
-        listParams = std::make_unique<TParamsDBGrid>();
-        listParams->Session = session;
-        listParams->Tree = nodes.back().get();
+        listParams.push_back(std::make_unique<TParamsDBGrid>());
+        listParams.back()->Session = session;
+        listParams.back()->Tree = nodes.back().get();
         auto w = std::make_unique<W>(nullptr, S("DEF"));
-        w->SetParams(listParams.get());
+        w->SetParams(listParams.back().get());
         w->show();
         QApplication::processEvents();
         return w;
@@ -116,7 +118,8 @@ protected:
     static int column(GridView *Grid, const char *Field) { return Grid->columns()->indexOfField(S(Field)); }
 
     std::vector<std::unique_ptr<TpdTree>> nodes;
-    std::unique_ptr<TParamsDBGrid> listParams;
+    // The windows' parameters, freed after the windows (declared after them in the tests).
+    std::vector<std::unique_ptr<TParamsDBGrid>> listParams;
 };
 
 TEST_F(PriceWindows, AWorkNotRegisteredIsSeenByTheNodesAdministratorOnly)
@@ -203,7 +206,7 @@ TEST_F(PriceWindows, APriceListEnteredInItsDialogIsPrintedAndClosedIntoTheCurren
         type(D.edDatBeg->lineEdit(), S("10.03.2024"));
         ui.choices = {QVariant(qint64(east.GetID()))};
         D.edpPdr->click(0);
-        EXPECT_EQ(D.edpPdr->text(), S("Восточный"));
+        EXPECT_EQ(D.edpPdr->lineEdit()->text(), S("Восточный"));
         // Each line's work comes from the catalogue by the code cell's button.
         for (const auto &[w, cost, rate] : {std::tuple{binding, 33.33, 10.0}, std::tuple{cards, 10.5, 20.0}}) {
             D.Grid->setFocus();
@@ -245,14 +248,15 @@ TEST_F(PriceWindows, APriceListEnteredInItsDialogIsPrintedAndClosedIntoTheCurren
     }
 
     // Closed from its list: the department's prices are the list's now.
-    auto list = open<TFormFinEntPriceDoc>();
+    auto list = open<TFormFinEntPriceDoc>(m_processNodes.value(p));
     ASSERT_EQ(list->FDataset->RecordCount(), 1);
     ui.clear();
     ui.answers = {UiButton::Yes};
     list->ActCloseDoc->trigger();
     EXPECT_EQ(ui.messages(), QStringList());
-    EXPECT_NE(valueOf(S("select process_status_id from fin_ent_price_doc where fin_ent_price_doc_id = %1").arg(docID)).toInt(),
-              int(TpdFlowDoc::psInWork));
+    session->ClearCache();
+    std::unique_ptr<TpdFinEntPriceDoc> closed(TPDObject::CreateById<TpdFinEntPriceDoc>(session, docID));
+    EXPECT_NE(closed->ProcessStatusID(), TpdFlowDoc::psInWork);
     auto prices = open<TFormFinEntPrice>();
     QStringList rows;
     for (int r = 0; r < prices->FDataset->RecordCount(); ++r) {
@@ -309,7 +313,7 @@ TEST_F(PriceWindows, TheDiscountsOfTheCurrentWorkAreDockedUnderTheCatalogueAndCo
     EXPECT_FALSE(d->FDataset->Editing());
     const QString count = S("select count(*) from fin_ent_discount_ref where fin_ent_raboty_id = %1").arg(current);
     EXPECT_EQ(valueOf(count).toInt(), cardsFirst ? 2 : 3);
-    EXPECT_EQ(percents().size(), cardsFirst ? 2 : 3);
+    EXPECT_EQ(percents(), cardsFirst ? QList<double>({5, 10}) : QList<double>({5, 5, 10})) << "the chosen type's percent";
     // Cancelling the choice adds nothing.
     ui.choices = {QVariant()};
     d->aInsert->trigger();
@@ -396,13 +400,12 @@ TEST_F(PriceWindows, TheOrganisationDiscountsAreCheckedOverTheSelectedRowsAndThe
     w->aCheckDiscount->trigger();
     EXPECT_EQ(ui.messages(), QStringList());
     const auto state = [&](TObjectID ID) {
-        return valueOf(S("select is_active || ' ' || psum_month from fin_ent_org_discount where fin_ent_org_discount_id = %1").arg(ID))
-            .toString();
+        const QString row = S("select %2 from fin_ent_org_discount where fin_ent_org_discount_id = %1").arg(ID);
+        return S("%1 %2").arg(valueOf(row.arg(S("is_active"))).toInt()).arg(valueOf(row.arg(S("psum_month"))).toDouble());
     };
     EXPECT_EQ(state(granted), S("1 1500"));
     EXPECT_EQ(state(short_), S("3 1500")) << "granted less than the turnover reaches";
-    EXPECT_EQ(state(left).section(QLatin1Char(' '), 0, 0), S("1")) << "not selected";
-    EXPECT_NE(state(left), S("1 1500"));
+    EXPECT_EQ(state(left), S("1 0")) << "not selected";
     exec(S("delete from fin_ent_org_discount"));
     exec(S("delete from fin_ent_accounts_doc"));
     session->Commit();
@@ -410,17 +413,15 @@ TEST_F(PriceWindows, TheOrganisationDiscountsAreCheckedOverTheSelectedRowsAndThe
 
 TEST_F(PriceWindows, TheInvoicePrintFormHasItsSumsInEnglishWordsToo)
 {
+    rate(usd, 1, 3.2);
     TpdFinAccountSale d(session);
     d.SetProcessStatusID(TpdFlowDoc::psInWork);
     d.SetCurrencyId(usd);
     d.SetDat(day(3));
     d.SetOrgFromId(own);
     d.SetOrgToId(buyer);
-    auto *l = static_cast<TpdFinAccountLine *>(d.AccountLineList()->New());
-    l->SetJobName(S("Consulting"));
-    l->SetKol(1);
-    l->SetPriceInCur(121.5);
-    l->SetRateNds(20);
+    d.SetPsum(121.5);
+    d.SetPsumNds(24.3);
     d.Save();
     session->Commit();
     TFormAccountReport r(nullptr, S("DEF"));
@@ -429,6 +430,7 @@ TEST_F(PriceWindows, TheInvoicePrintFormHasItsSumsInEnglishWordsToo)
     r.RunMode = 1;
     r.RefreshData();
     ASSERT_EQ(r.FDataset->RecordCount(), 1);
+    ASSERT_DOUBLE_EQ(r.FDataset->FieldValue(0, r.FDataset->FieldByName(S("Psum"))).toDouble(), 121.5);
     const auto field = [&](const char *Name) { return r.FDataset->FieldValue(0, r.FDataset->FieldByName(S(Name))).toString().simplified(); };
     EXPECT_EQ(field("PSumPropisUSD"), S("One hundred twenty one 50"));
     EXPECT_EQ(field("PSumNdsPropisUSD"), S("Twenty four 30"));
