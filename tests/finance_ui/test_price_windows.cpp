@@ -115,6 +115,11 @@ protected:
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    static void look(QWidget *W, const char *Name)
+    {
+        QDir().mkpath(S("/tmp/shots-r"));
+        W->grab().save(S("/tmp/shots-r/%1.png").arg(S(Name)));
+    }
     static int column(GridView *Grid, const char *Field) { return Grid->columns()->indexOfField(S(Field)); }
 
     std::vector<std::unique_ptr<TpdTree>> nodes;
@@ -226,6 +231,7 @@ TEST_F(PriceWindows, APriceListEnteredInItsDialogIsPrintedAndClosedIntoTheCurren
         EXPECT_DOUBLE_EQ(D.PriceDoc()->Line(0)->PsumNds(), 3.33);
         EXPECT_DOUBLE_EQ(D.PriceDoc()->Line(1)->PsumSNds(), 12.6);
         docID = D.PriceDoc()->GetID();
+        look(&D, "price_doc_dialog");
         ui.clear();
         testfx::driveModal<TFormFinEntPriceDocReport>([&](TFormFinEntPriceDocReport &R) {
             ui.files = {pdf};
@@ -245,6 +251,7 @@ TEST_F(PriceWindows, APriceListEnteredInItsDialogIsPrintedAndClosedIntoTheCurren
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
         // By work code, whatever the order of entry.
         EXPECT_LT(text.indexOf(S("Печать визиток")), text.indexOf(S("Переплет")));
+        QProcess::execute(S("pdftoppm"), {S("-png"), S("-r"), S("80"), S("-singlefile"), pdf, S("/tmp/shots-r/price_print")});
     }
 
     // Closed from its list: the department's prices are the list's now.
@@ -301,6 +308,7 @@ TEST_F(PriceWindows, TheDiscountsOfTheCurrentWorkAreDockedUnderTheCatalogueAndCo
     QTest::keyClick(works->Grid, Qt::Key_Down);
     EXPECT_EQ(percents(), cardsFirst ? QList<double>{10} : QList<double>({5, 10}));
     const TObjectID current = works->CurrentRowID();
+    look(works.get(), "works_with_discounts");
 
     // A new row: its type chosen first, for the current work; kept without a save.
     ui.choices = {QVariant(qint64(five))};
@@ -391,6 +399,7 @@ TEST_F(PriceWindows, TheOrganisationDiscountsAreCheckedOverTheSelectedRowsAndThe
     if (w->FDataset->Editing())
         w->FDataset->Cancel();
 
+    look(w.get(), "org_discounts");
     // "Проверка скидки" over two selected rows, committed.
     w->SetMultiSelect(true);
     g->controller()->clearSelection();
