@@ -292,6 +292,9 @@ void TpdFinAccount::lineAdded(TPDObject *Line, int Code)
 QString TpdFinAccount::PSumPropis() { return Currency()->PSumToText(Psum(), false, false, S(" ")); }
 QString TpdFinAccount::PSumNdsPropis() { return Currency()->PSumToText(PsumNds(), false, false, S(" ")); }
 QString TpdFinAccount::PSumWithNdsPropis() { return Currency()->PSumToText(PsumWithNds(), false, false, S(" ")); }
+QString TpdFinAccount::PSumPropisUSD() { return Currency()->PSumToText(Psum(), false, true, S(" ")); }
+QString TpdFinAccount::PSumNdsPropisUSD() { return Currency()->PSumToText(PsumNds(), false, true, S(" ")); }
+QString TpdFinAccount::PSumWithNdsPropisUSD() { return Currency()->PSumToText(PsumWithNds(), false, true, S(" ")); }
 
 void TpdFinAccount::CalcSums()
 {

@@ -192,6 +192,9 @@ class TpdFinAccount : public TpdFlowDocCur
     Q_PROPERTY(QString PSumPropis READ PSumPropis)
     Q_PROPERTY(QString PSumNdsPropis READ PSumNdsPropis)
     Q_PROPERTY(QString PSumWithNdsPropis READ PSumWithNdsPropis)
+    Q_PROPERTY(QString PSumPropisUSD READ PSumPropisUSD)
+    Q_PROPERTY(QString PSumNdsPropisUSD READ PSumNdsPropisUSD)
+    Q_PROPERTY(QString PSumWithNdsPropisUSD READ PSumWithNdsPropisUSD)
 public:
     Q_INVOKABLE explicit TpdFinAccount(TFWObject *AOwner = nullptr) : TpdFlowDocCur(AOwner) {}
 
@@ -236,6 +239,10 @@ public:
     QString PSumPropis();
     QString PSumNdsPropis();
     QString PSumWithNdsPropis();
+    // The same amounts in English words, for invoices in foreign currency.
+    QString PSumPropisUSD();
+    QString PSumNdsPropisUSD();
+    QString PSumWithNdsPropisUSD();
 
     virtual TpdFlowLineDatNumList *AccountLineList() { return Lines(); }
     TpdFinAccountLine *AccountLine(int Index) { return static_cast<TpdFinAccountLine *>(Lines()->Items(Index)); }

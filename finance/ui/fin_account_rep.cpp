@@ -16,7 +16,7 @@ const char *const kMasterFields[] = {
     "ID", "Num", "NumReg", "Dat", "DatWire", "Rem", "Currency.Kod", "Currency.Name", "OrgFrom.Name",
     "OrgFrom.WholeName", "OrgFrom.UNN", "OrgFrom.MailAddress", "OrgFrom.PhoneFax", "OrgTo.Name", "OrgTo.WholeName",
     "OrgTo.UNN", "OrgTo.MailAddress", "OrgTo.PhoneFax", "OrgCurrent.Name", "OrgCurrent.UNN", "Psum", "PsumNds",
-    "PsumWithNds", "PSumPropis", "PSumNdsPropis", "PSumWithNdsPropis", "Contract.NumContract", "Contract.Dat",
+    "PsumWithNds", "PSumPropis", "PSumNdsPropis", "PSumWithNdsPropis", "PSumPropisUSD", "PSumNdsPropisUSD", "PSumWithNdsPropisUSD", "Contract.NumContract", "Contract.Dat",
     "Contract.EnclosureOnlyInfo", "Contract.DayPay", "Contract.PayDat", "BlankSeries", "BlankNum"};
 const char *const kFloatFields[] = {"Num", "Psum", "PsumNds", "PsumWithNds", "Contract.DayPay"};
 const char *const kDateFields[] = {"Dat", "DatWire", "Contract.Dat", "Contract.PayDat"};

@@ -16,6 +16,8 @@
 #include "sys_functions.h"
 #include <QAction>
 #include <QBuffer>
+#include <QApplication>
+#include <QSet>
 #include <QFormLayout>
 #include <algorithm>
 
@@ -59,7 +61,8 @@ TFormFinEntRaboty::TFormFinEntRaboty(QWidget *AOwner, const QString &Section) : 
     Grid->columns()->addColumn(CheckColumn("IsReg", "Регистрация", 70));
     Grid->columns()->changed();
     FDataset->AddField(S("IsReg"), FieldType::Integer);
-    resize(760, 460);
+    Discounts = nullptr;
+    resize(760, 560);
 }
 
 QString TFormFinEntRaboty::OwnFilter() const { return IsTreeAdmin(Tree) ? QString() : S(" and is_reg=1 "); }
@@ -85,6 +88,8 @@ void TFormFinEntRaboty::FormShow()
 {
     Book->FillPickLists();
     TFormBaseNSI::FormShow();
+    if (!Discounts)
+        Discounts = new TFormFinEntDiscountAdapter(this);
     if (ListMode == 2)
         showColumns(this, {"Kod", "Name", "Ediz.NameShort", "FinEntTypeRaboty.Name", "IsReg"}, false);
 }
@@ -136,6 +141,70 @@ void TFormFinEntDiscountRef::InsertRow()
     FDataset->FieldByName(S("FinDiscountTypeId"))->SetValue(id(firstChosen(type).toLongLong()));
     FDataset->FieldByName(S("FinEntRabotyId"))->SetValue(id(WorkID()));
     FDataset->Post();
+}
+
+namespace {
+// The discounts window, its parameters set before it is first shown (the adapter takes them).
+TFormFinEntDiscountRef *makeDiscounts(TFormFinEntRaboty *Works)
+{
+    auto *w = new TFormFinEntDiscountRef(Works, S("FRAME"));
+    w->ButtonPanel->hide();
+    w->setWindowFlags(Qt::Widget);
+    auto *params = new TParamsDBGrid;
+    params->Session = Works->GetSession();
+    params->Tree = Works->Tree;
+    params->ListMode = 1;
+    params->ModeValue = id(0);
+    w->SetParams(params);
+    return w;
+}
+} // namespace
+
+TFormFinEntDiscountAdapter::TFormFinEntDiscountAdapter(TFormFinEntRaboty *Works)
+    : TFormCxFrameAdapter(Works, makeDiscounts(Works))
+{
+    Window = static_cast<TFormFinEntDiscountRef *>(OuterPanel->widget(1));
+    m_params.reset(Window->GetDBParams());
+    // The catalogue's keys that the discounts window also has give way to
+    // it while the focus is inside it, or neither would answer.
+    QSet<QKeySequence> own;
+    for (QAction *a : Window->actions())
+        for (const QKeySequence &k : a->shortcuts())
+            own.insert(k);
+    for (QAction *a : ListForm->actions())
+        for (const QKeySequence &k : a->shortcuts())
+            if (own.contains(k)) {
+                m_shared.append({a, a->shortcutContext()});
+                break;
+            }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        const bool inside = Now && Window && Window->isAncestorOf(Now);
+        for (const auto &[action, context] : m_shared)
+            if (action)
+                action->setShortcutContext(inside ? Qt::WidgetShortcut : context);
+    });
+    // The discounts belong to the catalogue: shown until the user hides them.
+    if (!ShowItem->isChecked() && !(ListForm->Storage() && ListForm->Storage()->Value(checkedKey()).isValid()))
+        ShowItem->trigger();
+}
+
+TFormFinEntDiscountAdapter::~TFormFinEntDiscountAdapter()
+{
+    // The window may outlive the adapter while the catalogue is taken apart.
+    if (Window)
+        Window->SetParams(nullptr);
+}
+
+void TFormFinEntDiscountAdapter::RefreshDetail()
+{
+    if (!ShowItem->isChecked())
+        return;
+    const TObjectID work = ListForm->GridModel() && ListForm->GridModel()->rowCount() > 0 ? ListForm->CurrentRowID() : 0;
+    if (m_params->ModeValue.toLongLong() == work && Window->Ready && Window->List)
+        return;
+    m_params->ModeValue = id(work);
+    if (Window->Ready)
+        Window->LoadData();
 }
 
 // ---- kinds of services
@@ -280,6 +349,10 @@ TFormFinEntPriceDocDlg::TFormFinEntPriceDocDlg(QWidget *AOwner, const QString &S
     edpPdr = chooser(Dlg->PanelHead, "edpPdr", "PdrId", 6002);
     head->addRow(S("Подразделение"), edpPdr);
     Bind(edpPdr, S("Pdr.Name"));
+    // The grid's rows are the document's lines: their fields take the lines' types.
+    declareRowFields(this, &TpdFinEntPriceLine::staticMetaObject,
+                     {S("FinEntRaboty.Kod"), S("FinEntRaboty.Name"), S("FinEntRaboty.FinEntTypeRaboty.Name"),
+                      S("FinEntRaboty.Ediz.NameShort"), S("CostNde"), S("PercentNds"), S("PsumNds"), S("PsumSNds")});
     Book = new TSmallBook(this, {{"FinEntRaboty.Kod", "Код", 70, true, true, 0, 18001, "FinEntRabotyId"},
                                  {"FinEntRaboty.Name", "Работа", 220, true},
                                  {"FinEntRaboty.FinEntTypeRaboty.Name", "Тип работы", 140, true},
@@ -403,9 +476,14 @@ void TFormFinEntOrgDiscount::UpdateOrgColumns()
     const int org = cols->indexOfField(S("Org.Name")), group = cols->indexOfField(S("OrgTree.Name"));
     if (!row || org < 0 || group < 0)
         return;
-    // A row names a group or an organisation: the other one is out of the way.
-    cols->edit(org).tabStop = row->OrgTreeId() == 0;
-    cols->edit(group).tabStop = row->OrgId() == 0;
+    // Names are not typed here: each column stops Tab while the other is
+    // empty, and its chooser button works in every row.
+    const bool noGroup = row->OrgTreeId() == 0, noOrg = row->OrgId() == 0;
+    GridColumn &o = cols->edit(org), &g = cols->edit(group);
+    if (o.tabStop == noGroup && o.readOnly == noGroup && g.tabStop == noOrg && g.readOnly == noOrg)
+        return;
+    o.tabStop = o.readOnly = noGroup;
+    g.tabStop = g.readOnly = noOrg;
     cols->changed();
 }
 
@@ -440,4 +518,11 @@ void registerFinEntPriceWindows()
     RegisterFormClass(TFormClassOf<TFormFinEntPriceDocReport>(), QString());
     RegisterReportForm(TFormClassOf<TFormFinEntPriceDocReport>(), S("Печатная форма прейскуранта"));
     RegisterFormClass(TFormClassOf<TFormFinEntOrgDiscount>(), S("Скидки"));
+    qAddPostRoutine(unregisterFinEntPriceWindows);
+}
+
+void unregisterFinEntPriceWindows()
+{
+    UnregisterFormClass(TFormClassOf<TFormFinTypeCost>());
+    UnregisterFormClass(TFormClassOf<TFormFinUslugiCost>());
 }

@@ -12,8 +12,10 @@
 #include "flow_doc_dlg.h"
 #include "form_base_grid_dlg.h"
 #include "form_base_nsi.h"
+#include "form_cx_frame_adapter.h"
 
 class TSmallBook;
+class TFormFinEntDiscountRef;
 
 #define FIN_ENT_WINDOW(PD, Num)                                                                              \
 public:                                                                                                      \
@@ -38,6 +40,9 @@ public:
     void CreateListForMode() override;
     // The condition of the works the user may see ("" for a tree administrator).
     QString OwnFilter() const;
+
+    // The current work's discounts, docked under the list.
+    class TFormFinEntDiscountAdapter *Discounts;
 
 protected:
     void FormShow() override;
@@ -189,4 +194,25 @@ protected:
     void FormShow() override;
 };
 
+// The discounts window of TFormFinEntDiscountRef below the works catalogue,
+// following its current work; shown unless the user switched it off.
+class TFormFinEntDiscountAdapter : public TFormCxFrameAdapter
+{
+    Q_OBJECT
+public:
+    explicit TFormFinEntDiscountAdapter(TFormFinEntRaboty *Works);
+    ~TFormFinEntDiscountAdapter() override;
+    TPDList *GetDetailList() override { return nullptr; }
+    void RefreshDetail() override;
+
+    QPointer<TFormFinEntDiscountRef> Window;
+
+private:
+    std::unique_ptr<TParamsDBGrid> m_params;
+    // The catalogue's actions whose keys the window shares, with their own context.
+    QList<std::pair<QPointer<QAction>, Qt::ShortcutContext>> m_shared;
+};
+
 void registerFinEntPriceWindows();
+// Takes the windows that live only while the program runs out of the form registry again.
+void unregisterFinEntPriceWindows();

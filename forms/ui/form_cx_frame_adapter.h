@@ -42,11 +42,12 @@ public:
 protected:
     // Docks Detail (a frame or a form, taken) below the list.
     TFormCxFrameAdapter(TFormBaseCxGrid *AListForm, QWidget *Detail);
+    // Where the window keeps whether the frame is shown.
+    QString checkedKey() const;
 
 private:
     void scheduleRefresh();
     void toggle();
-    QString checkedKey() const;
     QWidget *m_detail;
     QPointer<TFrameBaseGrid> m_frame;
     bool m_pending = false;
