@@ -12,6 +12,7 @@
 #include "fin_trip_windows.h"
 #include "fin_ent_accounts_doc.h"
 #include "sys_modules.h"
+#include "fin_ent_contract_rep.h"
 
 void registerFinanceUiModule()
 {
@@ -38,4 +39,5 @@ void registerFinanceUiModule()
     registerFinTripWindows();
     registerFinEntAccountsDocWindows();
     registerFinanceAccountingWindows();
+    registerFinEntContractReport();
 }

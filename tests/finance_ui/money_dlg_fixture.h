@@ -9,6 +9,7 @@
 #include "flow_pd_doc_log.h"
 #include "flow_pd_process_update.h"
 #include "mapper_tables.h"
+#include "sprstd_pd_org.h"
 #include "sprstd_pd_sequences.h"
 #include "finance_ui_register.h"
 #include "flow_operations.h"
@@ -165,6 +166,22 @@ protected:
         ops->ProcessInID = Process;
         testfx::driveModal<Dlg>(std::move(Act));
         return ops->Execute();
+    }
+
+    // The value of the counterparty parameter Code of Org (the parameter made when missing).
+    void orgParam(TObjectID Org, const QString &Code, const QString &Value)
+    {
+        TpdOrgParams p(session);
+        if (!p.LoadByKodValue(Code)) {
+            p.SetKod(Code);
+            p.SetNameRus(Code);
+            p.Save();
+        }
+        TpdOrgParamsValues v(session);
+        v.SetOrgParamsID(p.GetID());
+        v.SetOrgID(Org);
+        v.SetFvalue(Value);
+        v.Save();
     }
 
     // Typed as a user types it (Cyrillic too, which QTest's key clicks refuse), then Tab.

@@ -70,20 +70,6 @@ protected:
         session->Commit();
         return p;
     }
-    void orgParam(TObjectID Org, const QString &Code, const QString &Value)
-    {
-        TpdOrgParams p(session);
-        if (!p.LoadByKodValue(Code)) {
-            p.SetKod(Code);
-            p.SetNameRus(Code);
-            p.Save();
-        }
-        TpdOrgParamsValues v(session);
-        v.SetOrgParamsID(p.GetID());
-        v.SetOrgID(Org);
-        v.SetFvalue(Value);
-        v.Save();
-    }
     // A line typed into the grid: added by its command, the cells posted.
     static void addLine(TFormAccountDlg &D, const QString &Job, double Kol, double Price, double Rate)
     {
