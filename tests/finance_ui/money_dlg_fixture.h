@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
 
 namespace finfx {
@@ -182,6 +183,15 @@ protected:
         v.SetOrgID(Org);
         v.SetFvalue(Value);
         v.Save();
+    }
+
+    // The text of a PDF file as pdftotext lays it out.
+    static QString pdfText(const QString &File)
+    {
+        QProcess p;
+        p.start(S("pdftotext"), {S("-layout"), File, S("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     // Typed as a user types it (Cyrillic too, which QTest's key clicks refuse), then Tab.

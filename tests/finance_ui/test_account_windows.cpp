@@ -94,13 +94,6 @@ protected:
         list->show();
         QApplication::processEvents();
     }
-    static QString pdfText(const QString &File)
-    {
-        QProcess p;
-        p.start(S("pdftotext"), {S("-layout"), File, S("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
     static void look(QWidget *W, const char *Name)
     {
         QDir().mkpath(S("/tmp/shots-r"));

@@ -83,13 +83,6 @@ protected:
         session->Commit();
         return c.GetID();
     }
-    static QString pdfText(const QString &File)
-    {
-        QProcess p;
-        p.start(S("pdftotext"), {S("-layout"), File, S("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-    }
 };
 
 TEST_F(ServiceContractPrint, TheCardPrintsTheContractWithBothPartiesToPdf)
@@ -118,7 +111,7 @@ TEST_F(ServiceContractPrint, TheCardPrintsTheContractWithBothPartiesToPdf)
     }));
     EXPECT_EQ(caption, S("Договор "));
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString text = pdfText(pdf);
+    const QString text = pdfText(pdf).simplified();
     const QString buyerName = value(S("select name from org where org_id = %1").arg(buyer)).toString();
     for (const QString &part :
          {S("ДОГОВОР № Д-15"), S("от 01.03.2024"), S("Предмет договора: Уборка помещений"),
