@@ -56,7 +56,21 @@ void TpdFinSalary::SetEmployesId(qint64 Value)
         FillFromEmployee();
 }
 
-double TpdFinSalary::Rest() { return MoneyControlID() != 0 ? MoneyControl()->PsumOst() : 0; }
+// A payout of the accrual is a record of its own continuing the accrual's;
+// a continuing record counts its parent's payments too, so only what it paid
+// beyond them is the payout's.
+double TpdFinSalary::Rest()
+{
+    if (MoneyControlID() == 0)
+        return 0;
+    TpdMoneyControl *record = MoneyControl();
+    const double paid = record->PsumOpl();
+    double rest = record->PsumOst();
+    std::unique_ptr<TpdMoneyControlList> payouts(TpdMoneyControlList::CreateByParent(Session(), record->GetID()));
+    for (int i = 0; i < payouts->Count(); ++i)
+        rest += payouts->Items(i)->PsumOpl() - paid;
+    return record->Currency()->Round(rest);
+}
 
 QString TpdFinSalary::DocInfo()
 {

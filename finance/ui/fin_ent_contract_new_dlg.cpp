@@ -7,7 +7,10 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_dlg_fields.h"
+#include "sprstd_frame_org_params.h"
 #include "sprstd_pd_org.h"
+#include "sprstd_script_lists.h"
+#include "sys_functions.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -173,6 +176,15 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *AOwner, const QStr
     fileLay->addWidget(btAttachment);
     fileLay->addWidget(btOpenAttachment);
     reg->addRow(S("Файл"), file);
+    FrameOrgParams = new TFrameOrgParams(Pages);
+    FrameOrgParams->SetReadOnly(true);
+    Pages->addTab(FrameOrgParams, S("Реквизиты контрагента"));
+    connect(FrameOrgParams->DBGrid, &GridView::cellDoubleClicked, this,
+            [this](int, int) { RunGuarded([this] { OrgParamsDblClick(); }); });
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (Pages->widget(Index) == FrameOrgParams)
+            RunGuarded([this] { RefreshOrgParams(); });
+    });
     QFormLayout *info = AddFormPage(Pages, S("Справочная информация"));
     edInfoContact = AddBoundField<TqdlDBMemo>(this, info, "edInfoContact", S("Данные для контакта"), S("InfoContact"));
     AddBoundField<TqdlDBEdit>(this, info, "edMailAddressFact", S("Почтовый адрес"), S("MailAddressFact"));
@@ -208,6 +220,34 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *AOwner, const QStr
     });
     connect(btOpenAttachment, &QPushButton::clicked, this, [this] { RunGuarded([this] { OpenAttachment(); }); });
     resize(640, 620);
+}
+
+TFormFinEntContractNewDlg::~TFormFinEntContractNewDlg() { FrameOrgParams->SetList(nullptr); }
+
+void TFormFinEntContractNewDlg::RefreshOrgParams()
+{
+    FrameOrgParams->SetList(nullptr);
+    m_orgParams.reset();
+    if (!Contract())
+        return;
+    m_orgParams.reset(CreateListByBoundScript(&TpdOrgParamsValuesList::staticMetaObject, GetSession(),
+                                              &TpdOrgParamsValues::staticMetaObject, S("CreateByOrgID"), {S("OrgId")},
+                                              {QVariant::fromValue<qint64>(Contract()->OrgId())}));
+    FrameOrgParams->SetList(m_orgParams.get());
+}
+
+void TFormFinEntContractNewDlg::OrgParamsDblClick()
+{
+    TpdFinEntContract *c = Contract();
+    const TFormClass *dlg = FindFormClass(S("TFormOrgDlg"));
+    if (c && c->OrgId() != 0 && dlg && (GetEditMode() != emView || IsTreeAdmin(Tree))) {
+        TpdOrg org(GetSession());
+        org.Load(c->OrgId());
+        ExecEditDialog(dlg, &org, emEdit, QVariant(), 0, Tree);
+        MarkModified();
+        c->SetModified(true);
+    }
+    RefreshOrgParams();
 }
 
 void TFormFinEntContractNewDlg::addPricingPage(TFrameFinEntAgrementPricing *Frame)

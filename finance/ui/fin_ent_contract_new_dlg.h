@@ -13,6 +13,7 @@ class TqdlDBDateEdit;
 class TqdlDBEdit;
 class TqdlDBMemo;
 class TqdlDBPickEdit;
+class TFrameOrgParams;
 
 // The agreed price rows of a contract.
 class TFrameFinEntAgrementPricing : public TFrameBaseGrid
@@ -47,6 +48,7 @@ class TFormFinEntContractNewDlg : public TFormBaseDB
     VELTRA_FORM(TFormFinEntContractNewDlg)
 public:
     TFormFinEntContractNewDlg(QWidget *AOwner, const QString &Section);
+    ~TFormFinEntContractNewDlg() override;
     static const QMetaObject *GetPDClass() { return &TpdFinEntContract::staticMetaObject; }
 
     void InitDialog() override;
@@ -56,6 +58,10 @@ public:
     // A typed counterparty name: found, chosen, or added on the user's word.
     void OrgNameSetText(const QString &Text);
     void OpenAttachment();
+    // "Реквизиты контрагента": the counterparty's parameter values, read again.
+    void RefreshOrgParams();
+    // A parameter double-clicked: the counterparty opened for editing.
+    void OrgParamsDblClick();
 
     TpdFinEntContract *Contract() const { return qobject_cast<TpdFinEntContract *>(EditObject); }
 
@@ -68,11 +74,15 @@ public:
     TqdlDBMemo *edInfoContact, *edRem;
     QPushButton *btAttachment, *btOpenAttachment;
     TFrameFinEntAgrementPricing *FramePricing = nullptr;
+    TFrameOrgParams *FrameOrgParams;
 
 protected:
     // The price rows' page, for the dialogs that have one.
     void addPricingPage(TFrameFinEntAgrementPricing *Frame);
     void applyRowLocks();
+
+private:
+    std::unique_ptr<TPDList> m_orgParams;
 };
 
 class TFormFinEntContractAgreementPricingDlg : public TFormFinEntContractNewDlg

@@ -15,17 +15,6 @@
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-// Lets Resolve answer the template's names before the window's own variables do.
-template <class F> void chainResolver(TfrxReport *Report, F Resolve)
-{
-    const TfrxReport::ValueResolver inherited = Report->valueResolver();
-    Report->setValueResolver([Resolve, inherited](const QString &Name, QVariant &Value) {
-        if (Resolve(Name, Value))
-            return true;
-        return inherited ? inherited(Name, Value) : false;
-    });
-}
 } // namespace
 
 // ---- the cash book
@@ -47,7 +36,7 @@ void TFormFinRepKassirDoc::FormShow()
     TFormBaseReportFast::FormShow();
     if (!m_bound) {
         m_bound = true;
-        chainResolver(frReport.get(), [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
+        ChainPrintResolver(frReport.get(), [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
     }
 }
 
@@ -151,7 +140,7 @@ void TFormFinRepMoneyDoc2CashMolDlg::FormShow()
         m_bound = true;
         if (!frReport->dataSource(frDBDataSet->name()))
             frReport->addDataSource(frDBDataSet);
-        chainResolver(frReport.get(), [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
+        ChainPrintResolver(frReport.get(), [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
     }
     TFormBaseReport::FormShow();
 }

@@ -1,4 +1,5 @@
 #include "fin_salary_windows.h"
+#include "fin_salary_pay_dlg.h"
 #include "fin_money_dlg_controls.h"
 #include "fin_pd_money_doc_pay.h"
 #include "flow_base_report_pattern_int.h"
@@ -544,4 +545,5 @@ void registerFinSalaryWindows()
     RegisterDialogForm(TFormClassOf<TFormSalaryDlgOut>(), S("Выдача зарплаты"));
     RegisterFormClass(TFormClassOf<TFormFinSalaryNew>(), S("Начисление з/п"));
     RegisterDialogForm(TFormClassOf<TFormFinSalatyNewDlg>(), S("Начисление з/п"));
+    registerFinSalaryPayDialog();
 }

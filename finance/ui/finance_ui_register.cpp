@@ -19,6 +19,7 @@
 #include "fin_balance_org.h"
 #include "fin_doc_reestr.h"
 #include "fin_rep_primary_doc.h"
+#include "fin_ent_contract_rep.h"
 
 void registerFinanceUiModule()
 {
@@ -52,4 +53,5 @@ void registerFinanceUiModule()
     registerFinBalanceOrgWindows();
     registerFinDocReestrWindows();
     registerFinRepPrimaryDocWindows();
+    registerFinEntContractReport();
 }

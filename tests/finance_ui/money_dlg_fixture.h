@@ -9,6 +9,7 @@
 #include "flow_pd_doc_log.h"
 #include "flow_pd_process_update.h"
 #include "mapper_tables.h"
+#include "sprstd_pd_org.h"
 #include "sprstd_pd_sequences.h"
 #include "finance_ui_register.h"
 #include "flow_operations.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTest>
 
 namespace finfx {
@@ -165,6 +167,31 @@ protected:
         ops->ProcessInID = Process;
         testfx::driveModal<Dlg>(std::move(Act));
         return ops->Execute();
+    }
+
+    // The value of the counterparty parameter Code of Org (the parameter made when missing).
+    void orgParam(TObjectID Org, const QString &Code, const QString &Value)
+    {
+        TpdOrgParams p(session);
+        if (!p.LoadByKodValue(Code)) {
+            p.SetKod(Code);
+            p.SetNameRus(Code);
+            p.Save();
+        }
+        TpdOrgParamsValues v(session);
+        v.SetOrgParamsID(p.GetID());
+        v.SetOrgID(Org);
+        v.SetFvalue(Value);
+        v.Save();
+    }
+
+    // The text of a PDF file as pdftotext lays it out.
+    static QString pdfText(const QString &File)
+    {
+        QProcess p;
+        p.start(S("pdftotext"), {S("-layout"), File, S("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     // Typed as a user types it (Cyrillic too, which QTest's key clicks refuse), then Tab.

@@ -70,20 +70,6 @@ protected:
         session->Commit();
         return p;
     }
-    void orgParam(TObjectID Org, const QString &Code, const QString &Value)
-    {
-        TpdOrgParams p(session);
-        if (!p.LoadByKodValue(Code)) {
-            p.SetKod(Code);
-            p.SetNameRus(Code);
-            p.Save();
-        }
-        TpdOrgParamsValues v(session);
-        v.SetOrgParamsID(p.GetID());
-        v.SetOrgID(Org);
-        v.SetFvalue(Value);
-        v.Save();
-    }
     // A line typed into the grid: added by its command, the cells posted.
     static void addLine(TFormAccountDlg &D, const QString &Job, double Kol, double Price, double Rate)
     {
@@ -107,13 +93,6 @@ protected:
         list->SetParams(listParams.get());
         list->show();
         QApplication::processEvents();
-    }
-    static QString pdfText(const QString &File)
-    {
-        QProcess p;
-        p.start(S("pdftotext"), {S("-layout"), File, S("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
     static void look(QWidget *W, const char *Name)
     {

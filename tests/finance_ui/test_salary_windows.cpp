@@ -4,12 +4,15 @@
 // puts the accrual on the balance and refuses a second one for the month.
 #include "fin_pd_process_in.h"
 #include "fin_salary_windows.h"
+#include "fin_salary_pay_dlg.h"
+#include "fin_settings.h"
 #include "form_base_dbgrid.h"
 #include "grid_view.h"
 #include "money_dlg_fixture.h"
 #include "flow_pd_task.h"
 #include <QAction>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -212,6 +215,81 @@ TEST_F(SalaryWindows, AnOlderPayoutTakesTheSumOfItsLinesAndKeepsToTheWorkPeriod)
     EXPECT_FALSE(visibleIn) << "a payout shows what is paid out";
     EXPECT_EQ(said, QStringList{S("Документ не попадает в рабочий период")});
     EXPECT_DOUBLE_EQ(valueOf(S("select psum from fin_money_doc where money_doc_id = %1").arg(docID)).toDouble(), 500);
+}
+
+// "Разноска платежей" (Ctrl+F3) opens "Оплата ЗП" over the current accrual:
+// a payout posted there is tied to the accrual and its balance follows;
+// the own organisation is shown and cannot be chosen; Cancel keeps nothing.
+TEST_F(SalaryWindows, PayingTheCurrentAccrualFromTheWindowLowersItsBalance)
+{
+    TpdFinProcessIn payout(session);
+    payout.SetKod(S("PAYOUT"));
+    payout.SetName(S("Выплата"));
+    payout.SetPDSClass(S("TpdFinMoneyDoc2Out"));
+    payout.Save();
+    SetFinMoneyDocSalary(session, payout.GetID());
+    TpdEmployes mol(session);
+    mol.Load(cashier);
+    SetCurrentMol(session, &mol);
+    SetDateWork(day(15));
+    session->Commit();
+    ScriptedUi ui;
+    // No question about the cash: answered for the user that the payout stays.
+    ui.answers = {UiButton::No, UiButton::No, UiButton::No};
+    std::unique_ptr<TFormFinSalaryNew> w = openList();
+    w->aCalc->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(w->FDataset->RecordCount(), 1);
+    const TObjectID accrual = w->CurrentRowID();
+    const auto rest = [&] {
+        std::unique_ptr<TpdFinSalary> s(TPDObject::CreateById<TpdFinSalary>(session, accrual));
+        return s->Rest();
+    };
+    EXPECT_NEAR(rest(), 483.87, 0.005);
+
+    const auto pay = [&](double Psum, bool Accept) {
+        QString caption, ownName;
+        bool ownReadOnly = false;
+        testfx::driveModal<TFormFinDocPayDlgSalary>([&](TFormFinDocPayDlgSalary &D) {
+            caption = D.windowTitle();
+            ownName = D.edOrgSobstv->lineEdit()->text().trimmed();
+            ownReadOnly = D.edOrgSobstv->ReadOnly();
+            ui.chooserCalls.clear();
+            D.edOrgSobstv->ChooseRecord();
+            EXPECT_TRUE(ui.chooserCalls.isEmpty()) << "the own organisation is not to be chosen";
+            D.aInsert->trigger();
+            if (!D.FDataset->Editing())
+                D.FDataset->Edit();
+            D.FDataset->FieldByName(S("Psum"))->SetValue(Psum);
+            D.FDataset->Post();
+            if (Accept)
+                ok(D);
+            else
+                D.QDialog::done(mrCancel);
+        });
+        QApplication::setActiveWindow(w.get());
+        w->Grid->setFocus();
+        QTest::keyClick(w->Grid, Qt::Key_F3, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(caption.startsWith(S("Оплата ЗП"))) << caption.toStdString();
+        EXPECT_EQ(ownName, valueOf(S("select name from org where org_id = %1").arg(own)).toString());
+        EXPECT_TRUE(ownReadOnly);
+    };
+    pay(200, true);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
+    EXPECT_EQ(valueOf(S("select count(*) from fin_money_doc where doc_id_pay = %1 and status = %2")
+                          .arg(accrual)
+                          .arg(TpdFlowDoc::psClosed))
+                  .toInt(),
+              1);
+    EXPECT_NEAR(rest(), 283.87, 0.005) << "the payout is off the debt";
+    EXPECT_EQ(w->CurrentRowID(), accrual) << "the accrual is found again";
+    EXPECT_NEAR(w->FDataset->FieldByName(S("Rest"))->Value().toDouble(), 283.87, 0.005);
+
+    pay(50, false);
+    EXPECT_EQ(valueOf(S("select count(*) from fin_money_doc where doc_id_pay = %1").arg(accrual)).toInt(), 1)
+        << "a cancelled sheet keeps nothing";
+    EXPECT_NEAR(rest(), 283.87, 0.005);
 }
 
 } // namespace
