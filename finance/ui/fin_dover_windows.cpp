@@ -1,4 +1,5 @@
 #include "fin_dover_windows.h"
+#include "fin_list_columns.h"
 #include "fin_money_dlg_controls.h"
 #include "flow_dialog_forms.h"
 #include "form_registry.h"
@@ -26,22 +27,15 @@ QVariant id(qint64 Value) { return QVariant::fromValue<qint64>(Value); }
 TFormFinDoverDoc::TFormFinDoverDoc(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
 {
     setWindowTitle(S("Доверенности"));
-    GridColumnSet *cols = Grid->columns();
-    const struct
-    {
-        const char *field, *caption;
-        int width;
-    } columns[] = {{"Num", "Номер", 60},
-                   {"Dat", "Дата", 80},
-                   {"DatEnd", "Действ. до", 80},
-                   {"Mol.People.Name", "Выдана (Ф.И.О.)", 180},
-                   {"OrgKontr.Name", "На получение от (организация)", 200},
-                   {"NameDoc", "ТМЦ по...", 200},
-                   {"Owner", "Владелец", 80},
-                   {"ChangeTime", "Время изменения", 110}};
-    for (const auto &c : columns)
-        cols->addColumn(BookColumn(c.field, c.caption, c.width, true));
-    cols->changed();
+    addListColumns(this, {{"Num", "Номер", 60},
+                          {"Dat", "Дата", 80},
+                          {"DatEnd", "Действ. до", 80},
+                          {"Mol.People.Name", "Выдана (Ф.И.О.)", 180},
+                          {"OrgKontr.Name", "На получение от (организация)", 200},
+                          {"NameDoc", "ТМЦ по...", 200},
+                          {"Owner", "Владелец", 80},
+                          {"ChangeTime", "Время изменения", 110}});
+    Grid->columns()->changed();
     declareColumnFields(this);
     resize(900, 460);
 }

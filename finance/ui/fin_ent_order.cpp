@@ -1,4 +1,5 @@
 #include "fin_ent_order.h"
+#include "fin_list_columns.h"
 #include "fin_ent_order_ops.h"
 #include "form_group_tree.h"
 #include "form_registry.h"
@@ -17,18 +18,11 @@ inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 TFormFinEntOrder::TFormFinEntOrder(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
 {
-    GridColumnSet *cols = Grid->columns();
-    const struct
-    {
-        const char *field, *caption;
-        int width;
-    } columns[] = {{"Num", "№", 60},           {"Dat", "Дата", 80},          {"Org.Name", "Клиент", 180},
-                   {"ClientName", "Имя клиента", 140}, {"DatPlan", "Выполнить", 80}, {"DatFakt", "Выполнен", 80},
-                   {"PSumPrice", "Сумма", 90},  {"PSumOpl", "К оплате", 90},  {"PSumPaid", "Оплачено", 90},
-                   {"Rem", "Примечание", 160},  {"X", "X", 30},              {"Owner", "Владелец", 80}};
-    for (const auto &c : columns)
-        cols->addColumn(BookColumn(c.field, c.caption, c.width, true));
-    cols->changed();
+    finui::addListColumns(this, {{"Num", "№", 60},           {"Dat", "Дата", 80},          {"Org.Name", "Клиент", 180},
+                          {"ClientName", "Имя клиента", 140}, {"DatPlan", "Выполнить", 80}, {"DatFakt", "Выполнен", 80},
+                          {"PSumPrice", "Сумма", 90},  {"PSumOpl", "К оплате", 90},  {"PSumPaid", "Оплачено", 90},
+                          {"Rem", "Примечание", 160},  {"X", "X", 30},              {"Owner", "Владелец", 80}});
+    Grid->columns()->changed();
     declareColumnFields(this);
     const auto item = [this](const char *Name, const char *Caption, void (TFormFinEntOrder::*Run)()) {
         auto *a = new QAction(S(Caption), this);

@@ -1,4 +1,5 @@
 #include "fin_order.h"
+#include "fin_list_columns.h"
 #include "fin_money_dlg_controls.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
@@ -54,17 +55,10 @@ QFormLayout *group(QFormLayout *Head, QGroupBox *&Box, const char *Name, const c
 TFormFinOrder::TFormFinOrder(QWidget *AOwner, const QString &Section) : TFormFlowDocNumDat(AOwner, Section)
 {
     setWindowTitle(S("Заказ"));
-    GridColumnSet *cols = Grid->columns();
-    const struct
-    {
-        const char *field, *caption;
-        int width;
-    } columns[] = {{"Org.Name", "Клиент", 180}, {"PSumOpl", "Сумма", 90},    {"Rem", "Примечание", 180},
-                   {"ClientPhone", "Тел.", 90}, {"DatPlan", "К сроку", 80}, {"DatFakt", "Сделано", 80},
-                   {"PSumDolg", "Долг", 90},    {"DatSettling", "Выдано", 80}};
-    for (const auto &c : columns)
-        cols->addColumn(BookColumn(c.field, c.caption, c.width, true));
-    cols->changed();
+    addListColumns(this, {{"Org.Name", "Клиент", 180}, {"PSumOpl", "Сумма", 90},    {"Rem", "Примечание", 180},
+                          {"ClientPhone", "Тел.", 90}, {"DatPlan", "К сроку", 80}, {"DatFakt", "Сделано", 80},
+                          {"PSumDolg", "Долг", 90},    {"DatSettling", "Выдано", 80}});
+    Grid->columns()->changed();
     declareColumnFields(this);
 
     aX = listAction(this, "aX", S("X"), "Ctrl+Alt+P");

@@ -1,4 +1,5 @@
 #include "fin_proforma_windows.h"
+#include "fin_list_columns.h"
 #include "conventions.h"
 #include "fw_dm_object.h"
 #include "form_group_tree.h"
@@ -59,24 +60,17 @@ void addColumn(TFormBaseCxGrid *Form, const char *Field, const char *Caption, in
 TFormFinProforma::TFormFinProforma(QWidget *AOwner, const QString &Section) : TFormFlowcxDoc2(AOwner, Section)
 {
     setWindowTitle(QStringLiteral("Проформа"));
-    GridColumnSet *cols = Grid->columns();
-    const struct
-    {
-        const char *field, *caption;
-        int width;
-    } columns[] = {{"Num", "№", 60},
-                   {"Dat", "Дата", 80},
-                   {"DatEnd", "Оплатить до", 80},
-                   {"Org.Name", "Заказчик", 180},
-                   {"OrgPlat.Name", "Плательщик", 160},
-                   {"Currency.Kod", "Валюта", 50},
-                   {"PSumWithNds", "Сумма с НДС", 90},
-                   {"Info", "Примечание", 160},
-                   {"Owner", "Владелец", 80},
-                   {"ChangeTime", "Время изменения", 110}};
-    for (const auto &c : columns)
-        cols->addColumn(BookColumn(c.field, c.caption, c.width, true));
-    cols->changed();
+    finui::addListColumns(this, {{"Num", "№", 60},
+                          {"Dat", "Дата", 80},
+                          {"DatEnd", "Оплатить до", 80},
+                          {"Org.Name", "Заказчик", 180},
+                          {"OrgPlat.Name", "Плательщик", 160},
+                          {"Currency.Kod", "Валюта", 50},
+                          {"PSumWithNds", "Сумма с НДС", 90},
+                          {"Info", "Примечание", 160},
+                          {"Owner", "Владелец", 80},
+                          {"ChangeTime", "Время изменения", 110}});
+    Grid->columns()->changed();
     declareColumnFields(this);
 }
 

@@ -1,4 +1,5 @@
 #include "fin_salary_windows.h"
+#include "fin_list_columns.h"
 #include "fin_salary_pay_dlg.h"
 #include "fin_money_dlg_controls.h"
 #include "fin_pd_money_doc_pay.h"
@@ -374,16 +375,9 @@ bool TFormFinSalatyNewDlg::Save()
 TFormSalary::TFormSalary(QWidget *AOwner, const QString &Section) : TFormFlowDoc2(AOwner, Section)
 {
     setWindowTitle(S("Зарплата"));
-    GridColumnSet *cols = Grid->columns();
-    const struct
-    {
-        const char *field, *caption;
-        int width;
-    } columns[] = {{"Num", "№", 60},          {"Dat", "Дата", 80},          {"CurrencyKod", "Вал.", 40},
-                   {"Psum", "Сумма", 90},     {"MolSrcName", "Кассир", 140}, {"Rem", "Примечание", 200}};
-    for (const auto &c : columns)
-        cols->addColumn(BookColumn(c.field, c.caption, c.width, true));
-    cols->changed();
+    addListColumns(this, {{"Num", "№", 60},          {"Dat", "Дата", 80},          {"CurrencyKod", "Вал.", 40},
+                          {"Psum", "Сумма", 90},     {"MolSrcName", "Кассир", 140}, {"Rem", "Примечание", 200}});
+    Grid->columns()->changed();
     declareColumnFields(this);
     resize(900, 460);
 }
