@@ -27,21 +27,6 @@ void createBankDatabase(TSDSession *Session)
     Session->Commit();
 }
 
-void orgParam(TSDSession *Session, TObjectID Org, const QString &Code, const QString &Value, const QString &NameRus)
-{
-    TpdOrgParams p(Session);
-    if (!p.LoadByKodValue(Code)) {
-        p.SetKod(Code);
-        p.SetNameRus(NameRus.isEmpty() ? Code : NameRus);
-        p.Save();
-    }
-    TpdOrgParamsValues v(Session);
-    v.SetOrgParamsID(p.GetID());
-    v.SetOrgID(Org);
-    v.SetFvalue(Value);
-    v.Save();
-}
-
 void BankTest::SetUpTestSuite()
 {
     registerBankModule();

@@ -13,9 +13,7 @@ namespace bankfx {
 QList<const QMetaObject *> bankClasses();
 // The finance and bank tables in a new database; commits.
 void createBankDatabase(TSDSession *Session);
-// The value of the organisation parameter Code (made, named NameRus, when missing) for Org; saved.
-void orgParam(TSDSession *Session, TObjectID Org, const QString &Code, const QString &Value,
-              const QString &NameRus = QString());
+using finfx::orgParam;
 
 class BankTest : public finfx::MoneyTest
 {

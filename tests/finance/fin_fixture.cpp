@@ -1,4 +1,5 @@
 #include "fin_fixture.h"
+#include "sprstd_pd_org.h"
 #include "fin_pd_analitica.h"
 #include "fin_pd_balance.h"
 #include "fin_pd_bank_docs.h"
@@ -131,6 +132,21 @@ void createFinanceDatabase(TSDSession *Session)
     SetSchemaFolder(QStringLiteral(VELTRA_RESOURCES_DIR) + QStringLiteral("/schema"));
     CreateSchemaObjects(Session);
     Session->Commit();
+}
+
+void orgParam(TSDSession *Session, TObjectID Org, const QString &Code, const QString &Value, const QString &NameRus)
+{
+    TpdOrgParams p(Session);
+    if (!p.LoadByKodValue(Code)) {
+        p.SetKod(Code);
+        p.SetNameRus(NameRus.isEmpty() ? Code : NameRus);
+        p.Save();
+    }
+    TpdOrgParamsValues v(Session);
+    v.SetOrgParamsID(p.GetID());
+    v.SetOrgID(Org);
+    v.SetFvalue(Value);
+    v.Save();
 }
 
 void FinanceTest::SetUpTestSuite() { makeFinanceDatabase({}); }

@@ -14,6 +14,9 @@ namespace finfx {
 QList<const QMetaObject *> financeClasses();
 // The finance tables, their triggers and indexes in a new database; commits.
 void createFinanceDatabase(TSDSession *Session);
+// The value of Org's parameter Code; the parameter is made on first use.
+void orgParam(TSDSession *Session, TObjectID Org, const QString &Code, const QString &Value,
+              const QString &NameRus = QString());
 
 class FinanceTest : public testfx::BooksTest
 {

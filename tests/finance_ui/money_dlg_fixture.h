@@ -170,20 +170,7 @@ protected:
     }
 
     // The value of the counterparty parameter Code of Org (the parameter made when missing).
-    void orgParam(TObjectID Org, const QString &Code, const QString &Value)
-    {
-        TpdOrgParams p(session);
-        if (!p.LoadByKodValue(Code)) {
-            p.SetKod(Code);
-            p.SetNameRus(Code);
-            p.Save();
-        }
-        TpdOrgParamsValues v(session);
-        v.SetOrgParamsID(p.GetID());
-        v.SetOrgID(Org);
-        v.SetFvalue(Value);
-        v.Save();
-    }
+    void orgParam(TObjectID Org, const QString &Code, const QString &Value) { finfx::orgParam(session, Org, Code, Value); }
 
     // The text of a PDF file as pdftotext lays it out.
     static QString pdfText(const QString &File)

@@ -34,20 +34,10 @@ protected:
         FinWindowsTest::TearDown();
     }
 
-    // The parameter Kod of Org; the parameter is made on first use.
+    // The codes are kept in capitals, as the parameters' book writes them.
     void param(TObjectID Org, const QString &Kod, const QString &Value)
     {
-        TpdOrgParams p(session);
-        if (!p.LoadByKodValue(Kod.toUpper())) {
-            p.SetKod(Kod.toUpper());
-            p.SetNameRus(Kod);
-            p.Save();
-        }
-        TpdOrgParamsValues v(session);
-        v.SetOrgID(Org);
-        v.SetOrgParamsID(p.GetID());
-        v.SetFvalue(Value);
-        v.Save();
+        finfx::orgParam(session, Org, Kod.toUpper(), Value, Kod);
     }
 
     // The print form W run for the document ID, shown.

@@ -52,20 +52,10 @@ protected:
         shown.reset();
         RentDocWindows::TearDown();
     }
+    // The codes are kept in capitals, as the parameters' book writes them.
     void param(TObjectID Org, const QString &Kod, const QString &Value)
     {
-        TpdOrgParams p(session);
-        // The codes are kept in capitals, as the parameters' book writes them.
-        if (!p.LoadByKodValue(Kod.toUpper())) {
-            p.SetKod(Kod.toUpper());
-            p.SetNameRus(Kod);
-            p.Save();
-        }
-        TpdOrgParamsValues v(session);
-        v.SetOrgID(Org);
-        v.SetOrgParamsID(p.GetID());
-        v.SetFvalue(Value);
-        v.Save();
+        finfx::orgParam(session, Org, Kod.toUpper(), Value, Kod);
     }
     // The print form of Class run for Ids as the print entry runs it, shown.
     template <class W> W *print(const QVariant &Ids, int Mode)
