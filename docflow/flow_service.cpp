@@ -1,5 +1,10 @@
 #include "flow_service.h"
+#include "ini_file.h"
+#include "program_folder.h"
 #include "veltra_error.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDomDocument>
 #include <QHash>
 #include <QHostAddress>
@@ -304,7 +309,7 @@ bool IsUrlReachable(const QString &Url, int TimeoutSeconds)
     CurlResult r = curlFetch(url, TimeoutSeconds, true);
     if (r.rc == CURLE_OK && (r.status == 405 || r.status == 501))
         r = curlFetch(url, TimeoutSeconds, false);
-    return r.rc == CURLE_OK && (r.status == 200 || r.status == 302);
+    return r.rc == CURLE_OK && r.status >= 200 && r.status < 400;
 }
 
 QByteArray HttpGet(const QString &Url, int TimeoutSeconds)
@@ -353,6 +358,25 @@ long HttpPost(const QString &Url, const QByteArray &Body, const QString &Content
         *Reply = std::move(reply.Data);
     return status;
 }
+
+bool IsServiceErrorAnswer(const QString &Answer)
+{
+    QXmlStreamReader xml(Answer);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.name() == QLatin1String("error");
+    return false;
+}
+
+QString WebServiceSetting(const QString &Key, const QString &Default)
+{
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString base = exe.completeBaseName().isEmpty() ? QStringLiteral("veltra") : exe.completeBaseName();
+    return TIniFile(QDir(ProgramFolder()).filePath(base + QStringLiteral(".ini")))
+        .ReadString(QStringLiteral("WebService"), Key, Default);
+}
+
+QString WebServiceNamespace() { return WebServiceSetting(QStringLiteral("Namespace"), QStringLiteral("http://tempuri.org/")); }
 
 QString GetServiceErrorText(const QString &Answer)
 {

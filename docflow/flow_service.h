@@ -41,9 +41,9 @@ std::unique_ptr<ServiceXmlData> GetServiceXmlData(const QString &URL, const QStr
 
 // ---- the exchange frame's helpers for web addresses and service answers
 
-// True when Url answers within TimeoutSeconds with 200 or 302 (a HEAD
-// request, then a GET when HEAD is refused); "http://" is put before an
-// address without a scheme.
+// True when Url answers within TimeoutSeconds with a 2xx or 3xx status (a
+// HEAD request, then a GET when HEAD is refused; a redirect is not followed);
+// "http://" is put before an address without a scheme, https is taken as given.
 bool IsUrlReachable(const QString &Url, int TimeoutSeconds = 5);
 // An address the program may trust with data it will act on: https, or
 // plain http to this machine only.
@@ -55,6 +55,14 @@ QByteArray HttpGet(const QString &Url, int TimeoutSeconds = 30);
 // reply's body in Reply when given); raises EVeltraError when no answer came.
 long HttpPost(const QString &Url, const QByteArray &Body, const QString &ContentType, QByteArray *Reply = nullptr,
               int TimeoutSeconds = 60);
+// An answer of the service is an error when its root element is "error"; a
+// valid answer that merely contains the letters is not.
+bool IsServiceErrorAnswer(const QString &Answer);
+// A setting of the installation's web service: [WebService] Key of
+// <program>.ini beside the executable.
+QString WebServiceSetting(const QString &Key, const QString &Default = QString());
+// The service's namespace; "http://tempuri.org/" when the installation names none.
+QString WebServiceNamespace();
 // The readable text of a service answer: the attribute "text" of
 // error/message, the whole answer when it is not such XML.
 QString GetServiceErrorText(const QString &Answer);

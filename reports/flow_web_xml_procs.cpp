@@ -222,12 +222,3 @@ bool SendHtml(TFlowTimerArgs &Args)
     tell(Args, kPostTitle, QStringLiteral("Успешно отправлено"), true, 0);
     return true;
 }
-
-void registerWebXmlProcs()
-{
-    TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
-    f->RegisterProc(QStringLiteral("CreateXMLFileFromWeb"), CreateXMLFileFromWeb, kCreateTitle, &TPDObject::staticMetaObject,
-                    QStringLiteral("$Revision:1.21$"));
-    f->RegisterProc(QStringLiteral("SendHtml"), SendHtml, QStringLiteral("Отправка по протоколу HTML(POST)"),
-                    &TPDObject::staticMetaObject, QStringLiteral("$Revision:1.21$"));
-}

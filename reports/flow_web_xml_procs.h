@@ -22,4 +22,3 @@ bool SendHtml(TFlowTimerArgs &Args);
 // else <Path>_<ts>.xml; ts is yyyy_mm_dd_hh_nn_ss of Now.
 QString SentXmlArchiveName(const QString &Path, const QString &ArchivePrefix, const QDateTime &Now);
 
-void registerWebXmlProcs();

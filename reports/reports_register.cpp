@@ -1,7 +1,7 @@
 #include "reports_register.h"
 #include "flow_functions_report.h"
 #include "veltra_functions_const.h"
-#include "flow_web_xml_procs.h"
+#include "flow_exchange_procs.h"
 
 void registerReportsModule()
 {
@@ -11,5 +11,5 @@ void registerReportsModule()
     done = true;
     RegisterReportFunctionsModule();
     RegisterConstFunctionsModule();
-    registerWebXmlProcs();
+    registerExchangeProcs();
 }

@@ -24,16 +24,6 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-namespace {
-
-// The installation's settings of the web service ([WebService] of <program>.ini).
-QString webServiceSetting(const QString &Key, const QString &Default = QString())
-{
-    return TIniFile(TVeltraInit::ExeIniPath()).ReadString(QStringLiteral("WebService"), Key, Default);
-}
-
-} // namespace
-
 void TMainForm::TimerMessageTimer()
 {
     TpdUserGroup *user = LoginContext().User;
@@ -45,11 +35,11 @@ void TMainForm::TimerMessageTimer()
     try {
         QString address = GetUserConstValueOrCommon(QStringLiteral("VELTRA_URL")).trimmed();
         if (address.isEmpty())
-            address = webServiceSetting(QStringLiteral("BoardUrl"));
+            address = WebServiceSetting(QStringLiteral("BoardUrl"));
         if (address.isEmpty() || !IsUrlReachable(address, 5))
             return;
         std::unique_ptr<ServiceXmlData> service(
-            GetServiceXmlData(address, webServiceSetting(QStringLiteral("Namespace"), QStringLiteral("http://tempuri.org/"))));
+            GetServiceXmlData(address, WebServiceNamespace()));
         if (!service)
             return;
         service->TimeoutSeconds = 30;

@@ -186,10 +186,7 @@ bool SendOrg(TFlowTimerArgs &Args)
         if (orgs->Count() > 0) {
             ShowWaitWindow();
             ++waits;
-            const QString ns = TIniFile(TVeltraInit::ExeIniPath())
-                                   .ReadString(QStringLiteral("WebService"), QStringLiteral("Namespace"),
-                                               QStringLiteral("http://tempuri.org/"));
-            service = GetServiceXmlData(Args.URL, ns);
+            service = GetServiceXmlData(Args.URL, WebServiceNamespace());
             if (!service)
                 throw EVeltraError(QStringLiteral("Web-сервис ") + Args.URL + QStringLiteral(" не поддерживается: нужен адрес https"));
         }

@@ -4,6 +4,7 @@
 #include "bank_ui_columns.h"
 #include "bank_upload.h"
 #include "conventions.h"
+#include "flow_service.h"
 #include "ini_file.h"
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
@@ -310,10 +311,7 @@ void TFormBankMoneyDoc::qdlServerSessionClick()
     const QString url = GetUserConstValueOrCommon(S("BANK_WEBSERVICE_URL"));
     if (url.isEmpty())
         throw EVeltraError(S("Не установлена константа \"BANK_WEBSERVICE_URL\""));
-    // The service's namespace is the installation's, beside the executable as for the other exchanges.
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QString ns = TIniFile(exe.dir().filePath(exe.completeBaseName() + S(".ini")))
-                           .ReadString(S("WebService"), S("Namespace"), S("http://tempuri.org/"));
+    const QString ns = WebServiceNamespace();
     Ui().showWait(S("Отправка выписки банка"));
     struct Done
     {
