@@ -1,4 +1,5 @@
 #include "bank_register.h"
+#include "bank_card_imports.h"
 #include "bank_close_procedures.h"
 #include "bank_export_procedures.h"
 #include "bank_open_procedures.h"
@@ -48,4 +49,5 @@ void registerBankModule()
     registerBankOpenProcedures();
     registerBankExportProcedures();
     registerBankPrimaryDocExports();
+    registerCardImports();
 }

@@ -1,4 +1,5 @@
 #include "bank_fixture.h"
+#include "flow_pd_doc_in.h"
 #include "bank_pd_doc_and_fin_contract.h"
 #include "bank_pd_doc_cur_details.h"
 #include "bank_pd_doc_pt.h"
@@ -16,7 +17,7 @@ QList<const QMetaObject *> bankClasses()
     return {&TpdBankAccCorr::staticMetaObject,          &TpdBankReestr::staticMetaObject,
             &TpdBankPdDocCur::staticMetaObject,         &TpdBankPdDocCurDetails::staticMetaObject,
             &TpdBankDocAndFinContract::staticMetaObject, &TpdBankMoneyDoc::staticMetaObject,
-            &TpdBankMoneyLine::staticMetaObject};
+            &TpdBankMoneyLine::staticMetaObject,        &TpdFlowDocIn::staticMetaObject};
 }
 
 void createBankDatabase(TSDSession *Session)
@@ -40,7 +41,7 @@ void BankTest::wipeBank(TSDSession *Session)
 {
     std::unique_ptr<QSqlQuery> q(Session->CreateQuery());
     for (const char *table : {"fin_money_bank_line", "fin_money_bank_doc", "bank_pd_doc_details", "bank_doc_and_fin_contract",
-                              "bank_pd_doc", "bank_reestr", "bank_acc_corr"})
+                              "bank_pd_doc", "bank_reestr", "bank_acc_corr", "flow_doc_in"})
         Session->ExecSQL(q.get(), QStringLiteral("delete from ") + QLatin1String(table), nullptr, nullptr);
     Session->ReleaseQuery(q.release());
     Session->Commit();
