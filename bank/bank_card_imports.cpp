@@ -181,13 +181,7 @@ public:
             doc->SetFlowProcessInID(Process);
             doc->SetDat(std::floor(Day));
             doc->SetDatWire(std::floor(Day));
-            if (TPDObject *own = GetCurrentOrg(m_session))
-                doc->SetOrgSobstvID(own->GetID());
-            if (TpdUserGroup *user = LoginContext().User)
-                doc->SetMolTgtId(user->MolID());
-            doc->SetCurrencyId(Currency);
-            doc->SetTypeOplIndex(1);
-            doc->SetProcessStatusID(TpdFlowDoc::psImported);
+            stamp(doc.get(), Currency);
             Init(doc.get());
             doc->SetNum(doc->GetNextNum());
             doc->Save();
@@ -199,6 +193,19 @@ public:
         m_owned.push_back(std::move(doc));
         m_docs.insert(key, d);
         return d;
+    }
+
+    // What an imported document holds whoever made it: the own organisation,
+    // the user's cash person, the currency, payment by bank, status imported.
+    static void stamp(TpdFinMoneyDoc2CrCheck *Doc, TObjectID Currency)
+    {
+        if (TPDObject *own = GetCurrentOrg(Doc->Session()))
+            Doc->SetOrgSobstvID(own->GetID());
+        if (TpdUserGroup *user = LoginContext().User)
+            Doc->SetMolTgtId(user->MolID());
+        Doc->SetCurrencyId(Currency);
+        Doc->SetTypeOplIndex(1);
+        Doc->SetProcessStatusID(TpdFlowDoc::psImported);
     }
 
     // The balance accounts of a new document from the pair of constants <Prefix><cur>_DB_ID / _CR_ID.
@@ -548,13 +555,7 @@ bool ImportMoneyDocFromWebPay(TFlowTimerArgs &Args)
             doc->SetDistrib(S("F"));
             doc->SetDat(ordered);
             doc->SetDatWire(paid);
-            if (TPDObject *own = GetCurrentOrg(s))
-                doc->SetOrgSobstvID(own->GetID());
-            if (TpdUserGroup *user = LoginContext().User)
-                doc->SetMolTgtId(user->MolID());
-            doc->SetCurrencyId(currency);
-            doc->SetTypeOplIndex(1);
-            doc->SetProcessStatusID(TpdFlowDoc::psImported);
+            CardImport::stamp(doc, currency);
             const bool byr = curKod == QLatin1String("BYR");
             if (byr)
                 doc->SetBankCom(percent);
