@@ -9,6 +9,7 @@
 #include "fin_pd_money_control.h"
 #include "flow_pd_doc_cur.h"
 #include "sprstd_pd_employes.h"
+#include "sprstd_pd_form_base_nsi.h"
 #include "sprstd_pd_pdr.h"
 #include "fin_pd_analitica.h"
 #include "fin_pd_balance_article.h"
@@ -80,7 +81,8 @@ class TpdFinMoneyLine2Org : public TpdFlowLineCur
     Q_PROPERTY(int HasParentID READ HasParentID)
     V_BOOL(IsPrePay)
     V_FLOAT(KursForNde)
-    V_ID(BaseNsiInfoId)
+    // The terminal a card payment came through.
+    V_LINK_AS(TpdFormBaseNsi, BaseNsiInfo, BaseNsiInfoId)
 public:
     Q_INVOKABLE explicit TpdFinMoneyLine2Org(TFWObject *AOwner = nullptr) : TpdFlowLineCur(AOwner) {}
     ~TpdFinMoneyLine2Org() override;

@@ -87,9 +87,10 @@ protected:
     TObjectID m_rememberedContract = 0;
     bool m_enteringLines = false;
 
+    TFormStorage *settings();
+
 private:
     void lineButtonClicked(int Column);
-    TFormStorage *settings();
     void writeSettings();
     QString m_section;
     std::unique_ptr<TFormStorage> m_settings;

@@ -2,6 +2,7 @@
 #include "fin_money_conv_dlg.h"
 #include "fin_money_doc2_cash_dlg.h"
 #include "fin_money_doc2_org_dlg.h"
+#include "fin_money_doc3_cr_check_dlg.h"
 #include "fin_money_lists.h"
 #include "fin_money_move_mol_dlg.h"
 
@@ -13,4 +14,5 @@ void registerFinanceMoneyWindows()
     registerFinMoneyConvDialogs();
     registerFinMoneyListWindows();
     registerFinMoneyMoveMolDialogs();
+    registerFinCrCheckDialogs();
 }
