@@ -10,9 +10,11 @@
 #include "sprstd_pd_form_base_nsi.h"
 #include "sprstd_pd_veltra_message.h"
 #include "sys_condition.h"
+#include "sys_register.h"
 #include "sys_rights.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using exchfx::SoapAnswer;
 using exchfx::SoapCall;
@@ -38,7 +40,7 @@ protected:
         wipe({"veltra_message_recipient", "veltra_message", "veltra_update", "country", "base_nsi"});
         LoginContext().User->SetServerLogin(QStringLiteral("office7"));
         LoginContext().User->SetServerPass(QStringLiteral("secret"));
-        bob = valueOf(QStringLiteral("select user_group_id from user_group where name = 'Bob'")).toLongLong();
+        bob = valueOf(QStringLiteral("select group_id from user_groups where name = 'Bob'")).toLongLong();
         ann = LoginContext().User->GetID();
         ASSERT_GT(bob, 0);
         ASSERT_TRUE(SetConstValue(QStringLiteral("VELTRA_MESSAGE_USER_GET_ID"), QString::number(bob)));
@@ -135,7 +137,8 @@ TEST_F(WebExchange, ThreeMessagesReachTheRecipientAndAreConfirmedTogether)
 
     const QStringList saved = savedReplies();
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.first().size(), QStringLiteral("VeltrasMessage_2024_03_10_12_00_00.xml").size());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^VeltrasMessage_\\d{4}(_\\d\\d){5}\\.xml$")).match(saved.first()).hasMatch())
+        << saved.first().toStdString();
     QFile f(QDir(files.path()).filePath(saved.first()));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), kThreeMessages);
@@ -180,12 +183,12 @@ TEST_F(WebExchange, ABadMessagesReplyLeavesNothingAndIsNotConfirmed)
         EXPECT_TRUE(savedReplies().isEmpty());
         const QStringList told = balloons();
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told.first().startsWith(QStringLiteral("Получение Web-сообщений|3|"))) << told.first().left(200);
+        EXPECT_TRUE(told.first().startsWith(QStringLiteral("Получение Web-сообщений|3|"))) << told.first().left(200).toStdString();
         // The reply so far, then the reason, on a line of its own.
         const QString text = told.first().section(QLatin1Char('|'), 2);
         EXPECT_LT(text.size(), 2000);
-        EXPECT_TRUE(text.startsWith(c.reply.left(20))) << text.left(100);
-        EXPECT_TRUE(text.section(QLatin1Char('\n'), -1).startsWith(c.error)) << text.section(QLatin1Char('\n'), -1);
+        EXPECT_TRUE(text.startsWith(c.reply.left(20))) << text.left(100).toStdString();
+        EXPECT_TRUE(text.section(QLatin1Char('\n'), -1).startsWith(c.error)) << text.section(QLatin1Char('\n'), -1).toStdString();
         EXPECT_FALSE(text.section(QLatin1Char('\n'), -1).isEmpty());
     }
 }
@@ -251,6 +254,15 @@ protected:
         location.SetName(QStringLiteral("Евразия"));
         location.Save();
         locationID = location.GetID();
+        // The common states of new and of imported reference records.
+        exec(QStringLiteral("delete from flow_condition where tree_num = 0 and type_object = 2 and type_condition in (2, 4)"));
+        const QString states = files.filePath(QStringLiteral("states.txt"));
+        QFile f(states);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("TreeNum;Name;TypeCondition;TypeObject\n0;Добавлен;2;2\n0;Импортирован;4;2\n");
+        f.close();
+        LoadConditionsFile(session, states);
+        QFile::remove(states);
         session->Commit();
         const TpdCondition *inserted = TpdCondition::CreateForNsiInsert(session, 0);
         const TpdCondition *imported = TpdCondition::CreateForNsiImport(session, 0);
@@ -386,7 +398,7 @@ TEST_F(WebDictionary, AHostileReplyIsRefusedWholeAndTold)
         const QStringList told = balloons();
         ASSERT_EQ(told.size(), 1);
         const QString head = QStringLiteral("Обновление справочников|3|Ошибка обновления.\n");
-        EXPECT_TRUE(told.first().startsWith(head + c.error)) << told.first().left(300);
+        EXPECT_TRUE(told.first().startsWith(head + c.error)) << told.first().left(300).toStdString();
         EXPECT_GT(told.first().size(), head.size());
     }
 }
