@@ -18,6 +18,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -230,6 +231,27 @@ void SetBaseNsiField(TPDObject *Record, TPDList *BaseNsi, const QString &Kind, c
     SetPropPathValue(Record, Field + QStringLiteral("Id"), row->GetID());
 }
 
+// Runs Work in the job's transaction. An abort rolls it back and goes on; an
+// error rolls it back and is told to the job's user under Title (Text makes
+// the notice of the error's message; received at the work date), the notice
+// committed: the run gives false.
+bool toldRun(const TFlowTimerArgs &Args, const QString &Title, const std::function<bool()> &Work,
+             const std::function<QString(const QString &)> &Text)
+{
+    TDMSession *session = Args.Session;
+    try {
+        return Work();
+    } catch (const EAbort &) {
+        session->Rollback();
+        throw;
+    } catch (const EVeltraError &e) {
+        session->Rollback();
+        ExchangeTell(Args, Title, Text(e.message()), false, GetDateWork());
+        session->Commit();
+        return false;
+    }
+}
+
 } // namespace
 
 bool GetWebMessages(TFlowTimerArgs &Args)
@@ -247,7 +269,7 @@ bool GetWebMessages(TFlowTimerArgs &Args)
 
     TDMSession *session = Args.Session;
     QString reply;
-    try {
+    return toldRun(Args, kMessagesTitle, [&] {
         std::unique_ptr<ServiceXmlData> service = ExchangeService(Args.URL);
         QString transact;
         service->GetData(user->ServerLogin(), user->ServerPass(), QStringLiteral("GetMsgs"), reply, transact);
@@ -288,15 +310,7 @@ bool GetWebMessages(TFlowTimerArgs &Args)
             service->ConfirmGetData(user->ServerLogin(), user->ServerPass(), ids.join(QLatin1Char(',')),
                                     QStringLiteral("ConfGetMsgs"));
         return true;
-    } catch (const EAbort &) {
-        session->Rollback();
-        throw;
-    } catch (const EVeltraError &e) {
-        session->Rollback();
-        ExchangeTell(Args, kMessagesTitle, clipped(reply) + QLatin1Char('\n') + e.message(), false, GetDateWork());
-        session->Commit();
-        return false;
-    }
+    }, [&reply](const QString &Error) { return clipped(reply) + QLatin1Char('\n') + Error; });
 }
 
 bool GetSprStdNsi(TFlowTimerArgs &Args)
@@ -311,7 +325,7 @@ bool GetSprStdNsi(TFlowTimerArgs &Args)
     TDMSession *session = Args.Session;
     TFormatSettingsSaver separators;
     FormatSettings().DecimalSeparator = QLatin1Char('.');
-    try {
+    return toldRun(Args, kNsiTitle, [&] {
         const QString className = Args.Params.trimmed();
         const QMetaObject *cls = FindPDClass(className);
         if (!cls || !InheritsClass(cls, &TpdBaseNsi::staticMetaObject))
@@ -336,7 +350,8 @@ bool GetSprStdNsi(TFlowTimerArgs &Args)
                 const QList<DictRecord> dict = readDictionary(parseReply(reply), fields, elements);
                 const QString caption = QStringLiteral("Обновление справочника ") + PDClassPrototype(cls)->GetClassDescription();
                 QHash<QString, TPDObject *> byKod;
-                for (int i = 0; i < records->Count(); ++i)
+                // The first record of a code, as a search of the list would find it.
+                for (int i = records->Count() - 1; i >= 0; --i)
                     byKod.insert(static_cast<TpdBaseNsi *>(records->Items(i))->Kod(), records->Items(i));
                 for (const DictRecord &r : dict) {
                     progress.Progress(caption, r.Element, elements);
@@ -363,13 +378,5 @@ bool GetSprStdNsi(TFlowTimerArgs &Args)
         }
         session->Commit();
         return true;
-    } catch (const EAbort &) {
-        session->Rollback();
-        throw;
-    } catch (const EVeltraError &e) {
-        session->Rollback();
-        ExchangeTell(Args, kNsiTitle, QStringLiteral("Ошибка обновления.\n") + e.message(), false, dt::now());
-        session->Commit();
-        return false;
-    }
+    }, [](const QString &Error) { return QStringLiteral("Ошибка обновления.\n") + Error; });
 }
