@@ -443,3 +443,19 @@ TEST_F(WebDictionary, AJobUpdatesTheBookAndTellsItsUserOfAFailure)
                         .arg(ann)),
               1);
 }
+
+TEST_F(WebExchange, BothProceduresComeRightAfterTheWebPostInTheJobDialog)
+{
+    const TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
+    int post = -1;
+    for (int i = 0; i < f->Count(); ++i)
+        if (f->Names(i) == QLatin1String("SendHtml"))
+            post = i;
+    ASSERT_GE(post, 0);
+    ASSERT_GT(f->Count(), post + 2);
+    EXPECT_EQ(f->Names(post + 1), QStringLiteral("GetWebMessages"));
+    EXPECT_EQ(f->Items(post + 1)->Caption, QStringLiteral("Получение Web-сообщений"));
+    EXPECT_EQ(f->Names(post + 2), QStringLiteral("GetSprStdNsi"));
+    EXPECT_EQ(f->Items(post + 2)->Caption, QStringLiteral("Обновление справочников"));
+    EXPECT_EQ(f->Items(post + 2)->Revision, QStringLiteral("$Revision:1.21$"));
+}
