@@ -10,6 +10,7 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFileInfo>
+#include "flow_web_messages.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ void registerExchangeProcs()
         // RunCurrencyImport
         {"CreateXMLFileFromWeb", CreateXMLFileFromWeb, "Создание XML файлов из web"},
         {"SendHtml", SendHtml, "Отправка по протоколу HTML(метод POST)"},
-        // GetWebMessages, GetSprStdNsi, ChangeDateWork
+        {"GetWebMessages", GetWebMessages, "Получение Web-сообщений"},
+        {"GetSprStdNsi", GetSprStdNsi, "Обновление справочников"},
+        // ChangeDateWork
     };
     TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
     for (const ExchangeProc &p : procs)
