@@ -10,6 +10,7 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFileInfo>
+#include "flow_nb_rates.h"
 
 namespace {
 
@@ -28,9 +29,13 @@ void registerExchangeProcs()
     const ExchangeProc procs[] = {
         // LoadObjectFromXml, LoadObjectFromXmlProc
         // GetCountObjectFromXml, SendXml, RunDocExport
-        // RunCurrencyRatesImportDailyWorkDat, RunCurrencyRatesImportDailySystemDat, RunCurrencyRatesImportMonthly
+        {"RunCurrencyRatesImportDailyWorkDat", RunCurrencyRatesImportDailyWorkDat,
+         "Импорт курсов валют устан. ежедневно (на рабочую дату)"},
+        {"RunCurrencyRatesImportDailySystemDat", RunCurrencyRatesImportDailySystemDat,
+         "Импорт курсов валют устан. ежедневно (на системную дату)"},
+        {"RunCurrencyRatesImportMonthly", RunCurrencyRatesImportMonthly, "Импорт курсов валют устан. ежемесячно"},
         // RunBatchFile, RunScriptUpdate
-        // RunCurrencyImport
+        {"RunCurrencyImport", RunCurrencyImport, "Загрузка справочника валют"},
         {"CreateXMLFileFromWeb", CreateXMLFileFromWeb, "Создание XML файлов из web"},
         {"SendHtml", SendHtml, "Отправка по протоколу HTML(метод POST)"},
         // GetWebMessages, GetSprStdNsi, ChangeDateWork
