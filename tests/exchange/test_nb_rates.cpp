@@ -158,14 +158,15 @@ protected:
         return valueOf(QStringLiteral("select max(fvalue) from constants where kod = '%1' and indication = 0").arg(Code)).toString();
     }
 
-    // The internal messages: "title | text | kind".
+    // The internal messages: "title | text | kind | receive date".
     QStringList messages()
     {
         std::unique_ptr<TpdVeltraMessageList> l(TPDListCreate<TpdVeltraMessageList>::All(session));
         QStringList texts;
         for (int i = 0; i < l->Count(); ++i)
             texts << l->Items(i)->Info() + QStringLiteral(" | ") + l->Items(i)->Content() + QStringLiteral(" | ") +
-                         QString::number(l->Items(i)->Gtype());
+                         QString::number(l->Items(i)->Gtype()) + QStringLiteral(" | ") + dt::dateToStr(l->Items(i)->DatReceive());
+        texts.sort();
         return texts;
     }
 
@@ -205,8 +206,19 @@ TEST_F(NbRates, DailyRatesComeForEveryDayFromTheLastImportedOneAndAreNeverFetche
         keyed.Save();
     }
     session->Commit();
+    QStringList progress;
+    session->OnProgress = [&](TFWObject *, const QString &Text, int, int Percent, bool &) {
+        progress << QStringLiteral("%1 %2%").arg(Text).arg(Percent);
+    };
 
     EXPECT_TRUE(run(QStringLiteral("RunCurrencyRatesImportDailyWorkDat")));
+    session->OnProgress = nullptr;
+    EXPECT_EQ(progress, (QStringList{QStringLiteral("Импорт курсов валют на 03/08/2024. USD Курс 3.08 0%"),
+                                     QStringLiteral("Импорт курсов валют на 03/08/2024. EUR Курс 2 150,5 33%"),
+                                     QStringLiteral("Импорт курсов валют на 03/09/2024. EUR Курс 2 150,5 33%"),
+                                     QStringLiteral("Импорт курсов валют на 03/10/2024. USD Курс 3.10 0%"),
+                                     QStringLiteral("Импорт курсов валют на 03/10/2024. EUR Курс 2 150,5 33%"),
+                                     QStringLiteral(" 0%")}));
     EXPECT_EQ(peer.targets(), (QStringList{QStringLiteral("/ExRates?ondate=03/08/2024"), QStringLiteral("/ExRates?ondate=03/09/2024"),
                                            QStringLiteral("/ExRates?ondate=03/10/2024")}));
     const QStringList expected{
@@ -331,6 +343,8 @@ TEST_F(NbRates, ARefusedReplyStoresNothingAndTellsOnlyTheJobsUser)
             };
 
             EXPECT_FALSE(run(QStringLiteral("RunCurrencyRatesImportDailyWorkDat"), notify ? ann() : 0));
+            // Whatever the session commits next must not bring them in.
+            session->Commit();
             EXPECT_EQ(storedRates(), QStringList()) << "the rates of 9 March go with the failed run";
             EXPECT_EQ(committedConst(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT")), QStringLiteral("09.03.2024"));
             const QStringList told = messages();
@@ -339,7 +353,7 @@ TEST_F(NbRates, ARefusedReplyStoresNothingAndTellsOnlyTheJobsUser)
             } else {
                 ASSERT_EQ(told.size(), 1);
                 EXPECT_TRUE(told.first().startsWith(QStringLiteral("Импорт ежедневных курсов валют | ") + c.Message)) << told.first().toStdString();
-                EXPECT_TRUE(told.first().endsWith(QLatin1String(" | 1")));
+                EXPECT_TRUE(told.first().endsWith(QLatin1String(" | 1 | 10.03.2024"))) << "received on the up-to date";
             }
             EXPECT_EQ(balloons(), QStringList());
             EXPECT_EQ(ui->waitDepth, 0);
@@ -426,8 +440,11 @@ TEST_F(NbRates, TheCurrencyListAddsOnlyTheCurrenciesTheBookLacks)
     EXPECT_EQ(book(), QStringList());
     peer.Answer = [](const QString &) { return RatePeer::Reply{200, "<DailyExRates Date=\"03/10/2024\"></DailyExRates>"}; };
     EXPECT_FALSE(run(QStringLiteral("RunCurrencyImport"), ann(), url));
-    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Загрузка справочника валют | Ошибка загрузки справочника валют. Неверное количество единиц валюты GBP: \"x\" | 1"),
-                                       QStringLiteral("Загрузка справочника валют | Ошибка загрузки справочника валют. Коды валют не найдены | 1")}));
+    const QString now = QStringLiteral(" | 1 | ") + dt::dateToStr(dt::today());
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Загрузка справочника валют | Ошибка загрузки справочника валют. "
+                                                      "Коды валют не найдены") + now,
+                                       QStringLiteral("Загрузка справочника валют | Ошибка загрузки справочника валют. "
+                                                      "Неверное количество единиц валюты GBP: \"x\"") + now}));
     EXPECT_EQ(ui->waitDepth, 0);
 }
 
