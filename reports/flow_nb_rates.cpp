@@ -18,6 +18,7 @@ namespace {
 const QString kDailyTitle = QStringLiteral("Импорт ежедневных курсов валют");
 const QString kMonthlyTitle = QStringLiteral("Импорт ежемесячных курсов валют");
 const QString kCurrencyTitle = QStringLiteral("Загрузка справочника валют");
+const QString kRatesError = QStringLiteral("Ошибка импорта курсов валют. ");
 const QString kLastDat = QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT");
 const QString kMonthlyLastDat = QStringLiteral("SPRSTD_CURRENCY_KURS_MONTHLY_LAST_DAT");
 
@@ -188,7 +189,7 @@ bool rateExists(TDMSession *Session, const RateSettings &S, TpdCurrency *Currenc
 
 struct RatesRun
 {
-    QString Title, ErrorPrefix, Root;
+    QString Title, Root;
     bool Monthly = false;
     TDateTime ReceiveDate = 0;
     QList<TDateTime> Dates;
@@ -198,63 +199,18 @@ struct RatesRun
     std::function<void(bool Found, int Added, TDateTime LastDat, const QString &LastDatText)> Done;
 };
 
-// Fetches every request date of Run and stores the rates that are not there
-// yet; all of it commits together, or nothing does.
-bool importRates(TFlowTimerArgs &Args, const RateSettings &S, const RatesRun &Run)
+// Runs Work as one transaction: committed when it succeeds, rolled back when
+// a request could not be loaded (Work answers false) or the run failed; a
+// failure is told to the job's user or group only, and that message is kept.
+template <class F>
+bool oneTransaction(TFlowTimerArgs &Args, const QString &Title, const QString &ErrorPrefix, TDateTime ReceiveDate, F &&Work)
 {
     TDMSession *session = Args.Session;
     try {
-        bool found = false;
-        int added = 0;
-        TDateTime lastDat = 0;
-        QString lastDatText;
-        {
-            TExchangeProgress progress(session);
-            for (TDateTime date : Run.Dates) {
-                const QString dateText = S.requestDate(date);
-                const QString url = Args.URL + S.OnDate + dateText + (Run.Monthly ? QStringLiteral("&period=1") : QString());
-                QByteArray body;
-                if (!load(url, body)) {
-                    // The rates of the earlier dates go too: the state constant
-                    // has not moved, the next run fetches them again.
-                    session->Rollback();
-                    return false;
-                }
-                const QDomDocument doc = parse(body);
-                const QList<QDomElement> roots = elementsAt(doc, Run.Root);
-                if (roots.isEmpty())
-                    raiseError(QStringLiteral("Курсы на дату %1 не найдены").arg(dateText));
-                for (const QDomElement &root : roots) {
-                    const QString datText = XmlGetAttribute(root, QStringLiteral("Date"));
-                    TDateTime dat = 0;
-                    if (!S.replyDate(datText, dat))
-                        raiseError(QStringLiteral("'%1' не является допустимой датой").arg(datText.left(50)));
-                    const QList<QDomElement> currencies = childElements(root);
-                    if (currencies.isEmpty())
-                        raiseError(QStringLiteral("Курсы на дату %1 не найдены").arg(dateText));
-                    lastDat = dat;
-                    lastDatText = datText;
-                    for (int i = 0; i < currencies.size(); ++i) {
-                        const QDomElement &e = currencies.at(i);
-                        const QString code = XmlGetElementText(e, QStringLiteral("CharCode"));
-                        TpdCurrency *currency = Run.Find(code);
-                        if (!currency)
-                            continue;
-                        found = true;
-                        if (rateExists(session, S, currency, dat))
-                            continue;
-                        const double rate = rateOf(e, S, code, dateText);
-                        const int scale = scaleOf(e, S.ScaleTag, code);
-                        progress.Progress(QStringLiteral("Импорт курсов валют на ") + datText + QStringLiteral(". ") + code +
-                                              QStringLiteral(" Курс ") + XmlGetElementText(e, S.RateTag),
-                                          i, int(currencies.size()));
-                        storeRate(session, S, currency->GetID(), dat, rate, scale);
-                        ++added;
-                    }
-                }
-            }
+        if (!Work()) {
+            session->Rollback();
+            return false;
         }
-        Run.Done(found, added, lastDat, lastDatText);
         session->Commit();
         return true;
     } catch (const EAbort &) {
@@ -263,10 +219,67 @@ bool importRates(TFlowTimerArgs &Args, const RateSettings &S, const RatesRun &Ru
     } catch (const EVeltraError &e) {
         session->Rollback();
         if (Args.NotifyID != 0)
-            ExchangeTell(Args, Run.Title, Run.ErrorPrefix + e.message(), false, Run.ReceiveDate);
+            ExchangeTell(Args, Title, ErrorPrefix + e.message(), false, ReceiveDate);
         session->Commit();
         return false;
     }
+}
+
+// Fetches every request date of Run and stores the rates that are not there
+// yet. False when a request could not be loaded: the rates of the earlier
+// dates go too, the state constant has not moved and the next run fetches
+// them again.
+bool importRates(TFlowTimerArgs &Args, const RateSettings &S, const RatesRun &Run)
+{
+    TDMSession *session = Args.Session;
+    bool found = false;
+    int added = 0;
+    TDateTime lastDat = 0;
+    QString lastDatText;
+    {
+        TExchangeProgress progress(session);
+        for (TDateTime date : Run.Dates) {
+            const QString dateText = S.requestDate(date);
+            const QString url = Args.URL + S.OnDate + dateText + (Run.Monthly ? QStringLiteral("&period=1") : QString());
+            QByteArray body;
+            if (!load(url, body))
+                return false;
+            const QDomDocument doc = parse(body);
+            const QList<QDomElement> roots = elementsAt(doc, Run.Root);
+            if (roots.isEmpty())
+                raiseError(QStringLiteral("Курсы на дату %1 не найдены").arg(dateText));
+            for (const QDomElement &root : roots) {
+                const QString datText = XmlGetAttribute(root, QStringLiteral("Date"));
+                TDateTime dat = 0;
+                if (!S.replyDate(datText, dat))
+                    raiseError(QStringLiteral("'%1' не является допустимой датой").arg(datText.left(50)));
+                const QList<QDomElement> currencies = childElements(root);
+                if (currencies.isEmpty())
+                    raiseError(QStringLiteral("Курсы на дату %1 не найдены").arg(dateText));
+                lastDat = dat;
+                lastDatText = datText;
+                for (int i = 0; i < currencies.size(); ++i) {
+                    const QDomElement &e = currencies.at(i);
+                    const QString code = XmlGetElementText(e, QStringLiteral("CharCode"));
+                    TpdCurrency *currency = Run.Find(code);
+                    if (!currency)
+                        continue;
+                    found = true;
+                    if (rateExists(session, S, currency, dat))
+                        continue;
+                    const double rate = rateOf(e, S, code, dateText);
+                    const int scale = scaleOf(e, S.ScaleTag, code);
+                    progress.Progress(QStringLiteral("Импорт курсов валют на ") + datText + QStringLiteral(". ") + code +
+                                          QStringLiteral(" Курс ") + XmlGetElementText(e, S.RateTag),
+                                      i, int(currencies.size()));
+                    storeRate(session, S, currency->GetID(), dat, rate, scale);
+                    ++added;
+                }
+            }
+        }
+    }
+    Run.Done(found, added, lastDat, lastDatText);
+    return true;
 }
 
 TDateTime dateConst(const QString &Code, TDateTime Default)
@@ -300,7 +313,6 @@ bool ImportDailyRates(TFlowTimerArgs &Args, TDateTime UpTo)
     const TDateTime upTo = std::floor(UpTo);
     RatesRun run;
     run.Title = kDailyTitle;
-    run.ErrorPrefix = QStringLiteral("Ошибка импорта курсов валют. ");
     run.Root = s.DailyRoot;
     run.ReceiveDate = upTo;
     for (TDateTime d = dateConst(kLastDat, upTo); d <= upTo; d += 1)
@@ -318,7 +330,8 @@ bool ImportDailyRates(TFlowTimerArgs &Args, TDateTime UpTo)
         if (Found && LastDat > 0)
             setDateConst(kLastDat, upTo);
     };
-    return importRates(Args, s, run);
+    return oneTransaction(Args, run.Title, kRatesError, run.ReceiveDate,
+                          [&] { return importRates(Args, s, run); });
 }
 
 bool RunCurrencyRatesImportDailyWorkDat(TFlowTimerArgs &Args) { return ImportDailyRates(Args, GetDateWork()); }
@@ -334,7 +347,6 @@ bool RunCurrencyRatesImportMonthly(TFlowTimerArgs &Args)
     const TDateTime today = dt::today();
     RatesRun run;
     run.Title = kMonthlyTitle;
-    run.ErrorPrefix = QStringLiteral("Ошибка импорта курсов валют. ");
     run.Root = s.MonthlyRoot;
     run.Monthly = true;
     run.ReceiveDate = today;
@@ -357,7 +369,8 @@ bool RunCurrencyRatesImportMonthly(TFlowTimerArgs &Args)
             ShowTrayBalloon(kMonthlyTitle, QStringLiteral("Курсы на дату ") + LastDatText + QStringLiteral(" успешно загружены."),
                             BalloonKind::Info);
     };
-    return importRates(Args, s, run);
+    return oneTransaction(Args, run.Title, kRatesError, run.ReceiveDate,
+                          [&] { return importRates(Args, s, run); });
 }
 
 bool RunCurrencyImport(TFlowTimerArgs &Args)
@@ -365,48 +378,34 @@ bool RunCurrencyImport(TFlowTimerArgs &Args)
     if (Args.URL.isEmpty())
         return false;
     requireSecure(Args.URL);
-    TDMSession *session = Args.Session;
-    try {
-        {
-            TExchangeProgress progress(session);
-            QByteArray body;
-            if (!load(Args.URL, body))
-                return false;
-            const QDomDocument doc = parse(body);
-            const QList<QDomElement> roots = elementsAt(doc, QStringLiteral("/DailyExRates"));
-            if (roots.isEmpty())
+    return oneTransaction(Args, kCurrencyTitle, QStringLiteral("Ошибка загрузки справочника валют. "), dt::now(), [&] {
+        TExchangeProgress progress(Args.Session);
+        QByteArray body;
+        if (!load(Args.URL, body))
+            return false;
+        const QDomDocument doc = parse(body);
+        const QList<QDomElement> roots = elementsAt(doc, QStringLiteral("/DailyExRates"));
+        if (roots.isEmpty())
+            raiseError(QStringLiteral("Коды валют не найдены"));
+        const QString scaleTag = setting(QStringLiteral("SPRSTD_CURRENCY_KURS_TAG_SCALE"), QStringLiteral("Scale"));
+        for (const QDomElement &root : roots) {
+            const QList<QDomElement> currencies = childElements(root);
+            if (currencies.isEmpty())
                 raiseError(QStringLiteral("Коды валют не найдены"));
-            const QString scaleTag = setting(QStringLiteral("SPRSTD_CURRENCY_KURS_TAG_SCALE"), QStringLiteral("Scale"));
-            for (const QDomElement &root : roots) {
-                const QList<QDomElement> currencies = childElements(root);
-                if (currencies.isEmpty())
-                    raiseError(QStringLiteral("Коды валют не найдены"));
-                for (const QDomElement &e : currencies) {
-                    const QString code = XmlGetElementText(e, QStringLiteral("CharCode")).trimmed();
-                    if (code.isEmpty())
-                        raiseError(QStringLiteral("Не указан код валюты %1").arg(XmlGetElementText(e, QStringLiteral("Name")).left(100)));
-                    std::unique_ptr<TpdCurrency> c(TpdCurrency::CreateByKod(session, code));
-                    if (c->HasID())
-                        continue;
-                    c->SetKod(code);
-                    c->SetKodDigital(int(XmlGetElementInt(e, QStringLiteral("NumCode"))));
-                    c->SetKoef(scaleOf(e, scaleTag, code));
-                    c->SetName(XmlGetElementText(e, QStringLiteral("Name")));
-                    c->Save();
-                }
+            for (const QDomElement &e : currencies) {
+                const QString code = XmlGetElementText(e, QStringLiteral("CharCode")).trimmed();
+                if (code.isEmpty())
+                    raiseError(QStringLiteral("Не указан код валюты %1").arg(XmlGetElementText(e, QStringLiteral("Name")).left(100)));
+                std::unique_ptr<TpdCurrency> c(TpdCurrency::CreateByKod(Args.Session, code));
+                if (c->HasID())
+                    continue;
+                c->SetKod(code);
+                c->SetKodDigital(int(XmlGetElementInt(e, QStringLiteral("NumCode"))));
+                c->SetKoef(scaleOf(e, scaleTag, code));
+                c->SetName(XmlGetElementText(e, QStringLiteral("Name")));
+                c->Save();
             }
         }
-        session->Commit();
         return true;
-    } catch (const EAbort &) {
-        session->Rollback();
-        throw;
-    } catch (const EVeltraError &e) {
-        session->Rollback();
-        if (Args.NotifyID != 0)
-            ExchangeTell(Args, kCurrencyTitle, QStringLiteral("Ошибка загрузки справочника валют. ") + e.message(), false,
-                         dt::now());
-        session->Commit();
-        return false;
-    }
+    });
 }
