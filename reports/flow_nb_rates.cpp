@@ -195,7 +195,8 @@ struct RatesRun
     QList<TDateTime> Dates;
     // The currency of a code, or null when the book has none.
     std::function<TpdCurrency *(const QString &Code)> Find;
-    // After the last request date, when currencies were found or rates added.
+    // After the last request date: whether a currency of the book was found,
+    // how many rates were added, and the date of the last reply.
     std::function<void(bool Found, int Added, TDateTime LastDat, const QString &LastDatText)> Done;
 };
 
@@ -253,6 +254,8 @@ bool importRates(TFlowTimerArgs &Args, const RateSettings &S, const RatesRun &Ru
                 TDateTime dat = 0;
                 if (!S.replyDate(datText, dat))
                     raiseError(QStringLiteral("'%1' не является допустимой датой").arg(datText.left(50)));
+                // Rates are kept per day, whatever time a reply adds.
+                dat = std::floor(dat);
                 const QList<QDomElement> currencies = childElements(root);
                 if (currencies.isEmpty())
                     raiseError(QStringLiteral("Курсы на дату %1 не найдены").arg(dateText));
