@@ -11,6 +11,7 @@
 #include "veltra_error.h"
 #include <QFileInfo>
 #include "flow_web_messages.h"
+#include "flow_nb_rates.h"
 
 namespace {
 
@@ -29,9 +30,13 @@ void registerExchangeProcs()
     const ExchangeProc procs[] = {
         // LoadObjectFromXml, LoadObjectFromXmlProc
         // GetCountObjectFromXml, SendXml, RunDocExport
-        // RunCurrencyRatesImportDailyWorkDat, RunCurrencyRatesImportDailySystemDat, RunCurrencyRatesImportMonthly
+        {"RunCurrencyRatesImportDailyWorkDat", RunCurrencyRatesImportDailyWorkDat,
+         "Импорт курсов валют устан. ежедневно (на рабочую дату)"},
+        {"RunCurrencyRatesImportDailySystemDat", RunCurrencyRatesImportDailySystemDat,
+         "Импорт курсов валют устан. ежедневно (на системную дату)"},
+        {"RunCurrencyRatesImportMonthly", RunCurrencyRatesImportMonthly, "Импорт курсов валют устан. ежемесячно"},
         // RunBatchFile, RunScriptUpdate
-        // RunCurrencyImport
+        {"RunCurrencyImport", RunCurrencyImport, "Загрузка справочника валют"},
         {"CreateXMLFileFromWeb", CreateXMLFileFromWeb, "Создание XML файлов из web"},
         {"SendHtml", SendHtml, "Отправка по протоколу HTML(метод POST)"},
         {"GetWebMessages", GetWebMessages, "Получение Web-сообщений"},
