@@ -10,6 +10,7 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFileInfo>
+#include "flow_xml_import.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ void registerExchangeProcs()
 {
     // The job dialog lists them in this order.
     const ExchangeProc procs[] = {
-        // LoadObjectFromXml, LoadObjectFromXmlProc
+        {"LoadObjectFromXml", LoadObjectFromXml, "Получение XML-документов от Web-сервиса"},
+        {"LoadObjectFromXmlProc", LoadObjectFromXmlProc, "Получение XML-документов от Web-сервиса новый"},
         // GetCountObjectFromXml, SendXml, RunDocExport
         // RunCurrencyRatesImportDailyWorkDat, RunCurrencyRatesImportDailySystemDat, RunCurrencyRatesImportMonthly
         // RunBatchFile, RunScriptUpdate
