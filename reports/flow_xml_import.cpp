@@ -580,9 +580,8 @@ XmlImportRun::PassEnd XmlImportRun::pass(bool &More)
         const auto confirm = [&] {
             if (packageFile.isEmpty())
                 return;
-            const QString answer = service->ConfirmGetData(user->ServerLogin(), user->ServerPass(),
-                                                           QFileInfo(packageFile).completeBaseName().mid(4),
-                                                           QStringLiteral("ConfGetRprts"));
+            const QString answer =
+                service->ConfirmGetData(user->ServerLogin(), user->ServerPass(), transactNum, QStringLiteral("ConfGetRprts"));
             CheckServiceAnswer(answer);
             More = !answer.isEmpty();
         };

@@ -342,7 +342,11 @@ QByteArray ZipReader::Read(const QString &Name, qint64 MaxSize) const
     struct Closer
     {
         zip_file_t *f;
-        ~Closer() { zip_fclose(f); }
+        ~Closer()
+        {
+            if (f)
+                zip_fclose(f);
+        }
     } file{zip_fopen_index(z, zip_uint64_t(index), 0)};
     const auto wrongPassword = [&](int Code) {
         return Code == ZIP_ER_WRONGPASSWD || Code == ZIP_ER_NOPASSWD || (m_password && Code == ZIP_ER_CRC);

@@ -4,6 +4,10 @@
 // annotated and archived, the package confirmed once it is in; hostile
 // packages refused whole with nothing written.
 #include "flow_pd_export.h"
+#include "flow_pd_processes.h"
+#include "flow_pd_task.h"
+#include "flow_pd_type.h"
+#include "flow_pd_program.h"
 #include "flow_pd_update.h"
 #include "flow_xml_import.h"
 #include "reports_fixture.h"
@@ -59,13 +63,14 @@ protected:
     static void SetUpTestSuite()
     {
         ReportsTest::SetUpTestSuite();
-        makeDatabase({&TpdImportLog::staticMetaObject, &TpdVeltraUpdate::staticMetaObject});
+        makeDatabase({&TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
+                      &TpdProcessIn::staticMetaObject, &TpdImportLog::staticMetaObject, &TpdVeltraUpdate::staticMetaObject});
     }
 
     void SetUp() override
     {
         ReportsTest::SetUp();
-        wipe({"org_bank_acc", "org", "sys_export_from", "sys_export_to", "flow_import_log"});
+        wipe({"org_bank_acc", "org", "sys_export_from", "sys_export_to", "flow_import_log", "veltra_update"});
         work = files.filePath(QStringLiteral("work"));
         archive = files.filePath(QStringLiteral("archive"));
         QDir().mkpath(work);
@@ -174,7 +179,11 @@ TEST_F(XmlImport, ImportsAPackageMapsItsReferencesArchivesItAndConfirmsItAfterwa
     const QString pkg = package({{QStringLiteral("ExportDocToXml_7_OF1.xml"),
                                   exchangeFile(orgRecord(QStringLiteral("501"), QStringLiteral("ООО \"Ромашка\""), QStringLiteral("R-1")),
                                                accountRecord(QStringLiteral("900"), QStringLiteral("501")))}});
-    auto fake = service({pkg});
+    // Base64 as mail tools write it, in lines of 76.
+    QString wrapped;
+    for (int i = 0; i < pkg.size(); i += 76)
+        wrapped += pkg.mid(i, 76) + QStringLiteral("\r\n");
+    auto fake = service({wrapped});
     EXPECT_TRUE(run(*fake));
 
     const qint64 org = valueOf(QStringLiteral("select org_id from org where kod = 'R-1'")).toLongLong();
@@ -349,10 +358,13 @@ TEST_F(XmlImport, AHostilePackageIsRefusedWholeWithNothingWritten)
 TEST_F(XmlImport, AFileThatFailsStopsThePassAndKeepsTheOthersApart)
 {
     const QString bad = QStringLiteral("<ORG_BANK_ACC><ID>9</ID><ORG_ID TABLE=\"ORG\">777</ORG_ID></ORG_BANK_ACC>");
-    auto fake = service({package({{QStringLiteral("a1.xml"), exchangeFile(orgRecord(QStringLiteral("501"), QStringLiteral("Один"), QStringLiteral("K1")), QString())},
-                                  {QStringLiteral("a2.xml"), exchangeFile(orgRecord(QStringLiteral("502"), QStringLiteral("Два"), QStringLiteral("K2")), bad)},
-                                  {QStringLiteral("a3.xml"), exchangeFile(orgRecord(QStringLiteral("503"), QStringLiteral("Три"), QStringLiteral("K3")), QString())}})});
+    const QString pkg = package({{QStringLiteral("a1.xml"), exchangeFile(orgRecord(QStringLiteral("501"), QStringLiteral("Один"), QStringLiteral("K1")), QString())},
+                                 {QStringLiteral("a2.xml"), exchangeFile(orgRecord(QStringLiteral("502"), QStringLiteral("Два"), QStringLiteral("K2")), bad)},
+                                 {QStringLiteral("a3.xml"), exchangeFile(orgRecord(QStringLiteral("503"), QStringLiteral("Три"), QStringLiteral("K3")), QString())}});
+    auto fake = service({pkg});
     EXPECT_FALSE(run(*fake));
+    EXPECT_EQ(readAll(QDir(archive).filePath(QStringLiteral("xml_17.zip"))), QByteArray::fromBase64(pkg.toLatin1()))
+        << "the package is kept byte for byte as it came";
     EXPECT_EQ(lastBalloon(), QStringLiteral("Ошибка импорта их XML.\nОшибка! Неопределен идентификатор для справочника. \n"
                                             "Таблица ORG код офиса OF2 ID_FROM=777"));
     EXPECT_EQ(valueOf(QStringLiteral("select list(kod) from org")).toString(), QStringLiteral("K1"));
@@ -437,14 +449,17 @@ TEST_F(XmlImport, TheProcedureVariantHandsInsertAndProvenanceToItsScriptsFromASc
                                    exchangeFile(orgRecord(QStringLiteral("501"), QStringLiteral("Новая"), QStringLiteral("K1")) +
                                                     orgRecord(QStringLiteral("502"), QStringLiteral("Та же"), QStringLiteral("K0")),
                                                 QString())}})});
-    TpdVeltraUpdate job(session);
-    job.SetName(QStringLiteral("LoadObjectFromXmlProc"));
-    job.SetNameRus(QStringLiteral("Получение документов"));
-    job.SetURL(fake->url());
-    job.SetPath(work);
-    job.Save();
+    // The job as an administrator saved it, with the shipped script that records its runs.
+    storeBytes(QStringLiteral("SQL\\VELTRA_UPDATE\\UpdateVeltraUpdateProc.sql"),
+               readAll(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra/SQL/VELTRA_UPDATE/UpdateVeltraUpdateProc.sql")));
+    exec(QStringLiteral("insert into veltra_update (veltra_update_id, name, name_rus, url, path) values "
+                        "(4242, 'LoadObjectFromXmlProc', 'Получение документов', '%1', '%2')")
+             .arg(fake->url(), work));
     session->Commit();
-    EXPECT_TRUE(job.Run());
+    std::unique_ptr<TpdVeltraUpdate> job(TPDObject::CreateById<TpdVeltraUpdate>(session, 4242));
+    EXPECT_TRUE(job->Run());
+    EXPECT_GT(valueOf(QStringLiteral("select date_done from veltra_update where veltra_update_id = 4242")).toDateTime().date().year(), 2000)
+        << "the successful run is recorded";
 
     const qint64 added = valueOf(QStringLiteral("select org_id from org where kod = 'K1'")).toLongLong();
     ASSERT_GT(added, 0);
