@@ -9,6 +9,7 @@
 #include "flow_pd_type.h"
 #include "flow_pd_program.h"
 #include "flow_pd_update.h"
+#include "flow_xml_export.h"
 #include "flow_xml_import.h"
 #include "reports_fixture.h"
 #include "refbooks_constants.h"
@@ -184,7 +185,15 @@ TEST_F(XmlImport, ImportsAPackageMapsItsReferencesArchivesItAndConfirmsItAfterwa
     for (int i = 0; i < pkg.size(); i += 76)
         wrapped += pkg.mid(i, 76) + QStringLiteral("\r\n");
     auto fake = service({wrapped});
+    QStringList progress;
+    session->OnProgress = [&](TFWObject *, const QString &Text, int, int Percent, bool &) {
+        progress << Text + QLatin1Char(' ') + QString::number(Percent);
+    };
     EXPECT_TRUE(run(*fake));
+    session->OnProgress = nullptr;
+    // The import's own steps, then the end of the display; the archive's items follow.
+    EXPECT_EQ(progress.mid(0, 3), (QStringList{QStringLiteral("Импорт НСИ (Контрагенты). Всего НСИ 1 0"),
+                                               QStringLiteral("Импорт док-тов (). Всего записей 1 0"), QStringLiteral(" 0")}));
 
     const qint64 org = valueOf(QStringLiteral("select org_id from org where kod = 'R-1'")).toLongLong();
     ASSERT_GT(org, 0);
@@ -443,12 +452,18 @@ TEST_F(XmlImport, TheProcedureVariantHandsInsertAndProvenanceToItsScriptsFromASc
           QStringLiteral("begin Result := 'select org_id as ID from org where kod = :value'; end."));
     store(QStringLiteral("SQL\\sys_export_to\\SysExportToProc.InsertNew.sql"),
           QStringLiteral("begin Result := '%1'; end.").arg(QString(provenance).arg(QStringLiteral(":TABLENAME"), QStringLiteral(":IDTo"), QStringLiteral(":RECTYPE"))));
+    // What the installation does with a fiscal operation is its own affair; here it lands in the accounts.
+    store(QStringLiteral("SQL\\sys_export_to\\FISCAL_OPERATIONSProc.InsertByKodValue.sql"),
+          QStringLiteral("begin Result := 'insert into org_bank_acc (bank_acc_id, bank_acc, org_id) values "
+                         "((select coalesce(max(bank_acc_id), 0) + 1 from org_bank_acc), :NUM, :ORG_ID)'; end."));
     const TObjectID own = addOrg(QStringLiteral("Наша"), QStringLiteral("K0"));
     session->Commit();
+    // Only fiscal operations may keep a reference this database does not know.
+    const QString fiscal = QStringLiteral("<FISCAL_OPERATIONS><ID>77</ID><NUM>Ч-1</NUM><ORG_ID TABLE=\"ORG\">999</ORG_ID></FISCAL_OPERATIONS>");
     auto fake = service({package({{QStringLiteral("a.xml"),
                                    exchangeFile(orgRecord(QStringLiteral("501"), QStringLiteral("Новая"), QStringLiteral("K1")) +
                                                     orgRecord(QStringLiteral("502"), QStringLiteral("Та же"), QStringLiteral("K0")),
-                                                QString())}})});
+                                                fiscal)}})});
     // The job as an administrator saved it, with the shipped script that records its runs.
     storeBytes(QStringLiteral("SQL\\VELTRA_UPDATE\\UpdateVeltraUpdateProc.sql"),
                readAll(QStringLiteral(VELTRA_RESOURCES_DIR "/stores/veltra/SQL/VELTRA_UPDATE/UpdateVeltraUpdateProc.sql")));
@@ -466,6 +481,40 @@ TEST_F(XmlImport, TheProcedureVariantHandsInsertAndProvenanceToItsScriptsFromASc
     EXPECT_EQ(valueOf(QStringLiteral("select id_to from sys_export_from where id_from = 501 and org_kod = 'OF2' and num = 7")).toLongLong(), added);
     EXPECT_EQ(valueOf(QStringLiteral("select id_to from sys_export_from where id_from = 502 and table_name = 'ORG' and rec_type = 1")).toLongLong(), own);
     EXPECT_EQ(archivedStatuses(QDir(archive).filePath(QStringLiteral("xml_17.zip"))),
-              (QStringList{QStringLiteral("ORG: Добавлена новая запись"), QStringLiteral("ORG: Найдено соответствие. Поле: KOD Значение: K0")}));
+              (QStringList{QStringLiteral("ORG: Добавлена новая запись"), QStringLiteral("ORG: Найдено соответствие. Поле: KOD Значение: K0"),
+                           QStringLiteral("FISCAL_OPERATIONS: Добавлена новая запись")}));
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from org_bank_acc where bank_acc = 'Ч-1' and org_id is null")).toInt(), 1);
     EXPECT_EQ(fake->callsOf(QStringLiteral("ConfGetRprts")).size(), 1);
+}
+
+TEST_F(XmlImport, ImportsTheFileTheSendingOfficesExportWrites)
+{
+    // The other office's export, played on this database: its code, its
+    // counterparty with an account, the file its export script writes.
+    ASSERT_TRUE(SetConstValue(QStringLiteral("SN"), kSender));
+    const TObjectID theirs = addOrg(QStringLiteral("ООО \"Ромашка\""), QStringLiteral("R-1"));
+    session->Commit();
+    store(QStringLiteral("SQL\\XML\\Orgs.sql"),
+          QStringLiteral("begin Result := 'select ''ORG'' as TableName, 1 as NSI, org_id as ID, ''Контрагенты'' as TABLENAMEINFO, "
+                         "name as NAME, kod as KODVALUE_KOD from org where org_id = ' + DocID + ';"
+                         "select ''ORG_BANK_ACC'' as TableName, 0 as NSI, 900 as ID, ''40702810'' as BANK_ACC, "
+                         "''Основной'' as NAME, org_id as ORG__ID from org where org_id = ' + DocID; end."));
+    const QString written = QDir(work).filePath(QStringLiteral("ExportDocToXml_7_OF1.xml"));
+    WriteDocsToXml(written, QStringLiteral("SQL\\XML\\Orgs.sql"), QStringLiteral("OF1"), QString::number(theirs), dt::today(),
+                   QStringLiteral("7"), QString());
+    const QString text = QString::fromUtf8(readAll(written));
+    ASSERT_FALSE(text.isEmpty());
+    const QString name = valueOf(QStringLiteral("select name from org")).toString();
+    QFile::remove(written);
+    exec(QStringLiteral("delete from org"));
+    session->Commit();
+
+    auto fake = service({package({{QStringLiteral("ExportDocToXml_7_OF1.xml"), text}})});
+    EXPECT_TRUE(run(*fake));
+    const qint64 org = valueOf(QStringLiteral("select org_id from org where kod = 'R-1'")).toLongLong();
+    EXPECT_NE(org, theirs);
+    EXPECT_EQ(valueOf(QStringLiteral("select name from org where org_id = %1").arg(org)).toString(), name);
+    EXPECT_EQ(valueOf(QStringLiteral("select org_id from org_bank_acc where bank_acc = '40702810'")).toLongLong(), org);
+    EXPECT_EQ(valueOf(QStringLiteral("select id_to from sys_export_from where id_from = %1 and table_name = 'ORG' "
+                                     "and num = 7 and dat = current_date").arg(theirs)).toLongLong(), org);
 }
