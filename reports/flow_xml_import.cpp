@@ -575,7 +575,7 @@ XmlImportRun::PassEnd XmlImportRun::pass(bool &More)
             unpackPackage(packageFile, folder, m_password);
             current.clear();
         }
-        m_nsi = m_docs = 0;
+        m_nsi = m_docs = m_sinceCommit = 0;
         const QStringList names = QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
         const auto confirm = [&] {
             if (packageFile.isEmpty())

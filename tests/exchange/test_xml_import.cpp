@@ -14,6 +14,9 @@
 #include "reports_fixture.h"
 #include "refbooks_constants.h"
 #include "soap_service_fake.h"
+#include "sprstd_pd_veltra_message.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
 #include "sys_export.h"
 #include "zip_archive.h"
 #include <QDir>
@@ -65,13 +68,15 @@ protected:
     {
         ReportsTest::SetUpTestSuite();
         makeDatabase({&TpdFlowProgram::staticMetaObject, &TpdTask::staticMetaObject, &TpdFlowType::staticMetaObject,
-                      &TpdProcessIn::staticMetaObject, &TpdImportLog::staticMetaObject, &TpdVeltraUpdate::staticMetaObject});
+                      &TpdProcessIn::staticMetaObject, &TpdImportLog::staticMetaObject, &TpdVeltraUpdate::staticMetaObject,
+                      &TpdVeltraMessage::staticMetaObject, &TpdVeltraMessageRecipient::staticMetaObject});
     }
 
     void SetUp() override
     {
         ReportsTest::SetUp();
-        wipe({"org_bank_acc", "org", "sys_export_from", "sys_export_to", "flow_import_log", "veltra_update"});
+        wipe({"org_bank_acc", "org", "sys_export_from", "sys_export_to", "flow_import_log", "veltra_update",
+              "veltra_message_recipient", "veltra_message"});
         work = files.filePath(QStringLiteral("work"));
         archive = files.filePath(QStringLiteral("archive"));
         QDir().mkpath(work);
@@ -398,6 +403,17 @@ TEST_F(XmlImport, NothingWaitingAndNothingLeftEndsTheRunQuietly)
     EXPECT_FALSE(run(*fake));
     EXPECT_TRUE(ui->records.isEmpty());
     EXPECT_EQ(count(QStringLiteral("flow_import_log")), 0);
+
+    // No address: nothing to do; an address that does not answer: the user hears of it.
+    TFlowTimerArgs args;
+    args.Session = session;
+    args.Path = work;
+    EXPECT_FALSE(TFlowUpdateFactory::Instance()->RunProc(QStringLiteral("LoadObjectFromXml"), args));
+    EXPECT_TRUE(ui->records.isEmpty());
+    args.URL = QStringLiteral("http://127.0.0.1:1/ServiceXmlData.asmx");
+    EXPECT_FALSE(TFlowUpdateFactory::Instance()->RunProc(QStringLiteral("LoadObjectFromXml"), args));
+    EXPECT_EQ(lastBalloon(), QStringLiteral("Ошибка.http://127.0.0.1:1/ServiceXmlData.asmx\nWeb-сервис в настоящий момент не доступен.\n"
+                                            "Повторите попытку позже."));
 }
 
 TEST_F(XmlImport, SetupErrorsComeBeforeTheService)
@@ -517,4 +533,44 @@ TEST_F(XmlImport, ImportsTheFileTheSendingOfficesExportWrites)
     EXPECT_EQ(valueOf(QStringLiteral("select org_id from org_bank_acc where bank_acc = '40702810'")).toLongLong(), org);
     EXPECT_EQ(valueOf(QStringLiteral("select id_to from sys_export_from where id_from = %1 and table_name = 'ORG' "
                                      "and num = 7 and dat = current_date").arg(theirs)).toLongLong(), org);
+}
+
+TEST_F(XmlImport, TellsTheJobsUserByMessageWhenSomethingCameInAndByBalloonWhenNot)
+{
+    const TObjectID ann = LoginContext().User->GetID();
+    const auto runFor = [&](const QString &Proc, const QString &Nsi) {
+        ui->clear();
+        auto fake = service({package({{QStringLiteral("a.xml"), exchangeFile(Nsi, QString())}})});
+        TFlowTimerArgs args;
+        args.Session = session;
+        args.URL = fake->url();
+        args.Path = work;
+        args.NotifyID = ann;
+        return TFlowUpdateFactory::Instance()->RunProc(Proc, args);
+    };
+    const auto done = [](int Nsi) {
+        return QStringLiteral("Процедура завершена успешно.\nВсего импортировано НСИ: %1 Документов: 0\n"
+                              "Подробная информация содержиться в логе импорта").arg(Nsi);
+    };
+    const auto messages = [] {
+        return valueOf(QStringLiteral("select list(gtype || ':' || content, '|') from veltra_message where info = 'Импорт данных'")).toString();
+    };
+    EXPECT_TRUE(runFor(QStringLiteral("LoadObjectFromXml"), orgRecord(QStringLiteral("501"), QStringLiteral("А"), QStringLiteral("K1"))));
+    EXPECT_EQ(lastBalloon(), QString());
+    EXPECT_EQ(messages(), QStringLiteral("0:") + done(1));
+
+    // Nothing came in: a balloon, no message.
+    EXPECT_TRUE(runFor(QStringLiteral("LoadObjectFromXml"), QString()));
+    EXPECT_EQ(lastBalloon(), done(0));
+    EXPECT_EQ(messages(), QStringLiteral("0:") + done(1));
+
+    // The procedure variant writes to the named user whatever came in.
+    EXPECT_TRUE(runFor(QStringLiteral("LoadObjectFromXmlProc"), QString()));
+    EXPECT_EQ(lastBalloon(), QString());
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from veltra_message")).toInt(), 2);
+
+    // A failure is told as a failure, and the message survives the rollback.
+    EXPECT_FALSE(runFor(QStringLiteral("LoadObjectFromXml"), QStringLiteral("<ORG><ID></ID></ORG>")));
+    EXPECT_EQ(valueOf(QStringLiteral("select content from veltra_message where gtype = 1")).toString(),
+              QStringLiteral("Ошибка импорта их XML.\nОшибка загрузки поле ID неопеределено"));
 }
