@@ -181,7 +181,9 @@ void checkSender(TDMSession *Session, const QString &Sender, const QString &File
         throw EVeltraError(QStringLiteral("Отправитель %1 файла %2 неизвестен: нет настройки обмена с этим офисом").arg(Sender, File));
 }
 
-ImportFile readImportFile(TDMSession *Session, const QString &Path, const QSet<QString> &Tables)
+// Fills File from the file at Path: the header first, so that a failure
+// further on can still name the sender.
+void readImportFile(TDMSession *Session, const QString &Path, const QSet<QString> &Tables, ImportFile &file)
 {
     const QString name = QFileInfo(Path).fileName();
     QFile f(Path);
@@ -189,7 +191,6 @@ ImportFile readImportFile(TDMSession *Session, const QString &Path, const QSet<Q
         throw EVeltraError(QStringLiteral("Не удалось открыть файл %1: %2").arg(Path, f.errorString()));
     if (f.size() > kXmlImportFileLimit)
         throw EVeltraError(QStringLiteral("Файл %1 больше %2 МБ").arg(name).arg(kXmlImportFileLimit / (1024 * 1024)));
-    ImportFile file;
     QString error;
     int line = 0, column = 0;
     if (!file.Doc.setContent(f.readAll(), &error, &line, &column))
@@ -200,6 +201,10 @@ ImportFile readImportFile(TDMSession *Session, const QString &Path, const QSet<Q
     const QDomElement root = file.Doc.documentElement();
     if (root.tagName() != QLatin1String("file"))
         throw EVeltraError(QStringLiteral("Файл %1 не является файлом обмена документами").arg(name));
+    file.Org = headerText(file.Doc, QStringLiteral("senderorg"));
+    file.Pdr = headerText(file.Doc, QStringLiteral("senderpdr"));
+    file.Address = headerText(file.Doc, QStringLiteral("senderadress"));
+    file.Mol = headerText(file.Doc, QStringLiteral("sendermolname"));
     file.Sender = headerText(file.Doc, QStringLiteral("sender"));
     checkSender(Session, file.Sender, name);
     file.NumText = headerText(file.Doc, QStringLiteral("num"));
@@ -210,14 +215,9 @@ ImportFile readImportFile(TDMSession *Session, const QString &Path, const QSet<Q
     const QString dat = headerText(file.Doc, QStringLiteral("dat"));
     if (!dt::tryStrToDate(dat, file.Dat))
         throw EVeltraError(QStringLiteral("Неверная дата пакета в файле %1: %2").arg(name, dat.left(60)));
-    file.Org = headerText(file.Doc, QStringLiteral("senderorg"));
-    file.Pdr = headerText(file.Doc, QStringLiteral("senderpdr"));
-    file.Address = headerText(file.Doc, QStringLiteral("senderadress"));
-    file.Mol = headerText(file.Doc, QStringLiteral("sendermolname"));
     const QDomElement body = root.firstChildElement(QStringLiteral("body"));
     file.Nsi = readBlocks(body, QStringLiteral("NSI"), Tables, name);
     file.Docs = readBlocks(body, QStringLiteral("DOC"), Tables, name);
-    return file;
 }
 
 // ---- the package
@@ -522,11 +522,17 @@ void XmlImportRun::importDoc(const ImportFile &F, Record &R)
 QDomDocument XmlImportRun::importFile(const QString &Path)
 {
     TExchangeProgress progress(m_session);
-    ImportFile file = readImportFile(m_session, Path, m_tables);
-    m_org = file.Org;
-    m_pdr = file.Pdr;
-    m_address = file.Address;
-    m_mol = file.Mol;
+    ImportFile file;
+    {
+        // The reports name the sender of the last file read, also when it fails.
+        auto header = qScopeGuard([&] {
+            m_org = file.Org;
+            m_pdr = file.Pdr;
+            m_address = file.Address;
+            m_mol = file.Mol;
+        });
+        readImportFile(m_session, Path, m_tables, file);
+    }
     for (QList<Record> &block : file.Nsi)
         for (int i = 0; i < block.size(); ++i) {
             progress.Progress(QStringLiteral("Импорт НСИ (") + block[i].Info + QStringLiteral("). Всего НСИ ") +

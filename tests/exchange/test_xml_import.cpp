@@ -3,7 +3,9 @@
 // the installation's scripts: identifiers mapped, provenance kept, files
 // annotated and archived, the package confirmed once it is in; hostile
 // packages refused whole with nothing written.
+#include "codepage.h"
 #include "flow_pd_export.h"
+#include "flow_pd_mail_export.h"
 #include "flow_pd_processes.h"
 #include "flow_pd_task.h"
 #include "flow_pd_type.h"
@@ -13,6 +15,7 @@
 #include "flow_xml_import.h"
 #include "reports_fixture.h"
 #include "refbooks_constants.h"
+#include "smtp_peer.h"
 #include "soap_service_fake.h"
 #include "sprstd_pd_veltra_message.h"
 #include "sys_rights.h"
@@ -573,4 +576,40 @@ TEST_F(XmlImport, TellsTheJobsUserByMessageWhenSomethingCameInAndByBalloonWhenNo
     EXPECT_FALSE(runFor(QStringLiteral("LoadObjectFromXml"), QStringLiteral("<ORG><ID></ID></ORG>")));
     EXPECT_EQ(valueOf(QStringLiteral("select content from veltra_message where gtype = 1")).toString(),
               QStringLiteral("Ошибка импорта их XML.\nОшибка загрузки поле ID неопеределено"));
+}
+
+TEST_F(XmlImport, MailsOnlyTheFailureWhenTheJobWantsErrorsOnly)
+{
+    flowfx::Heard heard;
+    flowfx::LocalPeer smtp(flowfx::smtpServer(heard));
+    TpdFlowMailExport list(session);
+    list.SetSmtpHost(QStringLiteral("127.0.0.1"));
+    list.SetSmtpPort(smtp.port());
+    list.SetAddress(QStringLiteral("boss@firm.ru"));
+    list.SetFromMail(QStringLiteral("robot@firm.ru"));
+    list.SetLogin(QStringLiteral("robot"));
+    list.SetPassword(QStringLiteral("s3cret"));
+    list.SetAllowPlainText(1);
+    list.SetTimeOut(5000);
+    list.Save();
+    session->Commit();
+    const auto runWith = [&](const QString &Nsi) {
+        heard = flowfx::Heard();
+        auto fake = service({package({{QStringLiteral("a.xml"), exchangeFile(Nsi, QString())}})});
+        TFlowTimerArgs args;
+        args.Session = session;
+        args.URL = fake->url();
+        args.Path = work;
+        args.MailListID = list.GetID();
+        args.OnlyError = true;
+        return TFlowUpdateFactory::Instance()->RunProc(QStringLiteral("LoadObjectFromXml"), args);
+    };
+    EXPECT_TRUE(runWith(orgRecord(QStringLiteral("501"), QStringLiteral("А"), QStringLiteral("K1"))));
+    EXPECT_TRUE(heard.data.isEmpty());
+
+    EXPECT_FALSE(runWith(QStringLiteral("<ORG><ID></ID></ORG>")));
+    const QString body = fromWin1251(heard.data).remove(QLatin1Char('\r'));
+    EXPECT_TRUE(body.contains(QStringLiteral("Импорт документов\nПроизошла ошибка:\nОшибка загрузки поле ID неопеределено\nВремя: ")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("\nОрганизация: Офис два\nОфис: Отдел\nАдрес: Минск\nСотрудник: Иванов"))) << body.toStdString();
 }
