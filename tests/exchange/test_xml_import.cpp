@@ -613,3 +613,16 @@ TEST_F(XmlImport, MailsOnlyTheFailureWhenTheJobWantsErrorsOnly)
         << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("\nОрганизация: Офис два\nОфис: Отдел\nАдрес: Минск\nСотрудник: Иванов"))) << body.toStdString();
 }
+
+TEST_F(XmlImport, EachOfficeMayHaveItsOwnScripts)
+{
+    ASSERT_TRUE(SetConstValue(QStringLiteral("SYS_EXPORT_FROM_ORG_FROM"), QStringLiteral("1")));
+    session->Commit();
+    store(QStringLiteral("SQL\\sys_export_to\\OF2\\ORG.CreateByKodValue0.sql"),
+          QStringLiteral("begin Result := 'select org_id as ID from org where kod = :value'; end."));
+    store(QStringLiteral("SQL\\sys_export_to\\OF2\\ORG.InsertByKodValue.sql"),
+          QStringLiteral("begin Result := 'insert into org (org_id, name, kod) values (:NewID, :NAME, :KOD || ''@OF2'')'; end."));
+    auto fake = service({package({{QStringLiteral("a.xml"), exchangeFile(orgRecord(QStringLiteral("501"), QStringLiteral("Один"), QStringLiteral("K1")), QString())}})});
+    EXPECT_TRUE(run(*fake));
+    EXPECT_EQ(valueOf(QStringLiteral("select list(kod) from org")).toString(), QStringLiteral("K1@OF2"));
+}
