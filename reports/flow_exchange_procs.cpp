@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include "flow_web_messages.h"
 #include "flow_nb_rates.h"
+#include "flow_xml_import.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void registerExchangeProcs()
 {
     // The job dialog lists them in this order.
     const ExchangeProc procs[] = {
-        // LoadObjectFromXml, LoadObjectFromXmlProc
+        {"LoadObjectFromXml", LoadObjectFromXml, "Получение XML-документов от Web-сервиса"},
+        {"LoadObjectFromXmlProc", LoadObjectFromXmlProc, "Получение XML-документов от Web-сервиса новый"},
         // GetCountObjectFromXml, SendXml, RunDocExport
         {"RunCurrencyRatesImportDailyWorkDat", RunCurrencyRatesImportDailyWorkDat,
          "Импорт курсов валют устан. ежедневно (на рабочую дату)"},

@@ -308,7 +308,12 @@ QStringList ExtractZip(const QString &Archive, const QString &Folder, const std:
     return written;
 }
 
-ZipReader::ZipReader(const QString &Archive) : m_zip(openForReading(Archive).release()), m_archive(Archive) {}
+ZipReader::ZipReader(const QString &Archive, const QString &Password)
+    : m_zip(openForReading(Archive).release()), m_archive(Archive), m_password(!Password.isEmpty())
+{
+    if (m_password)
+        zip_set_default_password(static_cast<zip_t *>(m_zip), passwordBytes(Password).constData());
+}
 
 ZipReader::~ZipReader() { zip_discard(static_cast<zip_t *>(m_zip)); }
 
@@ -337,10 +342,20 @@ QByteArray ZipReader::Read(const QString &Name, qint64 MaxSize) const
     struct Closer
     {
         zip_file_t *f;
-        ~Closer() { zip_fclose(f); }
+        ~Closer()
+        {
+            if (f)
+                zip_fclose(f);
+        }
     } file{zip_fopen_index(z, zip_uint64_t(index), 0)};
-    if (!file.f)
+    const auto wrongPassword = [&](int Code) {
+        return Code == ZIP_ER_WRONGPASSWD || Code == ZIP_ER_NOPASSWD || (m_password && Code == ZIP_ER_CRC);
+    };
+    if (!file.f) {
+        if (wrongPassword(zip_error_code_zip(zip_get_error(z))))
+            raiseError(QStringLiteral("Неверный пароль архива ") + m_archive);
         raiseError(QStringLiteral("Ошибка при обработке ") + Name);
+    }
     QByteArray data;
     if (st.valid & ZIP_STAT_SIZE)
         data.reserve(qsizetype(st.size));
@@ -352,7 +367,11 @@ QByteArray ZipReader::Read(const QString &Name, qint64 MaxSize) const
             tooBig();
         data.append(buf, qsizetype(n));
     }
-    if (n < 0)
+    if (n < 0) {
+        // A wrong password that passed the check byte fails the checksum here.
+        if (wrongPassword(zip_error_code_zip(zip_file_get_error(file.f))))
+            raiseError(QStringLiteral("Неверный пароль архива ") + m_archive);
         raiseError(QStringLiteral("Ошибка при обработке ") + Name);
+    }
     return data;
 }

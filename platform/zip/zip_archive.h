@@ -56,11 +56,12 @@ QStringList ExtractZip(const QString &Archive, const QString &Folder,
                        const ZipProgress &Progress = {});
 
 // An archive opened for reading single entries into memory (the parts of
-// office files). Raises when the archive cannot be opened.
+// office files, exchange packages). Raises when the archive cannot be
+// opened; entries are decrypted with Password when one is given.
 class ZipReader
 {
 public:
-    explicit ZipReader(const QString &Archive);
+    explicit ZipReader(const QString &Archive, const QString &Password = QString());
     ~ZipReader();
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
@@ -74,6 +75,7 @@ public:
 private:
     void *m_zip = nullptr;
     QString m_archive;
+    bool m_password = false;
 };
 
 // "*.gdb", "a?c.*": the file-name wildcards of the archive masks, compared
