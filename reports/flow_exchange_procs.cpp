@@ -10,6 +10,7 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFileInfo>
+#include "flow_xml_send.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ void registerExchangeProcs()
     // The job dialog lists them in this order.
     const ExchangeProc procs[] = {
         // LoadObjectFromXml, LoadObjectFromXmlProc
-        // GetCountObjectFromXml, SendXml, RunDocExport
+        {"GetCountObjectFromXml", GetCountObjectFromXml, "Получение кол-ва XML-документов от Web-сервиса"},
+        {"SendXml", SendXml, "Отправка XML"},
+        {"RunDocExport", RunDocExport, "Выполнение процедур экспорта"},
         // RunCurrencyRatesImportDailyWorkDat, RunCurrencyRatesImportDailySystemDat, RunCurrencyRatesImportMonthly
         // RunBatchFile, RunScriptUpdate
         // RunCurrencyImport
