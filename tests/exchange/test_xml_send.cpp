@@ -5,6 +5,7 @@
 #include "flow_pd_address.h"
 #include "flow_pd_doc.h"
 #include "flow_pd_mail_export.h"
+#include "flow_pd_process_status.h"
 #include "sys_export.h"
 #include "flow_xml_send.h"
 #include "xml_send_fixture.h"
@@ -233,6 +234,7 @@ TEST_F(XmlSend, TheCountOfWaitingPackagesIsToldUnlessItIsZero)
 
 TEST_F(XmlSend, TheCountGoesToTheNamedUserAsAMessageOfTheWorkDate)
 {
+    ASSERT_TRUE(SetDateWork(dt::encodeDate(2024, 3, 5)));
     SoapServiceFake service(answering(QString(), QStringLiteral("12")));
     const TObjectID bob = valueOf(QStringLiteral("select group_id from user_groups where name = 'Bob'")).toLongLong();
     EXPECT_TRUE(run(QStringLiteral("GetCountObjectFromXml"), service.url(), bob));
@@ -240,7 +242,7 @@ TEST_F(XmlSend, TheCountGoesToTheNamedUserAsAMessageOfTheWorkDate)
     EXPECT_EQ(balloons(), QStringList());
     EXPECT_EQ(storedMessages(), QStringList{QStringLiteral("Импорт данных|12|0")});
     EXPECT_EQ(valueOf(QStringLiteral("select cast(dat_receive as date) from veltra_message")).toDate(),
-              dt::toDate(GetDateWork()));
+              QDate(2024, 3, 5));
 }
 
 // ---- the export queue
@@ -257,6 +259,15 @@ TEST_F(XmlSend, TheExportQueueWritesTheExchangeFileThatIsSentNext)
 {
     ASSERT_TRUE(SetConstValue(QStringLiteral("SN"), QStringLiteral("OFFICE1")));
     wipe({"sys_export_to", "fin_doc_reestr"});
+    for (const auto &[id, name] : {std::pair{TpdFlowDoc::psQueued, "В очереди"}, std::pair{TpdFlowDoc::psExported, "Экспортирован"}}) {
+        TpdProcessStatus status(session);
+        status.Load(id);
+        if (status.HasID())
+            continue;
+        status.SetID(id);
+        status.SetName(QString::fromUtf8(name));
+        status.DMObject()->Save(&status, true);
+    }
     TpdSysExportTo numbering(session);
     numbering.SetOrgKod(QStringLiteral("AB"));
     numbering.SetNum(5);
