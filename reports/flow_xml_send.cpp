@@ -32,7 +32,7 @@ QString messageOf(const std::exception &E)
 {
     if (const auto *v = dynamic_cast<const EVeltraError *>(&E))
         return v->message();
-    return QString::fromLocal8Bit(E.what());
+    return QString::fromUtf8(E.what());
 }
 
 // The sender's details closing a mailed report: the own organisation, the

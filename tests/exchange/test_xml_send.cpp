@@ -317,3 +317,23 @@ TEST_F(XmlSend, TheExportQueueWritesTheExchangeFileThatIsSentNext)
     EXPECT_EQ(ZipEntryNames(QDir(archive).filePath(QStringLiteral("ExportDocToXml_5_AB.zip"))),
               QStringList{QStringLiteral("ExportDocToXml_5_AB.xml")});
 }
+
+TEST_F(XmlSend, TheSendingProceduresAreRegisteredTogetherWithTheirCaptions)
+{
+    const TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
+    const QStringList names = {QStringLiteral("GetCountObjectFromXml"), QStringLiteral("SendXml"), QStringLiteral("RunDocExport")};
+    const QStringList captions = {QStringLiteral("Получение кол-ва XML-документов от Web-сервиса"), QStringLiteral("Отправка XML"),
+                                  QStringLiteral("Выполнение процедур экспорта")};
+    int first = -1;
+    for (int i = 0; i < f->Count() && first < 0; ++i)
+        if (f->Names(i) == names.first())
+            first = i;
+    ASSERT_GE(first, 0);
+    ASSERT_LE(first + 3, f->Count());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f->Names(first + i), names.at(i));
+        EXPECT_EQ(f->Items(first + i)->Caption, captions.at(i));
+        EXPECT_EQ(f->Items(first + i)->Revision, QStringLiteral("$Revision:1.21$"));
+        EXPECT_EQ(f->Items(first + i)->PDClass, &TPDObject::staticMetaObject);
+    }
+}
