@@ -5,6 +5,7 @@
 #include "codepage.h"
 #include "flow_pd_mail_export.h"
 #include "smtp_peer.h"
+#include "sprstd_pd_org.h"
 #include "xml_send_fixture.h"
 
 using namespace exchfx;
@@ -132,6 +133,10 @@ TEST_F(ExchangeNotice, OnlyErrorMailsTheFailureReportAndNotTheSuccess)
     flowfx::LocalPeer smtp(flowfx::smtpServer(heard));
     const TObjectID list = mailList(smtp.port());
     SoapServiceFake service(answering(QStringLiteral("<ok/>")));
+    std::unique_ptr<TpdOrg> own(TPDObject::CreateById<TpdOrg>(session, addOrg(QStringLiteral("ООО Ромашка"), QStringLiteral("RM"))));
+    ASSERT_FALSE(own->Name().isEmpty());
+    ASSERT_TRUE(SetCurrentOrg(session, own.get()));
+    session->Commit();
 
     exportFile(QStringLiteral("ExportDocToXml_1_AB.xml"));
     EXPECT_TRUE(run(QStringLiteral("SendXml"), service.url(), 0, list, true));
@@ -144,7 +149,8 @@ TEST_F(ExchangeNotice, OnlyErrorMailsTheFailureReportAndNotTheSuccess)
                                          QDir(out).filePath(QStringLiteral("ExportDocToXml_2_A_B.xml")) +
                                          QStringLiteral("\r\nВремя: "));
     EXPECT_TRUE(heard.data.contains(failure)) << heard.data.toStdString();
-    for (const char *line : {"\r\nОрганизация: ", "\r\nОфис: ", "\r\nАдрес: ", "\r\nСотрудник: "})
+    EXPECT_TRUE(heard.data.contains(toWin1251(QStringLiteral("\r\nОрганизация: ") + own->Name() + QStringLiteral("\r\n"))));
+    for (const char *line : {"\r\nОфис: ", "\r\nАдрес: ", "\r\nСотрудник: "})
         EXPECT_TRUE(heard.data.contains(toWin1251(QString::fromUtf8(line)))) << line;
     // No package was made this time: nothing is attached.
     EXPECT_FALSE(heard.data.contains("Content-Disposition: attachment"));
