@@ -13,6 +13,7 @@
 #include "flow_web_messages.h"
 #include "flow_nb_rates.h"
 #include "flow_xml_import.h"
+#include "flow_xml_send.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ void registerExchangeProcs()
     const ExchangeProc procs[] = {
         {"LoadObjectFromXml", LoadObjectFromXml, "Получение XML-документов от Web-сервиса"},
         {"LoadObjectFromXmlProc", LoadObjectFromXmlProc, "Получение XML-документов от Web-сервиса новый"},
-        // GetCountObjectFromXml, SendXml, RunDocExport
+        {"GetCountObjectFromXml", GetCountObjectFromXml, "Получение кол-ва XML-документов от Web-сервиса"},
+        {"SendXml", SendXml, "Отправка XML"},
+        {"RunDocExport", RunDocExport, "Выполнение процедур экспорта"},
         {"RunCurrencyRatesImportDailyWorkDat", RunCurrencyRatesImportDailyWorkDat,
          "Импорт курсов валют устан. ежедневно (на рабочую дату)"},
         {"RunCurrencyRatesImportDailySystemDat", RunCurrencyRatesImportDailySystemDat,
