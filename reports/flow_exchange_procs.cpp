@@ -10,6 +10,7 @@
 #include "ui_service.h"
 #include "veltra_error.h"
 #include <QFileInfo>
+#include "flow_program_procs.h"
 
 namespace {
 
@@ -29,11 +30,13 @@ void registerExchangeProcs()
         // LoadObjectFromXml, LoadObjectFromXmlProc
         // GetCountObjectFromXml, SendXml, RunDocExport
         // RunCurrencyRatesImportDailyWorkDat, RunCurrencyRatesImportDailySystemDat, RunCurrencyRatesImportMonthly
-        // RunBatchFile, RunScriptUpdate
+        {"RunBatchFile", RunBatchFile, "Запуск приложений"},
+        {"RunScriptUpdate", RunScriptUpdate, "Обновление БД"},
         // RunCurrencyImport
         {"CreateXMLFileFromWeb", CreateXMLFileFromWeb, "Создание XML файлов из web"},
         {"SendHtml", SendHtml, "Отправка по протоколу HTML(метод POST)"},
         // GetWebMessages, GetSprStdNsi, ChangeDateWork
+        {"ChangeDateWork", ChangeDateWork, "Изменение рабочей даты"},
     };
     TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
     for (const ExchangeProc &p : procs)
