@@ -1,5 +1,6 @@
 // Starting programs and documents, update files of SQL scripts and the move
 // of the work date, run by name as scheduler jobs run them.
+#include "codepage.h"
 #include "flow_pd_update.h"
 #include "flow_proc_factory.h"
 #include "fw_bin.h"
@@ -53,8 +54,8 @@ protected:
     static void SetUpTestSuite()
     {
         ReportsTest::SetUpTestSuite();
-        // The jobs, and a table the update scripts change.
-        makeDatabase({&TpdVeltraUpdate::staticMetaObject},
+        // The jobs, the internal messages, and a table the update scripts change.
+        makeDatabase({&TpdVeltraUpdate::staticMetaObject, &TpdVeltraMessage::staticMetaObject, &TpdVeltraMessageRecipient::staticMetaObject},
                      {{QStringLiteral("upd_probe"), [](TSDSession *S) {
                            S->ExecDDL(QStringLiteral("recreate table upd_probe (id integer, name varchar(40))"));
                        }}});
@@ -123,7 +124,7 @@ protected:
         const QString path = QDir(Folder.isEmpty() ? ProgramFolder() : Folder).filePath(Name);
         QList<QPair<QByteArray, QByteArray>> raw;
         for (const auto &[name, text] : Records)
-            raw.append({name.toLatin1(), text.toUtf8()});
+            raw.append({toWin1251(name), toWin1251(text)});
         WriteStoreRecords(path, raw);
         m_programFiles << path;
         return path;
@@ -134,7 +135,8 @@ protected:
         TpdUserGroup admins(session), ann(session);
         admins.LoadByKodValue(QStringLiteral("ADMINISTRATORS"));
         ann.LoadByKodValue(QStringLiteral("Ann"));
-        std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(session));
+        // All rows: a removal looks for the membership in the list.
+        std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::All(session));
         if (Admin)
             members->AddMember(&admins, &ann, true);
         else
@@ -146,7 +148,7 @@ protected:
 
     static TObjectID bob()
     {
-        return valueOf(QStringLiteral("select user_groups_id from user_groups where name = 'Bob'")).toLongLong();
+        return valueOf(QStringLiteral("select group_id from user_groups where name = 'Bob'")).toLongLong();
     }
 
     static QString probe() { return valueOf(QStringLiteral("select list(id || '=' || name, ',') from (select * from upd_probe order by id)")).toString(); }
@@ -381,6 +383,7 @@ TEST_F(ProgramProcs, TheWorkDateMovesToTodayAndDragsThePeriodAlong)
         {day(10), 0, 0, day(12), day(12), 0, 0},
     };
     for (const auto &c : cases) {
+        ASSERT_FALSE(IsAdministrator()) << "a test before left Ann an administrator";
         ASSERT_TRUE(SetDateWork(c.Work));
         ASSERT_TRUE(SetWorkPeriod(c.Begin, c.End));
         session->Commit();
