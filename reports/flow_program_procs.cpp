@@ -3,6 +3,7 @@
 #include "flow_pd_update.h"
 #include "fw_bin.h"
 #include "fw_dm_object.h"
+#include "fw_quiet_errors.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "fw_sql_script.h"
@@ -213,6 +214,10 @@ bool RunScriptUpdate(TFlowTimerArgs &Args)
         store.LoadFromFile(file);
         if (SQLMonitorInstalled())
             NotifySQLMonitor(session, file);
+        // A failure is told below with the script's name, not in the database's error window.
+        std::unique_ptr<TQuietErrors> quiet;
+        if (auto *sqlSession = qobject_cast<TSQLSession *>(session))
+            quiet = std::make_unique<TQuietErrors>(sqlSession);
         logUpdate(QStringLiteral("Обновление БД ") + dt::dateTimeToStr(dt::now()) + QStringLiteral(": ") + file);
         for (int i = 0; i < store.Count(); ++i) {
             if (!store.KeyAt(i).contains(QLatin1String(".SQL")))

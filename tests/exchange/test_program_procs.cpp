@@ -291,9 +291,17 @@ TEST_F(ProgramProcs, AFailingScriptRollsBackEveryScriptOfTheFileAndSaysWhichFail
          {QStringLiteral("002.SQL"), QStringLiteral("begin Result := 'insert into no_such_table values (1)'; end.")},
          {QStringLiteral("003.SQL"), QStringLiteral("begin Result := 'insert into upd_probe (id, name) values (3, ''c'')'; end.")}});
 
+    // The program shows a failed statement in the database's error window; this one is told by the job.
+    QStringList windows;
+    TSDSession::SetErrorHandler(TSqlDbKind::InterBase, [&](TSDSession *, std::exception_ptr) {
+        windows << QStringLiteral("error window");
+        raiseAbort();
+    });
     EXPECT_THROW(run(QStringLiteral("RunScriptUpdate"), file), EAbort);
+    TSDSession::SetErrorHandler(TSqlDbKind::InterBase, {});
     session->Commit();
 
+    EXPECT_EQ(windows, QStringList());
     EXPECT_EQ(probe(), QString());
     EXPECT_TRUE(QFileInfo::exists(file));
     ASSERT_EQ(balloons().size(), 1);
