@@ -4,6 +4,7 @@
 #include "flow_pd_update.h"
 #include "flow_proc_factory.h"
 #include "fw_bin.h"
+#include "fw_sql_object.h"
 #include "program_folder.h"
 #include "reports_fixture.h"
 #include "sprstd_pd_veltra_message.h"
@@ -38,6 +39,13 @@ QStringList waitForLines(const QString &Path)
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("<nothing written>")};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// What the SQL monitor was told while it was open: "text | name".
+QStringList g_monitored;
+void monitor(QObject *, QObject *, const QString &Text, const QString &Name, const TSQLParams *, TPDObject *)
+{
+    g_monitored << Text + QStringLiteral(" | ") + Name;
 }
 
 QString readText(const QString &Path)
@@ -297,9 +305,21 @@ TEST_F(ProgramProcs, AFailingScriptRollsBackEveryScriptOfTheFileAndSaysWhichFail
         windows << QStringLiteral("error window");
         raiseAbort();
     });
+    g_monitored.clear();
+    SetSQLMonitor(session, &monitor);
     EXPECT_THROW(run(QStringLiteral("RunScriptUpdate"), file), EAbort);
+    SetSQLMonitor(nullptr, nullptr);
     TSDSession::SetErrorHandler(TSqlDbKind::InterBase, {});
     session->Commit();
+
+    // The monitor heard of the file first and of the error with it at the end.
+    ASSERT_FALSE(g_monitored.isEmpty());
+    const qsizetype told = g_monitored.indexOf(file + QStringLiteral(" | "));
+    const qsizetype first = g_monitored.indexOf(QStringLiteral("insert into upd_probe (id, name) values (1, 'a') | 001.SQL"));
+    EXPECT_GE(told, 0);
+    EXPECT_GT(first, told) << g_monitored.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_monitored.last().endsWith(QStringLiteral(" | ") + file)) << g_monitored.last().toStdString();
+    EXPECT_TRUE(g_monitored.last().contains(QStringLiteral("NO_SUCH_TABLE"), Qt::CaseInsensitive));
 
     EXPECT_EQ(windows, QStringList());
     EXPECT_EQ(probe(), QString());
