@@ -257,6 +257,23 @@ bool SetWorkPeriod(TDateTime Begin, TDateTime End)
     return true;
 }
 
+void FitPeriodToWorkDate()
+{
+    const TDateTime work = GetDateWork();
+    TDateTime begin = GetDateWPeriodBegin(), end = GetDateWPeriodEnd();
+    bool changed = false;
+    if (end > 0 && end < work) {
+        end = 0;
+        changed = true;
+    }
+    if (begin > 0 && begin > work) {
+        begin = work;
+        changed = true;
+    }
+    if (changed)
+        SetWorkPeriod(begin, end);
+}
+
 TDateTime GetDateClose() { return toDate(cachedRow(QStringLiteral("DateClose"), QStringLiteral("DATE_CLOSE"), false), kEmptyPeriodDate); }
 
 bool SetDateClose(TDateTime Date)

@@ -56,6 +56,9 @@ bool SetDateWork(TDateTime Date);
 TDateTime GetDateWPeriodBegin();
 TDateTime GetDateWPeriodEnd();
 bool SetWorkPeriod(TDateTime Begin, TDateTime End);
+// A period end before the work date is cleared (the zero date); a period
+// begin after the work date becomes the work date.
+void FitPeriodToWorkDate();
 TDateTime GetDateClose();
 bool SetDateClose(TDateTime Date);
 TObjectID GetBaseCurrencyID();

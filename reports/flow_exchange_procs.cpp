@@ -14,6 +14,7 @@
 #include "flow_nb_rates.h"
 #include "flow_xml_import.h"
 #include "flow_xml_send.h"
+#include "flow_program_procs.h"
 
 namespace {
 
@@ -40,13 +41,14 @@ void registerExchangeProcs()
         {"RunCurrencyRatesImportDailySystemDat", RunCurrencyRatesImportDailySystemDat,
          "Импорт курсов валют устан. ежедневно (на системную дату)"},
         {"RunCurrencyRatesImportMonthly", RunCurrencyRatesImportMonthly, "Импорт курсов валют устан. ежемесячно"},
-        // RunBatchFile, RunScriptUpdate
+        {"RunBatchFile", RunBatchFile, "Запуск приложений"},
+        {"RunScriptUpdate", RunScriptUpdate, "Обновление БД"},
         {"RunCurrencyImport", RunCurrencyImport, "Загрузка справочника валют"},
         {"CreateXMLFileFromWeb", CreateXMLFileFromWeb, "Создание XML файлов из web"},
         {"SendHtml", SendHtml, "Отправка по протоколу HTML(метод POST)"},
         {"GetWebMessages", GetWebMessages, "Получение Web-сообщений"},
         {"GetSprStdNsi", GetSprStdNsi, "Обновление справочников"},
-        // ChangeDateWork
+        {"ChangeDateWork", ChangeDateWork, "Изменение рабочей даты"},
     };
     TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
     for (const ExchangeProc &p : procs)

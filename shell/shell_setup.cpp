@@ -48,23 +48,6 @@ bool ResetWorkDate(TDateTime Today)
     return true;
 }
 
-void FitPeriodToWorkDate()
-{
-    const TDateTime work = GetDateWork();
-    TDateTime begin = GetDateWPeriodBegin(), end = GetDateWPeriodEnd();
-    bool changed = false;
-    if (end > 0 && end < work) {
-        end = 0;
-        changed = true;
-    }
-    if (begin > 0 && begin > work) {
-        begin = work;
-        changed = true;
-    }
-    if (changed)
-        SetWorkPeriod(begin, end);
-}
-
 void FitWorkDateToPeriod()
 {
     TDateTime work = GetDateWork();

@@ -3,6 +3,7 @@
 // the work date and period, the folders and the responsible person of the
 // user; and the deleting and moving of task-tree nodes.
 #include "fw_types.h"
+#include "refbooks_constants.h"
 #include <QString>
 
 class TDMSession;
@@ -13,11 +14,8 @@ class TpdTree;
 // unless another session holds the user's row; any error is ignored.
 void StampLoginTime();
 // When Today differs from the work date it becomes the work date and the
-// period is fitted to it. True when the work date changed.
+// period is fitted to it (FitPeriodToWorkDate). True when the work date changed.
 bool ResetWorkDate(TDateTime Today);
-// A period end before the work date is cleared (the zero date); a period
-// begin after the work date becomes the work date.
-void FitPeriodToWorkDate();
 // A work date after the period end becomes the end; one before the period
 // begin becomes the begin. Empty bounds do not count.
 void FitWorkDateToPeriod();

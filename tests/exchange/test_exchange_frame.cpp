@@ -1,6 +1,7 @@
 // What the exchange procedures share: the address test, the service's error
 // answers and the procedures registered by name.
 #include "flow_exchange_procs.h"
+#include "reports_register.h"
 #include "soap_service_fake.h"
 #include "web_peer.h"
 #include <gtest/gtest.h>
@@ -59,4 +60,28 @@ TEST(ExchangeFrame, AnAnswerIsAnErrorOnlyWhenItsRootIsError)
     } catch (const EVeltraError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Нет доступа"));
     }
+}
+
+TEST(ExchangeFrame, TheSixteenProceduresAreRegisteredInTheJobDialogsOrder)
+{
+    registerReportsModule();
+    const char *const order[] = {"LoadObjectFromXml", "LoadObjectFromXmlProc", "GetCountObjectFromXml", "SendXml",
+                                 "RunDocExport", "RunCurrencyRatesImportDailyWorkDat",
+                                 "RunCurrencyRatesImportDailySystemDat", "RunCurrencyRatesImportMonthly", "RunBatchFile",
+                                 "RunScriptUpdate", "RunCurrencyImport", "CreateXMLFileFromWeb", "SendHtml",
+                                 "GetWebMessages", "GetSprStdNsi", "ChangeDateWork"};
+    const TFlowUpdateFactory *f = TFlowUpdateFactory::Instance();
+    int first = -1;
+    for (int i = 0; i < f->Count() && first < 0; ++i)
+        if (f->Names(i) == QLatin1String(order[0]))
+            first = i;
+    ASSERT_GE(first, 0);
+    ASSERT_LE(first + 16, f->Count());
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(f->Names(first + k), QLatin1String(order[k]));
+        EXPECT_EQ(f->Items(first + k)->Revision, QStringLiteral("$Revision:1.21$"));
+        EXPECT_FALSE(f->Items(first + k)->Caption.isEmpty());
+    }
+    // Found by name whatever the letter case.
+    EXPECT_EQ(f->FindItem(QStringLiteral("sendxml")), f->Items(first + 3));
 }
