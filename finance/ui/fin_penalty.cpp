@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 using namespace finui;
 
@@ -97,6 +98,10 @@ TFormFinMoneyFine::TFormFinMoneyFine(QWidget *AOwner, const QString &Section) : 
     for (const char *f : {"Num", "Dat"})
         if (const int i = cols->indexOfField(S(f)); i >= 0)
             cols->edit(i).bandIndex = 0;
+    const char *order[] = {"Dat", "Num", "Org.Name", "Contract.NumContract", "PsumFine", "Currency.Kod", "PrDoc.Name"};
+    for (int k = 0; k < int(std::size(order)); ++k)
+        if (const int i = cols->indexOfField(S(order[k])); i >= 0)
+            cols->edit(i).colIndex = k;
     cols->setShowBands(true);
     cols->changed(false);
     cols->endUpdate();
@@ -240,7 +245,7 @@ TFormFinMoneyFineDlg::TFormFinMoneyFineDlg(QWidget *AOwner, const QString &Secti
     auto *remarksLay = new QVBoxLayout(remarks);
     mInfo = new TqdlDBMemo(remarks);
     mInfo->setObjectName(S("mInfo"));
-    mInfo->setMaximumHeight(48);
+    mInfo->setMaximumHeight(40);
     remarksLay->addWidget(mInfo);
     lay->addRow(remarks);
     const std::pair<QWidget *, const char *> bound[] = {
@@ -274,7 +279,7 @@ TFormFinMoneyFineDlg::TFormFinMoneyFineDlg(QWidget *AOwner, const QString &Secti
                       {"PsumOpl", "Сумма оплаты (пеня с суммы)", FieldType::Float, money, false, 2, 90},
                       {"PsumFineMax", "Сумма ограничения пени", FieldType::Float, money, false, 2, 90}},
                      {2});
-    resize(900, 640);
+    resize(900, 800);
 }
 
 void TFormFinMoneyFineDlg::FormShow()
