@@ -243,13 +243,28 @@ TEST_F(PenaltyWindows, GeneratingMakesOneDocumentPerCounterpartyAndNothingTwice)
     EXPECT_EQ(w->List->Count(), 2);
 }
 
+// The node's window; its hidden page of advances lists the lines that belong to no document.
 TEST_F(PenaltyWindows, TheTaskTreeNodeOpensTheList)
 {
+    {
+        TpdFinMoneyFineLine advance(session);
+        advance.SetOrgId(buyer);
+        advance.SetCurrencyId(rub);
+        advance.SetDatOpl(day(5));
+        advance.SetPsumOpl(100);
+        advance.Save();
+        session->Commit();
+    }
     std::unique_ptr<TFormFinMoneyFine> w = testfx::openNode<TFormFinMoneyFine>(12061);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), S("Начисления пени"));
     EXPECT_EQ(w->ListSet->tabText(0), S("Не обработанные"));
     EXPECT_EQ(w->PageControl->tabText(0), S("Документы"));
+    w->PageLinesEnter();
+    TPDListDataset *lines = w->FrameLines->FDataset;
+    ASSERT_EQ(lines->RecordCount(), 1);
+    EXPECT_EQ(lines->FieldValue(0, lines->FieldByName(S("Org.Name"))).toString(), S("ПОКУПАТЕЛЬ"));
+    EXPECT_DOUBLE_EQ(lines->FieldValue(0, lines->FieldByName(S("PsumOpl"))).toDouble(), 100);
     if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
         w->grab().save(QString::fromLocal8Bit(dir) + S("/penalty_list.png"));
 }
