@@ -29,13 +29,6 @@ namespace {
 
 enum { kCash = 0, kBank = 1 };
 
-int band(GridColumnSet *Cols, const char *Caption)
-{
-    GridBand b;
-    b.caption = S(Caption);
-    return Cols->addBand(b);
-}
-
 } // namespace
 
 // ---- the list
@@ -46,8 +39,8 @@ TFormFinKassirDoc::TFormFinKassirDoc(QWidget *AOwner, const QString &Section) : 
     GridColumnSet *cols = Grid->columns();
     cols->beginUpdate();
     cols->editBand(0).caption = S("Прочее");
-    const int report = band(cols, "Отчет");
-    const int totals = band(cols, "Итоги");
+    const int report = addGridBand(cols, S("Отчет"));
+    const int totals = addGridBand(cols, S("Итоги"));
     for (const char *f : {"Num", "Dat"})
         if (const int i = cols->indexOfField(S(f)); i >= 0)
             cols->edit(i).bandIndex = report;

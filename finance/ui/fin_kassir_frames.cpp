@@ -5,6 +5,14 @@
 
 namespace finui {
 
+int addGridBand(GridColumnSet *Cols, const QString &Caption, bool Visible)
+{
+    GridBand b;
+    b.caption = Caption;
+    b.visible = Visible;
+    return Cols->addBand(b);
+}
+
 void addBandedColumns(GridView *Grid, TPDListDataset *Data, const QStringList &Bands,
                       std::initializer_list<FrameCol> Cols, std::initializer_list<int> HiddenBands)
 {

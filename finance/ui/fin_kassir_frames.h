@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <initializer_list>
 
+class GridColumnSet;
 class GridView;
 class TPDListDataset;
 
@@ -22,6 +23,9 @@ struct FrameCol
     int band = 0;
     int width = 90;
 };
+
+// A new band of Cols; its index.
+int addGridBand(GridColumnSet *Cols, const QString &Caption, bool Visible = true);
 
 // Read-only columns in bands (Bands[0] is the first band; HiddenBands are
 // not shown), each field declared in Data with its type.

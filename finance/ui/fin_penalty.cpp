@@ -48,14 +48,6 @@ void retitle(GridColumnSet *Cols, const char *Field, const char *Caption, int Ba
     }
 }
 
-int band(GridColumnSet *Cols, const char *Caption, bool Visible = true)
-{
-    GridBand b;
-    b.caption = S(Caption);
-    b.visible = Visible;
-    return Cols->addBand(b);
-}
-
 } // namespace
 
 // ---- the list
@@ -66,9 +58,9 @@ TFormFinMoneyFine::TFormFinMoneyFine(QWidget *AOwner, const QString &Section) : 
     GridColumnSet *cols = Grid->columns();
     cols->beginUpdate();
     cols->editBand(0).caption = S("Документ по пене");
-    const int invoice = band(cols, "Инвойс");
-    const int other = band(cols, "Прочее", false);
-    const int terms = band(cols, "Условия пени", false);
+    const int invoice = addGridBand(cols, S("Инвойс"));
+    const int other = addGridBand(cols, S("Прочее"), false);
+    const int terms = addGridBand(cols, S("Условия пени"), false);
     // The base's columns go where this list shows them.
     for (int i = 0; i < cols->count(); ++i)
         if (!cols->at(i).fieldName.isEmpty())

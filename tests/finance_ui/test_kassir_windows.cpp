@@ -159,6 +159,39 @@ TEST_F(KassirWindows, AReportEndingBelowZeroIsRefused)
     EXPECT_TRUE(stayed);
 }
 
+// A document dated before the period is asked about; No keeps the dialog
+// open. A currency code nobody has changes nothing.
+TEST_F(KassirWindows, AnEarlierDocumentIsAskedAboutAndAnUnknownCodeChangesNothing)
+{
+    cash(5, 100);
+    ScriptedUi ui;
+    QString kept;
+    QStringList asked;
+    bool stayed = false;
+    TObjectID id = 0;
+    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+        ui.choices = {QVariant(qint64(cashier))};
+        D.edMolName->click(0);
+        type(D.edpCurrency->lineEdit(), S("XYZ"));
+        kept = D.edpCurrency->lineEdit()->text() + S("|") + QString::number(D.Report()->CurrencyId()) + S("|") +
+               D.edDateBeg->lineEdit()->text().remove(QLatin1Char('_')).remove(QLatin1Char('.'));
+        type(D.edpCurrency->lineEdit(), S("RUB"));
+        QTest::mouseClick(D.btnLoad, Qt::LeftButton);
+        ui.clear();
+        ui.answers = {UiButton::No};
+        ok(D);
+        asked = ui.questions();
+        stayed = D.isVisible();
+        ui.answers = {UiButton::Yes};
+        ok(D);
+        id = D.Report()->GetID();
+    }));
+    EXPECT_EQ(kept, S("|0|")) << "no currency and so no period yet";
+    EXPECT_EQ(asked, QStringList{S("Есть документы за более раннюю дату, продолжить?")});
+    EXPECT_TRUE(stayed);
+    EXPECT_DOUBLE_EQ(value(S("select psum_curr_out from fin_kassir_line where fin_kassir_doc_id = %1").arg(id)).toDouble(), 100);
+}
+
 TEST_F(KassirWindows, TheListShowsTheReportsOfItsNodeWithTheirTotals)
 {
     cash(12, 500);
