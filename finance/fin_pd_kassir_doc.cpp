@@ -140,8 +140,10 @@ bool TpdFinKassirDoc::HasLaterReport(int Kind, TDateTime Date, TObjectID Currenc
 
 TDateTime TpdFinKassirDoc::GetBeginDate()
 {
+    // A report not dated yet follows the latest one.
+    const TDateTime before = Dat() > 0 ? Dat() : dt::encodeDate(3000, 1, 1);
     std::unique_ptr<TpdFinKassirDoc> prev(
-        CreatePrevReport(Session(), TypeOplIndex(), false, Dat(), CurrencyId(), KassaAccountId()));
+        CreatePrevReport(Session(), TypeOplIndex(), false, before, CurrencyId(), KassaAccountId()));
     return prev->HasID() ? prev->Dat() + 1 : GetKassirData(this);
 }
 

@@ -97,7 +97,8 @@ public:
                                              TObjectID CurrencyID, TObjectID Account);
     bool HasLaterReport(int Kind, TDateTime Date, TObjectID CurrencyID, TObjectID Account);
 
-    // The day after the previous report, or the start of cash operations.
+    // The day after the previous report (the latest one while the report has
+    // no date), or the start of cash operations.
     TDateTime GetBeginDate();
     // The period of a new report around Date, by the setting KASSIR_PERIOD.
     void SetPeriodByDate(TDateTime Date);

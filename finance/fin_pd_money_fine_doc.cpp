@@ -214,6 +214,27 @@ int TpdFinMoneyFineDoc::ChargeRests()
     return made;
 }
 
+int TpdFinMoneyFineDoc::GenerateForDebts(TDMSession *Session, TDateTime Work, TObjectID ProcessID)
+{
+    TMoneyStep step(Session);
+    std::unique_ptr<TpdMoneyControlList> heads(CreatePenaltyFeeDocsList(Session, Work));
+    for (int i = 0; i < heads->Count(); ++i) {
+        TpdMoneyControl *r = heads->Items(i);
+        std::unique_ptr<TpdFinMoneyFineDoc> d(new TpdFinMoneyFineDoc(Session));
+        d->SetFlowProcessInID(ProcessID);
+        d->SetProcessStatusID(psInWork);
+        d->SetOrgId(r->OrgID());
+        d->SetCurrencyId(r->CurrencyId());
+        d->SetContractId(r->ContractId());
+        d->SetDat(std::floor(Work));
+        d->SetNum(d->GetNextNum());
+        d->Save();
+        d->ChargeRests();
+    }
+    step.Keep();
+    return heads->Count();
+}
+
 bool TpdFinMoneyFineDoc::CanOpen()
 {
     if (PrDocIndex() == pdClaim && MoneyControlId() != 0) {

@@ -11,6 +11,7 @@
 //   TpdFinMoneyFineDoc::FindByDoc       the document of an invoice, if any;
 //   TpdFinMoneyFineDoc::ChargePayments  an allocation document closes: its late payments are charged;
 //   TpdFinMoneyFineDoc::ChargeRests     the outstanding rests are charged up to the document's date;
+//   TpdFinMoneyFineDoc::GenerateForDebts a document for every counterparty with overdue rests;
 //   Delete                              the document goes with its lines, rewinding its records.
 #include "fin_pd_contract.h"
 #include "fin_pd_money_control.h"
@@ -152,6 +153,10 @@ public:
     // which becomes the record's new end. Saves the document; the number of
     // lines made.
     int ChargeRests();
+    // One new document per record of the script "PenaltyFeeDocs" for Work,
+    // each in the process ProcessID, numbered, dated Work and charged by
+    // ChargeRests; one step. The number of documents made.
+    static int GenerateForDebts(TDMSession *Session, TDateTime Work, TObjectID ProcessID);
 
     const QMetaObject *GetLineClass() const override;
     void CalcSums() override;

@@ -20,6 +20,8 @@
 #include "fin_doc_reestr.h"
 #include "fin_rep_primary_doc.h"
 #include "fin_ent_contract_rep.h"
+#include "fin_penalty.h"
+#include "fin_kassir.h"
 
 void registerFinanceUiModule()
 {
@@ -54,4 +56,6 @@ void registerFinanceUiModule()
     registerFinDocReestrWindows();
     registerFinRepPrimaryDocWindows();
     registerFinEntContractReport();
+    registerFinPenaltyWindows();
+    registerFinKassirWindows();
 }
