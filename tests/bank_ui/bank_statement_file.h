@@ -4,6 +4,7 @@
 #include "dbf_bytes.h"
 #include "dbf_writer.h"
 #include "fw_sd_session.h"
+#include "sprstd_pd_banks.h"
 #include "sprstd_pd_excel_import.h"
 #include <gtest/gtest.h>
 
@@ -26,6 +27,16 @@ inline void bankStatementTemplate(TSDSession *Session)
         l.SetPropName(QString::fromLatin1(prop));
         l.Save();
     }
+}
+
+// A bank of that code, as the bank's files name it.
+inline TObjectID bankOfKod(TSDSession *Session, const QString &Kod)
+{
+    TpdBanks b(Session);
+    b.SetKod(Kod);
+    b.SetName(QStringLiteral("Банк ") + Kod);
+    b.Save();
+    return b.GetID();
 }
 
 // The bank's file File of rows NUM, DAT, CURR, ORG, KODBANK, ACC, KOR, DT, KT, REM.

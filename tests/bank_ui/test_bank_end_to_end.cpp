@@ -108,6 +108,7 @@ TEST_F(BankDay, AnOrderGoesToTheBankAndItsStatementPaysTheInvoices)
     const TObjectID contract = rubContract(S("Д-7"));
     const TObjectID owed = invoiceDebt(contract, 250, tdkCredit), due = invoiceDebt(contract, 500);
     const TObjectID buyerAcc = bankAcc(buyer, rub, S("BY33BUY"));
+    exec(S("update org_bank_acc set bank_id = %1 where bank_acc_id = %2").arg(bankOfKod(session, S("153001749"))).arg(buyerAcc));
     bankStatementTemplate(session);
     session->Commit();
     ScriptedUi ui;
@@ -145,18 +146,20 @@ TEST_F(BankDay, AnOrderGoesToTheBankAndItsStatementPaysTheInvoices)
     ASSERT_NE(lineOf(order), 0) << "closing the order made its statement line";
     ASSERT_EQ(list->Grid->controller()->dataRowCount(), 1);
 
-    // Printed from the list to PDF.
+    // Printed from the list to PDF: the list shows the print form beside itself.
     const QString pdf = dir.filePath(S("order.pdf"));
-    bool printed = false;
-    testfx::driveModal<TFormBankRepPP>([&](TFormBankRepPP &R) {
-        printed = true;
-        ui.files = {pdf};
-        R.frPreview->exportAs(S("pdf"), false);
-        R.close();
-    });
     rowOf(list.get(), order);
     list->aPrintDoc->trigger();
-    ASSERT_TRUE(printed);
+    QApplication::processEvents();
+    TFormBankRepPP *printForm = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TFormBankRepPP *>(w); r && r->isVisible())
+            printForm = r;
+    ASSERT_TRUE(printForm) << ui.messages().join(S("|")).toStdString();
+    ui.files = {pdf};
+    printForm->frPreview->exportAs(S("pdf"), false);
+    printForm->close();
+    delete printForm;
     ASSERT_TRUE(QFile::exists(pdf));
     if (!QStandardPaths::findExecutable(S("pdftotext")).isEmpty()) {
         std::unique_ptr<TpdCurrency> rouble(TPDObject::CreateById<TpdCurrency>(session, rub));
@@ -180,7 +183,7 @@ TEST_F(BankDay, AnOrderGoesToTheBankAndItsStatementPaysTheInvoices)
 
     // ---- "Выписка банка": the bank's statement of the day.
     const QString file = dir.filePath(S("vyp.dbf"));
-    writeBankStatementFile(file, {{S("88"), dt::toDate(day(5)), S("RUB"), S("Покупатель"), QString(), S("BY33BUY"),
+    writeBankStatementFile(file, {{S("88"), dt::toDate(day(5)), S("RUB"), S("Покупатель"), S("153001749"), S("BY33BUY"),
                                    QString(), 500.0, 0.0, S("Оплата по счёту С-500")}});
     auto statementsList = testfx::openNode<TFormBankMoneyDoc>(12057);
     ASSERT_TRUE(statementsList);

@@ -78,14 +78,6 @@ protected:
 class StatementFile : public StatementLines
 {
 protected:
-    TObjectID bank(const QString &Kod)
-    {
-        TpdBanks b(session);
-        b.SetKod(Kod);
-        b.SetName(S("Банк ") + Kod);
-        b.Save();
-        return b.GetID();
-    }
     QString bankFile(const QList<QVariantList> &Rows)
     {
         const QString file = dir.filePath(S("vyp.dbf"));
@@ -115,7 +107,7 @@ TEST_F(StatementFile, TheKeptLinesComeInByCreditAndTheMissingBooksAreMadeOnlyAft
     kor.SetKod(S("60.1"));
     kor.Save();
     const TObjectID buyerAcc = bankAcc(buyer, rub, S("BY33BUY"));
-    const TObjectID banks[] = {bank(S("153001749")), bank(S("153001795"))};
+    const TObjectID banks[] = {bankOfKod(session, S("153001749")), bankOfKod(session, S("153001795"))};
     exec(S("update org_bank_acc set bank_id = %1 where bank_acc_id = %2").arg(banks[0]).arg(buyerAcc));
     session->Commit();
     const QDate d5 = dt::toDate(day(5)), d6 = dt::toDate(day(6));
