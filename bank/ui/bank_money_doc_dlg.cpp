@@ -463,7 +463,8 @@ void TFormBankMoneyDocDlg::btLoadFromFileClick()
         d->AttachLines(loaded.get());
         loaded.reset();
         if (!made.isEmpty())
-            d->SetImpLog((d->ImpLog().isEmpty() ? QString() : d->ImpLog() + S("\r\n")) + made.join(S("\r\n")));
+            // The log holds 2000 characters: the oldest entries give way.
+            d->SetImpLog(((d->ImpLog().isEmpty() ? QString() : d->ImpLog() + S("\r\n")) + made.join(S("\r\n"))).right(2000));
         d->SetModified(true);
         d->Save();
         GetSession()->ReleaseSavepoint(point);
