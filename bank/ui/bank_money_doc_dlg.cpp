@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -155,7 +156,13 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
             c.displayFormat = S(",0.##");
         cols->addColumn(c);
     }
+    // The purpose reads under each line, and the current line's as the grid's hint.
+    cols->setPreview(S("Rem"), 3);
     cols->changed();
+    connect(Grid, &GridView::focusedRowChanged, this, [this] {
+        TpdBankMoneyLine *l = CurrentLine();
+        Grid->setToolTip(l ? l->Rem() : QString());
+    });
 
     const auto item = [this](const char *Name, const char *Caption, std::function<void()> Run) {
         auto *a = new QAction(S(Caption), this);
@@ -331,11 +338,7 @@ void TFormBankMoneyDocDlg::walk(bool Export)
     if (lines.isEmpty())
         if (TpdBankMoneyLine *l = CurrentLine())
             lines << l;
-    struct Reload
-    {
-        TFormBankMoneyDocDlg *d;
-        ~Reload() { d->reopenLines(); }
-    } reload{this};
+    const auto reload = qScopeGuard([this] { reopenLines(); });
     for (TpdBankMoneyLine *l : lines) {
         if (Export)
             l->ExportByRoutes();
@@ -486,17 +489,11 @@ void TFormBankMoneyDocDlg::pmKartotekaClick()
     if (!d || !l)
         return;
     const double doc = l->PsumDoc();
-    struct Restore
-    {
-        TFormBankMoneyDocDlg *w;
-        TpdBankMoneyLine *l;
-        double doc;
-        ~Restore()
-        {
-            l->SetPsumDoc(doc);
-            w->reopenLines();
-        }
-    } restore{this, l, doc};
+    // However the command ends, the line keeps its document's sum.
+    const auto restore = qScopeGuard([this, l, doc] {
+        l->SetPsumDoc(doc);
+        reopenLines();
+    });
     // The credit that brings the outgoing balance to zero.
     if (l->PsumObKt() + d->PsumOstOut() > 0)
         l->SetPsumObKt(l->PsumObKt() + d->PsumOstOut());
@@ -523,11 +520,7 @@ void TFormBankMoneyDocDlg::pmClick()
     TpdBankMoneyLine *l = CurrentLine();
     if (!d || !l)
         return;
-    struct Reopen
-    {
-        TFormBankMoneyDocDlg *w;
-        ~Reopen() { w->reopenLines(); }
-    } reopen{this};
+    const auto reopen = qScopeGuard([this] { reopenLines(); });
     const double doc = l->PsumDoc();
     const bool debit = l->PsumObDt() > 0;
     const double amount = debit ? l->PsumObDt() : l->PsumObKt();

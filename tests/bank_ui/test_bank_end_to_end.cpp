@@ -199,6 +199,8 @@ TEST_F(BankDay, AnOrderGoesToTheBankAndItsStatementPaysTheInvoices)
         EXPECT_EQ(D.Grid->controller()->dataRowCount(), 2);
         EXPECT_DOUBLE_EQ(D.Statement()->PsumObDt(), 500);
         EXPECT_DOUBLE_EQ(D.Statement()->PsumObKt(), 250);
+        rowOf(&D, lineOf(order));
+        EXPECT_TRUE(D.Grid->toolTip().startsWith(S("Оплата по счёту С-250"))) << "the purpose is the grid's hint";
         if (const QByteArray grab = qgetenv("VELTRA_GRAB_DIR"); !grab.isEmpty())
             D.grab().save(QString::fromLocal8Bit(grab) + S("/statement_dlg_day.png"));
         D.Grid->setFocus();
