@@ -1,6 +1,8 @@
 #include "bank_money_doc_dlg.h"
 #include "bank_pd_doc.h"
 #include "conventions.h"
+#include "fin_pd_bank_serv.h"
+#include "sprstd_script_lists.h"
 #include "fin_pd_balance_article.h"
 #include "form_params.h"
 #include "sprstd_pd_banks.h"
@@ -182,6 +184,8 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
     pm = item("pm", "Разбить линию", [this] { pmClick(); });
     pmRunExportToMoneyDoc = item("pmRunExportToMoneyDoc", "Экспортировать", [this] { pmRunExportToMoneyDocClick(); });
     pmRunUnExportToMoneyDoc = item("pmRunUnExportToMoneyDoc", "Отменить экспорт", [this] { pmRunUnExportToMoneyDocClick(); });
+    pmGridList->addSeparator();
+    pmBankServ = item("pmBankServ", "Добавить в настройку счетов", [this] { pmBankServClick(); });
     resize(980, 620);
 }
 
@@ -539,6 +543,42 @@ void TFormBankMoneyDocDlg::pmClick()
         part->SetPsumDoc(doc);
     }
     d->RecalcOstIn();
+}
+
+void TFormBankMoneyDocDlg::pmBankServClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    PostRow();
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!d || !l)
+        return;
+    const auto refused = [](const char *Text) {
+        ShowTrayBalloon(S("Добавление"), S(Text), BalloonKind::Error);
+    };
+    if (l->CurrencyID() == 0)
+        return refused("Валюта не заполнена");
+    if (l->OrgId() == 0)
+        return refused("Организация не заполнена");
+    if (l->BankAccOrgId() == 0)
+        return refused("Счет не заполнен");
+    if (l->FinBalanceId() == 0)
+        return refused("Бух. счет не заполнен");
+    // The rules are looked up by the stored line: it is stored as it reads now.
+    if (l->GetModified() || !l->HasID())
+        l->Save();
+    std::unique_ptr<TPDList> found(CreateListByBoundScript(&TpdBankServList::staticMetaObject, GetSession(),
+                                                           &TpdBankServ::staticMetaObject, S("CreateForAdd"),
+                                                           {S("LineID")}, {id(l->GetID())}));
+    if (found->Count() > 0)
+        return refused("Такая настройка уже существует");
+    TpdBankServ rule(GetSession());
+    rule.SetOrgID(l->OrgId());
+    rule.SetBankAccId(l->BankAccOrgId());
+    rule.SetCurrencyID(l->CurrencyID());
+    rule.SetBalanceArticleId(l->FinBalanceId());
+    rule.Save();
+    MarkModified();
+    ShowTrayBalloon(S("Добавление"), S("Настройка добавлена"), BalloonKind::Info);
 }
 
 TFormBankSummaKartoteka::TFormBankSummaKartoteka(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)

@@ -54,6 +54,10 @@ public:
     void pmKartotekaClick();
     // "Разбить линию": what is left of the current line's amount goes to a new line.
     void pmClick();
+    // "Добавить в настройку счетов": the current line's counterparty, account,
+    // currency and posting account become a bank-service rule; what is
+    // missing or there already is told in a balloon.
+    void pmBankServClick();
 
     TqdlDBButtonEdit *edpBankAcc, *edArticle;
     TqdlDBEdit *edBank, *edOstIn, *edOstInNde, *edObDt, *edObDtNde, *edObKt, *edObKtNde,
@@ -62,7 +66,7 @@ public:
     TqdlDBMemo *mInfo;
     QPushButton *btRecalc;
     QAction *aInsertExported, *aDeleteExported, *btLoadFromFile, *pmKartoteka, *pm, *pmRunExportToMoneyDoc,
-        *pmRunUnExportToMoneyDoc;
+        *pmRunUnExportToMoneyDoc, *pmBankServ;
 
 protected:
     void FormShow() override;

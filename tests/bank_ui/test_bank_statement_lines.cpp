@@ -244,3 +244,43 @@ TEST_F(StatementLines, SplittingGivesTheRestOfTheAmountToANewLineOnTheSameSide)
 }
 
 } // namespace
+
+namespace {
+
+// ---- the bank-service rule
+
+TEST_F(StatementLines, ALineBecomesABankServiceRuleOnceAndWhatItLacksIsTold)
+{
+    const TObjectID kor = account(S("60.1"));
+    const TObjectID buyerAcc = bankAcc(buyer, rub, S("BY33BUY"));
+    session->Commit();
+    const TObjectID s = statement(5, {{0, 40}});
+    ScriptedUi ui;
+    QStringList said;
+    run<Dlg>(foEdit, proc, s, [&](Dlg &D) {
+        TpdBankMoneyLine *l = pick(D, 0, 40);
+        ASSERT_TRUE(l);
+        const std::function<void()> steps[] = {
+            [&] { l->SetCurrencyID(0); },     [&] { l->SetCurrencyID(rub); }, [&] { l->SetOrgId(buyer); },
+            [&] { l->SetBankAccOrgId(buyerAcc); }, [&] { l->SetFinBalanceId(kor); }, [] {},
+        };
+        for (const auto &step : steps) {
+            step();
+            ui.clear();
+            D.pmBankServ->trigger();
+            for (const ScriptedUi::Record &r : ui.records)
+                if (r.what == S("balloon") && r.caption == S("Добавление"))
+                    said << S("%1:%2").arg(r.kind == int(BalloonKind::Error) ? S("ошибка") : S("инфо"), r.text);
+        }
+        ok(D);
+    });
+    EXPECT_EQ(said, (QStringList{S("ошибка:Валюта не заполнена"), S("ошибка:Организация не заполнена"),
+                                 S("ошибка:Счет не заполнен"), S("ошибка:Бух. счет не заполнен"),
+                                 S("инфо:Настройка добавлена"), S("ошибка:Такая настройка уже существует")}));
+    EXPECT_EQ(value(S("select list(org_id || ':' || bank_acc_id || ':' || currency_id || ':' || balance_article_id) "
+                      "from bank_service"))
+                  .toString(),
+              S("%1:%2:%3:%4").arg(buyer).arg(buyerAcc).arg(rub).arg(kor));
+}
+
+} // namespace
