@@ -1,5 +1,6 @@
 #include "bank_doc_dlg.h"
 #include "bank_dm_sql_doc.h"
+#include "bank_pd_doc_cur_details.h"
 #include "fin_pd_bank_serv.h"
 #include "flow_default_procs.h"
 #include "flow_dialog_forms.h"
@@ -8,6 +9,9 @@
 #include "fw_dm_object.h"
 #include "fw_functions.h"
 #include "qdl_controls.h"
+#include "fw_pd_list_dataset.h"
+#include "grid_view.h"
+#include "sprstd_grid_helpers.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_banks.h"
 #include "ui_service.h"
@@ -316,7 +320,7 @@ bool TFormBankDocDlg::CheckBeforeSave()
     if (!d)
         return TdlgBaseDetailsDB::CheckBeforeSave();
     // Only a warning here: the bank takes two orders with one number.
-    if (d->IsNumTaken())
+    if (d->NumExists(QVariant(d->Num())))
         Ui().message(S("Документ с этим номером в этом нумераторе за контрольный период уже существует"),
                      UiMessageKind::Error, S("Ошибка"));
     if (d->PerevodZaShet() == 0)
@@ -533,9 +537,41 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *AOwner, const QString &Section
     kl->addWidget(new QLabel(S("Сумма"), konv));
     kl->addWidget(edPSumKonv);
     PurposeLayout->addRow(konv);
+    auto *extra = make<QWidget>(PageControl2, "tsExtra");
+    auto *el = new QFormLayout(extra);
+    edInfo1 = make<TqdlDBEdit>(extra, "edInfo1");
+    edInfo6 = make<TqdlDBEdit>(extra, "edInfo6");
+    el->addRow(S("Номер и дата таможенной декларации"), edInfo1);
+    el->addRow(S("Дата и номер разрешения"), edInfo6);
+    auto *codes = make<QGroupBox>(extra, "gbCodes");
+    codes->setTitle(S("Коды"));
+    auto *cl = new QFormLayout(codes);
+    edInfo2 = make<TqdlDBEdit>(codes, "edInfo2");
+    edInfo2->setToolTip(S("Код страны нерезидента - контрагента по договору"));
+    edInfo8 = make<TqdlDBEdit>(codes, "edInfo8");
+    edInfo3 = make<TqdlDBEdit>(codes, "edInfo3");
+    edKodVO = make<TqdlDBEdit>(codes, "edKodVO");
+    cl->addRow(S("Страны рег.пост."), edInfo2);
+    cl->addRow(S("В/э платежа"), edInfo8);
+    cl->addRow(S("Вал. договора"), edInfo3);
+    cl->addRow(S("VO"), edKodVO);
+    el->addRow(codes);
+    PageControl2->addTab(extra, S("Дополнительно"));
+    FrameDocCurDetails = new TFrameDocCurDetails(PageControl2);
+    FrameDocCurDetails->setObjectName(S("FrameDocCurDetails"));
+    PageControl2->addTab(FrameDocCurDetails, S("Паспорт сделки"));
+    // A row typed into the passport is a change of the order.
+    auto framePost = FrameDocCurDetails->FDataset->AfterPost;
+    FrameDocCurDetails->FDataset->AfterPost = [this, framePost](TDataSet *D) {
+        if (framePost)
+            framePost(D);
+        MarkModified();
+    };
     for (const auto &[control, field] :
          {std::pair<QWidget *, const char *>{edDocType, "DocTypeName"}, {edDocLang, "DocLangName"},
-          {edCurrencyKonv, "CurrencyKonv.Kod"}, {edKursKonv, "KursKonv"}, {edPSumKonv, "PSumKonv"}})
+          {edCurrencyKonv, "CurrencyKonv.Kod"}, {edKursKonv, "KursKonv"}, {edPSumKonv, "PSumKonv"},
+          {edInfo1, "Info1"}, {edInfo6, "Info6"}, {edInfo2, "Info2"}, {edInfo8, "Info8"}, {edInfo3, "Info3"},
+          {edKodVO, "KodVO"}})
         Bind(control, S(field));
     connect(edVidPlat, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
         if (TpdBankPdDoc *d = Order())
@@ -558,6 +594,10 @@ void TFormBankDocCurrDlg::InitDialog()
         d->SetVidPlat(3);
     if (d)
         edVidPlat->setCurrentIndex(int(d->VidPlat()) - 1);
+    if (auto *cur = qobject_cast<TpdBankPdDocCur *>(d)) {
+        FrameDocCurDetails->SetList(cur->DetailList());
+        FrameDocCurDetails->SetReadOnly(GetEditMode() == emView);
+    }
     Binder->Refresh();
 }
 
@@ -613,4 +653,45 @@ void registerBankDocDialogs()
     RegisterDialogForm(TFormClassOf<TFormBankDocCurrDlg>(), QString());
     RegisterDialogForm(TFormClassOf<TFormBankDocDlgTr>(), QString());
     RegisterDialogForm(TFormClassOf<TFormBankDocRequestDlg>(), QString());
+}
+
+// ---- the deal passport
+
+TFrameDocCurDetails::TFrameDocCurDetails(QWidget *AOwner) : TFrameBaseGrid(AOwner)
+{
+    GridColumnSet *cols = DBGrid->columns();
+    const std::tuple<const char *, const char *, FieldType, int> columns[] = {
+        {"PsNumber", "Номер", FieldType::String, 120},
+        {"PsDate", "Дата", FieldType::DateTime, 90},
+        {"GoodsCode", "Код товара, услуг", FieldType::String, 120},
+        {"Amount", "Частная сумма в вал.", FieldType::Float, 110},
+        {"PaymentCode", "Код платежа", FieldType::String, 100}};
+    for (const auto &[field, caption, type, width] : columns) {
+        GridColumn c = BookColumn(field, caption, width);
+        c.fieldType = type;
+        if (type == FieldType::Float)
+            c.displayFormat = S(",0.##");
+        if (QLatin1String(field) == QLatin1String("PsNumber"))
+            c.editorKind = GridEditorKind::Button;
+        cols->addColumn(c);
+        FDataset->AddField(S(field), type);
+    }
+    FDataset->AddField(S("ID"), FieldType::LargeInt);
+    cols->changed();
+    connect(DBGrid, &GridView::editButtonClicked, this, [this](int, int Column, int) {
+        if (DBGrid->columns()->at(Column).fieldName == QLatin1String("PsNumber"))
+            RunGuarded([this] { PsNumberButtonClick(); });
+    });
+}
+
+void TFrameDocCurDetails::PsNumberButtonClick()
+{
+    if (ReadOnly() || !CurrentObject())
+        return;
+    QVariant chosen;
+    if (!ChooseFromRefBook(S("Name"), chosen, 1000, 1, S("BANK_DETAILS")))
+        return;
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(S("PsNumber"))->SetValue(chosen.toString());
 }

@@ -7,6 +7,7 @@
 #include "bank_pd_doc_cur.h"
 #include "bank_pd_doc_pt.h"
 #include "form_base_grid_dlg.h"
+#include "frame_base_grid.h"
 
 class QComboBox;
 class QFormLayout;
@@ -85,6 +86,16 @@ private:
     int m_descriptionLength = 2000, m_descriptionAddLength = 2000;
 };
 
+// "Паспорт сделки": the deal-passport rows of a currency order.
+class TFrameDocCurDetails : public TFrameBaseGrid
+{
+    Q_OBJECT
+public:
+    explicit TFrameDocCurDetails(QWidget *AOwner = nullptr);
+    // The passport number from the generic book's "BANK_DETAILS" rows, by name.
+    void PsNumberButtonClick();
+};
+
 class TFormBankDocCurrDlg : public TFormBankDocDlg
 {
     Q_OBJECT
@@ -102,6 +113,9 @@ public:
     QComboBox *edVidPlat;
     TqdlDBButtonEdit *edCurrencyKonv;
     TqdlDBEdit *edKursKonv, *edPSumKonv;
+    // "Дополнительно": the currency-control fields.
+    TqdlDBEdit *edInfo1, *edInfo6, *edInfo2, *edInfo8, *edInfo3, *edKodVO;
+    TFrameDocCurDetails *FrameDocCurDetails;
 };
 
 class TFormBankDocDlgTr : public TFormBankDocDlg

@@ -1,5 +1,13 @@
 #include "bank_money_doc_dlg.h"
 #include "bank_pd_doc.h"
+#include "conventions.h"
+#include "fin_pd_bank_serv.h"
+#include "sprstd_script_lists.h"
+#include "fin_pd_balance_article.h"
+#include "form_params.h"
+#include "sprstd_pd_banks.h"
+#include "sprstd_pd_excel_import.h"
+#include "sprstd_pd_org.h"
 #include "fin_money_dlg_controls.h"
 #include "flow_dialog_forms.h"
 #include "form_group_tree.h"
@@ -16,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -149,7 +158,13 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
             c.displayFormat = S(",0.##");
         cols->addColumn(c);
     }
+    // The purpose reads under each line, and the current line's as the grid's hint.
+    cols->setPreview(S("Rem"), 3);
     cols->changed();
+    connect(Grid, &GridView::focusedRowChanged, this, [this] {
+        TpdBankMoneyLine *l = CurrentLine();
+        Grid->setToolTip(l ? l->Rem() : QString());
+    });
 
     const auto item = [this](const char *Name, const char *Caption, std::function<void()> Run) {
         auto *a = new QAction(S(Caption), this);
@@ -164,8 +179,13 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
     aInsertExported->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     aInsertExported->setShortcutContext(Qt::WindowShortcut);
     aDeleteExported = item("aDeleteExported", "Отменить загрузку", [this] { aDeleteExportedExecute(); });
+    btLoadFromFile = item("btLoadFromFile", "Загрузить из файла", [this] { btLoadFromFileClick(); });
+    pmKartoteka = item("pmKartoteka", "Положить в картотеку", [this] { pmKartotekaClick(); });
+    pm = item("pm", "Разбить линию", [this] { pmClick(); });
     pmRunExportToMoneyDoc = item("pmRunExportToMoneyDoc", "Экспортировать", [this] { pmRunExportToMoneyDocClick(); });
     pmRunUnExportToMoneyDoc = item("pmRunUnExportToMoneyDoc", "Отменить экспорт", [this] { pmRunUnExportToMoneyDocClick(); });
+    pmGridList->addSeparator();
+    pmBankServ = item("pmBankServ", "Добавить в настройку счетов", [this] { pmBankServClick(); });
     resize(980, 620);
 }
 
@@ -322,11 +342,7 @@ void TFormBankMoneyDocDlg::walk(bool Export)
     if (lines.isEmpty())
         if (TpdBankMoneyLine *l = CurrentLine())
             lines << l;
-    struct Reload
-    {
-        TFormBankMoneyDocDlg *d;
-        ~Reload() { d->reopenLines(); }
-    } reload{this};
+    const auto reload = qScopeGuard([this] { reopenLines(); });
     for (TpdBankMoneyLine *l : lines) {
         if (Export)
             l->ExportByRoutes();
@@ -338,5 +354,258 @@ void TFormBankMoneyDocDlg::walk(bool Export)
 
 void TFormBankMoneyDocDlg::pmRunExportToMoneyDocClick() { walk(true); }
 void TFormBankMoneyDocDlg::pmRunUnExportToMoneyDocClick() { walk(false); }
+
+void TFormBankMoneyDocDlg::btLoadFromFileClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d || GetEditMode() == emView)
+        return;
+    PostRow();
+    const QString lineClass = S("TpdBankMoneyLine");
+    TObjectID templateID = 0;
+    {
+        std::unique_ptr<TpdExcelImportList> templates(
+            TPDListCreate<TpdExcelImportList>::ByFilterValues(GetSession(), S("PdName"), lineClass));
+        if (templates->Count() == 0)
+            throw EVeltraError(S("Не заполнен справочник загрузки из Excel 6061"));
+        if (templates->Count() == 1) {
+            templateID = templates->Items(0)->GetID();
+        } else {
+            QVariant chosen;
+            if (!ChooseFromRefBook(S("ID"), chosen, 6061, 1, lineClass) || chosen.toLongLong() == 0)
+                return;
+            templateID = chosen.toLongLong();
+        }
+    }
+    const QString file = Ui().chooseOpenFile(S("Загрузить из файла"), QString(), S("*.dbf|*.dbf"));
+    if (file.isEmpty())
+        return;
+    TpdExcelImport importer(GetSession());
+    importer.Load(templateID);
+
+    // The file is read whole and checked before anything stays: a refusal
+    // or an error takes every row of the load back.
+    const QString point = S("load_lines");
+    GetSession()->Savepoint(point);
+    try {
+        // Held by the statement, the lines find their accounts in its currency.
+        auto loaded = std::make_unique<TpdBankMoneyLineList>(d);
+        importer.ImportFromDbf(file, loaded.get(), nullptr, QVariant());
+        const QString currency = d->Currency()->Kod();
+        for (int i = loaded->Count() - 1; i >= 0; --i) {
+            TpdBankMoneyLine *l = loaded->Items(i);
+            TDateTime dat = 0;
+            const bool dated = TryStrToDate(l->TmpDAT().trimmed(), dat);
+            if (l->TmpCURR_KOD().trimmed() != currency || (dated && dat > d->Dat())) {
+                l->Delete();
+                delete l;
+            }
+        }
+        // What the books lack, for the user to agree to first.
+        QStringList newOrgs, newAccs;
+        QHash<QString, TObjectID> orgs;
+        for (int i = 0; i < loaded->Count(); ++i) {
+            TpdBankMoneyLine *l = loaded->Items(i);
+            const QString name = l->TmpORG_NAME().trimmed();
+            if (!orgs.contains(name.toUpper())) {
+                TpdOrg o(GetSession());
+                orgs.insert(name.toUpper(), o.LoadByName(name) ? o.GetID() : 0);
+                if (!o.HasID())
+                    newOrgs << name;
+            }
+            const QString acc = l->BankAccOrgName().trimmed() + S(" (") + name + S(")");
+            if (l->BankAccOrgId() == 0 && !l->BankAccOrgName().trimmed().isEmpty() && !newAccs.contains(acc))
+                newAccs << acc;
+        }
+        if (!newOrgs.isEmpty() || !newAccs.isEmpty()) {
+            QString text;
+            if (!newOrgs.isEmpty())
+                text += S("В справочнике нет организаций:\r\n") + newOrgs.join(S("\r\n")) + S("\r\n");
+            if (!newAccs.isEmpty())
+                text += S("В справочнике нет счетов:\r\n") + newAccs.join(S("\r\n")) + S("\r\n");
+            UiQuestion q;
+            q.text = text + S("Создать их и загрузить линии?");
+            q.caption = S("Вопрос");
+            q.defaultButton = UiButton::No;
+            if (Ui().ask(q) != UiButton::Yes) {
+                loaded.reset();
+                GetSession()->RollbackToSavepoint(point);
+                GetSession()->ClearCache();
+                return;
+            }
+        }
+        QStringList made;
+        QSet<QString> madeAccs;
+        for (int i = 0; i < loaded->Count(); ++i) {
+            TpdBankMoneyLine *l = loaded->Items(i);
+            const QString name = l->TmpORG_NAME().trimmed();
+            TObjectID org = orgs.value(name.toUpper());
+            if (org == 0) {
+                TpdOrg o(GetSession());
+                o.SetName(name);
+                o.Save();
+                org = o.GetID();
+                orgs.insert(name.toUpper(), org);
+                made << S("Создана организация ") + o.Name();
+            }
+            l->SetOrgId(org);
+            const QString number = l->BankAccOrgName().trimmed();
+            if (l->BankAccOrgId() == 0 && !number.isEmpty() && !madeAccs.contains(number.toUpper() + QString::number(org))) {
+                madeAccs.insert(number.toUpper() + QString::number(org));
+                TpdOrgBankAcc acc(GetSession());
+                acc.SetOrgId(org);
+                acc.SetCurrencyId(d->CurrencyId());
+                acc.SetBankAcc(number);
+                // At the bank the file names, so that the next file finds the account.
+                TpdBanks bank(GetSession());
+                if (!l->BankKodOrg().trimmed().isEmpty() && bank.LoadByKodValue(l->BankKodOrg().trimmed()))
+                    acc.SetBankId(bank.GetID());
+                acc.Save();
+                made << S("Создан счет ") + acc.BankAcc() + S(" организации ") + name;
+            }
+            TpdBalanceArticle article(GetSession());
+            if (article.LoadByKod(l->TmpKOR_ACCOUN().trimmed()))
+                l->SetFinBalanceId(article.GetID());
+        }
+        d->AttachLines(loaded.get());
+        loaded.reset();
+        if (!made.isEmpty())
+            // The log holds 2000 characters: the oldest entries give way.
+            d->SetImpLog(((d->ImpLog().isEmpty() ? QString() : d->ImpLog() + S("\r\n")) + made.join(S("\r\n"))).right(2000));
+        d->SetModified(true);
+        d->Save();
+        GetSession()->ReleaseSavepoint(point);
+    } catch (...) {
+        GetSession()->RollbackToSavepoint(point);
+        GetSession()->ClearCache();
+        reopenLines();
+        throw;
+    }
+    MarkModified();
+    reopenLines();
+}
+
+void TFormBankMoneyDocDlg::pmKartotekaClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    PostRow();
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!d || !l)
+        return;
+    const double doc = l->PsumDoc();
+    // However the command ends, the line keeps its document's sum.
+    const auto restore = qScopeGuard([this, l, doc] {
+        l->SetPsumDoc(doc);
+        reopenLines();
+    });
+    // The credit that brings the outgoing balance to zero.
+    if (l->PsumObKt() + d->PsumOstOut() > 0)
+        l->SetPsumObKt(l->PsumObKt() + d->PsumOstOut());
+    if (ExecEditDialog(TFormClassOf<TFormBankSummaKartoteka>(), l, emEdit, QVariant(), 0, Tree) != mrOk)
+        return;
+    if (doc > l->PsumObKt()) {
+        // The rest of the document waits in the card index, outside any statement.
+        TpdBankMoneyLine rest(GetSession());
+        rest.Assign(l);
+        rest.SetDocId(0);
+        rest.SetIsExported(0);
+        rest.SetPsumObKt(doc - l->PsumObKt());
+        rest.SetPsumDoc(doc);
+        rest.SetModified(true);
+        rest.Save();
+    }
+    d->RecalcOstIn();
+}
+
+void TFormBankMoneyDocDlg::pmClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    PostRow();
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!d || !l)
+        return;
+    const auto reopen = qScopeGuard([this] { reopenLines(); });
+    const double doc = l->PsumDoc();
+    const bool debit = l->PsumObDt() > 0;
+    const double amount = debit ? l->PsumObDt() : l->PsumObKt();
+    if (ExecEditDialog(TFormClassOf<TFormBankSummaKartoteka>(), l, emEdit, QVariant(), 0, Tree) != mrOk)
+        return;
+    l->SetPsumDoc(doc);
+    const double left = amount - (debit ? l->PsumObDt() : l->PsumObKt());
+    if (d->Currency()->Round(left) > 0) {
+        auto *part = static_cast<TpdBankMoneyLine *>(d->Lines()->New());
+        InitNewLine(part);
+        part->Assign(l);
+        if (debit)
+            part->SetPsumObDt(d->Currency()->Round(left));
+        else
+            part->SetPsumObKt(d->Currency()->Round(left));
+        part->SetPsumDoc(doc);
+    }
+    d->RecalcOstIn();
+}
+
+void TFormBankMoneyDocDlg::pmBankServClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    PostRow();
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!d || !l)
+        return;
+    const auto refused = [](const char *Text) {
+        ShowTrayBalloon(S("Добавление"), S(Text), BalloonKind::Error);
+    };
+    if (l->CurrencyID() == 0)
+        return refused("Валюта не заполнена");
+    if (l->OrgId() == 0)
+        return refused("Организация не заполнена");
+    if (l->BankAccOrgId() == 0)
+        return refused("Счет не заполнен");
+    if (l->FinBalanceId() == 0)
+        return refused("Бух. счет не заполнен");
+    // The rules are looked up by the stored line: it is stored as it reads now.
+    if (l->GetModified() || !l->HasID())
+        l->Save();
+    std::unique_ptr<TPDList> found(CreateListByBoundScript(&TpdBankServList::staticMetaObject, GetSession(),
+                                                           &TpdBankServ::staticMetaObject, S("CreateForAdd"),
+                                                           {S("LineID")}, {id(l->GetID())}));
+    if (found->Count() > 0)
+        return refused("Такая настройка уже существует");
+    TpdBankServ rule(GetSession());
+    rule.SetOrgID(l->OrgId());
+    rule.SetBankAccId(l->BankAccOrgId());
+    rule.SetCurrencyID(l->CurrencyID());
+    rule.SetBalanceArticleId(l->FinBalanceId());
+    rule.Save();
+    MarkModified();
+    ShowTrayBalloon(S("Добавление"), S("Настройка добавлена"), BalloonKind::Info);
+}
+
+TFormBankSummaKartoteka::TFormBankSummaKartoteka(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)
+{
+    setWindowTitle(S("Проведено"));
+    auto *f = new QFormLayout(ClientArea);
+    edPsumObKt = new TqdlDBEdit(ClientArea);
+    edPsumObKt->setObjectName(S("edPsumObKt"));
+    f->addRow(S("Проведено"), edPsumObKt);
+    Bind(edPsumObKt, S("PsumObKt"));
+    resize(300, 110);
+}
+
+void TFormBankSummaKartoteka::InitDialog()
+{
+    // A debit line is passed on its own side.
+    if (auto *l = qobject_cast<TpdBankMoneyLine *>(EditObject); l && l->PsumObKt() == 0)
+        Bind(edPsumObKt, S("PsumObDt"));
+    TFormBaseDB::InitDialog();
+}
+
+bool TFormBankSummaKartoteka::IsModified() const { return m_closing || TFormBaseDB::IsModified(); }
+
+void TFormBankSummaKartoteka::FormShow()
+{
+    TFormBaseDB::FormShow();
+    edPsumObKt->setFocus();
+}
 
 void registerBankMoneyDocDlg() { RegisterDialogForm(TFormClassOf<TFormBankMoneyDocDlg>(), QString()); }

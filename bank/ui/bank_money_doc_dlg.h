@@ -44,6 +44,20 @@ public:
     // "Экспортировать", "Отменить экспорт": the selected lines, each committed.
     void pmRunExportToMoneyDocClick();
     void pmRunUnExportToMoneyDocClick();
+    // "Загрузить из файла": the lines of a DBF file read through an import
+    // template; lines of another currency or dated after the statement are
+    // dropped. Counterparties and accounts the file names but the books lack
+    // are created only once the user agreed to the list of them.
+    void btLoadFromFileClick();
+    // "Положить в картотеку": what the bank passed of the current line; the
+    // rest of its document waits outside any statement.
+    void pmKartotekaClick();
+    // "Разбить линию": what is left of the current line's amount goes to a new line.
+    void pmClick();
+    // "Добавить в настройку счетов": the current line's counterparty, account,
+    // currency and posting account become a bank-service rule; what is
+    // missing or there already is told in a balloon.
+    void pmBankServClick();
 
     TqdlDBButtonEdit *edpBankAcc, *edArticle;
     TqdlDBEdit *edBank, *edOstIn, *edOstInNde, *edObDt, *edObDtNde, *edObKt, *edObKtNde,
@@ -51,7 +65,8 @@ public:
     TqdlDBDateEdit *edDatIn;
     TqdlDBMemo *mInfo;
     QPushButton *btRecalc;
-    QAction *aInsertExported, *aDeleteExported, *pmRunExportToMoneyDoc, *pmRunUnExportToMoneyDoc;
+    QAction *aInsertExported, *aDeleteExported, *btLoadFromFile, *pmKartoteka, *pm, *pmRunExportToMoneyDoc,
+        *pmRunUnExportToMoneyDoc, *pmBankServ;
 
 protected:
     void FormShow() override;
@@ -60,6 +75,30 @@ protected:
 private:
     void reopenLines();
     void walk(bool Export);
+};
+
+// "Проведено": the amount of a statement line the bank passed, on the line's
+// own side.
+class TFormBankSummaKartoteka : public TFormBaseDB
+{
+    Q_OBJECT
+    VELTRA_FORM(TFormBankSummaKartoteka)
+public:
+    TFormBankSummaKartoteka(QWidget *AOwner, const QString &Section);
+    static const QMetaObject *GetPDClass() { return &TpdBankMoneyLine::staticMetaObject; }
+    void InitDialog() override;
+    // The offered amount accepted as it is, OK is still an OK; Cancel asks
+    // nothing unless the amount was changed.
+    void BeforeCloseDialog() override { m_closing = true; }
+    bool IsModified() const override;
+
+    TqdlDBEdit *edPsumObKt;
+
+protected:
+    void FormShow() override;
+
+private:
+    bool m_closing = false;
 };
 
 void registerBankMoneyDocDlg();

@@ -23,6 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
 
 namespace {
 QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -168,6 +171,8 @@ TFormFrameAdapterMoneyLine::~TFormFrameAdapterMoneyLine() = default;
 TPDList *TFormFrameAdapterMoneyLine::GetDetailList()
 {
     const TObjectID id = ListForm->CurrentRowID();
+    if (OnStatement)
+        OnStatement(id);
     if (id == 0)
         return nullptr;
     // A list of its own, as stored now: the adapter frees it on the next reload.
@@ -223,6 +228,26 @@ void TFormBankMoneyDoc::FormShow()
         Detail->ShowItem->setChecked(false);
         Detail->ShowItem->trigger();
         Detail->ShowItem->setVisible(false);
+        // The lines and the import log share the place below the statements.
+        QSplitter *outer = Detail->OuterPanel;
+        PageControl = new QTabWidget(outer);
+        PageControl->setObjectName(S("PageControl"));
+        outer->insertWidget(outer->indexOf(Detail->Frame), PageControl);
+        PageControl->addTab(Detail->Frame, S("Линии выписки"));
+        mImpLog = new QPlainTextEdit(PageControl);
+        mImpLog->setObjectName(S("mImpLog"));
+        mImpLog->setReadOnly(true);
+        PageControl->addTab(mImpLog, S("Лог импорта"));
+        outer->setStretchFactor(1, 1);
+        Detail->OnStatement = [this](TObjectID Id) {
+            QString log;
+            if (Id != 0) {
+                std::unique_ptr<TpdBankMoneyDoc> d(TPDObject::CreateById<TpdBankMoneyDoc>(GetSession(), Id));
+                log = d->ImpLog().left(2000);
+            }
+            mImpLog->setPlainText(log);
+        };
+        Detail->RefreshDetail();
     }
 }
 

@@ -12,6 +12,7 @@
 
 class QMenu;
 class QPlainTextEdit;
+class QTabWidget;
 
 // The statement's lines and their routing commands.
 class TFrameBankMoneyLine : public TFrameBasecxGrid
@@ -47,6 +48,8 @@ public:
     // The lines of the current row's statement.
     TPDList *GetDetailList() override;
     TFrameBankMoneyLine *Lines() const { return static_cast<TFrameBankMoneyLine *>(Frame); }
+    // Told the statement the lines are read for (0: none).
+    std::function<void(TObjectID)> OnStatement;
 };
 
 class TFormBankMoneyDoc : public TFormFlowcxDoc2
@@ -77,6 +80,9 @@ public:
 
     TFormFrameAdapterMoneyLine *Detail = nullptr;
     QAction *pmUnload, *XML1, *pmPrior, *pmReclc, *qdlServerSession;
+    // Below the statements: "Линии выписки" and "Лог импорта" (the current statement's ImpLog).
+    QTabWidget *PageControl = nullptr;
+    QPlainTextEdit *mImpLog = nullptr;
 
 protected:
     void FormShow() override;

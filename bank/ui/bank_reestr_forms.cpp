@@ -155,7 +155,8 @@ bool TFormBankReestrDlg::CheckBeforeSave()
     TpdBankReestr *r = Reestr();
     if (!r)
         return TFormBaseGridDetailsDB::CheckBeforeSave();
-    if (r->IsNumTaken()) {
+    // Within the numerator and its control period: another year's register may repeat a number.
+    if (r->NumExists(QVariant(r->Num()))) {
         Ui().message(kDuplicateNum, UiMessageKind::Error, S("Ошибка"));
         return false;
     }

@@ -7,6 +7,7 @@
 #include "bank_register.h"
 #include "bank_ui_register.h"
 #include "money_dlg_fixture.h"
+#include "sprstd_pd_excel_import.h"
 #include "sprstd_pd_org.h"
 #include <QProcess>
 
@@ -24,6 +25,7 @@ protected:
         std::unique_ptr<TSDSession> s(open());
         testfx::createMapperTables(s.get(), bankfx::bankClasses(), false);
         testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject}, false);
+        testfx::createMapperTables(s.get(), {&TpdExcelImport::staticMetaObject, &TpdExcelImportLine::staticMetaObject}, false);
         s->Commit();
         registerBankUiModule();
         claimBookNode(6148, S("TFormBankMoneyLine"));
@@ -35,7 +37,8 @@ protected:
             std::unique_ptr<TSDSession> s(open());
             std::unique_ptr<QSqlQuery> q(s->CreateQuery());
             for (const char *table : {"org_params_values", "fin_money_bank_line", "fin_money_bank_doc", "bank_pd_doc_details",
-                                      "bank_doc_and_fin_contract", "bank_pd_doc", "bank_reestr", "bank_acc_corr"})
+                                      "bank_doc_and_fin_contract", "bank_pd_doc", "bank_reestr", "bank_acc_corr",
+                                      "excel_import_line", "excel_import"})
                 s->ExecSQL(q.get(), QStringLiteral("delete from ") + QLatin1String(table), nullptr, nullptr);
             s->ReleaseQuery(q.release());
             s->Commit();

@@ -87,9 +87,24 @@ TEST_F(RequestRegisters, TakenRequestsAreLinkedWithTheirTextALetGoOneStaysAnOrde
 
 TEST_F(RequestRegisters, ANumberAnotherRegisterHasRefusesTheSave)
 {
+    // Number 1 of the year before and of another numerator: no duplicates.
+    const TObjectID other = dialogProcess("TFormBankReestrDlg", "TpdBankReestr");
+    exec(S("update flow_process_in set sequences_id = null where id = %1").arg(other));
+    for (auto [process, dat] : {std::pair{proc, dt::encodeDate(2023, 6, 1)}, std::pair{other, GetDateWork()}}) {
+        TpdBankReestr old(session);
+        old.SetFlowProcessInID(process);
+        old.SetNum(1);
+        old.SetDat(dat);
+        old.Save();
+    }
+    session->Commit();
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) { ok(D); }));
-    ASSERT_EQ(value(S("select count(*) from bank_reestr")).toInt(), 1);
+    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        EXPECT_EQ(D.Reestr()->Num(), 1);
+        ok(D);
+        EXPECT_FALSE(D.isVisible()) << ui.messages().join(S("|")).toStdString();
+    }));
+    ASSERT_EQ(value(S("select count(*) from bank_reestr where num = 1")).toInt(), 3);
     ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
         TpdBankReestr *r = D.Reestr();
         EXPECT_EQ(r->Num(), 2);

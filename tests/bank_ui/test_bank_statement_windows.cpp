@@ -206,3 +206,29 @@ TEST_F(StatementList, TheServiceSessionNeedsTheArchiveFolderAndTheServiceAddress
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StatementList, TheImportLogOfTheCurrentStatementStandsBesideItsLines)
+{
+    const TObjectID a = statement(5, {{100, 0, "оплата"}});
+    const TObjectID b = statement(6, {});
+    exec(S("update fin_money_bank_doc set implog = 'Загружено из vyp.dbf' where fin_money_bank_doc_id = %1").arg(a));
+    exec(S("update fin_money_bank_doc set implog = 'Создан счет BY77NEW' where fin_money_bank_doc_id = %1").arg(b));
+    session->Commit();
+    auto w = openList();
+    ASSERT_TRUE(w->PageControl);
+    EXPECT_EQ(w->PageControl->tabText(0), S("Линии выписки"));
+    EXPECT_EQ(w->PageControl->tabText(1), S("Лог импорта"));
+    EXPECT_EQ(w->PageControl->widget(0), w->Detail->Frame);
+    for (auto [id, log] : {std::pair{a, S("Загружено из vyp.dbf")}, std::pair{b, S("Создан счет BY77NEW")}}) {
+        TPDList *list = w->FDataset->PDList();
+        for (int row = 0; row < list->Count(); ++row)
+            if (list->Items(row)->GetID() == id)
+                w->Grid->controller()->locateSourceRow(row);
+        QApplication::processEvents();
+        EXPECT_EQ(w->mImpLog->toPlainText(), log);
+    }
+}
+
+} // namespace
