@@ -20,6 +20,7 @@
 #include "fin_doc_reestr.h"
 #include "fin_rep_primary_doc.h"
 #include "fin_ent_contract_rep.h"
+#include "fin_rep_fin_report.h"
 
 void registerFinanceUiModule()
 {
@@ -54,4 +55,5 @@ void registerFinanceUiModule()
     registerFinDocReestrWindows();
     registerFinRepPrimaryDocWindows();
     registerFinEntContractReport();
+    registerFinReportWindows();
 }

@@ -5,6 +5,7 @@
 #include "fin_alloc_fixture.h"
 #include "fin_test_chooser.h"
 #include "fin_rep_kassir_doc.h"
+#include "fin_rep_kassir_doc_old.h"
 #include "fin_rep_mcosv.h"
 #include "finance_ui_register.h"
 #include "form_base_cxgrid.h"
@@ -315,5 +316,59 @@ TEST_F(AccountingReports, CashOrdersPrintInTheOrderGivenAndNameTheEmployeeWithHi
     }
 }
 
-} // namespace
+TEST_F(AccountingReports, TheOlderCashBookPrintsTheNamedReportWithItsDocuments)
+{
+    const TObjectID cashier = employee(S("Кассирова"));
+    cash(cashier, 4, 120, false, S("выручка"));
+    cash(cashier, 4, 45.5, true, S("хозрасходы"));
+    cash(cashier, 5, 999, false, S("завтра"));
+    TpdFinKassirDoc report(session);
+    report.SetCurrencyId(rub);
+    report.SetMolId(cashier);
+    report.SetDatBeg(day(3));
+    report.SetDat(day(4));
+    report.SetNum(2);
+    report.SetProcessStatusID(TpdFlowDoc::psInWork);
+    report.Save();
+    report.FillLines();
+    report.Save();
+    session->Commit();
 
+    ScriptedUi ui;
+    // A second identifier of the call is not printed.
+    const QVariantList ids{QVariant::fromValue<qint64>(report.GetID()), QVariant::fromValue<qint64>(report.GetID() + 1000)};
+    TFormClassOf<TFormFinRepKassirDocOld>()->RunReport(ids, false, nullptr, QString(), 1, QVariant(), QString(), QString(),
+                                                       QString(), QString());
+    std::unique_ptr<TFormFinRepKassirDocOld> w;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TFormFinRepKassirDocOld *>(t); r && r->isVisible()) {
+            r->setAttribute(Qt::WA_DeleteOnClose, false);
+            w.reset(r);
+        }
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
+    ASSERT_EQ(w->ReportList->Count(), 1);
+    EXPECT_EQ(w->ReportList->Items(0)->GetID(), report.GetID());
+    ASSERT_TRUE(w->Docs);
+    EXPECT_EQ(w->Docs->Count(), 2);
+    struct Case
+    {
+        const char *name;
+        QVariant value;
+    } cases[] = {{"Currency", S("RUB")}, {"PSumCurrIn", 0.0}, {"DatEnd", day(4)}, {"DatBeg", day(3)}, {"MolName", S("Кассирова")}};
+    for (const Case &c : cases) {
+        QVariant v;
+        EXPECT_TRUE(w->ResolveVariable(S(c.name), v)) << c.name;
+        EXPECT_EQ(v.toString(), c.value.toString()) << c.name;
+    }
+    const QString text = pdfText(w->frReport->prepared(), S("cash_book_old.pdf"));
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains(S("Касса за 03.03.2024-04.03.2024"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Кассир: Кассирова Валюта: RUB"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("выручка"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Остаток на конец: 74,50"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(S("завтра"))) << text.toStdString();
+    }
+}
+
+} // namespace
