@@ -23,7 +23,8 @@ namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 } // namespace
 
-TFormFinRepFinReport::TFormFinRepFinReport(QWidget *AOwner, const QString &Section) : TFormBaseReportFast(AOwner, Section)
+TFormFinRepFinReport::TFormFinRepFinReport(QWidget *AOwner, const QString &Section)
+    : TFormBaseReportFast(AOwner, Section)
 {
     setWindowTitle(S("Финансовый отчет"));
     auto *lay = new QFormLayout(TabSheetSetting);
@@ -32,8 +33,10 @@ TFormFinRepFinReport::TFormFinRepFinReport(QWidget *AOwner, const QString &Secti
     edCurrency->lineEdit()->setReadOnly(false);
     lay->addRow(S("Валюта документа"), edCurrency);
 
-    connect(edCurrency, &GridButtonEdit::buttonClicked, this, [this](int) { RunGuarded([this] { ChooseCurrency(); }); });
-    connect(edCurrency->lineEdit(), &QLineEdit::editingFinished, this, [this] { RunGuarded([this] { CurrencyExit(); }); });
+    connect(edCurrency, &GridButtonEdit::buttonClicked, this,
+            [this](int) { RunGuarded([this] { ChooseCurrency(); }); });
+    connect(edCurrency->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { RunGuarded([this] { CurrencyExit(); }); });
     connect(edCurrency->lineEdit(), &QLineEdit::textEdited, this, [this] { MarkChanged(); });
     for (GridDateEdit *e : {edDatBeg, edDatEnd})
         connect(e->lineEdit(), &QLineEdit::textChanged, this, [this] { MarkChanged(); });
@@ -48,7 +51,8 @@ void TFormFinRepFinReport::FormShow()
     TFormBaseReportFast::FormShow();
     if (!m_bound) {
         m_bound = true;
-        ChainPrintResolver(frReport.get(), [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
+        ChainPrintResolver(frReport.get(),
+                           [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
     }
 }
 

@@ -12,15 +12,16 @@
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 const std::pair<const char *, FieldType> kReportFields[] = {
-    {"ID", FieldType::LargeInt},     {"Num", FieldType::Float},         {"Dat", FieldType::DateTime},
-    {"DatBeg", FieldType::DateTime}, {"PsumCurrIn", FieldType::Float},  {"PsumCurrOut", FieldType::Float},
+    {"ID", FieldType::LargeInt}, {"Num", FieldType::Float}, {"Dat", FieldType::DateTime},
+    {"DatBeg", FieldType::DateTime}, {"PsumCurrIn", FieldType::Float}, {"PsumCurrOut", FieldType::Float},
     {"Currency.Kod", FieldType::String}, {"Mol.Name", FieldType::String}};
 const std::pair<const char *, FieldType> kDocFields[] = {
-    {"Num", FieldType::Float},    {"Dat", FieldType::DateTime}, {"Org.Name", FieldType::String},
-    {"Rem", FieldType::String},   {"PsumDoc", FieldType::Float}};
+    {"Num", FieldType::Float}, {"Dat", FieldType::DateTime}, {"Org.Name", FieldType::String},
+    {"Rem", FieldType::String}, {"PsumDoc", FieldType::Float}};
 } // namespace
 
-TFormFinRepKassirDocOld::TFormFinRepKassirDocOld(QWidget *AOwner, const QString &Section) : TFormBaseReport(AOwner, Section)
+TFormFinRepKassirDocOld::TFormFinRepKassirDocOld(QWidget *AOwner, const QString &Section)
+    : TFormBaseReport(AOwner, Section)
 {
     setWindowTitle(S("Кассовая книга"));
     for (const auto &[f, t] : kReportFields)

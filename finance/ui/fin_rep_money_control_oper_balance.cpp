@@ -23,13 +23,13 @@ inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 // The fields of the records and of their payments the printed form reads.
 const std::pair<const char *, FieldType> kRecordFields[] = {
-    {"ID", FieldType::LargeInt},          {"Org.Name", FieldType::String},     {"Contract.ContractInfo", FieldType::String},
-    {"NumDoc", FieldType::String},        {"DatInvoice", FieldType::DateTime}, {"DatOpl", FieldType::DateTime},
-    {"Currency.Kod", FieldType::String},  {"PsumAccount", FieldType::Float},   {"PsumOpl", FieldType::Float},
-    {"PsumOst", FieldType::Float},        {"SaldoDCur", FieldType::Float},     {"SaldoKCur", FieldType::Float}};
+    {"ID", FieldType::LargeInt}, {"Org.Name", FieldType::String}, {"Contract.ContractInfo", FieldType::String},
+    {"NumDoc", FieldType::String}, {"DatInvoice", FieldType::DateTime}, {"DatOpl", FieldType::DateTime},
+    {"Currency.Kod", FieldType::String}, {"PsumAccount", FieldType::Float}, {"PsumOpl", FieldType::Float},
+    {"PsumOst", FieldType::Float}, {"SaldoDCur", FieldType::Float}, {"SaldoKCur", FieldType::Float}};
 const std::pair<const char *, FieldType> kPaymentFields[] = {
     {"MoneyControlId", FieldType::LargeInt}, {"MoneyDoc.Num", FieldType::Float}, {"Dat", FieldType::DateTime},
-    {"PsumIn", FieldType::Float},            {"PsumOut", FieldType::Float},       {"PSumCur", FieldType::Float}};
+    {"PsumIn", FieldType::Float}, {"PsumOut", FieldType::Float}, {"PSumCur", FieldType::Float}};
 } // namespace
 
 TFormRepFinMoneyControlOperBalance::TFormRepFinMoneyControlOperBalance(QWidget *AOwner, const QString &Section)

@@ -21,29 +21,20 @@ const char *const kOrgKey = "Config\\OrgID";
 
 // The line, its penalty document and the paying money document, as the printed form reads them.
 const std::pair<const char *, FieldType> kFields[] = {
-    {"ID", FieldType::LargeInt},
-    {"Org.Name", FieldType::String},
-    {"Currency.Kod", FieldType::String},
-    {"Contract.NumContract", FieldType::String},
-    {"DocFine.Num", FieldType::Float},
-    {"DocFine.NumInvoice", FieldType::String},
-    {"DocFine.DatInvoice", FieldType::DateTime},
-    {"DocFine.PsumInvoice", FieldType::Float},
-    {"DocFine.Fine", FieldType::Float},
-    {"DocFine.FineDat", FieldType::DateTime},
-    {"DocFine.FineMax", FieldType::Float},
-    {"DocFine.PsumOpl", FieldType::Float},
-    {"DatFineBeg", FieldType::DateTime},
-    {"FineDay", FieldType::Float},
-    {"PsumFine", FieldType::Float},
-    {"PsumFineMax", FieldType::Float},
-    {"DatOpl", FieldType::DateTime},
-    {"PsumOpl", FieldType::Float},
-    {"MoneyDocContract.MoneyDoc.Num", FieldType::Float},
-    {"MoneyDocContract.MoneyDoc.Dat", FieldType::DateTime}};
+    {"ID", FieldType::LargeInt}, {"Org.Name", FieldType::String},
+    {"Currency.Kod", FieldType::String}, {"Contract.NumContract", FieldType::String},
+    {"DocFine.Num", FieldType::Float}, {"DocFine.NumInvoice", FieldType::String},
+    {"DocFine.DatInvoice", FieldType::DateTime}, {"DocFine.PsumInvoice", FieldType::Float},
+    {"DocFine.Fine", FieldType::Float}, {"DocFine.FineDat", FieldType::DateTime},
+    {"DocFine.FineMax", FieldType::Float}, {"DocFine.PsumOpl", FieldType::Float},
+    {"DatFineBeg", FieldType::DateTime}, {"FineDay", FieldType::Float},
+    {"PsumFine", FieldType::Float}, {"PsumFineMax", FieldType::Float},
+    {"DatOpl", FieldType::DateTime}, {"PsumOpl", FieldType::Float},
+    {"MoneyDocContract.MoneyDoc.Num", FieldType::Float}, {"MoneyDocContract.MoneyDoc.Dat", FieldType::DateTime}};
 } // namespace
 
-TFormFinRepPenalty::TFormFinRepPenalty(QWidget *AOwner, const QString &Section) : TFormBaseReportPeriodDat(AOwner, Section)
+TFormFinRepPenalty::TFormFinRepPenalty(QWidget *AOwner, const QString &Section)
+    : TFormBaseReportPeriodDat(AOwner, Section)
 {
     setWindowTitle(S("Cверка пени"));
     auto *box = new QGroupBox(S("Организация"), TabSheetSetting);
@@ -97,7 +88,8 @@ void TFormFinRepPenalty::RefreshData()
         FDataset->Close();
     FDataset->SetPDList(nullptr);
     ReportList.reset();
-    TpdFinMoneyFineLineList *lines = TpdFinMoneyFineLineList::CreateByOrgPeriod(GetSession(), OrgID, GetDateTo(), GetDateFrom());
+    TpdFinMoneyFineLineList *lines =
+        TpdFinMoneyFineLineList::CreateByOrgPeriod(GetSession(), OrgID, GetDateTo(), GetDateFrom());
     ReportList.reset(lines);
     lines->Sort(S("DocFine.DatInvoice;MoneyDocContract.MoneyDoc.Dat"));
     FDataset->SetPDList(lines);

@@ -56,12 +56,16 @@ protected:
             RegisterFormClass(TFormClassOf<TFormFinTestChooser>(), QString());
         std::unique_ptr<TSDSession> s(open());
         testfx::addAdministrator(s.get());
-        testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject}, false);
+        testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject},
+                                   false);
         s->Commit();
         s->Disconnect();
-        for (const auto &[num, form] : {std::pair{12090, "TFormFinRepFinReport"}, {12011, "TFormFinRepFinReportReestr"},
-                                        {12091, "TFormFinRepMoneyLine2Org"}, {12074, "TFormRepFinMoneyControlOperBalance"},
-                                        {12077, "TFormFinRepPenalty"}, {12078, "TFormFinBalanceRepInt"},
+        for (const auto &[num, form] : {std::pair{12090, "TFormFinRepFinReport"},
+                                        {12011, "TFormFinRepFinReportReestr"},
+                                        {12091, "TFormFinRepMoneyLine2Org"},
+                                        {12074, "TFormRepFinMoneyControlOperBalance"},
+                                        {12077, "TFormFinRepPenalty"},
+                                        {12078, "TFormFinBalanceRepInt"},
                                         {12079, "TFormFinBalanceRep2Int"}})
             claimBookNode(num, S(form));
         // The books the pickers open; the scripted answers stand for the user's choice.
@@ -99,8 +103,12 @@ protected:
         const TObjectID rent = article(S("R")), goods = article(S("G"));
         exec(S("update fin_article set name = 'Аренда' where fin_article_id = %1").arg(rent));
         exec(S("update fin_article set name = 'Закупки' where fin_article_id = %1").arg(goods));
-        exec(S("update fin_money_doc_contract set fin_article_id = %1 where money_doc_contract_id = %2").arg(rent).arg(paidIn));
-        exec(S("update fin_money_doc_contract set fin_article_id = %1 where money_doc_contract_id = %2").arg(goods).arg(paidOut));
+        exec(S("update fin_money_doc_contract set fin_article_id = %1 where money_doc_contract_id = %2")
+                 .arg(rent)
+                 .arg(paidIn));
+        exec(S("update fin_money_doc_contract set fin_article_id = %1 where money_doc_contract_id = %2")
+                 .arg(goods)
+                 .arg(paidOut));
         session->Commit();
     }
     static void clickTab(QTabWidget *Pages, int Index)
@@ -212,7 +220,8 @@ TEST_F(FinRepMoneyReports, TheFinancialReportTakesATypedCurrencyCodeAndSumsThePe
     EXPECT_EQ(rows(w->Rows, {S("ARTICLE"), S("DOCS"), S("PSUM_IN"), S("PSUM_OUT")}),
               (QStringList{S("Аренда|1|400|0"), S("Закупки|1|0|300")}));
     const QString printed = printedText(w->frReport.get());
-    for (const char *t : {"ФИНАНСОВЫЙ ОТЧЕТ", "за период с 01.03.2024 по 31.03.2024, валюта RUB", "Итого", "400,00", "300,00"})
+    for (const char *t :
+         {"ФИНАНСОВЫЙ ОТЧЕТ", "за период с 01.03.2024 по 31.03.2024, валюта RUB", "Итого", "400,00", "300,00"})
         EXPECT_TRUE(printed.contains(S(t))) << t << "\n" << printed.toStdString();
 }
 
@@ -258,8 +267,8 @@ TEST_F(FinRepMoneyReports, ThePaymentAllocationIsOfAllOrganisationsUntilOneIsCho
     typeMarch(w->edDatBeg, w->edDatEnd);
     clickTab(w->PageControl, TFormBaseReportFast::pgFastReport);
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
-    EXPECT_EQ(rows(w->Rows, fields),
-              (QStringList{buyerName + S("|С-1000|RUB|400"), buyerName + S("|С-55|USD|55"), supplierName + S("|С-800|RUB|-300")}));
+    EXPECT_EQ(rows(w->Rows, fields), (QStringList{buyerName + S("|С-1000|RUB|400"), buyerName + S("|С-55|USD|55"),
+                                                  supplierName + S("|С-800|RUB|-300")}));
 
     ui.choices = {QVariantList{QVariant::fromValue<qint64>(supplier), S("Поставщик")}};
     clickTab(w->PageControl, TFormBaseReportFast::pgSetting);
@@ -355,7 +364,8 @@ TEST_F(FinRepMoneyReports, TheOperationalBalanceFollowsTheChosenContractsAndShow
     EXPECT_EQ(w->edOrg->lineEdit()->text(), QString());
     EXPECT_EQ(w->ContractFilter->ExtraFilter, S(" org_kontr_id = ") + QString::number(buyer));
     clickTab(w->PageControl, TFormBaseReport::pgFastReport);
-    EXPECT_FALSE(printedText(w->frReport.get()).contains(S("по организации"))) << printedText(w->frReport.get()).toStdString();
+    EXPECT_FALSE(printedText(w->frReport.get()).contains(S("по организации")))
+        << printedText(w->frReport.get()).toStdString();
     (void)supplierDebt;
 }
 

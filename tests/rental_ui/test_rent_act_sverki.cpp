@@ -12,7 +12,10 @@
 #include "mem_table_model.h"
 #include "test_rent_invoice_windows_fixture.h"
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QTest>
 
