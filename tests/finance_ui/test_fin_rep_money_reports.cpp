@@ -2,85 +2,42 @@
 // and its register by their scripts, the payment allocation, the operational
 // balance over chosen contracts and the penalty reconciliation; settings
 // typed and chosen as a user does, the rows and the printed forms read back.
-#include "books_ui_fixture.h"
-#include "fin_alloc_fixture.h"
 #include "fin_frame_contract.h"
-#include "fin_test_chooser.h"
 #include "fin_rep_balance2_int.h"
 #include "fin_rep_fin_report.h"
 #include "fin_rep_fin_report_reestr.h"
 #include "fin_rep_money_control_oper_balance.h"
 #include "fin_rep_money_line2_org.h"
 #include "fin_rep_penalty.h"
-#include "finance_ui_register.h"
-#include "form_services_ui.h"
-#include "forms_register.h"
-#include "frx_report.h"
+#include "fin_report_fixture.h"
 #include "fs_script.h"
 #include "fw_pd_list_dataset.h"
-#include "grid_editors.h"
 #include "grid_view.h"
 #include "list_sql_model.h"
-#include "mapper_tables.h"
-#include "refbooks_ui_register.h"
-#include "reports_register.h"
-#include "reports_ui_register.h"
-#include "shipped_store.h"
-#include "sprstd_pd_org.h"
 #include "ui_service.h"
-#include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-class FinRepMoneyReports : public finfx::AllocTest
+class FinRepMoneyReports : public finrepfx::ReportWindowsTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        FinanceTest::SetUpTestSuite();
-        registerFormsModule();
-        registerFormsUiModule();
-        registerRefbooksUiModule();
-        registerReportsModule();
-        registerReportsUiModule();
-        registerFinanceUiModule();
-        if (!FindFormClass(S("TFormFinTestChooser")))
-            RegisterFormClass(TFormClassOf<TFormFinTestChooser>(), QString());
-        std::unique_ptr<TSDSession> s(open());
-        testfx::addAdministrator(s.get());
-        testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject},
-                                   false);
-        s->Commit();
-        s->Disconnect();
-        for (const auto &[num, form] : {std::pair{12090, "TFormFinRepFinReport"},
-                                        {12011, "TFormFinRepFinReportReestr"},
-                                        {12091, "TFormFinRepMoneyLine2Org"},
-                                        {12074, "TFormRepFinMoneyControlOperBalance"},
-                                        {12077, "TFormFinRepPenalty"},
-                                        {12078, "TFormFinBalanceRepInt"},
-                                        {12079, "TFormFinBalanceRep2Int"}})
-            claimBookNode(num, S(form));
-        // The books the pickers open; the scripted answers stand for the user's choice.
-        for (int book : {6001, 6009, 12003})
-            claimBookNode(book, S("TFormFinTestChooser"));
-        VeltraStore().Clear();
-        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
+        SetUpReportWindows({{12090, "TFormFinRepFinReport"},
+                            {12011, "TFormFinRepFinReportReestr"},
+                            {12091, "TFormFinRepMoneyLine2Org"},
+                            {12074, "TFormRepFinMoneyControlOperBalance"},
+                            {12077, "TFormFinRepPenalty"},
+                            {12078, "TFormFinBalanceRepInt"},
+                            {12079, "TFormFinBalanceRep2Int"}},
+                           {6001, 6009, 12003});
     }
     void SetUp() override
     {
-        AllocTest::SetUp();
-        login(S("Chief"));
-        LoadTaskTree();
-        ASSERT_TRUE(m_forms.isValid());
-        ASSERT_TRUE(SetFormFolder(m_forms.path()));
+        ReportWindowsTest::SetUp();
         supplier = org(S("S1"), S("Поставщик"));
         session->Commit();
         buyerName = value(S("select name from org where org_id = %1").arg(buyer)).toString();
@@ -111,17 +68,6 @@ protected:
                  .arg(paidOut));
         session->Commit();
     }
-    static void clickTab(QTabWidget *Pages, int Index)
-    {
-        QTabBar *bar = Pages->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Index).center());
-        QApplication::processEvents();
-    }
-    static void type(GridDateEdit *E, const char *Text)
-    {
-        E->lineEdit()->clear();
-        QTest::keyClicks(E->lineEdit(), S(Text));
-    }
     static void typeMarch(GridDateEdit *From, GridDateEdit *To)
     {
         type(From, "01.03.2024");
@@ -145,13 +91,7 @@ protected:
         }
         return out;
     }
-    static QString printedText(TfrxReport *Report)
-    {
-        QStringList t;
-        for (const TfrxPreparedPage &p : Report->prepared().pages)
-            t << p.texts();
-        return t.join(QLatin1Char('\n'));
-    }
+    static QString printedText(TfrxReport *Report) { return ReportWindowsTest::printedText(Report->prepared()); }
     static QList<TObjectID> ids(TPDList *List)
     {
         QList<TObjectID> out;
@@ -159,7 +99,6 @@ protected:
             out << List->Items(i)->GetID();
         return out;
     }
-    QTemporaryDir m_forms;
     TObjectID supplier = 0, owed = 0, due = 0, paidIn = 0, paidOut = 0;
     QString buyerName, supplierName;
 };
