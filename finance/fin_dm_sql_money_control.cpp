@@ -3,6 +3,7 @@
 #include "fin_sql_lists.h"
 #include "sprstd_query.h"
 #include <QSqlRecord>
+#include <cmath>
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -80,6 +81,8 @@ void TdmMoneyControl::ReadRow(TPDObject *Obj)
 
 QString TdmMoneyControl::date(TDateTime Value) const { return SqlDateLiteral(Session(), Value); }
 
+QString TdmMoneyControl::dayAfter(TDateTime Value) const { return date(std::floor(Value) + 1); }
+
 QVariant TdmMoneyControl::scalar(const QString &SQL, const QString &Name)
 {
     RunKeptSQL(SQL, nullptr, Name);
@@ -137,8 +140,9 @@ void TdmMoneyControl::OpenForPeriod(bool OnlyOpen, TDateTime DatFrom, TDateTime 
     first += org;
     if (DatFrom > 0)
         first += S(" and dat_invoice >= ") + date(DatFrom) + S(" and ") + paidOn + S(" >= ") + date(DatFrom);
+    // The whole last day: closing documents stamp their records at 23:59:59.
     if (DatTo > 0)
-        first += S(" and dat_invoice <= ") + date(DatTo) + S(" and ") + paidOn + S(" <= ") + date(DatTo);
+        first += S(" and dat_invoice < ") + dayAfter(DatTo) + S(" and ") + paidOn + S(" < ") + dayAfter(DatTo);
     QString second = SelectSQL() + S(" where psum_ost<>0") + org;
     if (DatFrom > 0)
         second += S(" and dat_invoice < ") + date(DatFrom);
@@ -150,14 +154,16 @@ void TdmMoneyControl::OpenForTurnover(const QList<TObjectID> &ContractIDs, bool 
 {
     QString w = SelectSQL() + S(" where 0=0 ");
     if (DatFrom > 0 && DatTo > 0) {
-        const QString span = S(" between ") + date(DatFrom) + S(" and ") + date(DatTo);
-        w += S(" and (dat_invoice") + span + S(" or dat_opl") + span + S(" or (psum_ost<>0 and dat_invoice < ") +
-             date(DatFrom) + S("))");
+        const auto within = [&](const char *Column) {
+            return S(Column) + S(" >= ") + date(DatFrom) + S(" and ") + S(Column) + S(" < ") + dayAfter(DatTo);
+        };
+        w += S(" and ((") + within("dat_invoice") + S(") or (") + within("dat_opl") +
+             S(") or (psum_ost<>0 and dat_invoice < ") + date(DatFrom) + S("))");
     } else if (DatFrom > 0) {
         w += S(" and (dat_invoice >= ") + date(DatFrom) + S(" or dat_opl >= ") + date(DatFrom) +
              S(" or (psum_ost<>0 and dat_invoice < ") + date(DatFrom) + S("))");
     } else if (DatTo > 0) {
-        w += S(" and (dat_invoice <= ") + date(DatTo) + S(" or dat_opl <= ") + date(DatTo) +
+        w += S(" and (dat_invoice < ") + dayAfter(DatTo) + S(" or dat_opl < ") + dayAfter(DatTo) +
              S(" or (psum_ost<>0 and dat_invoice < ") + date(DatTo) + S("))");
     }
     if (OnlyClosed)

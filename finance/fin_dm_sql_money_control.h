@@ -51,6 +51,8 @@ public:
 private:
     void openByLink(const QString &Table, const QString &Key, TObjectID ID);
     QString date(TDateTime Value) const;
+    // The start of the day after Value: the exclusive end of a period ending on Value.
+    QString dayAfter(TDateTime Value) const;
     // The first field of the first row of SQL.
     QVariant scalar(const QString &SQL, const QString &Name);
     double paid(TpdMoneyControl *Obj, TObjectID ExcludeLineID);

@@ -2,6 +2,7 @@
 #include "fin_sql_lists.h"
 #include "sprstd_query.h"
 #include <QSqlQuery>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -12,6 +13,9 @@ QString treeOrgs(TObjectID TreeID)
 {
     return S(" (select org_id from org_tree_ref where tree_id=") + N(TreeID) + S(") ");
 }
+// The end of a period as the start of the day after it: a record of the
+// last day counts whatever its time (closing documents stamp 23:59:59).
+QString dayAfterOf(TDMSession *Session, TDateTime DatEnd) { return SqlDateLiteral(Session, std::floor(DatEnd) + 1); }
 } // namespace
 
 namespace mcosv {
@@ -77,8 +81,8 @@ QString TdmFinRepMcosvSaldo::DebtsSQL(const mcosv::TSaldoParam &P)
     if (P.Pass == 0)
         sql += S(" and ( dat_invoice < ") + SqlDateLiteral(Session(), P.DatBeg) + S(")");
     else
-        sql += S(" and ( dat_invoice between ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and ") +
-               SqlDateLiteral(Session(), P.DatEnd) + S(")") + S(" and type_dk=") + QString::number(P.Pass);
+        sql += S(" and ( dat_invoice >= ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and dat_invoice < ") +
+               dayAfterOf(Session(), P.DatEnd) + S(")") + S(" and type_dk=") + QString::number(P.Pass);
     return sql + S(" group by org_id");
 }
 
@@ -116,22 +120,21 @@ QString TdmFinRepMcosvSaldo::PaymentsSQL(const mcosv::TSaldoParam &P)
     if (P.Pass == 0)
         sql += S(" and (b.dat < ") + SqlDateLiteral(Session(), P.DatBeg) + S(")");
     else
-        sql += S(" and (b.dat between ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and ") +
-               SqlDateLiteral(Session(), P.DatEnd) + S(")");
+        sql += S(" and (b.dat >= ") + SqlDateLiteral(Session(), P.DatBeg) + S(" and b.dat < ") +
+               dayAfterOf(Session(), P.DatEnd) + S(")");
     return sql + S(" group by b.org_id");
 }
 
 // Each pass's sum and count of records, for the debts and for the payments.
 QString TdmFinRepMcosvSaldo::SheetSQL(const mcosv::TSaldoParam &P)
 {
-    const QString beg = SqlDateLiteral(Session(), P.DatBeg), end = SqlDateLiteral(Session(), P.DatEnd);
+    const QString beg = SqlDateLiteral(Session(), P.DatBeg), after = dayAfterOf(Session(), P.DatEnd);
     const bool fb = IsInterBaseSession();
-    const QString debt[3] = {S("dat_invoice < ") + beg,
-                             S("dat_invoice between ") + beg + S(" and ") + end + S(" and type_dk=1"),
-                             S("dat_invoice between ") + beg + S(" and ") + end + S(" and type_dk=2")};
+    const QString invoiced = S("dat_invoice >= ") + beg + S(" and dat_invoice < ") + after;
+    const QString debt[3] = {S("dat_invoice < ") + beg, invoiced + S(" and type_dk=1"), invoiced + S(" and type_dk=2")};
     const QString debtSum[3] = {S("-psum_account"), S("-psum_account"), S("psum_account")};
-    const QString pay[3] = {S("b.dat < ") + beg, S("b.dat between ") + beg + S(" and ") + end,
-                            S("b.dat between ") + beg + S(" and ") + end};
+    const QString paid = S("b.dat >= ") + beg + S(" and b.dat < ") + after;
+    const QString pay[3] = {S("b.dat < ") + beg, paid, paid};
     QString debts = S("select 0 src, org_id"), payments = S(" union all select 1 src, b.org_id");
     for (int k = 0; k < 3; ++k) {
         debts += S(", sum(case when ") + debt[k] + S(" then ") + debtSum[k] + S(" else 0 end)");
@@ -141,8 +144,8 @@ QString TdmFinRepMcosvSaldo::SheetSQL(const mcosv::TSaldoParam &P)
         debts += S(", sum(case when ") + debt[k] + S(" then 1 else 0 end)");
         payments += S(", sum(case when ") + pay[k] + S(" then 1 else 0 end)");
     }
-    return debts + debtConditions(P) + S(" and dat_invoice <= ") + end + S(" group by org_id") + payments +
-           paymentConditions(P) + S(" and b.dat <= ") + end + S(" group by b.org_id");
+    return debts + debtConditions(P) + S(" and dat_invoice < ") + after + S(" group by org_id") + payments +
+           paymentConditions(P) + S(" and b.dat < ") + after + S(" group by b.org_id");
 }
 
 QList<TSheetSums> TdmFinRepMcosvSaldo::SheetSums(const mcosv::TSaldoParam &P)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -110,6 +111,36 @@ bool chooseOwner(GridButtonEdit *Edit)
         return false;
     Edit->lineEdit()->setText(value.toString());
     return true;
+}
+
+QString dateText(const GridDateEdit *Edit)
+{
+    const TDateTime d = dateOf(Edit);
+    return d > 0 ? DateToStr(d) : QString();
+}
+
+namespace {
+class DeleteKeyFilter : public QObject
+{
+public:
+    DeleteKeyFilter(QObject *Parent, std::function<void()> Clear) : QObject(Parent), m_clear(std::move(Clear)) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Delete) {
+            m_clear();
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> m_clear;
+};
+} // namespace
+
+void clearOnDelete(GridButtonEdit *Edit, std::function<void()> Clear)
+{
+    Edit->lineEdit()->installEventFilter(new DeleteKeyFilter(Edit, std::move(Clear)));
 }
 
 } // namespace finrep

@@ -4,6 +4,7 @@
 #include "fw_types.h"
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class GridButtonEdit;
 class TDMSession;
@@ -34,4 +35,8 @@ bool choosePair(const QString &Key, int Book, TObjectID &ID, GridButtonEdit *Edi
 TObjectID showWorkDefaults(TDMSession *Session, GridDateEdit *From, GridDateEdit *To, GridButtonEdit *Currency);
 // The owner from the users book (6060) into Edit; false when nothing was chosen.
 bool chooseOwner(GridButtonEdit *Edit);
+// The edit's date as text ("dd.mm.yyyy"); empty when it holds none.
+QString dateText(const GridDateEdit *Edit);
+// Delete pressed in the picker Edit calls Clear (the edit's text is the caller's).
+void clearOnDelete(GridButtonEdit *Edit, std::function<void()> Clear);
 } // namespace finrep

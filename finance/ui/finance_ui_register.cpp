@@ -22,6 +22,7 @@
 #include "fin_ent_contract_rep.h"
 #include "fin_penalty.h"
 #include "fin_kassir.h"
+#include "fin_rep_fin_report.h"
 
 void registerFinanceUiModule()
 {
@@ -58,4 +59,5 @@ void registerFinanceUiModule()
     registerFinEntContractReport();
     registerFinPenaltyWindows();
     registerFinKassirWindows();
+    registerFinReportWindows();
 }

@@ -231,4 +231,22 @@ TEST_F(BalanceSheet, CashRestsPerGroupWithATotalPerCurrency)
     EXPECT_EQ(std::unique_ptr<TpdFinRepMoneyRestList>(TpdFinRepMoneyRestList::CreateOnDate(session, day(1)))->Count(), 0);
 }
 
+TEST_F(BalanceSheet, ARecordOfThePeriodsLastDayCountsWhateverItsTime)
+{
+    // A closing document stamps its record at the end of its day.
+    const TObjectID late = debt(tdkDebet, -40, supplier, rub, 0, 0, 15);
+    exec(QStringLiteral("update money_control set dat_invoice = '2024-03-15 23:59:59' where money_control_id = %1")
+             .arg(late));
+    session->Commit();
+    expectRows(sheet(rub, 1, 15).get(), {{buyer, 0, 1000, 400, 600},
+                                         {supplier, 0, 340, 800, -460},
+                                         {settled, 0, 70, 70, 0},
+                                         {0, 0, 50, 0, 50}});
+    // And not in the next period's turnover, only in its opening.
+    expectRows(sheet(rub, 16, 31).get(), {{buyer, 600, 500, 800, 300},
+                                          {supplier, -460, 0, 0, -460},
+                                          {settled, 0, 0, 0, 0},
+                                          {0, 50, 0, 0, 50}});
+}
+
 } // namespace

@@ -456,4 +456,27 @@ TEST_F(DebtControl, FoundByDocumentByScriptAndByItsNewestPayment)
     EXPECT_EQ(r->OrgID(), buyer);
 }
 
+TEST_F(DebtControl, PeriodListsTakeTheWholeLastDay)
+{
+    // Closed on the period's last day, stamped at its end.
+    const TObjectID late = debt(tdkDebet, -10, buyer, 0, 0, 0, 12);
+    exec(QStringLiteral("update money_control set dat_invoice = '2024-03-12 23:59:59' where money_control_id = %1")
+             .arg(late));
+    const TObjectID after = debt(tdkDebet, -20, buyer, 0, 0, 0, 13);
+    session->Commit();
+    const auto ids = [](TpdMoneyControlList *L) {
+        QList<TObjectID> got;
+        for (int i = 0; L && i < L->Count(); ++i)
+            got << L->Items(i)->GetID();
+        return got;
+    };
+    std::unique_ptr<TpdMoneyControlList> turnover(
+        TpdMoneyControlList::CreateForTurnover(session, {}, day(1), day(12), buyer, false));
+    EXPECT_EQ(ids(turnover.get()), QList<TObjectID>{late});
+    std::unique_ptr<TpdMoneyControlList> period(
+        TpdMoneyControlList::CreateForPeriod(session, false, day(1), day(12), buyer));
+    EXPECT_EQ(ids(period.get()), QList<TObjectID>{late});
+    (void)after;
+}
+
 } // namespace

@@ -1,10 +1,9 @@
 // The accounting reports and print forms from their task-tree nodes: the
 // balance sheet of a quarter per counterparty, the cash book of one day
 // printed to PDF, and cash orders for several money documents.
-#include "books_ui_fixture.h"
-#include "fin_alloc_fixture.h"
-#include "fin_test_chooser.h"
+#include "fin_report_fixture.h"
 #include "fin_rep_kassir_doc.h"
+#include "fin_rep_kassir_doc_old.h"
 #include "fin_rep_mcosv.h"
 #include "finance_ui_register.h"
 #include "form_base_cxgrid.h"
@@ -39,39 +38,12 @@ namespace {
 
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-class AccountingReports : public finfx::AllocTest
+class AccountingReports : public finrepfx::ReportWindowsTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        FinanceTest::SetUpTestSuite();
-        registerFormsModule();
-        registerFormsUiModule();
-        registerRefbooksUiModule();
-        registerReportsModule();
-        registerReportsUiModule();
-        registerFinanceUiModule();
-        if (!FindFormClass(S("TFormFinTestChooser")))
-            RegisterFormClass(TFormClassOf<TFormFinTestChooser>(), QString());
-        VeltraStore().Clear();
-        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
-        std::unique_ptr<TSDSession> s(open());
-        testfx::addAdministrator(s.get());
-        // The own organisation's parameters the templates read.
-        testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject}, false);
-        s->Commit();
-        s->Disconnect();
-        claimBookNode(12073, S("TFormFinRepMCOSV"));
-        claimBookNode(12069, S("TFormFinRepKassirDoc"));
-        claimBookNode(12055, S("TFormFinTestChooser"));
-    }
-    void SetUp() override
-    {
-        AllocTest::SetUp();
-        login(S("Chief"));
-        LoadTaskTree();
-        ASSERT_TRUE(m_forms.isValid());
-        ASSERT_TRUE(SetFormFolder(m_forms.path()));
+        SetUpReportWindows({{12073, "TFormFinRepMCOSV"}, {12069, "TFormFinRepKassirDoc"}}, {12055});
     }
     template <class W> void payment(TObjectID Org, TObjectID Record, double Psum, int Day)
     {
@@ -93,24 +65,6 @@ protected:
         d->Save();
         return d->GetID();
     }
-    void clickTab(QTabWidget *Pages, int Index)
-    {
-        QTabBar *bar = Pages->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Index).center());
-        QApplication::processEvents();
-    }
-    static void type(GridDateEdit *E, const char *Text)
-    {
-        E->lineEdit()->clear();
-        QTest::keyClicks(E->lineEdit(), S(Text));
-    }
-    static QString printedText(const TfrxPreparedReport &Prepared)
-    {
-        QStringList t;
-        for (const TfrxPreparedPage &p : Prepared.pages)
-            t << p.texts();
-        return t.join(QLatin1Char('\n'));
-    }
     // The PDF of the prepared report through pdftotext; empty without the tool.
     QString pdfText(const TfrxPreparedReport &Prepared, const QString &Name)
     {
@@ -124,7 +78,21 @@ protected:
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput()).simplified();
     }
-    QTemporaryDir m_forms;
+    // The cashier's report number Num over the days From..To, its lines filled from the cash documents.
+    TObjectID cashierReport(TObjectID Cashier, int From, int To, int Num)
+    {
+        TpdFinKassirDoc report(session);
+        report.SetCurrencyId(rub);
+        report.SetMolId(Cashier);
+        report.SetDatBeg(day(From));
+        report.SetDat(day(To));
+        report.SetNum(Num);
+        report.SetProcessStatusID(TpdFlowDoc::psInWork);
+        report.Save();
+        report.FillLines();
+        report.Save();
+        return report.GetID();
+    }
 };
 
 TEST_F(AccountingReports, TheBalanceSheetOfAQuarterGivesEachCounterpartysTurnoverAndBalance)
@@ -210,16 +178,7 @@ TEST_F(AccountingReports, TheCashBookOfADayPrintsTheCashiersDocumentsAndRests)
     cash(cashier, 4, 120, false, S("выручка"));
     cash(cashier, 4, 45.5, true, S("хозрасходы"));
     cash(cashier, 5, 999, false, S("завтра"));
-    TpdFinKassirDoc report(session);
-    report.SetCurrencyId(rub);
-    report.SetMolId(cashier);
-    report.SetDatBeg(day(4));
-    report.SetDat(day(4));
-    report.SetNum(2);
-    report.SetProcessStatusID(TpdFlowDoc::psInWork);
-    report.Save();
-    report.FillLines();
-    report.Save();
+    const TObjectID report = cashierReport(cashier, 4, 4, 2);
     session->Commit();
 
     ScriptedUi ui;
@@ -231,7 +190,7 @@ TEST_F(AccountingReports, TheCashBookOfADayPrintsTheCashiersDocumentsAndRests)
     EXPECT_EQ(ui.messages(), QStringList{S("Не выбран отчет!")});
     ui.clear();
 
-    ui.choices = {QVariant::fromValue<qint64>(report.GetID())};
+    ui.choices = {QVariant::fromValue<qint64>(report)};
     w->edReport->click(0);
     ASSERT_EQ(ui.chooserCalls.size(), 1);
     EXPECT_EQ(ui.chooserCalls.first().book, 12055);
@@ -315,5 +274,50 @@ TEST_F(AccountingReports, CashOrdersPrintInTheOrderGivenAndNameTheEmployeeWithHi
     }
 }
 
-} // namespace
+TEST_F(AccountingReports, TheOlderCashBookPrintsTheNamedReportWithItsDocuments)
+{
+    const TObjectID cashier = employee(S("Кассирова"));
+    cash(cashier, 4, 120, false, S("выручка"));
+    cash(cashier, 4, 45.5, true, S("хозрасходы"));
+    cash(cashier, 5, 999, false, S("завтра"));
+    const TObjectID report = cashierReport(cashier, 3, 4, 2);
+    session->Commit();
 
+    ScriptedUi ui;
+    // A second identifier of the call is not printed.
+    const QVariantList ids{QVariant::fromValue<qint64>(report), QVariant::fromValue<qint64>(report + 1000)};
+    TFormClassOf<TFormFinRepKassirDocOld>()->RunReport(ids, false, nullptr, QString(), 1, QVariant(), QString(), QString(),
+                                                       QString(), QString());
+    std::unique_ptr<TFormFinRepKassirDocOld> w;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TFormFinRepKassirDocOld *>(t); r && r->isVisible()) {
+            r->setAttribute(Qt::WA_DeleteOnClose, false);
+            w.reset(r);
+        }
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
+    ASSERT_EQ(w->ReportList->Count(), 1);
+    EXPECT_EQ(w->ReportList->Items(0)->GetID(), report);
+    ASSERT_TRUE(w->Docs);
+    EXPECT_EQ(w->Docs->Count(), 2);
+    struct Case
+    {
+        const char *name;
+        QVariant value;
+    } cases[] = {{"Currency", S("RUB")}, {"PSumCurrIn", 0.0}, {"DatEnd", day(4)}, {"DatBeg", day(3)}, {"MolName", S("Кассирова")}};
+    for (const Case &c : cases) {
+        QVariant v;
+        EXPECT_TRUE(w->ResolveVariable(S(c.name), v)) << c.name;
+        EXPECT_EQ(v.toString(), c.value.toString()) << c.name;
+    }
+    const QString text = pdfText(w->frReport->prepared(), S("cash_book_old.pdf"));
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains(S("Касса за 03.03.2024-04.03.2024"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Кассир: Кассирова Валюта: RUB"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("выручка"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Остаток на конец: 74,50"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(S("завтра"))) << text.toStdString();
+    }
+}
+
+} // namespace

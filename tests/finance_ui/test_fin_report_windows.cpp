@@ -1,8 +1,7 @@
 // The finance report windows from their task-tree nodes over a small set of
 // debt records: settings typed and chosen as a user does, the data read back
 // from the shown lists.
-#include "books_ui_fixture.h"
-#include "fin_alloc_fixture.h"
+#include "fin_report_fixture.h"
 #include "fin_rep_balance2_int.h"
 #include "fin_rep_money_control.h"
 #include "fin_rep_money_control_nde.h"
@@ -35,51 +34,16 @@ namespace {
 
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
-class FinReportWindows : public finfx::AllocTest
+class FinReportWindows : public finrepfx::ReportWindowsTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        FinanceTest::SetUpTestSuite();
-        registerFormsModule();
-        registerFormsUiModule();
-        registerRefbooksUiModule();
-        registerReportsModule();
-        registerReportsUiModule();
-        registerFinanceUiModule();
-        std::unique_ptr<TSDSession> s(open());
-        testfx::addAdministrator(s.get());
-        // The own organisation's parameters the report variables read.
-        testfx::createMapperTables(s.get(), {&TpdOrgParams::staticMetaObject, &TpdOrgParamsValues::staticMetaObject}, false);
-        s->Commit();
-        s->Disconnect();
-        claimBookNode(6001, S("TFormOrg"));
-        claimBookNode(51032, S("TFormFinRepMoneyControl"));
-        claimBookNode(51033, S("TFormFinRepMoneyControlNde"));
-        claimBookNode(12078, S("TFormFinBalanceRepInt"));
-        claimBookNode(12079, S("TFormFinBalanceRep2Int"));
-        VeltraStore().Clear();
-        testfx::loadShippedStore(QStringLiteral(VELTRA_RESOURCES_DIR));
-    }
-    void SetUp() override
-    {
-        AllocTest::SetUp();
-        login(S("Chief"));
-        LoadTaskTree();
-        ASSERT_TRUE(m_forms.isValid());
-        ASSERT_TRUE(SetFormFolder(m_forms.path()));
-    }
-    QTemporaryDir m_forms;
-    static void clickTab(QTabWidget *Pages, int Index)
-    {
-        QTabBar *bar = Pages->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Index).center());
-        QApplication::processEvents();
-    }
-    static void type(GridDateEdit *E, const char *Text)
-    {
-        E->lineEdit()->clear();
-        QTest::keyClicks(E->lineEdit(), S(Text));
+        SetUpReportWindows({{6001, "TFormOrg"},
+                            {51032, "TFormFinRepMoneyControl"},
+                            {51033, "TFormFinRepMoneyControlNde"},
+                            {12078, "TFormFinBalanceRepInt"},
+                            {12079, "TFormFinBalanceRep2Int"}});
     }
     // The rows of a report list as (record, debit balance, credit balance).
     static QList<std::tuple<TObjectID, double, double>> saldo(TPDList *List)
