@@ -631,7 +631,9 @@ TEST_F(PatternReportTest, TheAdministratorEditsTheReportsColumnsAndRowsWithoutDo
         TpdUserGroup admins(session), ann(session);
         admins.LoadByKodValue(QStringLiteral("ADMINISTRATORS"));
         ann.LoadByKodValue(QStringLiteral("Ann"));
-        std::unique_ptr<TpdUserGroupMemberList> members(TPDListCreate<TpdUserGroupMemberList>::Empty(session));
+        // The removal looks the membership up in the list: it must hold the stored rows.
+        std::unique_ptr<TpdUserGroupMemberList> members(Admin ? TPDListCreate<TpdUserGroupMemberList>::Empty(session)
+                                                              : TPDListCreate<TpdUserGroupMemberList>::All(session));
         if (Admin)
             members->AddMember(&admins, &ann, true);
         else
