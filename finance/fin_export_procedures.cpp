@@ -193,13 +193,28 @@ public:
 
 // ---- the cash document itself: one primary document, one detail
 
-class TExportKassaOnMolNew : public TExportWithBalance
+class TExportKassaOnMol : public TExportWithBalance
 {
 public:
     void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
     {
-        auto *d = item<TpdKassaDK>(Group, 0);
+        auto *d = item<TpdFinMoneyDoc>(Group, 0);
         FillPrimaryDocHeader(Doc, d->Rem(), d->Dat(), d->Dat(), d->Num(), d->Num(), 0, 0, 0, d->GetID());
+    }
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        auto *d = item<TpdFinMoneyDoc>(Run, 0);
+        SetDetail(Detail, d->CurrencyId(), 0, d->Psum(), d->PsumNds(), 0, 0, 0, 0);
+    }
+};
+
+class TExportKassaOnMolNew : public TExportKassaOnMol
+{
+public:
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        TExportKassaOnMol::FillHeader(Doc, Group);
+        auto *d = item<TpdKassaDK>(Group, 0);
         Doc->SetMolTgtID(d->MolTgtId());
         Doc->SetMolSrcID(d->MolSrcId());
     }
@@ -629,6 +644,20 @@ void registerFinExportProcedures()
     reg("ExportCheck", exportAllocationLines<TExportCheck>, doc2, "Создание первичного документа по банковскому чеку");
     reg("ExportFinMoneyDoc2ToKassirDoc", exportToKassirDoc, doc2, "Включить в отчет кассира");
     reg("FinTransferMoneyControl", finTransferMoneyControl, doc2, "Переброска денег");
+}
+
+void RunExportKassaOrg(TFWObject *Owner, TPDList *Lines, bool Incoming, const QString &DocFields,
+                       const QString &LineFields, TObjectID ProcessInID, bool WithNds)
+{
+    if (Incoming)
+        TExportFlowProcess::RunExport<TExportKassaOrgIn>(Owner, Lines, DocFields, LineFields, ProcessInID, WithNds);
+    else
+        TExportFlowProcess::RunExport<TExportKassaOrgOut>(Owner, Lines, DocFields, LineFields, ProcessInID, WithNds);
+}
+
+void RunExportKassaOnMol(TFWObject *Owner, TPDList *Docs, TObjectID ProcessInID)
+{
+    TExportFlowProcess::RunExport<TExportKassaOnMol>(Owner, Docs, QString(), QString(), ProcessInID, false);
 }
 
 void SetFinTransferEditor(TFinTransferEditor Editor) { transferEditor() = std::move(Editor); }

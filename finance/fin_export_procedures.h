@@ -7,6 +7,8 @@
 #include <functional>
 
 class TDMSession;
+class TFWObject;
+class TPDList;
 class TpdFinMoneyDoc2Transfer;
 
 void registerFinExportProcedures();
@@ -16,3 +18,11 @@ void registerFinExportProcedures();
 // without a user to ask (unattended runs), nothing is entered.
 using TFinTransferEditor = std::function<bool(TDMSession *Session, TpdFinMoneyDoc2Transfer *Doc, TObjectID ProcessID)>;
 void SetFinTransferEditor(TFinTransferEditor Editor);
+
+// The exporters of the plain cash documents, for the procedures that run
+// them: the lines of a cash document (TpdFinMoneyDocContract) on the
+// counterparties, incoming or outgoing, and cash documents themselves
+// (TpdFinMoneyDoc) on their cashiers, one primary document each.
+void RunExportKassaOrg(TFWObject *Owner, TPDList *Lines, bool Incoming, const QString &DocFields,
+                       const QString &LineFields, TObjectID ProcessInID, bool WithNds);
+void RunExportKassaOnMol(TFWObject *Owner, TPDList *Docs, TObjectID ProcessInID);
