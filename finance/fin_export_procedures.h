@@ -9,7 +9,9 @@
 class TDMSession;
 class TFWObject;
 class TPDList;
+class TpdFinMoneyDoc2;
 class TpdFinMoneyDoc2Transfer;
+struct TFlowExportArgs;
 
 void registerFinExportProcedures();
 
@@ -26,3 +28,11 @@ void SetFinTransferEditor(TFinTransferEditor Editor);
 void RunExportKassaOrg(TFWObject *Owner, TPDList *Lines, bool Incoming, const QString &DocFields,
                        const QString &LineFields, TObjectID ProcessInID, bool WithNds);
 void RunExportKassaOnMol(TFWObject *Owner, TPDList *Docs, TObjectID ProcessInID);
+
+// The incoming mirror D of the outgoing cash move Src: the cashiers and the
+// organisations change places and the amount arrives (PsumDoc = Psum).
+// Saved by SaveImportedMirror.
+void SaveCashMoveMirror(TFlowExportArgs &A, TpdFinMoneyDoc2 *Src, TpdFinMoneyDoc2 &D);
+// A document made from the export's source: it follows the route's process,
+// imported, with the source as its parent; saved.
+void SaveImportedMirror(TFlowExportArgs &A, TpdFinMoneyDoc2 &D);

@@ -33,15 +33,6 @@ TObjectID exportKassaOnMol(TFlowExportArgs &A)
     return A.DocID;
 }
 
-// The mirror follows the route's process, imported, with its source as parent.
-void markMirror(TpdFinMoneyDoc2 &D, TFlowExportArgs &A)
-{
-    D.SetFlowProcessInID(A.TargetID);
-    D.SetParentDocId(A.DocID);
-    D.SetProcessStatusID(TpdFlowDoc::psImported);
-    D.Save();
-}
-
 // The currencies, rates and amounts change places.
 TObjectID exportConvertionOut2In(TFlowExportArgs &A)
 {
@@ -57,13 +48,12 @@ TObjectID exportConvertionOut2In(TFlowExportArgs &A)
     d.SetOrgSobstvID(src->OrgSobstvID());
     d.SetCourse(src->CourseTo());
     d.SetCourseTo(src->Course());
-    d.SetPsumNds(src->Psum());
     d.SetPsum(src->PsumNds());
-    // The amount set last recomputes the other from the cross rate: the
-    // mirror keeps the source's amounts as they were.
+    // After the amount, which works it out from the cross rate: the mirror
+    // takes the source's amounts as they are.
     d.SetPsumNds(src->Psum());
     d.SetPsumDoc(d.Psum());
-    markMirror(d, A);
+    SaveImportedMirror(A, d);
     return d.GetID();
 }
 
@@ -72,19 +62,8 @@ TObjectID exportMoveMolOut2In(TFlowExportArgs &A)
 {
     std::unique_ptr<TpdFinMoneyConvMol> src(TPDObject::CreateById<TpdFinMoneyConvMol>(A.Session, A.DocID));
     TpdFinMoneyConvMol d(A.Session);
-    d.SetRem(src->Rem());
-    d.SetCurrencyId(src->CurrencyId());
     d.SetTypeOplIndex(src->TypeOplIndex());
-    d.SetDat(src->Dat());
-    d.SetNum(src->Num());
-    d.SetMolTgtId(src->MolSrcId());
-    d.SetMolSrcId(src->MolTgtId());
-    d.SetOrgSobstvID(src->OrgId());
-    d.SetOrgId(src->OrgSobstvID());
-    d.SetCourse(src->Course());
-    d.SetPsum(src->Psum());
-    d.SetPsumDoc(d.Psum());
-    markMirror(d, A);
+    SaveCashMoveMirror(A, src.get(), d);
     return d.GetID();
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "fin_pd_money_fine_doc.h"
 #include "fin_pd_primary_doc.h"
 #include "fin_pd_process_in.h"
+#include "fin_settings.h"
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
 #include "fw_quiet_errors.h"
@@ -491,6 +492,14 @@ TEST_F(FinOptionalProcs, ACashDocumentExportsPrimaryDocumentsOnCounterpartiesAnd
     EXPECT_EQ(primaryOf(d.GetID()), QStringLiteral("to 1:0.5 3; to 2:0.7"));
     EXPECT_EQ(runExport(QStringLiteral("ExportKassaOnMol"), d.GetID(), primary), d.GetID());
     EXPECT_EQ(primaryOf(d.GetID()), QStringLiteral("- 0:42"));
+
+    // With the VAT article set, every detail gets its VAT detail.
+    TpdArticle vat(session);
+    vat.SetKod(QStringLiteral("НДС"));
+    vat.Save();
+    ASSERT_TRUE(SetFinArticleNds(session, &vat));
+    EXPECT_EQ(runExport(QStringLiteral("ExportKassaInOnOrg"), d.GetID(), primary), d.GetID());
+    EXPECT_EQ(primaryOf(d.GetID()), QStringLiteral("from 1:0 0 5 30; from 2:0 7"));
 }
 
 } // namespace
