@@ -396,12 +396,22 @@ TEST_F(FinOptionalProcs, TheMirrorOfAConversionSwapsCurrenciesRatesAndAmounts)
     EXPECT_EQ(m->ProcessStatusID(), TpdFlowDoc::psImported);
 }
 
-TEST_F(FinOptionalProcs, TheMirrorOfAMoveSwapsCashiersAndOrganisations)
+TEST_F(FinOptionalProcs, ClosingAMoveMakesItsMirrorWithCashiersAndOrganisationsSwapped)
 {
     const TObjectID giver = employee(QStringLiteral("Кассир")), taker = employee(QStringLiteral("Второй"));
     const TObjectID target = process(QStringLiteral("MOVE-IN"));
+    // The outgoing moves' process exports along a route into MOVE-IN.
+    std::unique_ptr<TpdFinProcessIn> p(TPDObject::CreateById<TpdFinProcessIn>(session, process(QStringLiteral("MOVE"))));
+    TpdProcessOut *e = p->ProcessList()->New();
+    e->TypeObject()->SetValueIndex(ekExport);
+    e->SetProcExport(QStringLiteral("ExportMoveMolOut2In"));
+    e->SetName(QStringLiteral("Поступление"));
+    e->SetInExt(1);
+    e->SetKodNextProcess(QStringLiteral("MOVE-IN"));
+    p->Save();
     TpdFinMoneyConvMol src(session);
     initDoc(&src, QStringLiteral("F"), 0, 75, 6);
+    src.SetFlowProcessInID(p->GetID());
     src.SetMolSrcId(giver);
     src.SetMolTgtId(taker);
     src.SetOrgSobstvID(own);
@@ -411,11 +421,13 @@ TEST_F(FinOptionalProcs, TheMirrorOfAMoveSwapsCashiersAndOrganisations)
     session->Commit();
     ASSERT_DOUBLE_EQ(src.PsumDoc(), -75);
 
-    const TObjectID id = runExport(QStringLiteral("ExportMoveMolOut2In"), src.GetID(), target);
+    ASSERT_EQ(errorOf([&] { ASSERT_TRUE(src.Close()); }), QString());
     session->Commit();
+    const TObjectID id =
+        value(QStringLiteral("select money_doc_id from fin_money_doc where parent_doc_id = %1").arg(src.GetID())).toLongLong();
+    ASSERT_NE(id, 0);
     session->ClearCache();
     std::unique_ptr<TpdFinMoneyConvMol> m(TPDObject::CreateById<TpdFinMoneyConvMol>(session, id));
-    ASSERT_NE(id, src.GetID());
     EXPECT_EQ(m->MolSrcId(), taker);
     EXPECT_EQ(m->MolTgtId(), giver);
     EXPECT_EQ(m->OrgId(), own);
