@@ -52,25 +52,6 @@ protected:
         p->Save();
         return id;
     }
-    // An invoice's debt of 1000 at Fine % a day from FineEnd (0: none), at
-    // most FineMax %; with a penalty document when Fined.
-    TObjectID fineDebt(double Fine, double FineMax, int FineEnd, bool Fined, TObjectID *FineDoc = nullptr)
-    {
-        const TObjectID id = invoiceDebt(c, 1000);
-        std::unique_ptr<TpdMoneyControl> r = record(id);
-        r->SetFine(Fine);
-        r->SetFineMax(FineMax);
-        r->SetFineDatEnd(FineEnd ? day(FineEnd) : 0);
-        r->Save();
-        if (Fined) {
-            std::unique_ptr<TpdFinMoneyFineDoc> d(TpdFinMoneyFineDoc::CreateForDebt(session, r.get()));
-            d->SetNum(1);
-            d->Save();
-            if (FineDoc)
-                *FineDoc = d->GetID();
-        }
-        return id;
-    }
     // A saved statement of day 15 whose lines pay 1000 each against the
     // given debt records (0: a payment without an invoice).
     std::unique_ptr<TpdBankDK> statement(const QList<TObjectID> &Debts)
@@ -182,7 +163,7 @@ TEST_F(FinOptionalProcs, ALateStatementChargesEachLineAndAnInvoiceWithoutPenalty
     QList<TObjectID> debts, docs;
     for (const Case &k : cases) {
         TObjectID doc = 0;
-        debts << (k.invoice ? fineDebt(k.fine, k.fineMax, k.fineEnd, k.fined, &doc) : 0);
+        debts << (k.invoice ? fineDebt(c, k.fine, k.fineMax, k.fineEnd, k.fined, &doc) : 0);
         docs << doc;
     }
     std::unique_ptr<TpdBankDK> d = statement(debts);
@@ -267,7 +248,7 @@ TEST_F(FinOptionalProcs, AReopenIsRefusedByAClosedPenaltyDocumentOrAnInvoiceAndC
     for (const Case &k : cases) {
         SCOPED_TRACE(k.fineStatus);
         TObjectID doc = 0;
-        const TObjectID debt = fineDebt(0.1, 0, 5, true, &doc);
+        const TObjectID debt = fineDebt(c, 0.1, 0, 5, true, &doc);
         std::unique_ptr<TpdBankDK> d = statement({0, debt});
         ASSERT_TRUE(d->Close());
         exec(QStringLiteral("update fin_money_fine_doc set status = %1 where fin_money_fine_doc_id = %2")
