@@ -193,13 +193,28 @@ public:
 
 // ---- the cash document itself: one primary document, one detail
 
-class TExportKassaOnMolNew : public TExportWithBalance
+class TExportKassaOnMol : public TExportWithBalance
 {
 public:
     void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
     {
-        auto *d = item<TpdKassaDK>(Group, 0);
+        auto *d = item<TpdFinMoneyDoc>(Group, 0);
         FillPrimaryDocHeader(Doc, d->Rem(), d->Dat(), d->Dat(), d->Num(), d->Num(), 0, 0, 0, d->GetID());
+    }
+    void FillLine(TpdPrimaryDocDetail *Detail, TPDList *Run) override
+    {
+        auto *d = item<TpdFinMoneyDoc>(Run, 0);
+        SetDetail(Detail, d->CurrencyId(), 0, d->Psum(), d->PsumNds(), 0, 0, 0, 0);
+    }
+};
+
+class TExportKassaOnMolNew : public TExportKassaOnMol
+{
+public:
+    void FillHeader(TpdPrimaryDoc *Doc, TPDList *Group) override
+    {
+        TExportKassaOnMol::FillHeader(Doc, Group);
+        auto *d = item<TpdKassaDK>(Group, 0);
         Doc->SetMolTgtID(d->MolTgtId());
         Doc->SetMolSrcID(d->MolSrcId());
     }
@@ -459,27 +474,12 @@ TObjectID exportBankToCash(TFlowExportArgs &A)
     return d.GetID();
 }
 
-// The incoming mirror of an outgoing cash move: cashiers and organisations
-// change places; no lines. Made in the procedure's own session.
+// The incoming mirror of an outgoing cash move. Made in the procedure's own session.
 TObjectID exportCashIn2Out(TFlowExportArgs &A)
 {
     std::unique_ptr<TpdFinMoneyDoc2Out> src(TPDObject::CreateById<TpdFinMoneyDoc2Out>(A.Session, A.DocID));
     TpdFinMoneyDoc2 d(A.Session);
-    d.SetRem(src->Rem());
-    d.SetCurrencyId(src->CurrencyId());
-    d.SetDat(src->Dat());
-    d.SetNum(src->Num());
-    d.SetMolTgtId(src->MolSrcId());
-    d.SetMolSrcId(src->MolTgtId());
-    d.SetOrgSobstvID(src->OrgId());
-    d.SetOrgId(src->OrgSobstvID());
-    d.SetCourse(src->Course());
-    d.SetPsum(src->Psum());
-    d.CalcSums();
-    d.SetFlowProcessInID(A.TargetID);
-    d.SetParentDocId(A.DocID);
-    d.SetProcessStatusID(TpdFlowDoc::psImported);
-    d.Save();
+    SaveCashMoveMirror(A, src.get(), d);
     return d.GetID();
 }
 
@@ -629,6 +629,44 @@ void registerFinExportProcedures()
     reg("ExportCheck", exportAllocationLines<TExportCheck>, doc2, "Создание первичного документа по банковскому чеку");
     reg("ExportFinMoneyDoc2ToKassirDoc", exportToKassirDoc, doc2, "Включить в отчет кассира");
     reg("FinTransferMoneyControl", finTransferMoneyControl, doc2, "Переброска денег");
+}
+
+void SaveCashMoveMirror(TFlowExportArgs &A, TpdFinMoneyDoc2 *Src, TpdFinMoneyDoc2 &D)
+{
+    D.SetRem(Src->Rem());
+    D.SetCurrencyId(Src->CurrencyId());
+    D.SetDat(Src->Dat());
+    D.SetNum(Src->Num());
+    D.SetMolTgtId(Src->MolSrcId());
+    D.SetMolSrcId(Src->MolTgtId());
+    D.SetOrgSobstvID(Src->OrgId());
+    D.SetOrgId(Src->OrgSobstvID());
+    D.SetCourse(Src->Course());
+    D.SetPsum(Src->Psum());
+    D.SetPsumDoc(D.Psum());
+    SaveImportedMirror(A, D);
+}
+
+void SaveImportedMirror(TFlowExportArgs &A, TpdFinMoneyDoc2 &D)
+{
+    D.SetFlowProcessInID(A.TargetID);
+    D.SetParentDocId(A.DocID);
+    D.SetProcessStatusID(TpdFlowDoc::psImported);
+    D.Save();
+}
+
+void RunExportKassaOrg(TFWObject *Owner, TPDList *Lines, bool Incoming, const QString &DocFields,
+                       const QString &LineFields, TObjectID ProcessInID, bool WithNds)
+{
+    if (Incoming)
+        TExportFlowProcess::RunExport<TExportKassaOrgIn>(Owner, Lines, DocFields, LineFields, ProcessInID, WithNds);
+    else
+        TExportFlowProcess::RunExport<TExportKassaOrgOut>(Owner, Lines, DocFields, LineFields, ProcessInID, WithNds);
+}
+
+void RunExportKassaOnMol(TFWObject *Owner, TPDList *Docs, TObjectID ProcessInID)
+{
+    TExportFlowProcess::RunExport<TExportKassaOnMol>(Owner, Docs, QString(), QString(), ProcessInID, false);
 }
 
 void SetFinTransferEditor(TFinTransferEditor Editor) { transferEditor() = std::move(Editor); }

@@ -130,12 +130,11 @@ bool fineDocClosed(TpdFinMoneyFineDoc &D)
            (D.ProcessStatusID() == TpdFlowDoc::psClosed || D.ProcessStatusID() == TpdFlowDoc::psExported);
 }
 
-// The penalty lines of an allocation line go and their documents are summed
-// again; refused while one of those documents is closed or exported.
-// Answers false when such a line was left standing.
-bool dropFineLines(TDMSession *Ses, TObjectID AllocationLine, bool RefuseClosed)
+} // namespace
+
+bool DropFineLines(TDMSession *Ses, TObjectID Line, bool RefuseClosed)
 {
-    std::unique_ptr<TpdFinMoneyFineLineList> found = fineLinesOf(Ses, AllocationLine);
+    std::unique_ptr<TpdFinMoneyFineLineList> found = fineLinesOf(Ses, Line);
     bool all = true;
     for (int i = 0; i < found->Count(); ++i) {
         TpdFinMoneyFineLine *l = found->Items(i);
@@ -157,6 +156,8 @@ bool dropFineLines(TDMSession *Ses, TObjectID AllocationLine, bool RefuseClosed)
     return all;
 }
 
+namespace {
+
 // Each line that pays an invoice with a penalty document is charged there
 // for the days it came late, capped by the record's ceiling rate.
 bool closeFineLines(TFlowCloseArgs &A)
@@ -176,7 +177,7 @@ bool closeFineLines(TFlowCloseArgs &A)
         if (!fine)
             continue;
         // A close after a reopen that kept the lines charges the payment once.
-        if (!dropFineLines(s, pay->GetID(), false))
+        if (!DropFineLines(s, pay->GetID(), false))
             continue;
         auto *l = static_cast<TpdFinMoneyFineLine *>(fine->Lines()->New());
         l->SetOrgId(pay->OrgId());
@@ -184,17 +185,7 @@ bool closeFineLines(TFlowCloseArgs &A)
         l->SetContractId(pay->ContractId() != 0 ? pay->ContractId() : record->ContractId());
         l->SetMoneyControlId(record->GetID());
         l->SetMoneyDocContractId(pay->GetID());
-        l->SetDatFineBeg(record->FineDatEnd());
-        l->SetFine(record->Fine());
-        l->SetDatOpl(d->Dat());
-        l->SetPsumOpl(pay->PsumCur());
-        const double days =
-            record->FineDatEnd() != 0 ? std::max(0.0, std::floor(d->Dat()) - std::floor(record->FineDatEnd())) : 0.0;
-        l->SetFineDay(days);
-        l->SetPsumFineMax(record->FineMax() * l->PsumOpl() * days / 100);
-        l->SetPsumFine(l->PsumOpl() * l->Fine() * days / 100);
-        if (l->PsumFineMax() != 0 && l->PsumFine() > l->PsumFineMax())
-            l->SetPsumFine(l->PsumFineMax());
+        l->ChargePayment(record, d->Dat(), pay->PsumCur());
         l->Save();
         fine->CalcSums();
         fine->Save();
@@ -210,7 +201,7 @@ void openFineLines(TFlowOpenArgs &A)
     TpdFlowLineDatNumList *lines = d->Lines();
     for (int i = 0; i < lines->Count(); ++i)
         if (lines->Items(i)->HasID())
-            dropFineLines(d->Session(), lines->Items(i)->GetID(), true);
+            DropFineLines(d->Session(), lines->Items(i)->GetID(), true);
     step.Keep();
 }
 

@@ -28,6 +28,20 @@ double penalty(double Sum, double Rate, double Days, double Max, double &Cap)
 
 TpdFinMoneyFineDoc *TpdFinMoneyFineLine::DocFine() { return qobject_cast<TpdFinMoneyFineDoc *>(Doc()); }
 
+void TpdFinMoneyFineLine::ChargePayment(TpdMoneyControl *Record, TDateTime Paid, double Sum)
+{
+    SetDatFineBeg(Record->FineDatEnd());
+    SetFine(Record->Fine());
+    SetDatOpl(Paid);
+    SetPsumOpl(Sum);
+    const double days = Record->FineDatEnd() != 0 ? std::max(0.0, daysBetween(Record->FineDatEnd(), Paid)) : 0.0;
+    SetFineDay(days);
+    SetPsumFineMax(Record->FineMax() * PsumOpl() * days / 100);
+    SetPsumFine(PsumOpl() * Fine() * days / 100);
+    if (PsumFineMax() != 0 && PsumFine() > PsumFineMax())
+        SetPsumFine(PsumFineMax());
+}
+
 const QMetaObject *TpdFinMoneyFineLine::GetDocClass() const { return &TpdFinMoneyFineDoc::staticMetaObject; }
 
 void TpdFinMoneyFineLine::Delete()

@@ -71,6 +71,11 @@ public:
     double PsumRest() const { return m_psumRest; }
     void SetPsumRest(double Value) { SetCurSum(m_psumRest, Value); }
     TpdFinMoneyFineDoc *DocFine();
+    // The line charges a payment of Sum made on Paid against Record: the
+    // days since the record's penalty period ended (none before it starts or
+    // without one) at the record's rate a day, capped at its ceiling rate a
+    // day (none when 0). Nothing is rounded here.
+    void ChargePayment(TpdMoneyControl *Record, TDateTime Paid, double Sum);
 
     // The line rounds to its own currency, not to the document's.
     TpdCurrency *GetCurrency() override { return Currency(); }

@@ -55,6 +55,9 @@
 #include "fin_dm_sql_smeta.h"
 #include "fin_ent_procedures.h"
 #include "fin_invoice_exports.h"
+#include "fin_optional_close_procedures.h"
+#include "fin_optional_export_procedures.h"
+#include "fin_optional_open_procedures.h"
 
 namespace {
 template <class PD, class List, class DM> void registerClass(const QString &Caption)
@@ -278,4 +281,8 @@ void registerFinanceModule()
     // The enterprise documents' close and open procedures and the invoices' exports.
     registerFinEntProcedures();
     registerFinInvoiceExports();
+    // The optional close, export and open procedures of the money documents.
+    registerFinOptionalCloseProcedures();
+    registerFinOptionalExportProcedures();
+    registerFinOptionalOpenProcedures();
 }

@@ -1,4 +1,5 @@
 #include "fin_alloc_fixture.h"
+#include "fin_pd_money_fine_doc.h"
 #include "sprstd_pd_employes.h"
 #include "sprstd_pd_people.h"
 #include "refbooks_constants.h"
@@ -39,6 +40,25 @@ TObjectID AllocTest::invoiceDebt(TObjectID Contract, double Amount, TTypeDK Side
     t.DatInvoice = day(1);
     t.NumDoc = QStringLiteral("С-%1").arg(Amount);
     return CreateMoneyControlByDoc(Contract ? &c : nullptr, inv.get(), t);
+}
+
+TObjectID AllocTest::fineDebt(TObjectID Contract, double Fine, double FineMax, int FineEnd, bool Fined,
+                              TObjectID *FineDoc)
+{
+    const TObjectID id = invoiceDebt(Contract, 1000);
+    std::unique_ptr<TpdMoneyControl> r = record(id);
+    r->SetFine(Fine);
+    r->SetFineMax(FineMax);
+    r->SetFineDatEnd(FineEnd ? day(FineEnd) : 0);
+    r->Save();
+    if (Fined) {
+        std::unique_ptr<TpdFinMoneyFineDoc> d(TpdFinMoneyFineDoc::CreateForDebt(session, r.get()));
+        d->SetNum(1);
+        d->Save();
+        if (FineDoc)
+            *FineDoc = d->GetID();
+    }
+    return id;
 }
 
 void AllocTest::initDoc(TpdFinMoneyDoc2 *D, const QString &Distrib, int TypeOpl, double Psum, int Day)

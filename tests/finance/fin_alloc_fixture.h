@@ -16,6 +16,11 @@ protected:
     // default, credit for what the organisation owes).
     TObjectID invoiceDebt(TObjectID Contract, double Amount, TTypeDK Side = tdkDebet, TObjectID Currency = 0);
     TObjectID rubContract(const QString &Num);
+    // An invoice's debt of 1000 on Contract at Fine % a day from FineEnd (0:
+    // no penalty period), at most FineMax % a day; with a penalty document,
+    // its identifier in FineDoc, when Fined.
+    TObjectID fineDebt(TObjectID Contract, double Fine, double FineMax, int FineEnd, bool Fined,
+                       TObjectID *FineDoc = nullptr);
     // A saved allocation document of class Kind on Day for the buyer.
     template <class Kind> std::unique_ptr<Kind> doc(const QString &Distrib, int TypeOpl, double Psum, int Day = 5)
     {

@@ -38,19 +38,7 @@ protected:
     // at most FineMax % a day; with a penalty document when Fined.
     TObjectID fineDebt(double FineMax, int FineEnd, bool Fined, TObjectID *FineDoc = nullptr)
     {
-        const TObjectID id = invoiceDebt(c, 1000);
-        std::unique_ptr<TpdMoneyControl> r = record(id);
-        r->SetFine(0.1);
-        r->SetFineMax(FineMax);
-        r->SetFineDatEnd(FineEnd ? day(FineEnd) : 0);
-        r->Save();
-        if (Fined) {
-            std::unique_ptr<TpdFinMoneyFineDoc> d(TpdFinMoneyFineDoc::CreateForDebt(session, r.get()));
-            d->SetNum(1);
-            d->Save();
-            if (FineDoc)
-                *FineDoc = d->GetID();
-        }
+        const TObjectID id = AllocTest::fineDebt(c, 0.1, FineMax, FineEnd, Fined, FineDoc);
         session->Commit();
         return id;
     }
