@@ -77,7 +77,7 @@ TEST_F(FinProcessInWindows, ANewOperationTakesItsTypeArticleAndColumnFileThrough
         for (int i = 0; i < D.pcProc->count(); ++i)
             tabs << D.pcProc->tabText(i);
         type(D.edKod, S("OP-1"));
-        type(D.edName, S("Продажа услуг"));
+        type(D.edName, S("Services sale"));
         D.edTypeCalc->click(0);
         D.edArticle->click(0);
         D.edFormSettings->click(0);
@@ -90,7 +90,7 @@ TEST_F(FinProcessInWindows, ANewOperationTakesItsTypeArticleAndColumnFileThrough
     ASSERT_GE(ui.chooserCalls.size(), 2);
     EXPECT_EQ(ui.chooserCalls.at(0).book, 12019);
     EXPECT_EQ(ui.chooserCalls.at(1).book, 12015);
-    EXPECT_EQ(row(S("OP-1")), (QVariantList{S("Продажа услуг"), sale, art, S("/reports/ops.column")}))
+    EXPECT_EQ(row(S("OP-1")), (QVariantList{S("Services sale"), sale, art, S("/reports/ops.column")}))
         << ui.messages().join(S("; ")).toStdString();
     EXPECT_TRUE(w->LocateValue(S("Kod"), S("OP-1")));
 
@@ -105,7 +105,7 @@ TEST_F(FinProcessInWindows, ANewOperationTakesItsTypeArticleAndColumnFileThrough
     });
     w->Grid->setFocus();
     w->aEdit->trigger();
-    EXPECT_EQ(row(S("OP-1")), (QVariantList{S("Продажа услуг"), other, art, QString()}));
+    EXPECT_EQ(row(S("OP-1")), (QVariantList{S("Services sale"), other, art, QString()}));
 
     // "Проводки": the calculation types of this operation, committing themselves.
     ui.chooserCalls.clear();
