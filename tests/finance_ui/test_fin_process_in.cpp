@@ -4,6 +4,8 @@
 // chosen) stored and read back, an edit of it, and "Проводки" opening the
 // calculation types of the current operation.
 #include "fin_pd_type_calc.h"
+#include "flow_pd_process_update.h"
+#include "flow_pd_update.h"
 #include "fin_process_in.h"
 #include "fin_process_in_dlg.h"
 #include "modal_driver.h"
@@ -24,6 +26,11 @@ protected:
     static void SetUpTestSuite()
     {
         FinWindowsTest::SetUpTestSuite();
+        // The dialog shows the scheduler jobs and updates of the process.
+        std::unique_ptr<TSDSession> s(open());
+        testfx::createMapperTables(s.get(), {&TpdVeltraUpdate::staticMetaObject, &TpdFlowProcessUpdate::staticMetaObject},
+                                   false);
+        s->Commit();
         claimBookNode(6032, S("TFormProcessInFin"));
         claimBookNode(12019, S("TFormTypeCalc"));
     }
