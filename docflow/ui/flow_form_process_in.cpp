@@ -164,14 +164,14 @@ void TFormProcessIn::OpenDialog(int EditMode)
     if (ListMode == 16 && GetParams())
         value = GetParams()->ModeValue;
     if (adding) {
-        p = std::make_unique<TpdProcessIn>(session);
+        p.reset(static_cast<TpdProcessIn *>(TPDObject::Create(ProcessClass(), session)));
         if (EditMode == emCopy && current)
             p->Assign(current);
         // The entries of a new process refer to it: it gets its row first.
         p->SetModified(true);
         p->Save();
     } else {
-        p.reset(TPDObject::CreateById<TpdProcessIn>(session, current->GetID()));
+        p.reset(static_cast<TpdProcessIn *>(TPDObject::CreateById(ProcessClass(), session, current->GetID())));
         if (EditMode == emEdit && !CanEditCurrent())
             EditMode = emView;
         // The editor holds the process until it closes: another
@@ -182,7 +182,7 @@ void TFormProcessIn::OpenDialog(int EditMode)
             return;
         }
     }
-    const int result = ExecEditDialogSession(TFormClassOf<TFormFlowProcessInDlg>(), p.get(),
+    const int result = ExecEditDialogSession(DialogClass(), p.get(),
                                              EditMode == emCopy ? emInsert : EditMode, session, value);
     if (result != mrOk || EditMode == emView) {
         if (autoCommit)
@@ -199,6 +199,8 @@ void TFormProcessIn::OpenDialog(int EditMode)
     RefreshExecute(true);
     LocateValue(S("ID"), id);
 }
+
+const TFormClass *TFormProcessIn::DialogClass() const { return TFormClassOf<TFormFlowProcessInDlg>(); }
 
 void TFormProcessIn::DeleteAllExecute()
 {

@@ -36,6 +36,10 @@ public:
 
     // Add, copy, edit and view through the process editor (emInsert ... emCopy).
     void OpenDialog(int EditMode);
+    // The editor and the class of the process it edits; a module's variant
+    // of the window edits its own kind of process.
+    virtual const TFormClass *DialogClass() const;
+    virtual const QMetaObject *ProcessClass() const { return &TpdProcessIn::staticMetaObject; }
     // "Удалить все": processes that documents use stay, and are reported.
     void DeleteAllExecute();
     void ExportToFileExecute();

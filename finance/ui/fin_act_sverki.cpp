@@ -14,6 +14,7 @@
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
 #include "mem_table.h"
+#include "mem_table_model.h"
 #include "qdl_controls.h"
 #include "refbooks_constants.h"
 #include "sprstd_grid_helpers.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -346,6 +348,28 @@ TFormActSverkiDlg::TFormActSverkiDlg(QWidget *AOwner, const QString &Section) : 
     cols->setShowFooter(true);
     cols->changed();
 
+    Details = new MemTableModel(this);
+    Details->setFields({{S("LINEID"), FieldType::LargeInt},
+                        {S("LineInfo1"), FieldType::String},
+                        {S("LineInfo2"), FieldType::String},
+                        {S("LineInfo3"), FieldType::String},
+                        {S("LinePsum"), FieldType::Float}});
+    DetailColumns = new GridColumnSet(this);
+    for (const auto &[field, caption] : {std::pair{"LineInfo1", "Инфо 1"}, std::pair{"LineInfo2", "Инфо 2"},
+                                         std::pair{"LineInfo3", "Инфо 3"}, std::pair{"LinePsum", "Сумма"}}) {
+        GridColumn c = BookColumn(field, caption, field == std::string_view("LinePsum") ? 90 : 160, true);
+        if (field == std::string_view("LinePsum"))
+            c.displayFormat = S(",0.##");
+        DetailColumns->addColumn(c);
+    }
+    GridView::DetailLevel details;
+    details.caption = S("Подробно");
+    details.model = Details;
+    details.columns = DetailColumns;
+    details.masterKeyField = S("MoneyControlId");
+    details.detailKeyField = S("LINEID");
+    Grid->addDetailLevel(details);
+
     // The bottom panel.
     auto *buttons = static_cast<QHBoxLayout *>(ButtonPanel->layout());
     btFillTab = new QPushButton(S("Заполнить вкладку"), ButtonPanel);
@@ -465,7 +489,30 @@ void TFormActSverkiDlg::InitDialog()
         for (QPushButton *b : {btFillAct, btFillTab, btClearTab})
             b->setEnabled(false);
     updateButtons();
+    OpenDetails();
     ReloadContracts();
+}
+
+void TFormActSverkiDlg::OpenDetails()
+{
+    Details->clearRows();
+    TpdActSverkiDoc *act = Act();
+    if (!act || !act->HasID())
+        return;
+    QSqlQuery *q = OpenBoundScript(GetSession(), &TpdActSverkiLine::staticMetaObject, S("CreateDetails"), {S("DocID")},
+                                   {qint64(act->GetID())});
+    if (!q)
+        return;
+    const QSqlRecord r = q->record();
+    QList<int> at;
+    for (const char *f : {"LINEID", "LINEINFO1", "LINEINFO2", "LINEINFO3", "LINEPSUM"})
+        at << r.indexOf(S(f));
+    for (bool row = q->isValid() || q->next(); row; row = q->next()) {
+        QVariantList values;
+        for (int c : at)
+            values << (c >= 0 ? q->value(c) : QVariant());
+        Details->appendRow(values);
+    }
 }
 
 void TFormActSverkiDlg::updateButtons()
@@ -526,6 +573,7 @@ void TFormActSverkiDlg::FillExecute(bool Whole)
     Doc->RefreshLines();
     bindLists();
     FDataset->Refresh();
+    OpenDetails();
     MarkModified();
     updateButtons();
 }
@@ -545,6 +593,7 @@ void TFormActSverkiDlg::ClearTabExecute()
     act->RecalcTurnovers(false);
     Doc->RefreshLines();
     bindLists();
+    OpenDetails();
     MarkModified();
     btFillAct->setEnabled(GetEditMode() != emView);
 }

@@ -18,6 +18,8 @@ class TqdlDBDateEdit;
 class TqdlDBMemo;
 class TqdlDBNsiEdit;
 class MemTable;
+class MemTableModel;
+class GridColumnSet;
 
 class TFrameFinActSverkiLine : public TFrameBasecxGrid
 {
@@ -79,6 +81,8 @@ public:
     void ReloadContracts();
     // Opens the source of the current row of the page for viewing.
     void ViewSource();
+    // The rows of the level "Подробно" from the script "CreateDetails" of the act.
+    void OpenDetails();
 
     QString ContractFilter;
     TqdlDBButtonEdit *edOrg, *edOrgTree, *edEmployes;
@@ -91,6 +95,9 @@ public:
     TFrameBasecxGrid *FrameGroup;
     QTabWidget *Pages;
     QAction *aView;
+    // "Подробно": rows keyed by LINEID, shown under the operation line of that debt record.
+    MemTableModel *Details;
+    GridColumnSet *DetailColumns;
 
 protected:
     void FormShow() override;

@@ -23,6 +23,7 @@
 #include "fin_penalty.h"
 #include "fin_kassir.h"
 #include "fin_rep_fin_report.h"
+#include "fin_process_in.h"
 
 void registerFinanceUiModule()
 {
@@ -60,4 +61,5 @@ void registerFinanceUiModule()
     registerFinPenaltyWindows();
     registerFinKassirWindows();
     registerFinReportWindows();
+    registerFinProcessInWindows();
 }

@@ -12,6 +12,7 @@
 #include "frx_report.h"
 #include "money_dlg_fixture.h"
 #include "grid_view.h"
+#include "mem_table_model.h"
 #include "qdl_controls.h"
 #include <QTabWidget>
 
@@ -105,6 +106,58 @@ TEST_F(ActSverkiDlg, FillingTheActTakesThePeriodsDebtsAndPaymentsAndItsTurnover)
     EXPECT_EQ(ui.messages(), QStringList());
     // Invoiced 1000 on credit, 400 paid on debit.
     EXPECT_DOUBLE_EQ(closing(lastAct()), -600);
+}
+
+TEST_F(ActSverkiDlg, AnOperationLineShowsThePaymentsOfItsDebtInItsDetailLevel)
+{
+    const TObjectID unpaid = debtOn(250, 5);
+    session->Commit();
+    ScriptedUi ui;
+    QString caption;
+    QStringList captions;
+    QList<QVariantList> shown; // per operation line: its debt, then each detail row's texts and sum
+    ASSERT_TRUE(insert<TFormActSverkiDlg>(process, [&](TFormActSverkiDlg &d) {
+        d.Act()->SetOrgId(buyer);
+        d.Act()->SetDatEnd(day(31));
+        d.Binder->Refresh();
+        click(d.btFillAct);
+        caption = d.Grid->detailLevelCaption(0);
+        for (int c = 0; c < d.DetailColumns->count(); ++c)
+            captions << d.DetailColumns->at(c).caption;
+        for (int r = 0; r < d.Grid->model()->rowCount(); ++r) {
+            d.Grid->setDetailExpanded(r, true);
+            GridView *v = d.Grid->detailView(r, 0);
+            if (!v)
+                continue;
+            const QModelIndex key = d.Grid->model()->index(r, d.Grid->controller()->sourceColumnOfField(S("MoneyControlId")));
+            QVariantList line{d.Grid->model()->data(key, Qt::EditRole).toLongLong()};
+            for (int i = 0; i < v->controller()->visibleRowCount(); ++i) {
+                const int sr = v->controller()->sourceRow(i);
+                for (const char *f : {"LineInfo1", "LineInfo2", "LinePsum"})
+                    line << d.Details->data(d.Details->index(sr, d.Details->fieldIndex(S(f))), Qt::EditRole);
+            }
+            shown << line;
+        }
+        ok(d);
+    }));
+    EXPECT_EQ(caption, S("Подробно"));
+    EXPECT_EQ(captions, (QStringList{S("Инфо 1"), S("Инфо 2"), S("Инфо 3"), S("Сумма")}));
+    const TObjectID payDoc = docs.front()->GetID();
+    const QString num = value(S("select num from fin_money_doc where money_doc_id = %1").arg(payDoc)).toString();
+    const QString dat = value(S("select cast(cast(coalesce(dat_wire, dat) as date) as varchar(10)) from fin_money_doc "
+                                "where money_doc_id = %1").arg(payDoc)).toString();
+    ASSERT_EQ(shown.size(), 2);
+    std::sort(shown.begin(), shown.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.first().toLongLong() < b.first().toLongLong();
+    });
+    // The paid debt shows its payment of 400; the unpaid one shows nothing.
+    EXPECT_EQ(shown.at(0).first().toLongLong(), debt);
+    ASSERT_EQ(shown.at(0).size(), 4) << "one payment row";
+    EXPECT_EQ(shown.at(0).at(1).toString(), num);
+    EXPECT_EQ(shown.at(0).at(2).toString(), dat);
+    EXPECT_DOUBLE_EQ(shown.at(0).at(3).toDouble(), 400);
+    EXPECT_EQ(shown.at(1), QVariantList{unpaid});
+    EXPECT_EQ(ui.messages(), QStringList());
 }
 
 TEST_F(ActSverkiDlg, RefillingAndClearingTabsKeepTheTypedCorrections)
