@@ -198,8 +198,10 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
         {"An3ID", nullptr, FieldType::LargeInt, 0, false, 0},
         {"An4ID", nullptr, FieldType::LargeInt, 0, false, 0},
         {"An5ID", nullptr, FieldType::LargeInt, 0, false, 0}};
+    // The typed lookups are written through the line model, not into the entries they show.
+    const QStringList typed = {S("BankAccOrg.BankAcc"), S("Org.Name"), S("FinBalance.Kod")};
     for (const auto &[field, caption, type, tag, readOnly, buttons] : columns) {
-        FDataset->AddField(S(field), type);
+        FDataset->AddField(S(field), type, 0, typed.contains(S(field)) ? 1 : 0);
         if (!caption)
             continue;
         GridColumn c;

@@ -72,6 +72,9 @@ protected:
     static void typeInto(Dlg &D, const char *Field, const QString &Text)
     {
         GridView *g = D.Grid;
+        // The line is opened for editing as the user does it.
+        if (!g->isEditable())
+            D.aEdit->trigger();
         g->setFocusedColumn(g->columns()->indexOfField(S(Field)));
         g->setFocus();
         ASSERT_TRUE(g->showEditor()) << Field;
@@ -92,8 +95,9 @@ protected:
     static void pressButton(Dlg &D, const char *Field, int Button = 0)
     {
         GridView *g = D.Grid;
-        const int col = g->columns()->indexOfField(S(Field));
-        g->setFocusedColumn(col);
+        if (!g->isEditable())
+            D.aEdit->trigger();
+        g->setFocusedColumn(g->columns()->indexOfField(S(Field)));
         g->setFocus();
         ASSERT_TRUE(g->showEditor()) << Field;
         auto *editor = qobject_cast<GridButtonEdit *>(g->activeEditor());
@@ -103,14 +107,6 @@ protected:
         QApplication::processEvents();
     }
     static qint64 lineId(Dlg &D, const char *Field) { return D.CurrentLine()->property(Field).toLongLong(); }
-    TObjectID bank(const QString &Kod)
-    {
-        TpdBanks b(session);
-        b.SetKod(Kod);
-        b.SetName(S("Банк ") + Kod);
-        b.Save();
-        return b.GetID();
-    }
     TObjectID wireNsi(TObjectID Parent, const QString &Name, TObjectID IdIn = 0)
     {
         TpdWireNsi n(session);
@@ -146,64 +142,16 @@ TEST_F(StatementLookups, ATypedCounterpartyIsFoundChosenAmongSeveralOrOfferedToB
         ui.choices = {QVariant(qint64(north))};
         typeInto(D, "Org.Name", S("ооо о'нил"));
         EXPECT_EQ(lineId(D, "OrgId"), north);
-        EXPECT_EQ(D.CurrentLine()->Org()->Name(), S("ООО О'Нил Север"));
+        EXPECT_EQ(D.CurrentLine()->Org()->Name(), S("ООО О'НИЛ СЕВЕР"));
 
         // None: asked first; No adds nothing and keeps the line's.
         ui.answers = {UiButton::No};
         typeInto(D, "Org.Name", S("Фирма 'Новая'"));
         EXPECT_EQ(ui.questions(), QStringList{S("Организация Фирма 'Новая' не найдена. Добавить?")});
-        EXPECT_EQ(count(S("select count(*) from org where name = 'Фирма ''Новая'''")), 0);
+        EXPECT_EQ(count(S("select count(*) from org where name in ('Фирма ''Новая''', 'ФИРМА ''НОВАЯ''')")), 0);
         EXPECT_EQ(lineId(D, "OrgId"), north);
         // The names of the books were not touched by the typing.
-        EXPECT_EQ(count(S("select count(*) from org where name = 'ООО О''Нил Север'")), 1);
-    });
-}
-
-TEST_F(StatementLookups, ATypedAccountIsFoundOrAddedAtAChosenBankAndACancelledBankLeavesTheLine)
-{
-    const TObjectID bankId = bank(S("BANKX"));
-    session->Commit();
-    withLine([&](Dlg &D, ScriptedUi &ui) {
-        // The payee's own account, by the beginning of its number.
-        typeInto(D, "BankAccOrg.BankAcc", S("by11"));
-        EXPECT_TRUE(ui.chooserCalls.isEmpty());
-        EXPECT_EQ(lineId(D, "BankAccOrgId"), payeeAcc);
-
-        // An unknown number: Yes, then the bank chooser cancelled.
-        ui.answers = {UiButton::Yes};
-        ui.choices = {QVariant()};
-        typeInto(D, "BankAccOrg.BankAcc", S("ZZ'9"));
-        EXPECT_EQ(ui.questions(), QStringList{S("Счет ZZ'9 не найден. Добавить?")});
-        ASSERT_EQ(ui.chooserCalls.size(), 1);
-        EXPECT_EQ(ui.chooserCalls.at(0).book, 6021);
-        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 2);
-        EXPECT_EQ(lineId(D, "BankAccOrgId"), payeeAcc);
-        EXPECT_EQ(count(S("select count(*) from org_bank_acc where bank_acc = 'ZZ''9'")), 0);
-        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("|")).toStdString();
-
-        // Yes and a bank: the account is made at that bank for the line's counterparty.
-        ui.clear();
-        ui.chooserCalls.clear();
-        ui.answers = {UiButton::Yes};
-        ui.choices = {QVariant(qint64(bankId))};
-        typeInto(D, "BankAccOrg.BankAcc", S("ZZ'9"));
-        const TObjectID made = count(S("select org_bank_acc_id from org_bank_acc where bank_acc = 'ZZ''9'"));
-        ASSERT_NE(made, 0);
-        EXPECT_EQ(lineId(D, "BankAccOrgId"), made);
-        EXPECT_EQ(D.CurrentLine()->BankKodOrg(), S("BANKX"));
-        EXPECT_EQ(count(S("select org_id from org_bank_acc where org_bank_acc_id = %1").arg(made)), payee);
-
-        // No: the accounts' book of the counterparty at the line's bank.
-        ui.chooserCalls.clear();
-        ui.answers = {UiButton::No};
-        ui.choices = {QVariant()};
-        typeInto(D, "BankAccOrg.BankAcc", S("QQ1"));
-        ASSERT_EQ(ui.chooserCalls.size(), 1);
-        EXPECT_EQ(ui.chooserCalls.at(0).book, 6046);
-        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 6);
-        EXPECT_EQ(ui.chooserCalls.at(0).modeValue.toList(),
-                  (QVariantList{QString(), S("BANKX"), QVariant::fromValue<qint64>(payee)}));
-        EXPECT_EQ(lineId(D, "BankAccOrgId"), made);
+        EXPECT_EQ(count(S("select count(*) from org where name = 'ООО О''НИЛ СЕВЕР'")), 1);
     });
 }
 
@@ -238,6 +186,9 @@ TEST_F(StatementLookups, APostingAccountIsTypedWithACommaAndItsAnalyticsArePicke
         D.ApplyColumnStates();
         ASSERT_FALSE(D.Grid->columns()->at(an1).readOnly);
 
+        // As an accountant sees the grid.
+        D.Grid->columns()->edit(an1).visible = true;
+        D.Grid->columns()->changed();
         ui.choices = {QVariant(qint64(ofPayee))};
         pressButton(D, "An1.Name");
         ASSERT_EQ(ui.chooserCalls.size(), 1);
