@@ -7,6 +7,7 @@
 // it loose again and puts the order back to closed.
 #include "bank_pd_money_doc.h"
 #include "fin_pd_article.h"
+#include "fin_pd_wire.h"
 #include "sprstd_pd_org.h"
 
 class TpdBankMoneyLine : public TpdFlowLineCur
@@ -30,11 +31,11 @@ class TpdBankMoneyLine : public TpdFlowLineCur
     Q_PROPERTY(TpdBalanceArticle *FinBalance READ FinBalance)
     V_LINK_AS(TpdBalanceArticle, FinBalanceAccount, FinBalanceAccountId)
     V_LINK_AS(TpdArticle, FinAnalitica, FinAnaliticaId)
-    V_ID(An1ID)
-    V_ID(An2ID)
-    V_ID(An3ID)
-    V_ID(An4ID)
-    V_ID(An5ID)
+    V_LINK_AS(TpdWireNsi, An1, An1ID)
+    V_LINK_AS(TpdWireNsi, An2, An2ID)
+    V_LINK_AS(TpdWireNsi, An3, An3ID)
+    V_LINK_AS(TpdWireNsi, An4, An4ID)
+    V_LINK_AS(TpdWireNsi, An5, An5ID)
     Q_PROPERTY(double PsumObDt READ PsumObDt WRITE SetPsumObDt)
     V_FLOAT(PsumObDtNde)
     Q_PROPERTY(double PsumObKt READ PsumObKt WRITE SetPsumObKt)

@@ -18,6 +18,9 @@
 #include "grid_view.h"
 #include "qdl_controls.h"
 #include "ui_service.h"
+#include "dataset_model.h"
+#include "fin_pd_wire.h"
+#include "sys_functions.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +37,42 @@ QVariant id(qint64 Value) { return QVariant::fromValue<qint64>(Value); }
 const QStringList kClosedEditable = {S("edArticle"), S("An1.Name"), S("An2.Name"), S("An3.Name"), S("An4.Name"),
                                      S("An5.Name"), S("FinBalance.Kod"), S("KodExp"), S("DocFoundation"),
                                      S("DocDat"), S("Rem"), S("DocName"), S("Org.Name")};
+
+// Text typed into the lines' lookup columns is resolved against the books
+// instead of renaming the entry the line points to.
+class TBankLineModel : public TDataSetModel
+{
+public:
+    TBankLineModel(TDataSet *DataSet, TFormBankMoneyDocDlg *Form) : TDataSetModel(DataSet, Form), m_form(Form) {}
+    bool setData(const QModelIndex &Index, const QVariant &Value, int Role) override
+    {
+        TField *f = FieldOf(Index.column());
+        TDataSet *d = DataSet();
+        if (Role != Qt::EditRole || !f || !d || Index.row() >= d->RecordCount())
+            return TDataSetModel::setData(Index, Value, Role);
+        const QString name = f->FieldName();
+        void (TFormBankMoneyDocDlg::*handler)(const QString &) = nullptr;
+        if (name == QLatin1String("BankAccOrg.BankAcc"))
+            handler = &TFormBankMoneyDocDlg::FDatasetBankAccOrgBankAccSetText;
+        else if (name == QLatin1String("Org.Name"))
+            handler = &TFormBankMoneyDocDlg::FDatasetOrgNameSetText;
+        else if (name == QLatin1String("FinBalance.Kod"))
+            handler = &TFormBankMoneyDocDlg::FDatasetFinBalanceKodSetText;
+        else if (name == QLatin1String("BankKodOrg") || name == QLatin1String("FinAnalitica.ShortName") ||
+                 (name.startsWith(QLatin1String("An")) && name.endsWith(QLatin1String(".Name"))))
+            return true; // chosen by the button only
+        else
+            return TDataSetModel::setData(Index, Value, Role);
+        if (d->CurrentRow() != Index.row())
+            d->SetRecNo(Index.row() + 1);
+        const QString text = Value.toString().trimmed();
+        RunGuarded([this, handler, text] { (m_form->*handler)(text); });
+        return true;
+    }
+
+private:
+    TFormBankMoneyDocDlg *m_form;
+};
 
 TqdlDBEdit *shown(QWidget *Parent, const char *Name)
 {
@@ -125,26 +164,44 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
 
     // The lines.
     GridColumnSet *cols = Grid->columns();
-    const std::tuple<const char *, const char *, FieldType, int, bool> columns[] = {
-        {"BankKodOrg", "Код банка", FieldType::String, 0, true},
-        {"BankAccOrg.BankAcc", "Расчетный счет", FieldType::String, 0, true},
-        {"Org.Name", "Организация", FieldType::String, 0, false},
-        {"Num", "Документ", FieldType::String, 0, false},
-        {"PsumObDt", "Дебет", FieldType::Float, 2, false},
-        {"PsumObDtNde", "В НДЕ", FieldType::Float, 3, true},
-        {"PsumObKt", "Кредит", FieldType::Float, 2, false},
-        {"PsumObKtNde", "В НДЕ", FieldType::Float, 3, true},
-        {"FinBalance.Kod", "Сч.", FieldType::String, 0, false},
-        {"Rem", "Назначение", FieldType::String, 0, false},
-        {"DocDat", "Дата", FieldType::DateTime, 0, false},
-        {"DocName", "Название", FieldType::String, 0, false},
-        {"DocFoundation", "Основание", FieldType::String, 0, false},
-        {"KodExp", "Код exp", FieldType::String, 0, false},
-        {"PsumDoc", "Сумма док.", FieldType::Float, 2, true},
-        {"IsExported", nullptr, FieldType::Integer, 0, true},
-        {"ParentID", nullptr, FieldType::LargeInt, 0, true}};
-    for (const auto &[field, caption, type, tag, readOnly] : columns) {
-        FDataset->AddField(S(field), type);
+    const std::tuple<const char *, const char *, FieldType, int, bool, int> columns[] = {
+        {"BankKodOrg", "Код банка", FieldType::String, 0, false, 1},
+        {"BankAccOrg.BankAcc", "Расчетный счет", FieldType::String, 0, false, 1},
+        {"Org.Name", "Организация", FieldType::String, 0, false, 2},
+        {"Num", "Документ", FieldType::String, 0, false, 0},
+        {"PsumObDt", "Дебет", FieldType::Float, 2, false, 0},
+        {"PsumObDtNde", "В НДЕ", FieldType::Float, 3, true, 0},
+        {"PsumObKt", "Кредит", FieldType::Float, 2, false, 0},
+        {"PsumObKtNde", "В НДЕ", FieldType::Float, 3, true, 0},
+        {"FinBalance.Kod", "Сч.", FieldType::String, 0, false, 1},
+        {"Rem", "Назначение", FieldType::String, 0, false, 0},
+        {"FinAnalitica.ShortName", "Статья", FieldType::String, 0, false, 1},
+        {"DocDat", "Дата", FieldType::DateTime, 0, false, 0},
+        {"DocName", "Название", FieldType::String, 0, false, 0},
+        {"SummaBankPercent", "%", FieldType::Float, 0, false, 0},
+        {"DocFoundation", "Основание", FieldType::String, 0, false, 1},
+        {"An1.Name", "Аналитика 1", FieldType::String, 0, true, 1},
+        {"An2.Name", "Аналитика 2", FieldType::String, 0, true, 1},
+        {"An3.Name", "Аналитика 3", FieldType::String, 0, true, 1},
+        {"An4.Name", "Аналитика 4", FieldType::String, 0, true, 1},
+        {"An5.Name", "Аналитика 5", FieldType::String, 0, true, 1},
+        {"KodExp", "Код exp", FieldType::String, 0, false, 0},
+        {"PsumDoc", "Сумма док.", FieldType::Float, 2, true, 0},
+        {"IsExported", nullptr, FieldType::Integer, 0, true, 0},
+        {"ParentID", nullptr, FieldType::LargeInt, 0, true, 0},
+        {"OrgId", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"BankAccOrgId", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"FinBalanceId", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"FinAnaliticaId", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"An1ID", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"An2ID", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"An3ID", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"An4ID", nullptr, FieldType::LargeInt, 0, false, 0},
+        {"An5ID", nullptr, FieldType::LargeInt, 0, false, 0}};
+    // The typed lookups are written through the line model, not into the entries they show.
+    const QStringList typed = {S("BankAccOrg.BankAcc"), S("Org.Name"), S("FinBalance.Kod")};
+    for (const auto &[field, caption, type, tag, readOnly, buttons] : columns) {
+        FDataset->AddField(S(field), type, 0, typed.contains(S(field)) ? 1 : 0);
         if (!caption)
             continue;
         GridColumn c;
@@ -156,14 +213,27 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
         c.width = type == FieldType::String ? 130 : 85;
         if (type == FieldType::Float)
             c.displayFormat = S(",0.##");
+        if (buttons > 0) {
+            c.editorKind = GridEditorKind::Button;
+            c.buttonCount = buttons;
+        }
+        // The third to fifth analytics are there for those who show them.
+        c.visible = !c.name.startsWith(S("An")) || c.name < S("An3");
         cols->addColumn(c);
     }
+    delete DatasetModel;
+    DatasetModel = new TBankLineModel(FDataset, this);
+    connect(Grid, &GridView::editButtonClicked, this, [this](int, int Column, int Button) {
+        const QString field = Grid->columns()->at(Column).fieldName;
+        RunGuarded([this, field, Button] { LineButtonClick(field, Button); });
+    });
     // The purpose reads under each line, and the current line's as the grid's hint.
     cols->setPreview(S("Rem"), 3);
     cols->changed();
     connect(Grid, &GridView::focusedRowChanged, this, [this] {
         TpdBankMoneyLine *l = CurrentLine();
         Grid->setToolTip(l ? l->Rem() : QString());
+        ApplyColumnStates();
     });
 
     const auto item = [this](const char *Name, const char *Caption, std::function<void()> Run) {
@@ -186,6 +256,14 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
     pmRunUnExportToMoneyDoc = item("pmRunUnExportToMoneyDoc", "Отменить экспорт", [this] { pmRunUnExportToMoneyDocClick(); });
     pmGridList->addSeparator();
     pmBankServ = item("pmBankServ", "Добавить в настройку счетов", [this] { pmBankServClick(); });
+    const auto admin = [this](const char *Name, const char *Caption, std::function<void()> Run) {
+        QAction *a = btAdmin->addAction(S(Caption));
+        a->setObjectName(S(Name));
+        connect(a, &QAction::triggered, this, [Run] { RunGuarded(Run); });
+        return a;
+    };
+    pmAddAllLines = admin("pmAddAllLines", "Загрузить все линии", [this] { pmAddAllLinesClick(); });
+    DelUnknownLines = admin("DelUnknownLines", "Удалить незагруженные", [this] { DelUnknownLinesClick(); });
     resize(980, 620);
 }
 
@@ -208,6 +286,15 @@ void TFormBankMoneyDocDlg::InitDialog()
 void TFormBankMoneyDocDlg::FormShow()
 {
     TFormFlowDocCurDlg::FormShow();
+    // The accountant posts by analytics; the others route by export code and article.
+    const bool accountant = IsAccountant();
+    GridColumnSet *cols = Grid->columns();
+    for (const char *name : {"An1.Name", "An2.Name"})
+        cols->edit(cols->indexOf(S(name))).visible = accountant;
+    for (const char *name : {"KodExp", "FinAnalitica.ShortName"})
+        cols->edit(cols->indexOf(S(name))).visible = !accountant;
+    cols->changed();
+    ApplyColumnStates();
     if (GetEditMode() == emCopy)
         Doc->edDat->setFocus();
 }
@@ -579,6 +666,212 @@ void TFormBankMoneyDocDlg::pmBankServClick()
     rule.Save();
     MarkModified();
     ShowTrayBalloon(S("Добавление"), S("Настройка добавлена"), BalloonKind::Info);
+}
+
+void TFormBankMoneyDocDlg::pmAddAllLinesClick()
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d)
+        return;
+    PostRow();
+    if (GetEditMode() != emView) {
+        d->AttachAllLines();
+        GetSession()->Commit();
+    }
+    reopenLines();
+}
+
+void TFormBankMoneyDocDlg::DelUnknownLinesClick()
+{
+    OpenBoundScript(GetSession(), &TpdBankMoneyLine::staticMetaObject, S("DeleteUnknownLines"), {}, {});
+    GetSession()->Commit();
+}
+
+void TFormBankMoneyDocDlg::setLineField(const char *Field, const QVariant &Value)
+{
+    if (!FDataset->Editing())
+        FDataset->Edit();
+    FDataset->FieldByName(S(Field))->SetValue(Value);
+}
+
+void TFormBankMoneyDocDlg::chooseInto(const char *KeyField, const char *Field, int Book, int ListMode,
+                                      const QVariant &ModeValue)
+{
+    QVariant chosen = FDataset->FieldByName(S(Field))->Value();
+    if (!ChooseFromRefBook(S(KeyField), chosen, Book, ListMode, ModeValue))
+        return;
+    setLineField(Field, id(finui::firstChosen(chosen).toLongLong()));
+}
+
+void TFormBankMoneyDocDlg::ApplyColumnStates()
+{
+    TpdBankMoneyLine *l = CurrentLine();
+    Grid->setToolTip(l ? l->Rem() : QString());
+    GridColumnSet *cols = Grid->columns();
+    bool changed = false;
+    for (int i = 1; i <= 5; ++i) {
+        const int c = cols->indexOf(S("An%1.Name").arg(i));
+        bool editable = false;
+        if (l) {
+            TpdWireNsi *value = i == 1 ? l->An1() : i == 2 ? l->An2() : i == 3 ? l->An3() : i == 4 ? l->An4() : l->An5();
+            // A value that stands for the counterparty follows the counterparty.
+            editable = value && value->GetID() != 0 && value->IdIn() != l->OrgId();
+        }
+        if (cols->at(c).readOnly == editable) {
+            cols->edit(c).readOnly = !editable;
+            changed = true;
+        }
+    }
+    if (changed)
+        cols->changed();
+    if (UseReadOnlyStyle())
+        SetReadOnlyLook(ReadOnly());
+}
+
+void TFormBankMoneyDocDlg::LineButtonClick(const QString &Field, int Button)
+{
+    PostRow();
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!l || (ReadOnly() && !KeepControlState(Field)))
+        return;
+    if (Field == QLatin1String("BankKodOrg")) {
+        QVariant chosen = l->BankKodOrg();
+        if (ChooseFromRefBook(S("Kod"), chosen, 6021))
+            setLineField("BankKodOrg", finui::firstChosen(chosen).toString());
+    } else if (Field == QLatin1String("BankAccOrg.BankAcc")) {
+        chooseInto("ID", "BankAccOrgId", 6046, 6, QVariantList{QString(), l->BankKodOrg(), id(l->OrgId())});
+    } else if (Field == QLatin1String("Org.Name")) {
+        if (Button == 0)
+            chooseInto("ID", "OrgId", 6001);
+        else
+            orgCard();
+    } else if (Field == QLatin1String("FinBalance.Kod")) {
+        chooseInto("ID", "FinBalanceId", 12002);
+    } else if (Field == QLatin1String("FinAnalitica.ShortName")) {
+        chooseInto("ID", "FinAnaliticaId", 12015);
+    } else if (Field == QLatin1String("DocFoundation")) {
+        QVariant chosen = l->DocFoundation();
+        if (ChooseFromRefBook(S("name"), chosen, 12014))
+            setLineField("DocFoundation", finui::firstChosen(chosen).toString());
+    } else if (Field.startsWith(QLatin1String("An")) && Field.endsWith(QLatin1String(".Name"))) {
+        const int n = Field.mid(2, 1).toInt();
+        // The values of the dimension the line's posting account keeps in that place.
+        qint64 dimension = 0;
+        if (l->FinBalanceId() != 0) {
+            TpdWireBalanceArticle account(GetSession());
+            account.Load(l->FinBalanceId());
+            const qint64 dims[] = {account.An1ID(), account.An2ID(), account.An3ID(), account.An4ID(), account.An5ID()};
+            dimension = dims[n - 1];
+        }
+        const QByteArray field = QStringLiteral("An%1ID").arg(n).toLatin1();
+        chooseInto("ID", field.constData(), 1249, 2, id(dimension));
+    }
+    ApplyColumnStates();
+}
+
+void TFormBankMoneyDocDlg::orgCard()
+{
+    TpdBankMoneyLine *l = CurrentLine();
+    const TFormClass *card = FindFormClass(S("TFormOrgDlg"));
+    if (!l || !card || (GetEditMode() == emView && !IsTreeAdmin(Tree)))
+        return;
+    TpdOrg org(GetSession());
+    if (l->OrgId() != 0)
+        org.Load(l->OrgId());
+    if (ExecEditDialog(card, &org, org.HasID() ? emEdit : emInsert, QVariant(), 0, Tree) != mrOk || !org.HasID())
+        return;
+    setLineField("OrgId", id(org.GetID()));
+    MarkModified();
+}
+
+void TFormBankMoneyDocDlg::FDatasetBankAccOrgBankAccSetText(const QString &Text)
+{
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!l)
+        return;
+    const auto states = qScopeGuard([this] { ApplyColumnStates(); });
+    if (Text.isEmpty()) {
+        setLineField("BankAccOrgId", id(0));
+        return;
+    }
+    std::unique_ptr<TPDList> found(CreateListByBoundScript(
+        &TpdOrgBankAccList::staticMetaObject, GetSession(), &TpdOrgBankAcc::staticMetaObject, S("CreateLikeBankAcc"),
+        {S("BankAcc"), S("BankKod"), S("OrgID")}, {Text.toUpper(), l->BankKodOrg(), id(l->OrgId())}));
+    if (found->Count() == 1) {
+        setLineField("BankAccOrgId", id(found->Items(0)->GetID()));
+        return;
+    }
+    if (found->Count() > 1) {
+        chooseInto("ID", "BankAccOrgId", 6046, 6, QVariantList{Text, l->BankKodOrg(), id(l->OrgId())});
+        return;
+    }
+    if (!AskYesNo(S("Счет ") + Text + S(" не найден. Добавить?"))) {
+        chooseInto("ID", "BankAccOrgId", 6046, 6, QVariantList{QString(), l->BankKodOrg(), id(l->OrgId())});
+        return;
+    }
+    QVariant bankId;
+    if (!ChooseFromRefBook(S("ID"), bankId, 6021, 2, l->BankKodOrg()))
+        throw EAbort();
+    TpdBanks bank(GetSession());
+    bank.Load(finui::firstChosen(bankId).toLongLong());
+    TpdOrgBankAcc acc(GetSession());
+    acc.SetBankAcc(Text);
+    acc.SetBankId(bank.GetID());
+    // The new account is the line's counterparty's, in the line's currency.
+    acc.SetOrgId(l->OrgId());
+    acc.SetCurrencyId(l->CurrencyID());
+    acc.Save();
+    setLineField("BankAccOrgId", id(acc.GetID()));
+    setLineField("BankKodOrg", bank.Kod());
+}
+
+void TFormBankMoneyDocDlg::FDatasetOrgNameSetText(const QString &Text)
+{
+    TpdBankMoneyLine *l = CurrentLine();
+    if (!l)
+        return;
+    if (Text.isEmpty()) {
+        setLineField("OrgId", id(0));
+        return;
+    }
+    std::unique_ptr<TPDList> found(CreateListByBoundScript(&TpdOrgList::staticMetaObject, GetSession(),
+                                                           &TpdOrg::staticMetaObject, S("CreateLikeName"),
+                                                           {S("aName"), S("BankKod"), S("AccID")},
+                                                           {Text.toUpper(), l->BankKodOrg(), QString()}));
+    if (found->Count() == 1) {
+        setLineField("OrgId", id(found->Items(0)->GetID()));
+        return;
+    }
+    if (found->Count() > 1) {
+        QVariant chosen;
+        if (ChooseFromRefBook(S("ID"), chosen, 6001, 9, Text))
+            setLineField("OrgId", id(finui::firstChosen(chosen).toLongLong()));
+        return;
+    }
+    if (!AskYesNo(S("Организация ") + Text + S(" не найдена. Добавить?")) || (GetEditMode() == emView && !IsTreeAdmin(Tree)))
+        return;
+    TpdOrg org(GetSession());
+    org.SetName(Text);
+    org.Save();
+    // An account that belongs to nobody yet becomes the new counterparty's.
+    if (TpdOrgBankAcc *acc = l->BankAccOrgId() != 0 ? l->BankAccOrg() : nullptr; acc && acc->OrgId() == 0) {
+        acc->SetOrgId(org.GetID());
+        acc->Save();
+    }
+    if (const TFormClass *card = FindFormClass(S("TFormOrgDlg")))
+        ExecEditDialog(card, &org, emInsert, QVariant(), 0, Tree);
+    setLineField("OrgId", id(org.GetID()));
+    MarkModified();
+}
+
+void TFormBankMoneyDocDlg::FDatasetFinBalanceKodSetText(const QString &Text)
+{
+    QString code = Text;
+    code.replace(QLatin1Char(','), QLatin1Char('.'));
+    TpdBalanceArticle account(GetSession());
+    if (!code.isEmpty() && account.LoadByKod(code))
+        setLineField("FinBalanceId", id(account.GetID()));
+    ApplyColumnStates();
 }
 
 TFormBankSummaKartoteka::TFormBankSummaKartoteka(QWidget *AOwner, const QString &Section) : TFormBaseDB(AOwner, Section)

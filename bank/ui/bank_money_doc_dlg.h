@@ -58,6 +58,22 @@ public:
     // currency and posting account become a bank-service rule; what is
     // missing or there already is told in a balloon.
     void pmBankServClick();
+    // Administration: every loose line made from an order comes into the
+    // statement; the lines no statement can take are deleted.
+    void pmAddAllLinesClick();
+    void DelUnknownLinesClick();
+
+    // Typing into the lines: a counterparty's account, a counterparty, a
+    // posting account; each resolved against its book, a chooser when
+    // several match.
+    void FDatasetBankAccOrgBankAccSetText(const QString &Text);
+    void FDatasetOrgNameSetText(const QString &Text);
+    void FDatasetFinBalanceKodSetText(const QString &Text);
+    // The buttons of the line columns (the field the column shows, which button).
+    void LineButtonClick(const QString &Field, int Button);
+    // The analytics are editable only where the line has a value that is not
+    // the counterparty itself.
+    void ApplyColumnStates();
 
     TqdlDBButtonEdit *edpBankAcc, *edArticle;
     TqdlDBEdit *edBank, *edOstIn, *edOstInNde, *edObDt, *edObDtNde, *edObKt, *edObKtNde,
@@ -66,7 +82,7 @@ public:
     TqdlDBMemo *mInfo;
     QPushButton *btRecalc;
     QAction *aInsertExported, *aDeleteExported, *btLoadFromFile, *pmKartoteka, *pm, *pmRunExportToMoneyDoc,
-        *pmRunUnExportToMoneyDoc, *pmBankServ;
+        *pmRunUnExportToMoneyDoc, *pmBankServ, *pmAddAllLines, *DelUnknownLines;
 
 protected:
     void FormShow() override;
@@ -75,6 +91,11 @@ protected:
 private:
     void reopenLines();
     void walk(bool Export);
+    // The current line in edit state, for a value a handler resolved.
+    void setLineField(const char *Field, const QVariant &Value);
+    void chooseInto(const char *KeyField, const char *Field, int Book, int ListMode = -100,
+                    const QVariant &ModeValue = QVariant());
+    void orgCard();
 };
 
 // "Проведено": the amount of a statement line the bank passed, on the line's

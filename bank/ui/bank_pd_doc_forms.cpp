@@ -222,6 +222,22 @@ TFormBankDocPP::TFormBankDocPP(QWidget *AOwner, const QString &Section) : TFormB
     setWindowTitle(S("Платежные поручения"));
     FDataset->AddField(S("BalanceArticleId"), FieldType::LargeInt);
     FDataset->AddField(S("PerevodZaShet"), FieldType::Float);
+    disconnect(aPrint, &QAction::triggered, this, nullptr);
+    connect(aPrint, &QAction::triggered, this, [this] { RunGuarded([this] { PrintExecute(); }); });
+}
+
+void TFormBankDocPP::PrintExecute()
+{
+    if (TPDObject *o = CurrentObject()) {
+        if (o->HasID()) {
+            TpdBankPdDocCur order(GetSession());
+            order.Load(o->GetID());
+            order.CheckAll();
+        } else if (auto *doc = qobject_cast<TpdFlowDoc *>(o)) {
+            doc->CheckAll();
+        }
+    }
+    TFormBankPdDoc::PrintExecute();
 }
 
 QString TFormBankDocPP::GetFilterSQL()

@@ -66,6 +66,8 @@ public:
     QString GetFilterSQL() override;
     // The current row's balance account and transfer costs, for a new order.
     QVariant GetOperationParam() override;
+    // The document's own check speaks before it is printed.
+    void PrintExecute();
 };
 
 class TFormBankPdDocPT : public TFormBankDocPP
