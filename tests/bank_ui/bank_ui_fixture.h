@@ -73,6 +73,22 @@ protected:
         o.Save();
         return o.GetID();
     }
+    // A loose statement line of Summa paid out of the own account to the payee,
+    // made from the order Order (0: typed, from no document).
+    TObjectID looseLine(TObjectID Order, const QString &Num, double Summa)
+    {
+        TpdBankMoneyLine l(session);
+        l.SetParentID(Order);
+        l.SetNum(Num);
+        l.SetDocDat(GetDateWork());
+        l.SetCurrencyID(rub);
+        l.SetBankAccId(ownAcc);
+        l.SetOrgId(payee);
+        l.SetPsumObKt(Summa);
+        l.SetRem(S("Оплата по счёту ") + Num);
+        l.Save();
+        return l.GetID();
+    }
     void orgParam(TObjectID Org, const QString &Code, const QString &Value) { bankfx::orgParam(session, Org, Code, Value); }
     qint64 statusOf(TObjectID Order)
     {

@@ -21,21 +21,6 @@ protected:
         proc = dialogProcess("TFormBankMoneyDocDlg", "TpdBankMoneyDoc");
         orders = dialogProcess("TFormBankDocDlg", "TpdBankPdDoc");
     }
-    // The loose line a closed order made, paying Summa out of the own account.
-    TObjectID looseLine(TObjectID Order, const QString &Num, double Summa)
-    {
-        TpdBankMoneyLine l(session);
-        l.SetParentID(Order);
-        l.SetNum(Num);
-        l.SetDocDat(GetDateWork());
-        l.SetCurrencyID(rub);
-        l.SetBankAccId(ownAcc);
-        l.SetOrgId(payee);
-        l.SetPsumObKt(Summa);
-        l.SetRem(S("Оплата по счёту ") + Num);
-        l.Save();
-        return l.GetID();
-    }
     QVariant lineValue(TObjectID Line, const char *Column)
     {
         return value(S("select %1 from fin_money_bank_line where fin_money_bank_line_id = %2").arg(S(Column)).arg(Line));

@@ -36,20 +36,6 @@ protected:
         proc = dialogProcess("TFormBankMoneyDocDlg", "TpdBankMoneyDoc");
         orders = dialogProcess("TFormBankDocDlg", "TpdBankPdDoc");
     }
-    // A loose line: made from the order Order (0: typed, from no document).
-    TObjectID looseLine(TObjectID Order, const QString &Num, double Summa)
-    {
-        TpdBankMoneyLine l(session);
-        l.SetParentID(Order);
-        l.SetNum(Num);
-        l.SetDocDat(GetDateWork());
-        l.SetCurrencyID(rub);
-        l.SetBankAccId(ownAcc);
-        l.SetOrgId(payee);
-        l.SetPsumObKt(Summa);
-        l.Save();
-        return l.GetID();
-    }
     // A new statement with one line taken over from a closed order, the line current.
     void withLine(const std::function<void(Dlg &, ScriptedUi &)> &Act)
     {
