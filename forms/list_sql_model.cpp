@@ -10,7 +10,11 @@
 #include <QTimer>
 #include <QVarLengthArray>
 
-TSqlListModel::TSqlListModel(QObject *Parent) : QAbstractTableModel(Parent) {}
+TSqlListModel::TSqlListModel(QObject *Parent) : QAbstractTableModel(Parent), m_backgroundTurn(new QTimer(this))
+{
+    m_backgroundTurn->setSingleShot(true);
+    connect(m_backgroundTurn, &QTimer::timeout, this, &TSqlListModel::readInBackground);
+}
 
 TSqlListModel::~TSqlListModel() { dropQuery(); }
 
@@ -22,13 +26,15 @@ void TSqlListModel::dropQuery()
         delete m_query;
     m_query = nullptr;
     m_onRow = false;
+    m_backgroundTurn->stop();
 }
 
 void TSqlListModel::Open(TDMSession *Session, const QString &SQL, const TSQLParams *Params)
 {
     beginResetModel();
     dropQuery();
-    m_table.setFields({});
+    // The rows go, their buffers stay for the list read again.
+    m_table.clear();
     m_shown = 0;
     m_keyColumn = -1;
     m_active = false;
@@ -54,7 +60,7 @@ void TSqlListModel::Open(TDMSession *Session, const QString &SQL, const TSQLPara
         readRows(m_pageSize);
     } catch (...) {
         dropQuery();
-        m_table.clear();
+        m_table.setFields({});
         endResetModel();
         throw;
     }
@@ -62,6 +68,7 @@ void TSqlListModel::Open(TDMSession *Session, const QString &SQL, const TSQLPara
     endResetModel();
     m_lastShow.start();
     emit Fetched(m_table.rowCount(), !m_query);
+    m_awaitingPaint = m_firstPaintView != nullptr;
     scheduleBackground();
 }
 
@@ -82,6 +89,7 @@ void TSqlListModel::readRows(int Rows)
         return;
     const int fields = m_table.fieldCount();
     QVarLengthArray<QVariant, 32> values(fields);
+    m_table.reserve(m_table.rowCount() + Rows);
     int read = 0;
     while (read < Rows) {
         // The session leaves an opened select on its first row.
@@ -171,33 +179,57 @@ void TSqlListModel::show()
     emit Fetched(m_shown, !m_query);
 }
 
+void TSqlListModel::SetFirstPaintView(QObject *View)
+{
+    if (m_firstPaintView)
+        m_firstPaintView->removeEventFilter(this);
+    m_firstPaintView = View;
+    if (View)
+        View->installEventFilter(this);
+}
+
+bool TSqlListModel::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Paint && Watched == m_firstPaintView && m_awaitingPaint) {
+        m_awaitingPaint = false;
+        // Its turn comes once this paint is over.
+        if (m_backgroundTurn->isActive())
+            m_backgroundTurn->start(0);
+    }
+    return QAbstractTableModel::eventFilter(Watched, Event);
+}
+
 void TSqlListModel::scheduleBackground()
 {
-    if (!m_background || !m_query || m_scheduled)
+    if (!m_background || !m_query || m_backgroundTurn->isActive())
         return;
-    m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_scheduled = false;
-        try {
-            // A turn reads for a short slice of time, so the window stays
-            // responsive, and shows what was read when the last show is a
-            // while ago or the list is whole: the grid takes few large batches
-            // instead of many small ones, and repaints a few times a second.
-            QElapsedTimer clock;
-            clock.start();
-            // A batch of an eighth of what is shown or more lets the grid
-            // rebuild once instead of placing its rows one by one.
-            while (m_query
-                   && (clock.elapsed() < kBackgroundSliceMs || (m_table.rowCount() - m_shown) * 8 < m_shown))
-                readRows(m_pageSize);
-            if (!m_query || !m_lastShow.isValid() || m_lastShow.elapsed() >= kBackgroundShowMs)
-                show();
-        } catch (const EVeltraError &e) {
+    // The view is a widget, known to this library by its properties only.
+    const bool waitForPaint =
+        m_awaitingPaint && m_firstPaintView && m_firstPaintView->property("visible").toBool();
+    m_backgroundTurn->start(waitForPaint ? kFirstPaintWaitMs : 0);
+}
+
+void TSqlListModel::readInBackground()
+{
+    m_awaitingPaint = false;
+    try {
+        // A turn reads for a short slice of time, so the window stays
+        // responsive, and shows what was read when the last show is a
+        // while ago or the list is whole: the grid takes few large batches
+        // instead of many small ones, and repaints a few times a second.
+        QElapsedTimer clock;
+        clock.start();
+        // A batch of an eighth of what is shown or more lets the grid
+        // rebuild once instead of placing its rows one by one.
+        while (m_query && (clock.elapsed() < kBackgroundSliceMs || (m_table.rowCount() - m_shown) * 8 < m_shown))
+            readRows(m_pageSize);
+        if (!m_query || !m_lastShow.isValid() || m_lastShow.elapsed() >= kBackgroundShowMs)
             show();
-            // Nobody waits on this turn of the event loop to hear of it.
-            Ui().message(e.message(), UiMessageKind::Error);
-            return;
-        }
-        scheduleBackground();
-    });
+    } catch (const EVeltraError &e) {
+        show();
+        // Nobody waits on this turn of the event loop to hear of it.
+        Ui().message(e.message(), UiMessageKind::Error);
+        return;
+    }
+    scheduleBackground();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QSqlQuery;
+class QTimer;
 class TDMSession;
 class TSQLParams;
 class TSQLSession;
@@ -39,6 +40,10 @@ public:
     bool AllFetched() const { return !m_query; }
     void SetPageSize(int Rows) { m_pageSize = qMax(1, Rows); }
     void SetBackgroundFetch(bool On) { m_background = On; }
+    // The view that shows the rows: after an open, the background read waits
+    // until it has painted the first page (a little while at most; not at all
+    // when it is hidden), so that the first screen comes first.
+    void SetFirstPaintView(QObject *View);
 
     int FieldIndex(const QString &Name) const { return m_table.fieldIndex(Name); }
     QVariant Value(int Row, const QString &Field) const;
@@ -63,10 +68,13 @@ private:
     // Shows the rows read since the last show and tells the Fetched listeners.
     void show();
     void scheduleBackground();
+    void readInBackground();
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     static constexpr int kBackgroundSliceMs = 50;
     // The grid rebuilds and repaints on every show: while the background
     // read goes on, a few times a second shows the list growing.
     static constexpr int kBackgroundShowMs = 250;
+    static constexpr int kFirstPaintWaitMs = 100;
     void dropQuery();
 
     QPointer<TSQLSession> m_session;
@@ -77,7 +85,11 @@ private:
     int m_pageSize = 500;
     bool m_active = false;
     bool m_background = false;
-    bool m_scheduled = false;
+    // A timer rather than a queued call, whose turn would come before the
+    // paints waiting in the event queue.
+    QTimer *m_backgroundTurn = nullptr;
+    QPointer<QObject> m_firstPaintView;
+    bool m_awaitingPaint = false;
     bool m_onRow = false; // the cursor stands on a row not yet read
     QElapsedTimer m_lastShow;
 };

@@ -157,6 +157,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *AOwner, const QString &Section) : TFor
     DatasetModel = new TDataSetModel(FDataset, this);
     SqlModel = new TSqlListModel(this);
     SqlModel->SetBackgroundFetch(true);
+    SqlModel->SetFirstPaintView(Grid->viewport());
     // A long list arrives in the background; once its load lasts, the line
     // of sheets tells how far it has got.
     auto *progress = new QLabel(ClientArea);

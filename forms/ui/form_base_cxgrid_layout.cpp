@@ -334,6 +334,7 @@ QObject *TFormBaseCxGrid::TakeShownList()
         shown->setParent(nullptr);
         SqlModel = new TSqlListModel(this);
         SqlModel->SetBackgroundFetch(true);
+        SqlModel->SetFirstPaintView(Grid->viewport());
         FollowLoad();
         return shown;
     }

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -50,14 +51,35 @@ void replaceUnpairedSurrogates(const char16_t *u, qsizetype n, char *out)
 }
 } // namespace
 
+namespace {
+// At least n, in steps that double, so that rows appended batch by batch
+// copy what is already kept a few times at most.
+template <class V> void grow(V &v, size_t n)
+{
+    if (v.capacity() < n)
+        v.reserve(std::max(n, v.capacity() * 2));
+}
+} // namespace
+
 void CompactTable::setFields(const QList<DataField> &fields)
 {
-    m_fields = fields;
     m_rows = 0;
-    m_columns.assign(size_t(fields.size()), Column());
+    for (Column &c : m_columns) {
+        c.nulls.clear();
+        c.whole.clear();
+        c.real.clear();
+        c.used = 0;
+        c.ends.clear();
+        c.encodings.clear();
+        c.other.clear();
+    }
+    // The columns stay as they were when their types are; others start empty.
+    m_columns.resize(size_t(fields.size()));
     for (int f = 0; f < fields.size(); ++f) {
         const DataField &field = fields.at(f);
         Column &c = m_columns[size_t(f)];
+        if (f < m_fields.size() && m_fields.at(f).type != field.type)
+            c = Column();
         c.type = field.type;
         c.meta = metaTypeOf(field.type);
         c.sized = field.size > 0 && isTextField(field.type);
@@ -77,6 +99,46 @@ void CompactTable::setFields(const QList<DataField> &fields)
         case FieldType::Unknown: kind = Kind::Other; break;
         }
     }
+    m_fields = fields;
+}
+
+void CompactTable::reserve(int rows)
+{
+    if (rows <= m_rows)
+        return;
+    const size_t n = size_t(rows);
+    for (Column &c : m_columns) {
+        if (c.kind == Kind::Other) {
+            grow(c.other, n);
+            continue;
+        }
+        grow(c.nulls, n);
+        switch (c.kind) {
+        case Kind::Real: grow(c.real, n); break;
+        case Kind::Text:
+            grow(c.ends, n);
+            grow(c.encodings, n);
+            // As many bytes a row as the rows so far took, a little more to spare.
+            if (m_rows > 0)
+                reserveBytes(c, (c.used / m_rows + 1) * (rows - m_rows) * 9 / 8);
+            break;
+        case Kind::Other: break;
+        default: grow(c.whole, n); break;
+        }
+    }
+}
+
+void CompactTable::reserveBytes(Column &c, qsizetype more)
+{
+    const qsizetype need = c.used + more;
+    if (need <= c.capacity)
+        return;
+    const qsizetype capacity = qMax(need, c.capacity * 2);
+    auto bytes = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+    if (c.used > 0)
+        std::memcpy(bytes.get(), c.bytes.get(), size_t(c.used));
+    c.bytes = std::move(bytes);
+    c.capacity = capacity;
 }
 
 int CompactTable::fieldIndex(const QString &name) const
@@ -108,7 +170,7 @@ QVariant CompactTable::value(int r, int field) const
         const qsizetype size = c.ends[size_t(r)] - begin;
         if (size == 0)
             return QString(QLatin1String("")); // empty, not null
-        const char *p = c.bytes.constData() + begin;
+        const char *p = c.bytes.get() + begin;
         switch (c.encodings[size_t(r)]) {
         case Encoding::Latin1: return QString::fromLatin1(p, size);
         case Encoding::Win1251: {
@@ -139,6 +201,8 @@ QVariant CompactTable::value(int r, int field) const
     return QVariant();
 }
 
+template <class T> static const T &as(const QVariant &v) { return *static_cast<const T *>(v.constData()); }
+
 bool CompactTable::appendRow(const QVariant *values, int count)
 {
     const QVariant none;
@@ -148,7 +212,7 @@ bool CompactTable::appendRow(const QVariant *values, int count)
         const QVariant &in = f < count ? values[f] : none;
         // A value of the field's own type needs no conversion, unless it is a text too long.
         const bool exact = c.type != FieldType::Unknown && in.metaType() == c.meta
-                        && (!c.sized || in.toString().size() <= m_fields.at(f).size);
+                        && (!c.sized || as<QString>(in).size() <= m_fields.at(f).size);
         if (exact) {
             store(c, in);
             continue;
@@ -163,8 +227,6 @@ bool CompactTable::appendRow(const QVariant *values, int count)
     ++m_rows;
     return true;
 }
-
-template <class T> static const T &as(const QVariant &v) { return *static_cast<const T *>(v.constData()); }
 
 void CompactTable::store(Column &c, const QVariant &v)
 {
@@ -203,7 +265,7 @@ void CompactTable::store(Column &c, const QVariant &v)
     }
     case Kind::Text:
         if (null) {
-            c.ends.push_back(c.bytes.size());
+            c.ends.push_back(c.used);
             c.encodings.push_back(Encoding::Latin1);
         } else {
             storeText(c, as<QString>(v));
@@ -216,17 +278,15 @@ void CompactTable::store(Column &c, const QVariant &v)
 void CompactTable::storeText(Column &c, const QString &s)
 {
     const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
-    const qsizetype n = s.size(), at = c.bytes.size();
+    const qsizetype n = s.size(), at = c.used;
     // Every text of a row passes here: one pass that the compiler can do
     // many units at a time tells whether Latin-1 will do.
     char16_t any = 0;
     for (qsizetype k = 0; k < n; ++k)
         any |= in[k];
     Encoding encoding = any <= 0xff ? Encoding::Latin1 : Encoding::Win1251;
-    if (c.bytes.capacity() < at + n)
-        c.bytes.reserve(qMax(at + n, c.bytes.capacity() * 2));
-    c.bytes.resize(at + n);
-    char *out = c.bytes.data() + at;
+    reserveBytes(c, n);
+    char *out = c.bytes.get() + at;
     if (encoding == Encoding::Latin1) {
         for (qsizetype k = 0; k < n; ++k)
             out[k] = char(in[k]);
@@ -245,15 +305,14 @@ void CompactTable::storeText(Column &c, const QString &s)
     qsizetype size = n;
     if (encoding == Encoding::Utf16) {
         size = n * 2;
-        if (c.bytes.capacity() < at + size)
-            c.bytes.reserve(qMax(at + size, c.bytes.capacity() * 2));
-        c.bytes.resize(at + size);
-        out = c.bytes.data() + at;
+        reserveBytes(c, size);
+        out = c.bytes.get() + at;
         std::memcpy(out, in, size_t(size));
         if (any >= 0xd800) // a surrogate may be among them
             replaceUnpairedSurrogates(in, n, out);
     }
-    c.ends.push_back(at + size);
+    c.used = at + size;
+    c.ends.push_back(c.used);
     c.encodings.push_back(encoding);
 }
 
@@ -267,7 +326,7 @@ void CompactTable::truncate(Column &c, int rows)
     if (c.kind == Kind::Real)
         c.real.resize(size_t(rows));
     else if (c.kind == Kind::Text) {
-        c.bytes.truncate(rows > 0 ? c.ends[size_t(rows) - 1] : 0);
+        c.used = rows > 0 ? c.ends[size_t(rows) - 1] : 0;
         c.ends.resize(size_t(rows));
         c.encodings.resize(size_t(rows));
     } else

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 class CompactTable
@@ -17,7 +18,8 @@ class CompactTable
 public:
     CompactTable() = default;
 
-    // Replacing the fields drops every row.
+    // Replacing the fields drops every row; columns of the same kinds as
+    // before keep their buffers, so a list read again grows nothing.
     void setFields(const QList<DataField> &fields);
     const QList<DataField> &fields() const { return m_fields; }
     int fieldCount() const { return m_fields.size(); }
@@ -32,6 +34,11 @@ public:
     // converted as coerceToField converts them. False, and nothing
     // appended, when a value does not fit its field.
     bool appendRow(const QVariant *values, int count);
+    // Room for rows rows in all, asked for before a batch of rows is
+    // appended: the buffers grow once a batch instead of row by row, their
+    // texts by what the rows so far took.
+    void reserve(int rows);
+    // Drops every row and keeps the fields and the buffers.
     void clear() { setFields(m_fields); }
 
 private:
@@ -44,10 +51,12 @@ private:
         FieldType type = FieldType::Unknown;
         QMetaType meta;     // a value of this type is stored as it is; invalid for Unknown
         bool sized = false; // a text field with a longest size: longer texts are cut first
-        std::vector<bool> nulls;
+        std::vector<quint8> nulls;
         std::vector<qint64> whole; // Whole, Date (Julian day), Time and DateTime (milliseconds)
         std::vector<double> real;
-        QByteArray bytes;           // Text: the texts one after another
+        // Text: the texts one after another; the first used of them are taken.
+        std::unique_ptr<char[]> bytes;
+        qsizetype capacity = 0, used = 0;
         std::vector<qsizetype> ends; // Text: where each row's text ends in bytes
         std::vector<Encoding> encodings; // Text: each row's
         std::vector<QVariant> other;
@@ -55,6 +64,8 @@ private:
     // Stores a value already of the column's type, or null.
     static void store(Column &c, const QVariant &v);
     static void storeText(Column &c, const QString &s);
+    // Room for more bytes after the used ones.
+    static void reserveBytes(Column &c, qsizetype more);
     void truncate(Column &c, int rows);
 
     QList<DataField> m_fields;

@@ -299,6 +299,66 @@ TEST_F(ListWindowTest, SqlRowsArriveInPagesAndAllOfThem)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// The background read of a shown list waits for the grid's first page to be
+// painted, so that the first screen comes before it; a view that is hidden,
+// or shown but never painted, does not hold it up for long.
+TEST_F(ListWindowTest, BackgroundReadComesAfterTheFirstPageIsPainted)
+{
+    for (int k = 521; k <= 540; ++k)
+        formsfx::addItem(QStringLiteral("Строка %1").arg(k), k);
+    const QString sql = QStringLiteral("select id, name from formt_item where kod between 521 and 599 order by kod");
+    struct Case
+    {
+        const char *what;
+        bool shown;
+        bool paints;
+    };
+    for (const Case c : {Case{"shown", true, true}, Case{"hidden", false, true}, Case{"shown, never painted", true, false}}) {
+        SCOPED_TRACE(c.what);
+        QWidget view;
+        view.resize(200, 100);
+        view.setUpdatesEnabled(c.paints);
+        if (c.shown)
+            view.show();
+        TSqlListModel model;
+        model.SetPageSize(4);
+        model.SetBackgroundFetch(true);
+        model.SetFirstPaintView(&view);
+        bool painted = false;
+        int readBeforePaint = -1;
+        // Installed first, it sees the paint after the model does.
+        struct PaintSeen : QObject
+        {
+            bool *Painted;
+            bool eventFilter(QObject *, QEvent *Event) override
+            {
+                if (Event->type() == QEvent::Paint)
+                    *Painted = true;
+                return false;
+            }
+        } seen;
+        seen.Painted = &painted;
+        view.installEventFilter(&seen);
+        QObject::connect(&model, &TSqlListModel::Fetched, &model, [&](int Rows, bool) {
+            if (!painted && readBeforePaint < 0 && Rows > 4)
+                readBeforePaint = Rows;
+        });
+        view.update();
+        model.Open(MainSession(), sql);
+        ASSERT_EQ(model.rowCount(), 4);
+        QElapsedTimer clock;
+        clock.start();
+        while (!model.AllFetched() && clock.elapsed() < 5000)
+            QApplication::processEvents();
+        EXPECT_TRUE(model.AllFetched());
+        EXPECT_EQ(model.rowCount(), 20);
+        if (c.shown && c.paints) {
+            EXPECT_TRUE(painted);
+            EXPECT_EQ(readBeforePaint, -1) << "rows shown before the first paint: " << readBeforePaint;
+        }
+    }
+}
+
 // A row the engine fails to give is an error with the driver's message,
 // wherever the read meets it: never the end of a list cut short.
 TEST_F(ListWindowTest, SqlRowThatFailsToFetchIsAnErrorNotTheEndOfTheList)
@@ -591,6 +651,68 @@ TEST_F(ListWindowTest, FooterSumsGroupSumsAndDetailLevelsComeFromTheSettingsFile
     SetUserConstValue(QStringLiteral("FORM_FOLDER"), QString());
     formsfx::login(QStringLiteral("Ann"));
     formsfx::setConstant(QStringLiteral("REPORTS_FOLDER"), QString());
+}
+
+// The refresh command reads the list again over the buffers of the last
+// load: fewer rows before the current one, a text grown shorter, more rows
+// after it arriving page by page in the background; the grid shows exactly
+// the rows the database holds, its footer sums them, and the current row stays.
+TEST_F(ListWindowTest, RefreshShowsTheRowsOfTheDatabaseAndKeepsTheCurrentRow)
+{
+    for (int k = 851; k <= 860; ++k)
+        formsfx::addItem(QStringLiteral("Длинное наименование строки %1").arg(k), k, k - 850);
+    const QString form = QStringLiteral("TFormListT");
+    QString columns;
+    for (const ColumnLine &l : {ColumnLine{1, QStringLiteral("Наименование"), QStringLiteral("NAME")},
+                                ColumnLine{2, QStringLiteral("Сумма"), QStringLiteral("SUMMA"), 1},
+                                ColumnLine{3, QStringLiteral("Ид"), QStringLiteral("ID"), 0, 0, 0, 1}})
+        columns += l.text();
+    store(form, form + QStringLiteral(".column"), columns);
+    const QString select = QStringLiteral("select id, name, summa from formt_item where kod between 851 and 899 order by kod");
+    store(form, QStringLiteral("0.sql"), QStringLiteral("begin Result := '%1'; end.").arg(select));
+    TFormListT w(nullptr, QStringLiteral("DEF"));
+    TParamsCxGrid params;
+    w.SetParams(&params);
+    w.SqlModel->SetPageSize(3);
+    w.resize(700, 400);
+    w.show();
+    const auto loaded = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!w.SqlModel->AllFetched() && clock.elapsed() < 5000)
+            QApplication::processEvents();
+        return w.SqlModel->AllFetched();
+    };
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(w.GridModel()->rowCount(), 10);
+    GridDataController *ctl = w.Grid->controller();
+    QSqlQuery sql(static_cast<TSDSession *>(MainSession())->DataConnection());
+    ASSERT_TRUE(sql.exec(QStringLiteral("select id from formt_item where kod = 855")) && sql.next());
+    const QVariant current = sql.value(0);
+    ctl->locateSourceRow(ctl->findSourceRow(QStringLiteral("ID"), current, false, false));
+
+    ASSERT_TRUE(sql.exec(QStringLiteral("delete from formt_item where kod between 851 and 853")));
+    ASSERT_TRUE(sql.exec(QStringLiteral("update formt_item set name = 'К' where kod = 855")));
+    MainSession()->Commit();
+    for (int k = 861; k <= 880; ++k)
+        formsfx::addItem(QStringLiteral("Строка %1").arg(k), k, 1);
+    w.aRefresh->trigger();
+    ASSERT_TRUE(loaded());
+
+    QStringList names;
+    double sum = 0;
+    ASSERT_TRUE(sql.exec(select));
+    while (sql.next()) {
+        names << sql.value(1).toString();
+        sum += sql.value(2).toDouble();
+    }
+    MainSession()->Commit();
+    EXPECT_EQ(columnTexts(w.Grid, QStringLiteral("NAME")), names);
+    EXPECT_EQ(names.size(), 27);
+    ASSERT_EQ(w.Grid->columns()->footerItems().size(), 1);
+    EXPECT_EQ(sum, 69);
+    EXPECT_EQ(ctl->footerText(0), QString::number(sum));
+    EXPECT_EQ(ctl->keyOfSource(ctl->focusedSourceRow()), current);
 }
 
 TEST_F(ListWindowTest, ExportWritesWhatTheGridShowsInTheKindOfTheChosenName)

@@ -201,3 +201,63 @@ TEST(CompactTable, UnpairedSurrogatesComeBackAsTheirUtf8Reading)
     for (int r = 0; r < int(std::size(texts)); ++r)
         EXPECT_EQ(table.value(r, 0).toString(), QString::fromUtf8(texts[r].toUtf8())) << r;
 }
+
+// A table filled again keeps its buffers, never their old contents: fewer
+// rows, then more, with texts of other lengths and scripts, a column whose
+// type changes, and a row refused in the middle of a reserved batch.
+TEST(CompactTable, RowsFilledAgainShowNothingOfTheRowsBefore)
+{
+    const QList<DataField> fields{{QStringLiteral("ID"), FieldType::LargeInt, 0, true},
+                                  {QStringLiteral("NAME"), FieldType::String, 8, false},
+                                  {QStringLiteral("SUMMA"), FieldType::Currency, 0, false}};
+    const auto fill = [](CompactTable &table, int rows, const QString &prefix) {
+        table.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            const QVariant row[] = {qlonglong(r), QVariant(prefix + QString::number(r)), r % 3 ? QVariant(r * 1.5) : QVariant()};
+            ASSERT_TRUE(table.appendRow(row, 3));
+        }
+    };
+    const auto check = [](const CompactTable &table, int rows, const QString &prefix) {
+        ASSERT_EQ(table.rowCount(), rows);
+        for (int r = 0; r < rows; ++r) {
+            EXPECT_EQ(table.value(r, 0), QVariant(qlonglong(r))) << r;
+            EXPECT_EQ(table.value(r, 1), QVariant((prefix + QString::number(r)).left(8))) << r;
+            EXPECT_EQ(table.value(r, 2).isNull(), r % 3 == 0) << r;
+        }
+    };
+    CompactTable table;
+    table.setFields(fields);
+    fill(table, 1000, QStringLiteral("Long text "));
+    check(table, 1000, QStringLiteral("Long text "));
+    struct Case
+    {
+        const char *what;
+        int rows;
+        QString prefix;
+    };
+    for (const Case &c : {Case{"fewer and shorter", 10, QStringLiteral("Ш")}, Case{"more and longer", 3000, QStringLiteral("Řádek číslo ")},
+                          Case{"empty", 0, QString()}, Case{"one", 1, QStringLiteral("x")}}) {
+        SCOPED_TRACE(c.what);
+        table.setFields(fields);
+        fill(table, c.rows, c.prefix);
+        check(table, c.rows, c.prefix);
+    }
+    // A row that does not fit, refused while the batch has room for more, leaves no trace.
+    table.clear();
+    table.reserve(100);
+    const QVariant first[] = {qlonglong(1), QStringLiteral("один"), 1.0};
+    const QVariant refused[] = {qlonglong(2), QStringLiteral("два"), QStringLiteral("не число")};
+    const QVariant next[] = {qlonglong(3), QStringLiteral("три"), 3.0};
+    ASSERT_TRUE(table.appendRow(first, 3));
+    EXPECT_FALSE(table.appendRow(refused, 3));
+    ASSERT_TRUE(table.appendRow(next, 3));
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.value(1, 1), QVariant(QStringLiteral("три")));
+    EXPECT_EQ(table.value(1, 2), QVariant(3.0));
+    // A column that changes its type starts anew.
+    table.setFields({fields.at(0), {QStringLiteral("NAME"), FieldType::Integer, 0, false}});
+    const QVariant typed[] = {qlonglong(5), 7};
+    ASSERT_TRUE(table.appendRow(typed, 2));
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.value(0, 1), QVariant(7));
+}
