@@ -3,6 +3,7 @@
 #include "bank_prior_txt_import.h"
 #include "bank_ui_columns.h"
 #include "bank_upload.h"
+#include "bank_wire_frame.h"
 #include "conventions.h"
 #include "flow_service.h"
 #include "ini_file.h"
@@ -15,6 +16,7 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sys_functions.h"
 #include "sprstd_grid_helpers.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
@@ -238,14 +240,24 @@ void TFormBankMoneyDoc::FormShow()
         mImpLog->setObjectName(S("mImpLog"));
         mImpLog->setReadOnly(true);
         PageControl->addTab(mImpLog, S("Лог импорта"));
+        Postings = new TFrameWireSpravkaLine(PageControl);
+        Postings->Session = GetSession();
+        Postings->SetReadOnly(true);
+        PageControl->addTab(Postings, S("Проводки"));
+        // The postings are the accountants' business.
+        PageControl->setTabVisible(PageControl->indexOf(Postings), IsAccountant());
         outer->setStretchFactor(1, 1);
         Detail->OnStatement = [this](TObjectID Id) {
             QString log;
+            TObjectID process = 0;
             if (Id != 0) {
                 std::unique_ptr<TpdBankMoneyDoc> d(TPDObject::CreateById<TpdBankMoneyDoc>(GetSession(), Id));
                 log = d->ImpLog().left(2000);
+                process = d->FlowProcessInID();
             }
             mImpLog->setPlainText(log);
+            Postings->SetDocument(process, Id);
+            Postings->RefreshPostings();
         };
         Detail->RefreshDetail();
     }

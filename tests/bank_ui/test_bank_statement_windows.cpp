@@ -4,6 +4,7 @@
 // and the lines frame's "Экспортировать все", which marks only the lines a
 // route really took.
 #include "bank_money_doc_forms.h"
+#include "bank_wire_frame.h"
 #include "bank_ui_fixture.h"
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
@@ -11,6 +12,11 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_employes.h"
+#include "sys_functions.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -228,6 +234,42 @@ TEST_F(StatementList, TheImportLogOfTheCurrentStatementStandsBesideItsLines)
                 w->Grid->controller()->locateSourceRow(row);
         QApplication::processEvents();
         EXPECT_EQ(w->mImpLog->toPlainText(), log);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatementList, ThePostingsTabIsTheAccountantsAndIsToldTheCurrentStatement)
+{
+    const TObjectID a = statement(5, {{100, 0, "оплата"}});
+    const TObjectID b = statement(6, {});
+    session->Commit();
+    for (const bool accountant : {false, true}) {
+        SCOPED_TRACE(accountant ? "accountant" : "clerk");
+        // The user is one of ACCOUNTANT for the window's life only.
+        TpdUserGroup *user = LoginContext().User;
+        ASSERT_TRUE(user);
+        const auto leave = qScopeGuard([user] { user->ResetLists(); });
+        if (accountant)
+            static_cast<TpdUserGroup *>(user->Groups()->New())->SetName(SysGroups::Accountant);
+        ASSERT_EQ(IsAccountant(), accountant);
+        auto w = openList();
+        ASSERT_TRUE(w->Postings);
+        const int tab = w->PageControl->indexOf(w->Postings);
+        EXPECT_EQ(w->PageControl->tabText(tab), S("Проводки"));
+        EXPECT_EQ(w->PageControl->isTabVisible(tab), accountant);
+        EXPECT_TRUE(w->Postings->ReadOnly());
+        for (const TObjectID id : {a, b}) {
+            TPDList *list = w->FDataset->PDList();
+            for (int row = 0; row < list->Count(); ++row)
+                if (list->Items(row)->GetID() == id)
+                    w->Grid->controller()->locateSourceRow(row);
+            QApplication::processEvents();
+            EXPECT_EQ(w->Postings->DocInId(), id);
+            EXPECT_EQ(w->Postings->FlowProcID(), proc);
+        }
     }
 }
 
