@@ -31,24 +31,6 @@
 
 namespace {
 QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-void addColumns(GridView *Grid, TPDListDataset *Dataset,
-                std::initializer_list<std::tuple<const char *, const char *, FieldType, const char *, bool>> Columns)
-{
-    for (const auto &[field, caption, type, format, readOnly] : Columns) {
-        GridColumn c;
-        c.name = c.fieldName = QString::fromLatin1(field);
-        c.caption = S(caption);
-        c.fieldType = type;
-        c.readOnly = readOnly;
-        c.width = type == FieldType::String ? 140 : 80;
-        if (format)
-            c.displayFormat = QLatin1String(format);
-        Grid->columns()->addColumn(c);
-        if (Dataset)
-            Dataset->AddField(c.fieldName, type);
-    }
-}
 } // namespace
 
 // ---- the lines frame
@@ -56,7 +38,7 @@ void addColumns(GridView *Grid, TPDListDataset *Dataset,
 TFrameBankMoneyLine::TFrameBankMoneyLine(QWidget *AOwner) : TFrameBasecxGrid(AOwner)
 {
     setObjectName(S("FrameBankMoneyLine"));
-    addColumns(DBGrid, FDataset,
+    AddBankFrameColumns(DBGrid, FDataset,
                {{"Num", "№", FieldType::String, nullptr, true},
                 {"DocDat", "Дата", FieldType::DateTime, nullptr, false},
                 {"DocName", "Документ", FieldType::String, nullptr, true},

@@ -1,4 +1,5 @@
 #include "bank_wire_frame.h"
+#include "bank_ui_columns.h"
 #include "fw_pd_list.h"
 #include "fw_pd_list_dataset.h"
 #include "grid_view.h"
@@ -14,23 +15,15 @@ QString S(const char *Text) { return QString::fromUtf8(Text); }
 TFrameWireSpravkaLine::TFrameWireSpravkaLine(QWidget *AOwner) : TFrameBasecxGrid(AOwner)
 {
     setObjectName(S("FrameWireSpravkaLine"));
-    const std::tuple<const char *, const char *, FieldType, int> columns[] = {
-        {"Dat", "Дата", FieldType::DateTime, 80},          {"Dt.Kod", "Д-т", FieldType::String, 70},
-        {"Kt.Kod", "К-т", FieldType::String, 70},          {"Currency.Kod", "Вал.", FieldType::String, 50},
-        {"Kurs", "Курс", FieldType::Float, 70},            {"PsummCurr", "В валюте", FieldType::Float, 100},
-        {"PSumNde", "В НДЕ", FieldType::Float, 100},       {"Overview", "Описание", FieldType::String, 240}};
-    for (const auto &[field, caption, type, width] : columns) {
-        GridColumn c;
-        c.name = c.fieldName = QString::fromLatin1(field);
-        c.caption = S(caption);
-        c.fieldType = type;
-        c.width = width;
-        c.readOnly = true;
-        if (type == FieldType::Float)
-            c.displayFormat = S(",0.##");
-        DBGrid->columns()->addColumn(c);
-        FDataset->AddField(c.fieldName, type);
-    }
+    AddBankFrameColumns(DBGrid, FDataset,
+                        {{"Dat", "Дата", FieldType::DateTime, nullptr, true},
+                         {"Dt.Kod", "Д-т", FieldType::String, nullptr, true},
+                         {"Kt.Kod", "К-т", FieldType::String, nullptr, true},
+                         {"Currency.Kod", "Вал.", FieldType::String, nullptr, true},
+                         {"Kurs", "Курс", FieldType::Float, nullptr, true},
+                         {"PsummCurr", "В валюте", FieldType::Float, ",0.##", true},
+                         {"PSumNde", "В НДЕ", FieldType::Float, ",0.##", true},
+                         {"Overview", "Описание", FieldType::String, nullptr, true}});
     FDataset->AddField(S("ID"), FieldType::LargeInt);
     DBGrid->columns()->changed();
     // The postings are read, never written here.
