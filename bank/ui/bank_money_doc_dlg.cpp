@@ -166,8 +166,10 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
     edpBankAcc->lineEdit()->setReadOnly(false);
     edpBankAcc->OnExit = [this] {
         TpdBankMoneyDoc *d = Statement();
+        if (!d || (ReadOnly() && !KeepControlState(edpBankAcc->objectName())))
+            return;
         const QString text = edpBankAcc->lineEdit()->text().trimmed();
-        if (d && (!ReadOnly() || KeepControlState(edpBankAcc->objectName())) && text != d->BankAcc()->BankAcc())
+        if (text != d->BankAcc()->BankAcc())
             RunGuarded([this, text] { DatasetHeadBankAccBankAccSetText(text); });
         // Another account, other balances.
         RunGuarded([this] { btRecalcClick(); });
