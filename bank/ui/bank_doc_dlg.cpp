@@ -15,6 +15,7 @@
 #include "refbooks_constants.h"
 #include "sprstd_pd_banks.h"
 #include "ui_service.h"
+#include "form_services_ui.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -577,6 +578,135 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *AOwner, const QString &Section
         if (TpdBankPdDoc *d = Order())
             d->SetVidPlat(Index + 1);
     });
+
+    // The countries and the SWIFT a transfer abroad names.
+    const auto countryRow = [](QGroupBox *Group, const char *Name, const char *Caption, QWidget *Beside = nullptr,
+                               const char *BesideCaption = nullptr) {
+        auto *e = readOnly(make<TqdlDBEdit>(Group, Name));
+        auto *row = new QHBoxLayout;
+        row->addWidget(e);
+        if (Beside) {
+            row->addWidget(new QLabel(S(BesideCaption), Group));
+            row->addWidget(Beside);
+        }
+        row->addStretch(1);
+        static_cast<QFormLayout *>(Group->layout())->addRow(S(Caption), row);
+        return e;
+    };
+    edSrcBankCountry = countryRow(gbPayer, "edSrcBankCountry", "Код страны");
+    edOrgCountry = readOnly(make<TqdlDBEdit>(gbRecipient, "edOrgCountry"));
+    auto *orgCountry = new QHBoxLayout;
+    orgCountry->addWidget(edOrgCountry);
+    orgCountry->addStretch(1);
+    static_cast<QFormLayout *>(gbRecipient->layout())->insertRow(1, S("Код страны"), orgCountry);
+    edTgtBankSwift = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankSwift"));
+    edTgtBankCountry = countryRow(gbRecipient, "edTgtBankCountry", "Код страны", edTgtBankSwift, "SWIFT");
+
+    gbBankAccCorr = make<QGroupBox>(gbRecipient->parentWidget(), "gbBankAccCorr");
+    gbBankAccCorr->setTitle(S("Корреспондентский счет"));
+    auto *corr = new QFormLayout(gbBankAccCorr);
+    edBankAccCorrAccCorr = make<TqdlDBButtonEdit>(gbBankAccCorr, "edBankAccCorrAccCorr");
+    edBankAccCorrAccCorr->setToolTip(S("Введите шаблон номера для поиска"));
+    edBankAccCorrBankCorrNameEng = make<TqdlDBButtonEdit>(gbBankAccCorr, "edBankAccCorrBankCorrNameEng");
+    edCorrCity = readOnly(make<TqdlDBEdit>(gbBankAccCorr, "edCorrCity"));
+    edCorrKod = readOnly(make<TqdlDBEdit>(gbBankAccCorr, "edCorrKod"));
+    corr->addRow(S("Корреспондентский счет"), edBankAccCorrAccCorr);
+    corr->addRow(S("Корреспондент банка получателя"), edBankAccCorrBankCorrNameEng);
+    auto *corrCity = new QHBoxLayout;
+    corrCity->addWidget(edCorrCity, 1);
+    corrCity->addWidget(new QLabel(S("Код банка"), gbBankAccCorr));
+    corrCity->addWidget(edCorrKod);
+    corr->addRow(S("В городе"), corrCity);
+    edCorrSwift = readOnly(make<TqdlDBEdit>(gbBankAccCorr, "edCorrSwift"));
+    edCorrCountry = countryRow(gbBankAccCorr, "edCorrCountry", "Код страны", edCorrSwift, "SWIFT");
+    auto *requisites = static_cast<QVBoxLayout *>(gbRecipient->parentWidget()->layout());
+    requisites->insertWidget(requisites->indexOf(gbRecipient) + 1, gbBankAccCorr);
+    // The number is typed to be looked up, never to rename the account.
+    edBankAccCorrAccCorr->lineEdit()->setReadOnly(false);
+    edBankAccCorrAccCorr->OnExit = [this] {
+        TpdBankPdDocCur *d = CurOrder();
+        const QString text = edBankAccCorrAccCorr->lineEdit()->text().trimmed();
+        if (d && !ReadOnly() && text != d->BankAccCorr()->AccCorr())
+            RunGuarded([this, text] { DatasetHeadBankAccCorrAccCorrSetText(text); });
+    };
+    onButton(edBankAccCorrAccCorr, this, [this] { edBankAccCorrAccCorrButtonClick(); });
+    onButton(edBankAccCorrBankCorrNameEng, this, [this] { edBankAccCorrBankCorrNameEngButtonClick(); });
+
+    // The payment's kind and the goods' code, from their kinds of the generic book.
+    const auto nsiGroup = [this, extra, el](const char *Group, const char *Caption, const char *Name, const char *IdField,
+                                            const char *Kind) {
+        auto *g = make<QGroupBox>(extra, Group);
+        g->setTitle(S(Caption));
+        auto *l = new QHBoxLayout(g);
+        auto *e = make<TqdlDBNsiEdit>(g, Name);
+        e->SelectPDClass = S("TpdFormBaseNsi");
+        e->SelectFieldID = S(IdField);
+        e->SelectFieldName = S("case when coalesce(Name,'')<>'' then Kod ||' <'|| Name ||'>' else Kod end");
+        e->SelectFilter = S("table_name = '") + S(Kind) + S("'");
+        e->setMinimumWidth(160);
+        l->addWidget(e);
+        el->addRow(g);
+        return std::pair{g, e};
+    };
+    QGroupBox *payment = nullptr;
+    std::tie(payment, edPaymentCode) =
+        nsiGroup("gbPaymentCode", "Признак оплаты", "edPaymentCode", "BaseNsiPaymenCodeID", "BANK_DOC_PAYMENT_CODE");
+    edPaymentCodeName = readOnly(make<TqdlDBEdit>(payment, "edPaymentCodeName"));
+    payment->layout()->addWidget(edPaymentCodeName);
+    edRgCode = nsiGroup("gbRgCode", "Код поступления товаров", "edRgCode", "BaseNsiRgCodeID", "BANK_DOC_RG_CODE").second;
+
+    for (const auto &[control, field] : {std::pair<QWidget *, const char *>{edSrcBankCountry, "BankSrc.Bank.Country.Kod"},
+                                         {edOrgCountry, "Org.Country.Kod"},
+                                         {edTgtBankCountry, "BankTgt.Bank.Country.Kod"},
+                                         {edTgtBankSwift, "BankTgt.Bank.Swift"},
+                                         {edBankAccCorrAccCorr, "BankAccCorr.AccCorr"},
+                                         {edBankAccCorrBankCorrNameEng, "BankAccCorr.BankCorr.NameEng"},
+                                         {edCorrCity, "BankAccCorr.BankCorr.City.NameLat"},
+                                         {edCorrKod, "BankAccCorr.BankCorr.Kod"},
+                                         {edCorrCountry, "BankAccCorr.BankCorr.Country.Kod"},
+                                         {edCorrSwift, "BankAccCorr.BankCorr.Swift"},
+                                         {edPaymentCode, "BaseNsiPaymenCode.Name"},
+                                         {edPaymentCodeName, "BaseNsiPaymenCode.Name"},
+                                         {edRgCode, "BaseNsiRgCode.Name"}})
+        Bind(control, S(field));
+}
+
+void TFormBankDocCurrDlg::DatasetHeadBankAccCorrAccCorrSetText(const QString &Text)
+{
+    TpdBankPdDocCur *d = CurOrder();
+    if (!d || ReadOnly())
+        return;
+    const TObjectID bank = d->BankTgtId() != 0 ? d->BankTgt()->BankId() : 0;
+    // Nothing found keeps the account there; an empty text clears it.
+    d->SetBankAccCorrID(Text.isEmpty() ? 0
+                                       : GetRefBookID(46007, 1, QVariantList{Text, id(bank)}, d->BankAccCorrID(),
+                                                      QVariant(), Text, false));
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocCurrDlg::edBankAccCorrAccCorrButtonClick()
+{
+    TpdBankPdDocCur *d = CurOrder();
+    if (!d || ReadOnly())
+        return;
+    const TObjectID bank = d->BankTgtId() != 0 ? d->BankTgt()->BankId() : 0;
+    QVariant chosen = id(d->BankAccCorrID());
+    if (!ChooseFromRefBook(S("ID"), chosen, 46007, 2, id(bank)))
+        return;
+    d->SetBankAccCorrID(chosenId(chosen));
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocCurrDlg::edBankAccCorrBankCorrNameEngButtonClick()
+{
+    TpdBankPdDocCur *d = CurOrder();
+    if (!d || d->BankAccCorrID() == 0 || d->BankAccCorr()->BankCorrID() == 0)
+        return;
+    OpenRefBookRecord(GetSession(), 6021, d->BankAccCorr()->BankCorrID());
+    d->SetModified(true);
+    Binder->Refresh();
 }
 
 void TFormBankDocCurrDlg::InitDialog()

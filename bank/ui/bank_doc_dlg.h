@@ -20,6 +20,7 @@ class TqdlDBDateEdit;
 class TqdlDBEdit;
 class TqdlDBMemo;
 class TqdlDBPickEdit;
+class TqdlDBNsiEdit;
 
 class TFormBankDocDlg : public TdlgBaseDetailsDB
 {
@@ -108,8 +109,26 @@ public:
     QString DescriptionAddConstant() const override { return QStringLiteral("DescriptionAddLenghtCur"); }
     QString RecipientConstant() const override { return QStringLiteral("TFormBankDocCurrDlg_OrgID"); }
     void InitDialog() override;
+    TpdBankPdDocCur *CurOrder() const { return qobject_cast<TpdBankPdDocCur *>(EditObject); }
+
+    // A typed correspondent account: the accounts at the recipient's bank
+    // whose number begins with it (a chooser when several); none keeps the one there.
+    void DatasetHeadBankAccCorrAccCorrSetText(const QString &Text);
+    // The correspondent accounts at the recipient's bank.
+    void edBankAccCorrAccCorrButtonClick();
+    // The card of the correspondent bank.
+    void edBankAccCorrBankCorrNameEngButtonClick();
 
     TqdlDBPickEdit *edDocType, *edDocLang;
+    // The country codes of the payer's bank, the recipient and its bank; the SWIFT of that bank.
+    TqdlDBEdit *edSrcBankCountry, *edOrgCountry, *edTgtBankCountry, *edTgtBankSwift;
+    // "Корреспондентский счет".
+    QGroupBox *gbBankAccCorr;
+    TqdlDBButtonEdit *edBankAccCorrAccCorr, *edBankAccCorrBankCorrNameEng;
+    TqdlDBEdit *edCorrCity, *edCorrKod, *edCorrCountry, *edCorrSwift;
+    // "Признак оплаты" and "Код поступления товаров": rows of the generic book.
+    TqdlDBNsiEdit *edPaymentCode, *edRgCode;
+    TqdlDBEdit *edPaymentCodeName;
     QComboBox *edVidPlat;
     TqdlDBButtonEdit *edCurrencyKonv;
     TqdlDBEdit *edKursKonv, *edPSumKonv;

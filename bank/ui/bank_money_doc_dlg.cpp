@@ -21,6 +21,7 @@
 #include "dataset_model.h"
 #include "fin_pd_wire.h"
 #include "sys_functions.h"
+#include "refbooks_constants.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -161,6 +162,18 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *AOwner, const QString &Secti
     for (const auto &[control, field] : bound)
         Bind(control, S(field));
     Doc->edDat->installEventFilter(this);
+    // The number is typed to be looked up, never to renumber the account.
+    edpBankAcc->lineEdit()->setReadOnly(false);
+    edpBankAcc->OnExit = [this] {
+        TpdBankMoneyDoc *d = Statement();
+        if (!d || (ReadOnly() && !KeepControlState(edpBankAcc->objectName())))
+            return;
+        const QString text = edpBankAcc->lineEdit()->text().trimmed();
+        if (text != d->BankAcc()->BankAcc())
+            RunGuarded([this, text] { DatasetHeadBankAccBankAccSetText(text); });
+        // Another account, other balances.
+        RunGuarded([this] { btRecalcClick(); });
+    };
 
     // The lines.
     GridColumnSet *cols = Grid->columns();
@@ -823,6 +836,26 @@ void TFormBankMoneyDocDlg::FDatasetBankAccOrgBankAccSetText(const QString &Text)
     acc.Save();
     setLineField("BankAccOrgId", id(acc.GetID()));
     setLineField("BankKodOrg", bank.Kod());
+}
+
+void TFormBankMoneyDocDlg::DatasetHeadBankAccBankAccSetText(const QString &Text)
+{
+    TpdBankMoneyDoc *d = Statement();
+    if (!d)
+        return;
+    const auto refresh = qScopeGuard([this] { Binder->Refresh(); });
+    const QVariant own = id(GetConstID(S("ORG")));
+    std::unique_ptr<TPDList> found(CreateListByBoundScript(&TpdOrgBankAccList::staticMetaObject, GetSession(),
+                                                           &TpdOrgBankAcc::staticMetaObject, S("CreateLikeBankAcc"),
+                                                           {S("BankAcc"), S("BankKod"), S("OrgID")},
+                                                           {Text.toUpper(), QString(), own}));
+    if (found->Count() == 1) {
+        d->SetBankAccId(found->Items(0)->GetID());
+        return;
+    }
+    QVariant chosen = id(d->BankAccId());
+    if (ChooseFromRefBook(S("ID"), chosen, 6046, 6, QVariantList{found->Count() > 1 ? Text : QString(), QString(), own}))
+        d->SetBankAccId(finui::firstChosen(chosen).toLongLong());
 }
 
 void TFormBankMoneyDocDlg::FDatasetOrgNameSetText(const QString &Text)

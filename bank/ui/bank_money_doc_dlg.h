@@ -63,6 +63,9 @@ public:
     void pmAddAllLinesClick();
     void DelUnknownLinesClick();
 
+    // A typed own account number: one match is taken, several or none open
+    // the own organisation's accounts (with the text when several).
+    void DatasetHeadBankAccBankAccSetText(const QString &Text);
     // Typing into the lines: a counterparty's account, a counterparty, a
     // posting account; each resolved against its book, a chooser when
     // several match.

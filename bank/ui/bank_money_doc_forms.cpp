@@ -3,6 +3,7 @@
 #include "bank_prior_txt_import.h"
 #include "bank_ui_columns.h"
 #include "bank_upload.h"
+#include "bank_wire_frame.h"
 #include "conventions.h"
 #include "flow_service.h"
 #include "ini_file.h"
@@ -15,6 +16,7 @@
 #include "grid_data_controller.h"
 #include "grid_view.h"
 #include "refbooks_constants.h"
+#include "sys_functions.h"
 #include "sprstd_grid_helpers.h"
 #include "sprstd_script_lists.h"
 #include "ui_service.h"
@@ -29,24 +31,6 @@
 
 namespace {
 QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-void addColumns(GridView *Grid, TPDListDataset *Dataset,
-                std::initializer_list<std::tuple<const char *, const char *, FieldType, const char *, bool>> Columns)
-{
-    for (const auto &[field, caption, type, format, readOnly] : Columns) {
-        GridColumn c;
-        c.name = c.fieldName = QString::fromLatin1(field);
-        c.caption = S(caption);
-        c.fieldType = type;
-        c.readOnly = readOnly;
-        c.width = type == FieldType::String ? 140 : 80;
-        if (format)
-            c.displayFormat = QLatin1String(format);
-        Grid->columns()->addColumn(c);
-        if (Dataset)
-            Dataset->AddField(c.fieldName, type);
-    }
-}
 } // namespace
 
 // ---- the lines frame
@@ -54,7 +38,7 @@ void addColumns(GridView *Grid, TPDListDataset *Dataset,
 TFrameBankMoneyLine::TFrameBankMoneyLine(QWidget *AOwner) : TFrameBasecxGrid(AOwner)
 {
     setObjectName(S("FrameBankMoneyLine"));
-    addColumns(DBGrid, FDataset,
+    AddBankFrameColumns(DBGrid, FDataset,
                {{"Num", "№", FieldType::String, nullptr, true},
                 {"DocDat", "Дата", FieldType::DateTime, nullptr, false},
                 {"DocName", "Документ", FieldType::String, nullptr, true},
@@ -238,14 +222,24 @@ void TFormBankMoneyDoc::FormShow()
         mImpLog->setObjectName(S("mImpLog"));
         mImpLog->setReadOnly(true);
         PageControl->addTab(mImpLog, S("Лог импорта"));
+        Postings = new TFrameWireSpravkaLine(PageControl);
+        Postings->Session = GetSession();
+        Postings->SetReadOnly(true);
+        PageControl->addTab(Postings, S("Проводки"));
+        // The postings are the accountants' business.
+        PageControl->setTabVisible(PageControl->indexOf(Postings), IsAccountant());
         outer->setStretchFactor(1, 1);
         Detail->OnStatement = [this](TObjectID Id) {
             QString log;
+            TObjectID process = 0;
             if (Id != 0) {
                 std::unique_ptr<TpdBankMoneyDoc> d(TPDObject::CreateById<TpdBankMoneyDoc>(GetSession(), Id));
                 log = d->ImpLog().left(2000);
+                process = d->FlowProcessInID();
             }
             mImpLog->setPlainText(log);
+            Postings->SetDocument(process, Id);
+            Postings->RefreshPostings();
         };
         Detail->RefreshDetail();
     }

@@ -13,6 +13,7 @@
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class TFrameWireSpravkaLine;
 
 // The statement's lines and their routing commands.
 class TFrameBankMoneyLine : public TFrameBasecxGrid
@@ -83,6 +84,8 @@ public:
     // Below the statements: "Линии выписки" and "Лог импорта" (the current statement's ImpLog).
     QTabWidget *PageControl = nullptr;
     QPlainTextEdit *mImpLog = nullptr;
+    // "Проводки": the current statement's postings, shown to accountants.
+    TFrameWireSpravkaLine *Postings = nullptr;
 
 protected:
     void FormShow() override;

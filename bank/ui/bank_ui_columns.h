@@ -1,8 +1,11 @@
 #pragma once
 // The read-only columns of the bank list windows, declared to the dataset.
+#include "data_field.h"
 #include <initializer_list>
 
+class GridView;
 class TFormBaseCxGrid;
+class TPDListDataset;
 
 struct TBankColumn
 {
@@ -13,3 +16,15 @@ struct TBankColumn
 };
 
 void AddBankColumns(TFormBaseCxGrid *Form, std::initializer_list<TBankColumn> Columns);
+
+// The columns of a frame's grid, each declared to the frame's dataset.
+struct TBankFrameColumn
+{
+    const char *field;
+    const char *caption;
+    FieldType type;
+    const char *format;
+    bool readOnly;
+};
+
+void AddBankFrameColumns(GridView *Grid, TPDListDataset *Dataset, std::initializer_list<TBankFrameColumn> Columns);

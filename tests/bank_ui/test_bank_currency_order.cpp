@@ -5,6 +5,10 @@
 #include "bank_doc_dlg.h"
 #include "bank_ui_fixture.h"
 #include "fw_pd_list_dataset.h"
+#include "qdl_controls.h"
+#include "sprstd_pd_banks.h"
+#include "sprstd_pd_country.h"
+#include "sprstd_pd_form_base_nsi.h"
 #include <QComboBox>
 
 namespace {
@@ -15,11 +19,70 @@ using Dlg = TFormBankDocCurrDlg;
 class CurrencyOrder : public BankUiTest
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        BankUiTest::SetUpTestSuite();
+        // The typed correspondent account is looked up by the book's own window.
+        claimBookNode(46007, S("TFormBankAccCorr"));
+    }
     void SetUp() override
     {
         BankUiTest::SetUp();
         claimBookNode(1000, S("TFormEmployesq"));
         proc = dialogProcess("TFormBankDocCurrDlg", "TpdBankPdDocCur");
+    }
+    TObjectID country(const QString &Kod)
+    {
+        TpdCountry c(session);
+        c.SetKod(Kod);
+        c.SetName(S("Страна ") + Kod);
+        c.Save();
+        return c.GetID();
+    }
+    TObjectID bank(const QString &Kod, const QString &Swift, TObjectID Country, const QString &City = QString())
+    {
+        TpdBanks b(session);
+        b.SetKod(Kod);
+        b.SetName(S("Банк ") + Kod);
+        b.SetNameEng(S("Bank ") + Kod);
+        b.SetSwift(Swift);
+        if (!City.isEmpty()) {
+            TpdCity c(session);
+            c.SetName(City);
+            c.SetNameLat(City);
+            c.SetCountryID(Country);
+            c.Save();
+            b.SetCityId(c.GetID());
+        }
+        b.SetCountryId(Country);
+        b.Save();
+        return b.GetID();
+    }
+    TObjectID corrAcc(const QString &Number, TObjectID Bank, TObjectID CorrBank)
+    {
+        TpdBankAccCorr a(session);
+        a.SetAccCorr(Number);
+        a.SetBankID(Bank);
+        a.SetBankCorrID(CorrBank);
+        a.Save();
+        return a.GetID();
+    }
+    TObjectID nsi(const QString &Kind, const QString &Kod, const QString &Name)
+    {
+        TpdFormBaseNsi n(session);
+        n.SetTableName(Kind);
+        n.SetKod(Kod);
+        n.SetName(Name);
+        n.Save();
+        return n.GetID();
+    }
+    // The user picks the entry Text in the drop-down.
+    static void pick(TqdlDBNsiEdit *Edit, const QString &Text)
+    {
+        const int i = Edit->findText(Text);
+        ASSERT_GE(i, 0) << Text.toStdString();
+        Edit->setCurrentIndex(i);
+        emit Edit->activated(i);
     }
     TObjectID proc = 0;
 };
@@ -59,6 +122,93 @@ TEST_F(CurrencyOrder, TheControlCodesAndTheDealPassportAreStoredWithTheOrder)
                       "where pd_doc_id = %1").arg(saved))
                   .toString(),
               S("ПС-2024/15|8471|1500"));
+}
+
+TEST_F(CurrencyOrder, TheCorrespondentAccountIsTypedOrChosenAtTheRecipientsBankAndTheCodesComeFromTheirBooks)
+{
+    const TObjectID de = country(S("276")), by = country(S("112"));
+    const TObjectID payeeBank = bank(S("PAYEEBANK"), S("PAYEBY2X"), by);
+    const TObjectID corrBank = bank(S("CORRBANK"), S("CORRDEFF"), de, S("Frankfurt"));
+    const TObjectID otherBank = bank(S("OTHER"), S("OTHRBY2X"), by);
+    exec(S("update org_bank_acc set bank_id = %1 where bank_acc_id = %2").arg(payeeBank).arg(payeeAcc));
+    exec(S("update org set country_id = %1 where org_id = %2").arg(de).arg(payee));
+    const TObjectID corr1 = corrAcc(S("400888001"), payeeBank, corrBank);
+    const TObjectID corr2 = corrAcc(S("400888002"), payeeBank, corrBank);
+    corrAcc(S("400888003"), otherBank, corrBank);
+    const TObjectID prepaid = nsi(S("BANK_DOC_PAYMENT_CODE"), S("10"), S("Предоплата"));
+    nsi(S("BANK_DOC_PAYMENT_CODE"), S("20"), QString());
+    const TObjectID imported = nsi(S("BANK_DOC_RG_CODE"), S("01"), S("Ввоз"));
+    session->Commit();
+    ScriptedUi ui;
+    TObjectID saved = 0;
+    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        ui.choices = {QVariant(qint64(payee))};
+        D.edpOrgName->click(0);
+        ASSERT_EQ(D.Order()->BankTgtId(), payeeAcc);
+        EXPECT_EQ(D.edTgtBankSwift->text(), S("PAYEBY2X"));
+        EXPECT_EQ(D.edTgtBankCountry->text(), S("112"));
+        EXPECT_EQ(D.edOrgCountry->text(), S("276"));
+
+        // Several at the recipient's bank: chosen among them with the typed text.
+        ui.chooserCalls.clear();
+        ui.choices = {QVariant(qint64(corr2))};
+        type(D.edBankAccCorrAccCorr->lineEdit(), S("400888"));
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 46007);
+        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).modeValue, (QVariantList{S("400888"), qint64(payeeBank)}));
+        EXPECT_EQ(D.CurOrder()->BankAccCorrID(), corr2);
+        // One (the other bank's account of that number is not the recipient's bank's): taken at once.
+        ui.chooserCalls.clear();
+        type(D.edBankAccCorrAccCorr->lineEdit(), S("400888001"));
+        EXPECT_TRUE(ui.chooserCalls.isEmpty());
+        EXPECT_EQ(D.CurOrder()->BankAccCorrID(), corr1);
+        type(D.edBankAccCorrAccCorr->lineEdit(), S("400888003"));
+        EXPECT_EQ(D.CurOrder()->BankAccCorrID(), corr1) << "a number found nowhere keeps the account";
+        EXPECT_EQ(D.edBankAccCorrAccCorr->lineEdit()->text(), S("400888001"));
+        for (const auto &[edit, shown] : {std::pair{D.edBankAccCorrBankCorrNameEng, S("Bank CORRBANK")}})
+            EXPECT_EQ(edit->lineEdit()->text(), shown);
+        for (const auto &[edit, shown] : {std::pair{D.edCorrCity, S("Frankfurt")}, {D.edCorrKod, S("CORRBANK")},
+                                          {D.edCorrCountry, S("276")}, {D.edCorrSwift, S("CORRDEFF")}}) {
+            EXPECT_EQ(edit->text(), shown) << edit->objectName().toStdString();
+            EXPECT_TRUE(edit->ReadOnly()) << edit->objectName().toStdString();
+        }
+        ui.chooserCalls.clear();
+        ui.choices = {QVariant(qint64(corr2))};
+        D.edBankAccCorrAccCorr->click(0);
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 2);
+        EXPECT_EQ(ui.chooserCalls.at(0).modeValue.toLongLong(), payeeBank);
+        EXPECT_EQ(D.CurOrder()->BankAccCorrID(), corr2);
+        // The names of the correspondent accounts were not touched by the typing.
+        EXPECT_EQ(value(S("select list(acc_corr, ',') from (select acc_corr from bank_acc_corr order by acc_corr)")).toString(),
+                  S("400888001,400888002,400888003"));
+
+        // Each code lists the rows of its own kind, the name beside the code.
+        QStringList payments, goods;
+        for (int i = 0; i < D.edPaymentCode->count(); ++i)
+            payments << D.edPaymentCode->itemText(i);
+        for (int i = 0; i < D.edRgCode->count(); ++i)
+            goods << D.edRgCode->itemText(i);
+        EXPECT_EQ(payments, (QStringList{S("10 <Предоплата>"), S("20")}));
+        EXPECT_EQ(goods, QStringList{S("01 <Ввоз>")});
+        pick(D.edPaymentCode, S("10 <Предоплата>"));
+        pick(D.edRgCode, S("01 <Ввоз>"));
+        EXPECT_EQ(D.edPaymentCodeName->text(), S("Предоплата"));
+        type(D.edSumma, S("700"));
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty()) {
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/currency_order.png"));
+            D.PageControl2->setCurrentIndex(D.PageControl2->indexOf(D.edInfo1->parentWidget()));
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/currency_order_extra.png"));
+        }
+        saved = D.Order()->GetID();
+        ok(D);
+        EXPECT_FALSE(D.isVisible()) << ui.messages().join(S("|")).toStdString();
+    }));
+    EXPECT_EQ(value(S("select bank_acc_corr_id || '|' || bn_payment_code_id || '|' || bn_payment_rg_id from bank_pd_doc "
+                      "where pd_doc_id = %1").arg(saved))
+                  .toString(),
+              S("%1|%2|%3").arg(corr2).arg(prepaid).arg(imported));
 }
 
 } // namespace

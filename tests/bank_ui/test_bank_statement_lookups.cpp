@@ -69,6 +69,8 @@ protected:
         QLineEdit *edit = button ? button->lineEdit() : qobject_cast<QLineEdit *>(editor);
         ASSERT_TRUE(edit) << Field;
         edit->selectAll();
+        if (Text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
         // As a user types it, Cyrillic and quotes too.
         for (const QChar c : Text) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -103,6 +105,7 @@ protected:
         return n.GetID();
     }
     qint64 count(const QString &Sql) { return value(Sql).toLongLong(); }
+    TObjectID beta() { return org(S("BETA"), S("ЗАО Бета")); }
     TObjectID proc = 0, orders = 0;
 };
 
@@ -139,6 +142,110 @@ TEST_F(StatementLookups, ATypedCounterpartyIsFoundChosenAmongSeveralOrOfferedToB
         // The names of the books were not touched by the typing.
         EXPECT_EQ(count(S("select count(*) from org where name = 'ООО О''НИЛ СЕВЕР'")), 1);
     });
+}
+
+TEST_F(StatementLookups, ATypedAccountIsFoundChosenAmongSeveralOrAddedAtTheBankTheUserPicks)
+{
+    const TObjectID a1 = bankAcc(payee, rub, S("BY22PAYEE1")), a2 = bankAcc(payee, rub, S("BY22PAYEE2"));
+    // Another counterparty's account of the same beginning is never the line's.
+    bankAcc(beta(), rub, S("BY22BETA"));
+    TpdBanks bank(session);
+    bank.SetKod(S("153001"));
+    bank.SetName(S("Банк получателя"));
+    bank.Save();
+    session->Commit();
+    withLine([&](Dlg &D, ScriptedUi &ui) {
+        // One match, whatever the letter case: taken at once.
+        typeInto(D, "BankAccOrg.BankAcc", S("by11"));
+        EXPECT_TRUE(ui.chooserCalls.isEmpty());
+        EXPECT_TRUE(ui.questions().isEmpty());
+        EXPECT_EQ(lineId(D, "BankAccOrgId"), payeeAcc);
+
+        // Several of the line's counterparty: its accounts with the typed text.
+        ui.choices = {QVariant(qint64(a2))};
+        typeInto(D, "BankAccOrg.BankAcc", S("by22"));
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 6046);
+        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 6);
+        EXPECT_EQ(ui.chooserCalls.at(0).modeValue, (QVariantList{S("by22"), QString(), qint64(payee)}));
+        EXPECT_EQ(lineId(D, "BankAccOrgId"), a2);
+
+        // None: asked; No opens the counterparty's accounts without the text.
+        ui.chooserCalls.clear();
+        ui.answers = {UiButton::No};
+        ui.choices = {QVariant()};
+        typeInto(D, "BankAccOrg.BankAcc", S("BY99NEW"));
+        EXPECT_EQ(ui.questions(), QStringList{S("Счет BY99NEW не найден. Добавить?")});
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).modeValue, (QVariantList{QString(), QString(), qint64(payee)}));
+        EXPECT_EQ(lineId(D, "BankAccOrgId"), a2);
+        // Yes and no bank chosen: nothing is added, the line keeps its account.
+        ui.chooserCalls.clear();
+        ui.answers = {UiButton::Yes};
+        ui.choices = {QVariant()};
+        typeInto(D, "BankAccOrg.BankAcc", S("BY99NEW"));
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 6021);
+        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 2);
+        EXPECT_EQ(lineId(D, "BankAccOrgId"), a2);
+        EXPECT_EQ(count(S("select count(*) from org_bank_acc where bank_acc = 'BY99NEW'")), 0);
+        // Yes and a bank: the counterparty's new account there, and the bank's code on the line.
+        ui.answers = {UiButton::Yes};
+        ui.choices = {QVariant(qint64(bank.GetID()))};
+        typeInto(D, "BankAccOrg.BankAcc", S("BY99NEW"));
+        EXPECT_EQ(count(S("select count(*) from org_bank_acc where bank_acc = 'BY99NEW' and bank_id = %1 and org_id = %2")
+                            .arg(bank.GetID())
+                            .arg(payee)),
+                  1);
+        EXPECT_NE(lineId(D, "BankAccOrgId"), a2);
+        EXPECT_EQ(D.CurrentLine()->BankAccOrg()->BankAcc(), S("BY99NEW"));
+        EXPECT_EQ(D.CurrentLine()->BankKodOrg(), S("153001"));
+
+        // An empty text: no account.
+        typeInto(D, "BankAccOrg.BankAcc", QString());
+        EXPECT_EQ(lineId(D, "BankAccOrgId"), 0);
+        // The numbers of the books were not touched by the typing.
+        EXPECT_EQ(count(S("select count(*) from org_bank_acc where bank_acc in ('BY11PAYEE', 'BY22PAYEE1', 'BY22PAYEE2')")), 3);
+        ok(D);
+    });
+}
+
+TEST_F(StatementLookups, AnOwnAccountTypedIntoTheHeadIsTakenOrChosenAmongTheOwnAccounts)
+{
+    const TObjectID a1 = bankAcc(own, rub, S("BY00USD1")), a2 = bankAcc(own, rub, S("BY00USD2"));
+    (void)a1;
+    bankAcc(payee, rub, S("BY00PAYEE"));
+    session->Commit();
+    ScriptedUi ui;
+    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        // Three own accounts: none is taken, the field is left to the user.
+        ASSERT_EQ(D.Statement()->BankAccId(), 0);
+        ASSERT_FALSE(D.edpBankAcc->ReadOnly());
+        QLineEdit *edit = D.edpBankAcc->lineEdit();
+        type(edit, S("by00rub"));
+        EXPECT_TRUE(ui.chooserCalls.isEmpty());
+        EXPECT_EQ(D.Statement()->BankAccId(), ownAcc);
+        EXPECT_EQ(edit->text(), S("BY00RUB"));
+
+        ui.choices = {QVariant(qint64(a2))};
+        type(edit, S("by00usd"));
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).book, 6046);
+        EXPECT_EQ(ui.chooserCalls.at(0).listMode, 6);
+        EXPECT_EQ(ui.chooserCalls.at(0).modeValue, (QVariantList{S("by00usd"), QString(), qint64(own)}));
+        EXPECT_EQ(D.Statement()->BankAccId(), a2);
+
+        // Another's account is not found among the own: all of them are offered; cancelled, the account stays.
+        ui.chooserCalls.clear();
+        ui.choices = {QVariant()};
+        type(edit, S("by00payee"));
+        ASSERT_EQ(ui.chooserCalls.size(), 1);
+        EXPECT_EQ(ui.chooserCalls.at(0).modeValue, (QVariantList{QString(), QString(), qint64(own)}));
+        EXPECT_EQ(D.Statement()->BankAccId(), a2);
+        EXPECT_EQ(edit->text(), S("BY00USD2"));
+        ok(D);
+    }));
+    EXPECT_EQ(count(S("select count(*) from org_bank_acc where bank_acc = 'BY00PAYEE'")), 1);
 }
 
 TEST_F(StatementLookups, APostingAccountIsTypedWithACommaAndItsAnalyticsArePickedInTheirDimension)

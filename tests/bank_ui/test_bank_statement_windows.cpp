@@ -4,6 +4,8 @@
 // and the lines frame's "Экспортировать все", which marks only the lines a
 // route really took.
 #include "bank_money_doc_forms.h"
+#include "bank_test_wire.h"
+#include "bank_wire_frame.h"
 #include "bank_ui_fixture.h"
 #include "flow_pd_processes.h"
 #include "flow_proc_factory.h"
@@ -11,6 +13,11 @@
 #include "grid_view.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_employes.h"
+#include "sys_functions.h"
+#include "sys_rights.h"
+#include "sys_user_group.h"
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -228,6 +235,83 @@ TEST_F(StatementList, TheImportLogOfTheCurrentStatementStandsBesideItsLines)
                 w->Grid->controller()->locateSourceRow(row);
         QApplication::processEvents();
         EXPECT_EQ(w->mImpLog->toPlainText(), log);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatementList, ThePostingsTabIsTheAccountantsAndIsToldTheCurrentStatement)
+{
+    const TObjectID a = statement(5, {{100, 0, "оплата"}});
+    const TObjectID b = statement(6, {});
+    registerTestWire();
+    {
+        std::unique_ptr<TSDSession> s(open());
+        testfx::createMapperTables(s.get(), {&TpdWire::staticMetaObject}, false);
+        s->Commit();
+    }
+    exec(S("delete from wire"));
+    const TObjectID d62 = account(S("62")), k51 = account(S("51"));
+    const auto posting = [&](TObjectID Doc, TObjectID Process, double Sum, const char *Overview) {
+        TpdWire w(session);
+        w.SetDat(day(5));
+        w.SetdtID(d62);
+        w.SetktID(k51);
+        w.SetCurrencyId(rub);
+        w.SetKurs(1);
+        w.SetPsummCurr(Sum);
+        w.SetPSumNde(Sum);
+        w.SetOverview(S(Overview));
+        w.SetDocInId(Doc);
+        w.SetFlowProcessInID(Process);
+        w.Save();
+    };
+    posting(a, proc, 100, "Оплата от покупателя");
+    posting(a, proc, 30, "Комиссия");
+    // The same identifier in another process is another document.
+    posting(a, targets.value(0), 999, "Чужая");
+    posting(b, proc, 7, "Проценты");
+    session->Commit();
+    const QHash<TObjectID, QString> shown = {{a, S("Оплата от покупателя|Комиссия")}, {b, S("Проценты")}};
+    for (const bool accountant : {false, true}) {
+        SCOPED_TRACE(accountant ? "accountant" : "clerk");
+        // The user is one of ACCOUNTANT for the window's life only.
+        TpdUserGroup *user = LoginContext().User;
+        ASSERT_TRUE(user);
+        const auto leave = qScopeGuard([user] { user->ResetLists(); });
+        if (accountant)
+            static_cast<TpdUserGroup *>(user->Groups()->New())->SetName(SysGroups::Accountant);
+        ASSERT_EQ(IsAccountant(), accountant);
+        auto w = openList();
+        ASSERT_TRUE(w->Postings);
+        const int tab = w->PageControl->indexOf(w->Postings);
+        EXPECT_EQ(w->PageControl->tabText(tab), S("Проводки"));
+        EXPECT_EQ(w->PageControl->isTabVisible(tab), accountant);
+        EXPECT_TRUE(w->Postings->ReadOnly());
+        for (const TObjectID id : {a, b}) {
+            TPDList *list = w->FDataset->PDList();
+            for (int row = 0; row < list->Count(); ++row)
+                if (list->Items(row)->GetID() == id)
+                    w->Grid->controller()->locateSourceRow(row);
+            QApplication::processEvents();
+            EXPECT_EQ(w->Postings->DocInId(), id);
+            EXPECT_EQ(w->Postings->FlowProcID(), proc);
+            TFrameWireSpravkaLine *f = w->Postings;
+            TPDList *postings = f->FDataset->PDList();
+            QStringList overviews;
+            for (int row = 0; postings && row < postings->Count(); ++row)
+                overviews << static_cast<TpdWire *>(postings->Items(row))->Overview();
+            EXPECT_EQ(overviews.join(QLatin1Char('|')), shown.value(id));
+            EXPECT_EQ(f->DBGrid->controller()->dataRowCount(), overviews.size());
+            if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty() && accountant && id == a) {
+                w->PageControl->setCurrentWidget(f);
+                w->resize(1000, 640);
+                QApplication::processEvents();
+                w->grab().save(QString::fromLocal8Bit(dir) + S("/statement_postings.png"));
+            }
+        }
     }
 }
 
