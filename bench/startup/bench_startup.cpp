@@ -2,7 +2,8 @@
 // platform) and with [AUTOLOGIN]: the time from starting the process until
 // its main window is painted, on an existing database (Start) and on the
 // first start, which builds the database (FirstStart), with the processor
-// time the program used (program_cpu_ms). A module of the benchmark, loaded
+// time the program used (program_cpu_ms, its close after the window
+// included). A module of the benchmark, loaded
 // through login.ini, stands for the user: it answers the window "Первый
 // запуск" at once (the time that window waits for its answer is not the
 // program's and is left out) and closes the program once the main window is
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
