@@ -33,8 +33,27 @@ function(veltra_library target)
   endif()
 endfunction()
 
+# veltra_test_fixture(<target> SOURCES ... LINK <targets>)
+# A fixture that several test programs share, compiled once for all of them;
+# its folder is on the include path of the programs that link it.
+function(veltra_test_fixture target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  list(GET ARG_SOURCES 0 first)
+  get_filename_component(folder "${first}" DIRECTORY)
+  target_include_directories(${target} PUBLIC "${folder}")
+  target_link_libraries(${target} PUBLIC ${ARG_LINK} veltra_test_fixtures GTest::gtest Qt6::Test)
+  target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter)
+  target_compile_definitions(${target} PRIVATE VELTRA_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+  target_precompile_headers(${target} REUSE_FROM veltra_pch_test)
+endfunction()
+
+# Each CTest test runs one test suite in one process: a process per case
+# spent most of the test time starting the program and copying its databases.
+option(VELTRA_TEST_PER_CASE "One CTest test per test case (Suite.Case) instead of per suite" OFF)
+
 # veltra_test(<name> [GUI] SOURCES ... LINK <targets>)
-# One GoogleTest program; every test case becomes a CTest test. GUI programs
+# One GoogleTest program; every test suite becomes a CTest test. GUI programs
 # get a QApplication on the offscreen platform.
 function(veltra_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINK" ${ARGN})
@@ -48,9 +67,25 @@ function(veltra_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} veltra_test_fixtures ${_main} GTest::gtest Qt6::Test)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
   target_precompile_headers(${name} REUSE_FROM veltra_pch_test)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES)
+  # The program lists its cases once it is linked; CTest then reads the list.
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS "${tests_file}"
+    COMMAND "${CMAKE_COMMAND}"
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+            -D "TEST_WORKING_DIR=${CMAKE_BINARY_DIR}/tests"
+            -D "TEST_ENVIRONMENT=QT_QPA_PLATFORM=offscreen|LC_ALL=C.UTF-8"
+            -D "CTEST_FILE=${tests_file}"
+            -D "PER_CASE=${VELTRA_TEST_PER_CASE}"
+            -D "DISCOVERY_TIMEOUT=60"
+            -P "${PROJECT_SOURCE_DIR}/cmake/VeltraTestSuites.cmake"
+    VERBATIM)
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
