@@ -730,11 +730,13 @@ TEST(PDObject, FreedObjectMemoryServesTheNextObjectsAndKeepsTheLiveOnes)
     constexpr int n = 30000;
     std::vector<std::unique_ptr<TpdTestOrg>> orgs(n);
     std::vector<std::unique_ptr<TpdTestLine>> lines(n);
+    // Filled as a load fills them: objects without a session stamp nothing.
     const auto make = [&](int i) {
         orgs[size_t(i)].reset(new TpdTestOrg);
+        lines[size_t(i)].reset(new TpdTestLine);
+        TPDLoadingGuard g1(orgs[size_t(i)].get()), g2(lines[size_t(i)].get());
         orgs[size_t(i)]->SetName(QStringLiteral("org %1").arg(i));
         orgs[size_t(i)]->SetNum(i);
-        lines[size_t(i)].reset(new TpdTestLine);
         lines[size_t(i)]->SetDocId(1000000 + i);
         lines[size_t(i)]->SetSum(i * 0.5);
     };

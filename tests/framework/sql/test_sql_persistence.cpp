@@ -648,6 +648,7 @@ TEST_F(SqlPersistence, CommitAndRollbackEmptyTheMapperCaches)
 TEST_F(SqlPersistence, ListRowsTakenDeletedOrFreedSinglyAndTheListReloaded)
 {
     constexpr int n = 300;
+    ASSERT_TRUE(rawExec(QStringLiteral("delete from SQLT_ITEM"))); // the rows other tests left
     for (int i = 1; i <= n; ++i) {
         auto item = make<TpdSqlTItem>();
         item->SetName(QStringLiteral("Помещение %1").arg(i));
