@@ -8,8 +8,9 @@
 // time and as the process's CPU time (the embedded engine runs in-process).
 // After each pass both loads run again a few times, alternating, and the
 // median of all the loads' ratios is given per size. The first 100,000-row
-// load of the process is given by itself: it is the one that finds the heap
-// still small. Every ratio is printed beside its goal.
+// load of the process is given by itself, with the page faults of both sides:
+// it is the one that finds the heap still small. Every ratio is printed beside
+// its goal.
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -18,6 +19,7 @@
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
 #include <QCoreApplication>
+#include <sys/resource.h>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -83,6 +85,7 @@ constexpr int kPasses = 3;
 struct Timing
 {
     double wall = 0, cpu = 0;
+    long faults = 0; // minor page faults: memory the process took from the system
 };
 // Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select.
 Timing g_passes[std::size(kSizes)][kPasses][4] = {};
@@ -130,12 +133,21 @@ template <class F> double seconds(F f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+long minorFaults()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
 template <class F> Timing timed(F f)
 {
     const double c0 = cpuSeconds();
+    const long f0 = minorFaults();
     Timing t;
     t.wall = seconds(f);
     t.cpu = cpuSeconds() - c0;
+    t.faults = minorFaults() - f0;
     return t;
 }
 
@@ -528,10 +540,11 @@ int main(int argc, char **argv)
         std::printf("\nfirst %d-row load of the process (the mapper's, before the raw select of its pass)\n"
                     "           mapper        raw  ratio  goal\n"
                     "  wall %9.1f ms %7.1f ms %5.2f  %4.2f\n"
-                    "  cpu  %9.1f ms %7.1f ms %5.2f  %4.2f  %s\n",
+                    "  cpu  %9.1f ms %7.1f ms %5.2f  %4.2f  %s\n"
+                    "  page faults %ld and %ld\n",
                     kSizes[std::size(kSizes) - 1], f[0].wall * 1000, f[1].wall * 1000, f[0].wall / f[1].wall, kLoadGoal,
                     f[0].cpu * 1000, f[1].cpu * 1000, f[0].cpu / f[1].cpu, kLoadGoal,
-                    verdict(f[0].cpu / f[1].cpu, kLoadGoal));
+                    verdict(f[0].cpu / f[1].cpu, kLoadGoal), f[0].faults, f[1].faults);
     // One raw select is as exposed to a busy moment as the load: the median of all of them as well.
     if (f[0].wall > 0 && !g_bigRawSelects[1].empty()) {
         const double w = median(g_bigRawSelects[0]), c = median(g_bigRawSelects[1]);
