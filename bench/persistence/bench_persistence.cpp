@@ -7,7 +7,10 @@
 // the passes alternate which side goes first, and each figure is given as wall
 // time and as the process's CPU time (the embedded engine runs in-process).
 // After each pass both loads run again a few times, alternating, and the
-// median of all the loads' ratios is given per size.
+// median of all the loads' ratios is given per size. The first 100,000-row
+// load of the process is given by itself, with the page faults of both sides:
+// it is the one that finds the heap still small. Every ratio is printed beside
+// its goal.
 #include "conventions.h"
 #include "fb_database.h"
 #include "fb_driver.h"
@@ -16,6 +19,7 @@
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
 #include <QCoreApplication>
+#include <sys/resource.h>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -81,6 +85,7 @@ constexpr int kPasses = 3;
 struct Timing
 {
     double wall = 0, cpu = 0;
+    long faults = 0; // minor page faults: memory the process took from the system
 };
 // Per size and pass, on our driver: mapper save, raw insert, mapper load, raw select.
 Timing g_passes[std::size(kSizes)][kPasses][4] = {};
@@ -89,6 +94,16 @@ Timing g_passes[std::size(kSizes)][kPasses][4] = {};
 // kept (wall, CPU) for a median per size.
 constexpr int kLoadRepeats = 4;
 std::vector<double> g_loadRatios[std::size(kSizes)][2];
+// The mapper against the raw statements: save within 1.2 times a raw insert,
+// load within 1.5 times a raw select, the first large load of a process too.
+constexpr double kSaveGoal = 1.2;
+constexpr double kLoadGoal = 1.5;
+// The first load of the largest size in the process, and the raw select of its pass.
+Timing g_firstLoad[2];
+// Every raw select of the largest size (wall, CPU): the first load against their median too.
+std::vector<double> g_bigRawSelects[2];
+
+const char *verdict(double Ratio, double Goal) { return Ratio <= Goal ? "met" : "MISSED"; }
 
 double cpuSeconds()
 {
@@ -118,12 +133,21 @@ template <class F> double seconds(F f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+long minorFaults()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
 template <class F> Timing timed(F f)
 {
     const double c0 = cpuSeconds();
+    const long f0 = minorFaults();
     Timing t;
     t.wall = seconds(f);
     t.cpu = cpuSeconds() - c0;
+    t.faults = minorFaults() - f0;
     return t;
 }
 
@@ -309,6 +333,8 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                 });
                 t[2] = timed([&] { mapperLoad(session, rows); });
                 session->Commit();
+                if (size == int(std::size(kSizes)) - 1 && g_firstLoad[0].wall == 0)
+                    g_firstLoad[0] = t[2];
             };
             const auto raw = [&] {
                 t[1] = timed([&] { rawInsert(db, rows); });
@@ -323,6 +349,8 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                 raw();
                 mapper();
             }
+            if (size == int(std::size(kSizes)) - 1 && g_firstLoad[1].wall == 0)
+                g_firstLoad[1] = t[3];
             std::vector<double> *ratios = g_loadRatios[size];
             ratios[0].push_back(t[2].wall / t[3].wall);
             ratios[1].push_back(t[2].cpu / t[3].cpu);
@@ -332,7 +360,13 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                     m = timed([&] { mapperLoad(session, rows); });
                     session->Commit();
                 };
-                const auto loadRaw = [&] { x = timed([&] { rawSelect(db, rows); }); };
+                const auto loadRaw = [&] {
+                    x = timed([&] { rawSelect(db, rows); });
+                    if (size == int(std::size(kSizes)) - 1) {
+                        g_bigRawSelects[0].push_back(x.wall);
+                        g_bigRawSelects[1].push_back(x.cpu);
+                    }
+                };
                 if ((pass + r) % 2 == 0) {
                     loadRaw();
                     loadMapper();
@@ -438,11 +472,13 @@ int main(int argc, char **argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d rows        mapper        raw   ratio   driver\n", kRows);
+    std::printf("\n%d rows        mapper        raw   ratio  goal   driver\n", kRows);
     for (int d = 0; d < 2; ++d) {
         const double *t = g_times[d];
-        std::printf("save    %9.1f ms %7.1f ms %6.2f   %s\n", t[0] * 1000, t[2] * 1000, t[0] / t[2], qPrintable(kDrivers[d]));
-        std::printf("load    %9.1f ms %7.1f ms %6.2f   %s\n", t[1] * 1000, t[3] * 1000, t[1] / t[3], qPrintable(kDrivers[d]));
+        std::printf("save    %9.1f ms %7.1f ms %6.2f  %4.2f   %s\n", t[0] * 1000, t[2] * 1000, t[0] / t[2], kSaveGoal,
+                    qPrintable(kDrivers[d]));
+        std::printf("load    %9.1f ms %7.1f ms %6.2f  %4.2f   %s\n", t[1] * 1000, t[3] * 1000, t[1] / t[3], kLoadGoal,
+                    qPrintable(kDrivers[d]));
     }
     std::printf("\n%d rows raw    insert      fetch   driver\n", kBigRows);
     for (int d = 0; d < 2; ++d)
@@ -452,8 +488,9 @@ int main(int argc, char **argv)
                 "mapper save %.2f, mapper load %.2f\n",
                 g_times[0][4] / g_times[1][4], g_times[0][5] / g_times[1][5], g_times[0][0] / g_times[1][0],
                 g_times[0][1] / g_times[1][1]);
-    std::printf("\nnew objects, our driver (wall / CPU; the first side named ran first)\n"
-                "                              save: mapper        raw  ratio      load: mapper        raw  ratio\n");
+    std::printf("\nnew objects, our driver (wall / CPU; the first side named ran first); goals: save %.2f, load %.2f\n"
+                "                              save: mapper        raw  ratio      load: mapper        raw  ratio\n",
+                kSaveGoal, kLoadGoal);
     for (size_t size = 0; size < std::size(kSizes); ++size)
         for (int pass = 0; pass < kPasses; ++pass) {
             const Timing *t = g_passes[size][pass];
@@ -478,9 +515,42 @@ int main(int argc, char **argv)
         const std::vector<double> *r = g_loadRatios[size];
         if (r[0].empty())
             continue;
-        std::printf("%7d rows: wall %.2f (worst %.2f), cpu %.2f (worst %.2f), of %d loads each side\n", kSizes[size],
-                    median(r[0]), *std::max_element(r[0].begin(), r[0].end()), median(r[1]),
-                    *std::max_element(r[1].begin(), r[1].end()), int(r[0].size()));
+        std::printf("%7d rows: wall %.2f (worst %.2f), cpu %.2f (worst %.2f), of %d loads each side; goal %.2f, cpu %s\n",
+                    kSizes[size], median(r[0]), *std::max_element(r[0].begin(), r[0].end()), median(r[1]),
+                    *std::max_element(r[1].begin(), r[1].end()), int(r[0].size()), kLoadGoal,
+                    verdict(median(r[1]), kLoadGoal));
+    }
+    // The save's ratio per size: the median of its passes.
+    std::printf("\nsave / raw insert, median of the passes\n");
+    for (size_t size = 0; size < std::size(kSizes); ++size) {
+        std::vector<double> wall, cpu;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const Timing *t = g_passes[size][pass];
+            if (t[1].wall == 0)
+                continue;
+            wall.push_back(t[0].wall / t[1].wall);
+            cpu.push_back(t[0].cpu / t[1].cpu);
+        }
+        if (!wall.empty())
+            std::printf("%7d rows: wall %.2f, cpu %.2f; goal %.2f, cpu %s\n", kSizes[size], median(wall), median(cpu),
+                        kSaveGoal, verdict(median(cpu), kSaveGoal));
+    }
+    const Timing *f = g_firstLoad;
+    if (f[0].wall > 0 && f[1].wall > 0)
+        std::printf("\nfirst %d-row load of the process (the mapper's, before the raw select of its pass)\n"
+                    "           mapper        raw  ratio  goal\n"
+                    "  wall %9.1f ms %7.1f ms %5.2f  %4.2f\n"
+                    "  cpu  %9.1f ms %7.1f ms %5.2f  %4.2f  %s\n"
+                    "  page faults %ld and %ld\n",
+                    kSizes[std::size(kSizes) - 1], f[0].wall * 1000, f[1].wall * 1000, f[0].wall / f[1].wall, kLoadGoal,
+                    f[0].cpu * 1000, f[1].cpu * 1000, f[0].cpu / f[1].cpu, kLoadGoal,
+                    verdict(f[0].cpu / f[1].cpu, kLoadGoal), f[0].faults, f[1].faults);
+    // One raw select is as exposed to a busy moment as the load: the median of all of them as well.
+    if (f[0].wall > 0 && !g_bigRawSelects[1].empty()) {
+        const double w = median(g_bigRawSelects[0]), c = median(g_bigRawSelects[1]);
+        std::printf("  against the median of %d raw selects of the size: wall %.1f ms %.2f, cpu %.1f ms %.2f  %s\n",
+                    int(g_bigRawSelects[1].size()), w * 1000, f[0].wall / w, c * 1000, f[0].cpu / c,
+                    verdict(f[0].cpu / c, kLoadGoal));
     }
     for (TSDSession *session : g_sessions)
         delete session;

@@ -1,6 +1,7 @@
 #pragma once
 // The persistent domain object, the domain-class registry and the helpers on
 // identifiers and property paths shared by lists, mappers and windows.
+#include "fw_heap.h"
 #include "fw_object.h"
 #include "fw_props.h"
 #include <QMetaProperty>
@@ -37,6 +38,14 @@ class TPDObject : public TFWObject
 public:
     Q_INVOKABLE explicit TPDObject(TFWObject *AOwner = nullptr);
     ~TPDObject() override;
+
+    // Domain objects come by the hundred thousand in a list: their memory is
+    // kept by size in runs of its own (fw_heap.h).
+    static void *operator new(std::size_t Size) { return AllocObjectMemory(Size); }
+    static void operator delete(void *Ptr, std::size_t Size) { FreeObjectMemory(Ptr, Size); }
+    // Construction in place (the meta-type system's) stays as it is.
+    static void *operator new(std::size_t, void *Where) noexcept { return Where; }
+    static void operator delete(void *, void *) noexcept {}
 
     // Virtual constructors through a class reference.
     static TPDObject *Create(const QMetaObject *PDClass, TFWObject *AOwner);

@@ -198,6 +198,7 @@ void TSDSession::ReleaseQuery(QSqlQuery *Query)
     if (m_queries.contains(Query))
         return;
     m_prepared.remove(Query);
+    m_bound.remove(Query);
     delete Query;
 }
 
@@ -206,6 +207,7 @@ void TSDSession::ReleaseQuery(QSqlQuery *Query)
 void TSDSession::resetQueries(bool Recreate)
 {
     m_prepared.clear();
+    m_bound.clear();
     for (auto it = m_queries.begin(); it != m_queries.end(); ++it) {
         const QString name = it.value() ? m_serviceName : m_dataName;
         if (Recreate && QSqlDatabase::contains(name))
@@ -459,9 +461,30 @@ QList<TSDSession::Placeholder> &TSDSession::placeholders(const QString &SQL)
     return *m_placeholders.insert(SQL, names);
 }
 
+QList<TSDSession::Placeholder> &TSDSession::boundPlaceholders(QSqlQuery *Query, const QString &SQL)
+{
+    auto it = m_bound.find(Query);
+    // The text is compared, not trusted: another query may have come to the
+    // address of a freed one. The mapper passes the same string each row, and
+    // the copy kept here holds its characters unchanged, so the comparison is
+    // mostly that of two pointers.
+    const auto same = [&](const QString &Kept) {
+        return (Kept.constData() == SQL.constData() && Kept.size() == SQL.size()) || Kept == SQL;
+    };
+    if (it != m_bound.end() && same(it->SQL))
+        return it->Holders;
+    if (m_bound.size() > 2000)
+        m_bound.clear();
+    BoundStatement b{SQL, placeholders(SQL)};
+    return m_bound.insert(Query, b)->Holders;
+}
+
 void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
-    for (Placeholder &h : placeholders(SQL)) {
+    // By name: Qt's binding by position makes a name of each position and
+    // looks it up, which costs the same, and the driver's own placeholder
+    // order would then have to be guessed from the text.
+    for (Placeholder &h : boundPlaceholders(DataSet, SQL)) {
         QVariant v;
         const Placeholder::Kind what = Obj ? h.What : Placeholder::Param;
         if (what == Placeholder::ID) {

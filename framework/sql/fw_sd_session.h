@@ -171,6 +171,15 @@ private:
         int ParamHint = -1;
     };
     QList<Placeholder> &placeholders(const QString &SQL);
+    // The placeholders of the statement a query was last bound for, kept with
+    // the query: a statement run row after row finds them by the query, not by
+    // hashing its text.
+    struct BoundStatement
+    {
+        QString SQL;
+        QList<Placeholder> Holders;
+    };
+    QList<Placeholder> &boundPlaceholders(QSqlQuery *Query, const QString &SQL);
 
     QString m_dataName, m_serviceName;
     QStringList m_retired;                    // closed connections callers' queries may still refer to
@@ -184,6 +193,7 @@ private:
     QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QList<Placeholder>> m_placeholders;
+    QHash<QSqlQuery *, BoundStatement> m_bound;
     QHash<QString, QSqlQuery *> m_kept;       // see keptStatement
 };
 

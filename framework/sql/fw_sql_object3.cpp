@@ -37,12 +37,17 @@ void writeRaw(TPDObject *Obj, const TSQLParam *P, void *Data)
 }
 
 // Calls the property's getter as QMetaProperty::read would, into a value of
-// the property's own type, without a QVariant made through the meta-type.
+// the property's own type, without a QVariant made through the meta-type:
+// straight through the static meta-call of the class that declares it, as
+// the reads of a row do, not down the meta-calls of the whole hierarchy.
 template <class T> T readDirect(TPDObject *Obj, const TSQLParam *P)
 {
     T value{};
     void *argv[] = {&value};
-    QMetaObject::metacall(Obj, QMetaObject::ReadProperty, P->Prop.propertyIndex(), argv);
+    if (const auto call = P->Prop.enclosingMetaObject()->d.static_metacall)
+        call(Obj, QMetaObject::ReadProperty, P->Prop.relativePropertyIndex(), argv);
+    else
+        QMetaObject::metacall(Obj, QMetaObject::ReadProperty, P->Prop.propertyIndex(), argv);
     return value;
 }
 

@@ -721,3 +721,47 @@ TEST(DMObjectFactory, SingletonRegistrationAndErrors)
     EXPECT_EQ(TMemFactory::AccessInstance(0), TMemFactory::Instance());
     EXPECT_NE(static_cast<TDMObjectFactory *>(TMemFactory::Instance()), TDMObjectFactory::AccessInstance(0));
 }
+
+// Objects of two sizes, far more than the small runs hold, freed every other
+// one and made again: the live ones keep their values whatever was freed or
+// made beside them, and the second round takes no memory beyond the first's.
+TEST(PDObject, FreedObjectMemoryServesTheNextObjectsAndKeepsTheLiveOnes)
+{
+    constexpr int n = 30000;
+    std::vector<std::unique_ptr<TpdTestOrg>> orgs(n);
+    std::vector<std::unique_ptr<TpdTestLine>> lines(n);
+    // Filled as a load fills them: objects without a session stamp nothing.
+    const auto make = [&](int i) {
+        orgs[size_t(i)].reset(new TpdTestOrg);
+        lines[size_t(i)].reset(new TpdTestLine);
+        TPDLoadingGuard g1(orgs[size_t(i)].get()), g2(lines[size_t(i)].get());
+        orgs[size_t(i)]->SetName(QStringLiteral("org %1").arg(i));
+        orgs[size_t(i)]->SetNum(i);
+        lines[size_t(i)]->SetDocId(1000000 + i);
+        lines[size_t(i)]->SetSum(i * 0.5);
+    };
+    const auto intact = [&] {
+        int bad = 0;
+        for (int i = 0; i < n; ++i)
+            if (orgs[size_t(i)]->Name() != QStringLiteral("org %1").arg(i) || orgs[size_t(i)]->Num() != i ||
+                lines[size_t(i)]->DocId() != 1000000 + i || lines[size_t(i)]->Sum() != i * 0.5)
+                ++bad;
+        return bad;
+    };
+    const std::size_t before = ObjectMemoryReserved();
+    for (int i = 0; i < n; ++i)
+        make(i);
+    const std::size_t first = ObjectMemoryReserved();
+    EXPECT_GT(first, before);
+    EXPECT_EQ(intact(), 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = round; i < n; i += 2) {
+            orgs[size_t(i)].reset();
+            lines[size_t(i)].reset();
+        }
+        for (int i = round; i < n; i += 2)
+            make(i);
+        EXPECT_EQ(intact(), 0) << round;
+        EXPECT_EQ(ObjectMemoryReserved(), first) << round;
+    }
+}

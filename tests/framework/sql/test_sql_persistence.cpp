@@ -640,3 +640,90 @@ TEST_F(SqlPersistence, CommitAndRollbackEmptyTheMapperCaches)
 }
 
 } // namespace
+
+// A loaded list's rows are objects of their own: one taken out lives on with
+// its values after the list is gone, one deleted singly loses its row at the
+// list's save, one freed singly leaves the others whole, and the list loaded
+// again reads every row through the same mapper.
+TEST_F(SqlPersistence, ListRowsTakenDeletedOrFreedSinglyAndTheListReloaded)
+{
+    constexpr int n = 300;
+    ASSERT_TRUE(rawExec(QStringLiteral("delete from SQLT_ITEM"))); // the rows other tests left
+    for (int i = 1; i <= n; ++i) {
+        auto item = make<TpdSqlTItem>();
+        item->SetName(QStringLiteral("Помещение %1").arg(i));
+        item->SetKod(i);
+        item->SetSumma(i * 1.25);
+        item->Save();
+    }
+    session->Commit();
+    const auto check = [](TPDList *l, int expected) {
+        ASSERT_EQ(l->Count(), expected);
+        for (int i = 0; i < l->Count(); ++i) {
+            auto *o = static_cast<TpdSqlTItem *>(l->Items(i));
+            EXPECT_EQ(o->Name(), QStringLiteral("Помещение %1").arg(o->Kod()));
+            EXPECT_DOUBLE_EQ(o->Summa(), o->Kod() * 1.25);
+        }
+    };
+    std::unique_ptr<TpdSqlTItem> kept;
+    {
+        std::unique_ptr<TPDList> l(TPDList::CreateAll(nullptr, session.get(), &TpdSqlTItem::staticMetaObject));
+        check(l.get(), n);
+        kept.reset(static_cast<TpdSqlTItem *>(l->Items(10)));
+        kept->SetParent(nullptr);
+        delete l->Items(20);
+        l->DeleteAt(30);
+        check(l.get(), n - 3);
+        l->Save();
+        session->Commit();
+    }
+    EXPECT_EQ(kept->Name(), QStringLiteral("Помещение %1").arg(kept->Kod()));
+    std::unique_ptr<TPDList> again(TPDList::CreateAll(nullptr, session.get(), &TpdSqlTItem::staticMetaObject));
+    check(again.get(), n - 1);
+    EXPECT_TRUE(again->LocateByID(kept->GetID()));
+    EXPECT_EQ(static_cast<TpdSqlTItem *>(again->Current())->Name(), kept->Name());
+}
+
+// One query running texts by turns, so that each run prepares it anew: the
+// placeholders bound are always those of the text being run, a name used
+// twice gets its value in both places, a parameter without a value and an
+// object's identifier 0 go as NULL, and a text equal to the last but made
+// anew binds as the same one.
+TEST_F(SqlPersistence, PlaceholdersFollowTheTextTheQueryRunsWhenItIsPreparedAgain)
+{
+    const QString twice = QStringLiteral("select cast(:A as integer) + cast(:A as integer), cast(:name as varchar(10)), "
+                                         "cast(:ID as numeric(18,0)) from rdb$database");
+    const QString other = QStringLiteral("select cast(:name as varchar(10)), cast(:A as integer), "
+                                         "cast(:ID as numeric(18,0)) from rdb$database");
+    TSQLParams params;
+    params.Add(QStringLiteral("A"))->Value = 5;
+    params.Add(QStringLiteral("name"))->Value = QVariant();
+    params.Items(0)->DataType = ftInteger;
+    params.Items(1)->DataType = ftString;
+    auto obj = make<TpdSqlTItem>();
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    struct Run
+    {
+        QString sql;
+        QVariant name;
+        TObjectID id;
+        // Column of the sum or of A, of the name and of the identifier.
+        int a, n, i;
+        int expectedA;
+    };
+    const QString made = QString(twice.constData(), twice.size());
+    for (const Run &r : {Run{twice, QVariant(), 0, 0, 1, 2, 10}, Run{other, QStringLiteral("x"), 42, 1, 0, 2, 5},
+                         Run{twice, QStringLiteral("y"), 7, 0, 1, 2, 10}, Run{made, QVariant(), 0, 0, 1, 2, 10},
+                         Run{other, QVariant(), 9, 1, 0, 2, 5}}) {
+        params.Items(1)->Value = r.name;
+        obj->SetID(r.id);
+        session->ExecSQL(q.get(), r.sql, &params, obj.get());
+        ASSERT_TRUE(q->isValid()) << r.sql.toStdString();
+        EXPECT_EQ(q->value(r.a).toInt(), r.expectedA);
+        EXPECT_EQ(q->value(r.n).isNull(), r.name.isNull());
+        EXPECT_EQ(q->value(r.n).toString(), r.name.toString());
+        EXPECT_EQ(q->value(r.i).isNull(), r.id == 0);
+        EXPECT_EQ(q->value(r.i).toLongLong(), r.id);
+    }
+    session->ReleaseQuery(q.release());
+}
