@@ -7,7 +7,8 @@
 // is on screen and painted after each of them. The cases on a warm cache
 // (the same settings made anew over values read before) are printed too,
 // without a goal: they show what the cache saves. Each figure is printed
-// beside its goal, judged on CPU time (the machine is shared).
+// beside its goal, judged on the median CPU time (the machine is shared).
+#include "bench_measure.h"
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "mem_table_model.h"
@@ -335,27 +336,36 @@ const std::map<std::string, double> &goals()
     return g;
 }
 
-// The console's lines, each followed by its goal and the ratio to it.
+// The console's lines, then per case the CPU time of its runs (min /
+// median / max; --benchmark_repetitions=N for several) beside its goal,
+// and the ratio of the median to it.
 class GoalReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        std::map<std::string, std::vector<double>> cpu, wall;
+        std::map<std::string, const char *> units;
         for (const Run &run : runs) {
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            const auto goal = goals().find(run.run_name.function_name);
-            const double cpu = run.GetAdjustedCPUTime(), wall = run.GetAdjustedRealTime();
-            const char *unit = benchmark::GetTimeUnitString(run.time_unit);
-            if (goal == goals().end()) {
-                std::printf("  %s: %.3f %s CPU (a warm cache, no goal)\n", run.benchmark_name().c_str(), cpu, unit);
-                continue;
-            }
-            const double ratio = cpu / goal->second;
-            std::printf("  %s: %.3f %s CPU, %.3f %s wall; goal %.1f %s, ratio %.2f CPU / %.2f wall: %s\n",
-                        run.benchmark_name().c_str(), cpu, unit, wall, unit, goal->second, unit, ratio,
-                        wall / goal->second, ratio <= 1.0 ? "met" : "MISSED");
+            const std::string name = run.run_name.str();
+            cpu[name].push_back(run.GetAdjustedCPUTime());
+            wall[name].push_back(run.GetAdjustedRealTime());
+            units[name] = benchmark::GetTimeUnitString(run.time_unit);
+        }
+        for (const auto &[name, times] : cpu) {
+            const double median = benchm::median(times);
+            std::printf("  %s: CPU %.3f / %.3f / %.3f %s (min / median / max of %zu), wall median %.3f", name.c_str(),
+                        benchm::best(times), median, benchm::worst(times), units[name], times.size(),
+                        benchm::median(wall[name]));
+            const auto goal = goals().find(name.substr(0, name.find('/')));
+            if (goal == goals().end())
+                std::printf("; no goal\n");
+            else
+                std::printf("; goal %.1f, ratio %.2f: %s\n", goal->second, median / goal->second,
+                            median <= goal->second ? "met" : "MISSED");
         }
         std::fflush(stdout);
     }
