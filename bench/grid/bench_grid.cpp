@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 constexpr int kRows = 100000;
@@ -342,6 +343,8 @@ const std::map<std::string, double> &goals()
 class GoalReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, so that the lines can be searched.
+    GoalReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
