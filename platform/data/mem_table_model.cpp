@@ -132,7 +132,7 @@ bool MemTableModel::readColumn(int column, const int *rows, int count,
     const int n = m_table.rowCount();
     // Each row is a block of its own: the cells a few rows on are asked
     // for early, so that the memory is not waited for row by row.
-    constexpr int ahead = 8;
+    constexpr int ahead = 16;
     for (int i = 0; i < count; ++i) {
         if (i + ahead < count) {
             const int q = rows[i + ahead];

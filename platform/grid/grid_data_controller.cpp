@@ -69,9 +69,13 @@ QString keyPathPart(quint8 kind, double num, qint64 whole, const QString &str)
 bool wholeKey(const QVariant &v, qint64 &n)
 {
     switch (v.typeId()) {
+    case QMetaType::LongLong:
+        if (v.isNull())
+            return false;
+        n = *static_cast<const qlonglong *>(v.constData());
+        return true;
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong:
         if (v.isNull())
             return false;
@@ -1458,19 +1462,28 @@ bool GridDataController::readNumber(const ColumnCache &c, int sourceRow, double 
 
 bool GridDataController::numberOfValue(const QVariant &v, FieldType type, double &d)
 {
-    // What a sum adds: the value converted to the field's number type.
-    if (!v.isValid() || v.isNull())
-        return false;
-    switch (v.typeId()) {
-    case QMetaType::Double: d = *static_cast<const double *>(v.constData()); return true;
-    case QMetaType::Int: d = *static_cast<const int *>(v.constData()); return true;
-    case QMetaType::LongLong: d = double(*static_cast<const qlonglong *>(v.constData())); return true;
+    // What a sum adds: the value converted to the field's number type. The
+    // type is asked once: this runs for every row of a summed column.
+    const int id = v.typeId();
+    switch (id) {
+    case QMetaType::UnknownType: return false;
+    case QMetaType::Double:
+        if (v.isNull())
+            return false;
+        d = *static_cast<const double *>(v.constData());
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
+        if (v.isNull())
+            return false;
         d = v.toDouble(); // a number converts to its own value
         return true;
     default: break;
     }
+    if (v.isNull())
+        return false;
     const QVariant t = typedValue(v, type);
     if (!t.isValid() || t.isNull())
         return false;
@@ -1527,13 +1540,14 @@ void GridDataController::readKeys(ColumnCache &c, const int *sourceRows, int cou
     const int rows = m_source ? m_source->rowCount() : 0;
     if (int(c.keys.size()) < rows)
         c.keys.resize(rows);
-    std::vector<int> unread;
-    unread.reserve(count);
+    std::vector<int> unread(count);
+    int n = 0;
     for (int i = 0; i < count; ++i) {
         const int r = sourceRows[i];
         if (r >= 0 && r < rows && !c.keys[r].read)
-            unread.push_back(r);
+            unread[n++] = r;
     }
+    unread.resize(n);
     Key *keys = c.keys.data();
     readColumn(c.srcCol, unread.data(), int(unread.size()),
                [&](int i, const QVariant &v) { keys[unread[i]] = keyOfValue(c, v); });
@@ -1546,13 +1560,15 @@ void GridDataController::readNumbers(ColumnCache &c, const int *sourceRows, int 
         c.numbers.resize(rows);
         c.numberState.resize(rows);
     }
-    std::vector<int> unread;
-    unread.reserve(count);
+    std::vector<int> unread(count);
+    int n = 0;
+    const quint8 *read = c.numberState.data();
     for (int i = 0; i < count; ++i) {
         const int r = sourceRows[i];
-        if (r >= 0 && r < rows && c.numberState[r] == 0)
-            unread.push_back(r);
+        if (r >= 0 && r < rows && read[r] == 0)
+            unread[n++] = r;
     }
+    unread.resize(n);
     double *numbers = c.numbers.data();
     quint8 *state = c.numberState.data();
     const FieldType type = c.type;
