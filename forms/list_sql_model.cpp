@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 #include <QVarLengthArray>
+#include <typeinfo>
 
 TSqlListModel::TSqlListModel(QObject *Parent) : QAbstractTableModel(Parent), m_backgroundTurn(new QTimer(this))
 {
@@ -151,6 +152,19 @@ QVariant TSqlListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::EditRole || role == Qt::DisplayRole)
         return m_table.value(index.row(), index.column());
     return QVariant();
+}
+
+bool TSqlListModel::readColumn(int column, const int *rows, int count,
+                               const std::function<void(int, const QVariant &)> &visit) const
+{
+    // A subclass may give other values through data() than those stored.
+    if (typeid(*this) != typeid(TSqlListModel) || column < 0 || column >= m_table.fieldCount())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const int r = rows[i];
+        visit(i, r >= 0 && r < m_shown ? m_table.value(r, column) : QVariant());
+    }
+    return true;
 }
 
 QVariant TSqlListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -9,6 +9,7 @@
 // statement's columns, the "ID" column (when there is one) as the row key,
 // one reset per open. Rows are kept column by column (CompactTable), so a
 // long list costs little memory; the views still read QVariants.
+#include "column_reader.h"
 #include "compact_table.h"
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ class TDMSession;
 class TSQLParams;
 class TSQLSession;
 
-class TSqlListModel : public QAbstractTableModel
+class TSqlListModel : public QAbstractTableModel, public ColumnReader
 {
     Q_OBJECT
 public:
@@ -54,6 +55,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // The shown rows' values, as data() gives them.
+    bool readColumn(int column, const int *rows, int count,
+                    const std::function<void(int, const QVariant &)> &visit) const override;
 
 signals:
     // After each page read: rows so far, and whether the cursor is done.

@@ -1,10 +1,14 @@
 // The grid over a 100,000-row, 12-column model. Targets: the first screen
-// within 200 ms of attaching the model; footer sums, grouping and layouts
-// computed once per change, so their cost is what a user waits after a click
-// (each also on rows just reloaded, when the model's values are read first);
-// 10,000 rows added one at a time to a sorted, grouped grid in under 1 s
-// (each insert is followed row by row, never by a rebuild), and in under
-// 2 s while the grid is on screen and painted after each of them.
+// within 200 ms of attaching the model; footer sums, grouping and layout
+// restore on rows just reloaded (the model's values read first) as fast as
+// the grid's first version was: 3.5 ms, 50 ms and 19 ms; 10,000 rows added
+// one at a time to a sorted, grouped grid in under 1 s (each insert is
+// followed row by row, never by a rebuild), and in under 2 s while the grid
+// is on screen and painted after each of them. The cases on a warm cache
+// (the same settings made anew over values read before) are printed too,
+// without a goal: they show what the cache saves. Each figure is printed
+// beside its goal, judged on the median CPU time (the machine is shared).
+#include "bench_measure.h"
 #include "grid_layout.h"
 #include "grid_view.h"
 #include "mem_table_model.h"
@@ -12,6 +16,10 @@
 #include <QDate>
 #include <QImage>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace {
 constexpr int kRows = 100000;
@@ -98,7 +106,8 @@ void BM_ScrollPage(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
 
-void BM_FooterSum(benchmark::State &state)
+// A footer sum made anew over a column read before (a warm cache).
+void BM_FooterSumWarmCache(benchmark::State &state)
 {
     GridColumnSet set;
     addColumns(set);
@@ -111,9 +120,10 @@ void BM_FooterSum(benchmark::State &state)
         benchmark::DoNotOptimize(controller.footerValue(0));
     }
 }
-BENCHMARK(BM_FooterSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FooterSumWarmCache)->Unit(benchmark::kMillisecond);
 
-// The same on rows just reloaded: the first sum reads the column from the model.
+// The same on rows just reloaded, like for like with the first version: the
+// first sum reads the column from the model.
 void BM_FooterSumOnNewRows(benchmark::State &state)
 {
     GridColumnSet set;
@@ -133,7 +143,7 @@ void BM_FooterSumOnNewRows(benchmark::State &state)
 }
 BENCHMARK(BM_FooterSumOnNewRows)->Unit(benchmark::kMillisecond);
 
-void BM_GroupByOneColumn(benchmark::State &state)
+void BM_GroupByOneColumnWarmCache(benchmark::State &state)
 {
     GridColumnSet set;
     addColumns(set);
@@ -150,7 +160,7 @@ void BM_GroupByOneColumn(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GroupByOneColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupByOneColumnWarmCache)->Unit(benchmark::kMillisecond);
 
 void BM_GroupByOneColumnOnNewRows(benchmark::State &state)
 {
@@ -193,8 +203,8 @@ void BM_LayoutSaveRestore(benchmark::State &state)
 BENCHMARK(BM_LayoutSaveRestore)->Unit(benchmark::kMicrosecond);
 
 // The same with the grid attached: restoring a sorted and filtered layout
-// re-reads the 100,000 rows once.
-void BM_LayoutRestoreOnData(benchmark::State &state)
+// sorts and filters the 100,000 rows by values read before (a warm cache).
+void BM_LayoutRestoreWarmCache(benchmark::State &state)
 {
     GridColumnSet set;
     addColumns(set);
@@ -217,7 +227,10 @@ void BM_LayoutRestoreOnData(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LayoutRestoreOnData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutRestoreWarmCache)->Unit(benchmark::kMillisecond);
+
+// The same on rows just reloaded: the sorted and filtered columns are read
+// from the model first.
 
 void BM_LayoutRestoreOnNewRows(benchmark::State &state)
 {
@@ -313,6 +326,53 @@ void BM_SingleInsertsShown(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SingleInsertsShown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The goals of the cases that have one, in the unit each case reports.
+const std::map<std::string, double> &goals()
+{
+    static const std::map<std::string, double> g{
+        {"BM_AttachToFirstPaint", 200},       {"BM_FooterSumOnNewRows", 3.5},
+        {"BM_GroupByOneColumnOnNewRows", 50}, {"BM_LayoutRestoreOnNewRows", 19},
+        {"BM_SingleInsertsSortedGrouped", 1000}, {"BM_SingleInsertsShown", 2000}};
+    return g;
+}
+
+// The console's lines, then per case the CPU time of its runs (min /
+// median / max; --benchmark_repetitions=N for several) beside its goal,
+// and the ratio of the median to it.
+class GoalReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, so that the lines can be searched.
+    GoalReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        std::map<std::string, std::vector<double>> cpu, wall;
+        std::map<std::string, const char *> units;
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.str();
+            cpu[name].push_back(run.GetAdjustedCPUTime());
+            wall[name].push_back(run.GetAdjustedRealTime());
+            units[name] = benchmark::GetTimeUnitString(run.time_unit);
+        }
+        for (const auto &[name, times] : cpu) {
+            const double median = benchm::median(times);
+            std::printf("  %s: CPU %.3f / %.3f / %.3f %s (min / median / max of %zu), wall median %.3f", name.c_str(),
+                        benchm::best(times), median, benchm::worst(times), units[name], times.size(),
+                        benchm::median(wall[name]));
+            const auto goal = goals().find(name.substr(0, name.find('/')));
+            if (goal == goals().end())
+                std::printf("; no goal\n");
+            else
+                std::printf("; goal %.1f, ratio %.2f: %s\n", goal->second, median / goal->second,
+                            median <= goal->second ? "met" : "MISSED");
+        }
+        std::fflush(stdout);
+    }
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -322,7 +382,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bigModel(); // the data are made once, outside the measurements
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

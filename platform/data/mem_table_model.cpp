@@ -1,4 +1,5 @@
 #include "mem_table_model.h"
+#include <typeinfo>
 
 MemTableModel::MemTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -118,5 +119,33 @@ bool MemTableModel::removeRows(int row, int count, const QModelIndex &parent)
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     m_table.removeRows(row, count);
     endRemoveRows();
+    return true;
+}
+
+bool MemTableModel::readColumn(int column, const int *rows, int count,
+                               const std::function<void(int, const QVariant &)> &visit) const
+{
+    // A subclass may give other values through data() than those stored.
+    if (typeid(*this) != typeid(MemTableModel) || column < 0 || column >= m_table.fieldCount())
+        return false;
+    static const QVariant none;
+    const int n = m_table.rowCount();
+    // Each row is a block of its own: the cells a few rows on are asked
+    // for early, so that the memory is not waited for row by row.
+    constexpr int ahead = 16;
+    for (int i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+            const int q = rows[i + ahead];
+            if (q >= 0 && q < n)
+                __builtin_prefetch(m_table.row(q).constData() + column);
+        }
+        const int r = rows[i];
+        if (r < 0 || r >= n) {
+            visit(i, none);
+            continue;
+        }
+        const MemTable::Row &row = m_table.row(r);
+        visit(i, column < row.size() ? row.constData()[column] : none);
+    }
     return true;
 }

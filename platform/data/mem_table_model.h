@@ -2,10 +2,11 @@
 // Item model over a MemTable: one row per table row, one column per field.
 // Header data answers the DataRole roles so that grids can bind columns by
 // field name and pick editors and summaries by field type.
+#include "column_reader.h"
 #include "mem_table.h"
 #include <QAbstractTableModel>
 
-class MemTableModel : public QAbstractTableModel
+class MemTableModel : public QAbstractTableModel, public ColumnReader
 {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    // The stored values, as data() gives them.
+    bool readColumn(int column, const int *rows, int count,
+                    const std::function<void(int, const QVariant &)> &visit) const override;
 
 private:
     MemTable m_table;

@@ -2,6 +2,7 @@
 #include "grid_popup_editors.h"
 #include "grid_format.h"
 #include "grid_source.h"
+#include "column_reader.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,36 @@ QString keyPathPart(quint8 kind, double num, qint64 whole, const QString &str)
     }
 }
 
+// A key value that keyText() writes as a whole number, and the number.
+bool wholeKey(const QVariant &v, qint64 &n)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        if (v.isNull())
+            return false;
+        n = *static_cast<const qlonglong *>(v.constData());
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        if (v.isNull())
+            return false;
+        n = v.toLongLong();
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        if (v.isNull())
+            return false;
+        const double d = v.toDouble();
+        if (d != std::floor(d) || !(std::fabs(d) < 9.0e15))
+            return false;
+        n = qint64(d);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool isBlank(const QVariant &v)
 {
     return !v.isValid() || v.isNull()
@@ -113,6 +144,7 @@ void GridDataController::setSourceModel(QAbstractItemModel *model)
         disconnect(c);
     m_sourceConnections.clear();
     m_source = model;
+    m_reader = dynamic_cast<const ColumnReader *>(model);
     m_selection.clear();
     m_selected.clear();
     m_focusSource = -1;
@@ -277,7 +309,7 @@ void GridDataController::onSourceAboutToBeReset()
 
 void GridDataController::onSourceReset()
 {
-    clearCache();
+    clearCache(false);
     const bool hadSelection = !m_selection.isEmpty();
     m_selection.clear();
     m_selected.clear();
@@ -292,11 +324,40 @@ void GridDataController::onSourceReset()
     m_keysSaved = false;
     const QString focusPath = m_focusPath;
     m_focusPath.clear();
+    // The saved keys and the rows that hold them now, found in one pass
+    // over the key column; whole numbers are matched as numbers, without a
+    // text per row.
     QHash<QString, int> rows;
+    for (const QString &k : std::as_const(m_savedSelection))
+        rows.insert(k, -1);
+    if (!m_savedFocus.isEmpty())
+        rows.insert(m_savedFocus, -1);
     const int kc = sourceColumnOfField(m_keyField);
-    if (kc >= 0 && (!m_savedSelection.isEmpty() || !m_savedFocus.isEmpty()))
-        for (int r = 0; r < m_source->rowCount(); ++r)
-            rows.insert(keyText(fetch(r, kc)), r);
+    if (kc >= 0 && !rows.isEmpty()) {
+        QHash<qint64, QString> whole;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            bool ok = false;
+            const qint64 n = it.key().toLongLong(&ok);
+            if (ok && QString::number(n) == it.key())
+                whole.insert(n, it.key());
+        }
+        const int count = m_source->rowCount();
+        std::vector<int> all(count);
+        for (int r = 0; r < count; ++r)
+            all[r] = r;
+        readColumn(kc, all.data(), count, [&](int r, const QVariant &v) {
+            qint64 n = 0;
+            if (wholeKey(v, n)) {
+                const auto w = whole.constFind(n);
+                if (w != whole.constEnd())
+                    rows[w.value()] = r;
+                return;
+            }
+            const auto it = rows.find(keyText(v));
+            if (it != rows.end())
+                it.value() = r;
+        });
+    }
     for (const QString &k : std::as_const(m_savedSelection)) {
         const int r = rows.value(k, -1);
         if (r >= 0 && !m_selected.contains(r)) {
@@ -894,6 +955,15 @@ void GridDataController::rebuild()
     if (m_source && m_columns) {
         // What the filter and the keys need is read once, then kept.
         m_order.reserve(rows);
+        if (m_reader && !m_conds.empty()) {
+            // The filtered columns in one pass each, before the rows are tested.
+            std::vector<int> all(rows);
+            for (int r = 0; r < rows; ++r)
+                all[r] = r;
+            for (const CompiledCondition &c : m_conds)
+                if (c.cache)
+                    readKeys(*c.cache, all.data(), rows);
+        }
         for (int r = 0; r < rows; ++r)
             if (accepts(r))
                 m_order.push_back(r);
@@ -1350,7 +1420,11 @@ GridDataController::ColumnCache &GridDataController::cacheOf(int srcCol, FieldTy
 
 GridDataController::Key GridDataController::readKey(ColumnCache &c, int sourceRow) const
 {
-    const QVariant v = fetch(sourceRow, c.srcCol);
+    return keyOfValue(c, fetch(sourceRow, c.srcCol));
+}
+
+GridDataController::Key GridDataController::keyOfValue(ColumnCache &c, const QVariant &v) const
+{
     // Texts of a column repeat far more often than they are new: a text met
     // before is not folded again.
     const QString *text = isTextField(c.type) && v.typeId() == QMetaType::QString && !v.isNull()
@@ -1365,12 +1439,16 @@ GridDataController::Key GridDataController::readKey(ColumnCache &c, int sourceRo
     Key k = makeKey(v, c.type);
     k.read = true;
     if (k.kind == 2) {
-        // Equal texts share one copy: less memory, and equal keys compare at once.
+        // Equal texts share one copy and one ordinal: less memory, and equal
+        // keys compare at once.
         const auto it = c.texts.constFind(k.str);
-        if (it != c.texts.constEnd())
-            k.str = *it;
-        else if (c.texts.size() < kSharedTextLimit)
-            c.texts.insert(k.str);
+        if (it != c.texts.constEnd()) {
+            k.str = it.key();
+            k.ord = it.value();
+        } else if (c.texts.size() < kSharedTextLimit) {
+            k.ord = int(c.texts.size());
+            c.texts.insert(k.str, k.ord);
+        }
     }
     if (remember)
         c.seen.insert(*text, k);
@@ -1379,21 +1457,34 @@ GridDataController::Key GridDataController::readKey(ColumnCache &c, int sourceRo
 
 bool GridDataController::readNumber(const ColumnCache &c, int sourceRow, double &d) const
 {
-    // What a sum adds: the value converted to the field's number type.
-    const QVariant v = fetch(sourceRow, c.srcCol);
-    if (!v.isValid() || v.isNull())
-        return false;
-    switch (v.typeId()) {
+    return numberOfValue(fetch(sourceRow, c.srcCol), c.type, d);
+}
+
+bool GridDataController::numberOfValue(const QVariant &v, FieldType type, double &d)
+{
+    // What a sum adds: the value converted to the field's number type. The
+    // type is asked once: this runs for every row of a summed column.
+    const int id = v.typeId();
+    switch (id) {
+    case QMetaType::UnknownType: return false;
     case QMetaType::Double:
+        if (v.isNull())
+            return false;
+        d = *static_cast<const double *>(v.constData());
+        return true;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
+        if (v.isNull())
+            return false;
         d = v.toDouble(); // a number converts to its own value
         return true;
     default: break;
     }
-    const QVariant t = typedValue(v, c.type);
+    if (v.isNull())
+        return false;
+    const QVariant t = typedValue(v, type);
     if (!t.isValid() || t.isNull())
         return false;
     bool ok = false;
@@ -1433,17 +1524,33 @@ bool GridDataController::numberOf(ColumnCache &c, int sourceRow, double &d) cons
     return c.numberState[sourceRow] == 2;
 }
 
+void GridDataController::readColumn(int sourceColumn, const int *sourceRows, int count,
+                                    const std::function<void(int, const QVariant &)> &visit) const
+{
+    if (count <= 0 || (m_reader && m_reader->readColumn(sourceColumn, sourceRows, count, visit)))
+        return;
+    for (int i = 0; i < count; ++i)
+        visit(i, fetch(sourceRows[i], sourceColumn));
+}
+
 void GridDataController::readKeys(ColumnCache &c, const int *sourceRows, int count) const
 {
-    // Every row asked for is in the model: what the view holds of it.
+    // Every row asked for is in the model: what the view holds of it. The
+    // rows not read yet are read in one pass over the column.
     const int rows = m_source ? m_source->rowCount() : 0;
     if (int(c.keys.size()) < rows)
         c.keys.resize(rows);
+    std::vector<int> unread(count);
+    int n = 0;
     for (int i = 0; i < count; ++i) {
         const int r = sourceRows[i];
         if (r >= 0 && r < rows && !c.keys[r].read)
-            c.keys[r] = readKey(c, r);
+            unread[n++] = r;
     }
+    unread.resize(n);
+    Key *keys = c.keys.data();
+    readColumn(c.srcCol, unread.data(), int(unread.size()),
+               [&](int i, const QVariant &v) { keys[unread[i]] = keyOfValue(c, v); });
 }
 
 void GridDataController::readNumbers(ColumnCache &c, const int *sourceRows, int count) const
@@ -1453,14 +1560,24 @@ void GridDataController::readNumbers(ColumnCache &c, const int *sourceRows, int 
         c.numbers.resize(rows);
         c.numberState.resize(rows);
     }
+    std::vector<int> unread(count);
+    int n = 0;
+    const quint8 *read = c.numberState.data();
     for (int i = 0; i < count; ++i) {
         const int r = sourceRows[i];
-        if (r >= 0 && r < rows && c.numberState[r] == 0) {
-            double v = 0;
-            c.numberState[r] = readNumber(c, r, v) ? 2 : 1;
-            c.numbers[r] = v;
-        }
+        if (r >= 0 && r < rows && read[r] == 0)
+            unread[n++] = r;
     }
+    unread.resize(n);
+    double *numbers = c.numbers.data();
+    quint8 *state = c.numberState.data();
+    const FieldType type = c.type;
+    readColumn(c.srcCol, unread.data(), int(unread.size()), [&](int i, const QVariant &v) {
+        double d = 0;
+        const int r = unread[i];
+        state[r] = numberOfValue(v, type, d) ? 2 : 1;
+        numbers[r] = d;
+    });
 }
 
 void GridDataController::cacheRowsInserted(int first, int last)
@@ -1504,16 +1621,19 @@ void GridDataController::cacheRowsChanged(int first, int last, int c0, int c1)
     }
 }
 
-void GridDataController::clearCache()
+void GridDataController::clearCache(bool release)
 {
-    // The entries stay (the keys and conditions point at them) but are read anew.
+    // The entries stay (the keys and conditions point at them) but are read
+    // anew. A reload of the same source keeps their memory for its rows.
     for (const auto &c : m_cache) {
         c->keys.clear();
-        c->keys.shrink_to_fit();
         c->numbers.clear();
-        c->numbers.shrink_to_fit();
         c->numberState.clear();
-        c->numberState.shrink_to_fit();
+        if (release) {
+            c->keys.shrink_to_fit();
+            c->numbers.shrink_to_fit();
+            c->numberState.shrink_to_fit();
+        }
         c->texts.clear();
         c->seen.clear();
     }
@@ -1679,28 +1799,33 @@ int GridDataController::keyOrdinals(const ColumnCache &c, std::vector<qint64> &o
     case 1 << 2: {
         if (c.texts.size() >= kSharedTextLimit)
             return 0; // not every text is kept once
-        QHash<const QChar *, qint64> rank;
+        // Each text's rank by its ordinal: the rows look their rank up.
+        std::vector<int> rankOf(c.texts.size(), -1);
         std::vector<const Key *> distinct;
         for (int i = 0; i < n; ++i) {
             const Key &k = keys[m_order[i]];
-            if (k.kind == 2 && !rank.contains(k.str.constData())) {
-                rank.insert(k.str.constData(), 0);
+            if (k.kind != 2)
+                continue;
+            if (k.ord < 0 || k.ord >= int(rankOf.size()))
+                return 0;
+            if (rankOf[k.ord] < 0) {
+                rankOf[k.ord] = 0;
                 distinct.push_back(&k);
             }
         }
         std::sort(distinct.begin(), distinct.end(), [](const Key *a, const Key *b) { return compareKeys(*a, *b) < 0; });
-        qint64 r = 0;
+        int r = 0;
         for (size_t d = 0; d < distinct.size(); ++d) {
             if (d > 0 && compareKeys(*distinct[d - 1], *distinct[d]) != 0)
                 ++r;
-            rank[distinct[d]->str.constData()] = r;
+            rankOf[distinct[d]->ord] = r;
         }
         for (int i = 0; i < n; ++i) {
             const Key &k = keys[m_order[i]];
             if (k.kind == 2)
-                out[i] = rank.value(k.str.constData());
+                out[i] = rankOf[k.ord];
         }
-        return int(r) + 2;
+        return r + 2;
     }
     default: return 0;
     }

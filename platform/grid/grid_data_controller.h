@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+class ColumnReader;
+
 class GridDataController : public QAbstractTableModel
 {
     Q_OBJECT
@@ -189,6 +191,7 @@ private:
         quint8 kind = 0; // 0 null, 1 number, 2 text, 3 whole number
         bool blank = true; // null or an empty text, as filters see it
         bool read = false; // in a cached column: read from the source
+        int ord = -1;      // a text kept once in its column: its place among them
         double num = 0;
         qint64 whole = 0;
         QString str;
@@ -203,7 +206,7 @@ private:
         std::vector<Key> keys;
         std::vector<double> numbers;
         std::vector<quint8> numberState; // 0 not read, 1 no number, 2 a number
-        QSet<QString> texts;      // one copy of each text key, while they are few
+        QHash<QString, int> texts; // one copy of each text key and its ordinal, while they are few
         QHash<QString, Key> seen; // text values met and their keys, while they are few
         quint64 used = 0;         // the rebuild that last needed it
     };
@@ -268,11 +271,17 @@ private:
     // Order of two source rows: their keys, then the rows.
     bool rowLess(int sourceA, int sourceB) const;
     QVariant fetch(int sourceRow, int sourceColumn) const;
+    // The values of a source column at these rows, through the model's
+    // column reader where it has one, else cell by cell.
+    void readColumn(int sourceColumn, const int *sourceRows, int count,
+                    const std::function<void(int, const QVariant &)> &visit) const;
 
     // Cached column values.
     ColumnCache &cacheOf(int srcCol, FieldType type) const;
     Key readKey(ColumnCache &c, int sourceRow) const;
+    Key keyOfValue(ColumnCache &c, const QVariant &v) const;
     bool readNumber(const ColumnCache &c, int sourceRow, double &d) const;
+    static bool numberOfValue(const QVariant &v, FieldType type, double &d);
     const Key &keyOf(ColumnCache &c, int sourceRow) const;
     bool numberOf(ColumnCache &c, int sourceRow, double &d) const;
     // Reads what is not read yet of these rows.
@@ -282,7 +291,7 @@ private:
     void cacheRowsInserted(int first, int last);
     void cacheRowsRemoved(int first, int last);
     void cacheRowsChanged(int first, int last, int c0, int c1);
-    void clearCache();
+    void clearCache(bool release = true);
     void pruneCache();
     std::vector<CompiledCondition> compileFilter() const;
     bool passes(int sourceRow, const std::vector<CompiledCondition> &conds) const;
@@ -322,6 +331,7 @@ private:
 
     QPointer<GridColumnSet> m_columns;
     QPointer<QAbstractItemModel> m_source;
+    const ColumnReader *m_reader = nullptr; // the source's, when it has one
     QList<QMetaObject::Connection> m_sourceConnections;
     SortHandler m_sortHandler;
     RowFilter m_rowFilter;

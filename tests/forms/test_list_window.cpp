@@ -467,6 +467,18 @@ TEST_F(ListWindowTest, SqlRowsReadBackAsTheDriverGivesThem)
         }
     EXPECT_EQ(model.data(model.index(0, 0), DataRole::RowKey), QVariant(qlonglong(9007199254740993LL)));
     EXPECT_EQ(checkGridSource(&model), QStringList());
+    // A column handed over in one pass, as the grid reads it, is what data() gives.
+    const int rows[] = {2, 0, 1};
+    for (int f = 0; f < model.columnCount(); ++f) {
+        int visited = 0;
+        EXPECT_TRUE(model.readColumn(f, rows, 3, [&](int i, const QVariant &v) {
+            const QVariant cell = model.data(model.index(rows[i], f), Qt::EditRole);
+            EXPECT_EQ(v, cell) << "row " << rows[i] << ", column " << f;
+            EXPECT_EQ(v.metaType(), cell.metaType()) << "row " << rows[i] << ", column " << f;
+            ++visited;
+        }));
+        EXPECT_EQ(visited, 3) << f;
+    }
 }
 
 TEST_F(ListWindowTest, EachSheetKeepsItsLayoutAndACorruptLayoutGivesWayToTheDefaults)

@@ -338,3 +338,200 @@ TEST(GridSource, FindsRecordsByKeyValues)
     EXPECT_EQ(g.controller.findSourceRow(QStringLiteral("N"), 900), 899);
     EXPECT_GE(g.model.rowCount(), 900);
 }
+
+namespace {
+// What a grid shows: its rows (group texts, ids and sums) and its footer.
+QStringList gridShape(GridDataController &c)
+{
+    QStringList out;
+    for (int i = 0; i < c.columns()->footerItems().size(); ++i)
+        out << QStringLiteral("footer ") + c.footerText(i);
+    for (int r = 0; r < c.visibleRowCount(); ++r)
+        out << (c.rowKind(r) == RowKind::Data ? c.displayText(r, 0) + QLatin1Char(' ') + c.displayText(r, 1)
+                                              : c.groupText(r));
+    return out;
+}
+} // namespace
+
+TEST(GridSource, AColumnReadInOnePassGivesWhatItsCellsGive)
+{
+    // The same rows in the table model, which hands its columns over in one
+    // pass, and in a subclass of it, read cell by cell.
+    class CellByCell : public MemTableModel
+    {
+    public:
+        using MemTableModel::MemTableModel;
+    };
+    MemTable t = sampleTable();
+    for (int i = 0; i < 40; ++i)
+        t.appendRow({100 + i, i % 3 ? QStringLiteral("Ёжиков %1").arg(i % 7) : QString(),
+                     i % 4 ? QVariant(QStringLiteral("ГАММА")) : QVariant(), i % 5 ? QVariant(i * 1.25) : QVariant(),
+                     i % 6, QDate(2024, 1 + i % 12, 1 + i % 28)});
+    MemTableModel whole(t);
+    CellByCell cells(t);
+    int visited = 0;
+    const int rows[] = {9, 0, 3};
+    EXPECT_TRUE(whole.readColumn(1, rows, 3, [&](int i, const QVariant &v) {
+        EXPECT_EQ(v, whole.data(whole.index(rows[i], 1), Qt::EditRole)) << i;
+        ++visited;
+    }));
+    EXPECT_EQ(visited, 3);
+    EXPECT_FALSE(cells.readColumn(1, rows, 3, [](int, const QVariant &) {})) << "a subclass may change its values";
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(GridColumnSet &)> apply;
+    };
+    auto footer = [](SummaryKind kind, const char *column) {
+        return SummaryItem{QString::fromLatin1(column), QString(), kind, {}};
+    };
+    const std::vector<Case> cases{
+        {"footer sums", [&](GridColumnSet &s) {
+             s.setFooterItems({footer(SummaryKind::Sum, "colSumma"), footer(SummaryKind::Average, "colQty"),
+                               footer(SummaryKind::Min, "colDat"), footer(SummaryKind::Max, "colName"),
+                               footer(SummaryKind::Count, "colOrg")});
+         }},
+        {"grouped by organisation, sorted by name", [&](GridColumnSet &s) {
+             s.addSummaryGroup({{}, {footer(SummaryKind::Sum, "colSumma"), footer(SummaryKind::Max, "colName")}});
+             s.setGroupIndex(s.indexOf(QStringLiteral("colOrg")), 0);
+             s.setSortOrder(s.indexOf(QStringLiteral("colName")), GridSortOrder::Ascending);
+         }},
+        {"sorted by date backwards, then by sum", [&](GridColumnSet &s) {
+             s.setSortOrder(s.indexOf(QStringLiteral("colDat")), GridSortOrder::Descending);
+             s.setSortOrder(s.indexOf(QStringLiteral("colSumma")), GridSortOrder::Ascending);
+         }},
+        {"filtered by a text in other letter case", [&](GridColumnSet &s) {
+             s.setFilter({{QStringLiteral("colOrg"), FilterOperator::Equal, QStringLiteral("гамма"), {}}});
+         }},
+        {"filtered by sum and a pattern", [&](GridColumnSet &s) {
+             s.setFilter({{QStringLiteral("colSumma"), FilterOperator::Greater, 20, {}},
+                          {QStringLiteral("colName"), FilterOperator::Like, QStringLiteral("%ов%"), {}}});
+         }},
+        {"filtered by blank names", [&](GridColumnSet &s) {
+             s.setFilter({{QStringLiteral("colName"), FilterOperator::Blank, {}, {}}});
+         }},
+    };
+    for (const Case &c : cases) {
+        GridColumnSet a, b;
+        addSampleColumns(a);
+        addSampleColumns(b);
+        GridDataController ca, cb;
+        ca.setColumns(&a);
+        cb.setColumns(&b);
+        ca.setSourceModel(&whole);
+        cb.setSourceModel(&cells);
+        for (GridColumnSet *s : {&a, &b}) {
+            s->beginUpdate();
+            c.apply(*s);
+            s->endUpdate();
+        }
+        ca.expandAll();
+        cb.expandAll();
+        const QStringList shape = gridShape(ca);
+        EXPECT_EQ(shape, gridShape(cb)) << c.what;
+        EXPECT_GT(shape.size(), 3) << c.what;
+        // And again on the rows of a reload.
+        whole.setTable(t);
+        cells.setTable(t);
+        ca.expandAll();
+        cb.expandAll();
+        EXPECT_EQ(gridShape(ca), shape) << c.what << ", reloaded";
+        EXPECT_EQ(gridShape(cb), shape) << c.what << ", reloaded";
+    }
+
+    // A subclass whose values differ from those stored is read through data().
+    class Doubled : public MemTableModel
+    {
+    public:
+        using MemTableModel::MemTableModel;
+        QVariant data(const QModelIndex &index, int role) const override
+        {
+            const QVariant v = MemTableModel::data(index, role);
+            return index.column() == 3 && v.isValid() && !v.isNull() ? QVariant(v.toDouble() * 2) : v;
+        }
+    } doubled(sampleTable());
+    GridColumnSet s;
+    addSampleColumns(s);
+    s.setFooterItems({footer(SummaryKind::Sum, "colSumma")});
+    GridDataController c;
+    c.setColumns(&s);
+    c.setSourceModel(&doubled);
+    EXPECT_DOUBLE_EQ(c.footerValue(0).toDouble(), 2 * 1761.25);
+}
+
+TEST(GridSource, KeysMeanTheirRowsAfterReloads)
+{
+    // A grid grouped and sorted by texts, whose texts are kept as ordinals:
+    // after each reload (rows re-sorted, removed, added, renamed) and single
+    // changes it shows what a grid made anew over the same rows shows, and
+    // the chosen records by their key.
+    GridFixture f;
+    f.columns.beginUpdate();
+    f.columns.addFooterItem({QStringLiteral("colName"), QString(), SummaryKind::Max, {}});
+    f.columns.addSummaryGroup({{}, {{QStringLiteral("colSumma"), QString(), SummaryKind::Sum, {}}}});
+    f.columns.setGroupIndex(f.col("colOrg"), 0);
+    f.columns.setSortOrder(f.col("colName"), GridSortOrder::Descending);
+    f.columns.endUpdate();
+    auto matchesFresh = [&](const char *what) {
+        GridDataController fresh;
+        fresh.setColumns(&f.columns);
+        fresh.setSourceModel(&f.model);
+        f.controller.expandAll();
+        fresh.expandAll();
+        EXPECT_EQ(gridShape(f.controller), gridShape(fresh)) << what;
+    };
+    matchesFresh("first read");
+    f.controller.selectSourceRow(f.sourceOfId(7));
+    f.controller.selectSourceRow(f.sourceOfId(2));
+    f.controller.locateSourceRow(f.sourceOfId(5));
+
+    auto withOrg = [](MemTable t, const QString &from, const QString &to) {
+        for (int r = 0; r < t.rowCount(); ++r)
+            if (t.value(r, 2).toString() == from)
+                t.setValue(r, 2, to);
+        return t;
+    };
+    MemTable reversed(sampleTable().fields());
+    for (int r = sampleTable().rowCount() - 1; r >= 0; --r)
+        if (sampleTable().value(r, 0).toLongLong() != 3)
+            reversed.appendRow(sampleTable().row(r).toList());
+    reversed.appendRow({11, QStringLiteral("Новиков"), QStringLiteral("Аврора"), 5, 1, QDate(2024, 5, 1)});
+    MemTable renamed = withOrg(withOrg(reversed, QStringLiteral("Альфа"), QStringLiteral("Яхонт")),
+                               QStringLiteral("Гамма"), QStringLiteral("Альфа"));
+    renamed.insertRow(0, {12, QStringLiteral("Ярцев"), QStringLiteral("Бета"), 8, 1, QDate(2024, 6, 1)});
+    const std::vector<std::pair<const char *, MemTable>> reloads{
+        {"reversed, one removed, a new first group", reversed},
+        {"groups renamed and swapped, a row added", renamed},
+        {"as at first", sampleTable()},
+    };
+    for (const auto &[what, table] : reloads) {
+        f.model.setTable(table);
+        matchesFresh(what);
+        EXPECT_EQ(f.ids(f.controller.selectedSourceRows()), (QList<qint64>{7, 2})) << what;
+        EXPECT_EQ(f.idOfSource(f.controller.focusedSourceRow()), 5) << what;
+        // Single rows after the reload: a new group, a moved row, a removed one.
+        f.model.appendRow({20, QStringLiteral("Зуев"), QStringLiteral("Ворон"), 3, 1, QDate(2024, 7, 1)});
+        f.model.setData(f.model.index(f.sourceOfId(1), 2), QStringLiteral("ворон"));
+        f.model.removeRows(f.sourceOfId(8), 1);
+        matchesFresh(what);
+        EXPECT_EQ(f.idOfSource(f.controller.focusedSourceRow()), 5) << what;
+    }
+
+    // Keys of another type after a reload still find their records: 7 as
+    // text, as a fraction and as a whole number are one key.
+    for (FieldType type : {FieldType::String, FieldType::Float, FieldType::LargeInt}) {
+        QList<DataField> fields = sampleTable().fields();
+        fields[0].type = type;
+        MemTable t(fields);
+        for (int r = sampleTable().rowCount() - 1; r >= 0; --r) {
+            QVariantList row = sampleTable().row(r).toList();
+            row[0] = type == FieldType::String ? QVariant(row[0].toString())
+                                               : (type == FieldType::Float ? QVariant(row[0].toDouble()) : row[0]);
+            t.appendRow(row);
+        }
+        f.model.setTable(t);
+        EXPECT_EQ(f.ids(f.controller.selectedSourceRows()), (QList<qint64>{7, 2})) << int(type);
+        EXPECT_EQ(f.idOfSource(f.controller.focusedSourceRow()), 5) << int(type);
+    }
+}
