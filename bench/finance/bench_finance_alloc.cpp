@@ -218,6 +218,37 @@ void setUp(const QString &Path)
     g_balances = scalar(QStringLiteral("select sum(psum_ost) from money_control"));
 }
 
+// What one close runs, through the SQL monitor: the statements it writes are
+// what the other side runs; the rest is what the program reads on top.
+QStringList g_statements;
+QObject g_monitorOwner;
+void monitor(QObject *, QObject *, const QString &Text, const QString &, const TSQLParams *, TPDObject *)
+{
+    g_statements << Text;
+}
+
+void probeOneClose()
+{
+    SetSQLMonitor(&g_monitorOwner, &monitor);
+    std::unique_ptr<TpdFinMoneyDoc2> doc(TPDObject::CreateById<TpdFinMoneyDoc2>(g_session, kFirstDoc));
+    doc->Lines();
+    if (!doc->Close())
+        fail(QStringLiteral("a close was refused"));
+    SetSQLMonitor(nullptr, nullptr);
+    g_session->Commit();
+    g_session->ClearCache();
+    int writes = 0;
+    for (const QString &s : std::as_const(g_statements)) {
+        const QString head = s.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        const bool write = head == QLatin1String("INSERT") || head == QLatin1String("UPDATE") ||
+                           head == QLatin1String("DELETE");
+        writes += write ? 1 : 0;
+        if (write || qEnvironmentVariableIsSet("VELTRA_BENCH_SHOW"))
+            std::printf("close %s: %s\n", write ? "writes" : "runs", qPrintable(s.simplified().left(160)));
+    }
+    std::printf("one close runs %d statements, %d of them writes\n", int(g_statements.size()), writes);
+}
+
 bool report()
 {
     std::vector<double> wall[2], cpu[2];
@@ -252,9 +283,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     InitFormatSettings();
     QTemporaryDir dir;
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("S5_KEEP")); std::printf("DB %s\n", qPrintable(dir.path()));
     const QString path = benchm::embeddedDatabase(dir);
     setUp(path);
     std::printf("%d payments against %d debts loaded\n", kDocs, kDebts);
+    probeOneClose();
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     const bool met = report();
