@@ -2,7 +2,7 @@
 // program changed: what another session changed meanwhile stays, nothing
 // changed writes nothing, and a write taken back by a rollback is written
 // again.
-#include "sql_fixture.h"
+#include "two_sessions_fixture.h"
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,24 +13,9 @@ const QStringList kCompared = {QStringLiteral("name"),   QStringLiteral("kod"), 
                                QStringLiteral("moment"), QStringLiteral("summa"), QStringLiteral("flag"),
                                QStringLiteral("org_id"), QStringLiteral("lines"),  QStringLiteral("picture")};
 
-class SqlChangedColumns : public ::testing::Test
+class SqlChangedColumns : public SqlTwoSessions
 {
 protected:
-    void SetUp() override
-    {
-        sqlfx::logFolder();
-        IDAllocation() = TIDAllocation();
-        session.reset(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
-        other.reset(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
-    }
-    void TearDown() override
-    {
-        other->Rollback();
-        session->Rollback();
-        other.reset();
-        session.reset();
-        IDAllocation() = TIDAllocation();
-    }
     // A committed row with every compared column set.
     TObjectID committedItem()
     {
@@ -74,7 +59,6 @@ protected:
                 found << s;
         return found;
     }
-    std::unique_ptr<TSDSession> session, other;
 };
 
 } // namespace
