@@ -178,6 +178,7 @@ bool TDMObject::Fetch(TPDObject *Obj)
 void TDMObject::Assign(TPDObject *Dst, const TPDObject *Src, const QMetaObject *TypeInfo)
 {
     FlagGuard g(Dst, &TPDObject::SetAssigning);
+    Dst->ForgetStoredRow();
     Dst->SetID(Src->GetID());
     InternalAssign(Dst, Src, TypeInfo);
     Dst->SetOwner(Src->GetOwner());
@@ -189,6 +190,7 @@ void TDMObject::InternalCopyRow(TPDObject *Dst, const TPDObject *Src) { Internal
 void TDMObject::copyRow(TPDObject *Dst, const TPDObject *Src)
 {
     FlagGuard g(Dst, &TPDObject::SetAssigning);
+    Dst->ForgetStoredRow();
     Dst->SetID(Src->GetID());
     InternalCopyRow(Dst, Src);
     Dst->SetOwner(Src->GetOwner());
@@ -279,11 +281,16 @@ QList<TDMObject *> TDMSession::mapperList() const
     return r;
 }
 
-void TDMSession::Connect() { m_connected = true; }
+void TDMSession::Connect()
+{
+    m_connected = true;
+    NoteUndo();
+}
 
 void TDMSession::Disconnect()
 {
     m_connected = false;
+    NoteUndo();
     ClearCache();
     FreeCachedReferenceObjects();
 }
@@ -306,6 +313,7 @@ void TDMSession::Commit()
 
 void TDMSession::Rollback()
 {
+    NoteUndo();
     for (TDMObject *m : mapperList())
         m->Rollback();
 }

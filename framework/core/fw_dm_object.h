@@ -129,6 +129,11 @@ public:
     virtual void Disconnect();
     void SetConnected(bool Value);
     bool Connected() const { return m_connected; }
+    // Counts what may have taken back this session's writes (a rollback, to
+    // a savepoint too, a lost connection): rows remembered as written before
+    // are not known any more.
+    quint64 UndoCount() const { return m_undoCount; }
+    void NoteUndo() { ++m_undoCount; }
     virtual void CheckTransaction() {}
     virtual void Commit();
     virtual void Rollback();
@@ -172,6 +177,7 @@ protected:
 private:
     TSparseStringArray<TDMObject> m_mappers;
     bool m_connected = false;
+    quint64 m_undoCount = 0;
     QString m_databaseKey;
 };
 

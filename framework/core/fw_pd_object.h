@@ -6,6 +6,8 @@
 #include "fw_props.h"
 #include <QMetaProperty>
 #include <QVariant>
+#include <memory>
+#include <vector>
 
 class TDMSession;
 class TDMObject;
@@ -27,6 +29,19 @@ QString PropTypeName(const QMetaObject *cls, const char *propName);
 // Throws when a "Type.<property>" entry names no date property of the class;
 // the domain-class registry runs it for every class it registers.
 void CheckPropTypes(const QMetaObject *cls);
+
+// The mapped columns of an object's row as the database held them when the
+// object last read or wrote it, taken by its mapper, so that an update
+// writes only what the program changed since. Valid only for the same
+// mapper, identifier and undo count of the session (a rollback may have
+// taken back what was written).
+struct TStoredRow
+{
+    const void *Mapper = nullptr;
+    TObjectID ID = 0;
+    quint64 UndoCount = 0;
+    std::vector<QVariant> Values; // by parameter; invalid: not known
+};
 
 class TPDObject : public TFWObject
 {
@@ -67,6 +82,9 @@ public:
     void SetOwner(const QString &v) { m_owner = v; }
     TDateTime GetChangeTime() const { return m_changeTime; }
     void SetChangeTime(TDateTime v) { m_changeTime = v; }
+    TStoredRow *StoredRow() const { return m_storedRow.get(); }
+    void SetStoredRow(std::unique_ptr<TStoredRow> Row) { m_storedRow = std::move(Row); }
+    void ForgetStoredRow() { m_storedRow.reset(); }
 
     virtual void GetKodValue(QVariant &Value) const;
     QVariant KodValue() const { QVariant v; GetKodValue(v); return v; }
@@ -174,6 +192,7 @@ private:
     bool m_loading = false, m_assigning = false, m_saving = false, m_copying = false;
     TDMSession *m_session = nullptr;
     TDMObject *m_dm = nullptr;
+    std::unique_ptr<TStoredRow> m_storedRow;
 };
 
 // Scoped activity flag.

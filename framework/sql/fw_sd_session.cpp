@@ -367,6 +367,7 @@ void TSDSession::Commit()
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         writeErrorLog(QStringLiteral("COMMIT"), errorText(e));
+        NoteUndo();
         db.rollback();
         throw EDatabaseError(errorText(e), errorCode(e), errorText(e), QStringLiteral("COMMIT"));
     }
@@ -945,6 +946,7 @@ void TSDSession::RollbackToSavepoint(const QString &Name)
     const qsizetype at = m_savepoints.indexOf(Name);
     if (!m_dataTransaction || at < 0)
         return;
+    NoteUndo();
     savepointStatement(RollbackToSavepointSQL(Name));
     // The point stays; the later ones go with what they marked.
     m_savepoints.resize(at + 1);

@@ -294,6 +294,23 @@ void TSQLObjectBase::runWrite(TStatement Kind, const QString &SQL, TPDObject *Ob
     RunSQL(SQL, Obj, Name, q);
 }
 
+void TSQLObjectBase::runUpdate(const QString &SQL, TPDObject *Obj)
+{
+    if (SQL == UpdateSQL()) {
+        runWrite(wUpdate, SQL, Obj, QStringLiteral("Update"));
+        return;
+    }
+    QSqlQuery *const target = m_target;
+    const bool external = m_external;
+    auto back = qScopeGuard([&] {
+        if (!m_kept.isEmpty())
+            m_kept.first().second->finish();
+        m_target = target;
+        m_external = external;
+    });
+    RunKeptSQL(SQL, Obj, QStringLiteral("Update"));
+}
+
 void TSQLObjectBase::InternalInsert(TPDObject *Obj)
 {
     ClearParams();

@@ -223,6 +223,10 @@ protected:
     TSQLParam *paramFor(const QString &Name, TFieldType Type);
     void invalidateStatements() { m_insertSQL.clear(); m_updateSQL.clear(); }
 
+    // Runs an UPDATE of Obj's row: the full text on its own kept query, one
+    // of fewer columns on a query kept for that text.
+    void runUpdate(const QString &SQL, TPDObject *Obj);
+
     bool m_reading = false;
     int m_fetched = 0;
 

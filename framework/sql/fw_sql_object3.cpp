@@ -114,6 +114,45 @@ QString blobText(const QVariant &v)
     return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
 }
 
+// A column's value as the row holds it, the same whether it was read from
+// the row or is about to be written: dates as day numbers and identifiers
+// as whole numbers (0 and NULL are both none, as the bind writes them),
+// numbers, texts and bytes as they are, NULL kept apart from 0 and ''.
+// Kinds not compared give an invalid value.
+QVariant storedForm(const TSQLParam *P, const QVariant &V, bool FromRow)
+{
+    switch (P->DataType) {
+    case ftDate: case ftTime: case ftDateTime:
+        return FromRow ? QVariant(toDateTimeValue(V)) : QVariant(V.isNull() ? 0.0 : V.toDouble());
+    case ftFloat:
+        if (P->IsID())
+            return QVariant(idValue(V));
+        return V.isNull() ? QVariant::fromValue(nullptr) : QVariant(V.toDouble());
+    case ftInteger:
+        return V.isNull() ? QVariant::fromValue(nullptr) : QVariant(V.toInt());
+    case ftString:
+        if (FromRow && V.isNull())
+            return QVariant::fromValue(nullptr);
+        return QVariant(V.toString().isNull() ? QStringLiteral("") : V.toString());
+    case ftMemo:
+        if (V.isNull())
+            return QVariant::fromValue(nullptr);
+        return QVariant(FromRow ? blobText(V) : V.toString());
+    case ftGraphic: case ftBlob:
+        return V.isNull() ? QVariant::fromValue(nullptr) : QVariant(V.toByteArray());
+    default:
+        return QVariant();
+    }
+}
+
+// NULL is held as nullptr.
+bool sameStored(const QVariant &A, const QVariant &B)
+{
+    if (!A.isValid() || !B.isValid() || A.metaType() != B.metaType())
+        return false;
+    return A.metaType() == QMetaType::fromType<std::nullptr_t>() || A == B;
+}
+
 TSqlParamType columnType(TFieldType t)
 {
     switch (t) {
@@ -431,6 +470,8 @@ void TSQLObject3::assignConverted(TPDObject *Obj, const TSQLParam *P, const QVar
 
 void TSQLObject3::ReadRow(TPDObject *Obj)
 {
+    Obj->ForgetStoredRow();
+    std::vector<QVariant> *const capture = std::exchange(m_capture, nullptr);
     if (!m_targetsValid || int(m_targets.size()) != Params().Count())
         prepareTargets();
     if (!m_reading) {
@@ -454,9 +495,88 @@ void TSQLObject3::ReadRow(TPDObject *Obj)
             m_targets[i].column = m_positions[i];
         m_positionsValid = true;
     }
-    for (const Target &t : m_targets)
-        if (t.column >= 0)
-            assignValue(Obj, t, ds->value(t.column));
+    if (capture)
+        capture->assign(m_targets.size(), QVariant());
+    for (size_t i = 0; i < m_targets.size(); ++i) {
+        const Target &t = m_targets[i];
+        if (t.column < 0)
+            continue;
+        const QVariant v = ds->value(t.column);
+        if (capture)
+            (*capture)[i] = storedForm(t.param, v, true);
+        assignValue(Obj, t, v);
+    }
+}
+
+bool TSQLObject3::InternalLoad(TPDObject *Obj)
+{
+    auto row = std::make_unique<TStoredRow>();
+    std::vector<QVariant> *const outer = std::exchange(m_capture, &row->Values);
+    auto back = qScopeGuard([&] { m_capture = outer; });
+    const bool found = TSQLObject2::InternalLoad(Obj);
+    if (found && row->Values.size() == size_t(Params().Count())) {
+        row->Mapper = this;
+        row->ID = Obj->GetID();
+        row->UndoCount = Session()->UndoCount();
+        Obj->SetStoredRow(std::move(row));
+    }
+    return found;
+}
+
+void TSQLObject3::rememberWritten(TPDObject *Obj)
+{
+    auto row = std::make_unique<TStoredRow>();
+    row->Mapper = this;
+    row->ID = Obj->GetID();
+    row->UndoCount = Session()->UndoCount();
+    row->Values.reserve(size_t(Params().Count()));
+    for (int i = 0; i < Params().Count(); ++i)
+        row->Values.push_back(storedForm(Params().Items(i), Params().Items(i)->Value, false));
+    Obj->SetStoredRow(std::move(row));
+}
+
+void TSQLObject3::InternalInsert(TPDObject *Obj)
+{
+    Obj->ForgetStoredRow();
+    TSQLObject2::InternalInsert(Obj);
+    rememberWritten(Obj);
+}
+
+void TSQLObject3::InternalUpdate(TPDObject *Obj)
+{
+    const TStoredRow *row = Obj->StoredRow();
+    const bool known = row && row->Mapper == this && row->ID == Obj->GetID() &&
+                       row->UndoCount == Session()->UndoCount() && row->Values.size() == size_t(Params().Count()) &&
+                       UpdateSQL() == TSQLObject2::UpdateSQL();
+    if (!known) {
+        Obj->ForgetStoredRow();
+        TSQLObject2::InternalUpdate(Obj);
+        rememberWritten(Obj);
+        return;
+    }
+    WriteParams(Obj);
+    QStringList pairs;
+    bool changed = false;
+    for (int i = 0; i < Params().Count(); ++i) {
+        const TSQLParam *p = Params().Items(i);
+        // The row's stamps go with every write; a column not read from the
+        // row, or of a kind not compared, is always written.
+        const bool stamp = p->Name.compare(QLatin1String("OWNER"), Qt::CaseInsensitive) == 0 ||
+                           p->Name.compare(QLatin1String("CHANGETIME"), Qt::CaseInsensitive) == 0;
+        const QVariant &was = row->Values[size_t(i)];
+        if (!stamp && was.isValid() && sameStored(was, storedForm(p, p->Value, false)))
+            continue;
+        pairs << p->Name + QStringLiteral("=:") + p->Name;
+        changed = changed || !stamp;
+    }
+    if (!changed)
+        return;
+    runUpdate(pairs.size() == Params().Count()
+                  ? UpdateSQL()
+                  : QStringLiteral("UPDATE ") + TableName() + QStringLiteral(" SET ") + pairs.join(QLatin1Char(',')) +
+                        QStringLiteral(" WHERE ") + KeyField() + QStringLiteral("=:ID"),
+              Obj);
+    rememberWritten(Obj);
 }
 
 void TSQLObject3::InternalCopyRow(TPDObject *Dst, const TPDObject *Src)

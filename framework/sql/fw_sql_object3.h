@@ -23,6 +23,13 @@ public:
     void RunSQL(const QString &SQL, TPDObject *Obj, const QString &Name, QSqlQuery *DataSet = nullptr) override;
     void ReadRow(TPDObject *Obj) override;
     void WriteParams(TPDObject *Obj) override;
+    // A row read by its identifier or written is remembered with the object;
+    // the next update of that object writes only the columns whose values
+    // differ from it (none: no statement), so that a column another session
+    // changed meanwhile keeps its value unless the program changed it too.
+    bool InternalLoad(TPDObject *Obj) override;
+    void InternalInsert(TPDObject *Obj) override;
+    void InternalUpdate(TPDObject *Obj) override;
     // The mapped columns, as a row written and read again: what a read of
     // the row would give, without the getters of references and lists.
     void InternalCopyRow(TPDObject *Dst, const TPDObject *Src) override;
@@ -62,6 +69,8 @@ private:
     void prepareTargets();
     void assignValue(TPDObject *Obj, const Target &T, const QVariant &Value);
     void assignConverted(TPDObject *Obj, const TSQLParam *P, const QVariant &Value);
+    // The parameters' values after WriteParams, remembered as the row written.
+    void rememberWritten(TPDObject *Obj);
 
     std::vector<Target> m_targets;
     bool m_targetsValid = false;
@@ -71,6 +80,8 @@ private:
     // again and again looks them up once.
     QString m_positionsSql;
     std::vector<int> m_positions;
+    // Where ReadRow puts the columns of the row it reads (InternalLoad's).
+    std::vector<QVariant> *m_capture = nullptr;
     bool m_tableCheckPending = false;
     bool m_syncBeforeUse = false;
 };

@@ -625,13 +625,16 @@ TEST_F(SetupTest, MonitorShowsStatementsWhileItIsOpen)
 
     // A statement about an object carries its identity; passwords never show.
     me->SetDescription(QStringLiteral("под наблюдением"));
+    // The update names only what changed: the password and a flag change too.
+    me->SetPasswordText(QStringLiteral("наблюдатель"));
+    me->SetCanChangePass(me->CanChangePass() == 0 ? 1 : 0);
     me->Save();
     last = monitor->Log->topLevelItem(monitor->Log->topLevelItemCount() - 1);
     const QString details = monitor->Memo->toPlainText();
     EXPECT_TRUE(details.contains(QStringLiteral("ID =-3"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("Description = под наблюдением")));
     EXPECT_TRUE(details.contains(QStringLiteral("Fpassword = *")));
-    EXPECT_TRUE(details.contains(QStringLiteral("can_change_pass = 0"))) << "a flag is no password";
+    EXPECT_TRUE(details.contains(QStringLiteral("can_change_pass = %1").arg(me->CanChangePass()))) << "a flag is no password";
     EXPECT_FALSE(details.contains(me->Password()));
     // A mapper's list keeps the parameters of its earlier statements: only those
     // that the statement names are its own.

@@ -1,31 +1,16 @@
 // Savepoints of a session's transaction: on Firebird, what came after the
 // point (a row lock too) goes back and the rest stays; the other kinds'
 // statements over a recording driver.
-#include "sql_fixture.h"
+#include "two_sessions_fixture.h"
 #include "sql_recording_driver.h"
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
 
-class SqlSavepoints : public ::testing::Test
+class SqlSavepoints : public SqlTwoSessions
 {
 protected:
-    void SetUp() override
-    {
-        sqlfx::logFolder();
-        IDAllocation() = TIDAllocation();
-        session.reset(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
-        other.reset(sqlfx::connect<TSDIBObjectFactory>(sqlfx::preparedDatabase()));
-    }
-    void TearDown() override
-    {
-        other->Rollback();
-        session->Rollback();
-        other.reset();
-        session.reset();
-        IDAllocation() = TIDAllocation();
-    }
     TObjectID committedOrg(const QString &Name)
     {
         TpdSqlTOrg o(session.get());
@@ -43,7 +28,6 @@ protected:
         other->Rollback();
         return result;
     }
-    std::unique_ptr<TSDSession> session, other;
 };
 
 } // namespace
