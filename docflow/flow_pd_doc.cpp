@@ -602,11 +602,11 @@ qint64 TpdFlowDoc::MonitorLineID() const
 
 void TpdFlowDoc::SetMonitorLineID(qint64 Value) { SetLinkedID(m_monitorLineID, m_monitorLine.Ptr(), Value); }
 
-void TpdFlowDoc::Save()
+void TpdFlowDoc::SaveChildren()
 {
     if (IsMonitorDoc() && m_process.Get())
         m_process.Get()->SetModified(false);
-    TPDObject::Save();
+    TPDObject::SaveChildren();
 }
 
 void TpdFlowDoc::Delete()

@@ -156,8 +156,6 @@ public:
     QString TableNameUpper();
 
     QString GetRevision() const override { return TPDObject::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
-    // A monitor document's own process is never written.
-    void Save() override;
     // Gives the number back once the row is deleted.
     void Delete() override;
     // An import copy comes without the process (the importing procedure sets
@@ -165,6 +163,10 @@ public:
     void CopyChildren(TPDObject *Source, const QMetaObject *TypeInfo, bool SkipLists, bool AsNew) override;
     // One route run by hand, as the close runs it: into the route's next process.
     void RunExportRoute(TpdProcessOut *Route) { runExportRoute(Route); }
+
+protected:
+    // A monitor document's own process is never written.
+    void SaveChildren() override;
 
 private:
     bool closeSteps();

@@ -153,6 +153,13 @@ void TpdFlowDocDatNum::Save()
                 newLines << m_lines->Items(i);
     DMObject()->Save(this, false);
     try {
+        // The row just written holds every column: the children follow, and
+        // the document is written again only when saving them changed it.
+        // The new lines take its identifier first, which marks it changed.
+        for (TPDObject *line : std::as_const(newLines))
+            static_cast<TpdFlowLineDatNum *>(line)->DocId();
+        SetModified(false);
+        SaveChildren();
         TpdFlowDoc::Save();
     } catch (...) {
         // The rows go with the caller's rollback: the document and its new
@@ -162,6 +169,7 @@ void TpdFlowDocDatNum::Save()
             line->SetModified(true);
         }
         DMObjectInstance()->SetID(this, 0);
+        TFWObject::SetModified(true);
         throw;
     }
 }

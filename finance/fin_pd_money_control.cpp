@@ -488,9 +488,9 @@ TObjectID CreateMoneyControlByDoc(TpdContract *Contract, TpdFlowDoc *Doc, const 
     {
         // The record keeps a fixed rate only when one is given: the rate of
         // the day is taken otherwise, for the invoice and for each payment.
-        const double course = rec->Course();
+        // So the rate a new currency would look up is not looked up at all.
+        TPDLoadingGuard quiet(rec.get());
         rec->SetCurrencyId(T.CurrencyID);
-        rec->SetCourse(course);
     }
     if (T.Course != 0)
         rec->SetCourse(T.Course);
@@ -514,6 +514,9 @@ TObjectID CreateMoneyControlByDoc(TpdContract *Contract, TpdFlowDoc *Doc, const 
     rec->SetDocType(TpdMoneyControl::dtByDoc);
     if (rec->OrgSobstvID() == 0)
         rec->SetOrgSobstvID(IDOf(GetCurrentOrg(s)));
+    // A record not written yet has no payments: none to sum for its row.
+    if (!rec->HasID() && T.ParentID == 0)
+        rec->SetRowPayments(0, 0);
     rec->SetModified(true);
     rec->Save();
     if (parent) {

@@ -1,16 +1,17 @@
 #include "jkk_dm_sql_contract_doc.h"
 #include "fin_sql_lists.h"
+#include "sprstd_query.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 inline QString N(TObjectID ID) { return QString::number(ID); }
 
 // The contracts of a building that may run in a month; its first day is
-// the parameter :dat_end.
-QString activeCondition(TObjectID BuildingID)
+// FirstDay (the parameter :dat_end unless given).
+QString activeCondition(TObjectID BuildingID, const QString &FirstDay = S(":dat_end"))
 {
-    return S(" where jkk_building_id = ") + N(BuildingID) +
-           S(" and dat_beg - 31 <= :dat_end and dat_end >= :dat_end");
+    return S(" where jkk_building_id = ") + N(BuildingID) + S(" and dat_beg - 31 <= ") + FirstDay +
+           S(" and dat_end >= ") + FirstDay;
 }
 } // namespace
 
@@ -48,6 +49,16 @@ void TdmJkkContractDoc::OpenActiveForTenant(TObjectID ContractID, TObjectID OrgI
     QString sql = SelectSQL() + activeWhere(Dat, BuildingID) + S(" and org_id = ") + N(OrgID);
     sql += ContractID != 0 ? S(" and contract_id = ") + N(ContractID) : S(" and contract_id is null");
     RunSQL(sql + S(" order by org_id, contract_id, jkk_contract_doc_id"), nullptr, S("OpenActiveForTenant"));
+}
+
+QString TdmJkkContractDoc::FinanceOfActiveInBuildingSQL(TDateTime Dat, TObjectID BuildingID)
+{
+    // Another mapper runs it, without this one's parameters: the date is
+    // written into the text. The building's contracts lead, so that only
+    // their finance contracts are looked up.
+    return S("select c.* from (select distinct contract_id from jkk_contract_doc") +
+           activeCondition(BuildingID, SqlDateLiteral(Session(), jkk::firstOfMonth(Dat))) +
+           S(") d join fin_Contract c on c.contract_id = d.contract_id");
 }
 
 TdmJkkContractLine::TdmJkkContractLine(TDMSession *Session)

@@ -12,6 +12,7 @@ public:
     void GetKeyField(QString &Name) const override { Name = QStringLiteral("jkk_contract_doc_id"); }
     void OpenActiveInBuilding(TDateTime Dat, TObjectID BuildingID) override;
     void OpenActiveForTenant(TObjectID ContractID, TObjectID OrgID, TDateTime Dat, TObjectID BuildingID) override;
+    QString FinanceOfActiveInBuildingSQL(TDateTime Dat, TObjectID BuildingID) override;
 
 private:
     QString activeWhere(TDateTime Dat, TObjectID BuildingID);

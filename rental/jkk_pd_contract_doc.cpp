@@ -288,6 +288,19 @@ TpdJkkContractDocList *TpdJkkContractDocList::CreateActiveInBuilding(TFWObject *
         AOwner, "IdmJkkContractDoc", [&](IdmJkkContractDoc *dm) { dm->OpenActiveInBuilding(Dat, BuildingID); });
 }
 
+TpdContractList *TpdJkkContractDocList::CreateFinanceOfActiveInBuilding(TFWObject *AOwner, TDateTime Dat,
+                                                                      TObjectID BuildingID)
+{
+    std::unique_ptr<TpdContractList> l(TPDListCreate<TpdContractList>::Empty(AOwner));
+    auto *q = dynamic_cast<IdmJkkContractDoc *>(l->DMObject(&TpdJkkContractDoc::staticMetaObject));
+    if (!q)
+        throw EVeltraError(QStringLiteral("TpdJkkContractDocList: the mapper has no IdmJkkContractDoc"));
+    IDMObject *dm = l->DMObject(&TpdContract::staticMetaObject);
+    dm->OpenSQL(q->FinanceOfActiveInBuildingSQL(Dat, BuildingID), QStringLiteral("OpenFinanceOfActiveInBuilding"));
+    l->LoadFrom(&TpdContract::staticMetaObject, dm);
+    return l.release();
+}
+
 TpdJkkContractDocList *TpdJkkContractDocList::CreateActiveForTenant(TFWObject *AOwner, TObjectID ContractID,
                                                                     TObjectID OrgID, TDateTime Dat, TObjectID BuildingID)
 {

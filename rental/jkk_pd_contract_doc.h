@@ -21,6 +21,9 @@ public:
     virtual void OpenActiveInBuilding(TDateTime Dat, TObjectID BuildingID) = 0;
     // The same of one tenant under one finance contract (0: none).
     virtual void OpenActiveForTenant(TObjectID ContractID, TObjectID OrgID, TDateTime Dat, TObjectID BuildingID) = 0;
+    // The statement that reads the finance contracts of the contracts
+    // OpenActiveInBuilding gives, each once.
+    virtual QString FinanceOfActiveInBuildingSQL(TDateTime Dat, TObjectID BuildingID) = 0;
 };
 
 class IdmJkkContractLine
@@ -161,6 +164,8 @@ public:
     static TpdJkkContractDocList *CreateActiveInBuilding(TFWObject *AOwner, TDateTime Dat, TObjectID BuildingID);
     static TpdJkkContractDocList *CreateActiveForTenant(TFWObject *AOwner, TObjectID ContractID, TObjectID OrgID,
                                                         TDateTime Dat, TObjectID BuildingID);
+    // The finance contracts of those CreateActiveInBuilding gives, in one read.
+    static TpdContractList *CreateFinanceOfActiveInBuilding(TFWObject *AOwner, TDateTime Dat, TObjectID BuildingID);
 };
 
 // Calendar and other helpers of the rental documents.

@@ -101,6 +101,11 @@ void TpdJkkGeneratorAccRentDoc::Generate()
         std::unique_ptr<TpdJkkRoomList> rooms(TpdJkkRoomList::CreateByBuilding(s, JkkBuildingId()));
         for (int i = 0; i < rooms->Count(); ++i)
             rooms->Items(i)->DMObjectInstance()->CacheObject(rooms->Items(i));
+        // So are the finance contracts, which closing the invoices reads.
+        std::unique_ptr<TpdContractList> finance(
+            TpdJkkContractDocList::CreateFinanceOfActiveInBuilding(s, m_dat, JkkBuildingId()));
+        for (int i = 0; i < finance->Count(); ++i)
+            finance->Items(i)->DMObjectInstance()->CacheObject(finance->Items(i));
     }
     QList<double> numbers;
     for (int i = 0; i < running.size(); ++i) {

@@ -87,7 +87,14 @@ void TFWObject::SetParent(TFWObject *P)
         return;
     if (m_parent) {
         m_parent->ChildRemoved(this);
-        m_parent->m_children.removeOne(this);
+        // The first one when the children are freed in turn; else from the
+        // end: the objects that come and go are mostly the newest ones,
+        // behind an owner's long-lived children.
+        QList<TFWObject *> &siblings = m_parent->m_children;
+        if (!siblings.isEmpty() && siblings.first() == this)
+            siblings.removeFirst();
+        else if (const qsizetype at = siblings.lastIndexOf(this); at >= 0)
+            siblings.removeAt(at);
     }
     if (P) {
         P->m_children.append(this);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <cstdio>
 
@@ -394,13 +395,7 @@ void TPDObject::Save()
         return;
     m_saving = true;
     try {
-        const QList<TFWObject *> children = ChildList();
-        for (TFWObject *c : children) {
-            if (auto *o = qobject_cast<TPDObject *>(c))
-                o->Save();
-            else if (auto *l = qobject_cast<TPDList *>(c))
-                l->Save();
-        }
+        SaveChildren();
         dm->Save(this, false);
         SetModified(false);
     } catch (...) {
@@ -408,6 +403,20 @@ void TPDObject::Save()
         throw;
     }
     m_saving = false;
+}
+
+void TPDObject::SaveChildren()
+{
+    const bool was = m_saving;
+    m_saving = true;
+    auto back = qScopeGuard([&] { m_saving = was; });
+    const QList<TFWObject *> children = ChildList();
+    for (TFWObject *c : children) {
+        if (auto *o = qobject_cast<TPDObject *>(c))
+            o->Save();
+        else if (auto *l = qobject_cast<TPDList *>(c))
+            l->Save();
+    }
 }
 
 void TPDObject::SaveKeepModified()

@@ -171,6 +171,8 @@ public:
     bool ReloadByKod(const QVariant &Value);
 
 protected:
+    // What Save writes before the object itself: its child objects and lists.
+    virtual void SaveChildren();
     template <class T> bool storeIfChanged(T &field, const T &value, bool isKod, bool equal)
     {
         if (equal)

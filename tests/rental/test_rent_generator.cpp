@@ -163,6 +163,40 @@ TEST_F(RentGenerator, ClosingAGeneratedInvoiceOpensItsDebtAndStopsTheNextRun)
     EXPECT_EQ(count(QStringLiteral("jkk_generator_acc_rent_doc")), 0);
 }
 
+// Closed in the transaction that made them, as the generator's window may,
+// the invoices add to what their finance contracts had invoiced before, and
+// each invoice's contract shows its new total.
+TEST_F(RentGenerator, InvoicesClosedWhereTheyWereMadeAddToTheirContractsTotals)
+{
+    rentProcess();
+    const TObjectID finA = rentContract(buyer, house, date(1, 1), date(31, 12), {{r1, office}})->ContractId();
+    const TObjectID finB = rentContract(tenant2, house, date(1, 1), date(31, 12), {{r2, office}, {r3, office}})->ContractId();
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    session->ExecSQL(q.get(), QStringLiteral("update fin_contract set psum_doc = 1000 where contract_id = %1").arg(finA),
+                     nullptr, nullptr);
+    session->ReleaseQuery(q.release());
+    session->Commit();
+    std::unique_ptr<TpdJkkGeneratorAccRentDoc> g(generator());
+
+    g->Generate();
+    TpdJkkAccountRentDocList *made = g->Lines();
+    ASSERT_EQ(made->Count(), 2);
+    QHash<TObjectID, double> expected = {{finA, 1000 + 200}, {finB, 300 + 400}};
+    for (int i = 0; i < made->Count(); ++i) {
+        TpdJkkAccountRentDoc *inv = made->Items(i);
+        ASSERT_TRUE(inv->Close());
+        EXPECT_DOUBLE_EQ(inv->Contract()->PSumAccount(), expected.value(inv->ContractId()));
+    }
+    session->Commit();
+
+    for (auto e = expected.cbegin(); e != expected.cend(); ++e)
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("select psum_doc from fin_contract where contract_id = %1").arg(e.key()))
+                             .toDouble(),
+                         e.value());
+    EXPECT_EQ(count(QStringLiteral("jkk_account_rent_doc"), QStringLiteral("status = 2 and money_control_id is not null")), 2);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("select sum(psum_account) from money_control")).toDouble(), -900);
+}
+
 TEST_F(RentGenerator, WithoutARentInvoiceProcessNothingIsMade)
 {
     rentContract(buyer, house, date(1, 1), date(31, 12), {{r1, office}});

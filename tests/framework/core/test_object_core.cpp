@@ -40,6 +40,35 @@ struct SessionHolder
 
 // ---------------- composite object, iterator, keyed arrays, pick object
 
+// However children leave (the first, the last, one between), the owner
+// keeps the others in their order.
+TEST(FWObject, ChildrenLeavingInAnyOrderLeaveTheRestInOrder)
+{
+    struct Case
+    {
+        const char *what;
+        QList<int> leaving;
+    };
+    const Case cases[] = {
+        {"first to last", {0, 1, 2, 3, 4}},
+        {"last to first", {4, 3, 2, 1, 0}},
+        {"from the middle", {2, 1, 3, 0, 4}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        TFWObject owner;
+        QList<TFWObject *> kids;
+        for (int i = 0; i < 5; ++i)
+            kids << new TFWObject(&owner);
+        QList<TFWObject *> rest = kids;
+        for (int i : k.leaving) {
+            rest.removeOne(kids.at(i));
+            delete kids.at(i);
+            EXPECT_EQ(owner.ChildList(), rest);
+        }
+    }
+}
+
 TEST(FWObject, ModifiedPropagatesUpAndHooksSeeTheChildInTheRightPlace)
 {
     QStringList log;
