@@ -3,8 +3,9 @@
 // through the program's own path (the document as the user has it open, read
 // by its identifier with its lines, closed by the flow engine) against the
 // statements such a close writes (the document's status and change time).
-// The read is timed on its own and shown beside, not judged: the other side
-// reads nothing. Between rounds the documents go back to work. Rounds alternate which side goes first; each
+// The read is timed on its own, against the same rows read by plain selects
+// (every column of the document and its lines), and judged with the close as
+// a second figure. Between rounds the documents go back to work. Rounds alternate which side goes first; each
 // figure is the median wall time and the process's CPU time (the embedded
 // engine runs in-process), and the ratio program/statements is set against
 // the goal of 2 (judged on CPU time). After every program round the debts'
@@ -41,6 +42,7 @@
 #include "sys_register.h"
 #include <QCoreApplication>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -65,6 +67,7 @@ TSDSession *g_session = nullptr;
 using benchm::Timing;
 Timing g_times[2][kRounds]; // [side][round]: 0 program, 1 statements
 Timing g_reads[kRounds];    // the program's read of the documents before its closes
+Timing g_rawReads[kRounds]; // the same rows read by plain selects
 bool g_figuresAgree = true;
 double g_balances = 0;
 
@@ -125,6 +128,33 @@ void programCloses(const Docs &Open)
     g_session->Commit();
 }
 
+// The rows the program reads, through plain selects: the document and its
+// lines, every column taken out of the result.
+void statementReads()
+{
+    g_session->CheckTransaction();
+    QSqlQuery doc(g_session->DataConnection()), lines(g_session->DataConnection());
+    doc.setForwardOnly(true);
+    lines.setForwardOnly(true);
+    doc.prepare(QStringLiteral("select * from fin_money_doc where money_doc_id = ?"));
+    lines.prepare(QStringLiteral("select * from fin_money_doc_contract where money_doc_id = ?"));
+    std::vector<QVariant> row;
+    for (int d = 0; d < kDocs; ++d) {
+        for (QSqlQuery *q : {&doc, &lines}) {
+            q->addBindValue(kFirstDoc + d);
+            exec(*q);
+            while (q->next()) {
+                const int n = q->record().count();
+                row.resize(size_t(n));
+                for (int i = 0; i < n; ++i)
+                    row[size_t(i)] = q->value(i);
+            }
+            q->finish();
+        }
+    }
+    g_session->Commit();
+}
+
 void statementCloses()
 {
     g_session->CheckTransaction();
@@ -154,6 +184,7 @@ void Closes(benchmark::State &state)
                 docs.clear();
                 g_session->ClearCache();
             } else {
+                g_rawReads[round] = timed(statementReads);
                 g_times[side][round] = timed(statementCloses);
             }
             if (scalar(QStringLiteral("select count(*) from fin_money_doc where status = 2")) != kDocs)
@@ -276,7 +307,7 @@ void probeOneClose()
 
 bool report()
 {
-    std::vector<double> wall[2], cpu[2], readWall, readCpu;
+    std::vector<double> wall[2], cpu[2], readWall, readCpu, rawReadWall, rawReadCpu;
     for (int side = 0; side < 2; ++side)
         for (int r = 0; r < kRounds; ++r) {
             wall[side].push_back(g_times[side][r].wall);
@@ -285,6 +316,8 @@ bool report()
     for (int r = 0; r < kRounds; ++r) {
         readWall.push_back(g_reads[r].wall);
         readCpu.push_back(g_reads[r].cpu);
+        rawReadWall.push_back(g_rawReads[r].wall);
+        rawReadCpu.push_back(g_rawReads[r].cpu);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -297,14 +330,21 @@ bool report()
     std::printf("%-10s per round, min / median / max: wall %.3f / %.3f / %.3f s, CPU %.3f / %.3f / %.3f s\n", "read",
                 benchm::best(readWall), median(readWall), benchm::worst(readWall), benchm::best(readCpu),
                 median(readCpu), benchm::worst(readCpu));
+    std::printf("%-10s per round, min / median / max: wall %.3f / %.3f / %.3f s, CPU %.3f / %.3f / %.3f s\n",
+                "selects", benchm::best(rawReadWall), median(rawReadWall), benchm::worst(rawReadWall),
+                benchm::best(rawReadCpu), median(rawReadCpu), benchm::worst(rawReadCpu));
     const double pw = median(wall[0]), sw = median(wall[1]), pc = median(cpu[0]), sc = median(cpu[1]);
-    std::printf("read and close together: ratio %.2f wall, %.2f CPU (the read is no write: not judged)\n",
-                (pw + median(readWall)) / sw, (pc + median(readCpu)) / sc);
     // Judged on CPU time: wall time on a shared machine also counts the others' work.
-    const bool met = pc / sc <= kGoal;
+    const double wholeCpu = (pc + median(readCpu)) / (sc + median(rawReadCpu));
+    const bool wholeMet = wholeCpu <= kGoal;
+    std::printf("reading and closing %d payments: ratio %.2f wall, %.2f CPU against the selects and statements "
+                "(goal %.1f): %s\n",
+                kDocs, (pw + median(readWall)) / (sw + median(rawReadWall)), wholeCpu, kGoal,
+                wholeMet ? "met" : "MISSED");
+    const bool met = pc / sc <= kGoal && wholeMet;
     std::printf("closing %d payments of %d lines: program %.3f s wall / %.3f s CPU, statements %.3f s wall / %.3f s "
                 "CPU; ratio %.2f wall, %.2f CPU (goal %.1f): %s\n",
-                kDocs, kLinesPerDoc, pw, pc, sw, sc, pw / sw, pc / sc, kGoal, met ? "met" : "MISSED");
+                kDocs, kLinesPerDoc, pw, pc, sw, sc, pw / sw, pc / sc, kGoal, pc / sc <= kGoal ? "met" : "MISSED");
     return met;
 }
 
