@@ -58,6 +58,19 @@ template <class F> void onButton(TqdlDBButtonEdit *Edit, QObject *Context, F &&H
     QObject::connect(Edit, &GridButtonEdit::buttonClicked, Context, [Handler](int) { RunGuarded(Handler); });
 }
 
+// Edit's text is typed to be looked up, never to rename the entry it shows:
+// on leaving it, a text other than Shown() goes to SetText.
+void typedLookup(TqdlDBButtonEdit *Edit, TFormBankDocDlg *Dlg, std::function<QString()> Shown,
+                 std::function<void(const QString &)> SetText)
+{
+    Edit->lineEdit()->setReadOnly(false);
+    Edit->OnExit = [Edit, Dlg, Shown = std::move(Shown), SetText = std::move(SetText)] {
+        const QString text = Edit->lineEdit()->text().trimmed();
+        if (Dlg->Order() && !Dlg->ReadOnly() && text != Shown())
+            RunGuarded([&SetText, text] { SetText(text); });
+    };
+}
+
 TObjectID numberConstant(const QString &Code)
 {
     bool ok = false;
@@ -245,6 +258,14 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     onButton(edpTgtOrgAccount, this, [this] { edpTgtOrgAccountButtonClick(); });
     onButton(edAcctransfer, this, [this] { edAcctransferButtonClick(); });
     onButton(edFoundation, this, [this] { edFoundationButtonClick(); });
+    onButton(edSrcBankName, this, [this] { edSrcBankNameButtonClick(); });
+    onButton(edTgtBankName, this, [this] { edTgtBankNameButtonClick(); });
+    typedLookup(edpOrgName, this, [this] { return Order()->Org()->Name(); },
+                [this](const QString &Text) { DatasetHeadOrgNameSetText(Text); });
+    typedLookup(edpSrcOrgAccount, this, [this] { return Order()->BankSrc()->BankAcc(); },
+                [this](const QString &Text) { DatasetHeadBankSrcBankAccSetText(Text); });
+    typedLookup(edpTgtOrgAccount, this, [this] { return Order()->BankTgt()->BankAcc(); },
+                [this](const QString &Text) { DatasetHeadBankTgtBankAccSetText(Text); });
     resize(720, 600);
 }
 
@@ -423,6 +444,60 @@ void TFormBankDocDlg::SetRecipientAccount()
         TpdOrgBankAccList::CreateByOrgIdCurrencyId(GetSession(), d->OrgId(), d->CurrencyId()));
     d->SetBankTgtId(accs->Count() == 1 ? accs->Items(0)->GetID() : 0);
     d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::DatasetHeadOrgNameSetText(const QString &Text)
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    d->SetOrgId(GetRefBookID(6001, 9, Text, d->OrgId(), QVariant(), Text, false));
+    SetRecipientAccount();
+}
+
+void TFormBankDocDlg::DatasetHeadBankSrcBankAccSetText(const QString &Text)
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    d->SetBankSrcId(GetRefBookID(6046, GetAccountListMode(), QVariantList{Text, QString(), id(d->OrgCurrentId())},
+                                 d->BankSrcId(), QVariant(), Text, false));
+    d->SetModified(true);
+    ApplyPayerAccount();
+}
+
+void TFormBankDocDlg::DatasetHeadBankTgtBankAccSetText(const QString &Text)
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    d->SetBankTgtId(GetRefBookID(6046, GetAccountListMode(), QVariantList{Text, QString(), id(d->OrgId())},
+                                 d->BankTgtId(), QVariant(), Text, false));
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edSrcBankNameButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (d && d->BankSrcId() != 0)
+        openBankCard(d->BankSrc()->BankId());
+}
+
+void TFormBankDocDlg::edTgtBankNameButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (d && d->BankTgtId() != 0)
+        openBankCard(d->BankTgt()->BankId());
+}
+
+void TFormBankDocDlg::openBankCard(TObjectID Bank)
+{
+    if (Bank == 0)
+        return;
+    OpenRefBookRecord(GetSession(), 6021, Bank);
+    Order()->SetModified(true);
     Binder->Refresh();
 }
 
@@ -621,14 +696,8 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *AOwner, const QString &Section
     edCorrCountry = countryRow(gbBankAccCorr, "edCorrCountry", "Код страны", edCorrSwift, "SWIFT");
     auto *requisites = static_cast<QVBoxLayout *>(gbRecipient->parentWidget()->layout());
     requisites->insertWidget(requisites->indexOf(gbRecipient) + 1, gbBankAccCorr);
-    // The number is typed to be looked up, never to rename the account.
-    edBankAccCorrAccCorr->lineEdit()->setReadOnly(false);
-    edBankAccCorrAccCorr->OnExit = [this] {
-        TpdBankPdDocCur *d = CurOrder();
-        const QString text = edBankAccCorrAccCorr->lineEdit()->text().trimmed();
-        if (d && !ReadOnly() && text != d->BankAccCorr()->AccCorr())
-            RunGuarded([this, text] { DatasetHeadBankAccCorrAccCorrSetText(text); });
-    };
+    typedLookup(edBankAccCorrAccCorr, this, [this] { return CurOrder()->BankAccCorr()->AccCorr(); },
+                [this](const QString &Text) { DatasetHeadBankAccCorrAccCorrSetText(Text); });
     onButton(edBankAccCorrAccCorr, this, [this] { edBankAccCorrAccCorrButtonClick(); });
     onButton(edBankAccCorrBankCorrNameEng, this, [this] { edBankAccCorrBankCorrNameEngButtonClick(); });
 
@@ -702,11 +771,8 @@ void TFormBankDocCurrDlg::edBankAccCorrAccCorrButtonClick()
 void TFormBankDocCurrDlg::edBankAccCorrBankCorrNameEngButtonClick()
 {
     TpdBankPdDocCur *d = CurOrder();
-    if (!d || d->BankAccCorrID() == 0 || d->BankAccCorr()->BankCorrID() == 0)
-        return;
-    OpenRefBookRecord(GetSession(), 6021, d->BankAccCorr()->BankCorrID());
-    d->SetModified(true);
-    Binder->Refresh();
+    if (d && d->BankAccCorrID() != 0)
+        openBankCard(d->BankAccCorr()->BankCorrID());
 }
 
 void TFormBankDocCurrDlg::InitDialog()

@@ -55,6 +55,16 @@ public:
     void edpTgtOrgAccountButtonClick();
     void edAcctransferButtonClick();
     void edFoundationButtonClick();
+    // A typed recipient name: the counterparties whose name begins with it
+    // (a chooser when several); none keeps the recipient there.
+    void DatasetHeadOrgNameSetText(const QString &Text);
+    // A typed payer or recipient account: that party's accounts whose number
+    // begins with it (a chooser when several); none keeps the account there.
+    void DatasetHeadBankSrcBankAccSetText(const QString &Text);
+    void DatasetHeadBankTgtBankAccSetText(const QString &Text);
+    // The cards of the payer's and the recipient's banks.
+    void edSrcBankNameButtonClick();
+    void edTgtBankNameButtonClick();
     // The payer's account: its currency and the balance account of its bank service.
     void ApplyPayerAccount();
     // The recipient's only account in the order's currency, else none.
@@ -81,6 +91,8 @@ protected:
     QFormLayout *HeadLayout;
     QWidget *PurposeTab;
     QFormLayout *PurposeLayout;
+    // The bank's card; the order counts as changed after it.
+    void openBankCard(TObjectID Bank);
 
 private:
     void limitMemo(TqdlDBMemo *Memo, int Length);
