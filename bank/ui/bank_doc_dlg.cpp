@@ -14,6 +14,9 @@
 #include "sprstd_grid_helpers.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_banks.h"
+#include "sprstd_frame_org_params.h"
+#include "sprstd_pd_org.h"
+#include "sprstd_script_lists.h"
 #include "ui_service.h"
 #include "form_services_ui.h"
 #include <QCheckBox>
@@ -209,6 +212,36 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     PurposeLayout->addRow(S("Основание"), edFoundation);
     PurposeLayout->addRow(S("УНП третьего лица"), edUnnThird);
 
+    // The parameters of the two parties: read where they are kept, at the
+    // counterparty; only the recipient's are edited here.
+    const auto paramsTab = [this](const char *Name, const char *Caption) {
+        auto *f = new TFrameOrgParams(PageControl2);
+        f->setObjectName(S(Name));
+        for (QAction *a : {f->aInsert, f->aDelete, f->aCopy})
+            a->setVisible(false);
+        PageControl2->addTab(f, S(Caption));
+        return f;
+    };
+    FramePayerParams = paramsTab("FramePayerParams", "Параметры плательщика");
+    FramePayerParams->aEdit->setVisible(false);
+    FramePayerParams->SetReadOnly(true);
+    FrameRecipientParams = paramsTab("FrameRecipientParams", "Параметры получателя");
+    auto paramPost = FrameRecipientParams->FDataset->AfterPost;
+    FrameRecipientParams->FDataset->AfterPost = [this, paramPost](TDataSet *D) {
+        if (paramPost)
+            paramPost(D);
+        if (TpdBankPdDoc *d = Order())
+            d->SetModified(true);
+        MarkModified();
+    };
+    connect(FrameRecipientParams->DBGrid, &GridView::cellDoubleClicked, this,
+            [this](int, int) { RunGuarded([this] { RecipientParamsDblClick(); }); });
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int Index) {
+        QWidget *page = PageControl2->widget(Index);
+        if (page == FramePayerParams || page == FrameRecipientParams)
+            RunGuarded([this, page] { RefreshOrgParams(static_cast<TFrameOrgParams *>(page)); });
+    });
+
     edMol = readOnly(make<TqdlDBEdit>(BottomPanel, "edMol"));
     BitBtnPrint = make<QPushButton>(ButtonPanel, "BitBtnPrint");
     BitBtnPrint->setText(S("Печать"));
@@ -267,6 +300,42 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     typedLookup(edpTgtOrgAccount, this, [this] { return Order()->BankTgt()->BankAcc(); },
                 [this](const QString &Text) { DatasetHeadBankTgtBankAccSetText(Text); });
     resize(720, 600);
+}
+
+TFormBankDocDlg::~TFormBankDocDlg()
+{
+    FramePayerParams->SetList(nullptr);
+    FrameRecipientParams->SetList(nullptr);
+}
+
+void TFormBankDocDlg::RefreshOrgParams(TFrameOrgParams *Frame)
+{
+    const bool payer = Frame == FramePayerParams;
+    std::unique_ptr<TPDList> &list = payer ? m_payerParams : m_recipientParams;
+    Frame->SetList(nullptr);
+    list.reset();
+    TpdBankPdDoc *d = Order();
+    if (!d)
+        return;
+    list.reset(CreateListByBoundScript(&TpdOrgParamsValuesList::staticMetaObject, GetSession(),
+                                       &TpdOrgParamsValues::staticMetaObject, S("CreateByOrgID"), {S("OrgId")},
+                                       {id(payer ? d->OrgCurrentId() : d->OrgId())}));
+    Frame->SetList(list.get());
+    Frame->SetReadOnly(payer || GetEditMode() == emView);
+}
+
+void TFormBankDocDlg::RecipientParamsDblClick()
+{
+    TpdBankPdDoc *d = Order();
+    const TFormClass *card = FindFormClass(S("TFormOrgDlg"));
+    if (!d || d->OrgId() == 0 || GetEditMode() == emView || !card)
+        return;
+    TpdOrg org(GetSession());
+    org.Load(d->OrgId());
+    ExecEditDialog(card, &org, emEdit, QVariant(), 0, Tree);
+    d->SetModified(true);
+    MarkModified();
+    RefreshOrgParams(FrameRecipientParams);
 }
 
 void TFormBankDocDlg::limitMemo(TqdlDBMemo *Memo, int Length)
@@ -795,6 +864,16 @@ void TFormBankDocCurrDlg::InitDialog()
         FrameDocCurDetails->SetReadOnly(GetEditMode() == emView);
     }
     Binder->Refresh();
+}
+
+void TFormBankDocCurrDlg::FormShow()
+{
+    TFormBankDocDlg::FormShow();
+    if (GetEditMode() == emView)
+        return;
+    edVidPlat->setFocus();
+    if (edNum->isVisible())
+        edNum->setFocus();
 }
 
 // ---- the request

@@ -5,7 +5,10 @@
 // up in their books, and the cards of the banks it names.
 #include "bank_doc_dlg.h"
 #include "bank_ui_fixture.h"
+#include "grid_view.h"
 #include "modal_driver.h"
+#include "sprstd_form_org_dlg.h"
+#include "sprstd_frame_org_params.h"
 #include "sprstd_std_book_dlgs.h"
 #include "fw_pd_list_dataset.h"
 #include "qdl_controls.h"
@@ -13,6 +16,7 @@
 #include "sprstd_pd_country.h"
 #include "sprstd_pd_form_base_nsi.h"
 #include <QComboBox>
+#include <QTest>
 
 namespace {
 
@@ -95,6 +99,7 @@ TEST_F(CurrencyOrder, TheControlCodesAndTheDealPassportAreStoredWithTheOrder)
     ScriptedUi ui;
     TObjectID saved = 0;
     ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        EXPECT_EQ(QApplication::focusWidget(), D.edNum) << "the number is typed first";
         EXPECT_EQ(D.edVidPlat->currentText(), S("электронно"));
         EXPECT_EQ(D.PageControl2->tabText(D.PageControl2->indexOf(D.FrameDocCurDetails)), S("Паспорт сделки"));
         ui.choices = {QVariant(qint64(payee))};
@@ -212,6 +217,71 @@ TEST_F(CurrencyOrder, TheCorrespondentAccountIsTypedOrChosenAtTheRecipientsBankA
                       "where pd_doc_id = %1").arg(saved))
                   .toString(),
               S("%1|%2|%3").arg(corr2).arg(prepaid).arg(imported));
+}
+
+TEST_F(CurrencyOrder, ThePartiesParametersAreListedPerTabAndOnlyTheRecipientsAreEdited)
+{
+    orgParam(payee, S("UNN"), S("190000001"));
+    orgParam(own, S("BANKACC"), S("BY86"));
+    session->Commit();
+    const auto rows = [](TFrameOrgParams *F) {
+        QStringList r;
+        TPDListDataset *d = F->FDataset;
+        for (int i = 0; i < d->RecordCount(); ++i)
+            r << d->FieldValue(i, d->FieldByName(S("OrgParams.NameRus"))).toString() + S("=") +
+                     d->FieldValue(i, d->FieldByName(S("Fvalue"))).toString();
+        return r;
+    };
+    ScriptedUi ui;
+    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        ui.choices = {QVariant(qint64(payee))};
+        D.edpOrgName->click(0);
+        type(D.edSumma, S("100"));
+        struct Case
+        {
+            TFrameOrgParams *frame;
+            const char *caption;
+            QStringList shown;
+            bool editable;
+        };
+        const Case cases[] = {{D.FramePayerParams, "Параметры плательщика", {S("BANKACC=BY86")}, false},
+                              {D.FrameRecipientParams, "Параметры получателя", {S("UNN=190000001")}, true}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.caption);
+            D.PageControl2->setCurrentWidget(c.frame);
+            QApplication::processEvents();
+            EXPECT_EQ(D.PageControl2->tabText(D.PageControl2->currentIndex()), S(c.caption));
+            EXPECT_EQ(rows(c.frame), c.shown);
+            EXPECT_EQ(c.frame->ReadOnly(), !c.editable);
+            EXPECT_EQ(c.frame->aEdit->isVisible(), c.editable);
+            EXPECT_FALSE(c.frame->aInsert->isVisible() || c.frame->aDelete->isVisible() || c.frame->aCopy->isVisible());
+        }
+        // A recipient's value edited here is a change of the order, kept with it.
+        D.aSave->trigger();
+        ASSERT_FALSE(D.Order()->Modified());
+        TPDListDataset *d = D.FrameRecipientParams->FDataset;
+        d->Edit();
+        d->FieldByName(S("Fvalue"))->SetValue(S("190000002"));
+        d->Post();
+        EXPECT_TRUE(D.Order()->Modified());
+        // A double click opens the recipient's card.
+        TObjectID opened = 0;
+        int openedMode = -1;
+        testfx::driveModal<TFormOrgDlg>([&](TFormOrgDlg &O) {
+            opened = O.EditObject ? O.EditObject->GetID() : 0;
+            openedMode = O.GetEditMode();
+            O.QDialog::done(mrCancel);
+        });
+        GridView *g = D.FrameRecipientParams->DBGrid;
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->cellRect(0, 1).center());
+        QApplication::processEvents();
+        EXPECT_EQ(opened, payee);
+        EXPECT_EQ(openedMode, emEdit);
+        EXPECT_EQ(rows(D.FrameRecipientParams), QStringList{S("UNN=190000002")});
+        ok(D);
+        EXPECT_FALSE(D.isVisible()) << ui.messages().join(S("|")).toStdString();
+    }));
+    EXPECT_EQ(value(S("select list(fvalue) from org_params_values where org_id = %1").arg(payee)).toString(), S("190000002"));
 }
 
 // The counterparties and the accounts are looked up by their books' own windows.
