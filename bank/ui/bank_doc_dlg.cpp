@@ -142,7 +142,8 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     edpSrcOrgAccount->setToolTip(S("Введите шаблон номера для поиска"));
     edBalanceArticle = readOnly(make<TqdlDBEdit>(gbPayer, "edBalanceArticle"));
     edSrcBankName = make<TqdlDBButtonEdit>(gbPayer, "edSrcBankName");
-    edSrcBankName->SetReadOnly(true);
+    // The name is not typed; the button opens the bank's card.
+    edSrcBankName->lineEdit()->setReadOnly(true);
     edSrcBankCity = readOnly(make<TqdlDBEdit>(gbPayer, "edSrcBankCity"));
     edSrcBankKod = readOnly(make<TqdlDBEdit>(gbPayer, "edSrcBankKod"));
     payer->addRow(S("Плательщик"), edpOrgCurrentName);
@@ -167,7 +168,7 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     edUnn = make<TqdlDBEdit>(gbRecipient, "edUnn");
     edUnn->setMaxLength(20);
     edTgtBankName = make<TqdlDBButtonEdit>(gbRecipient, "edTgtBankName");
-    edTgtBankName->SetReadOnly(true);
+    edTgtBankName->lineEdit()->setReadOnly(true);
     edTgtBankCity = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankCity"));
     edTgtBankKod = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankKod"));
     recipient->addRow(S("Получатель"), edpOrgName);

@@ -17,6 +17,7 @@
 #include "sprstd_pd_form_base_nsi.h"
 #include <QComboBox>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -256,6 +257,8 @@ TEST_F(CurrencyOrder, ThePartiesParametersAreListedPerTabAndOnlyTheRecipientsAre
             EXPECT_EQ(c.frame->aEdit->isVisible(), c.editable);
             EXPECT_FALSE(c.frame->aInsert->isVisible() || c.frame->aDelete->isVisible() || c.frame->aCopy->isVisible());
         }
+        if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
+            D.grab().save(QString::fromLocal8Bit(dir) + S("/currency_order_params.png"));
         // A recipient's value edited here is a change of the order, kept with it.
         D.aSave->trigger();
         ASSERT_FALSE(D.Order()->Modified());
@@ -444,7 +447,8 @@ TEST_F(CurrencyOrderTyping, EachBankButtonOpensTheCardOfItsBankAndTheOrderCounts
                 opened = Card.EditObject ? Card.EditObject->GetID() : 0;
                 Card.CloseWith(mrCancel);
             });
-            edit->click(0);
+            ASSERT_TRUE(edit->button(0)->isVisible());
+            QTest::mouseClick(edit->button(0), Qt::LeftButton);
             EXPECT_EQ(opened, shownBank);
             EXPECT_TRUE(D.Order()->Modified());
         }
