@@ -1,5 +1,6 @@
 #include "bank_doc_dlg.h"
 #include "bank_dm_sql_doc.h"
+#include "bank_pd_doc_and_fin_contract.h"
 #include "bank_pd_doc_cur_details.h"
 #include "fin_pd_bank_serv.h"
 #include "flow_default_procs.h"
@@ -422,7 +423,20 @@ bool TFormBankDocDlg::CheckBeforeSave()
 
 bool TFormBankDocDlg::Save()
 {
-    if (!CheckContractSums(0))
+    // A contract row left without its contract is dropped; the VAT of the rest is checked.
+    double nds = 0;
+    if (TpdBankPdDoc *d = Order(); d && d->HasID()) {
+        std::unique_ptr<TpdBankDocAndFinContractList> rows(
+            TpdBankDocAndFinContractList::CreateByPdDoc(GetSession(), d->GetID()));
+        for (int i = 0; i < rows->Count(); ++i) {
+            auto *r = static_cast<TpdBankDocAndFinContract *>(rows->Items(i));
+            if (r->ContractId() == 0)
+                r->Delete();
+            else
+                nds += r->PsumNds();
+        }
+    }
+    if (!CheckContractSums(nds))
         return false;
     return TdlgBaseDetailsDB::Save();
 }

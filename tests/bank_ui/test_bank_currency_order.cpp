@@ -4,6 +4,7 @@
 // passport stored with it, the recipient and the accounts typed and looked
 // up in their books, and the cards of the banks it names.
 #include "bank_doc_dlg.h"
+#include "bank_pd_doc_and_fin_contract.h"
 #include "bank_ui_fixture.h"
 #include "grid_view.h"
 #include "modal_driver.h"
@@ -285,6 +286,32 @@ TEST_F(CurrencyOrder, ThePartiesParametersAreListedPerTabAndOnlyTheRecipientsAre
         EXPECT_FALSE(D.isVisible()) << ui.messages().join(S("|")).toStdString();
     }));
     EXPECT_EQ(value(S("select list(fvalue) from org_params_values where org_id = %1").arg(payee)).toString(), S("190000002"));
+}
+
+TEST_F(CurrencyOrder, AContractRowWithoutItsContractIsDroppedWhenTheOrderIsSaved)
+{
+    const TObjectID contract = rubContract(S("Д-15"));
+    session->Commit();
+    ScriptedUi ui;
+    TObjectID saved = 0;
+    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        ui.choices = {QVariant(qint64(payee))};
+        D.edpOrgName->click(0);
+        type(D.edSumma, S("120"));
+        saved = D.Order()->GetID();
+        for (const TObjectID c : {contract, TObjectID(0)}) {
+            TpdBankDocAndFinContract r(session);
+            r.SetPdDocId(saved);
+            r.SetContractId(c);
+            r.SetPsumCur(60);
+            r.Save();
+        }
+        ok(D);
+        EXPECT_FALSE(D.isVisible()) << ui.messages().join(S("|")).toStdString();
+    }));
+    EXPECT_EQ(value(S("select list(coalesce(contract_id, 0)) from bank_doc_and_fin_contract where pd_doc_id = %1").arg(saved))
+                  .toString(),
+              QString::number(contract));
 }
 
 // The counterparties and the accounts are looked up by their books' own windows.
