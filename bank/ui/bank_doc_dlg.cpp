@@ -1,5 +1,6 @@
 #include "bank_doc_dlg.h"
 #include "bank_dm_sql_doc.h"
+#include "bank_pd_doc_and_fin_contract.h"
 #include "bank_pd_doc_cur_details.h"
 #include "fin_pd_bank_serv.h"
 #include "flow_default_procs.h"
@@ -14,6 +15,9 @@
 #include "sprstd_grid_helpers.h"
 #include "refbooks_constants.h"
 #include "sprstd_pd_banks.h"
+#include "sprstd_frame_org_params.h"
+#include "sprstd_pd_org.h"
+#include "sprstd_script_lists.h"
 #include "ui_service.h"
 #include "form_services_ui.h"
 #include <QCheckBox>
@@ -56,6 +60,19 @@ template <class F> void onButton(TqdlDBButtonEdit *Edit, QObject *Context, F &&H
 {
     QObject::disconnect(Edit, &GridButtonEdit::buttonClicked, Edit, nullptr);
     QObject::connect(Edit, &GridButtonEdit::buttonClicked, Context, [Handler](int) { RunGuarded(Handler); });
+}
+
+// Edit's text is typed to be looked up, never to rename the entry it shows:
+// on leaving it, a text other than Shown() goes to SetText.
+void typedLookup(TqdlDBButtonEdit *Edit, TFormBankDocDlg *Dlg, std::function<QString()> Shown,
+                 std::function<void(const QString &)> SetText)
+{
+    Edit->lineEdit()->setReadOnly(false);
+    Edit->OnExit = [Edit, Dlg, Shown = std::move(Shown), SetText = std::move(SetText)] {
+        const QString text = Edit->lineEdit()->text().trimmed();
+        if (Dlg->Order() && !Dlg->ReadOnly() && text != Shown())
+            RunGuarded([&SetText, text] { SetText(text); });
+    };
 }
 
 TObjectID numberConstant(const QString &Code)
@@ -126,7 +143,8 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     edpSrcOrgAccount->setToolTip(S("Введите шаблон номера для поиска"));
     edBalanceArticle = readOnly(make<TqdlDBEdit>(gbPayer, "edBalanceArticle"));
     edSrcBankName = make<TqdlDBButtonEdit>(gbPayer, "edSrcBankName");
-    edSrcBankName->SetReadOnly(true);
+    // The name is not typed; the button opens the bank's card.
+    edSrcBankName->lineEdit()->setReadOnly(true);
     edSrcBankCity = readOnly(make<TqdlDBEdit>(gbPayer, "edSrcBankCity"));
     edSrcBankKod = readOnly(make<TqdlDBEdit>(gbPayer, "edSrcBankKod"));
     payer->addRow(S("Плательщик"), edpOrgCurrentName);
@@ -151,7 +169,7 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     edUnn = make<TqdlDBEdit>(gbRecipient, "edUnn");
     edUnn->setMaxLength(20);
     edTgtBankName = make<TqdlDBButtonEdit>(gbRecipient, "edTgtBankName");
-    edTgtBankName->SetReadOnly(true);
+    edTgtBankName->lineEdit()->setReadOnly(true);
     edTgtBankCity = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankCity"));
     edTgtBankKod = readOnly(make<TqdlDBEdit>(gbRecipient, "edTgtBankKod"));
     recipient->addRow(S("Получатель"), edpOrgName);
@@ -195,6 +213,36 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     PurposeLayout->addRow(S("Комиссию списать со счета"), edAcctransfer);
     PurposeLayout->addRow(S("Основание"), edFoundation);
     PurposeLayout->addRow(S("УНП третьего лица"), edUnnThird);
+
+    // The parameters of the two parties: read where they are kept, at the
+    // counterparty; only the recipient's are edited here.
+    const auto paramsTab = [this](const char *Name, const char *Caption) {
+        auto *f = new TFrameOrgParams(PageControl2);
+        f->setObjectName(S(Name));
+        for (QAction *a : {f->aInsert, f->aDelete, f->aCopy})
+            a->setVisible(false);
+        PageControl2->addTab(f, S(Caption));
+        return f;
+    };
+    FramePayerParams = paramsTab("FramePayerParams", "Параметры плательщика");
+    FramePayerParams->aEdit->setVisible(false);
+    FramePayerParams->SetReadOnly(true);
+    FrameRecipientParams = paramsTab("FrameRecipientParams", "Параметры получателя");
+    auto paramPost = FrameRecipientParams->FDataset->AfterPost;
+    FrameRecipientParams->FDataset->AfterPost = [this, paramPost](TDataSet *D) {
+        if (paramPost)
+            paramPost(D);
+        if (TpdBankPdDoc *d = Order())
+            d->SetModified(true);
+        MarkModified();
+    };
+    connect(FrameRecipientParams->DBGrid, &GridView::cellDoubleClicked, this,
+            [this](int, int) { RunGuarded([this] { RecipientParamsDblClick(); }); });
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int Index) {
+        QWidget *page = PageControl2->widget(Index);
+        if (page == FramePayerParams || page == FrameRecipientParams)
+            RunGuarded([this, page] { RefreshOrgParams(static_cast<TFrameOrgParams *>(page)); });
+    });
 
     edMol = readOnly(make<TqdlDBEdit>(BottomPanel, "edMol"));
     BitBtnPrint = make<QPushButton>(ButtonPanel, "BitBtnPrint");
@@ -245,7 +293,51 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *AOwner, const QString &Section) : Tdlg
     onButton(edpTgtOrgAccount, this, [this] { edpTgtOrgAccountButtonClick(); });
     onButton(edAcctransfer, this, [this] { edAcctransferButtonClick(); });
     onButton(edFoundation, this, [this] { edFoundationButtonClick(); });
+    onButton(edSrcBankName, this, [this] { edSrcBankNameButtonClick(); });
+    onButton(edTgtBankName, this, [this] { edTgtBankNameButtonClick(); });
+    typedLookup(edpOrgName, this, [this] { return Order()->Org()->Name(); },
+                [this](const QString &Text) { DatasetHeadOrgNameSetText(Text); });
+    typedLookup(edpSrcOrgAccount, this, [this] { return Order()->BankSrc()->BankAcc(); },
+                [this](const QString &Text) { DatasetHeadBankSrcBankAccSetText(Text); });
+    typedLookup(edpTgtOrgAccount, this, [this] { return Order()->BankTgt()->BankAcc(); },
+                [this](const QString &Text) { DatasetHeadBankTgtBankAccSetText(Text); });
     resize(720, 600);
+}
+
+TFormBankDocDlg::~TFormBankDocDlg()
+{
+    FramePayerParams->SetList(nullptr);
+    FrameRecipientParams->SetList(nullptr);
+}
+
+void TFormBankDocDlg::RefreshOrgParams(TFrameOrgParams *Frame)
+{
+    const bool payer = Frame == FramePayerParams;
+    std::unique_ptr<TPDList> &list = payer ? m_payerParams : m_recipientParams;
+    Frame->SetList(nullptr);
+    list.reset();
+    TpdBankPdDoc *d = Order();
+    if (!d)
+        return;
+    list.reset(CreateListByBoundScript(&TpdOrgParamsValuesList::staticMetaObject, GetSession(),
+                                       &TpdOrgParamsValues::staticMetaObject, S("CreateByOrgID"), {S("OrgId")},
+                                       {id(payer ? d->OrgCurrentId() : d->OrgId())}));
+    Frame->SetList(list.get());
+    Frame->SetReadOnly(payer || GetEditMode() == emView);
+}
+
+void TFormBankDocDlg::RecipientParamsDblClick()
+{
+    TpdBankPdDoc *d = Order();
+    const TFormClass *card = FindFormClass(S("TFormOrgDlg"));
+    if (!d || d->OrgId() == 0 || GetEditMode() == emView || !card)
+        return;
+    TpdOrg org(GetSession());
+    org.Load(d->OrgId());
+    ExecEditDialog(card, &org, emEdit, QVariant(), 0, Tree);
+    d->SetModified(true);
+    MarkModified();
+    RefreshOrgParams(FrameRecipientParams);
 }
 
 void TFormBankDocDlg::limitMemo(TqdlDBMemo *Memo, int Length)
@@ -331,7 +423,20 @@ bool TFormBankDocDlg::CheckBeforeSave()
 
 bool TFormBankDocDlg::Save()
 {
-    if (!CheckContractSums(0))
+    // A contract row left without its contract is dropped; the VAT of the rest is checked.
+    double nds = 0;
+    if (TpdBankPdDoc *d = Order(); d && d->HasID()) {
+        std::unique_ptr<TpdBankDocAndFinContractList> rows(
+            TpdBankDocAndFinContractList::CreateByPdDoc(GetSession(), d->GetID()));
+        for (int i = 0; i < rows->Count(); ++i) {
+            auto *r = static_cast<TpdBankDocAndFinContract *>(rows->Items(i));
+            if (r->ContractId() == 0)
+                r->Delete();
+            else
+                nds += r->PsumNds();
+        }
+    }
+    if (!CheckContractSums(nds))
         return false;
     return TdlgBaseDetailsDB::Save();
 }
@@ -423,6 +528,60 @@ void TFormBankDocDlg::SetRecipientAccount()
         TpdOrgBankAccList::CreateByOrgIdCurrencyId(GetSession(), d->OrgId(), d->CurrencyId()));
     d->SetBankTgtId(accs->Count() == 1 ? accs->Items(0)->GetID() : 0);
     d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::DatasetHeadOrgNameSetText(const QString &Text)
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    d->SetOrgId(GetRefBookID(6001, 9, Text, d->OrgId(), QVariant(), Text, false));
+    SetRecipientAccount();
+}
+
+void TFormBankDocDlg::DatasetHeadBankSrcBankAccSetText(const QString &Text)
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    d->SetBankSrcId(GetRefBookID(6046, GetAccountListMode(), QVariantList{Text, QString(), id(d->OrgCurrentId())},
+                                 d->BankSrcId(), QVariant(), Text, false));
+    d->SetModified(true);
+    ApplyPayerAccount();
+}
+
+void TFormBankDocDlg::DatasetHeadBankTgtBankAccSetText(const QString &Text)
+{
+    TpdBankPdDoc *d = Order();
+    if (!d || ReadOnly())
+        return;
+    d->SetBankTgtId(GetRefBookID(6046, GetAccountListMode(), QVariantList{Text, QString(), id(d->OrgId())},
+                                 d->BankTgtId(), QVariant(), Text, false));
+    d->SetModified(true);
+    Binder->Refresh();
+}
+
+void TFormBankDocDlg::edSrcBankNameButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (d && d->BankSrcId() != 0)
+        openBankCard(d->BankSrc()->BankId());
+}
+
+void TFormBankDocDlg::edTgtBankNameButtonClick()
+{
+    TpdBankPdDoc *d = Order();
+    if (d && d->BankTgtId() != 0)
+        openBankCard(d->BankTgt()->BankId());
+}
+
+void TFormBankDocDlg::openBankCard(TObjectID Bank)
+{
+    if (Bank == 0)
+        return;
+    OpenRefBookRecord(GetSession(), 6021, Bank);
+    Order()->SetModified(true);
     Binder->Refresh();
 }
 
@@ -621,14 +780,8 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *AOwner, const QString &Section
     edCorrCountry = countryRow(gbBankAccCorr, "edCorrCountry", "Код страны", edCorrSwift, "SWIFT");
     auto *requisites = static_cast<QVBoxLayout *>(gbRecipient->parentWidget()->layout());
     requisites->insertWidget(requisites->indexOf(gbRecipient) + 1, gbBankAccCorr);
-    // The number is typed to be looked up, never to rename the account.
-    edBankAccCorrAccCorr->lineEdit()->setReadOnly(false);
-    edBankAccCorrAccCorr->OnExit = [this] {
-        TpdBankPdDocCur *d = CurOrder();
-        const QString text = edBankAccCorrAccCorr->lineEdit()->text().trimmed();
-        if (d && !ReadOnly() && text != d->BankAccCorr()->AccCorr())
-            RunGuarded([this, text] { DatasetHeadBankAccCorrAccCorrSetText(text); });
-    };
+    typedLookup(edBankAccCorrAccCorr, this, [this] { return CurOrder()->BankAccCorr()->AccCorr(); },
+                [this](const QString &Text) { DatasetHeadBankAccCorrAccCorrSetText(Text); });
     onButton(edBankAccCorrAccCorr, this, [this] { edBankAccCorrAccCorrButtonClick(); });
     onButton(edBankAccCorrBankCorrNameEng, this, [this] { edBankAccCorrBankCorrNameEngButtonClick(); });
 
@@ -702,11 +855,8 @@ void TFormBankDocCurrDlg::edBankAccCorrAccCorrButtonClick()
 void TFormBankDocCurrDlg::edBankAccCorrBankCorrNameEngButtonClick()
 {
     TpdBankPdDocCur *d = CurOrder();
-    if (!d || d->BankAccCorrID() == 0 || d->BankAccCorr()->BankCorrID() == 0)
-        return;
-    OpenRefBookRecord(GetSession(), 6021, d->BankAccCorr()->BankCorrID());
-    d->SetModified(true);
-    Binder->Refresh();
+    if (d && d->BankAccCorrID() != 0)
+        openBankCard(d->BankAccCorr()->BankCorrID());
 }
 
 void TFormBankDocCurrDlg::InitDialog()
@@ -729,6 +879,16 @@ void TFormBankDocCurrDlg::InitDialog()
         FrameDocCurDetails->SetReadOnly(GetEditMode() == emView);
     }
     Binder->Refresh();
+}
+
+void TFormBankDocCurrDlg::FormShow()
+{
+    TFormBankDocDlg::FormShow();
+    if (GetEditMode() == emView)
+        return;
+    edVidPlat->setFocus();
+    if (edNum->isVisible())
+        edNum->setFocus();
 }
 
 // ---- the request

@@ -21,6 +21,7 @@ class TqdlDBEdit;
 class TqdlDBMemo;
 class TqdlDBPickEdit;
 class TqdlDBNsiEdit;
+class TFrameOrgParams;
 
 class TFormBankDocDlg : public TdlgBaseDetailsDB
 {
@@ -28,6 +29,7 @@ class TFormBankDocDlg : public TdlgBaseDetailsDB
     VELTRA_FORM(TFormBankDocDlg)
 public:
     TFormBankDocDlg(QWidget *AOwner, const QString &Section);
+    ~TFormBankDocDlg() override;
     static const QMetaObject *GetPDClass() { return &TpdBankPdDoc::staticMetaObject; }
     static QString GetPackageName() { return QStringLiteral("bank_.bpl"); }
     TpdBankPdDoc *Order() const { return qobject_cast<TpdBankPdDoc *>(EditObject); }
@@ -55,6 +57,20 @@ public:
     void edpTgtOrgAccountButtonClick();
     void edAcctransferButtonClick();
     void edFoundationButtonClick();
+    // A typed recipient name: the counterparties whose name begins with it
+    // (a chooser when several); none keeps the recipient there.
+    void DatasetHeadOrgNameSetText(const QString &Text);
+    // A typed payer or recipient account: that party's accounts whose number
+    // begins with it (a chooser when several); none keeps the account there.
+    void DatasetHeadBankSrcBankAccSetText(const QString &Text);
+    void DatasetHeadBankTgtBankAccSetText(const QString &Text);
+    // The parameter values of the payer or the recipient, read anew.
+    void RefreshOrgParams(TFrameOrgParams *Frame);
+    // The recipient's card, edited; its parameters read anew.
+    void RecipientParamsDblClick();
+    // The cards of the payer's and the recipient's banks.
+    void edSrcBankNameButtonClick();
+    void edTgtBankNameButtonClick();
     // The payer's account: its currency and the balance account of its bank service.
     void ApplyPayerAccount();
     // The recipient's only account in the order's currency, else none.
@@ -74,6 +90,8 @@ public:
     QGroupBox *gbNds, *gbRecipient, *gbPayer;
     QPushButton *BitBtnPrint;
     QAction *aSave;
+    // "Параметры плательщика", "Параметры получателя".
+    TFrameOrgParams *FramePayerParams, *FrameRecipientParams;
 
 protected:
     void FormShow() override;
@@ -81,10 +99,13 @@ protected:
     QFormLayout *HeadLayout;
     QWidget *PurposeTab;
     QFormLayout *PurposeLayout;
+    // The bank's card; the order counts as changed after it.
+    void openBankCard(TObjectID Bank);
 
 private:
     void limitMemo(TqdlDBMemo *Memo, int Length);
     int m_descriptionLength = 2000, m_descriptionAddLength = 2000;
+    std::unique_ptr<TPDList> m_payerParams, m_recipientParams;
 };
 
 // "Паспорт сделки": the deal-passport rows of a currency order.
@@ -135,6 +156,10 @@ public:
     // "Дополнительно": the currency-control fields.
     TqdlDBEdit *edInfo1, *edInfo6, *edInfo2, *edInfo8, *edInfo3, *edKodVO;
     TFrameDocCurDetails *FrameDocCurDetails;
+
+protected:
+    // Outside view mode the delivery kind, then the number when it shows.
+    void FormShow() override;
 };
 
 class TFormBankDocDlgTr : public TFormBankDocDlg
