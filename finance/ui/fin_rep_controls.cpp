@@ -1,9 +1,12 @@
 #include "fin_rep_controls.h"
 #include "conventions.h"
 #include "form_services.h"
+#include "frx_dataset.h"
+#include "frx_report.h"
 #include "fw_dm_object.h"
 #include "grid_editors.h"
 #include "refbooks_constants.h"
+#include "report_print_ids.h"
 #include "sprstd_pd_currency.h"
 #include <QAction>
 #include <QComboBox>
@@ -141,6 +144,17 @@ private:
 void clearOnDelete(GridButtonEdit *Edit, std::function<void()> Clear)
 {
     Edit->lineEdit()->installEventFilter(new DeleteKeyFilter(Edit, std::move(Clear)));
+}
+
+void bindPrintSources(TFormBaseReportBase *Form, TfrxReport *Report, const std::shared_ptr<TfrxDataSource> &Master,
+                      const std::shared_ptr<TfrxDataSource> &Detail,
+                      std::function<bool(const QString &, QVariant &)> Resolve)
+{
+    LoadShippedPrintTemplate(Form, Report);
+    if (!Report->dataSource(Master->name()))
+        Report->addDataSource(Master);
+    Report->addDataSource(Detail);
+    ChainPrintResolver(Report, std::move(Resolve));
 }
 
 } // namespace finrep

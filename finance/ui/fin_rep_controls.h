@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class GridButtonEdit;
 class TDMSession;
@@ -14,6 +15,9 @@ class QFormLayout;
 class QLabel;
 class GridDateEdit;
 class QWidget;
+class TFormBaseReportBase;
+class TfrxDataSource;
+class TfrxReport;
 
 namespace finrep {
 // The edit's date; 0 when it holds none.
@@ -39,4 +43,10 @@ bool chooseOwner(GridButtonEdit *Edit);
 QString dateText(const GridDateEdit *Edit);
 // Delete pressed in the picker Edit calls Clear (the edit's text is the caller's).
 void clearOnDelete(GridButtonEdit *Edit, std::function<void()> Clear);
+// Binds Report once for Form: the shipped template when none was found, the
+// list's dataset Master (unless the template has it), the dataset Detail, and
+// Resolve answering before the report's own variables.
+void bindPrintSources(TFormBaseReportBase *Form, TfrxReport *Report, const std::shared_ptr<TfrxDataSource> &Master,
+                      const std::shared_ptr<TfrxDataSource> &Detail,
+                      std::function<bool(const QString &, QVariant &)> Resolve);
 } // namespace finrep

@@ -4,6 +4,7 @@
 #include "frx_dataset.h"
 #include "frx_report.h"
 #include "fw_dm_object.h"
+#include "fin_rep_controls.h"
 #include "fw_pd_list_dataset.h"
 #include "report_print_ids.h"
 #include "sprstd_pd_currency.h"
@@ -86,12 +87,9 @@ void TFormFinRepKassirDocOld::FormShow()
         m_bound = true;
         if (!TemplateLoaded)
             LoadDefaultTemplate();
-        LoadShippedPrintTemplate(this, frReport.get());
-        TfrxReport *r = frReport.get();
-        if (!r->dataSource(frDBDataSet->name()))
-            r->addDataSource(frDBDataSet);
-        r->addDataSource(std::make_shared<TfrxModelDataSource>(S("frDBDataSetDetail"), m_docsModel));
-        ChainPrintResolver(r, [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
+        finrep::bindPrintSources(this, frReport.get(), frDBDataSet,
+                                 std::make_shared<TfrxModelDataSource>(S("frDBDataSetDetail"), m_docsModel),
+                                 [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
     }
     TFormBaseReport::FormShow();
 }

@@ -81,14 +81,10 @@ void TFormRepFinMoneyControlOperBalance::FormShow()
         m_bound = true;
         if (!TemplateLoaded)
             LoadDefaultTemplate();
-        LoadShippedPrintTemplate(this, frReport.get());
-        TfrxReport *r = frReport.get();
-        if (!r->dataSource(frDBDataSet->name()))
-            r->addDataSource(frDBDataSet);
         m_paymentsSource = std::make_shared<TfrxModelDataSource>(S("frDBDataSetDetail"), m_paymentsModel);
         m_paymentsSource->setMaster(frDBDataSet.get(), S("ID"), S("MoneyControlId"));
-        r->addDataSource(m_paymentsSource);
-        ChainPrintResolver(r, [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
+        finrep::bindPrintSources(this, frReport.get(), frDBDataSet, m_paymentsSource,
+                                 [this](const QString &Name, QVariant &Value) { return ResolveVariable(Name, Value); });
     }
     TFormBaseReport::FormShow();
 }
