@@ -143,9 +143,9 @@ void statementReads()
         for (QSqlQuery *q : {&doc, &lines}) {
             q->addBindValue(kFirstDoc + d);
             exec(*q);
+            const int n = q->record().count();
+            row.resize(size_t(n));
             while (q->next()) {
-                const int n = q->record().count();
-                row.resize(size_t(n));
                 for (int i = 0; i < n; ++i)
                     row[size_t(i)] = q->value(i);
             }
