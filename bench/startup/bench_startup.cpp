@@ -1,7 +1,8 @@
 // The program started as users start it, on a screen (the off-screen
 // platform) and with [AUTOLOGIN]: the time from starting the process until
 // its main window is painted, on an existing database (Start) and on the
-// first start, which builds the database (FirstStart), with the processor
+// first start, which makes the database from the empty one the build put
+// beside the program (FirstStart), with the processor
 // time the program used (program_cpu_ms, its close after the window
 // included). A module of the benchmark, loaded
 // through login.ini, stands for the user: it answers the window "Первый

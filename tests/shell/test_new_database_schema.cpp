@@ -101,7 +101,9 @@ QDateTime templateCreatedOn()
     return createdOn(copy);
 }
 
-// Every row of every table, a text a row, in order.
+// Every row of every table, a text a row, in order; without the times the
+// rows were written and the identifier counter, whose blocks taken vary from
+// one build to the next.
 QMap<QString, QStringList> contents(const QString &Database)
 {
     std::unique_ptr<TSDSession> s(OpenFirebirdSession(Database, ReadDbAccount()));
@@ -120,6 +122,9 @@ QMap<QString, QStringList> contents(const QString &Database)
         while (q.next()) {
             QStringList values;
             for (int i = 0; i < q.record().count(); ++i) {
+                const QString column = q.record().fieldName(i).toUpper();
+                if (column == QLatin1String("CHANGETIME") || (table == QLatin1String("SEQUENCES") && column == QLatin1String("FVALUE")))
+                    continue;
                 const QVariant v = q.value(i);
                 values << (v.typeId() == QMetaType::QByteArray
                                ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha1).toHex())
