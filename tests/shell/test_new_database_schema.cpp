@@ -17,9 +17,11 @@
 #include "veltra_error.h"
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -187,6 +189,28 @@ TEST(NewDatabaseSchema, TheCopiedDatabaseHoldsWhatTheStatementsBuildAndWritesThr
     CreateFirstAdministrator(s.get(), QStringLiteral("Boss"), QStringLiteral("pw-1"));
     EXPECT_FALSE(NeedsFirstAdministrator(s.get()));
     s->Disconnect();
+}
+
+TEST(NewDatabaseSchema, WhileAnotherStartMakesTheDatabaseASecondOneIsToldSoAndCopiesNothing)
+{
+    TempProgram f(true);
+    addEmptyDatabase(f.path());
+    use(f);
+    const QString db = f.path(QStringLiteral("DB/veltra.fdb"));
+    // The other start's file in the making.
+    f.write(QStringLiteral("DB/veltra.fdb.new"), "in the making");
+    {
+        QLockFile other(UnfinishedDatabaseName(db) + QStringLiteral(".lock"));
+        ASSERT_TRUE(other.tryLock(0));
+        const QString error = errorOf([&] { CreateNewDatabase(db, ReadDbAccount()); });
+        EXPECT_TRUE(error.contains(QStringLiteral("уже создаётся другой копией программы"))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(db));
+        QFile making(UnfinishedDatabaseName(db));
+        EXPECT_TRUE(making.open(QIODevice::ReadOnly) && making.readAll() == "in the making") << "left alone";
+    }
+    // That start was killed: its lock is free, its file is thrown away.
+    CreateNewDatabase(db, ReadDbAccount());
+    EXPECT_EQ(createdOn(db), templateCreatedOn());
 }
 
 TEST(NewDatabaseSchema, AnEmptyDatabaseThatCannotServeIsLeftAndTheNewOneIsBuiltTableByTable)
