@@ -82,16 +82,19 @@ void expectComplete(const TempProgram &Program, const QString &Database)
     s->Disconnect();
 }
 
-QDateTime createdOn(const QString &Database)
+// A column of the engine's row about the database (mon$database).
+QVariant databaseValue(const QString &Database, const QString &Column)
 {
     std::unique_ptr<TSDSession> s(OpenFirebirdSession(Database, ReadDbAccount()));
     QSqlQuery q(s->DataConnection());
-    EXPECT_TRUE(q.exec(QStringLiteral("select mon$creation_date from mon$database")) && q.next());
-    const QDateTime created = q.value(0).toDateTime();
+    EXPECT_TRUE(q.exec(QStringLiteral("select ") + Column + QStringLiteral(" from mon$database")) && q.next());
+    const QVariant v = q.value(0);
     q.finish();
     s->Disconnect();
-    return created;
+    return v;
 }
+
+QDateTime createdOn(const QString &Database) { return databaseValue(Database, QStringLiteral("mon$creation_date")).toDateTime(); }
 
 // The build's file itself is never opened: the engine would write to it.
 QDateTime templateCreatedOn()
@@ -140,16 +143,6 @@ QMap<QString, QStringList> contents(const QString &Database)
     return r;
 }
 
-int forcedWrites(const QString &Database)
-{
-    std::unique_ptr<TSDSession> s(OpenFirebirdSession(Database, ReadDbAccount()));
-    QSqlQuery q(s->DataConnection());
-    EXPECT_TRUE(q.exec(QStringLiteral("select mon$forced_writes from mon$database")) && q.next());
-    const int v = q.value(0).toInt();
-    q.finish();
-    s->Disconnect();
-    return v;
-}
 } // namespace
 
 TEST(NewDatabaseSchema, FirstStartBuildsWhatTheProgramExpectsAndTheNextLoginChangesNothing)
@@ -180,7 +173,7 @@ TEST(NewDatabaseSchema, TheCopiedDatabaseHoldsWhatTheStatementsBuildAndWritesThr
     const QMap<QString, QStringList> rows = contents(copied);
     EXPECT_GT(rows.size(), 100);
     EXPECT_EQ(rows, contents(built)) << "the build's empty database is what the program builds now";
-    EXPECT_EQ(forcedWrites(copied), 1);
+    EXPECT_EQ(databaseValue(copied, QStringLiteral("mon$forced_writes")).toInt(), 1);
     EXPECT_TRUE(QFileInfo(copied).permissions() & QFile::WriteOwner) << "a read-only empty database gives a writable copy";
     EXPECT_FALSE(QFileInfo::exists(UnfinishedDatabaseName(copied)));
     // The first start goes on in the copy as in a built one.
