@@ -91,9 +91,13 @@ QVariant bindValue(const TSQLParam &p)
     case ftInteger:
     case ftBoolean:
         return p.Value.toInt();
-    case ftString:
+    case ftString: {
         // An empty text is stored as '' whatever form the value has, never as NULL.
-        return p.Value.toString().isNull() ? QStringLiteral("") : p.Value.toString();
+        if (p.Value.typeId() == QMetaType::QString && !static_cast<const QString *>(p.Value.constData())->isNull())
+            return p.Value;
+        const QString s = p.Value.toString();
+        return s.isNull() ? QStringLiteral("") : s;
+    }
     case ftMemo:
         return p.Value.toString();
     case ftGraphic:
@@ -151,7 +155,7 @@ TSDSession::~TSDSession()
     if (Connected())
         Disconnect();
     // Mappers hold queries of this session: free them while it is whole.
-    Mappers().Clear();
+    ClearMappers();
     const QList<QSqlQuery *> qs = m_queries.keys();
     m_queries.clear();
     qDeleteAll(qs);
@@ -497,18 +501,29 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
             if (Obj->GetChangeTime() != 0)
                 v = dt::toDateTime(Obj->GetChangeTime());
         } else if (Params) {
-            // The hint is checked, not trusted: the same text may come with other parameters.
+            // The hint is checked, not trusted: the same text may come with
+            // other parameters. A name found equal shares the parameter's
+            // characters from then on, so the next row's check compares two
+            // pointers (shared characters cannot change under it).
             const TSQLParam *p = h.ParamHint >= 0 && h.ParamHint < Params->Count() ? Params->Items(h.ParamHint) : nullptr;
-            if (!p || (p->Name != h.Name && p->Name.compare(h.Name, Qt::CaseInsensitive) != 0)) {
+            const auto same = [&h](const QString &Name) {
+                return (Name.constData() == h.Name.constData() && Name.size() == h.Name.size()) ||
+                       Name.compare(h.Name, Qt::CaseInsensitive) == 0;
+            };
+            if (!p || !same(p->Name)) {
                 p = nullptr;
                 for (int i = 0; i < Params->Count() && !p; ++i)
-                    if (Params->Items(i)->Name.compare(h.Name, Qt::CaseInsensitive) == 0) {
+                    if (same(Params->Items(i)->Name)) {
                         p = Params->Items(i);
                         h.ParamHint = i;
+                        if (p->Name == h.Name)
+                            h.Name = p->Name;
                     }
             }
-            if (p)
-                v = bindValue(*p);
+            if (p) {
+                DataSet->bindValue(h.Holder, bindValue(*p));
+                continue;
+            }
         }
         DataSet->bindValue(h.Holder, v);
     }
@@ -560,12 +575,13 @@ bool TSDSession::NextRow(QSqlQuery *DataSet)
 void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
     DataSet->finish();
-    const QString head = SQL.trimmed().left(8).toUpper();
-    if (head.startsWith(QLatin1String("SELECT"))) {
+    const QStringView text = QStringView(SQL).trimmed();
+    const auto startsWith = [&text](QLatin1String Word) { return text.startsWith(Word, Qt::CaseInsensitive); };
+    if (startsWith(QLatin1String("SELECT"))) {
         runStatement(DataSet, SQL, Params, Obj, true);
-    } else if (head.startsWith(QLatin1String("BEGIN")) || head.startsWith(QLatin1String("DECLARE")) ||
+    } else if (startsWith(QLatin1String("BEGIN")) || startsWith(QLatin1String("DECLARE")) ||
                !SQL.contains(QLatin1Char(';'))) {
-        if (!SQL.trimmed().isEmpty())
+        if (!text.isEmpty())
             runStatement(DataSet, SQL, Params, Obj, false);
     } else {
         QString script = SQL;

@@ -121,6 +121,31 @@ QString blobText(const QVariant &v)
 // Kinds not compared give an invalid value.
 QVariant storedForm(const TSQLParam *P, const QVariant &V, bool FromRow)
 {
+    // A value about to be written that has the form already is kept as it
+    // is: every written row is remembered, so this is the usual case.
+    if (!FromRow) {
+        const int t = V.typeId();
+        switch (P->DataType) {
+        case ftDate: case ftTime: case ftDateTime:
+            if (t == QMetaType::Double)
+                return V;
+            break;
+        case ftFloat:
+            if (t == (P->IsID() ? QMetaType::LongLong : QMetaType::Double))
+                return V;
+            break;
+        case ftInteger:
+            if (t == QMetaType::Int)
+                return V;
+            break;
+        case ftString:
+            if (t == QMetaType::QString && !static_cast<const QString *>(V.constData())->isNull())
+                return V;
+            break;
+        default:
+            break;
+        }
+    }
     switch (P->DataType) {
     case ftDate: case ftTime: case ftDateTime:
         return FromRow ? QVariant(toDateTimeValue(V)) : QVariant(V.isNull() ? 0.0 : V.toDouble());
