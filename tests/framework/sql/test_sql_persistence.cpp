@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,10 +261,23 @@ TEST_F(SqlPersistence, PlaceholdersBindByNameWhateverTheParametersOrder)
     second.Items(0)->DataType = ftString;
     second.Items(1)->DataType = ftInteger;
     second.Items(2)->DataType = ftInteger;
+    // Two sets named exactly as the placeholders, by the same strings, in
+    // other orders: the parameter at the place the last run found is another one.
+    const QString a = QStringLiteral("A"), name = QStringLiteral("name"), otherName = QStringLiteral("Other");
+    TSQLParams third, fourth;
+    for (auto [set, n, v] : {std::tuple{&third, a, QVariant(3)}, std::tuple{&third, name, QVariant(QStringLiteral("z"))},
+                             std::tuple{&third, otherName, QVariant(8)}, std::tuple{&fourth, otherName, QVariant(9)},
+                             std::tuple{&fourth, name, QVariant(QStringLiteral("w"))}, std::tuple{&fourth, a, QVariant(4)}}) {
+        TSQLParam *p = set->Add(n);
+        p->Value = v;
+        p->DataType = v.typeId() == QMetaType::QString ? ftString : ftInteger;
+    }
     std::unique_ptr<QSqlQuery> q(session->CreateQuery());
     struct Row { const TSQLParams *params; QVariant a, name, other; };
     for (const Row &r : {Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&second, 2, QStringLiteral("y"), 7},
-                         Row{&first, 1, QStringLiteral("x"), QVariant()}}) {
+                         Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&third, 3, QStringLiteral("z"), 8},
+                         Row{&fourth, 4, QStringLiteral("w"), 9}, Row{&third, 3, QStringLiteral("z"), 8},
+                         Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&fourth, 4, QStringLiteral("w"), 9}}) {
         session->ExecSQL(q.get(), sql, r.params, nullptr);
         ASSERT_TRUE(q->isValid());
         EXPECT_EQ(q->value(0).toInt(), r.a.toInt());
