@@ -72,6 +72,28 @@ QString errorText(const QSqlError &e)
 
 QVariant bindValue(const TSQLParam &p)
 {
+    // The usual case, a value of the type it is bound as, goes as it is.
+    const void *data = p.Value.constData();
+    switch (p.Value.typeId()) {
+    case QMetaType::Int:
+        if (p.DataType == ftInteger || p.DataType == ftBoolean)
+            return p.Value;
+        break;
+    case QMetaType::Double:
+        if (p.DataType == ftFloat && !p.IsID())
+            return p.Value;
+        break;
+    case QMetaType::LongLong:
+        if (p.IsID() && *static_cast<const qint64 *>(data) != 0)
+            return p.Value;
+        break;
+    case QMetaType::QString:
+        if (p.DataType == ftString && !static_cast<const QString *>(data)->isNull())
+            return p.Value;
+        break;
+    default:
+        break;
+    }
     if (p.Value.isNull())
         return QVariant();
     switch (p.DataType) {
@@ -93,8 +115,6 @@ QVariant bindValue(const TSQLParam &p)
         return p.Value.toInt();
     case ftString: {
         // An empty text is stored as '' whatever form the value has, never as NULL.
-        if (p.Value.typeId() == QMetaType::QString && !static_cast<const QString *>(p.Value.constData())->isNull())
-            return p.Value;
         const QString s = p.Value.toString();
         return s.isNull() ? QStringLiteral("") : s;
     }
@@ -490,17 +510,20 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
     // looks it up, which costs the same, and the driver's own placeholder
     // order would then have to be guessed from the text.
     for (Placeholder &h : boundPlaceholders(DataSet, SQL)) {
-        QVariant v;
         const Placeholder::Kind what = Obj ? h.What : Placeholder::Param;
         if (what == Placeholder::ID) {
-            if (Obj->GetID() != 0)
-                v = qint64(Obj->GetID());
-        } else if (what == Placeholder::Owner) {
-            v = Obj->GetOwner();
-        } else if (what == Placeholder::ChangeTime) {
-            if (Obj->GetChangeTime() != 0)
-                v = dt::toDateTime(Obj->GetChangeTime());
-        } else if (Params) {
+            DataSet->bindValue(h.Holder, Obj->GetID() != 0 ? QVariant(qint64(Obj->GetID())) : QVariant());
+            continue;
+        }
+        if (what == Placeholder::Owner) {
+            DataSet->bindValue(h.Holder, Obj->GetOwner());
+            continue;
+        }
+        if (what == Placeholder::ChangeTime) {
+            DataSet->bindValue(h.Holder, Obj->GetChangeTime() != 0 ? QVariant(dt::toDateTime(Obj->GetChangeTime())) : QVariant());
+            continue;
+        }
+        if (Params) {
             // The hint is checked, not trusted: the same text may come with
             // other parameters. A name found equal shares the parameter's
             // characters from then on, so the next row's check compares two
@@ -525,7 +548,7 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
                 continue;
             }
         }
-        DataSet->bindValue(h.Holder, v);
+        DataSet->bindValue(h.Holder, QVariant());
     }
 }
 
@@ -575,14 +598,22 @@ bool TSDSession::NextRow(QSqlQuery *DataSet)
 void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
     DataSet->finish();
-    const QStringView text = QStringView(SQL).trimmed();
-    const auto startsWith = [&text](QLatin1String Word) { return text.startsWith(Word, Qt::CaseInsensitive); };
-    if (startsWith(QLatin1String("SELECT"))) {
-        runStatement(DataSet, SQL, Params, Obj, true);
-    } else if (startsWith(QLatin1String("BEGIN")) || startsWith(QLatin1String("DECLARE")) ||
-               !SQL.contains(QLatin1Char(';'))) {
-        if (!text.isEmpty())
-            runStatement(DataSet, SQL, Params, Obj, false);
+    if (SQL.isEmpty() || SQL.constData() != m_lastText.constData() || SQL.size() != m_lastText.size()) {
+        const QStringView text = QStringView(SQL).trimmed();
+        const auto startsWith = [&text](QLatin1String Word) { return text.startsWith(Word, Qt::CaseInsensitive); };
+        if (text.isEmpty())
+            return;
+        if (startsWith(QLatin1String("SELECT")))
+            m_lastKind = TextKind::Select;
+        else if (startsWith(QLatin1String("BEGIN")) || startsWith(QLatin1String("DECLARE")) ||
+                 !SQL.contains(QLatin1Char(';')))
+            m_lastKind = TextKind::Single;
+        else
+            m_lastKind = TextKind::Script;
+        m_lastText = SQL;
+    }
+    if (m_lastKind != TextKind::Script) {
+        runStatement(DataSet, SQL, Params, Obj, m_lastKind == TextKind::Select);
     } else {
         QString script = SQL;
         while (!script.trimmed().isEmpty()) {

@@ -241,6 +241,29 @@ TEST_F(SqlPersistence, ScriptsRunStatementByStatement)
     session->ExecSQL(q.get(), QStringLiteral("select name, owner from SQLT_ORG where id=") + id, nullptr, nullptr);
     ASSERT_TRUE(q->isValid());
     EXPECT_EQ(q->value(1).toString(), QStringLiteral("x"));
+
+    // One text variable run again and again, changed in place between the
+    // runs: each run takes the text for what it is now.
+    QString text = QStringLiteral("select name from SQLT_ORG where id=") + id;
+    struct Step { QString from, to; bool row; QString name; };
+    for (const Step &st : {Step{QString(), QString(), true, QStringLiteral("b")},
+                           Step{QStringLiteral("select name from SQLT_ORG where"),
+                                QStringLiteral("update SQLT_ORG set name='c' where id=") + id +
+                                    QStringLiteral("; update SQLT_ORG set name=name||'d' where"),
+                                false, QString()},
+                           Step{QStringLiteral("update SQLT_ORG set name='c' where id=") + id +
+                                    QStringLiteral("; update SQLT_ORG set name=name||'d' where"),
+                                QStringLiteral("select name from SQLT_ORG where"), true, QStringLiteral("cd")},
+                           Step{QString(), QString(), true, QStringLiteral("cd")}}) {
+        if (!st.from.isEmpty())
+            text.replace(st.from, st.to);
+        session->ExecSQL(q.get(), text, nullptr, nullptr);
+        EXPECT_EQ(q->isValid(), st.row) << text.toStdString();
+        if (st.row)
+            EXPECT_EQ(q->value(0).toString(), st.name);
+    }
+    for (const QString &blank : {QString(), QStringLiteral(""), QStringLiteral("  ")})
+        session->ExecSQL(q.get(), blank, nullptr, nullptr);  // nothing, whatever ran before
     session->ReleaseQuery(q.release());
 }
 
