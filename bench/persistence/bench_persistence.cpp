@@ -2,7 +2,9 @@
 // against the same rows inserted and selected with a raw prepared QSqlQuery,
 // on each Firebird driver: ours and Qt's QIBASE, side by side. Then, on our
 // driver, 1,000, 10,000 and 100,000 new objects taking their identifiers from
-// the counter rows as the program does, three passes over one database. Both
+// the counter rows as the program does, three passes over one database; the
+// raw insert then takes its identifiers from the same counter row in the same
+// blocks, by statements of its own. Both
 // sides write and read the same database file, so they share its file system;
 // the passes alternate which side goes first, and each figure is given as wall
 // time and as the process's CPU time (the embedded engine runs in-process).
@@ -19,6 +21,7 @@
 #include "fw_sd_session.h"
 #include "fw_sql_object3.h"
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <sys/resource.h>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -232,8 +235,69 @@ struct RawRow
     qint64 org;
 };
 
-// The same rows as the mapper's through one prepared insert in one transaction.
-double rawInsert(QSqlDatabase db, int Rows)
+// New identifiers taken as the program takes them, by plain statements on a
+// connection of their own: blocks of ten a step of 1000 apart from the shared
+// counter row, each move of the row a short transaction of its own; a move
+// within a second of the last takes more blocks at once (at least twice as
+// many, as many as a twentieth of a second used, up to 1024).
+class RawIDs
+{
+public:
+    explicit RawIDs(QSqlDatabase Counter) : m_db(Counter), m_q(Counter)
+    {
+        m_q.prepare(QStringLiteral(
+            "update sequences set fvalue=coalesce(fvalue,0)+:step where upper(name)=:name returning fvalue"));
+    }
+    qint64 next()
+    {
+        if (m_next >= m_end) {
+            if (m_reserved > 0) {
+                m_next = m_end + kStep;
+                m_end += 11 * kStep;
+                --m_reserved;
+            } else {
+                move();
+            }
+        }
+        const qint64 id = m_next;
+        m_next += kStep;
+        return id;
+    }
+
+private:
+    void move()
+    {
+        const qint64 now = QDeadlineTimer::current().deadline();
+        const qint64 elapsed = std::max<qint64>(now - m_takenAt, 1);
+        m_burst = m_takenAt != 0 && elapsed < 1000
+                      ? int(std::min<qint64>(std::max<qint64>(m_burst * 2, m_burst * 50 / elapsed), 1024))
+                      : 1;
+        m_takenAt = now;
+        const qint64 step = 11 * kStep * m_burst;
+        m_db.transaction();
+        m_q.bindValue(QStringLiteral(":step"), step);
+        m_q.bindValue(QStringLiteral(":name"), QStringLiteral("OBJECTID"));
+        if (!m_q.exec() || !m_q.next())
+            std::fprintf(stderr, "counter move failed: %s\n", qPrintable(m_q.lastError().text()));
+        const qint64 end = m_q.value(0).toLongLong();
+        m_q.finish();
+        m_db.commit();
+        m_next = end - step + kStep;
+        m_end = m_next + 10 * kStep;
+        m_reserved = m_burst - 1;
+    }
+
+    static constexpr qint64 kStep = 1000;
+    QSqlDatabase m_db;
+    QSqlQuery m_q;
+    qint64 m_next = 0, m_end = 0, m_takenAt = 0;
+    int m_burst = 1, m_reserved = 0;
+};
+RawIDs *g_rawIDs = nullptr;
+
+// The same rows as the mapper's through one prepared insert in one
+// transaction; identifiers 1, 2, 3 ... or those IDs gives.
+double rawInsert(QSqlDatabase db, int Rows, RawIDs *IDs = nullptr)
 {
     QSqlQuery q(db);
     db.transaction();
@@ -241,7 +305,7 @@ double rawInsert(QSqlDatabase db, int Rows)
         q.prepare(QStringLiteral("INSERT INTO BENCH_RAW (ID,name,note,kod,num,dat,moment,summa,qty,flag,org_id) "
                                  "VALUES (:ID,:name,:note,:kod,:num,:dat,:moment,:summa,:qty,:flag,:org_id)"));
         for (int i = 1; i <= Rows; ++i) {
-            q.bindValue(QStringLiteral(":ID"), qint64(i));
+            q.bindValue(QStringLiteral(":ID"), IDs ? IDs->next() : qint64(i));
             q.bindValue(QStringLiteral(":name"), QStringLiteral("Помещение %1").arg(i));
             q.bindValue(QStringLiteral(":note"), QStringLiteral("примечание к строке %1").arg(i));
             q.bindValue(QStringLiteral(":kod"), i);
@@ -337,7 +401,7 @@ void NewObjectsPassAfterPass(benchmark::State &state)
                     g_firstLoad[0] = t[2];
             };
             const auto raw = [&] {
-                t[1] = timed([&] { rawInsert(db, rows); });
+                t[1] = timed([&] { rawInsert(db, rows, g_rawIDs); });
                 t[3] = timed([&] { rawSelect(db, rows); });
             };
             // The side that goes second finds the engine's caches warmer:
@@ -470,6 +534,10 @@ int main(int argc, char **argv)
             }
         }
     }
+    QSqlDatabase counter = QSqlDatabase::cloneDatabase(s->DataConnection(), QStringLiteral("raw_counter"));
+    if (!counter.open())
+        std::fprintf(stderr, "counter connection failed: %s\n", qPrintable(counter.lastError().text()));
+    g_rawIDs = new RawIDs(counter);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n%d rows        mapper        raw   ratio  goal   driver\n", kRows);
@@ -552,6 +620,9 @@ int main(int argc, char **argv)
                     int(g_bigRawSelects[1].size()), w * 1000, f[0].wall / w, c * 1000, f[0].cpu / c,
                     verdict(f[0].cpu / c, kLoadGoal));
     }
+    delete g_rawIDs;
+    counter = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("raw_counter"));
     for (TSDSession *session : g_sessions)
         delete session;
     return 0;

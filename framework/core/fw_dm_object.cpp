@@ -265,6 +265,12 @@ TDMSession::~TDMSession()
     ClearCache();
     if (m_connected)
         Disconnect();
+    ClearMappers();
+}
+
+void TDMSession::ClearMappers()
+{
+    m_byClass.clear();
     m_mappers.Clear();
 }
 
@@ -332,9 +338,13 @@ QString TDMSession::FormatSQLDateTime(TDateTime) const { abstractError("FormatSQ
 
 TDMObject *TDMSession::GetDMObject(const QMetaObject *PDClass, bool Quiet)
 {
-    const QString name = QString::fromLatin1(PDClass->className());
-    if (TDMObject *m = m_mappers.Get(name))
+    if (TDMObject *m = m_byClass.value(PDClass))
         return m;
+    const QString name = QString::fromLatin1(PDClass->className());
+    if (TDMObject *m = m_mappers.Get(name)) {
+        m_byClass.insert(PDClass, m);
+        return m;
+    }
     auto *factory = qobject_cast<TDMObjectFactory *>(Parent());
     if (!factory)
         throw EVeltraError(QStringLiteral("Object factory not assigned"));
@@ -351,7 +361,12 @@ TDMObject *TDMSession::GetDMObject(const QMetaObject *PDClass, bool Quiet)
         throw EVeltraError(QStringLiteral("%1 has no constructor (TDMSession*)").arg(QLatin1String(dmClass->className())));
     }
     m->Prepare();
+    // A mapper of the name made meanwhile (by the new one's preparation) is
+    // replaced and freed: nothing may find it by its class any more.
+    if (TDMObject *replaced = m_mappers.Get(name))
+        m_byClass.removeIf([replaced](const auto &it) { return it.value() == replaced; });
     m_mappers.Put(name, m);
+    m_byClass.insert(PDClass, m);
     return m;
 }
 

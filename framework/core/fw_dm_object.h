@@ -162,7 +162,10 @@ public:
     TDMObject *GetDMObject(const QMetaObject *PDClass, bool Quiet = false);
     TDMObject *GetDMObjectByObject(const TPDObject *Obj);
     void DoProgress(const QString &Text, int Count, int Percent, bool &Cancel);
-    TSparseStringArray<TDMObject> &Mappers() { return m_mappers; }
+    // The session's mappers by the name of the class each was made for.
+    const TSparseStringArray<TDMObject> &Mappers() const { return m_mappers; }
+    // Frees every mapper; the next GetDMObject makes them anew.
+    void ClearMappers();
 
     QStringList Params;
     QString UserName;
@@ -176,6 +179,9 @@ protected:
 
 private:
     TSparseStringArray<TDMObject> m_mappers;
+    // The mapper of each class asked for, by its meta-object: the same as
+    // m_mappers gives for the class's name, found without making the name.
+    QHash<const QMetaObject *, TDMObject *> m_byClass;
     bool m_connected = false;
     quint64 m_undoCount = 0;
     QString m_databaseKey;

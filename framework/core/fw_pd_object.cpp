@@ -281,8 +281,13 @@ void TPDObject::SetModified(bool Value)
     TFWObject::SetModified(Value);
     if (Value) {
         m_changeTime = dt::now();
-        if (!(KeepOwner() && !m_owner.isEmpty()))
-            m_owner = Session()->UserName;
+        if (!(KeepOwner() && !m_owner.isEmpty())) {
+            // Each setter passes here: the user's name already held is not
+            // taken again (a shared text is counted in and out atomically).
+            const QString &user = Session()->UserName;
+            if (m_owner.constData() != user.constData() || m_owner.size() != user.size())
+                m_owner = user;
+        }
         NotifyState(ncModified);
     }
 }

@@ -72,6 +72,28 @@ QString errorText(const QSqlError &e)
 
 QVariant bindValue(const TSQLParam &p)
 {
+    // The usual case, a value of the type it is bound as, goes as it is.
+    const void *data = p.Value.constData();
+    switch (p.Value.typeId()) {
+    case QMetaType::Int:
+        if (p.DataType == ftInteger || p.DataType == ftBoolean)
+            return p.Value;
+        break;
+    case QMetaType::Double:
+        if (p.DataType == ftFloat && !p.IsID())
+            return p.Value;
+        break;
+    case QMetaType::LongLong:
+        if (p.IsID() && *static_cast<const qint64 *>(data) != 0)
+            return p.Value;
+        break;
+    case QMetaType::QString:
+        if (p.DataType == ftString && !static_cast<const QString *>(data)->isNull())
+            return p.Value;
+        break;
+    default:
+        break;
+    }
     if (p.Value.isNull())
         return QVariant();
     switch (p.DataType) {
@@ -91,9 +113,11 @@ QVariant bindValue(const TSQLParam &p)
     case ftInteger:
     case ftBoolean:
         return p.Value.toInt();
-    case ftString:
+    case ftString: {
         // An empty text is stored as '' whatever form the value has, never as NULL.
-        return p.Value.toString().isNull() ? QStringLiteral("") : p.Value.toString();
+        const QString s = p.Value.toString();
+        return s.isNull() ? QStringLiteral("") : s;
+    }
     case ftMemo:
         return p.Value.toString();
     case ftGraphic:
@@ -151,7 +175,7 @@ TSDSession::~TSDSession()
     if (Connected())
         Disconnect();
     // Mappers hold queries of this session: free them while it is whole.
-    Mappers().Clear();
+    ClearMappers();
     const QList<QSqlQuery *> qs = m_queries.keys();
     m_queries.clear();
     qDeleteAll(qs);
@@ -486,31 +510,45 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
     // looks it up, which costs the same, and the driver's own placeholder
     // order would then have to be guessed from the text.
     for (Placeholder &h : boundPlaceholders(DataSet, SQL)) {
-        QVariant v;
         const Placeholder::Kind what = Obj ? h.What : Placeholder::Param;
         if (what == Placeholder::ID) {
-            if (Obj->GetID() != 0)
-                v = qint64(Obj->GetID());
-        } else if (what == Placeholder::Owner) {
-            v = Obj->GetOwner();
-        } else if (what == Placeholder::ChangeTime) {
-            if (Obj->GetChangeTime() != 0)
-                v = dt::toDateTime(Obj->GetChangeTime());
-        } else if (Params) {
-            // The hint is checked, not trusted: the same text may come with other parameters.
+            DataSet->bindValue(h.Holder, Obj->GetID() != 0 ? QVariant(qint64(Obj->GetID())) : QVariant());
+            continue;
+        }
+        if (what == Placeholder::Owner) {
+            DataSet->bindValue(h.Holder, Obj->GetOwner());
+            continue;
+        }
+        if (what == Placeholder::ChangeTime) {
+            DataSet->bindValue(h.Holder, Obj->GetChangeTime() != 0 ? QVariant(dt::toDateTime(Obj->GetChangeTime())) : QVariant());
+            continue;
+        }
+        if (Params) {
+            // The hint is checked, not trusted: the same text may come with
+            // other parameters. A name found equal shares the parameter's
+            // characters from then on, so the next row's check compares two
+            // pointers (shared characters cannot change under it).
             const TSQLParam *p = h.ParamHint >= 0 && h.ParamHint < Params->Count() ? Params->Items(h.ParamHint) : nullptr;
-            if (!p || (p->Name != h.Name && p->Name.compare(h.Name, Qt::CaseInsensitive) != 0)) {
+            const auto same = [&h](const QString &Name) {
+                return (Name.constData() == h.Name.constData() && Name.size() == h.Name.size()) ||
+                       Name.compare(h.Name, Qt::CaseInsensitive) == 0;
+            };
+            if (!p || !same(p->Name)) {
                 p = nullptr;
                 for (int i = 0; i < Params->Count() && !p; ++i)
-                    if (Params->Items(i)->Name.compare(h.Name, Qt::CaseInsensitive) == 0) {
+                    if (same(Params->Items(i)->Name)) {
                         p = Params->Items(i);
                         h.ParamHint = i;
+                        if (p->Name == h.Name)
+                            h.Name = p->Name;
                     }
             }
-            if (p)
-                v = bindValue(*p);
+            if (p) {
+                DataSet->bindValue(h.Holder, bindValue(*p));
+                continue;
+            }
         }
-        DataSet->bindValue(h.Holder, v);
+        DataSet->bindValue(h.Holder, QVariant());
     }
 }
 
@@ -560,13 +598,22 @@ bool TSDSession::NextRow(QSqlQuery *DataSet)
 void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
     DataSet->finish();
-    const QString head = SQL.trimmed().left(8).toUpper();
-    if (head.startsWith(QLatin1String("SELECT"))) {
-        runStatement(DataSet, SQL, Params, Obj, true);
-    } else if (head.startsWith(QLatin1String("BEGIN")) || head.startsWith(QLatin1String("DECLARE")) ||
-               !SQL.contains(QLatin1Char(';'))) {
-        if (!SQL.trimmed().isEmpty())
-            runStatement(DataSet, SQL, Params, Obj, false);
+    if (SQL.isEmpty() || SQL.constData() != m_lastText.constData() || SQL.size() != m_lastText.size()) {
+        const QStringView text = QStringView(SQL).trimmed();
+        const auto startsWith = [&text](QLatin1String Word) { return text.startsWith(Word, Qt::CaseInsensitive); };
+        if (text.isEmpty())
+            return;
+        if (startsWith(QLatin1String("SELECT")))
+            m_lastKind = TextKind::Select;
+        else if (startsWith(QLatin1String("BEGIN")) || startsWith(QLatin1String("DECLARE")) ||
+                 !SQL.contains(QLatin1Char(';')))
+            m_lastKind = TextKind::Single;
+        else
+            m_lastKind = TextKind::Script;
+        m_lastText = SQL;
+    }
+    if (m_lastKind != TextKind::Script) {
+        runStatement(DataSet, SQL, Params, Obj, m_lastKind == TextKind::Select);
     } else {
         QString script = SQL;
         while (!script.trimmed().isEmpty()) {

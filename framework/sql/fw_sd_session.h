@@ -202,6 +202,12 @@ private:
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QList<Placeholder>> m_placeholders;
     QHash<QSqlQuery *, BoundStatement> m_bound;
+    // How ExecSQL runs the text it ran last (a mapper runs one row after
+    // another): the kept copy shares the characters, so the same text is
+    // known by its address.
+    enum class TextKind { Select, Single, Script };
+    QString m_lastText;
+    TextKind m_lastKind = TextKind::Single;
     QHash<QString, QSqlQuery *> m_kept;       // see keptStatement
 };
 

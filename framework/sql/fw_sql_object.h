@@ -62,6 +62,11 @@ public:
     // Run-time type information of the mapped property.
     QString PropType;           // PropTypeName: "TObjectID", "TDateTime", "QString", ...
     QMetaProperty Prop;         // of the last class on the path
+    // Prop's type, and its read through the static meta-call of the class
+    // that declares it, taken once with Prop (no call: through Prop).
+    int PropTypeId = 0;
+    int PropIndex = -1;
+    void (*PropCall)(QObject *, QMetaObject::Call, int, void **) = nullptr;
     bool HasSetter = false;
     bool Direct = false;        // the path has no dots: Prop belongs to the object itself
 

@@ -44,8 +44,8 @@ template <class T> T readDirect(TPDObject *Obj, const TSQLParam *P)
 {
     T value{};
     void *argv[] = {&value};
-    if (const auto call = P->Prop.enclosingMetaObject()->d.static_metacall)
-        call(Obj, QMetaObject::ReadProperty, P->Prop.relativePropertyIndex(), argv);
+    if (P->PropCall)
+        P->PropCall(Obj, QMetaObject::ReadProperty, P->PropIndex, argv);
     else
         QMetaObject::metacall(Obj, QMetaObject::ReadProperty, P->Prop.propertyIndex(), argv);
     return value;
@@ -68,7 +68,9 @@ void checkTextFits(const TPDObject *Obj, const TSQLParam *P, QString &Text)
 // property type are read without the meta-type's QVariant.
 bool readPlain(TPDObject *Obj, TSQLParam *P)
 {
-    const int type = P->Prop.typeId();
+    if (!P->PropCall)
+        return false;
+    const int type = P->PropTypeId;
     switch (P->DataType) {
     case ftString: {
         if (type != QMetaType::QString)
@@ -121,6 +123,31 @@ QString blobText(const QVariant &v)
 // Kinds not compared give an invalid value.
 QVariant storedForm(const TSQLParam *P, const QVariant &V, bool FromRow)
 {
+    // A value about to be written that has the form already is kept as it
+    // is: every written row is remembered, so this is the usual case.
+    if (!FromRow) {
+        const int t = V.typeId();
+        switch (P->DataType) {
+        case ftDate: case ftTime: case ftDateTime:
+            if (t == QMetaType::Double)
+                return V;
+            break;
+        case ftFloat:
+            if (t == (P->IsID() ? QMetaType::LongLong : QMetaType::Double))
+                return V;
+            break;
+        case ftInteger:
+            if (t == QMetaType::Int)
+                return V;
+            break;
+        case ftString:
+            if (t == QMetaType::QString && !static_cast<const QString *>(V.constData())->isNull())
+                return V;
+            break;
+        default:
+            break;
+        }
+    }
     switch (P->DataType) {
     case ftDate: case ftTime: case ftDateTime:
         return FromRow ? QVariant(toDateTimeValue(V)) : QVariant(V.isNull() ? 0.0 : V.toDouble());
@@ -194,6 +221,9 @@ TSQLParam *TSQLObject3::CreateParam(const QMetaObject *PDClass, const QString &P
     p->PropertyName = Path;
     p->RefTable = RefTable;
     p->Prop = prop;
+    p->PropTypeId = prop.typeId();
+    p->PropIndex = prop.relativePropertyIndex();
+    p->PropCall = prop.enclosingMetaObject()->d.static_metacall;
     p->HasSetter = prop.isWritable();
     p->Direct = !Path.contains(QLatin1Char('.'));
     // The class that owns the last property decides its declared kind.

@@ -262,6 +262,14 @@ TEST(PDObject, StampsOwnerAndTimeExceptWhileLoading)
     EXPECT_EQ(keep.GetOwner(), QStringLiteral("ivanov"));
     org.SetName(QStringLiteral("z"));
     EXPECT_EQ(org.GetOwner(), QStringLiteral("petrov"));
+    // The next change takes the user again after the owner was set by hand,
+    // and after the user's name was changed in place.
+    org.SetOwner(QStringLiteral("sidorov"));
+    org.SetName(QStringLiteral("w"));
+    EXPECT_EQ(org.GetOwner(), QStringLiteral("petrov"));
+    s->UserName[0] = QLatin1Char('P');
+    org.SetName(QStringLiteral("v"));
+    EXPECT_EQ(org.GetOwner(), QStringLiteral("Petrov"));
 
     TpdTestOrg orphan;
     EXPECT_ERROR(orphan.SetName(QStringLiteral("q")), QStringLiteral("TpdTestOrg.Session is nil"));

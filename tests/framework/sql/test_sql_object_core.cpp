@@ -10,6 +10,42 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+// Subclasses of the organisation: one mapped by the parent's mapper class,
+// one by a mapper of its own, one whose mapper is registered late.
+class TpdSqlTBranch : public TpdSqlTOrg
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdSqlTBranch(TFWObject *AOwner = nullptr) : TpdSqlTOrg(AOwner) {}
+};
+
+class TpdSqlTAgency : public TpdSqlTOrg
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdSqlTAgency(TFWObject *AOwner = nullptr) : TpdSqlTOrg(AOwner) {}
+};
+
+class TpdSqlTLateOrg : public TpdSqlTOrg
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TpdSqlTLateOrg(TFWObject *AOwner = nullptr) : TpdSqlTOrg(AOwner) {}
+};
+
+// The organisations' table, with every name written upper case.
+class TdmSqlTAgency : public TdmSqlTOrg
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TdmSqlTAgency(TDMSession *Session) : TdmSqlTOrg(Session) {}
+    void WriteParams(TPDObject *Obj) override
+    {
+        TdmSqlTOrg::WriteParams(Obj);
+        Params().Items(0)->Value = Params().Items(0)->Value.toString().toUpper();
+    }
+};
+
 namespace {
 
 using sqlfx::StatementLog;
@@ -472,4 +508,63 @@ TEST_F(SqlObjectCore, FloatsRoundToSixPlacesAsTheRoundingFunctionDoes)
     }
 }
 
+TEST_F(SqlObjectCore, EachClassGetsTheMapperRegisteredForItsOwnName)
+{
+    TSQLObjectFactory *f = TSQLObjectFactory::Instance();
+    if (!f->GetDMClass(&TpdSqlTBranch::staticMetaObject)) {
+        f->RegisterClasses<TpdSqlTBranch, TdmSqlTOrg>();
+        f->RegisterClasses<TpdSqlTAgency, TdmSqlTAgency>();
+    }
+    const auto mapperOf = [&](const QMetaObject *c) { return session->GetDMObject(c, true); };
+    TDMObject *org = mapperOf(&TpdSqlTOrg::staticMetaObject);
+    TDMObject *branch = mapperOf(&TpdSqlTBranch::staticMetaObject);
+    TDMObject *agency = mapperOf(&TpdSqlTAgency::staticMetaObject);
+    // A subclass mapped by its parent's mapper class has a mapper of its own;
+    // one with a mapper of its own gets that; each is found again as it was made.
+    EXPECT_STREQ(branch->metaObject()->className(), "TdmSqlTOrg");
+    EXPECT_NE(branch, org);
+    EXPECT_STREQ(agency->metaObject()->className(), "TdmSqlTAgency");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mapperOf(&TpdSqlTOrg::staticMetaObject), org);
+        EXPECT_EQ(mapperOf(&TpdSqlTBranch::staticMetaObject), branch);
+        EXPECT_EQ(mapperOf(&TpdSqlTAgency::staticMetaObject), agency);
+    }
+    // New objects are saved by their own class's mapper.
+    const auto saveNew = [&](TpdSqlTOrg *o) {
+        std::unique_ptr<TpdSqlTOrg> own(o);
+        o->SetName(QStringLiteral("Филиал"));
+        o->Save();
+        EXPECT_EQ(o->DMObject(), mapperOf(o->metaObject()));
+        auto back = make<TpdSqlTOrg>();
+        back->Load(o->GetID());
+        return back->Name();
+    };
+    EXPECT_EQ(saveNew(new TpdSqlTBranch(session.get())), QStringLiteral("Филиал"));
+    EXPECT_EQ(saveNew(new TpdSqlTAgency(session.get())), QStringLiteral("ФИЛИАЛ"));
+
+    // A class without a mapper finds none until one is registered for it.
+    const QMetaObject *late = &TpdSqlTLateOrg::staticMetaObject;
+    if (!f->GetDMClass(late)) {
+        EXPECT_EQ(mapperOf(late), nullptr);
+        f->RegisterClasses<TpdSqlTLateOrg, TdmSqlTAgency>();
+    }
+    TDMObject *lateMapper = mapperOf(late);
+    ASSERT_NE(lateMapper, nullptr);
+    EXPECT_STREQ(lateMapper->metaObject()->className(), "TdmSqlTAgency");
+    EXPECT_NE(lateMapper, agency);
+    EXPECT_EQ(saveNew(new TpdSqlTLateOrg(session.get())), QStringLiteral("ФИЛИАЛ"));
+
+    // Freed mappers are made anew, and kept by their class's name again.
+    const int count = session->Mappers().Count();
+    session->ClearMappers();
+    EXPECT_EQ(session->Mappers().Count(), 0);
+    TDMObject *again = mapperOf(&TpdSqlTBranch::staticMetaObject);
+    EXPECT_EQ(session->Mappers().Count(), 1);
+    EXPECT_EQ(session->Mappers().Get(QStringLiteral("TpdSqlTBranch")), again);
+    EXPECT_EQ(saveNew(new TpdSqlTBranch(session.get())), QStringLiteral("Филиал"));
+    EXPECT_GE(count, 4);
+}
+
 } // namespace
+
+#include "test_sql_object_core.moc"

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,6 +241,29 @@ TEST_F(SqlPersistence, ScriptsRunStatementByStatement)
     session->ExecSQL(q.get(), QStringLiteral("select name, owner from SQLT_ORG where id=") + id, nullptr, nullptr);
     ASSERT_TRUE(q->isValid());
     EXPECT_EQ(q->value(1).toString(), QStringLiteral("x"));
+
+    // One text variable run again and again, changed in place between the
+    // runs: each run takes the text for what it is now.
+    QString text = QStringLiteral("select name from SQLT_ORG where id=") + id;
+    struct Step { QString from, to; bool row; QString name; };
+    for (const Step &st : {Step{QString(), QString(), true, QStringLiteral("b")},
+                           Step{QStringLiteral("select name from SQLT_ORG where"),
+                                QStringLiteral("update SQLT_ORG set name='c' where id=") + id +
+                                    QStringLiteral("; update SQLT_ORG set name=name||'d' where"),
+                                false, QString()},
+                           Step{QStringLiteral("update SQLT_ORG set name='c' where id=") + id +
+                                    QStringLiteral("; update SQLT_ORG set name=name||'d' where"),
+                                QStringLiteral("select name from SQLT_ORG where"), true, QStringLiteral("cd")},
+                           Step{QString(), QString(), true, QStringLiteral("cd")}}) {
+        if (!st.from.isEmpty())
+            text.replace(st.from, st.to);
+        session->ExecSQL(q.get(), text, nullptr, nullptr);
+        EXPECT_EQ(q->isValid(), st.row) << text.toStdString();
+        if (st.row)
+            EXPECT_EQ(q->value(0).toString(), st.name);
+    }
+    for (const QString &blank : {QString(), QStringLiteral(""), QStringLiteral("  ")})
+        session->ExecSQL(q.get(), blank, nullptr, nullptr);  // nothing, whatever ran before
     session->ReleaseQuery(q.release());
 }
 
@@ -260,10 +284,23 @@ TEST_F(SqlPersistence, PlaceholdersBindByNameWhateverTheParametersOrder)
     second.Items(0)->DataType = ftString;
     second.Items(1)->DataType = ftInteger;
     second.Items(2)->DataType = ftInteger;
+    // Two sets named exactly as the placeholders, by the same strings, in
+    // other orders: the parameter at the place the last run found is another one.
+    const QString a = QStringLiteral("A"), name = QStringLiteral("name"), otherName = QStringLiteral("Other");
+    TSQLParams third, fourth;
+    for (auto [set, n, v] : {std::tuple{&third, a, QVariant(3)}, std::tuple{&third, name, QVariant(QStringLiteral("z"))},
+                             std::tuple{&third, otherName, QVariant(8)}, std::tuple{&fourth, otherName, QVariant(9)},
+                             std::tuple{&fourth, name, QVariant(QStringLiteral("w"))}, std::tuple{&fourth, a, QVariant(4)}}) {
+        TSQLParam *p = set->Add(n);
+        p->Value = v;
+        p->DataType = v.typeId() == QMetaType::QString ? ftString : ftInteger;
+    }
     std::unique_ptr<QSqlQuery> q(session->CreateQuery());
     struct Row { const TSQLParams *params; QVariant a, name, other; };
     for (const Row &r : {Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&second, 2, QStringLiteral("y"), 7},
-                         Row{&first, 1, QStringLiteral("x"), QVariant()}}) {
+                         Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&third, 3, QStringLiteral("z"), 8},
+                         Row{&fourth, 4, QStringLiteral("w"), 9}, Row{&third, 3, QStringLiteral("z"), 8},
+                         Row{&first, 1, QStringLiteral("x"), QVariant()}, Row{&fourth, 4, QStringLiteral("w"), 9}}) {
         session->ExecSQL(q.get(), sql, r.params, nullptr);
         ASSERT_TRUE(q->isValid());
         EXPECT_EQ(q->value(0).toInt(), r.a.toInt());
