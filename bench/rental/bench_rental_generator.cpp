@@ -68,6 +68,8 @@ TObjectID g_process = 0;
 using benchm::Timing;
 // [size][side][round]: side 0 program, 1 raw inserts.
 Timing g_times[2][2][kRounds];
+// [size][side]: statements the driver ran in the last measured round.
+quint64 g_statements[2][2];
 
 using benchm::cpuSeconds;
 
@@ -211,7 +213,9 @@ void Generate1000(benchmark::State &State)
         for (int k = 0; k < 2; ++k) {
             const int side = programFirst ? k : 1 - k;
             clear();
+            const quint64 before = fb::executedStatements();
             g_times[0][side][round] = timed([&] { side == 0 ? program(0) : statements(0); });
+            g_statements[0][side] = fb::executedStatements() - before;
             verify(0);
         }
     }
@@ -225,7 +229,9 @@ void Generate10000(benchmark::State &State)
         for (int k = 0; k < 2; ++k) {
             const int side = programFirst ? k : 1 - k;
             clear();
+            const quint64 before = fb::executedStatements();
             g_times[1][side][round] = timed([&] { side == 0 ? program(1) : statements(1); });
+            g_statements[1][side] = fb::executedStatements() - before;
             verify(1);
         }
     }
@@ -376,6 +382,8 @@ int main(int argc, char **argv)
         std::printf("%d contracts: program %.3f s wall / %.3f s CPU, raw inserts %.3f s wall / %.3f s CPU; "
                     "ratio %.2f CPU\n",
                     kSizes[s], medianOf(s, 0, false), pc, medianOf(s, 1, false), sc, pc / sc);
+        std::printf("%d contracts: statements per contract: program %.2f, raw inserts %.2f\n", kSizes[s],
+                    double(g_statements[s][0]) / kSizes[s], double(g_statements[s][1]) / kSizes[s]);
     }
     const double ratio = medianOf(1, 0, true) / medianOf(1, 1, true);
     const double perSmall = medianOf(0, 0, true) / kSizes[0], perLarge = medianOf(1, 0, true) / kSizes[1];

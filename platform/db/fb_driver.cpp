@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,8 @@ using namespace Firebird;
 namespace fb {
 
 namespace {
+
+std::atomic<quint64> g_executed{0};
 
 IMaster *master()
 {
@@ -794,6 +797,7 @@ bool FbResult::exec()
         endOwnTransaction(false);
         return false;
     }
+    g_executed.fetch_add(1, std::memory_order_relaxed);
     if (m_cursorStatement) {
         m_cursor = m_stmt->openCursor(m_st.get(), m_tra, m_inMeta, m_inBuf.data(), m_outMeta, 0);
         if (m_st.failed()) {
@@ -1344,6 +1348,8 @@ int FbResult::size()
     m_size = countRows();
     return m_size;
 }
+
+quint64 executedStatements() { return g_executed.load(std::memory_order_relaxed); }
 
 void registerDriver()
 {

@@ -22,6 +22,7 @@
 //   LOCK_TIMEOUT=n          seconds a statement waits for a locked row:
 //                           0 answers at once (default), -1 waits for good
 #include <QString>
+#include <QtGlobal>
 
 namespace fb {
 
@@ -35,5 +36,9 @@ void registerDriver();
 // rows once a reader has fetched this many of them (QSqlQuery::size() is -1
 // before that).
 constexpr int kSizeCountAfterRows = 10000;
+
+// Statements the driver has run on any connection since the program started
+// (benchmarks set the program's statements against their plain ones).
+quint64 executedStatements();
 
 } // namespace fb
