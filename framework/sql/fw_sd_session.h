@@ -34,6 +34,7 @@ public:
     void Savepoint(const QString &Name) override;
     void RollbackToSavepoint(const QString &Name) override;
     void ReleaseSavepoint(const QString &Name) override;
+    bool SavepointOpen(const QString &Name) const override { return m_dataTransaction && openSavepoint(Name) >= 0; }
     QString FormatSQLDate(TDateTime Date) const override { return Ddl().FormatSQLDate(Date); }
     QString FormatSQLDateTime(TDateTime DateTime) const override { return Ddl().FormatSQLDateTime(DateTime); }
     bool IsInterBase() const override { return Kind() == TSqlDbKind::InterBase; }

@@ -3,6 +3,8 @@
 // statements over a recording driver.
 #include "two_sessions_fixture.h"
 #include "sql_recording_driver.h"
+#include "fb_driver.h"
+#include "fw_undo_step.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -226,4 +228,111 @@ TEST(SqlSavepointTexts, KeptStepsOnFirebirdSendOneStatementEach)
         expected << QStringLiteral("savepoint P%1").arg(i);
     }
     EXPECT_EQ(log->texts(), expected);
+}
+
+namespace {
+
+class SqlUndoSteps : public SqlSavepoints
+{
+protected:
+    static constexpr int kBase = 8810000;
+    void SetUp() override
+    {
+        SqlSavepoints::SetUp();
+        run(QStringLiteral("delete from SQLT_ORG where id between %1 and %2").arg(kBase).arg(kBase + 99));
+        session->Commit();
+    }
+    void TearDown() override
+    {
+        session->Rollback();
+        run(QStringLiteral("delete from SQLT_ORG where id between %1 and %2").arg(kBase).arg(kBase + 99));
+        session->Commit();
+        SqlSavepoints::TearDown();
+    }
+    QList<int> run(const QString &SQL)
+    {
+        session->CheckTransaction();
+        QSqlQuery q(session->DataConnection());
+        EXPECT_TRUE(q.exec(SQL)) << q.lastError().text().toStdString();
+        QList<int> rows;
+        while (q.isSelect() && q.next())
+            rows << q.value(0).toInt() - kBase;
+        return rows;
+    }
+    void write(int N) { run(QStringLiteral("insert into SQLT_ORG (id, name) values (%1, 'step')").arg(kBase + N)); }
+    QList<int> rows()
+    {
+        return run(QStringLiteral("select id from SQLT_ORG where id between %1 and %2 order by id").arg(kBase).arg(kBase + 99));
+    }
+};
+
+} // namespace
+
+// A step directly inside a whole step sets no point of its own; undoing it
+// takes back the whole step's writes at once, and the whole step may not be
+// kept after that. Steps further in, and steps inside a step that is not
+// whole, undo exactly their own writes.
+TEST_F(SqlUndoSteps, AStepInsideAWholeStepSharesItsPointAndOthersKeepTheirOwn)
+{
+    write(1);
+    {
+        const quint64 before = fb::executedStatements();
+        TUndoStep whole(session.get(), "T_", true);
+        write(2);
+        {
+            TUndoStep kept(session.get(), "T_");
+            write(3);
+            kept.Keep();
+        }
+        {
+            TUndoStep shared(session.get(), "U_");
+            TUndoStep own(session.get(), "T_");
+            write(4);
+            own.Undo();
+            write(5);
+            shared.Keep();
+        }
+        EXPECT_EQ(fb::executedStatements() - before, 7u) << "two points and one undo for four writes";
+        EXPECT_EQ(rows(), (QList<int>{1, 2, 3, 5}));
+        {
+            TUndoStep failed(session.get(), "U_");
+            write(6);
+            failed.Undo();
+        }
+        EXPECT_EQ(rows(), QList<int>{1}) << "the whole step's writes went with the step inside it";
+        EXPECT_THROW(whole.Keep(), EVeltraError);
+        whole.Undo();
+    }
+    write(7);
+    EXPECT_EQ(rows(), (QList<int>{1, 7}));
+
+    // Not whole: the outer step goes on after the inner one was undone.
+    {
+        TUndoStep outer(session.get(), "T_");
+        write(8);
+        {
+            TUndoStep inner(session.get(), "T_");
+            write(9);
+            inner.Undo();
+        }
+        write(10);
+        outer.Keep();
+    }
+    EXPECT_EQ(rows(), (QList<int>{1, 7, 8, 10}));
+
+    // The whole step's transaction ended in between: the step inside has a
+    // point of its own in the new one.
+    {
+        TUndoStep whole(session.get(), "T_", true);
+        write(11);
+        session->Commit();
+        {
+            TUndoStep inner(session.get(), "T_");
+            write(12);
+            inner.Undo();
+        }
+        write(13);
+        whole.Keep();
+    }
+    EXPECT_EQ(rows(), (QList<int>{1, 7, 8, 10, 11, 13}));
 }
