@@ -76,15 +76,22 @@ TEST_F(SqlSavepoints, RollingBackToAPointGivesBackTheLocksAfterItAndKeepsTheWork
 
 namespace {
 
-template <class Factory> QStringList savepointTexts()
+// A connected session of the kind whose statements go to Log.
+template <class Factory> std::unique_ptr<TSDSession> recordedSession(const std::shared_ptr<testfx::RecordingLog> &Log)
 {
     sqlfx::registerClasses();
-    auto log = std::make_shared<testfx::RecordingLog>();
     std::unique_ptr<TSDSession> s(static_cast<TSDSession *>(Factory::Instance()->CreateSession()));
     s->Params = QStringList{QStringLiteral("USER NAME=u"), QStringLiteral("PASSWORD=p"), QStringLiteral("REMOTE DATABASE=db")};
-    s->UseDriver([log] { return new testfx::RecordingDriver(log); });
+    s->UseDriver([Log] { return new testfx::RecordingDriver(Log); });
     s->Connect();
-    log->statements.clear();
+    Log->statements.clear();
+    return s;
+}
+
+template <class Factory> QStringList savepointTexts()
+{
+    auto log = std::make_shared<testfx::RecordingLog>();
+    std::unique_ptr<TSDSession> s = recordedSession<Factory>(log);
     s->Savepoint(QStringLiteral("P"));
     s->RollbackToSavepoint(QStringLiteral("P"));
     s->ReleaseSavepoint(QStringLiteral("P"));
@@ -195,13 +202,8 @@ TEST_F(SqlSavepoints, NestedAndRepeatedStepsUndoExactlyWhatCameAfterTheirPoint)
 // the points kept under other names go in one statement once there are many.
 TEST(SqlSavepointTexts, KeptStepsOnFirebirdSendOneStatementEach)
 {
-    sqlfx::registerClasses();
     auto log = std::make_shared<testfx::RecordingLog>();
-    std::unique_ptr<TSDSession> s(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
-    s->Params = QStringList{QStringLiteral("USER NAME=u"), QStringLiteral("PASSWORD=p"), QStringLiteral("REMOTE DATABASE=db")};
-    s->UseDriver([log] { return new testfx::RecordingDriver(log); });
-    s->Connect();
-    log->statements.clear();
+    std::unique_ptr<TSDSession> s = recordedSession<TSDIBObjectFactory>(log);
     for (int round = 0; round < 2; ++round) {
         s->Savepoint(QStringLiteral("F1"));
         s->Savepoint(QStringLiteral("F2"));
