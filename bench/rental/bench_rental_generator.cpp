@@ -6,7 +6,8 @@
 // contracts: the ratio program/statement at 10,000 is set against the goal
 // of 2 (judged on CPU time; the embedded engine runs in-process), and the
 // program's time per contract at 10,000 against that at 1,000 (linear: at
-// most 1.5 times). Each figure is the median of the rounds. VELTRA_BENCH_SCALE
+// most 1.5 times). Each figure is the median of the rounds; the statements
+// each side sent per contract are printed beside them. VELTRA_BENCH_SCALE
 // divides the counts for a quick look.
 #include "bench_finance_database.h"
 #include "bench_measure.h"
