@@ -10,6 +10,7 @@
 #include "fw_dm_object.h"
 #include "fw_sql_object.h"
 #include "fw_sql_script.h"
+#include "fw_undo_step.h"
 #include "refbooks_constants.h"
 #include "sys_functions.h"
 #include "sys_rights.h"
@@ -21,43 +22,6 @@
 namespace {
 
 const int kRoutesBook = 6049; // the window of a process's routes
-
-// Close and Open undo their own writes when they fail or are stopped: a
-// savepoint of the open transaction. They nest (a reopen reopens the
-// documents its routes made), so each level has its own name; the same name
-// at the same level lets the session keep the statements prepared.
-class TUndoPoint
-{
-public:
-    explicit TUndoPoint(TDMSession *Session) : m_session(Session)
-    {
-        m_name = QStringLiteral("FLOW_DOC_") + QString::number(++depth());
-        try {
-            m_session->Savepoint(m_name);
-        } catch (...) {
-            --depth();
-            throw;
-        }
-    }
-    ~TUndoPoint() { --depth(); }
-    TUndoPoint(const TUndoPoint &) = delete;
-    TUndoPoint &operator=(const TUndoPoint &) = delete;
-    void Keep() { m_session->ReleaseSavepoint(m_name); }
-    void Undo()
-    {
-        m_session->RollbackToSavepoint(m_name);
-        m_session->ReleaseSavepoint(m_name);
-    }
-
-private:
-    static int &depth()
-    {
-        thread_local int level = 0;
-        return level;
-    }
-    TDMSession *m_session;
-    QString m_name;
-};
 
 // Whether an object and the objects it holds had rows and unsaved changes,
 // so that an undone step can give them back.
@@ -104,7 +68,9 @@ bool asOneStep(TpdFlowDoc *Doc, const std::function<bool()> &Steps)
     const qint64 status = Doc->ProcessStatusID();
     const bool clean = Doc->HasID() && !Doc->GetModified();
     TSavedState before(Doc);
-    TUndoPoint point(Doc->Session());
+    // Close and Open undo their own writes when they fail or are stopped. They
+    // nest (a reopen reopens the documents its routes made).
+    TUndoStep point(Doc->Session(), "FLOW_DOC_");
     auto restore = [&] {
         // The identity caches may hold what was undone.
         Doc->Session()->ClearCache();

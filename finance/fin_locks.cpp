@@ -46,38 +46,18 @@ bool HoldRowLock(TSQLSession *Session, const QString &Table, const QString &KeyC
     return waitForLock([&] { return Session->LockRecord(Table, KeyColumn, Obj); }, Busy) != lrMissing;
 }
 
-namespace {
-int &stepDepth()
-{
-    thread_local int depth = 0;
-    return depth;
-}
-} // namespace
-
-TMoneyStep::TMoneyStep(TDMSession *Session) : m_session(Session)
-{
-    // Steps nest (a document's close runs the debt's), so each level has a
-    // name of its own; the same name at the same level keeps the session's
-    // statements prepared.
-    m_name = QStringLiteral("FIN_STEP_") + QString::number(++stepDepth());
-    try {
-        m_session->Savepoint(m_name);
-    } catch (...) {
-        --stepDepth();
-        throw;
-    }
-}
+// Steps nest (a document's close runs the debt's), each level under a name of
+// its own.
+TMoneyStep::TMoneyStep(TDMSession *Session, bool Whole) : m_step(Session, "FIN_STEP_", Whole) {}
 
 TMoneyStep::~TMoneyStep()
 {
-    --stepDepth();
     if (!m_open)
         return;
     try {
-        m_session->RollbackToSavepoint(m_name);
-        m_session->ReleaseSavepoint(m_name);
+        m_step.Undo();
         // Copies kept for the transaction may hold what was undone.
-        m_session->ClearCache();
+        m_step.Session()->ClearCache();
     } catch (...) {
         // The failure that ended the step is the one to report.
     }
@@ -85,6 +65,6 @@ TMoneyStep::~TMoneyStep()
 
 void TMoneyStep::Keep()
 {
+    m_step.Keep();
     m_open = false;
-    m_session->ReleaseSavepoint(m_name);
 }

@@ -4,6 +4,7 @@
 // largest stored number plus one, and the records whose sums several users
 // add to (a debt and its payments, a contract's totals). A user who finds
 // the row held waits a few seconds for it, then gets a message.
+#include "fw_undo_step.h"
 #include <QString>
 
 class TDMSession;
@@ -22,18 +23,18 @@ bool HoldRowLock(TSQLSession *Session, const QString &Table, const QString &KeyC
 
 // One step of the caller's transaction that changes money: undone as a whole
 // (the rows it held too) when the scope ends before Keep, so that a refusal
-// or a failure halfway leaves the database as the step found it.
+// or a failure halfway leaves the database as the step found it. A whole
+// step is undone whenever a step inside it is (see TUndoStep).
 class TMoneyStep
 {
 public:
-    explicit TMoneyStep(TDMSession *Session);
+    explicit TMoneyStep(TDMSession *Session, bool Whole = false);
     ~TMoneyStep();
     TMoneyStep(const TMoneyStep &) = delete;
     TMoneyStep &operator=(const TMoneyStep &) = delete;
     void Keep();
 
 private:
-    TDMSession *m_session;
-    QString m_name;
+    TUndoStep m_step;
     bool m_open = true;
 };

@@ -169,8 +169,9 @@ void TpdJkkAccountRentDoc::RecalcTotal()
 bool TpdJkkAccountRentDoc::Close()
 {
     const TObjectID before = MoneyControlId();
-    // The debt record and the engine's close are one step.
-    TMoneyStep step(Session());
+    // The debt record and the engine's close are one step: a refusal or a
+    // failure of either undoes both.
+    TMoneyStep step(Session(), true);
     TMoneyControlTerms t;
     t.TypeDK = tdkDebet;
     t.CheckTask = true;

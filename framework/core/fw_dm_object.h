@@ -145,6 +145,8 @@ public:
     virtual void Savepoint(const QString &Name) {}
     virtual void RollbackToSavepoint(const QString &Name) {}
     virtual void ReleaseSavepoint(const QString &Name) {}
+    // Whether the open transaction has the point and it was not released.
+    virtual bool SavepointOpen(const QString &Name) const { return false; }
     virtual void ClearCache();
     virtual TObjectID IncSequence(const QString &Name, qint64 Increment);
     virtual void DecSequence(const QString &Name, qint64 Decrement, TObjectID Expected);

@@ -1012,17 +1012,42 @@ void TSDSession::savepointStatement(const QString &SQL)
     q->finish();
 }
 
+qsizetype TSDSession::openSavepoint(const QString &Name) const
+{
+    for (qsizetype i = m_savepoints.size() - 1; i >= 0; --i)
+        if (m_savepoints.at(i).Open && m_savepoints.at(i).Name == Name)
+            return i;
+    return -1;
+}
+
 void TSDSession::Savepoint(const QString &Name)
 {
+    // The released points after the last open one: a step run again under
+    // the same name replaces its old point, so that a loop of steps sends one
+    // statement each; a run of other names is released at once when it grows.
+    constexpr qsizetype kReleasedKept = 8;
     CheckTransaction();
+    qsizetype from = m_savepoints.size();
+    bool reused = false;
+    while (from > 0 && !m_savepoints.at(from - 1).Open) {
+        --from;
+        reused = reused || m_savepoints.at(from).Name == Name;
+    }
+    if (!reused && m_savepoints.size() - from >= kReleasedKept) {
+        // Releasing the first takes the later ones along.
+        savepointStatement(ReleaseSavepointSQL(m_savepoints.at(from).Name));
+        m_savepoints.resize(from);
+    }
+    // Setting a name the database holds drops the old point of that name
+    // only, the later ones stay.
     savepointStatement(SavepointSQL(Name));
-    m_savepoints.removeAll(Name);
-    m_savepoints << Name;
+    m_savepoints.removeIf([&](const TPoint &p) { return p.Name == Name; });
+    m_savepoints.append(TPoint{Name, true});
 }
 
 void TSDSession::RollbackToSavepoint(const QString &Name)
 {
-    const qsizetype at = m_savepoints.indexOf(Name);
+    const qsizetype at = openSavepoint(Name);
     if (!m_dataTransaction || at < 0)
         return;
     NoteUndo();
@@ -1033,11 +1058,14 @@ void TSDSession::RollbackToSavepoint(const QString &Name)
 
 void TSDSession::ReleaseSavepoint(const QString &Name)
 {
-    const qsizetype at = m_savepoints.indexOf(Name);
+    const qsizetype at = openSavepoint(Name);
     if (!m_dataTransaction || at < 0)
         return;
-    savepointStatement(ReleaseSavepointSQL(Name));
-    m_savepoints.resize(at);
+    // What came after the point is kept; the point and the later ones are
+    // forgotten, and the database drops them as they are named again, an
+    // earlier point goes or the transaction ends.
+    for (qsizetype i = at; i < m_savepoints.size(); ++i)
+        m_savepoints[i].Open = false;
 }
 
 // ---- Oracle

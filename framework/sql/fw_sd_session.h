@@ -42,6 +42,7 @@ public:
     void Savepoint(const QString &Name) override;
     void RollbackToSavepoint(const QString &Name) override;
     void ReleaseSavepoint(const QString &Name) override;
+    bool SavepointOpen(const QString &Name) const override { return m_dataTransaction && openSavepoint(Name) >= 0; }
     QString FormatSQLDate(TDateTime Date) const override { return Ddl().FormatSQLDate(Date); }
     QString FormatSQLDateTime(TDateTime DateTime) const override { return Ddl().FormatSQLDateTime(DateTime); }
     bool IsInterBase() const override { return Kind() == TSqlDbKind::InterBase; }
@@ -197,7 +198,18 @@ private:
     bool m_dataTransaction = false;
     bool m_dataChanged = false;   // a statement changed data in the open transaction
     bool m_serviceTransaction = false;
-    QStringList m_savepoints;                 // those of the open data transaction
+    // The savepoints of the open data transaction as the database holds them,
+    // oldest first. A released point is not open any more but may still be
+    // held there: no statement is sent for it, since setting its name again,
+    // releasing or rolling back to an earlier point, or the transaction's end
+    // takes it along.
+    struct TPoint
+    {
+        QString Name;
+        bool Open = true;
+    };
+    QList<TPoint> m_savepoints;
+    qsizetype openSavepoint(const QString &Name) const;
     QHash<QSqlQuery *, bool> m_queries;       // the session's own queries -> on the service connection
     QHash<QSqlQuery *, QString> m_prepared;   // the statement each query holds prepared
     QHash<QString, QList<Placeholder>> m_placeholders;

@@ -3,6 +3,7 @@
 // VAT; the month picks the invoice date; closing opens the debt record that
 // payments close; reopening withdraws it unless it was paid.
 #include "fin_pd_primary_doc.h"
+#include "flow_proc_factory.h"
 #include "rental_fixture.h"
 
 namespace {
@@ -243,4 +244,62 @@ TEST_F(RentInvoice, ATenantOffTheContractOrAProcessWithoutTaskStopsTheClose)
     EXPECT_EQ(valueOf(QStringLiteral("select status from jkk_account_rent_doc")).toInt(), TpdFlowDoc::psInWork);
 }
 
+// The debt record and the engine's close are one step: a close procedure that
+// stops or fails once the record is written leaves no record, the contract's
+// total as it was and the invoice in work, and the next close goes through.
+TEST_F(RentInvoice, AStoppedOrFailedCloseLeavesNoDebtRecord)
+{
+    static int s_mode = 0; // 1 stops, 2 fails
+    static int s_recordsSeen = -1;
+    static const bool registered = [] {
+        TFlowCloseFactory::Instance()->RegisterProc(QStringLiteral("TestRentClose"), [](TFlowCloseArgs &A) {
+            TSDSession *s = static_cast<TSDSession *>(A.Doc->Session());
+            QSqlQuery q(s->DataConnection());
+            s_recordsSeen = q.exec(QStringLiteral("select count(*) from money_control")) && q.next() ? q.value(0).toInt() : -1;
+            if (s_mode == 1)
+                A.Stop = true;
+            else if (s_mode == 2)
+                throw EVeltraError(QStringLiteral("Сбой процедуры"));
+            return true;
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    process = rentProcess();
+    exec(QStringLiteral("insert into flow_process_out (id, process_in_id, type_object, proc_export) "
+                        "values (987654321, %1, 4, 'TestRentClose')").arg(process));
+    session->Commit();
+    TpdJkkContractDoc *c = rentContract(buyer, house, date(15, 3), date(31, 12), {{r1, office}});
+    std::unique_ptr<TpdJkkAccountRentDoc> d(invoiceOf(c));
+    lineOf(d.get(), r1);
+    d->RecalcTotal();
+    d->Save();
+    session->Commit();
+
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        s_mode = mode;
+        s_recordsSeen = -1;
+        if (mode == 1)
+            EXPECT_FALSE(d->Close());
+        else
+            EXPECT_EQ(errorOf([&] { d->Close(); }), QStringLiteral("Сбой процедуры"));
+        EXPECT_EQ(s_recordsSeen, 1) << "the record was written before the procedure ran";
+        EXPECT_EQ(d->MoneyControlId(), 0);
+        EXPECT_EQ(d->ProcessStatusID(), TpdFlowDoc::psInWork);
+        session->Commit();
+        EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control")).toInt(), 0);
+        EXPECT_DOUBLE_EQ(contractTotal(c->ContractId()), 0);
+        EXPECT_EQ(valueOf(QStringLiteral("select status from jkk_account_rent_doc")).toInt(), TpdFlowDoc::psInWork);
+    }
+    s_mode = 0;
+    ASSERT_TRUE(d->Close());
+    session->Commit();
+    EXPECT_NE(d->MoneyControlId(), 0);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(contractTotal(c->ContractId()), 109.68);
+    EXPECT_EQ(valueOf(QStringLiteral("select status from jkk_account_rent_doc")).toInt(), TpdFlowDoc::psClosed);
+}
+
 } // namespace
+
