@@ -278,7 +278,7 @@ TEST_F(SqlUndoSteps, AStepInsideAWholeStepSharesItsPointAndOthersKeepTheirOwn)
 {
     write(1);
     {
-        const quint64 before = fb::executedStatements();
+        const quint64 before = fb::statementsRun();
         TUndoStep whole(session.get(), "T_", true);
         write(2);
         {
@@ -294,7 +294,7 @@ TEST_F(SqlUndoSteps, AStepInsideAWholeStepSharesItsPointAndOthersKeepTheirOwn)
             write(5);
             shared.Keep();
         }
-        EXPECT_EQ(fb::executedStatements() - before, 7u) << "two points and one undo for four writes";
+        EXPECT_EQ(fb::statementsRun() - before, 7u) << "two points and one undo for four writes";
         EXPECT_EQ(rows(), (QList<int>{1, 2, 3, 5}));
         {
             TUndoStep failed(session.get(), "U_");
