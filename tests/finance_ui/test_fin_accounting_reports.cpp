@@ -22,6 +22,7 @@
 #include "shipped_store.h"
 #include "sprstd_pd_people.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +37,6 @@
 
 namespace {
 
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class AccountingReports : public finrepfx::ReportWindowsTest
 {

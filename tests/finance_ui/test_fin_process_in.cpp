@@ -11,6 +11,7 @@
 #include "modal_driver.h"
 #include "qdl_controls.h"
 #include "test_fin_ref_windows_fixture.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,7 +19,6 @@
 
 namespace {
 
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class FinProcessInWindows : public finuifx::FinWindowsTest
 {

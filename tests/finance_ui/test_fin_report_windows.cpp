@@ -21,6 +21,7 @@
 #include "reports_register.h"
 #include "reports_ui_register.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +33,6 @@
 
 namespace {
 
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class FinReportWindows : public finrepfx::ReportWindowsTest
 {

@@ -12,6 +12,7 @@
 #include "modal_driver.h"
 #include "qdl_controls.h"
 #include "test_fin_ref_windows_fixture.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +20,6 @@
 
 namespace {
 
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class SmetaTypeCalcWindows : public finuifx::FinWindowsTest
 {
