@@ -38,7 +38,7 @@ endfunction()
 # A helper in an anonymous namespace must then be named uniquely within its
 # program, as a clash shows up as a compile error in whatever batch it lands.
 option(VELTRA_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
-set(VELTRA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of a test program")
+set(VELTRA_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of a test program")
 
 function(veltra_test_unity target)
   if(VELTRA_UNITY_TESTS)
