@@ -2,6 +2,7 @@
 #include "codepage.h"
 #include "fin_locks.h"
 #include "fin_sql_lists.h"
+#include "fw_sd_session.h"
 
 namespace {
 inline QString S(const char *Text) { return QString::fromUtf8(Text); }
@@ -75,18 +76,40 @@ bool TSQLContract::AddToTotals(TObjectID ContractID, double PSumAccount, double 
 {
     TpdContract held(Session());
     held.SetID(ContractID);
+    const QString add = S("update fin_Contract set psum_doc = coalesce(psum_doc, 0) + :delta_account, "
+                          "psum_opl = coalesce(psum_opl, 0) + :delta_opl where Contract_id = :totals_contract_id");
+    auto bindDeltas = [&] {
+        SetParamFloat(S("delta_account"), PSumAccount);
+        SetParamFloat(S("delta_opl"), PSumOpl);
+        SetParamID(S("totals_contract_id"), ContractID);
+    };
+    // Firebird holds the row, adds and reads the totals back in one
+    // statement. A row another user holds takes the way below, which waits
+    // for it and tells when the wait runs out.
+    auto *sd = qobject_cast<TSDSession *>(SQLSession());
+    if (sd && sd->IsInterBase()) {
+        TQueryParams extra(this);
+        bindDeltas();
+        QVariantList row;
+        const int added = sd->UpdateHeldRow(add + S(" returning psum_doc, psum_opl"), &Params(), row);
+        if (added == lrMissing)
+            return false;
+        if (added == lrLocked) {
+            NewAccount = row.value(0).toDouble();
+            NewOpl = row.value(1).toDouble();
+            // Copies kept for this transaction would show the old totals.
+            RemoveFromCache(&held);
+            return true;
+        }
+    }
     if (!HoldRowLock(SQLSession(), S("fin_Contract"), S("Contract_id"), &held,
                      S("Договор сейчас изменяет другой пользователь: суммы по договору не записаны. Повторите позже.")))
         return false;
     // Both statements stay prepared from one contract to the next.
     {
         TQueryParams extra(this);
-        SetParamFloat(S("delta_account"), PSumAccount);
-        SetParamFloat(S("delta_opl"), PSumOpl);
-        SetParamID(S("totals_contract_id"), ContractID);
-        RunKeptSQL(S("update fin_Contract set psum_doc = coalesce(psum_doc, 0) + :delta_account, "
-                     "psum_opl = coalesce(psum_opl, 0) + :delta_opl where Contract_id = :totals_contract_id"),
-                   nullptr, S("AddToTotals"));
+        bindDeltas();
+        RunKeptSQL(add, nullptr, S("AddToTotals"));
     }
     {
         TQueryParams extra(this);
@@ -97,7 +120,6 @@ bool TSQLContract::AddToTotals(TObjectID ContractID, double PSumAccount, double 
     NewAccount = DataSet()->isValid() ? DataSet()->value(0).toDouble() : 0;
     NewOpl = DataSet()->isValid() ? DataSet()->value(1).toDouble() : 0;
     DataSet()->finish();
-    // Copies kept for this transaction would show the old totals.
     RemoveFromCache(&held);
     return true;
 }

@@ -230,7 +230,16 @@ TProgramTables ProgramTablesState(TSDSession *Session)
     return users > 0 ? TProgramTables::Present : tables == 0 ? TProgramTables::EmptyDatabase : TProgramTables::Missing;
 }
 
-void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
+QString EmptyDatabaseTemplate() { return TVeltraInit::ProgramFilePath(QStringLiteral("empty.fdb")); }
+
+namespace {
+QString enginePassword(const TDbAccount &Account)
+{
+    return Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password;
+}
+
+// The lock, the checks and the rename around Fill, which makes the file it is given.
+void makeDatabase(const QString &Database, const std::function<void(const QString &Unfinished)> &Fill)
 {
     const QString unfinished = UnfinishedDatabaseName(Database);
     QDir().mkpath(QFileInfo(Database).absolutePath());
@@ -244,17 +253,8 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const
     if (QFileInfo::exists(unfinished) && !QFile::remove(unfinished))
         raiseError(QStringLiteral("Не могу удалить недостроенную базу данных ") + unfinished);
     fb::prepareEmbedded();
-    const QString password = Account.Password.isEmpty() ? QStringLiteral("masterkey") : Account.Password;
-    // Built with buffered writes: a half-built file is thrown away anyway, and
-    // waiting for the disk on each of its thousands of page writes made the
-    // first start take seconds. The finished database writes as every working
-    // one does.
-    fb::createDatabase(unfinished, Account.User, password, QStringLiteral("WIN1251"), 8192, fb::WriteMode::Buffered);
     try {
-        std::unique_ptr<TSDSession> s(OpenFirebirdSession(unfinished, Account));
-        BuildProgramDatabase(s.get(), Step);
-        s->Disconnect();
-        fb::setWriteMode(unfinished, Account.User, password, fb::WriteMode::Forced);
+        Fill(unfinished);
     } catch (...) {
         QFile::remove(unfinished);
         throw;
@@ -263,6 +263,95 @@ void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const
         QFile::remove(unfinished);
         raiseError(QStringLiteral("Не могу переименовать ") + unfinished + QStringLiteral(" в ") + Database);
     }
+}
+
+void buildByStatements(const QString &Unfinished, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
+{
+    // Built with buffered writes: a half-built file is thrown away anyway, and
+    // waiting for the disk on each of its thousands of page writes made the
+    // first start take seconds. The finished database writes as every working
+    // one does.
+    fb::createDatabase(Unfinished, Account.User, enginePassword(Account), QStringLiteral("WIN1251"), 8192,
+                       fb::WriteMode::Buffered);
+    std::unique_ptr<TSDSession> s(OpenFirebirdSession(Unfinished, Account));
+    BuildProgramDatabase(s.get(), Step);
+    s->Disconnect();
+    fb::setWriteMode(Unfinished, Account.User, enginePassword(Account), fb::WriteMode::Forced);
+}
+
+// Why the copy at Unfinished cannot serve as the account's new database; empty
+// when it can. The engine grants the tables to their owner only, and a copy of
+// another version of the program would miss what this one builds.
+QString copyUnfit(TSDSession *Session, const TDbAccount &Account, bool &Forced)
+{
+    QSqlQuery q(Session->DataConnection());
+    if (!q.exec(QStringLiteral("select trim(r.rdb$owner_name), d.mon$forced_writes from rdb$relations r "
+                               "cross join mon$database d where r.rdb$relation_name = 'USER_GROUPS'")))
+        return q.lastError().text();
+    if (!q.next())
+        return QStringLiteral("no program tables");
+    const QString owner = q.value(0).toString();
+    Forced = q.value(1).toInt() == 1;
+    q.finish();
+    // Names the engine keeps as typed in upper case.
+    if (owner != Account.User.trimmed().toUpper())
+        return QStringLiteral("owned by ") + owner;
+    std::unique_ptr<TpdConstantsList> common(TpdConstantsList::CreateCommon(Session));
+    const QString version = common->GetValue(QStringLiteral("OLD_VER_NUM"), 0).trimmed();
+    const QString build = common->GetValue(QStringLiteral("OLD_VER_BUILD"), 0).trimmed();
+    if (version != TVeltraInit::GetProgramVersion() || build != TVeltraInit::GetProgramBuild())
+        return QStringLiteral("of version %1 build %2").arg(version, build);
+    return QString();
+}
+
+// Copies the build's empty database to Unfinished; false (and nothing left
+// there) when it is missing, unreadable or unfit for the account.
+bool copyEmptyDatabase(const QString &Unfinished, const TDbAccount &Account)
+{
+    const QString from = EmptyDatabaseTemplate();
+    QString why;
+    bool forced = false;
+    if (!QFileInfo::exists(from)) {
+        why = QStringLiteral("missing");
+    } else if (!QFile::copy(from, Unfinished)) {
+        why = QStringLiteral("cannot be copied");
+    } else {
+        // The copy would keep the mode of a file nobody may write to: the
+        // engine's own for a database it creates instead.
+        QFile::setPermissions(Unfinished, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                              | QFile::ReadGroup | QFile::WriteGroup);
+        try {
+            std::unique_ptr<TSDSession> s(OpenFirebirdSession(Unfinished, Account));
+            why = copyUnfit(s.get(), Account, forced);
+            s->Disconnect();
+        } catch (const EVeltraError &e) {
+            why = e.message();
+        }
+    }
+    if (!why.isEmpty()) {
+        qCInfo(lcStartup, "The empty database %s is not used (%s): the new database is built table by table",
+               qPrintable(from), qPrintable(why));
+        QFile::remove(Unfinished);
+        return false;
+    }
+    if (!forced)
+        fb::setWriteMode(Unfinished, Account.User, enginePassword(Account), fb::WriteMode::Forced);
+    qCInfo(lcStartup, "The new database is a copy of the empty database %s", qPrintable(from));
+    return true;
+}
+} // namespace
+
+void BuildNewDatabase(const QString &Database, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
+{
+    makeDatabase(Database, [&](const QString &Unfinished) { buildByStatements(Unfinished, Account, Step); });
+}
+
+void CreateNewDatabase(const QString &Database, const TDbAccount &Account, const std::function<void(const QString &)> &Step)
+{
+    makeDatabase(Database, [&](const QString &Unfinished) {
+        if (!copyEmptyDatabase(Unfinished, Account))
+            buildByStatements(Unfinished, Account, Step);
+    });
 }
 
 bool NeedsFirstAdministrator(TDMSession *Session)

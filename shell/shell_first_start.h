@@ -30,6 +30,15 @@ bool DatabaseMissing(const QString &Database);
 void CreateNewDatabase(const QString &Database, const TDbAccount &Account,
                        const std::function<void(const QString &)> &Step = [](const QString &) {});
 QString UnfinishedDatabaseName(const QString &Database);
+// The empty database the build makes with this same code beside the program.
+// CreateNewDatabase copies it instead of building the tables statement by
+// statement when it opens, its owner is the account's user and its version
+// constants are the program's; else it builds as BuildNewDatabase does.
+QString EmptyDatabaseTemplate();
+// CreateNewDatabase without the copy: every table, schema object and initial
+// row made by its statement (what the build runs to make the empty database).
+void BuildNewDatabase(const QString &Database, const TDbAccount &Account,
+                      const std::function<void(const QString &)> &Step = [](const QString &) {});
 // Builds the program's tables, schema objects and initial rows (groups,
 // constants, record states, tree icons, task tree) in the connected database
 // and commits: a new file, or an empty database prepared on a server. Step,

@@ -68,6 +68,8 @@ TObjectID g_process = 0;
 using benchm::Timing;
 // [size][side][round]: side 0 program, 1 raw inserts.
 Timing g_times[2][2][kRounds];
+// [size][side]: the statements the driver ran in the last measured round.
+quint64 g_statements[2][2];
 
 using benchm::cpuSeconds;
 
@@ -211,7 +213,9 @@ void Generate1000(benchmark::State &State)
         for (int k = 0; k < 2; ++k) {
             const int side = programFirst ? k : 1 - k;
             clear();
+            const quint64 before = fb::statementsRun();
             g_times[0][side][round] = timed([&] { side == 0 ? program(0) : statements(0); });
+            g_statements[0][side] = fb::statementsRun() - before;
             verify(0);
         }
     }
@@ -225,7 +229,9 @@ void Generate10000(benchmark::State &State)
         for (int k = 0; k < 2; ++k) {
             const int side = programFirst ? k : 1 - k;
             clear();
+            const quint64 before = fb::statementsRun();
             g_times[1][side][round] = timed([&] { side == 0 ? program(1) : statements(1); });
+            g_statements[1][side] = fb::statementsRun() - before;
             verify(1);
         }
     }
@@ -383,6 +389,9 @@ int main(int argc, char **argv)
     std::printf("program/raw inserts at %d: %.2f (goal %.1f): %s\n", kSizes[1], ratio, kGoal, within ? "met" : "MISSED");
     std::printf("program per contract: %.3f ms at %d, %.3f ms at %d (at most %.1f times): %s\n", perSmall * 1000,
                 kSizes[0], perLarge * 1000, kSizes[1], kLinear, linear ? "linear" : "NOT LINEAR");
+    for (int s = 0; s < 2; ++s)
+        std::printf("statements per invoice at %d: program %.2f, raw inserts %.2f\n", kSizes[s],
+                    double(g_statements[s][0]) / kSizes[s], double(g_statements[s][1]) / kSizes[s]);
     met = within && linear;
     g_session->Disconnect();
     delete g_session;

@@ -1,7 +1,8 @@
 // The program started as users start it, on a screen (the off-screen
 // platform) and with [AUTOLOGIN]: the time from starting the process until
 // its main window is painted, on an existing database (Start) and on the
-// first start, which builds the database (FirstStart), with the processor
+// first start, which makes the database from the empty one the build put
+// beside the program (FirstStart), with the processor
 // time the program used (program_cpu_ms, its close after the window
 // included). A module of the benchmark, loaded
 // through login.ini, stands for the user: it answers the window "Первый
@@ -92,7 +93,7 @@ public:
     // painted, less the time the window "Первый запуск" waited for its answer;
     // negative when it fails (Error says why). Cpu gets the processor seconds
     // the program used in all (a busy machine changes it less).
-    double start(QString &Error, double *Cpu = nullptr) const
+    double start(QString &Error, double *Cpu = nullptr, bool *Copied = nullptr) const
     {
         const double cpuBefore = childrenCpu();
         QProcess p;
@@ -125,6 +126,8 @@ public:
         const qint64 waited = asked >= 0 && answered >= asked ? answered - asked : 0;
         if (Cpu)
             *Cpu = childrenCpu() - cpuBefore;
+        if (Copied)
+            *Copied = told.contains("The new database is a copy of the empty database");
         return (shown - started - waited) / 1e9;
     }
 
@@ -173,20 +176,26 @@ void report(benchmark::State &State, const char *Name, const std::vector<double>
 void BM_FirstStart(benchmark::State &State)
 {
     std::vector<double> times, cpu;
+    int copied = 0;
     for (auto _ : State) {
         installation().reset();
         QString error;
         double c = 0;
-        const double t = installation().start(error, &c);
+        bool copy = false;
+        const double t = installation().start(error, &c, &copy);
         if (t < 0) {
             State.SkipWithError(error.toUtf8().constData());
             return;
         }
         times.push_back(t);
         cpu.push_back(c);
+        copied += copy;
         State.SetIterationTime(t);
     }
     report(State, "First start", times, cpu, kFirstStartGoal);
+    // Which way the program made the database: a copy of the build's empty
+    // one, or table by table (no such file, or one it cannot use).
+    std::printf("First start: %d of %zu new databases copied from the build's empty database\n", copied, times.size());
 }
 
 void BM_Start(benchmark::State &State)

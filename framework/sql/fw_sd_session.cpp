@@ -893,6 +893,38 @@ int TSDSession::LockCounter(const QString &Name)
     return result;
 }
 
+int TSDSession::UpdateHeldRow(const QString &SQL, const TSQLParams *Params, QVariantList &Row)
+{
+    Row.clear();
+    QSqlQuery *q = nullptr;
+    int result = lrError;
+    try {
+        CheckTransaction();
+        q = keptStatement(SQL, true);
+        if (q) {
+            BindSessionParams(q, SQL, Params, nullptr);
+            if (q->exec()) {
+                // A key that matches nothing updates no row; its returned
+                // columns, if any come, are empty.
+                if (q->numRowsAffected() != 0 && q->next()) {
+                    for (int i = 0; i < q->record().count(); ++i)
+                        Row << q->value(i);
+                    result = lrLocked;
+                } else {
+                    result = q->lastError().isValid() ? lrError : lrMissing;
+                }
+                if (result == lrLocked && m_dataTransaction)
+                    m_dataChanged = true;
+            }
+        }
+    } catch (const EVeltraError &) {
+        result = lrError;
+    }
+    if (q)
+        q->finish();
+    return result;
+}
+
 QSqlQuery *TSDSession::keptStatement(const QString &SQL, bool Quiet)
 {
     QSqlQuery *q = m_kept.value(SQL);

@@ -31,6 +31,14 @@ public:
     bool NextRow(QSqlQuery *DataSet) override;
     int LockRecord(const QString &Table, const QString &KeyColumn, TPDObject *Obj) override;
     int LockCounter(const QString &Name) override;
+    // Runs SQL, an update of one row by its key that returns columns of the
+    // row (UPDATE ... RETURNING), on a statement kept prepared; the row stays
+    // held until the data transaction ends, as after LockRecord. Answers at
+    // once, without an error window or a log entry: lrLocked with the
+    // returned columns in Row, lrMissing when no row has the key, lrError
+    // when another transaction holds the row or the statement fails (the
+    // failed statement changes nothing).
+    int UpdateHeldRow(const QString &SQL, const TSQLParams *Params, QVariantList &Row);
     void Savepoint(const QString &Name) override;
     void RollbackToSavepoint(const QString &Name) override;
     void ReleaseSavepoint(const QString &Name) override;

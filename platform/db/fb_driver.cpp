@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,8 @@ using namespace Firebird;
 namespace fb {
 
 namespace {
+
+std::atomic<quint64> g_statementsRun{0};
 
 IMaster *master()
 {
@@ -781,6 +784,7 @@ bool FbResult::exec()
         setLastError(QSqlError(QStringLiteral("No statement prepared"), QString(), QSqlError::StatementError));
         return false;
     }
+    g_statementsRun.fetch_add(1, std::memory_order_relaxed);
     m_tra = d->transaction();
     if (!m_tra) {
         m_tra = d->startOwnTransaction(m_st, m_type == isc_info_sql_stmt_select);
@@ -1344,6 +1348,8 @@ int FbResult::size()
     m_size = countRows();
     return m_size;
 }
+
+quint64 statementsRun() { return g_statementsRun.load(std::memory_order_relaxed); }
 
 void registerDriver()
 {

@@ -22,6 +22,7 @@
 //   LOCK_TIMEOUT=n          seconds a statement waits for a locked row:
 //                           0 answers at once (default), -1 waits for good
 #include <QString>
+#include <QtGlobal>
 
 namespace fb {
 
@@ -30,6 +31,10 @@ inline QString driverName() { return QStringLiteral("VFIREBIRD"); }
 
 // Registers the driver with QSqlDatabase; safe to call more than once.
 void registerDriver();
+
+// Statements the driver has run in this process, of all its connections
+// (benchmarks count the statements of one operation by it).
+quint64 statementsRun();
 
 // A select has no row count before its rows are read: a result counts its
 // rows once a reader has fetched this many of them (QSqlQuery::size() is -1

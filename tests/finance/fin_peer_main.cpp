@@ -177,6 +177,10 @@ QString run(const QStringList &w)
         }
         return QString();
     }
+    if (cmd == QLatin1String("invoice")) { // invoice <contract> <amount>: not committed, the contract held
+        invoice(w.value(1).toLongLong(), w.value(2).toDouble());
+        return QString();
+    }
     throw EVeltraError(QStringLiteral("unknown command ") + cmd);
 }
 

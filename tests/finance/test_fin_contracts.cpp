@@ -2,6 +2,7 @@
 // and VAT, date checks before anything is stored, moves between contracts,
 // the display texts, and the look-ups through codes and names.
 #include "fin_fixture.h"
+#include "sql_recording_driver.h"
 
 namespace {
 
@@ -238,6 +239,88 @@ TEST_F(Contracts, LookUpsThroughCodesAndNames)
     EXPECT_EQ(ofK->Count(), 2) << "the contract and its enclosure";
     std::unique_ptr<TpdContractList> ofOwn(TpdContractList::CreateByOrg(session, own));
     EXPECT_EQ(ofOwn->Count(), 2) << "as own organisation and as counterparty";
+}
+
+// The totals add to what the row holds now, whoever wrote it, and the
+// contract shows what was stored; an undone transaction takes them back; a
+// contract deleted meanwhile is reported and nothing is written.
+TEST_F(Contracts, TotalsAddToTheStoredRowAndAreReadBack)
+{
+    const TObjectID id = contract(org(QStringLiteral("K1")), QStringLiteral("7"));
+    session->Commit();
+    std::unique_ptr<TpdContract> c = load(id);
+    exec(QStringLiteral("update fin_contract set psum_doc = 100, psum_opl = null where contract_id = %1").arg(id));
+    session->Commit();
+    auto stored = [&](const char *Column) {
+        return valueOf(QStringLiteral("select %1 from fin_contract where contract_id = %2").arg(QLatin1String(Column)).arg(id));
+    };
+    struct Step
+    {
+        double account, opl, wantAccount, wantOpl;
+    };
+    for (const Step &t : {Step{50.25, 20, 150.25, 20}, Step{-50.25, -5, 100, 15}, Step{0, 7.5, 100, 22.5}}) {
+        c->AddToTotals(t.account, t.opl);
+        EXPECT_DOUBLE_EQ(c->PSumAccount(), t.wantAccount);
+        EXPECT_DOUBLE_EQ(c->PSumOpl(), t.wantOpl);
+        EXPECT_FALSE(c->GetModified()) << "the totals shown are the stored ones";
+        // A copy read in the same transaction shows them too.
+        std::unique_ptr<TpdContract> again = load(id);
+        EXPECT_DOUBLE_EQ(again->PSumAccount(), t.wantAccount);
+        EXPECT_DOUBLE_EQ(again->PSumOpl(), t.wantOpl);
+    }
+    session->Commit();
+    EXPECT_DOUBLE_EQ(stored("psum_doc").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(stored("psum_opl").toDouble(), 22.5);
+
+    c->AddToTotals(1, 1);
+    session->Rollback();
+    EXPECT_DOUBLE_EQ(stored("psum_doc").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(stored("psum_opl").toDouble(), 22.5);
+
+    exec(QStringLiteral("delete from fin_contract where contract_id = %1").arg(id));
+    session->Commit();
+    EXPECT_EQ(errorOf([&] { c->AddToTotals(10, 0); }),
+              QStringLiteral("Договор ") + c->ContractInfo() + QStringLiteral(" удалён другим пользователем."));
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from fin_contract where contract_id = %1").arg(id)).toInt(), 0);
+}
+
+// A kind without one statement that updates and returns the row holds it,
+// updates it and reads it back.
+TEST(ContractTotalsTexts, OtherKindsHoldUpdateAndReadBack)
+{
+    registerFrameworkModule();
+    registerSystemObjects();
+    registerRefbooksModule();
+    registerFinanceModule();
+    auto log = std::make_shared<testfx::RecordingLog>();
+    log->answer = [](const QString &Sql) -> QPair<QStringList, QList<QVariantList>> {
+        if (Sql.contains(QLatin1String("for update")))
+            return {{QStringLiteral("CONTRACT_ID")}, {{qint64(5)}}};
+        if (Sql.startsWith(QLatin1String("select psum_doc")))
+            return {{QStringLiteral("PSUM_DOC"), QStringLiteral("PSUM_OPL")}, {{150.0, 20.0}}};
+        return {};
+    };
+    std::unique_ptr<TSDSession> ora(static_cast<TSDSession *>(TSDOraObjectFactory::Instance()->CreateSession()));
+    ora->Params = {QStringLiteral("USER NAME=u"), QStringLiteral("PASSWORD=p"), QStringLiteral("REMOTE DATABASE=db")};
+    ora->UseDriver([log] { return new testfx::RecordingDriver(log); });
+    ora->Connect();
+    {
+        TpdContract c(ora.get());
+        c.SetID(5);
+        c.AddToTotals(50, 20);
+        EXPECT_DOUBLE_EQ(c.PSumAccount(), 150);
+        EXPECT_DOUBLE_EQ(c.PSumOpl(), 20);
+    }
+    QStringList totals;
+    for (const QString &t : log->texts())
+        if (t.contains(QLatin1String("fin_Contract"), Qt::CaseInsensitive))
+            totals << t;
+    ASSERT_EQ(totals.size(), 3) << totals.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(totals.at(0).contains(QLatin1String("for update"))) << totals.at(0).toStdString();
+    EXPECT_TRUE(totals.at(1).startsWith(QLatin1String("update fin_Contract set psum_doc"))) << totals.at(1).toStdString();
+    EXPECT_TRUE(totals.at(2).startsWith(QLatin1String("select psum_doc, psum_opl"))) << totals.at(2).toStdString();
+    EXPECT_FALSE(totals.join(QLatin1Char(' ')).contains(QLatin1String("returning"), Qt::CaseInsensitive));
+    ora->Disconnect();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "fin_server_fixture.h"
 #include "fin_pd_money_control.h"
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
 
@@ -140,6 +141,35 @@ TEST_F(DebtPaymentsOnServer, InvoicesOfOneContractClosedAtOnceLoseNoTotal)
                           .arg(m_debt))
                   .toInt(),
               2 * kEach);
+}
+
+// The first user's invoice holds the contract's totals until it commits: the
+// second one's waits for them and then adds to what the first one wrote.
+TEST_F(DebtPaymentsOnServer, AnInvoiceWaitsForTheContractAnotherUserHolds)
+{
+    ASSERT_EQ(a.ask(QStringLiteral("invoice %1 10").arg(m_contract)), QStringLiteral("ok"));
+    b.send(QStringLiteral("invoices %1 15 1").arg(m_contract));
+    QThread::msleep(500);
+    ASSERT_EQ(a.ask(QStringLiteral("commit")), QStringLiteral("ok"));
+    EXPECT_EQ(b.answer(), QStringLiteral("ok"));
+    EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("select psum_doc from fin_contract where contract_id = %1").arg(m_contract))
+                         .toDouble(),
+                     25);
+}
+
+TEST_F(DebtPaymentsOnServer, AContractHeldLongerThanTheWaitIsReportedAndTheInvoiceWritesNothing)
+{
+    ASSERT_EQ(a.ask(QStringLiteral("invoice %1 10").arg(m_contract)), QStringLiteral("ok"));
+    EXPECT_EQ(b.ask(QStringLiteral("invoices %1 15 1").arg(m_contract)),
+              QStringLiteral("error Договор сейчас изменяет другой пользователь: суммы по договору не записаны. "
+                             "Повторите позже."));
+    ASSERT_EQ(a.ask(QStringLiteral("commit")), QStringLiteral("ok"));
+    EXPECT_DOUBLE_EQ(valueOf(QStringLiteral("select psum_doc from fin_contract where contract_id = %1").arg(m_contract))
+                         .toDouble(),
+                     10);
+    EXPECT_EQ(valueOf(QStringLiteral("select count(*) from money_control where money_control_id <> %1").arg(m_debt))
+                  .toInt(),
+              1);
 }
 
 } // namespace

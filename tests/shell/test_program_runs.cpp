@@ -3,6 +3,7 @@
 #include "fb_server.h"
 #include "fb_database.h"
 #include "book_standins.h"
+#include "empty_database.h"
 #include "fw_sd_session.h"
 #include "fw_sql_object.h"
 #include "ini_file.h"
@@ -394,6 +395,7 @@ TEST(ProgramRuns, AnInstalledCopyNobodyMayWriteToKeepsWhatItWritesInTheUsersData
     Installation i;
     i.writeIni(kAutoLogin);
     i.addDriver();
+    addEmptyDatabase(i.path(QStringLiteral(".")));
     // An update of the report store put where this user may write.
     QTemporaryDir source;
     QFile note(source.filePath(QStringLiteral("update.txt")));
@@ -409,6 +411,8 @@ TEST(ProgramRuns, AnInstalledCopyNobodyMayWriteToKeepsWhatItWritesInTheUsersData
     QString out;
     ASSERT_EQ(i.run(false, {}, &out), 0) << out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(i.dataPath(QStringLiteral("DB/veltra.fdb"))));
+    EXPECT_TRUE(out.contains(QStringLiteral("The new database is a copy of the empty database"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Вход выполнен: Boss"))) << "the first administrator came after the copy";
     EXPECT_TRUE(QFileInfo::exists(i.dataPath(QStringLiteral("update.txt")))) << out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(i.dataPath(QStringLiteral("Reports.zip")))) << "an update is unpacked once";
 
