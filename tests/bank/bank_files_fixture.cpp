@@ -6,7 +6,6 @@
 #include "utf8_text.h"
 #include <QFile>
 
-
 namespace bankfx {
 
 namespace {

@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using bankfx::BankFilesTest;

@@ -7,7 +7,6 @@
 #include "utf8_text.h"
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class StatementPrimaryDocs : public bankfx::BankTest

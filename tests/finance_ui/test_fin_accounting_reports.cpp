@@ -37,7 +37,6 @@
 
 namespace {
 
-
 class AccountingReports : public finrepfx::ReportWindowsTest
 {
 protected:

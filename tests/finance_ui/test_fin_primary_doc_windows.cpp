@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class PrimaryDocWindows : public finuifx::FinWindowsTest
 {
 protected:

@@ -13,7 +13,6 @@ using namespace finuifx;
 
 namespace {
 
-
 class FinPrintForms : public FinPrintTest
 {
 protected:

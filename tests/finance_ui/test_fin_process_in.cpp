@@ -19,7 +19,6 @@
 
 namespace {
 
-
 class FinProcessInWindows : public finuifx::FinWindowsTest
 {
 protected:

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 class FinRepMoneyReports : public finrepfx::ReportWindowsTest
 {
 protected:

@@ -33,7 +33,6 @@
 
 namespace {
 
-
 class FinReportWindows : public finrepfx::ReportWindowsTest
 {
 protected:

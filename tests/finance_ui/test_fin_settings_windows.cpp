@@ -23,7 +23,6 @@ using namespace finuifx;
 
 namespace {
 
-
 class FinSettingsWindows : public FinWindowsTest
 {
 protected:

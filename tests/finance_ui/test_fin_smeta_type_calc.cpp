@@ -20,7 +20,6 @@
 
 namespace {
 
-
 class SmetaTypeCalcWindows : public finuifx::FinWindowsTest
 {
 protected:

@@ -41,7 +41,6 @@ using namespace firstday;
 
 namespace {
 
-
 int rowsOf(const QString &Table) { return scalar(QStringLiteral("select count(*) from ") + Table).toInt(); }
 
 // Rows of every table, by table.

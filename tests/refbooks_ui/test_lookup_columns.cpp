@@ -29,7 +29,6 @@
 
 namespace {
 
-
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
 class LookupColumns : public testfx::BooksTest

@@ -45,7 +45,6 @@
 
 namespace {
 
-
 // Ann administers the counterparty node. The tree: "Все" above "Арендаторы"
 // (with "Офисы" under it), "Банки" and "Закрытые".
 class OrgDialog : public testfx::BooksTest

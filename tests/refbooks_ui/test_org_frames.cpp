@@ -34,7 +34,6 @@
 
 namespace {
 
-
 class OrgFrames : public testfx::BooksTest
 {
 protected:

@@ -32,7 +32,6 @@
 
 namespace {
 
-
 // Ann is tree administrator of the counterparty node, Bob may only use it;
 // Bob is in G2, which is in G1; G3 and G4 hold each other.
 class OrgWindows : public testfx::BooksTest

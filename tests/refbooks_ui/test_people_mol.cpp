@@ -37,7 +37,6 @@
 
 namespace {
 
-
 class PeopleAndMol : public testfx::BooksTest
 {
 protected:

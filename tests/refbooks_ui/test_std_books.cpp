@@ -37,7 +37,6 @@
 
 namespace {
 
-
 class StdBooks : public testfx::BooksTest
 {
 protected:

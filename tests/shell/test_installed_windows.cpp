@@ -51,7 +51,6 @@ using namespace shellfx;
 
 namespace {
 
-
 std::unique_ptr<TSDSession> otherSession()
 {
     return std::unique_ptr<TSDSession>(OpenFirebirdSession(TFrameSDIBLogin::OfferedDatabase(), ReadDbAccount()));
