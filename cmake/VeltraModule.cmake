@@ -33,6 +33,19 @@ function(veltra_library target)
   endif()
 endfunction()
 
+# The test programs compile their sources in batches of several files: most
+# of a test file's compile time goes to the headers every file includes.
+# A helper in an anonymous namespace must then be named uniquely within its
+# program, as a clash shows up as a compile error in whatever batch it lands.
+option(VELTRA_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
+set(VELTRA_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per batch of a test program")
+
+function(veltra_test_unity target)
+  if(VELTRA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTRA_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # veltra_test_fixture(<target> SOURCES ... LINK <targets>)
 # A fixture that several test programs share, compiled once for all of them;
 # its folder is on the include path of the programs that link it.
@@ -46,6 +59,7 @@ function(veltra_test_fixture target)
   target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter)
   target_compile_definitions(${target} PRIVATE VELTRA_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
   target_precompile_headers(${target} REUSE_FROM veltra_pch_test)
+  veltra_test_unity(${target})
 endfunction()
 
 # Each CTest test runs one test suite in one process: a process per case
@@ -67,6 +81,7 @@ function(veltra_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} veltra_test_fixtures ${_main} GTest::gtest Qt6::Test)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
   target_precompile_headers(${name} REUSE_FROM veltra_pch_test)
+  veltra_test_unity(${name})
   # The program lists its cases once it is linked; CTest then reads the list.
   set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

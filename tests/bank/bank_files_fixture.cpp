@@ -3,9 +3,8 @@
 #include "sprstd_pd_country.h"
 #include "sprstd_pd_form_base_nsi.h"
 #include "mapper_tables.h"
+#include "utf8_text.h"
 #include <QFile>
-
-#define S QStringLiteral
 
 namespace bankfx {
 

@@ -9,11 +9,10 @@
 #include "error_of.h"
 #include "refbooks_constants.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QBuffer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-
-#define S QStringLiteral
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include "error_of.h"
 #include "fin_pd_primary_doc.h"
 #include "flow_proc_factory.h"
+#include "utf8_text.h"
 #include <gtest/gtest.h>
-
-#define S QStringLiteral
 
 namespace {
 

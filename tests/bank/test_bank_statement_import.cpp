@@ -11,11 +11,10 @@
 #include "refbooks_constants.h"
 #include "sys_condition.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#define S QStringLiteral
 
 namespace {
 

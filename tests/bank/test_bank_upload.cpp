@@ -13,6 +13,7 @@
 #include "sys_condition.h"
 #include "sys_rights.h"
 #include "sys_user_group.h"
+#include "utf8_text.h"
 #include "zip_archive.h"
 #include <QDir>
 #include <QDomDocument>
@@ -23,7 +24,6 @@ namespace {
 
 using bankfx::BankTest;
 using flowfx::LocalPeer;
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 const QString kNs = QStringLiteral("http://veltra.test/exchange");
 

@@ -9,12 +9,11 @@
 #include "refbooks_constants.h"
 #include "sprstd_pd_currency.h"
 #include "sprstd_pd_form_base_nsi.h"
+#include "utf8_text.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#define S QStringLiteral
 
 namespace {
 

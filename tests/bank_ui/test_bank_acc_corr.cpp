@@ -19,10 +19,10 @@
 #include "sys_login.h"
 #include "sys_rights.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QApplication>
 
 namespace {
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class BankAccCorrWindow : public testfx::BooksTest
 {

@@ -23,7 +23,7 @@
 namespace {
 
 using namespace bankuifx;
-using Dlg = TFormBankDocCurrDlg;
+using CurrOrderForm = TFormBankDocCurrDlg;
 
 class CurrencyOrder : public BankUiTest
 {
@@ -100,7 +100,7 @@ TEST_F(CurrencyOrder, TheControlCodesAndTheDealPassportAreStoredWithTheOrder)
 {
     ScriptedUi ui;
     TObjectID saved = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         EXPECT_EQ(QApplication::focusWidget(), D.edNum) << "the number is typed first";
         EXPECT_EQ(D.edVidPlat->currentText(), S("электронно"));
         EXPECT_EQ(D.PageControl2->tabText(D.PageControl2->indexOf(D.FrameDocCurDetails)), S("Паспорт сделки"));
@@ -151,7 +151,7 @@ TEST_F(CurrencyOrder, TheCorrespondentAccountIsTypedOrChosenAtTheRecipientsBankA
     session->Commit();
     ScriptedUi ui;
     TObjectID saved = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         ui.choices = {QVariant(qint64(payee))};
         D.edpOrgName->click(0);
         ASSERT_EQ(D.Order()->BankTgtId(), payeeAcc);
@@ -235,7 +235,7 @@ TEST_F(CurrencyOrder, ThePartiesParametersAreListedPerTabAndOnlyTheRecipientsAre
         return r;
     };
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         ui.choices = {QVariant(qint64(payee))};
         D.edpOrgName->click(0);
         type(D.edSumma, S("100"));
@@ -294,7 +294,7 @@ TEST_F(CurrencyOrder, AContractRowWithoutItsContractIsDroppedWhenTheOrderIsSaved
     session->Commit();
     ScriptedUi ui;
     TObjectID saved = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         ui.choices = {QVariant(qint64(payee))};
         D.edpOrgName->click(0);
         type(D.edSumma, S("120"));
@@ -367,7 +367,7 @@ TEST_F(CurrencyOrderTyping, ATypedRecipientIsTakenChosenAmongSeveralOrKeptWhenNo
         {"Нет такой", 0, false, alfaPlus, 0, "ООО АЛЬФА-ПЛЮС"},
     };
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.typed);
             typeLooked(ui, D.edpOrgName, c.typed, c.choice);
@@ -399,7 +399,7 @@ TEST_F(CurrencyOrderTyping, ATypedAccountIsLookedUpAmongTheAccountsOfItsOwnParty
     const TObjectID payeeX = bankAcc(payee, rub, S("BY11PAYEX"));
     session->Commit();
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         ui.choices = {QVariant(qint64(payee))};
         D.edpOrgName->click(0);
         struct Case
@@ -456,7 +456,7 @@ TEST_F(CurrencyOrderTyping, EachBankButtonOpensTheCardOfItsBankAndTheOrderCounts
     const TObjectID corr = corrAcc(S("400888001"), payeeBank, corrBank);
     session->Commit();
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CurrOrderForm>(proc, [&](CurrOrderForm &D) {
         ui.choices = {QVariant(qint64(payee))};
         D.edpOrgName->click(0);
         ui.choices = {QVariant(qint64(corr))};

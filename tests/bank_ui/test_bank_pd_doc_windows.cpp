@@ -20,7 +20,7 @@
 namespace {
 
 using namespace bankuifx;
-using Dlg = TFormBankDocDlg;
+using BankDocForm = TFormBankDocDlg;
 
 TEST(BankSummaCur, GroupsOfThreeFiguresThenTheDecimalsAfterABlank)
 {
@@ -54,7 +54,7 @@ TEST_F(PaymentOrders, ANewOrderIsNumberedTakesThePayersOnlyAccountAndCancelGives
 {
     QString first, second;
     ScriptedUi ui;
-    insert<Dlg>(proc, [&](Dlg &D) {
+    insert<BankDocForm>(proc, [&](BankDocForm &D) {
         TpdBankPdDoc *o = D.Order();
         first = o->Num();
         EXPECT_EQ(o->OrgCurrentId(), own);
@@ -66,7 +66,7 @@ TEST_F(PaymentOrders, ANewOrderIsNumberedTakesThePayersOnlyAccountAndCancelGives
         QTest::mouseClick(D.btnCancel, Qt::LeftButton);
     });
     EXPECT_EQ(orders(), 0);
-    insert<Dlg>(proc, [&](Dlg &D) {
+    insert<BankDocForm>(proc, [&](BankDocForm &D) {
         second = D.Order()->Num();
         ui.answers = {UiButton::No};
         QTest::mouseClick(D.btnCancel, Qt::LeftButton);
@@ -77,7 +77,7 @@ TEST_F(PaymentOrders, ANewOrderIsNumberedTakesThePayersOnlyAccountAndCancelGives
     // With a second rouble account the payer's account is left to the user.
     bankAcc(own, rub, S("BY22RUB"));
     session->Commit();
-    insert<Dlg>(proc, [&](Dlg &D) {
+    insert<BankDocForm>(proc, [&](BankDocForm &D) {
         EXPECT_EQ(D.Order()->BankSrcId(), 0);
         ui.answers = {UiButton::No};
         QTest::mouseClick(D.btnCancel, Qt::LeftButton);
@@ -90,7 +90,7 @@ TEST_F(PaymentOrders, WithoutTransferCostsTheOrderIsRefusedAndADuplicateNumberOn
     session->Commit();
     ScriptedUi ui;
     TObjectID saved = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<BankDocForm>(proc, [&](BankDocForm &D) {
         ui.choices = {QVariant(qint64(payee))};
         D.edpOrgName->click(0);
         EXPECT_EQ(D.Order()->BankTgtId(), payeeAcc);
@@ -122,7 +122,7 @@ TEST_F(PaymentOrders, ThePurposeIsCutToTheLengthOfItsConstant)
     StoreConstValue(S("DescriptionLenght"), S("10"));
     session->Commit();
     ScriptedUi ui;
-    insert<Dlg>(proc, [&](Dlg &D) {
+    insert<BankDocForm>(proc, [&](BankDocForm &D) {
         D.edDescription->setPlainText(S("Оплата по договору 15"));
         EXPECT_EQ(D.Order()->Description(), S("Оплата по "));
         EXPECT_EQ(D.edDescription->toolTip(), S("Назначение платежа (макс. размер 10 символов)"));
@@ -162,7 +162,7 @@ TEST_F(PaymentOrders, PrintedFromTheDialogTheAmountReadsInWordsInTheOrdersCurren
     QTemporaryDir dir;
     const QString pdf = dir.filePath(S("order.pdf"));
     bool printed = false;
-    run<Dlg>(foEdit, proc, o, [&](Dlg &D) {
+    run<BankDocForm>(foEdit, proc, o, [&](BankDocForm &D) {
         testfx::driveModal<TFormBankRepPP>([&](TFormBankRepPP &R) {
             printed = true;
             ui.files = {pdf};

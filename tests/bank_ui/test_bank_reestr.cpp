@@ -11,7 +11,7 @@
 namespace {
 
 using namespace bankuifx;
-using Dlg = TFormBankReestrDlg;
+using ReestrForm = TFormBankReestrDlg;
 
 class RequestRegisters : public BankUiTest
 {
@@ -39,7 +39,7 @@ TEST_F(RequestRegisters, TakenRequestsAreLinkedWithTheirTextALetGoOneStaysAnOrde
     const QString day = DateToStr(GetDateWork());
     ScriptedUi ui;
     TObjectID reestr = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<ReestrForm>(proc, [&](ReestrForm &D) {
         TpdBankReestr *r = D.Reestr();
         reestr = r->GetID();
         EXPECT_NE(reestr, 0);
@@ -99,13 +99,13 @@ TEST_F(RequestRegisters, ANumberAnotherRegisterHasRefusesTheSave)
     }
     session->Commit();
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<ReestrForm>(proc, [&](ReestrForm &D) {
         EXPECT_EQ(D.Reestr()->Num(), 1);
         ok(D);
         EXPECT_FALSE(D.isVisible()) << ui.messages().join(S("|")).toStdString();
     }));
     ASSERT_EQ(value(S("select count(*) from bank_reestr where num = 1")).toInt(), 3);
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<ReestrForm>(proc, [&](ReestrForm &D) {
         TpdBankReestr *r = D.Reestr();
         EXPECT_EQ(r->Num(), 2);
         r->SetNum(1);
@@ -124,7 +124,7 @@ TEST_F(RequestRegisters, ATypedAccountTakesTheOneItMatchesElseTheChoiceAndACance
     bankAcc(own, rub, S("BY77RUB"));
     session->Commit();
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<ReestrForm>(proc, [&](ReestrForm &D) {
         TpdBankReestr *r = D.Reestr();
         D.OrgAccountSetText(S("by00"));
         EXPECT_EQ(r->OrgAccount(), S("BY00RUB"));

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace bankuifx;
-using Dlg = TFormBankMoneyDocDlg;
+using StatementForm = TFormBankMoneyDocDlg;
 
 class StatementDlg : public BankUiTest
 {
@@ -38,7 +38,7 @@ TEST_F(StatementDlg, TheOrdersLinesAreTakenOverWithTheirOrdersAndALineThatFailsI
     session->Commit();
     ScriptedUi ui;
     TObjectID statement = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<StatementForm>(proc, [&](StatementForm &D) {
         TpdBankMoneyDoc *d = D.Statement();
         EXPECT_EQ(d->BankAccId(), ownAcc);
         EXPECT_EQ(d->CurrencyId(), rub);

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace bankuifx;
-using Dlg = TFormBankMoneyDocDlg;
+using StatementForm = TFormBankMoneyDocDlg;
 using Card = TFormBankSummaKartoteka;
 
 class StatementLines : public BankUiTest
@@ -47,7 +47,7 @@ protected:
         return d.GetID();
     }
     // The line of the dialog with that amount made current.
-    static TpdBankMoneyLine *pick(Dlg &D, double In, double Out)
+    static TpdBankMoneyLine *pick(StatementForm &D, double In, double Out)
     {
         TPDList *list = D.FDataset->PDList();
         for (int row = 0; row < list->Count(); ++row) {
@@ -91,7 +91,7 @@ TEST_F(StatementFile, WithoutATemplateTheLoadSaysSoAndNothingIsAsked)
 {
     const TObjectID s = statement(5, {});
     ScriptedUi ui;
-    run<Dlg>(foEdit, proc, s, [&](Dlg &D) {
+    run<StatementForm>(foEdit, proc, s, [&](StatementForm &D) {
         D.btLoadFromFile->trigger();
         EXPECT_EQ(ui.messages(), QStringList{S("Не заполнен справочник загрузки из Excel 6061")});
         D.QDialog::done(mrCancel);
@@ -121,7 +121,7 @@ TEST_F(StatementFile, TheKeptLinesComeInByCreditAndTheMissingBooksAreMadeOnlyAft
     const TObjectID s = statement(5, {});
     const int orgs = count(S("org")), accs = count(S("org_bank_acc"));
     ScriptedUi ui;
-    run<Dlg>(foEdit, proc, s, [&](Dlg &D) {
+    run<StatementForm>(foEdit, proc, s, [&](StatementForm &D) {
         // "Нет": the file leaves nothing behind.
         ui.files = {file};
         ui.answers = {UiButton::No};
@@ -185,7 +185,7 @@ TEST_F(StatementLines, TheCardIndexPassesWhatTheBalanceAllowsAndKeepsTheRestOuts
         const TObjectID s = c.other ? statement(5, {{0, c.credit}, {0, c.other}}) : statement(5, {{0, c.credit}});
         ScriptedUi ui;
         double offered = -1;
-        run<Dlg>(foEdit, proc, s, [&](Dlg &D) {
+        run<StatementForm>(foEdit, proc, s, [&](StatementForm &D) {
             QTest::mouseClick(D.btRecalc, Qt::LeftButton);
             ASSERT_DOUBLE_EQ(D.Statement()->PsumOstIn(), 100);
             pick(D, 0, c.credit);
@@ -225,7 +225,7 @@ TEST_F(StatementLines, SplittingGivesTheRestOfTheAmountToANewLineOnTheSameSide)
         SCOPED_TRACE(c.in + c.out);
         const TObjectID s = statement(5, {{c.in, c.out}});
         ScriptedUi ui;
-        run<Dlg>(foEdit, proc, s, [&](Dlg &D) {
+        run<StatementForm>(foEdit, proc, s, [&](StatementForm &D) {
             pick(D, c.in, c.out);
             testfx::driveModal<Card>([&](Card &K) {
                 type(K.edPsumObKt, QString::number(c.typed));
@@ -257,7 +257,7 @@ TEST_F(StatementLines, ALineBecomesABankServiceRuleOnceAndWhatItLacksIsTold)
     const TObjectID s = statement(5, {{0, 40}});
     ScriptedUi ui;
     QStringList said;
-    run<Dlg>(foEdit, proc, s, [&](Dlg &D) {
+    run<StatementForm>(foEdit, proc, s, [&](StatementForm &D) {
         TpdBankMoneyLine *l = pick(D, 0, 40);
         ASSERT_TRUE(l);
         const std::function<void()> steps[] = {

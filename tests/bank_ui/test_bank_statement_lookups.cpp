@@ -19,7 +19,7 @@
 namespace {
 
 using namespace bankuifx;
-using Dlg = TFormBankMoneyDocDlg;
+using StatementForm = TFormBankMoneyDocDlg;
 
 class StatementLookups : public BankUiTest
 {
@@ -37,12 +37,12 @@ protected:
         orders = dialogProcess("TFormBankDocDlg", "TpdBankPdDoc");
     }
     // A new statement with one line taken over from a closed order, the line current.
-    void withLine(const std::function<void(Dlg &, ScriptedUi &)> &Act)
+    void withLine(const std::function<void(StatementForm &, ScriptedUi &)> &Act)
     {
         const TObjectID line = looseLine(order(orders, S("11"), 300, TpdFlowDoc::psClosed), S("11"), 300);
         session->Commit();
         ScriptedUi ui;
-        ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+        ASSERT_TRUE(insert<StatementForm>(proc, [&](StatementForm &D) {
             ui.choices = {QVariantList{qint64(line)}};
             D.Grid->setFocus();
             D.aInsertExported->trigger();
@@ -55,7 +55,7 @@ protected:
         }));
     }
     // The user types Text into the current line's cell of Field and presses Enter.
-    static void typeInto(Dlg &D, const char *Field, const QString &Text)
+    static void typeInto(StatementForm &D, const char *Field, const QString &Text)
     {
         GridView *g = D.Grid;
         // The line is opened for editing as the user does it.
@@ -80,7 +80,7 @@ protected:
         QApplication::processEvents();
     }
     // The user opens the cell of Field and presses its button Button.
-    static void pressButton(Dlg &D, const char *Field, int Button = 0)
+    static void pressButton(StatementForm &D, const char *Field, int Button = 0)
     {
         GridView *g = D.Grid;
         if (!g->isEditable())
@@ -94,7 +94,7 @@ protected:
         g->cancelEditor();
         QApplication::processEvents();
     }
-    static qint64 lineId(Dlg &D, const char *Field) { return D.CurrentLine()->property(Field).toLongLong(); }
+    static qint64 lineId(StatementForm &D, const char *Field) { return D.CurrentLine()->property(Field).toLongLong(); }
     TObjectID wireNsi(TObjectID Parent, const QString &Name, TObjectID IdIn = 0)
     {
         TpdWireNsi n(session);
@@ -114,7 +114,7 @@ TEST_F(StatementLookups, ATypedCounterpartyIsFoundChosenAmongSeveralOrOfferedToB
     const TObjectID beta = org(S("BETA"), S("ЗАО Бета"));
     const TObjectID north = org(S("ONS"), S("ООО О'Нил Север"));
     org(S("ONJ"), S("ООО О'Нил Юг"));
-    withLine([&](Dlg &D, ScriptedUi &ui) {
+    withLine([&](StatementForm &D, ScriptedUi &ui) {
         // One match is taken at once, whatever the letter case.
         typeInto(D, "Org.Name", S("зао бета"));
         EXPECT_TRUE(ui.chooserCalls.isEmpty());
@@ -154,7 +154,7 @@ TEST_F(StatementLookups, ATypedAccountIsFoundChosenAmongSeveralOrAddedAtTheBankT
     bank.SetName(S("Банк получателя"));
     bank.Save();
     session->Commit();
-    withLine([&](Dlg &D, ScriptedUi &ui) {
+    withLine([&](StatementForm &D, ScriptedUi &ui) {
         // One match, whatever the letter case: taken at once.
         typeInto(D, "BankAccOrg.BankAcc", S("by11"));
         EXPECT_TRUE(ui.chooserCalls.isEmpty());
@@ -217,7 +217,7 @@ TEST_F(StatementLookups, AnOwnAccountTypedIntoTheHeadIsTakenOrChosenAmongTheOwnA
     bankAcc(payee, rub, S("BY00PAYEE"));
     session->Commit();
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<StatementForm>(proc, [&](StatementForm &D) {
         // Three own accounts: none is taken, the field is left to the user.
         ASSERT_EQ(D.Statement()->BankAccId(), 0);
         ASSERT_FALSE(D.edpBankAcc->ReadOnly());
@@ -262,7 +262,7 @@ TEST_F(StatementLookups, APostingAccountIsTypedWithACommaAndItsAnalyticsArePicke
         w.Save();
     }
     session->Commit();
-    withLine([&](Dlg &D, ScriptedUi &ui) {
+    withLine([&](StatementForm &D, ScriptedUi &ui) {
         const int an1 = D.Grid->columns()->indexOf(S("An1.Name"));
         typeInto(D, "FinBalance.Kod", S("99,9"));
         EXPECT_EQ(lineId(D, "FinBalanceId"), 0);
@@ -300,7 +300,7 @@ TEST_F(StatementLookups, APostingAccountIsTypedWithACommaAndItsAnalyticsArePicke
 
 TEST_F(StatementLookups, AnOrdinaryUserSeesTheExportCodeAndArticleAndNotTheAnalytics)
 {
-    withLine([&](Dlg &D, ScriptedUi &) {
+    withLine([&](StatementForm &D, ScriptedUi &) {
         ASSERT_FALSE(IsAccountant());
         GridColumnSet *cols = D.Grid->columns();
         for (const auto &[name, shown] : {std::pair{"An1.Name", false}, {"An2.Name", false}, {"An3.Name", false},
@@ -321,7 +321,7 @@ TEST_F(StatementLookups, TheAdministrationLoadsEveryLooseOrderLineAndDeletesTheL
     session->Commit();
     ScriptedUi ui;
     TObjectID statement = 0;
-    ASSERT_TRUE(insert<Dlg>(proc, [&](Dlg &D) {
+    ASSERT_TRUE(insert<StatementForm>(proc, [&](StatementForm &D) {
         statement = D.Statement()->GetID();
         QAction *all = D.btAdmin->findChild<QAction *>(S("pmAddAllLines"));
         QAction *unknown = D.btAdmin->findChild<QAction *>(S("DelUnknownLines"));

@@ -67,7 +67,7 @@ namespace {
 using namespace doclistfx;
 
 // Confirms the next dialog when it shows (a digit typed, Ctrl+Enter) or cancels it (Escape).
-void answerDialog(bool Ok, int *Opened)
+void answerAdapterDialog(bool Ok, int *Opened)
 {
     QTimer::singleShot(0, [Ok, Opened] {
         auto *dlg = qobject_cast<TFormFlowAdapterTestDlg *>(QApplication::activeModalWidget());
@@ -194,11 +194,11 @@ TEST_F(DocListAdaptersTest, TheLinesFrameFollowsTheDocumentThroughEveryCommandAn
     } commands[] = {
         {"refresh", [&] { old->aRefresh->trigger(); }, a},
         {"move", [&] { focus(b); }, b},
-        {"edit", [&] { answerDialog(true, &opened); old->aEdit->trigger(); }, b},
+        {"edit", [&] { answerAdapterDialog(true, &opened); old->aEdit->trigger(); }, b},
         {"delete", [&] { focus(gone); adapter->Reloads = 0; ui.answers = {UiButton::Yes}; old->aDelete->trigger(); }, 0},
         {"close", [&] { focus(a); adapter->Reloads = 0; ui.answers = {UiButton::Yes}; old->ActCloseDoc->trigger(); }, a},
         {"reopen", [&] { ui.answers = {UiButton::Yes}; old->ActOpenDoc->trigger(); }, a},
-        {"insert", [&] { answerDialog(true, &opened); ui.answers = {UiButton::No}; old->aInsert->trigger(); }, 0},
+        {"insert", [&] { answerAdapterDialog(true, &opened); ui.answers = {UiButton::No}; old->aInsert->trigger(); }, 0},
     };
     for (const auto &c : commands) {
         adapter->Reloads = 0;
@@ -319,13 +319,13 @@ TEST_F(DocListAdaptersTest, OperationsForACallersTransactionLeaveCommittingToIt)
     int opened = 0;
 
     // A cancelled insert keeps its record for the caller's rollback.
-    answerDialog(false, &opened);
+    answerAdapterDialog(false, &opened);
     EXPECT_FALSE(ops.InsertRecord());
     EXPECT_TRUE(session->InTransaction());
     session->Rollback();
     EXPECT_EQ(count(QStringLiteral("test_doc")), 1);
 
-    answerDialog(true, &opened);
+    answerAdapterDialog(true, &opened);
     EXPECT_TRUE(ops.InsertRecord());
     EXPECT_EQ(ops.Value.toString(), QStringLiteral("из диалога"));
     const TObjectID added = list->CurrentRowID();
@@ -335,7 +335,7 @@ TEST_F(DocListAdaptersTest, OperationsForACallersTransactionLeaveCommittingToIt)
     EXPECT_EQ(count(QStringLiteral("test_doc"), QStringLiteral("id = %1").arg(added)), 1);
 
     focusIn(a);
-    answerDialog(true, &opened);
+    answerAdapterDialog(true, &opened);
     EXPECT_TRUE(ops.EditRecord());
     session->Commit();
     EXPECT_EQ(opened, 3);
@@ -352,7 +352,7 @@ TEST_F(DocListAdaptersTest, OperationsForACallersTransactionLeaveCommittingToIt)
     ops.SetListForm(list.get());
     focusIn(a);
     ui.clear();
-    answerDialog(true, &opened);
+    answerAdapterDialog(true, &opened);
     EXPECT_FALSE(ops.EditRecord());
     EXPECT_EQ(said(ui), std::string("Нет прав на редактирование данной записи"));
     EXPECT_EQ(opened, 3);

@@ -41,10 +41,10 @@ namespace {
 using namespace doclistfx;
 
 // The lines of the current document below the list; counts its reloads.
-class LinesAdapter : public TFlowCxFrameAdapter
+class DocLinesAdapter : public TFlowCxFrameAdapter
 {
 public:
-    explicit LinesAdapter(TFormFlowcxDoc *List) : TFlowCxFrameAdapter(List, new TFrameBaseGrid(List), true) {}
+    explicit DocLinesAdapter(TFormFlowcxDoc *List) : TFlowCxFrameAdapter(List, new TFrameBaseGrid(List), true) {}
     TPDList *GetDetailList() override
     {
         ++Reloads;
@@ -223,7 +223,7 @@ TEST_F(DocListTest, TheLinesFrameReloadsOnceACommandAndNotWhileHidden)
     openList();
     // What an earlier run of the test kept.
     window->Storage()->SetValue(QStringLiteral("Config\\%1\\pmIsShow.Checked").arg(window->GetLayoutName()), false);
-    auto *adapter = new LinesAdapter(window.get());
+    auto *adapter = new DocLinesAdapter(window.get());
     QApplication::processEvents();
     EXPECT_EQ(adapter->Reloads, 0) << "hidden at first";
     const QList<QAction *> menu = window->pmMainMenu->actions();
@@ -264,7 +264,7 @@ TEST_F(DocListTest, TheLinesFrameReloadsOnceACommandAndNotWhileHidden)
     adapter->ShowItem->trigger();
     window->SaveLayout(window->GetLayoutName());
     openList();
-    auto *again = new LinesAdapter(window.get());
+    auto *again = new DocLinesAdapter(window.get());
     EXPECT_TRUE(again->ShowItem->isChecked());
 }
 

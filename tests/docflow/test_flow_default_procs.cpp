@@ -53,7 +53,7 @@ class TFormFlowTestProcesses : public TFormBaseCxGrid
     Q_OBJECT
 };
 
-struct PrintRun
+struct ProcPrintRun
 {
     QVariant ids;
     bool modal;
@@ -134,7 +134,7 @@ protected:
         return d;
     }
 
-    inline static QList<PrintRun> runs;
+    inline static QList<ProcPrintRun> runs;
     QStringList scripts;
 };
 

@@ -92,7 +92,7 @@ namespace {
 
 using namespace flowfx;
 
-enum class Act { Ok, Cancel };
+enum class DialogAct { Ok, Cancel };
 
 // Parameters whose insert stores the new record before its dialog, as some
 // windows' do.
@@ -107,7 +107,7 @@ protected:
 };
 
 // Answers the next dialog: types a number and confirms, or cancels.
-void answerDialog(Act A, int *Opened)
+void answerListDialog(DialogAct A, int *Opened)
 {
     QTimer::singleShot(0, [A, Opened] {
         auto *dlg = qobject_cast<TFormListOpsTestDlg *>(QApplication::activeModalWidget());
@@ -115,7 +115,7 @@ void answerDialog(Act A, int *Opened)
             return;
         ++*Opened;
         QApplication::setActiveWindow(dlg);
-        if (A == Act::Ok) {
+        if (A == DialogAct::Ok) {
             dlg->edNum->setFocus();
             dlg->edNum->selectAll();
             QTest::keyClicks(dlg->edNum, QStringLiteral("42"));
@@ -211,7 +211,7 @@ TEST_F(ListDialogOpsTest, CopyNeedsTheInsertRight)
     focus(id);
     ScriptedUi ui;
     int opened = 0;
-    answerDialog(Act::Ok, &opened);
+    answerListDialog(DialogAct::Ok, &opened);
     window->aCopy->trigger();
     QApplication::processEvents();
     EXPECT_EQ(opened, 0);
@@ -227,9 +227,9 @@ TEST_F(ListDialogOpsTest, CancelledInsertAndCopyLeaveNoRecord)
         focus(id);
         ScriptedUi ui;
         int opened = 0;
-        answerDialog(Act::Cancel, &opened);
+        answerListDialog(DialogAct::Cancel, &opened);
         window->aInsert->trigger();
-        answerDialog(Act::Cancel, &opened);
+        answerListDialog(DialogAct::Cancel, &opened);
         window->aCopy->trigger();
         EXPECT_EQ(opened, 2) << autoCommit;
         session->Commit(); // whatever the list left for its caller to commit
@@ -246,12 +246,12 @@ TEST_F(ListDialogOpsTest, AListInItsOwnSessionCommitsThere)
     focus(id);
     ScriptedUi ui;
     int opened = 0;
-    answerDialog(Act::Ok, &opened);
+    answerListDialog(DialogAct::Ok, &opened);
     window->aInsert->trigger();
     EXPECT_TRUE(window->ops().LastResult);
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_doc where num = 42")).toInt(), 1);
     focus(id);
-    answerDialog(Act::Ok, &opened);
+    answerListDialog(DialogAct::Ok, &opened);
     window->aCopy->trigger();
     EXPECT_TRUE(window->ops().LastResult);
     EXPECT_EQ(opened, 2);
@@ -282,13 +282,13 @@ TEST_F(ListDialogOpsTest, OneRowThroughItsParametersChecksRightsAndLeavesNoCance
     ScriptedUi ui;
     int opened = 0;
     // A record stored before the dialog is gone after Cancel.
-    answerDialog(Act::Cancel, &opened);
+    answerListDialog(DialogAct::Cancel, &opened);
     EXPECT_FALSE(params(emInsert)->Execute());
     session->Commit();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(docs(), 1);
     // OK on an insert: the new row is in the list and current.
-    answerDialog(Act::Ok, &opened);
+    answerListDialog(DialogAct::Ok, &opened);
     EXPECT_TRUE(params(emInsert)->Execute());
     session->Commit();
     EXPECT_EQ(valueOf(QStringLiteral("select count(*) from test_doc where num = 42")).toInt(), 1);

@@ -16,8 +16,8 @@
 
 namespace {
 
-QDate march(int Day) { return QDate(2024, 3, Day); }
-TDateTime day(int Day) { return dt::fromDate(march(Day)); }
+QDate marchDate(int Day) { return QDate(2024, 3, Day); }
+TDateTime day(int Day) { return dt::fromDate(marchDate(Day)); }
 
 void writeFile(const QString &Path, const QByteArray &Bytes, bool Executable = false)
 {

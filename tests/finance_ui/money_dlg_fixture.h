@@ -17,6 +17,7 @@
 #include "forms_register.h"
 #include "form_base_db.h"
 #include "form_settings.h"
+#include "utf8_text.h"
 #include <QPushButton>
 #include "fw_pd_list_dataset.h"
 #include "modal_driver.h"
@@ -35,7 +36,7 @@
 
 namespace finfx {
 
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+using ::S;
 
 class MoneyDlgTest : public AllocTest
 {

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinMoneyDoc2CashDlg;
+using CashForm = TFormFinMoneyDoc2CashDlg;
 
 class CashDlg : public MoneyDlgTest
 {
@@ -21,7 +21,7 @@ protected:
         in = dialogProcess("TFormFinMoneyDoc2CashDlg", "TpdFinMoneyDoc2");
         out = dialogProcess("TFormFinMoneyDoc2CashDlg", "TpdFinMoneyDoc2Out");
     }
-    void head(Dlg &D, ScriptedUi &ui, double Sum, bool Cashier = true)
+    void head(CashForm &D, ScriptedUi &ui, double Sum, bool Cashier = true)
     {
         if (Cashier) {
             ui.choices = {QVariant(qint64(cashier))};
@@ -30,7 +30,7 @@ protected:
         type(D.edPsum, QString::number(Sum));
     }
     // The row's amount typed over and posted: the refusal's text, empty when it posted.
-    static QString setAmount(Dlg &D, int Row, const char *Side, double Sum)
+    static QString setAmount(CashForm &D, int Row, const char *Side, double Sum)
     {
         return errorOf([&] {
             D.FDataset->SetRecNo(Row + 1);
@@ -49,7 +49,7 @@ TEST_F(CashDlg, ANewLineTakesWhatIsLeftAndNoLineTakesTheDocumentPastItsSum)
     QString refusal;
     bool stillEditing = false;
     TObjectID docID = 0;
-    ASSERT_TRUE(insert<Dlg>(in, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CashForm>(in, [&](CashForm &D) {
         head(D, ui, 100);
         D.aInsert->trigger();
         firstNew = amounts(D.FDataset, "PsumIn");
@@ -86,7 +86,7 @@ TEST_F(CashDlg, SaveRefusesAnEmptySumAndAMissingCashier)
     ScriptedUi ui;
     QStringList said;
     QList<bool> open;
-    insert<Dlg>(in, [&](Dlg &D) {
+    insert<CashForm>(in, [&](CashForm &D) {
         ok(D);
         said += ui.messages();
         open << D.isVisible();
@@ -126,7 +126,7 @@ TEST_F(CashDlg, TheSaveQuestionsNeverLeaveTheLinesAboveTheSum)
         bool closed = false;
         TObjectID docID = 0;
         QStringList questions;
-        insert<Dlg>(k.outgoing ? out : in, [&](Dlg &D) {
+        insert<CashForm>(k.outgoing ? out : in, [&](CashForm &D) {
             head(D, ui, k.lines);
             D.aInsert->trigger();
             D.FDataset->Post();

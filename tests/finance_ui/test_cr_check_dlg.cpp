@@ -17,7 +17,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinMoneyDoc3OrgDlgCrCheck;
+using CrCheckForm = TFormFinMoneyDoc3OrgDlgCrCheck;
 
 class CrCheckDlg : public MoneyDlgTest
 {
@@ -45,7 +45,7 @@ protected:
         f.write(Bytes);
         return path;
     }
-    void withCashier(Dlg &D, ScriptedUi &ui)
+    void withCashier(CrCheckForm &D, ScriptedUi &ui)
     {
         ui.choices = {QVariant(qint64(cashier))};
         D.edpMol->click(0);
@@ -74,7 +74,7 @@ TEST_F(CrCheckDlg, TheCommissionRateGivesTheDocumentAndEachLineTheirShare)
     ScriptedUi ui;
     QString sumShown;
     TObjectID id = 0;
-    ASSERT_TRUE(insert<Dlg>(p, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CrCheckForm>(p, [&](CrCheckForm &D) {
         EXPECT_DOUBLE_EQ(D.CrCheck()->BankCom(), 1.5) << "the acquiring bank's rate of a new document";
         withCashier(D, ui);
         type(D.Psum, S("1000"));
@@ -114,7 +114,7 @@ TEST_F(CrCheckDlg, TheAcquiringBanksFileOfTheDocumentsDayLoadsItsLinesInTheDocum
     QString summary;
     QList<double> amountsLoaded;
     double psum = -1;
-    ASSERT_TRUE(insert<Dlg>(p, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CrCheckForm>(p, [&](CrCheckForm &D) {
         withCashier(D, ui);
         EXPECT_TRUE(D.pmLoadLines->isVisible());
         ui.files = {otherDay};
@@ -151,7 +151,7 @@ TEST_F(CrCheckDlg, TheSettlementSystemsFileGivesOnlyTheOperationsOfTheDocumentsD
     QString summary;
     QList<double> in, commission;
     double wire = 0;
-    ASSERT_TRUE(insert<Dlg>(p, [&](Dlg &D) {
+    ASSERT_TRUE(insert<CrCheckForm>(p, [&](CrCheckForm &D) {
         withCashier(D, ui);
         ui.files = {foreign};
         D.pmLoadLines->trigger();
@@ -181,7 +181,7 @@ TEST_F(CrCheckDlg, ThePaymentServicesRateFollowsTheDocumentsCurrency)
     ScriptedUi ui;
     double national = -1, foreign = -1, back = -1;
     bool loadOffered = true;
-    insert<Dlg>(p, [&](Dlg &D) {
+    insert<CrCheckForm>(p, [&](CrCheckForm &D) {
         national = D.CrCheck()->BankCom();
         loadOffered = D.pmLoadLines->isVisible();
         ui.choices = {QVariant(qint64(usd))};

@@ -22,6 +22,7 @@
 #include "shipped_store.h"
 #include "sprstd_pd_people.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,8 +36,6 @@
 #include <QTest>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class AccountingReports : public finrepfx::ReportWindowsTest
 {

@@ -7,13 +7,12 @@
 #include "modal_driver.h"
 #include "qdl_controls.h"
 #include "test_fin_ref_windows_fixture.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class PrimaryDocWindows : public finuifx::FinWindowsTest
 {

@@ -6,13 +6,12 @@
 #include "fin_print_forms.h"
 #include "grid_editors.h"
 #include "test_fin_print_forms_fixture.h"
+#include "utf8_text.h"
 #include <QTabWidget>
 
 using namespace finuifx;
 
 namespace {
-
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class FinPrintForms : public FinPrintTest
 {

@@ -15,11 +15,10 @@
 #include "grid_view.h"
 #include "list_sql_model.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QCheckBox>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class FinRepMoneyReports : public finrepfx::ReportWindowsTest
 {

@@ -21,6 +21,7 @@
 #include "reports_register.h"
 #include "reports_ui_register.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +32,6 @@
 #include <QTest>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class FinReportWindows : public finrepfx::ReportWindowsTest
 {

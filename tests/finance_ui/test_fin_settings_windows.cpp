@@ -11,6 +11,7 @@
 #include "grid_editors.h"
 #include "refbooks_constants.h"
 #include "test_fin_ref_windows_fixture.h"
+#include "utf8_text.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -21,8 +22,6 @@
 using namespace finuifx;
 
 namespace {
-
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class FinSettingsWindows : public FinWindowsTest
 {

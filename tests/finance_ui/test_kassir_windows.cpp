@@ -14,7 +14,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinKassirDocDlg;
+using KassirForm = TFormFinKassirDocDlg;
 
 class KassirWindows : public MoneyDlgTest
 {
@@ -48,14 +48,14 @@ protected:
         return d->GetID();
     }
     // The cashier and the currency chosen as a user does; the period follows.
-    void fillHead(Dlg &D, ScriptedUi &Ui)
+    void fillHead(KassirForm &D, ScriptedUi &Ui)
     {
         Ui.choices = {QVariant(qint64(cashier))};
         D.edMolName->click(0);
         type(D.edpCurrency->lineEdit(), S("RUB"));
     }
     // "in income outgo out" of the dialog's lines.
-    static QStringList lines(Dlg &D)
+    static QStringList lines(KassirForm &D)
     {
         QStringList r;
         for (int row = 0; row < D.FDataset->RecordCount(); ++row) {
@@ -82,7 +82,7 @@ TEST_F(KassirWindows, ANewReportTakesTheDecadeAndLoadsTheSameTurnoverTwice)
     QStringList first, second;
     int docs = 0;
     TObjectID id = 0;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<KassirForm>(process, [&](KassirForm &D) {
         EXPECT_EQ(D.edpTypeOpl->currentText(), S("касса"));
         EXPECT_FALSE(D.edBankAccBankAcc->isVisibleTo(&D)) << "a cash report names its cashier";
         EXPECT_EQ(D.Doc->edDat->text(), QString()) << "a new report has no period yet";
@@ -119,7 +119,7 @@ TEST_F(KassirWindows, ANewReportTakesTheDecadeAndLoadsTheSameTurnoverTwice)
 
     // The next report follows this one: 21 to the end of March, opening with its rest.
     cash(22, 50);
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<KassirForm>(process, [&](KassirForm &D) {
         fillHead(D, ui);
         period = D.edDateBeg->lineEdit()->text() + S(" - ") + D.Doc->edDat->lineEdit()->text();
         QTest::mouseClick(D.btnLoad, Qt::LeftButton);
@@ -143,7 +143,7 @@ TEST_F(KassirWindows, AReportEndingBelowZeroIsRefused)
     ScriptedUi ui;
     QStringList said, shown;
     bool stayed = false;
-    insert<Dlg>(process, [&](Dlg &D) {
+    insert<KassirForm>(process, [&](KassirForm &D) {
         fillHead(D, ui);
         QTest::mouseClick(D.btnLoad, Qt::LeftButton);
         shown = lines(D);
@@ -169,7 +169,7 @@ TEST_F(KassirWindows, AnEarlierDocumentIsAskedAboutAndAnUnknownCodeChangesNothin
     QStringList asked;
     bool stayed = false;
     TObjectID id = 0;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<KassirForm>(process, [&](KassirForm &D) {
         ui.choices = {QVariant(qint64(cashier))};
         D.edMolName->click(0);
         type(D.edpCurrency->lineEdit(), S("XYZ"));
@@ -196,7 +196,7 @@ TEST_F(KassirWindows, TheListShowsTheReportsOfItsNodeWithTheirTotals)
 {
     cash(12, 500);
     ScriptedUi ui;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<KassirForm>(process, [&](KassirForm &D) {
         fillHead(D, ui);
         QTest::mouseClick(D.btnLoad, Qt::LeftButton);
         ok(D);

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinMoneyDoc2OrgDlg;
+using MoneyForm = TFormFinMoneyDoc2OrgDlg;
 
 class MoneyDlg : public MoneyDlgTest
 {
@@ -24,7 +24,7 @@ protected:
         out = dialogProcess("TFormFinMoneyDoc2OrgDlg", "TpdFinMoneyDoc2Out");
     }
     // The head as a user fills it: the cashier and the client chosen, the sum typed.
-    void fillHead(Dlg &D, ScriptedUi &ui, double Sum, bool Cashier = true)
+    void fillHead(MoneyForm &D, ScriptedUi &ui, double Sum, bool Cashier = true)
     {
         if (Cashier) {
             ui.choices = {QVariant(qint64(cashier))};
@@ -46,7 +46,7 @@ TEST_F(MoneyDlg, APaymentIsSpreadOverTheChosenDebtsInTheirOrderAndClosingPaysThe
     ScriptedUi ui;
     QList<double> lines;
     TObjectID docID = 0;
-    ASSERT_TRUE(insert<Dlg>(in, [&](Dlg &D) {
+    ASSERT_TRUE(insert<MoneyForm>(in, [&](MoneyForm &D) {
         fillHead(D, ui, 100);
         D.cbAuto->setChecked(true);
         ui.choices = {QVariantList{qint64(d60), qint64(d30), qint64(d50)}};
@@ -83,7 +83,7 @@ TEST_F(MoneyDlg, AnOutgoingPaymentWithoutASumTakesWholeBalances)
     session->Commit();
     ScriptedUi ui;
     QList<double> lines;
-    insert<Dlg>(out, [&](Dlg &D) {
+    insert<MoneyForm>(out, [&](MoneyForm &D) {
         fillHead(D, ui, 0);
         D.cbAuto->setChecked(true);
         ui.choices = {QVariantList{qint64(d60), qint64(d30)}};
@@ -102,7 +102,7 @@ TEST_F(MoneyDlg, CancellingTheDebtChooserRemovesTheFreshLine)
     session->Commit();
     ScriptedUi ui;
     int before = -1, after = -1, stored = -1;
-    insert<Dlg>(in, [&](Dlg &D) {
+    insert<MoneyForm>(in, [&](MoneyForm &D) {
         fillHead(D, ui, 100);
         D.cbAuto->setChecked(true);
         before = D.FDataset->RecordCount();
@@ -126,20 +126,20 @@ TEST_F(MoneyDlg, SaveRefusesAMissingCashierAndOverAllocationAndAsksAboutARest)
     ScriptedUi ui;
     QList<bool> openAfter;
     QStringList said;
-    auto setLine = [](Dlg &D, int Row, double Sum) {
+    auto setLine = [](MoneyForm &D, int Row, double Sum) {
         D.FDataset->SetRecNo(Row + 1);
         D.FDataset->Edit();
         D.FDataset->FieldByName(S("PsumIn"))->SetValue(Sum);
         D.FDataset->Post();
     };
-    auto okAndSee = [&](Dlg &D, std::deque<UiButton> Answers) {
+    auto okAndSee = [&](MoneyForm &D, std::deque<UiButton> Answers) {
         ui.clear();
         ui.answers = std::move(Answers);
         ok(D);
         openAfter << D.isVisible();
         said += ui.messages() + ui.questions();
     };
-    insert<Dlg>(in, [&](Dlg &D) {
+    insert<MoneyForm>(in, [&](MoneyForm &D) {
         fillHead(D, ui, 110, false);
         okAndSee(D, {UiButton::No});
         ui.choices = {QVariant(qint64(cashier))};
@@ -171,7 +171,7 @@ TEST_F(MoneyDlg, NewCommitsTheDocumentAndStartsTheNextWithANewNumber)
     double firstNum = 0, secondNum = 0;
     TDateTime secondDat = 0;
     int committedSeen = 0;
-    insert<Dlg>(in, [&](Dlg &D) {
+    insert<MoneyForm>(in, [&](MoneyForm &D) {
         fillHead(D, ui, 50);
         D.cbAuto->setChecked(false);
         // Entering the lines of a document without distribution gives it its line.
@@ -202,7 +202,7 @@ TEST_F(MoneyDlg, ANewDocumentTakesNoAccountOrArticleUntilTheUserSavedSome)
     ScriptedUi ui;
     QList<qint64> firstDefaults, laterDefaults;
     int typeOpl = -1;
-    insert<Dlg>(in, [&](Dlg &D) {
+    insert<MoneyForm>(in, [&](MoneyForm &D) {
         TpdFinMoneyDoc2 *d = D.MoneyDoc();
         firstDefaults = {d->FinBalanceID(), d->FinBalanceMolID(), d->FinArticleID(), d->OrgSobstvID()};
         typeOpl = d->TypeOplIndex();
@@ -217,7 +217,7 @@ TEST_F(MoneyDlg, ANewDocumentTakesNoAccountOrArticleUntilTheUserSavedSome)
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(S("; ")).toStdString();
         EXPECT_TRUE(ui.questions().isEmpty()) << "a balanced document saves without a question";
     });
-    insert<Dlg>(in, [&](Dlg &D) {
+    insert<MoneyForm>(in, [&](MoneyForm &D) {
         TpdFinMoneyDoc2 *d = D.MoneyDoc();
         laterDefaults = {d->FinBalanceID(), d->FinBalanceMolID(), d->FinArticleID(), d->TypeOplIndex()};
         D.QDialog::done(mrCancel);

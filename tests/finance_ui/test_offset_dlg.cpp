@@ -9,7 +9,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinMoneyDoc2VzDlg;
+using OffsetForm = TFormFinMoneyDoc2VzDlg;
 
 class OffsetDlg : public MoneyDlgTest
 {
@@ -25,7 +25,7 @@ protected:
         process = dialogProcess("TFormFinMoneyDoc2VzDlg", "TpdFinMoneyDoc2");
     }
     // A new line whose record is chosen with the button of "Тип, №, дата".
-    static void addLine(Dlg &D, ScriptedUi &Ui, TObjectID Record)
+    static void addLine(OffsetForm &D, ScriptedUi &Ui, TObjectID Record)
     {
         D.aInsert->trigger();
         Ui.choices = {QVariant(qint64(Record))};
@@ -33,7 +33,7 @@ protected:
         emit D.Grid->editButtonClicked(D.FDataset->CurrentRow(), col, 0);
     }
     // The debt of 500 against the records of 300 and 400.
-    void fill(Dlg &D, ScriptedUi &Ui)
+    void fill(OffsetForm &D, ScriptedUi &Ui)
     {
         Ui.choices = {QVariant(qint64(buyer))};
         D.OrgName->click(0);
@@ -41,7 +41,7 @@ protected:
         addLine(D, Ui, c300);
         addLine(D, Ui, c400);
     }
-    static void setPsumCur(Dlg &D, int Row, double Sum)
+    static void setPsumCur(OffsetForm &D, int Row, double Sum)
     {
         D.FDataset->SetRecNo(Row + 1);
         D.FDataset->Edit();
@@ -63,7 +63,7 @@ TEST_F(OffsetDlg, ADebtOf500ClosedBy300And400TakesOnly200OfTheSecondAndSaves)
     int typeOpl = -1;
     QStringList types;
     TObjectID docID = 0;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<OffsetForm>(process, [&](OffsetForm &D) {
         typeOpl = D.MoneyDoc()->TypeOplIndex();
         fill(D, ui);
         cur = amounts(D.FDataset, "PsumCur");
@@ -113,13 +113,13 @@ TEST_F(OffsetDlg, ClosingLinesChangedByHandBringTheDebtIntoLineAndTheSecondOkSav
     QStringList said;
     double ostAfterEdit = -1, psumAfterRefusal = -1, debtLineAfterRefusal = -1;
     TObjectID docID = 0;
-    auto okAndSee = [&](Dlg &D) {
+    auto okAndSee = [&](OffsetForm &D) {
         ui.clear();
         ok(D);
         openAfter << D.isVisible();
         said += ui.messages();
     };
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<OffsetForm>(process, [&](OffsetForm &D) {
         fill(D, ui);
         docID = D.MoneyDoc()->GetID();
         // More than a record or the debt holds is refused and changes nothing.
@@ -157,7 +157,7 @@ TEST_F(OffsetDlg, TheDebtLineStaysWhileClosingLinesExist)
     QStringList said;
     QList<int> counts;
     double psumAfter = -1;
-    insert<Dlg>(process, [&](Dlg &D) {
+    insert<OffsetForm>(process, [&](OffsetForm &D) {
         ui.choices = {QVariant(qint64(buyer))};
         D.OrgName->click(0);
         addLine(D, ui, debt);
@@ -202,7 +202,7 @@ TEST_F(OffsetDlg, EachKindChoosesItsOwnersDebtsAndItsClosingKind)
         ScriptedUi ui;
         QString caption;
         int typeOpl = -1;
-        insert<Dlg>(p, [&](Dlg &D) {
+        insert<OffsetForm>(p, [&](OffsetForm &D) {
             caption = D.windowTitle();
             typeOpl = D.MoneyDoc()->TypeOplIndex();
             D.MoneyDoc()->SetOrgSobstvID(own);

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinOrderDlg;
+using OrderForm = TFormFinOrderDlg;
 
 class OrderWindows : public MoneyDlgTest
 {
@@ -87,7 +87,7 @@ TEST_F(OrderWindows, SavingAsksForWhoTookTheOrderThenForItsDateAndTakesTheDepart
     ScriptedUi ui;
     TObjectID docPdr = -1, docID = 0;
     QString planTime;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<OrderForm>(process, [&](OrderForm &D) {
         docPdr = D.Order()->PdrId();
         planTime = D.Order()->PlanTime();
         docID = D.Order()->GetID();
@@ -112,7 +112,7 @@ TEST_F(OrderWindows, AWalkInClientLocksTheCounterpartyUntilTheNameAndPhoneAreEmp
     double opl = -1;
     TObjectID org = 0;
     const QString buyerName = value(S("select name from org where org_id = %1").arg(buyer)).toString();
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<OrderForm>(process, [&](OrderForm &D) {
         type(D.edClientName, S("Петров"));
         orgReadOnly << D.edOrg->ReadOnly() << D.edEmployes->ReadOnly();
         type(D.edClientPhone, S("123"));

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinDocPayDlg;
+using PayDocForm = TFormFinDocPayDlg;
 
 class PayDocDlg : public MoneyDlgTest
 {
@@ -86,12 +86,12 @@ protected:
         d.Save();
         session->Commit();
     }
-    bool sheet(std::function<void(Dlg &)> Act)
+    bool sheet(std::function<void(PayDocForm &)> Act)
     {
-        testfx::driveModal<Dlg>(std::move(Act));
-        return ExecEditDialogSession(TFormClassOf<Dlg>(), view.get(), emEdit, session, 1) == mrOk;
+        testfx::driveModal<PayDocForm>(std::move(Act));
+        return ExecEditDialogSession(TFormClassOf<PayDocForm>(), view.get(), emEdit, session, 1) == mrOk;
     }
-    static void setRow(Dlg &D, const char *Field, const QVariant &Value)
+    static void setRow(PayDocForm &D, const char *Field, const QVariant &Value)
     {
         if (!D.FDataset->Editing())
             D.FDataset->Edit();
@@ -120,7 +120,7 @@ TEST_F(PayDocDlg, APostedPaymentIsClosedTiedToTheAccrualAndPostingItAgainReplace
     ScriptedUi ui;
     QStringList head;
     int rowsAtOpen = -1;
-    sheet([&](Dlg &D) {
+    sheet([&](PayDocForm &D) {
         head << D.edMolSrc->text().trimmed() << D.edMolTgt->text().trimmed() << D.edCurrency->text();
         rowsAtOpen = D.FDataset->RecordCount();
         D.aInsert->trigger();
@@ -152,7 +152,7 @@ TEST_F(PayDocDlg, APostedPaymentIsClosedTiedToTheAccrualAndPostingItAgainReplace
 
     // The sheet opened again lists the payment.
     int rowsAgain = -1;
-    sheet([&](Dlg &D) {
+    sheet([&](PayDocForm &D) {
         rowsAgain = D.FDataset->RecordCount();
         ok(D);
     });
@@ -165,7 +165,7 @@ TEST_F(PayDocDlg, APaymentInAnotherCurrencyNotesItsSumAndRateOnTheRecord)
     session->Commit();
     ScriptedUi ui;
     ui.answers = {UiButton::No};
-    sheet([&](Dlg &D) {
+    sheet([&](PayDocForm &D) {
         D.aInsert->trigger();
         setRow(D, "CurrencyId", QVariant::fromValue<qint64>(usd));
         setRow(D, "Course", 2.5);
@@ -184,7 +184,7 @@ TEST_F(PayDocDlg, ACashPayoutPastTheCashAsksAndNoKeepsThePayment)
     cashIn(100);
     ScriptedUi ui;
     ui.answers = {UiButton::No};
-    sheet([&](Dlg &D) {
+    sheet([&](PayDocForm &D) {
         D.aInsert->trigger();
         setRow(D, "Psum", 250.0);
         D.FDataset->Post();

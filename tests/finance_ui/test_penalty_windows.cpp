@@ -15,7 +15,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinMoneyFineDlg;
+using PenaltyForm = TFormFinMoneyFineDlg;
 
 class PenaltyWindows : public MoneyDlgTest
 {
@@ -59,7 +59,7 @@ protected:
     }
     double fineEnd(TObjectID Record) { return record(Record)->FineDatEnd(); }
     // "<penalty> <days>" of the dialog's lines, in grid order.
-    static QStringList shown(Dlg &D)
+    static QStringList shown(PenaltyForm &D)
     {
         QStringList r;
         for (int row = 0; row < D.FDataset->RecordCount(); ++row)
@@ -68,7 +68,7 @@ protected:
                      .arg(D.FDataset->FieldValue(row, D.FDataset->FieldByName(S("FineDay"))).toDouble());
         return r;
     }
-    void fillHead(Dlg &D, ScriptedUi &Ui, TObjectID Org)
+    void fillHead(PenaltyForm &D, ScriptedUi &Ui, TObjectID Org)
     {
         Ui.choices = {QVariant(qint64(Org))};
         D.edpOrg->click(0);
@@ -103,7 +103,7 @@ TEST_F(PenaltyWindows, CalculatingChargesEachOverdueDebtOnceUpToTheDocumentDate)
     QStringList first, second;
     QString total;
     TObjectID id = 0;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<PenaltyForm>(process, [&](PenaltyForm &D) {
         fillHead(D, ui, buyer);
         QTest::mouseClick(D.btPenaltyFee, Qt::LeftButton);
         first = shown(D);
@@ -129,7 +129,7 @@ TEST_F(PenaltyWindows, CalculatingChargesEachOverdueDebtOnceUpToTheDocumentDate)
     // A second document of the same date: no counterparty is refused, then nothing is left to charge.
     QStringList refused, again;
     bool stayed = false;
-    insert<Dlg>(process, [&](Dlg &D) {
+    insert<PenaltyForm>(process, [&](PenaltyForm &D) {
         ui.clear();
         ok(D);
         refused = ui.messages();
@@ -153,7 +153,7 @@ TEST_F(PenaltyWindows, ALineDeletedInTheDialogGivesItsRecordTheDateBack)
     const TObjectID fresh = overdue(buyer, 300, 0.1); // 30 days: 9
     ScriptedUi ui;
     TObjectID id = 0;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<PenaltyForm>(process, [&](PenaltyForm &D) {
         fillHead(D, ui, buyer);
         QTest::mouseClick(D.btPenaltyFee, Qt::LeftButton);
         id = D.FineDoc()->GetID();
@@ -163,7 +163,7 @@ TEST_F(PenaltyWindows, ALineDeletedInTheDialogGivesItsRecordTheDateBack)
     ASSERT_DOUBLE_EQ(fineEnd(earlier), day(31));
 
     ui.answers = {UiButton::Yes};
-    ASSERT_TRUE(run<Dlg>(foEdit, process, id, [&](Dlg &D) {
+    ASSERT_TRUE(run<PenaltyForm>(foEdit, process, id, [&](PenaltyForm &D) {
         // The line of the record charged since day 11: 20 days of 1000 at 0.1 %.
         int row = -1;
         for (int r = 0; r < D.FDataset->RecordCount(); ++r)

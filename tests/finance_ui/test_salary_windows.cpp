@@ -17,7 +17,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinSalatyNewDlg;
+using SalaryForm = TFormFinSalatyNewDlg;
 
 class SalaryWindows : public MoneyDlgTest
 {
@@ -132,7 +132,7 @@ TEST_F(SalaryWindows, TheDialogMakesFebruary2024OfItsPeriodAndRefusesItTwice)
 {
     SetDateWork(day(5));
     session->Commit();
-    const auto fill = [&](Dlg &D, ScriptedUi &Ui) {
+    const auto fill = [&](SalaryForm &D, ScriptedUi &Ui) {
         Ui.choices = {QVariant(qint64(own))};
         D.edOrg->click(0);
         Ui.choices = {QVariant(qint64(worker))};
@@ -143,7 +143,7 @@ TEST_F(SalaryWindows, TheDialogMakesFebruary2024OfItsPeriodAndRefusesItTwice)
     ScriptedUi ui;
     QString shown;
     bool closed = false;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<SalaryForm>(process, [&](SalaryForm &D) {
         shown = D.edPeriod->text();
         fill(D, ui);
         if (const QByteArray dir = qgetenv("VELTRA_GRAB_DIR"); !dir.isEmpty())
@@ -161,7 +161,7 @@ TEST_F(SalaryWindows, TheDialogMakesFebruary2024OfItsPeriodAndRefusesItTwice)
     EXPECT_EQ(valueOf(S("select dat_end from fin_salary where employes_id = %1").arg(worker)).toDate(),
               QDate(2024, 2, 29));
     QStringList said;
-    insert<Dlg>(process, [&](Dlg &D) {
+    insert<SalaryForm>(process, [&](SalaryForm &D) {
         fill(D, ui);
         ui.clear();
         ok(D);

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace finfx;
-using Dlg = TFormFinEntContractDlg;
+using ContractForm = TFormFinEntContractDlg;
 
 class ServiceContractCard : public MoneyDlgTest
 {
@@ -35,7 +35,7 @@ TEST_F(ServiceContractCard, SaveChecksComeInOrderAndStopTheSave)
     QList<bool> open;
     double num = 0, datBeg = 0, datReg = 0, numAfterYes = 0;
     TObjectID id = 0;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<ContractForm>(process, [&](ContractForm &D) {
         TpdFinEntContract *c = qobject_cast<TpdFinEntContract *>(D.EditObject);
         num = c->Num();
         datBeg = c->DatBeg();
@@ -112,7 +112,7 @@ TEST_F(ServiceContractCard, TheBasisFieldsAreTheUsersOnlyBesideAnotherDocumentTh
     ScriptedUi ui;
     bool charterLocked = false, orderOpen = false;
     QString afterEnterCharter, afterEnterOrder;
-    ASSERT_TRUE(insert<Dlg>(process, [&](Dlg &D) {
+    ASSERT_TRUE(insert<ContractForm>(process, [&](ContractForm &D) {
         D.edReasonContract->setFocus();
         QTest::keyClick(D.edReasonContract, Qt::Key_Return);
         afterEnterCharter = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();

@@ -28,6 +28,7 @@
 #include "fw_main_session.h"
 #include "flow_pd_task.h"
 #include "jkk_pd_building.h"
+#include "utf8_text.h"
 #include <QDate>
 #include <QLineEdit>
 #include <QProcess>
@@ -40,17 +41,15 @@ using namespace firstday;
 
 namespace {
 
-QString S(const char *Text) { return QString::fromUtf8(Text); }
-
-int count(const QString &Table) { return scalar(QStringLiteral("select count(*) from ") + Table).toInt(); }
+int rowsOf(const QString &Table) { return scalar(QStringLiteral("select count(*) from ") + Table).toInt(); }
 
 // Rows of every table, by table.
-QMap<QString, int> tableRows()
+QMap<QString, int> jobTableRows()
 {
     QMap<QString, int> out;
     for (const QString &t : rows(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
                                                 "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null")))
-        out.insert(t.toLower(), count(QStringLiteral("\"%1\"").arg(t)));
+        out.insert(t.toLower(), rowsOf(QStringLiteral("\"%1\"").arg(t)));
     return out;
 }
 
@@ -58,7 +57,7 @@ QMap<QString, int> tableRows()
 QMap<QString, int> grown(const QMap<QString, int> &Before)
 {
     QMap<QString, int> out;
-    const QMap<QString, int> now = tableRows();
+    const QMap<QString, int> now = jobTableRows();
     for (auto it = now.cbegin(); it != now.cend(); ++it)
         if (const int d = it.value() - Before.value(it.key()); d != 0)
             out.insert(it.key(), d);
@@ -224,7 +223,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     const QString Y = QString::number(year);
 
     // A building typed into its grid.
-    auto before = tableRows();
+    auto before = jobTableRows();
     auto *buildings = open<TFormJkkBuilding>(8001);
     ASSERT_TRUE(buildings);
     buildings->aInsert->trigger();
@@ -242,7 +241,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     closeWindows();
 
     // Two rooms through the room dialog; a negative area is refused and the program goes on.
-    before = tableRows();
+    before = jobTableRows();
     auto *rooms = open<TFormJKKRoom>(8002);
     ASSERT_TRUE(rooms);
     for (const auto &[num, area] : {std::pair{"101", "20"}, std::pair{"102", "30"}}) {
@@ -266,7 +265,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     closeWindows();
 
     // The tenant in the counterparties.
-    before = tableRows();
+    before = jobTableRows();
     auto *orgs = open<TFormOrg>(6001);
     ASSERT_TRUE(orgs);
     EXPECT_TRUE(modal<TFormOrgDlg>([&] { orgs->aInsert->trigger(); }, [&](TFormOrgDlg *d) {
@@ -281,7 +280,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     closeWindows();
 
     // The contract with two lines, over the year.
-    before = tableRows();
+    before = jobTableRows();
     auto *contracts = open<TFormJkkContractDoc>(8005);
     ASSERT_TRUE(contracts);
     EXPECT_TRUE(modal<TFormJkkContractDocDlg>([&] { contracts->aInsert->trigger(); }, [&](TFormJkkContractDocDlg *d) {
@@ -314,7 +313,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     closeWindows();
 
     // The month's invoices from the generator.
-    before = tableRows();
+    before = jobTableRows();
     auto *gens = open<TFormJkkGeneratorAccDoc>(8009);
     ASSERT_TRUE(gens);
     EXPECT_TRUE(modal<TFormJkkGeneratorAccRentDocDlg>([&] { gens->aInsert->trigger(); },
@@ -340,7 +339,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     // The invoice opened, printed to PDF and closed.
     QTemporaryDir print;
     const QString pdf = print.filePath(S("invoice.pdf"));
-    before = tableRows();
+    before = jobTableRows();
     auto *invoices = open<TFormAccountRentDoc>(8007);
     ASSERT_TRUE(invoices);
     ASSERT_EQ(shown(invoices, "Org.Name"), QStringList{S("ООО АРЕНДАТОР")});
@@ -380,7 +379,7 @@ TEST_F(CentralJob, ALandlordsMonthFromTheTreeOfANewDatabase)
     closeWindows();
 
     // The payment, from "Денежные операции".
-    before = tableRows();
+    before = jobTableRows();
     auto *money = open<TFormFinMoneyDocAll>(12085);
     ASSERT_TRUE(money);
     EXPECT_EQ(money->windowTitle().left(17), S("Денежные операции"));

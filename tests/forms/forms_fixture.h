@@ -115,3 +115,7 @@ protected:
     static void store(const QString &Form, const QString &Name, const QString &Text);
     QTemporaryDir m_forms;
 };
+
+// The four forms of a filter panel, by the class names the tests create them with.
+enum FrameKind { OldGrid, OldControl, NewGrid, NewControl };
+inline const char *const kFrameNames[] = {"TFrameFilterGrid", "TFrameFilterControl", "TcxFrameFilterGrid", "TcxFrameFilterControl"};

@@ -31,9 +31,6 @@
 
 namespace {
 
-enum FrameKind { OldGrid, OldControl, NewGrid, NewControl };
-const char *kFrameNames[] = {"TFrameFilterGrid", "TFrameFilterControl", "TcxFrameFilterGrid", "TcxFrameFilterControl"};
-
 class FilterChooseUserTest : public FormsTest
 {
 protected:

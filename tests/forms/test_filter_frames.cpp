@@ -67,7 +67,7 @@ public:
     inline static QList<TChooseRequest> Requests;
 };
 
-const char *kDefinition[] = {
+const char *kFrameDefinition[] = {
     // id, kind, NameEng, Name, Info, Setting, NotNull, Filter, InfoNum, Left, Top, LeftLabel, Width, Hint, IconIndex
     "1\t0\tS\tСтрока\t\t\t0\t\t\t120\t10\t10\t150\t",
     "2\t1\tN\tЧисло\t\t\t0\t\t\t120\t40\t10\t150\t",
@@ -99,9 +99,6 @@ IFilterValues &values(TFrameFilter &F)
     return dynamic_cast<TFilterControlPanel<TcxFrameFilter, 75> *>(&F)->Editors;
 }
 
-enum FrameKind { OldGrid, OldControl, NewGrid, NewControl };
-const char *kFrameNames[] = {"TFrameFilterGrid", "TFrameFilterControl", "TcxFrameFilterGrid", "TcxFrameFilterControl"};
-
 class FilterFramesTest : public FormsTest
 {
 protected:
@@ -129,7 +126,7 @@ protected:
     QStringList definition() const
     {
         QStringList l;
-        for (const char *line : kDefinition)
+        for (const char *line : kFrameDefinition)
             l << QString::fromUtf8(line);
         return l;
     }

@@ -41,7 +41,7 @@ VerticalGridRow lookupRow(TextTableModel *list, const QStringList &keys = {})
     return r;
 }
 
-QModelIndex openEditor(VerticalGrid &g, const char *name)
+QModelIndex openRowEditor(VerticalGrid &g, const char *name)
 {
     const QModelIndex value = g.gridModel()->findRow(QString::fromLatin1(name)).siblingAtColumn(1);
     g.setCurrentIndex(value);
@@ -50,7 +50,7 @@ QModelIndex openEditor(VerticalGrid &g, const char *name)
 }
 
 // Types as the keyboard does, one key event per character (any alphabet).
-void typeText(QWidget *w, const QString &text)
+void typeIntoEditor(QWidget *w, const QString &text)
 {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -83,7 +83,7 @@ TEST(VerticalGridEditors, LookupOverALazyList)
     QSignalSpy changed(&g, &VerticalGrid::valueChanged);
 
     // Opened and left without typing: nothing written.
-    openEditor(g, "Org");
+    openRowEditor(g, "Org");
     auto *lookup = qobject_cast<GridLookupEdit *>(g.activeEditor());
     ASSERT_NE(lookup, nullptr);
     EXPECT_EQ(g.editorText(), QStringLiteral("Имя 300"));
@@ -95,15 +95,15 @@ TEST(VerticalGridEditors, LookupOverALazyList)
     EXPECT_EQ(m->value(QStringLiteral("Org")), QVariant(300));
 
     // Typing finds the first row that begins so; Enter writes its key.
-    openEditor(g, "Org");
-    typeText(QApplication::focusWidget(), QStringLiteral("Имя 45"));
+    openRowEditor(g, "Org");
+    typeIntoEditor(QApplication::focusWidget(), QStringLiteral("Имя 45"));
     EXPECT_EQ(g.editorText(), QStringLiteral("Имя 45"));
     pressEnter();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(m->value(QStringLiteral("Org")).toString(), QStringLiteral("45"));
 
     // The drop-down: the list fields with their captions and widths.
-    openEditor(g, "Org");
+    openRowEditor(g, "Org");
     lookup = qobject_cast<GridLookupEdit *>(g.activeEditor());
     ASSERT_NE(lookup, nullptr);
     lookup->showPopup();
@@ -169,13 +169,13 @@ TEST(VerticalGridEditors, CalculatorCheckBoxAndHyperlink)
     QSignalSpy changed(&g, &VerticalGrid::valueChanged);
 
     // The calculator: opened and left alone it writes nothing; its keys count.
-    openEditor(g, "Sum");
+    openRowEditor(g, "Sum");
     auto *calcEdit = qobject_cast<GridCalcEdit *>(g.activeEditor());
     ASSERT_NE(calcEdit, nullptr);
     EXPECT_EQ(g.editorText(), QStringLiteral("12,5"));
     pressEnter();
     EXPECT_EQ(changed.count(), 0);
-    openEditor(g, "Sum");
+    openRowEditor(g, "Sum");
     calcEdit = qobject_cast<GridCalcEdit *>(g.activeEditor());
     calcEdit->showPopup();
     calcEdit->popup()->grab().save(QDir::temp().filePath(QStringLiteral("vgrid_calculator.png")));

@@ -21,7 +21,7 @@
 
 namespace {
 
-TDateTime march(int d) { return dt::encodeDate(2024, 3, d); }
+TDateTime marchDay(int d) { return dt::encodeDate(2024, 3, d); }
 
 class DayEntry : public testfx::BooksTest
 {
@@ -52,14 +52,14 @@ protected:
             TpdCurrencyKurs r(session);
             r.SetCurrencyID(usd);
             r.SetKursTypeID(type);
-            r.SetDat(march(12));
+            r.SetDat(marchDay(12));
             r.SetKurs(2.6);
             r.SetKoef(1);
             r.Save();
         }
         session->Commit();
         login(QStringLiteral("Chief"));
-        ASSERT_TRUE(SetDateWork(march(12)));
+        ASSERT_TRUE(SetDateWork(marchDay(12)));
         session->Commit();
         LoadTaskTree();
     }
@@ -115,7 +115,7 @@ TEST_F(DayEntry, RowsOfModelCurrenciesAreStoredUnlessLeftAtZeroOrRefusedForAnExi
         seen = true;
         EXPECT_TRUE(d.windowTitle().startsWith(QStringLiteral("Ежедневные курсы валют")))
             << "no change marked at the start: " << qPrintable(d.windowTitle());
-        EXPECT_EQ(d.EdDat->Date(), march(12));
+        EXPECT_EQ(d.EdDat->Date(), marchDay(12));
         EXPECT_EQ(d.edKursType->lineEdit()->text(), QStringLiteral("Нацбанк")) << "the only rate type";
         ASSERT_EQ(d.FDataset->RecordCount(), 2) << "the model currencies only";
         enter(d, QStringLiteral("USD"), 2.7);

@@ -16,6 +16,7 @@
 #include "sprstd_std_books.h"
 #include "sys_helpers.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -27,8 +28,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 const QColor Silver(0xC0, 0xC0, 0xC0);
 

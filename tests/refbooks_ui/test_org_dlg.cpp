@@ -6,6 +6,7 @@
 #include "form_base_db.h"
 #include "form_services_ui.h"
 #include "qdl_controls.h"
+#include "utf8_text.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,8 +44,6 @@
 #include <memory>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 // Ann administers the counterparty node. The tree: "Все" above "Арендаторы"
 // (with "Офисы" under it), "Банки" and "Закрытые".

@@ -23,6 +23,7 @@
 #include "sys_helpers.h"
 #include "sys_tree.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -32,8 +33,6 @@
 #include <memory>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class OrgFrames : public testfx::BooksTest
 {

@@ -14,6 +14,7 @@
 #include "sprstd_form_org_bank_acc.h"
 #include "sprstd_form_org_dlg.h"
 #include "qdl_controls.h"
+#include "utf8_text.h"
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,8 +31,6 @@
 #include <memory>
 
 namespace {
-
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 // Ann is tree administrator of the counterparty node, Bob may only use it;
 // Bob is in G2, which is in G1; G3 and G4 hold each other.

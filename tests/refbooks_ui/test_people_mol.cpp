@@ -24,6 +24,7 @@
 #include "sys_login.h"
 #include "sys_tree.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -35,8 +36,6 @@
 #include <QTimer>
 
 namespace {
-
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class PeopleAndMol : public testfx::BooksTest
 {

@@ -45,14 +45,14 @@ public slots:
     void open(const QUrl &Url) { urls << Url.toString(); }
 };
 
-QString dailyLine(const QString &name, const QString &code, const QString &rate)
+QString rateLine(const QString &name, const QString &code, const QString &rate)
 {
     return QStringLiteral("    1 ") + name + QStringLiteral("  ") + code + QLatin1Char(' ') + rate.rightJustified(15) +
            QStringLiteral("  12,3400");
 }
 
 // A daily bulletin as a loader prints it: its data end at a short line.
-QByteArray dailyBulletin(const QStringList &lines)
+QByteArray rateBulletin(const QStringList &lines)
 {
     QStringList all{QStringLiteral("НАЦИОНАЛЬНЫЙ БАНК"), QStringLiteral("Официальные курсы"),
                     QStringLiteral(" 01 Апреля 2008 г."), QStringLiteral("----------------")};
@@ -68,7 +68,7 @@ QByteArray monthlyBulletin(const QStringList &lines)
     return QStringEncoder("CP866").encode(all.join(QStringLiteral("\r\n")));
 }
 
-TDateTime april1() { return dt::encodeDate(2008, 4, 1); }
+TDateTime firstOfApril() { return dt::encodeDate(2008, 4, 1); }
 
 class RateBrowser : public testfx::BooksTest
 {
@@ -102,7 +102,7 @@ protected:
         ASSERT_TRUE(SetConstValue(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT"), QString()));
         session->Commit();
         login(QStringLiteral("Chief"));
-        ASSERT_TRUE(SetDateWork(april1()));
+        ASSERT_TRUE(SetDateWork(firstOfApril()));
         session->Commit();
         LoadTaskTree();
     }
@@ -169,8 +169,8 @@ TEST_F(RateBrowser, PageOfTheNodeFollowsTheDateAndTheLoadUsesTheDateInTheBox)
     EXPECT_EQ(w->edDate->date(), QDate(2008, 4, 2));
     EXPECT_EQ(pages.urls.value(1), QStringLiteral("http://bank.example/rates?ondate=2008-04-02"));
 
-    loader(false, dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150")),
-                                 dailyLine(QStringLiteral("Евро"), QStringLiteral("EUR"), QStringLiteral("3300"))}));
+    loader(false, rateBulletin({rateLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150")),
+                                 rateLine(QStringLiteral("Евро"), QStringLiteral("EUR"), QStringLiteral("3300"))}));
     w->dxBarButton1->trigger();
     EXPECT_EQ(args(), QStringLiteral("-date=02.04.08\n"));
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Импорт курсов завершён успешно")});
@@ -191,14 +191,14 @@ TEST_F(RateBrowser, SecondLoadKeepsTheEarlierLogAndImportsOnlyItsOwnBulletin)
     UrlCatcher pages;
     auto w = testfx::openNode<TFormBrowserKurs>(6066);
     ASSERT_TRUE(w);
-    loader(false, dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))}));
+    loader(false, rateBulletin({rateLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))}));
     w->dxBarButton1->trigger();
     const QString first = w->mViewResult->toPlainText();
     ASSERT_TRUE(first.endsWith(QStringLiteral("Курсы успешно загружены!"))) << qPrintable(first);
     EXPECT_EQ(rates(), 1);
 
     w->edDate->setDate(QDate(2008, 4, 3));
-    loader(false, dailyBulletin({dailyLine(QStringLiteral("Евро"), QStringLiteral("EUR"), QStringLiteral("3300"))}));
+    loader(false, rateBulletin({rateLine(QStringLiteral("Евро"), QStringLiteral("EUR"), QStringLiteral("3300"))}));
     w->dxBarButton1->trigger();
     const QString second = w->mViewResult->toPlainText();
     EXPECT_TRUE(second.contains(QStringLiteral("Евро")));
@@ -217,7 +217,7 @@ TEST_F(RateBrowser, OutputTooShortIsAFailureEvenBelowAnEarlierLoad)
     UrlCatcher pages;
     auto w = testfx::openNode<TFormBrowserKurs>(6066);
     ASSERT_TRUE(w);
-    loader(false, dailyBulletin({dailyLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))}));
+    loader(false, rateBulletin({rateLine(QStringLiteral("Доллар США"), QStringLiteral("USD"), QStringLiteral("2150"))}));
     w->dxBarButton1->trigger();
     ASSERT_EQ(rates(), 1);
 
@@ -258,7 +258,7 @@ TEST_F(RateBrowser, MonthlyLoadRecordsItsDate)
     EXPECT_TRUE(w->mViewResult->toPlainText().endsWith(QStringLiteral("Курсы успешно загружены!")))
         << qPrintable(w->mViewResult->toPlainText());
     EXPECT_DOUBLE_EQ(rateOf(usd).toDouble(), 2150);
-    EXPECT_EQ(GetConstValue(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT")), dt::dateToStr(april1()));
+    EXPECT_EQ(GetConstValue(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT")), dt::dateToStr(firstOfApril()));
 }
 
 } // namespace

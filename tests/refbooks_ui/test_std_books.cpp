@@ -22,6 +22,7 @@
 #include "sprstd_std_books.h"
 #include "sys_helpers.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -35,8 +36,6 @@
 #include <functional>
 
 namespace {
-
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 class StdBooks : public testfx::BooksTest
 {

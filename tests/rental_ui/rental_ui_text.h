@@ -1,7 +1,8 @@
 #pragma once
 // The rental window tests write their texts in UTF-8.
+#include "utf8_text.h"
 #include <QString>
 
 namespace rentuifx {
-inline QString S(const char *Text) { return QString::fromUtf8(Text); }
+using ::S;
 } // namespace rentuifx

@@ -26,6 +26,7 @@
 #include "sprstd_form_org_dlg.h"
 #include "sys_tree.h"
 #include "ui_service.h"
+#include "utf8_text.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -49,8 +50,6 @@
 using namespace shellfx;
 
 namespace {
-
-QString S(const char *Text) { return QString::fromUtf8(Text); }
 
 std::unique_ptr<TSDSession> otherSession()
 {

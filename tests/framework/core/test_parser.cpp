@@ -24,7 +24,7 @@ QVariant calc(const QString &formula)
     return p.Calculate(formula);
 }
 
-QString errorOf(const QString &formula, TParser *parser = nullptr)
+QString formulaError(const QString &formula, TParser *parser = nullptr)
 {
     TParser local;
     TParser &p = parser ? *parser : local;
@@ -148,7 +148,7 @@ TEST(Parser, Dates)
     EXPECT_DOUBLE_EQ(calc(QStringLiteral("STRTODATE('10.03.2024') - STRTODATE('05.03.2024')")).toDouble(), 5.0);
     EXPECT_EQ(calc(QStringLiteral("STRTODATE('10.03.2024') > STRTODATE('05.03.2024')")).toInt(), 1);
     EXPECT_EQ(calc(QStringLiteral("STRTOTIME('12:30')")).toDateTime().time(), QTime(12, 30));
-    EXPECT_EQ(errorOf(QStringLiteral("STRTODATE('31.02.2024')")), QStringLiteral("'31.02.2024' не является допустимой датой"));
+    EXPECT_EQ(formulaError(QStringLiteral("STRTODATE('31.02.2024')")), QStringLiteral("'31.02.2024' не является допустимой датой"));
 }
 
 TEST(Parser, IfEvaluatesOnlyTheChosenBranch)
@@ -237,7 +237,7 @@ TEST(Parser, MalformedFormulasRaiseTheFormulaError)
         "COPY('a', 1", "F(1, (2)", "'unclosed", "[unclosed", "a[1", "]", "2 * (+)",
     };
     for (const char *f : bad)
-        EXPECT_EQ(errorOf(QString::fromUtf8(f)), QStringLiteral("Ошибка в формуле  ") + QString::fromUtf8(f)) << f;
+        EXPECT_EQ(formulaError(QString::fromUtf8(f)), QStringLiteral("Ошибка в формуле  ") + QString::fromUtf8(f)) << f;
 }
 
 TEST(Parser, StackOverflowIsAFormulaError)
@@ -247,7 +247,7 @@ TEST(Parser, StackOverflowIsAFormulaError)
         f += QStringLiteral("1+(");
     f += QStringLiteral("1");
     f += QString(40, QLatin1Char(')'));
-    EXPECT_EQ(errorOf(f), QStringLiteral("Ошибка в формуле  ") + f);
+    EXPECT_EQ(formulaError(f), QStringLiteral("Ошибка в формуле  ") + f);
 
     QString ok;
     for (int i = 0; i < 30; ++i)
@@ -259,24 +259,24 @@ TEST(Parser, StackOverflowIsAFormulaError)
     QString nested = QStringLiteral("1");
     for (int i = 0; i < 40; ++i)
         nested = QStringLiteral("COPY(") + nested + QStringLiteral(", 1, 1)");
-    EXPECT_EQ(errorOf(nested), QStringLiteral("Ошибка в формуле  ") + nested);
+    EXPECT_EQ(formulaError(nested), QStringLiteral("Ошибка в формуле  ") + nested);
 }
 
 TEST(Parser, ConversionErrorsReachTheCaller)
 {
-    EXPECT_EQ(errorOf(QStringLiteral("2x + 1")), QStringLiteral("'2x' не является допустимым числом"));
-    EXPECT_EQ(errorOf(QStringLiteral("IF(TRUE, 1, 2)")), QStringLiteral("'True' не является допустимым числом"));
-    EXPECT_EQ(errorOf(QStringLiteral("COPY('abc', 1.5, 1)")), QStringLiteral("'1,5' не является допустимым целым числом"));
-    EXPECT_EQ(errorOf(QStringLiteral("'a' * 2")), QStringLiteral("'a' не является допустимым числом"));
-    EXPECT_EQ(errorOf(QStringLiteral("5 MOD 0")), QStringLiteral("Деление на ноль"));
+    EXPECT_EQ(formulaError(QStringLiteral("2x + 1")), QStringLiteral("'2x' не является допустимым числом"));
+    EXPECT_EQ(formulaError(QStringLiteral("IF(TRUE, 1, 2)")), QStringLiteral("'True' не является допустимым числом"));
+    EXPECT_EQ(formulaError(QStringLiteral("COPY('abc', 1.5, 1)")), QStringLiteral("'1,5' не является допустимым целым числом"));
+    EXPECT_EQ(formulaError(QStringLiteral("'a' * 2")), QStringLiteral("'a' не является допустимым числом"));
+    EXPECT_EQ(formulaError(QStringLiteral("5 MOD 0")), QStringLiteral("Деление на ноль"));
 }
 
 TEST(Parser, TheParserIsReusableAfterAnError)
 {
     TParser p;
-    EXPECT_EQ(errorOf(QStringLiteral("2*-3"), &p), QStringLiteral("Ошибка в формуле  2*-3"));
+    EXPECT_EQ(formulaError(QStringLiteral("2*-3"), &p), QStringLiteral("Ошибка в формуле  2*-3"));
     EXPECT_DOUBLE_EQ(p.Calculate(QStringLiteral("2*3")).toDouble(), 6.0);
-    EXPECT_EQ(errorOf(QStringLiteral("(1"), &p), QStringLiteral("Ошибка в формуле  (1"));
+    EXPECT_EQ(formulaError(QStringLiteral("(1"), &p), QStringLiteral("Ошибка в формуле  (1"));
 }
 
 TEST(Parser, RandomFormulasNeverCrash)
