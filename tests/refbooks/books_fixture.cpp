@@ -5,10 +5,54 @@
 #include "sys_tree.h"
 #include "shipped_store.h"
 #include "sys_export.h"
+#include "veltra_error.h"
+#include <QSqlError>
+#include <optional>
 
 namespace testfx {
 
 QString BooksTest::s_path;
+
+namespace {
+// The constants as the suite found them. A test's settings are taken back
+// after it: a later suite of the process shares the database, and a setting
+// left pointing at rows wiped since broke its writes.
+std::optional<QList<QVariantList>> s_constants;
+
+QList<QVariantList> readConstants(TSDSession *Session)
+{
+    QList<QVariantList> rows;
+    QSqlQuery q(Session->DataConnection());
+    if (!q.exec(QStringLiteral("select id, kod, indication, user_id, fvalue, is_encoded, owner, changetime "
+                               "from constants order by id")))
+        throw EVeltraError(QStringLiteral("cannot read the constants: ") + q.lastError().text());
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < 8; ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+void restoreConstants(TSDSession *Session)
+{
+    if (!s_constants || readConstants(Session) == *s_constants)
+        return;
+    QSqlQuery q(Session->DataConnection());
+    if (!q.exec(QStringLiteral("delete from constants")))
+        throw EVeltraError(QStringLiteral("cannot clear the constants: ") + q.lastError().text());
+    q.prepare(QStringLiteral("insert into constants (id, kod, indication, user_id, fvalue, is_encoded, owner, changetime) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariantList &row : std::as_const(*s_constants)) {
+        for (int i = 0; i < row.size(); ++i)
+            q.bindValue(i, row[i]);
+        if (!q.exec())
+            throw EVeltraError(QStringLiteral("cannot restore the constants: ") + q.lastError().text());
+    }
+    Session->Commit();
+}
+} // namespace
 
 void makeSystemDatabase(TSDSession *Session, const QStringList &Users)
 {
@@ -42,6 +86,7 @@ void BooksTest::makeDatabase(std::initializer_list<const QMetaObject *> Classes,
     registerSystemObjects();
     registerRefbooksModule();
     registerFinanceModule();
+    s_constants.reset();
     if (s_path.isEmpty()) {
         // The first suite's tables come with the template; a later suite of
         // the same process adds its own to the database.
@@ -98,6 +143,8 @@ void BooksTest::SetUp()
 {
     IDAllocation() = TIDAllocation();
     login();
+    if (!s_constants)
+        s_constants = readConstants(session);
 }
 
 void BooksTest::login(const QString &Name)
@@ -122,6 +169,10 @@ void BooksTest::retire()
 
 void BooksTest::TearDown()
 {
+    if (session) {
+        session->Rollback();
+        restoreConstants(session);
+    }
     retire();
     qDeleteAll(m_retired);
     m_retired.clear();
