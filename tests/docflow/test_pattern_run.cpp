@@ -122,23 +122,15 @@ protected:
                        &TpdFlowPatternObject::staticMetaObject, &TpdFlowLink::staticMetaObject,
                        &TpdFlowMonitorLine::staticMetaObject, &TpdFlowMonitor::staticMetaObject,
                        &TpdTestMonitorDoc::staticMetaObject});
-        std::unique_ptr<TSDSession> s(open());
-        // Other suites of the program make choosers of the same numbers: these
-        // live only while the suite runs.
-        for (int num : {1018, 1019, 6032, 6060, 6101, 6102, 7706}) {
-            TpdTree node(s.get());
-            node.SetParentID(-1);
-            node.SetNum(num);
-            node.SetName(QStringLiteral("Выбор ") + QString::number(num));
-            node.SetForm(QStringLiteral("TFormPatternTestChooser"));
-            node.Save();
-            s_chooserNodes << node.GetID();
-        }
-        s->Commit();
+        // Other suites of the program claim books of the same numbers for
+        // their own choosers.
+        for (int num : {1018, 1019, 6032, 6060, 6101, 6102, 7706})
+            claimBookNode(num, QStringLiteral("TFormPatternTestChooser"));
         static bool done = false;
         if (done)
             return;
         done = true;
+        std::unique_ptr<TSDSession> s(open());
         TObjectID annNode = 0;
         for (int num : {kAnnNode, kClosedNode}) {
             TpdTree node(s.get());
@@ -200,15 +192,6 @@ protected:
             made.Save();
             return made.GetID();
         });
-    }
-    static void TearDownTestSuite()
-    {
-        std::unique_ptr<TSDSession> s(open());
-        for (TObjectID id : s_chooserNodes)
-            std::unique_ptr<TpdTree>(TPDObject::CreateById<TpdTree>(s.get(), id))->Delete();
-        s->Commit();
-        s_chooserNodes.clear();
-        DocTest::TearDownTestSuite();
     }
 
     void SetUp() override
@@ -357,7 +340,6 @@ protected:
     bool dialogOk = true;
     double number = 0;
     TObjectID started = 0;
-    inline static QList<TObjectID> s_chooserNodes;
 };
 
 TEST_F(PatternRun, StartMakesALineForEveryObjectNoLinkEnters)
