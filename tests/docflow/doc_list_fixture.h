@@ -107,24 +107,14 @@ protected:
             return node.GetID();
         };
         // The record states, business processes, their entries, the logs, the
-        // postings and the accounting operations.
+        // postings and the accounting operations; other suites of the program
+        // claim books of these numbers for their own choosers.
         for (int book : {1030, 6032, 6110, 1022, 1025, 1243, 12019})
-            s_chooserNodes << addNode(book, QStringLiteral("TFormFlowListTestChooser"));
+            claimBookNode(book, QStringLiteral("TFormFlowListTestChooser"));
         s_node = makeAnnsNode(s.get(), 7711);
         s_otherNode = addNode(7712, QString());
         s->Commit();
     }
-    static void TearDownTestSuite()
-    {
-        // Other suites of the program make their own choosers of these numbers.
-        std::unique_ptr<TSDSession> s(open());
-        for (TObjectID id : s_chooserNodes)
-            std::unique_ptr<TpdTree>(TPDObject::CreateById<TpdTree>(s.get(), id))->Delete();
-        s->Commit();
-        s_chooserNodes.clear();
-        DocTest::TearDownTestSuite();
-    }
-
     void SetUp() override
     {
         DocTest::SetUp();
@@ -230,7 +220,6 @@ protected:
     }
 
     inline static TObjectID s_node = 0, s_otherNode = 0;
-    inline static QList<TObjectID> s_chooserNodes;
     std::unique_ptr<TpdTree> node;
     std::unique_ptr<TParamsCxGrid> params;
     std::unique_ptr<TFormFlowTestDocList> window;

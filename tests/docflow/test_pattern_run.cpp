@@ -122,19 +122,15 @@ protected:
                        &TpdFlowPatternObject::staticMetaObject, &TpdFlowLink::staticMetaObject,
                        &TpdFlowMonitorLine::staticMetaObject, &TpdFlowMonitor::staticMetaObject,
                        &TpdTestMonitorDoc::staticMetaObject});
+        // Other suites of the program claim books of the same numbers for
+        // their own choosers.
+        for (int num : {1018, 1019, 6032, 6060, 6101, 6102, 7706})
+            claimBookNode(num, QStringLiteral("TFormPatternTestChooser"));
         static bool done = false;
         if (done)
             return;
         done = true;
         std::unique_ptr<TSDSession> s(open());
-        for (int num : {1018, 1019, 6032, 6060, 6101, 6102, 7706}) {
-            TpdTree node(s.get());
-            node.SetParentID(-1);
-            node.SetNum(num);
-            node.SetName(QStringLiteral("Выбор ") + QString::number(num));
-            node.SetForm(QStringLiteral("TFormPatternTestChooser"));
-            node.Save();
-        }
         TObjectID annNode = 0;
         for (int num : {kAnnNode, kClosedNode}) {
             TpdTree node(s.get());

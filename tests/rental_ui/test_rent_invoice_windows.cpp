@@ -109,8 +109,12 @@ TEST_F(RentInvoiceWindows, TheMonthIsGeneratedThenAnInvoiceIsOpenedPrintedAndClo
     QDir().mkpath(pdfDir);
     const QString pdf = QDir(pdfDir).filePath(S("invoice.pdf"));
     QFile::remove(pdf);
+    // The invoices' numbering runs on through the other suites of the program.
+    const double number = valueOf(S("select num from jkk_account_rent_doc")).toDouble();
+    ASSERT_GE(number, 1);
     modal<TFormJkkAccountRentDocDlg>([&] { list->TableView1CellDblClick(); }, [&](TFormJkkAccountRentDocDlg *d) {
         EXPECT_EQ(d->GetEditMode(), emEdit);
+        EXPECT_EQ(d->Invoice()->Num(), number);
         EXPECT_EQ(d->Invoice()->ProcessStatusID(), TpdFlowDoc::psInWork);
         EXPECT_EQ(columnTexts(d, S("JkkRoom.Num")), (QStringList{S("101"), S("102")}));
         EXPECT_EQ(d->edpOrg->lineEdit()->text(), S("ООО АРЕНДАТОР"));
@@ -130,7 +134,7 @@ TEST_F(RentInvoiceWindows, TheMonthIsGeneratedThenAnInvoiceIsOpenedPrintedAndClo
     ASSERT_TRUE(QFile::exists(pdf));
     if (havePdfToText()) {
         const QString text = pdfText(pdf).simplified();
-        EXPECT_TRUE(text.contains(S("СЧЁТ № 1"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("СЧЁТ № %1 ").arg(qint64(number)))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("за аренду помещений за Май 2024 г."))) << text.toStdString();
         EXPECT_TRUE(text.contains(S("Плательщик: ООО АРЕНДАТОР"))) << text.toStdString();
         // The tenant's account without its bank: the number, " в " and no name.
