@@ -4,6 +4,8 @@
 #include "dbf_table.h"
 #include "error_of.h"
 #include "sheet_reader.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -198,6 +200,8 @@ void openWithLittleMemory(const QString &file, const QString &expected)
         std::_Exit(2);
     const QString error = errorOf([&] { TSheet::Open(file, 1024 * kMiB); });
     std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+    // The child made its own folder and ends without destructors.
+    QFileInfo(file).dir().removeRecursively();
     std::_Exit(error == expected ? 0 : 1);
 }
 
