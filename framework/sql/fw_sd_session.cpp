@@ -486,7 +486,7 @@ QList<TSDSession::Placeholder> &TSDSession::placeholders(const QString &SQL)
     return *m_placeholders.insert(SQL, names);
 }
 
-QList<TSDSession::Placeholder> &TSDSession::boundPlaceholders(QSqlQuery *Query, const QString &SQL)
+TSDSession::BoundStatement &TSDSession::boundStatement(QSqlQuery *Query, const QString &SQL)
 {
     auto it = m_bound.find(Query);
     // The text is compared, not trusted: another query may have come to the
@@ -497,30 +497,53 @@ QList<TSDSession::Placeholder> &TSDSession::boundPlaceholders(QSqlQuery *Query, 
         return (Kept.constData() == SQL.constData() && Kept.size() == SQL.size()) || Kept == SQL;
     };
     if (it != m_bound.end() && same(it->SQL))
-        return it->Holders;
+        return *it;
     if (m_bound.size() > 2000)
         m_bound.clear();
-    BoundStatement b{SQL, placeholders(SQL)};
-    return m_bound.insert(Query, b)->Holders;
+    BoundStatement b{SQL, placeholders(SQL), {}, false};
+    return *m_bound.insert(Query, b);
 }
 
 void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
-    // By name: Qt's binding by position makes a name of each position and
-    // looks it up, which costs the same, and the driver's own placeholder
-    // order would then have to be guessed from the text.
-    for (Placeholder &h : boundPlaceholders(DataSet, SQL)) {
+    // Our driver takes the values by position, at the positions it gave each
+    // name when the text was prepared; another driver by name. (Qt's own
+    // binding by position makes a name of each position and looks it up,
+    // which costs as much as binding by name.)
+    BoundStatement &b = boundStatement(DataSet, SQL);
+    QList<QVariant> *values = fb::boundValues(*DataSet);
+    if (!b.Located) {
+        b.Positions = QList<QList<int>>(b.Holders.size());
+        const QStringList names = fb::placeholderNames(*DataSet);
+        for (int at = 0; at < names.size(); ++at)
+            for (int k = 0; k < b.Holders.size(); ++k)
+                if (b.Holders.at(k).Holder == names.at(at))
+                    b.Positions[k] << at;
+        b.Located = true;
+    }
+    for (int k = 0; k < b.Holders.size(); ++k) {
+        Placeholder &h = b.Holders[k];
+        const QList<int> &at = b.Positions.at(k);
+        const auto bind = [&](const QVariant &Value) {
+            if (values && !at.isEmpty()) {
+                for (int i : at)
+                    if (i < values->size())
+                        (*values)[i] = Value;
+            } else {
+                DataSet->bindValue(h.Holder, Value);
+            }
+        };
         const Placeholder::Kind what = Obj ? h.What : Placeholder::Param;
         if (what == Placeholder::ID) {
-            DataSet->bindValue(h.Holder, Obj->GetID() != 0 ? QVariant(qint64(Obj->GetID())) : QVariant());
+            bind(Obj->GetID() != 0 ? QVariant(qint64(Obj->GetID())) : QVariant());
             continue;
         }
         if (what == Placeholder::Owner) {
-            DataSet->bindValue(h.Holder, Obj->GetOwner());
+            bind(Obj->GetOwner());
             continue;
         }
         if (what == Placeholder::ChangeTime) {
-            DataSet->bindValue(h.Holder, Obj->GetChangeTime() != 0 ? QVariant(dt::toDateTime(Obj->GetChangeTime())) : QVariant());
+            bind(Obj->GetChangeTime() != 0 ? QVariant(dt::toDateTime(Obj->GetChangeTime())) : QVariant());
             continue;
         }
         if (Params) {
@@ -544,11 +567,11 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
                     }
             }
             if (p) {
-                DataSet->bindValue(h.Holder, bindValue(*p));
+                bind(bindValue(*p));
                 continue;
             }
         }
-        DataSet->bindValue(h.Holder, QVariant());
+        bind(QVariant());
     }
 }
 

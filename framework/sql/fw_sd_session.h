@@ -187,8 +187,13 @@ private:
     {
         QString SQL;
         QList<Placeholder> Holders;
+        // The statement's positions each placeholder stands for, as the
+        // driver numbered them when the text was prepared; empty where the
+        // driver does not say (the value then goes by name).
+        QList<QList<int>> Positions;
+        bool Located = false;
     };
-    QList<Placeholder> &boundPlaceholders(QSqlQuery *Query, const QString &SQL);
+    BoundStatement &boundStatement(QSqlQuery *Query, const QString &SQL);
 
     QString m_dataName, m_serviceName;
     QStringList m_retired;                    // closed connections callers' queries may still refer to

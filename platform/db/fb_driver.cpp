@@ -5,6 +5,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringDecoder>
@@ -397,6 +398,14 @@ public:
 
     // Frees every handle (before the attachment goes away).
     void release();
+    QList<QVariant> &values() { return boundValues(); }
+    QStringList holderNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < boundValueCount(); ++i)
+            names << boundValueName(i);
+        return names;
+    }
     // Closes the open cursor and ends a transaction of the result's own;
     // KeepRow reads what the current row still needs of the transaction first.
     void closeCursor(bool keepRow = false);
@@ -1350,6 +1359,25 @@ int FbResult::size()
 }
 
 quint64 statementsRun() { return g_statementsRun.load(std::memory_order_relaxed); }
+
+namespace {
+FbResult *resultOf(const QSqlQuery &Query)
+{
+    return dynamic_cast<FbResult *>(const_cast<QSqlResult *>(Query.result()));
+}
+} // namespace
+
+QStringList placeholderNames(const QSqlQuery &Query)
+{
+    const FbResult *r = resultOf(Query);
+    return r ? r->holderNames() : QStringList();
+}
+
+QList<QVariant> *boundValues(const QSqlQuery &Query)
+{
+    FbResult *r = resultOf(Query);
+    return r ? &r->values() : nullptr;
+}
 
 void registerDriver()
 {

@@ -21,8 +21,13 @@
 //   ISC_DPB_SQL_ROLE_NAME=R role
 //   LOCK_TIMEOUT=n          seconds a statement waits for a locked row:
 //                           0 answers at once (default), -1 waits for good
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
+
+class QSqlQuery;
 
 namespace fb {
 
@@ -35,6 +40,15 @@ void registerDriver();
 // Statements the driver has run in this process, of all its connections
 // (benchmarks count the statements of one operation by it).
 quint64 statementsRun();
+
+// Binding by position without Qt's lookup of each name (Qt's binding by
+// position makes a name of the position and looks that up too): for a query
+// of this driver prepared with named placeholders, the placeholder each
+// position of the statement stands for, and the values bound to it by
+// position, which a caller may set directly. Another driver's query has none
+// (an empty list, nullptr).
+QStringList placeholderNames(const QSqlQuery &Query);
+QList<QVariant> *boundValues(const QSqlQuery &Query);
 
 // A select has no row count before its rows are read: a result counts its
 // rows once a reader has fetched this many of them (QSqlQuery::size() is -1

@@ -311,6 +311,37 @@ TEST_F(SqlPersistence, PlaceholdersBindByNameWhateverTheParametersOrder)
     session->ReleaseQuery(q.release());
 }
 
+TEST_F(SqlPersistence, ANameUsedTwiceOrQuotedBindsAtEachOfItsPlacesAsTheTextOnTheQueryChanges)
+{
+    // Values go to the statement's positions, as the driver numbered them
+    // when each text was prepared: one query takes turns between two texts
+    // whose placeholders stand in other orders and places.
+    const QString twice = QStringLiteral("select cast(:A as integer) * 10 + cast(:A as integer), ':B', "
+                                         "cast(:B as integer) from rdb$database");
+    const QString swapped = QStringLiteral("select cast(:B as integer), cast(:A as integer), "
+                                           "cast(:B as integer) - cast(:A as integer) from rdb$database");
+    std::unique_ptr<QSqlQuery> q(session->CreateQuery());
+    for (int round = 1; round <= 3; ++round) {
+        TSQLParams params;
+        for (auto [n, v] : {std::pair{QStringLiteral("A"), round}, std::pair{QStringLiteral("B"), 100 * round}}) {
+            TSQLParam *p = params.Add(n);
+            p->Value = v;
+            p->DataType = ftInteger;
+        }
+        session->ExecSQL(q.get(), twice, &params, nullptr);
+        ASSERT_TRUE(q->isValid());
+        EXPECT_EQ(q->value(0).toInt(), 11 * round);
+        EXPECT_EQ(q->value(1).toString(), QStringLiteral(":B"));
+        EXPECT_EQ(q->value(2).toInt(), 100 * round);
+        session->ExecSQL(q.get(), swapped, &params, nullptr);
+        ASSERT_TRUE(q->isValid());
+        EXPECT_EQ(q->value(0).toInt(), 100 * round);
+        EXPECT_EQ(q->value(1).toInt(), round);
+        EXPECT_EQ(q->value(2).toInt(), 99 * round);
+    }
+    session->ReleaseQuery(q.release());
+}
+
 TEST_F(SqlPersistence, FailedStatementIsLoggedAndRaisedWithoutLosingTheTransaction)
 {
     const QString log = sqlfx::logFolder() + QStringLiteral("/errors.log");
