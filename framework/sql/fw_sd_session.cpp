@@ -524,14 +524,16 @@ void TSDSession::BindSessionParams(QSqlQuery *DataSet, const QString &SQL, const
     for (int k = 0; k < b.Holders.size(); ++k) {
         Placeholder &h = b.Holders[k];
         const QList<int> &at = b.Positions.at(k);
-        const auto bind = [&](const QVariant &Value) {
-            if (values && !at.isEmpty()) {
-                for (int i : at)
+        const auto bind = [&](QVariant &&Value) {
+            if (values && at.size() == 1 && at.first() < values->size())
+                (*values)[at.first()].swap(Value);  // the old value goes with the temporary
+            else if (values && !at.isEmpty())
+                for (int i : at) {
                     if (i < values->size())
                         (*values)[i] = Value;
-            } else {
+                }
+            else
                 DataSet->bindValue(h.Holder, Value);
-            }
         };
         const Placeholder::Kind what = Obj ? h.What : Placeholder::Param;
         if (what == Placeholder::ID) {
@@ -620,7 +622,7 @@ bool TSDSession::NextRow(QSqlQuery *DataSet)
 
 void TSDSession::ExecSQL(QSqlQuery *DataSet, const QString &SQL, const TSQLParams *Params, TPDObject *Obj)
 {
-    DataSet->finish();
+    fb::finish(*DataSet);
     if (SQL.isEmpty() || SQL.constData() != m_lastText.constData() || SQL.size() != m_lastText.size()) {
         const QStringView text = QStringView(SQL).trimmed();
         const auto startsWith = [&text](QLatin1String Word) { return text.startsWith(Word, Qt::CaseInsensitive); };

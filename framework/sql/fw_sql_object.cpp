@@ -1,5 +1,6 @@
 #include "fw_sql_object.h"
 #include "fw_pd_list.h"
+#include "fb_driver.h"
 #include <QDataStream>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -272,10 +273,10 @@ bool TSQLObjectBase::InternalLoad(TPDObject *Obj)
             ReadRow(Obj);
         }
     } catch (...) {
-        m_target->finish();
+        fb::finish(*m_target);
         throw;
     }
-    m_target->finish();
+    fb::finish(*m_target);
     return found;
 }
 
@@ -287,7 +288,7 @@ void TSQLObjectBase::runWrite(TStatement Kind, const QString &SQL, TPDObject *Ob
     QSqlQuery *const target = m_target;
     const bool external = m_external;
     auto back = qScopeGuard([&] {
-        q->finish();
+        fb::finish(*q);
         m_target = target;
         m_external = external;
     });

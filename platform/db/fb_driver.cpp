@@ -399,6 +399,16 @@ public:
     // Frees every handle (before the attachment goes away).
     void release();
     QList<QVariant> &values() { return boundValues(); }
+    void finishQuietly()
+    {
+        if (!isActive())
+            return;
+        if (m_errorHeld)
+            setLastError(QSqlError());
+        setAt(QSql::BeforeFirstRow);
+        detachFromResultSet();
+        setActive(false);
+    }
     QStringList holderNames() const
     {
         QStringList names;
@@ -425,6 +435,11 @@ protected:
     QSqlRecord record() const override { return isSelect() ? m_record : QSqlRecord(); }
     QVariant handle() const override { return QVariant::fromValue(static_cast<void *>(m_stmt)); }
     void detachFromResultSet() override { closeCursor(); }
+    void setLastError(const QSqlError &e) override
+    {
+        m_errorHeld = e.isValid();
+        QSqlResult::setLastError(e);
+    }
 
 private:
     const FbDriver *drv() const { return static_cast<const FbDriver *>(driver()); }
@@ -471,6 +486,7 @@ private:
     qint64 m_affected = -1;
     qint64 m_fetched = 0;  // rows read so far: the current one is m_fetched - 1
     int m_size = -2;  // -2 not known yet
+    bool m_errorHeld = false;
 };
 
 // ---- driver
@@ -1377,6 +1393,14 @@ QList<QVariant> *boundValues(const QSqlQuery &Query)
 {
     FbResult *r = resultOf(Query);
     return r ? &r->values() : nullptr;
+}
+
+void finish(QSqlQuery &Query)
+{
+    if (FbResult *r = resultOf(Query))
+        r->finishQuietly();
+    else
+        Query.finish();
 }
 
 void registerDriver()

@@ -50,6 +50,11 @@ quint64 statementsRun();
 QStringList placeholderNames(const QSqlQuery &Query);
 QList<QVariant> *boundValues(const QSqlQuery &Query);
 
+// QSqlQuery::finish() that makes no new empty error for a query holding none
+// (Qt's makes one, an allocation, each time), for a statement run row after
+// row. Another driver's query is finished by Qt.
+void finish(QSqlQuery &Query);
+
 // A select has no row count before its rows are read: a result counts its
 // rows once a reader has fetched this many of them (QSqlQuery::size() is -1
 // before that).
