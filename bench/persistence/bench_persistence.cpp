@@ -2,10 +2,11 @@
 // against the same rows inserted and selected with a raw prepared QSqlQuery,
 // on each Firebird driver: ours and Qt's QIBASE, side by side. Then, on our
 // driver, 1,000, 10,000 and 100,000 new objects taking their identifiers from
-// the counter rows as the program does, three passes over one database; the
-// raw insert then takes its identifiers from the same counter row in the same
-// blocks, by statements of its own. Both
-// sides write and read the same database file, so they share its file system;
+// the counter rows as the program does, seven passes over one database (the
+// save's figure is the median of its passes: one pass may find the engine's
+// pages laid out worse than the next); the raw insert then takes its
+// identifiers from the same counter row in the same blocks, by statements of
+// its own, and binds by name as a QSqlQuery does. Both sides write and read the same database file, so they share its file system;
 // the passes alternate which side goes first, and each figure is given as wall
 // time and as the process's CPU time (the embedded engine runs in-process).
 // After each pass both loads run again a few times, alternating, and the
@@ -84,7 +85,7 @@ TSDSession *g_sessions[2] = {};
 // Per driver: mapper save, mapper load, raw insert, raw select, 100,000-row insert and fetch (seconds).
 double g_times[2][6] = {};
 const int kSizes[] = {1000, 10000, 100000};
-constexpr int kPasses = 3;
+constexpr int kPasses = 7;
 struct Timing
 {
     double wall = 0, cpu = 0;
@@ -589,7 +590,7 @@ int main(int argc, char **argv)
                     verdict(median(r[1]), kLoadGoal));
     }
     // The save's ratio per size: the median of its passes.
-    std::printf("\nsave / raw insert, median of the passes\n");
+    std::printf("\nsave / raw insert, median of the %d passes\n", kPasses);
     for (size_t size = 0; size < std::size(kSizes); ++size) {
         std::vector<double> wall, cpu;
         for (int pass = 0; pass < kPasses; ++pass) {
