@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringDecoder>
+#include <typeinfo>
 #include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
@@ -385,7 +386,7 @@ private:
     mutable std::set<FbResult *> m_cursors;  // cursors open in m_trans
 };
 
-class FbResult : public QSqlResult
+class FbResult final : public QSqlResult
 {
 public:
     explicit FbResult(const FbDriver *d) : QSqlResult(d) { d->attach(this); }
@@ -1377,9 +1378,11 @@ int FbResult::size()
 quint64 statementsRun() { return g_statementsRun.load(std::memory_order_relaxed); }
 
 namespace {
+// Asked for every row a statement runs: a type check, not a cast through the hierarchy.
 FbResult *resultOf(const QSqlQuery &Query)
 {
-    return dynamic_cast<FbResult *>(const_cast<QSqlResult *>(Query.result()));
+    const QSqlResult *r = Query.result();
+    return r && typeid(*r) == typeid(FbResult) ? static_cast<FbResult *>(const_cast<QSqlResult *>(r)) : nullptr;
 }
 } // namespace
 
