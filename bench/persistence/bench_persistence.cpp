@@ -2,9 +2,9 @@
 // against the same rows inserted and selected with a raw prepared QSqlQuery,
 // on each Firebird driver: ours and Qt's QIBASE, side by side. Then, on our
 // driver, 1,000, 10,000 and 100,000 new objects taking their identifiers from
-// the counter rows as the program does, seven passes over one database (the
-// save's figure is the median of its passes: one pass may find the engine's
-// pages laid out worse than the next); the raw insert then takes its
+// the counter rows as the program does, seven passes over one database,
+// twenty-one of the smallest size (the save's figure is the median of its
+// passes: one pass may find the engine's pages laid out worse than the next); the raw insert then takes its
 // identifiers from the same counter row in the same blocks, by statements of
 // its own, and binds by name as a QSqlQuery does. Both sides write and read the same database file, so they share its file system;
 // the passes alternate which side goes first, and each figure is given as wall
@@ -85,7 +85,10 @@ TSDSession *g_sessions[2] = {};
 // Per driver: mapper save, mapper load, raw insert, raw select, 100,000-row insert and fetch (seconds).
 double g_times[2][6] = {};
 const int kSizes[] = {1000, 10000, 100000};
-constexpr int kPasses = 7;
+// Passes per size: the smallest size's passes last a few milliseconds each,
+// so that one moment of another program's load weighs less among more of them.
+constexpr int kPassesOf[] = {21, 7, 7};
+constexpr int kPasses = 21;  // the most of any size
 struct Timing
 {
     double wall = 0, cpu = 0;
@@ -381,7 +384,7 @@ void NewObjectsPassAfterPass(benchmark::State &state)
         session->Commit();
     }
     for (auto _ : state) {
-        for (int pass = 0; pass < kPasses; ++pass) {
+        for (int pass = 0; pass < kPassesOf[size]; ++pass) {
             Timing *t = g_passes[size][pass];
             emptyTable(db, QStringLiteral("BENCH_MAPPER"));
             emptyTable(db, QStringLiteral("BENCH_RAW"));
@@ -590,7 +593,7 @@ int main(int argc, char **argv)
                     verdict(median(r[1]), kLoadGoal));
     }
     // The save's ratio per size: the median of its passes.
-    std::printf("\nsave / raw insert, median of the %d passes\n", kPasses);
+    std::printf("\nsave / raw insert, median of the passes\n");
     for (size_t size = 0; size < std::size(kSizes); ++size) {
         std::vector<double> wall, cpu;
         for (int pass = 0; pass < kPasses; ++pass) {
@@ -601,8 +604,8 @@ int main(int argc, char **argv)
             cpu.push_back(t[0].cpu / t[1].cpu);
         }
         if (!wall.empty())
-            std::printf("%7d rows: wall %.2f, cpu %.2f; goal %.2f, cpu %s\n", kSizes[size], median(wall), median(cpu),
-                        kSaveGoal, verdict(median(cpu), kSaveGoal));
+            std::printf("%7d rows: wall %.2f, cpu %.2f, of %d passes; goal %.2f, cpu %s\n", kSizes[size], median(wall),
+                        median(cpu), int(cpu.size()), kSaveGoal, verdict(median(cpu), kSaveGoal));
     }
     const Timing *f = g_firstLoad;
     if (f[0].wall > 0 && f[1].wall > 0)
