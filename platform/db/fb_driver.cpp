@@ -9,7 +9,6 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringDecoder>
-#include <typeinfo>
 #include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +20,7 @@
 #include <iberror.h>
 #include <optional>
 #include <set>
+#include <typeinfo>
 #include <vector>
 
 using namespace Firebird;
