@@ -930,7 +930,7 @@ int TSDSession::LockRecord(const QString &Table, const QString &KeyColumn, TPDOb
         result = lrError;
     }
     if (q)
-        q->finish();
+        fb::finish(*q);
     return result;
 }
 
@@ -945,7 +945,7 @@ int TSDSession::LockCounter(const QString &Name)
     int result = lrError;
     try {
         CheckTransaction();
-        q->finish();
+        fb::finish(*q);
         m_prepared.remove(q);
         TSQLParams params;
         params.Add(QStringLiteral("name"))->Value = Name.toUpper();
@@ -961,7 +961,7 @@ int TSDSession::LockCounter(const QString &Name)
     } catch (const EVeltraError &) {
         result = lrError;
     }
-    q->finish();
+    fb::finish(*q);
     return result;
 }
 
@@ -993,7 +993,7 @@ int TSDSession::UpdateHeldRow(const QString &SQL, const TSQLParams *Params, QVar
         result = lrError;
     }
     if (q)
-        q->finish();
+        fb::finish(*q);
     return result;
 }
 
@@ -1013,7 +1013,7 @@ QSqlQuery *TSDSession::keptStatement(const QString &SQL, bool Quiet)
         q = makeQuery(false);
         m_kept.insert(SQL, q);
     }
-    q->finish();
+    fb::finish(*q);
     const auto prepared = m_prepared.constFind(q);
     if (prepared == m_prepared.constEnd() || *prepared != SQL) {
         m_prepared.remove(q);
@@ -1034,7 +1034,7 @@ void TSDSession::savepointStatement(const QString &SQL)
     QSqlQuery *q = keptStatement(SQL);
     if (!q->exec())
         fail(q, SQL, true);
-    q->finish();
+    fb::finish(*q);
 }
 
 qsizetype TSDSession::openSavepoint(const QString &Name) const
